@@ -1,0 +1,64 @@
+# Thin wrapper over CMake. `make check` is the test command; `make demo` shows what works.
+BUILD    ?= build
+WERROR   ?= OFF
+PREFIX   ?= /usr/local
+DESTDIR  ?=
+FUZZ_SECONDS ?= 60
+JOBS     ?= $(shell nproc)
+
+CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOB_WERROR=$(WERROR)
+
+.PHONY: all deps configure build stage check check-variants check-asan check-uchar demo bench install fuzz clean
+
+all: stage
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+
+configure: $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The program tests run what is installed here, the way users run it.
+stage: build
+	rm -rf $(BUILD)/stage
+	cmake --install $(BUILD) --prefix $(CURDIR)/$(BUILD)/stage > /dev/null
+
+check: stage
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# CI variants: unit tests under the sanitizers and with unsigned plain char.
+check-variants: check-asan check-uchar
+
+check-asan: deps
+	cmake -S . -B $(BUILD)-asan $(CMAKE_FLAGS) -DKOB_SANITIZE=ON
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) -L unit
+
+check-uchar: deps
+	cmake -S . -B $(BUILD)-uchar $(CMAKE_FLAGS) -DKOB_UNSIGNED_CHAR=ON
+	cmake --build $(BUILD)-uchar -j $(JOBS)
+	cd $(BUILD)-uchar && ctest --output-on-failure -j $(JOBS) -L unit
+
+demo: stage
+	@scripts/demo $(BUILD)
+
+bench: build
+	@scripts/run-benchmarks $(BUILD)
+
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Runs every fuzz target for FUZZ_SECONDS seconds each.
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz $(CMAKE_FLAGS) -DKOB_FUZZ=ON
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	@scripts/run-fuzzers $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-uchar $(BUILD)-fuzz

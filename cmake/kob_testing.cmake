@@ -1,0 +1,52 @@
+# Test registration helpers shared by every subsystem directory.
+#
+#   kob_add_unit_test(NAME name SOURCES a_test.cc ... [LIBS lib ...])
+#     builds a GoogleTest program and registers it with CTest under the label "unit".
+#   kob_add_lit_suite(NAME name DIR tests/subdir)
+#     registers a lit suite (run against the staged install) under the label "lit".
+enable_testing()
+find_package(GTest REQUIRED)
+find_package(Threads REQUIRED)
+
+set(KOB_LIT "/usr/lib/llvm-14/build/utils/lit/lit.py" CACHE FILEPATH "lit.py of LLVM")
+set(KOB_LLVM_TOOLS "/usr/lib/llvm-14/bin" CACHE PATH "directory of FileCheck, not, split-file")
+set(KOB_STAGE_DIR "${CMAKE_BINARY_DIR}/stage" CACHE PATH "staged install the program tests run from")
+
+function(kob_add_unit_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS unit)
+endfunction()
+
+function(kob_add_lit_suite)
+  cmake_parse_arguments(T "" "NAME;DIR" "" ${ARGN})
+  add_test(NAME lit-${T_NAME}
+    COMMAND python3 ${KOB_LIT} -sv
+      --param build=${CMAKE_BINARY_DIR}
+      --param stage=${KOB_STAGE_DIR}
+      --param llvm_tools=${KOB_LLVM_TOOLS}
+      ${CMAKE_SOURCE_DIR}/${T_DIR})
+  set_tests_properties(lit-${T_NAME} PROPERTIES LABELS lit)
+endfunction()
+
+# kob_add_fuzz_target(NAME name SOURCES a_fuzz.cc ... [LIBS lib ...])
+#   In an ordinary build: a replay program that feeds every file of fuzz/corpus/<name>/ to the
+#   target once, registered with CTest (label "fuzz"). With KOB_FUZZ: a libFuzzer program
+#   <name>_fuzzer that `make fuzz` runs.
+function(kob_add_fuzz_target)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(KOB_FUZZ)
+    add_executable(${T_NAME}_fuzzer ${T_SOURCES})
+    target_compile_options(${T_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${T_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${T_NAME}_fuzzer PRIVATE ${T_LIBS})
+  else()
+    add_executable(${T_NAME}_replay ${T_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cc)
+    target_link_libraries(${T_NAME}_replay PRIVATE ${T_LIBS})
+    add_test(NAME fuzz-replay-${T_NAME}
+      COMMAND ${T_NAME}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${T_NAME})
+    set_tests_properties(fuzz-replay-${T_NAME} PROPERTIES LABELS fuzz)
+  endif()
+endfunction()
