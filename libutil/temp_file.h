@@ -1,0 +1,19 @@
+// Temporary files. The drivers create every intermediate file through these functions: the
+// temporary directory is picked once per process, and each call makes a new, empty file with
+// a unique name there (created exclusively, then closed), whose name the caller hands to a
+// child program and later removes.
+#pragma once
+
+// The temporary directory with a trailing '/'. Chosen on first use from TMPDIR, TMP, TEMP,
+// "/tmp" and "/var/tmp" (the first that is set, accessible for reading, writing and searching,
+// and a directory), else "."; kept for the life of the process. Not to be freed.
+const char* choose_temp_dir();
+
+// Creates a new empty file named directory + prefix + six chosen characters + suffix and
+// returns its name (malloc_or_exit; the caller frees it). A null prefix means "cc", a null
+// suffix the empty string. When the file cannot be created, prints "Cannot create temporary
+// file in DIR: REASON" on standard error and aborts.
+char* create_temporary_file(const char* prefix, const char* suffix);
+
+// create_temporary_file with the prefix "cc".
+char* new_temp_file(const char* suffix);
