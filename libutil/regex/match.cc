@@ -1,0 +1,863 @@
+// The backtracking matcher with POSIX leftmost-longest semantics, the search that moves the
+// start position over a range, and the POSIX execute operation on top of them.
+//
+// Positions are offsets into the concatenation of the two subject strings. The failure
+// stack has a fixed ceiling; besides it, one search may pop at most backtrack_budget
+// failure points, so that patterns needing an exponential search (such as "(a*)*b" on a
+// long run of a's) end with an internal failure instead of running for hours.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "libutil/check.h"
+#include "libutil/regex/program.h"
+#include "libutil/regex/regex.h"
+
+namespace regex {
+namespace {
+
+constexpr int no_lowest = 257;
+constexpr int no_highest = 256;
+constexpr int64_t unset = -1;
+constexpr uint64_t backtrack_budget = uint64_t(1) << 22;
+constexpr size_t max_trail = size_t(1) << 22;
+
+// Per-group flag byte.
+constexpr uint8_t empty_unknown = 0;
+constexpr uint8_t empty_yes = 1;
+constexpr uint8_t empty_no = 2;
+constexpr uint8_t empty_mask = 3;
+constexpr uint8_t flag_active = 4;
+constexpr uint8_t flag_matched = 8; // in the current iteration
+constexpr uint8_t flag_ever_matched = 16;
+
+bool in_bitmap(const unsigned char* instruction, unsigned c) {
+  unsigned length = instruction[1];
+  return c < length * 8 && (instruction[2 + c / 8] >> (c % 8) & 1);
+}
+
+class matcher {
+public:
+  matcher(regex_pattern& pattern, const unsigned char* s1, int64_t n1, const unsigned char* s2,
+          int64_t n2, int64_t stop)
+      : pat_(pattern), prog_(pattern.program), end_(int64_t(pattern.program_size)), s1_(s1),
+        n1_(n1), s2_(s2), stop_(stop), fold_(pattern.fold_table),
+        nsub_(int(pattern.re_nsub > 255 ? 255 : pattern.re_nsub)) {
+    (void)n2;
+    size_t groups = pattern.re_nsub + 1;
+    start_.resize(groups);
+    end_reg_.resize(groups);
+    old_start_.resize(groups);
+    old_end_.resize(groups);
+    best_start_.resize(groups);
+    best_end_.resize(groups);
+    flags_.resize(groups);
+  }
+
+  // Length of the match at pos, -1 when there is none, -2 on internal failure.
+  int64_t run(int64_t pos0, regex_registers* registers);
+
+private:
+  regex_pattern& pat_;
+  unsigned char* const prog_;
+  const int64_t end_;
+  const unsigned char* const s1_;
+  const int64_t n1_;
+  const unsigned char* const s2_;
+  const int64_t stop_;
+  const unsigned char* const fold_;
+  const int nsub_; // highest group with instructions
+
+  std::vector<int64_t> start_, end_reg_, old_start_, old_end_, best_start_, best_end_;
+  std::vector<uint8_t> flags_;
+  int lowest_ = no_lowest, highest_ = no_highest;
+  std::vector<int64_t> stack_;
+  size_t stack_capacity_ = 5;
+  std::vector<std::pair<int64_t, uint16_t>> trail_; // loop counts to restore on failure
+  int touched_ = 0;                                 // highest group entered so far
+  uint64_t pops_ = 0;
+  int64_t pos_ = 0, pc_ = 0;
+
+  unsigned char byte(int64_t p) const { return p < n1_ ? s1_[p] : s2_[p - n1_]; }
+  unsigned char tr(unsigned char c) const { return fold_ ? fold_[c] : c; }
+  bool word(int64_t p) const { return word_char_table[byte(p)]; }
+  int64_t target(int64_t at) const { return at + 3 + read_distance(prog_ + at + 1); }
+
+  void mark_matched() {
+    if (lowest_ > highest_)
+      return;
+    for (int r = lowest_; r <= highest_; ++r)
+      if (flags_[r] & flag_active)
+        flags_[r] |= flag_matched | flag_ever_matched;
+  }
+
+  // A failure point saves every group entered so far (not only the active ones, which
+  // would leave registers of an abandoned alternative behind) and the length of the count
+  // trail, so that backtracking also restores loop counts.
+  bool push_point(int64_t resume, int64_t pos) {
+    size_t need = 3 * size_t(touched_) + 6;
+    while (stack_capacity_ - stack_.size() < need) {
+      if (stack_capacity_ > max_failure_items)
+        return false;
+      stack_capacity_ *= 2;
+    }
+    for (int r = 1; r <= touched_; ++r) {
+      stack_.push_back(start_[r]);
+      stack_.push_back(end_reg_[r]);
+      stack_.push_back(flags_[r]);
+    }
+    stack_.push_back(int64_t(trail_.size()));
+    stack_.push_back(touched_);
+    stack_.push_back(lowest_);
+    stack_.push_back(highest_);
+    stack_.push_back(resume);
+    stack_.push_back(pos);
+    return true;
+  }
+
+  // Restores the newest failure point; returns its resume position (unset for a dummy).
+  int64_t pop_point() {
+    int64_t pos = stack_.back();
+    stack_.pop_back();
+    int64_t resume = stack_.back();
+    stack_.pop_back();
+    int high = int(stack_.back());
+    stack_.pop_back();
+    int low = int(stack_.back());
+    stack_.pop_back();
+    int touched = int(stack_.back());
+    stack_.pop_back();
+    size_t trail = size_t(stack_.back());
+    stack_.pop_back();
+    for (int r = touched_; r > touched; --r) {
+      start_[r] = end_reg_[r] = unset;
+      flags_[r] = 0;
+    }
+    for (int r = touched; r >= 1; --r) {
+      flags_[r] = uint8_t(stack_.back());
+      stack_.pop_back();
+      end_reg_[r] = stack_.back();
+      stack_.pop_back();
+      start_[r] = stack_.back();
+      stack_.pop_back();
+    }
+    while (trail_.size() > trail) {
+      write_16(prog_ + trail_.back().first, trail_.back().second);
+      trail_.pop_back();
+    }
+    touched_ = touched;
+    lowest_ = low;
+    highest_ = high;
+    if (pos != unset)
+      pos_ = pos;
+    return resume;
+  }
+
+  void drop_point() {
+    int touched = int(stack_[stack_.size() - 5]);
+    stack_.resize(stack_.size() - 6 - 3 * size_t(touched));
+  }
+
+  // Changes a loop count, remembering the old value while a failure point may need it.
+  bool set_count(int64_t at, uint16_t value) {
+    if (!stack_.empty()) {
+      if (trail_.size() >= max_trail)
+        return false;
+      trail_.emplace_back(at, read_count(prog_ + at));
+    } else {
+      trail_.clear();
+    }
+    write_16(prog_ + at, value);
+    return true;
+  }
+
+  void widen_for_group(int64_t after) {
+    int64_t q = after;
+    while (q < end_ && prog_[q] == op_nop)
+      ++q;
+    if (q < end_ && prog_[q] == op_group_start) {
+      int number = prog_[q + 1];
+      highest_ = number + prog_[q + 2];
+      if (highest_ > nsub_)
+        highest_ = nsub_;
+      if (lowest_ == no_lowest)
+        lowest_ = number;
+    }
+  }
+
+  // At a jump back to the start of a loop: whether the newest failure point is the one the
+  // loop pushed at the start of this iteration, at the current position. Then the
+  // iteration matched nothing and repeating it can only do the same again (forever, for a
+  // loop whose body is an empty back-reference); failing into that point leaves the loop.
+  bool empty_iteration(int64_t at) const {
+    int64_t loop = target(at);
+    if (loop >= at || loop < 0 || stack_.size() < 6)
+      return false;
+    if (prog_[loop] != op_push_alternative &&
+        !(prog_[loop] == op_count_enter && read_count(prog_ + loop + 3) == 0))
+      return false;
+    return stack_[stack_.size() - 1] == pos_ && stack_[stack_.size() - 2] == target(loop);
+  }
+
+  void rewrite_loop_jump(int64_t at);
+  bool group_can_match_empty(int64_t p, int n, int64_t& after);
+  bool alternative_can_match_empty(int64_t p, int64_t end);
+  bool common_can_match_empty(int64_t& p);
+  int64_t finish(int64_t pos0, int64_t end_pos, regex_registers* registers);
+};
+
+void matcher::rewrite_loop_jump(int64_t at) {
+  const int64_t push = target(at);
+  const unsigned char* body = prog_ + push + 3;
+  int64_t q = at + 3;
+  for (;;) {
+    if (q < end_ && (prog_[q] == op_group_start || prog_[q] == op_group_end))
+      q += 3;
+    else if (q < end_ && prog_[q] == op_dummy_alternative_jump)
+      q = target(q);
+    else
+      break;
+  }
+  bool drop = false;
+  if (q >= end_) {
+    drop = true;
+  } else if (prog_[q] == op_literal || (prog_[q] == op_line_end && pat_.anchors_at_newlines)) {
+    unsigned c = prog_[q] == op_literal ? prog_[q + 2] : '\n';
+    drop = (body[0] == op_literal && body[2] != c) || (body[0] == op_set && !in_bitmap(body, c)) ||
+           (body[0] == op_not_set && in_bitmap(body, c));
+  } else if (prog_[q] == op_set) {
+    const unsigned char* set = prog_ + q;
+    if (body[0] == op_literal) {
+      drop = !in_bitmap(set, body[2]);
+    } else if (body[0] == op_not_set || body[0] == op_set) {
+      bool excluded_all = true, shared = false;
+      for (unsigned c = 0; c < set[1] * 8u; ++c) {
+        if (!in_bitmap(set, c))
+          continue;
+        if (in_bitmap(body, c))
+          shared = true;
+        else
+          excluded_all = false;
+      }
+      drop = body[0] == op_not_set ? excluded_all : !shared;
+    }
+  }
+  prog_[at] = drop ? op_drop_alternative_jump : op_jump;
+}
+
+// The conservative walk deciding whether group n (whose code starts at p, just past its
+// op_group_start) can match the empty string. On success `after` is the position after
+// its op_group_end.
+bool matcher::group_can_match_empty(int64_t p, int n, int64_t& after) {
+  while (p < end_) {
+    unsigned char op = prog_[p];
+    if (op == op_group_end) {
+      if (prog_[p + 1] != n)
+        return false;
+      after = p + 3;
+      return true;
+    }
+    if (op != op_push_alternative) {
+      if (!common_can_match_empty(p))
+        return false;
+      continue;
+    }
+    int64_t d = read_distance(prog_ + p + 1);
+    int64_t q = p + 3;
+    if (d < 0) {
+      p = q;
+      continue;
+    }
+    while (d >= 3 && q + d <= end_ && prog_[q + d - 3] == op_jump_alternative_end) {
+      if (!alternative_can_match_empty(q, q + d - 3))
+        return false;
+      q += d;
+      if (q >= end_ || prog_[q] != op_push_alternative)
+        break;
+      int64_t d2 = read_distance(prog_ + q + 1);
+      if (!(d2 >= 3 && q + 3 + d2 <= end_ && prog_[q + 3 + d2 - 3] == op_jump_alternative_end))
+        break; // the last alternative starts with this push
+      q += 3;
+      d = d2;
+    }
+    int64_t last = read_distance(prog_ + q - 2);
+    if (last < 0 || q + last > end_ || !alternative_can_match_empty(q, q + last))
+      return false;
+    p = q + last;
+  }
+  return false;
+}
+
+bool matcher::alternative_can_match_empty(int64_t p, int64_t end) {
+  while (p < end) {
+    if (prog_[p] == op_push_alternative) {
+      int64_t d = read_distance(prog_ + p + 1);
+      p += 3 + (d > 0 ? d : 0);
+      continue;
+    }
+    if (!common_can_match_empty(p))
+      return false;
+  }
+  return true;
+}
+
+bool matcher::common_can_match_empty(int64_t& p) {
+  switch (prog_[p]) {
+  case op_nop:
+  case op_line_start:
+  case op_line_end:
+  case op_subject_start:
+  case op_subject_end:
+  case op_word_start:
+  case op_word_end:
+  case op_word_boundary:
+  case op_not_word_boundary:
+    p += 1;
+    return true;
+  case op_group_start: {
+    int m = prog_[p + 1];
+    if ((flags_[m] & empty_mask) == empty_no)
+      return false;
+    int64_t after = 0;
+    bool can = group_can_match_empty(p + 3, m, after);
+    flags_[m] = uint8_t((flags_[m] & ~empty_mask) | (can ? empty_yes : empty_no));
+    if (!can)
+      return false;
+    p = after;
+    return true;
+  }
+  case op_backref:
+    if ((flags_[prog_[p + 1]] & empty_mask) == empty_no)
+      return false;
+    p += 2;
+    return true;
+  case op_jump: {
+    int64_t d = read_distance(prog_ + p + 1);
+    if (d < 0)
+      return false;
+    p += 3 + d;
+    return true;
+  }
+  case op_count_enter:
+    if (read_count(prog_ + p + 3) != 0)
+      return false;
+    p = target(p);
+    return true;
+  default:
+    return false;
+  }
+}
+
+int64_t matcher::finish(int64_t pos0, int64_t end_pos, regex_registers* registers) {
+  if (registers && !pat_.skip_groups) {
+    uint32_t needed = uint32_t(pat_.re_nsub + 2);
+    if (pat_.register_mode == register_mode_unallocated) {
+      uint32_t count = needed > 30 ? needed : 30;
+      registers->start = static_cast<int32_t*>(std::malloc(count * sizeof(int32_t)));
+      registers->end = static_cast<int32_t*>(std::malloc(count * sizeof(int32_t)));
+      if (!registers->start || !registers->end) {
+        std::free(registers->start);
+        std::free(registers->end);
+        registers->start = registers->end = nullptr;
+        return -2;
+      }
+      registers->num_regs = count;
+      pat_.register_mode = register_mode_reallocate;
+    } else if (pat_.register_mode == register_mode_reallocate && registers->num_regs < needed) {
+      void* starts = std::realloc(registers->start, needed * sizeof(int32_t));
+      if (!starts)
+        return -2;
+      registers->start = static_cast<int32_t*>(starts);
+      void* ends = std::realloc(registers->end, needed * sizeof(int32_t));
+      if (!ends)
+        return -2;
+      registers->end = static_cast<int32_t*>(ends);
+      registers->num_regs = needed;
+    }
+    if (registers->num_regs > 0) {
+      registers->start[0] = int32_t(pos0);
+      registers->end[0] = int32_t(end_pos);
+    }
+    uint64_t groups = pat_.re_nsub + 1;
+    uint64_t limit = registers->num_regs < groups ? registers->num_regs : groups;
+    for (uint64_t r = 1; r < limit; ++r) {
+      bool taken = start_[r] != unset && end_reg_[r] != unset;
+      registers->start[r] = taken ? int32_t(start_[r]) : -1;
+      registers->end[r] = taken ? int32_t(end_reg_[r]) : -1;
+    }
+    for (uint64_t r = groups; r < registers->num_regs; ++r)
+      registers->start[r] = registers->end[r] = -1;
+  }
+  return end_pos - pos0;
+}
+
+int64_t matcher::run(int64_t pos0, regex_registers* registers) {
+  if (pos0 < 0 || pos0 > stop_)
+    return -1;
+  std::fill(start_.begin(), start_.end(), unset);
+  std::fill(end_reg_.begin(), end_reg_.end(), unset);
+  std::fill(old_start_.begin(), old_start_.end(), unset);
+  std::fill(old_end_.begin(), old_end_.end(), unset);
+  std::fill(flags_.begin(), flags_.end(), uint8_t(0));
+  lowest_ = no_lowest;
+  highest_ = no_highest;
+  stack_.clear();
+  stack_capacity_ = 5;
+  trail_.clear();
+  touched_ = 0;
+  bool best_set = false;
+  int64_t best_end = 0;
+  int64_t just_past_group_start = -1;
+  pos_ = pos0;
+  pc_ = 0;
+  const bool dot_newline = (pat_.syntax_bits & syn_dot_matches_newline) != 0;
+  const bool dot_not_nul = (pat_.syntax_bits & syn_dot_not_nul) != 0;
+
+  for (;;) {
+    if (pc_ >= end_) {
+      // The end of the program: a match, though perhaps not the longest.
+      if (pos_ != stop_) {
+        if (!stack_.empty()) {
+          if (!best_set || pos_ > best_end) {
+            best_set = true;
+            best_end = pos_;
+            best_start_ = start_;
+            best_end_ = end_reg_;
+          }
+          goto fail;
+        }
+        if (best_set && best_end >= pos_) {
+          pos_ = best_end;
+          start_ = best_start_;
+          end_reg_ = best_end_;
+        }
+      }
+      return finish(pos0, pos_, registers);
+    }
+
+    {
+      unsigned char* ins = prog_ + pc_;
+      switch (ins[0]) {
+      case op_nop:
+        pc_ += 1;
+        continue;
+      case op_succeed:
+        return finish(pos0, pos_, registers);
+      case op_literal: {
+        unsigned n = ins[1];
+        for (unsigned i = 0; i < n; ++i) {
+          if (pos_ >= stop_ || tr(byte(pos_)) != ins[2 + i])
+            goto fail;
+          ++pos_;
+        }
+        mark_matched();
+        pc_ += 2 + n;
+        continue;
+      }
+      case op_any: {
+        if (pos_ >= stop_)
+          goto fail;
+        unsigned char c = tr(byte(pos_));
+        if ((c == '\n' && !dot_newline) || (c == 0 && dot_not_nul))
+          goto fail;
+        ++pos_;
+        mark_matched();
+        pc_ += 1;
+        continue;
+      }
+      case op_set:
+      case op_not_set:
+        if (pos_ >= stop_ || in_bitmap(ins, tr(byte(pos_))) != (ins[0] == op_set))
+          goto fail;
+        ++pos_;
+        mark_matched();
+        pc_ += 2 + ins[1];
+        continue;
+      case op_group_start: {
+        int n = ins[1];
+        if ((flags_[n] & empty_mask) == empty_unknown) {
+          int64_t after = 0;
+          bool can = group_can_match_empty(pc_ + 3, n, after);
+          flags_[n] = uint8_t((flags_[n] & ~empty_mask) | (can ? empty_yes : empty_no));
+        }
+        bool can_empty = (flags_[n] & empty_mask) == empty_yes;
+        old_start_[n] = can_empty && start_[n] == unset ? pos_ : start_[n];
+        start_[n] = pos_;
+        flags_[n] = uint8_t((flags_[n] | flag_active) & ~flag_matched);
+        highest_ = n;
+        if (lowest_ == no_lowest)
+          lowest_ = n;
+        if (n > touched_)
+          touched_ = n;
+        pc_ += 3;
+        just_past_group_start = pc_;
+        continue;
+      }
+      case op_group_end: {
+        int n = ins[1];
+        int inner = ins[2];
+        bool can_empty = (flags_[n] & empty_mask) == empty_yes;
+        old_end_[n] = can_empty && end_reg_[n] == unset ? pos_ : end_reg_[n];
+        end_reg_[n] = pos_;
+        flags_[n] = uint8_t(flags_[n] & ~flag_active);
+        if (lowest_ == highest_) {
+          lowest_ = no_lowest;
+          highest_ = no_highest;
+        } else {
+          int r = n - 1;
+          while (r > 0 && !(flags_[r] & flag_active))
+            --r;
+          if (r == 0) {
+            lowest_ = no_lowest;
+            highest_ = no_highest;
+          } else {
+            highest_ = r;
+          }
+        }
+        // An iteration of a loop around this group that matched nothing must not repeat:
+        // leave the loop instead, with the registers of the last iteration that did match.
+        int64_t next = pc_ + 3;
+        if ((!(flags_[n] & flag_matched) || just_past_group_start == pc_) && next < end_) {
+          unsigned char op = prog_[next];
+          if (op == op_jump || op == op_loop_jump || op == op_drop_alternative_jump ||
+              op == op_dummy_alternative_jump || op == op_count_jump) {
+            int64_t loop = target(next);
+            // The loop's entry: its push, or (in its optional part) a counted loop's entry.
+            int64_t body = -1;
+            if (loop < next && loop >= 0 && prog_[loop] == op_push_alternative)
+              body = loop + 3;
+            else if (loop < next && loop >= 0 && prog_[loop] == op_count_enter &&
+                     read_count(prog_ + loop + 3) == 0)
+              body = loop + 5;
+            if (body >= 0 && body + 1 < end_ && prog_[body] == op_group_start &&
+                prog_[body + 1] == n) {
+              if (flags_[n] & flag_ever_matched) {
+                for (int r = n; r <= n + inner && r <= nsub_; ++r) {
+                  start_[r] = old_start_[r];
+                  if (old_end_[r] >= start_[r])
+                    end_reg_[r] = old_end_[r];
+                }
+              }
+              if (!push_point(target(loop), pos_))
+                return -2;
+              goto fail;
+            }
+          }
+        }
+        pc_ = next;
+        continue;
+      }
+      case op_backref: {
+        int n = ins[1];
+        if (start_[n] == unset || end_reg_[n] == unset || end_reg_[n] < start_[n])
+          goto fail;
+        for (int64_t i = start_[n]; i < end_reg_[n]; ++i) {
+          if (pos_ >= stop_ || tr(byte(pos_)) != tr(byte(i)))
+            goto fail;
+          ++pos_;
+        }
+        mark_matched();
+        pc_ += 2;
+        continue;
+      }
+      case op_line_start:
+        if (pos_ == 0 ? !pat_.no_line_start
+                      : (pat_.anchors_at_newlines && byte(pos_ - 1) == '\n')) {
+          pc_ += 1;
+          continue;
+        }
+        goto fail;
+      case op_line_end:
+        if (pos_ == stop_ ? !pat_.no_line_end : (pat_.anchors_at_newlines && byte(pos_) == '\n')) {
+          pc_ += 1;
+          continue;
+        }
+        goto fail;
+      case op_subject_start:
+        if (pos_ != 0)
+          goto fail;
+        pc_ += 1;
+        continue;
+      case op_subject_end:
+        if (pos_ != stop_)
+          goto fail;
+        pc_ += 1;
+        continue;
+      case op_jump:
+        if (empty_iteration(pc_))
+          goto fail;
+        pc_ = target(pc_);
+        continue;
+      case op_jump_alternative_end:
+        pc_ = target(pc_);
+        continue;
+      case op_push_alternative:
+        widen_for_group(pc_ + 3);
+        if (!push_point(target(pc_), pos_))
+          return -2;
+        pc_ += 3;
+        continue;
+      case op_push_alternative_keep_position:
+        if (!push_point(target(pc_), unset))
+          return -2;
+        pc_ += 3;
+        continue;
+      case op_loop_jump:
+        if (empty_iteration(pc_))
+          goto fail;
+        rewrite_loop_jump(pc_);
+        continue; // run the rewritten instruction
+      case op_drop_alternative_jump:
+        if (empty_iteration(pc_))
+          goto fail;
+        if (!stack_.empty())
+          drop_point();
+        pc_ = target(pc_);
+        continue;
+      case op_dummy_alternative_jump:
+        if (!push_point(unset, unset))
+          return -2;
+        pc_ = target(pc_);
+        continue;
+      case op_push_dummy_alternative:
+        if (!push_point(unset, unset))
+          return -2;
+        pc_ += 1;
+        continue;
+      case op_count_enter: {
+        uint16_t count = read_count(ins + 3);
+        if (count > 0) {
+          if (!set_count(pc_ + 3, uint16_t(count - 1)))
+            return -2;
+        } else {
+          widen_for_group(pc_ + 5);
+          if (!push_point(target(pc_), pos_))
+            return -2;
+        }
+        pc_ += 5;
+        continue;
+      }
+      case op_count_jump: {
+        if (empty_iteration(pc_))
+          goto fail;
+        uint16_t count = read_count(ins + 3);
+        if (count > 0) {
+          if (!set_count(pc_ + 3, uint16_t(count - 1)))
+            return -2;
+          pc_ = target(pc_);
+        } else {
+          pc_ += 5;
+        }
+        continue;
+      }
+      case op_set_count: {
+        int64_t at = target(pc_);
+        KOB_CHECK(at >= 0 && at + 2 <= end_);
+        if (!set_count(at, read_count(ins + 3)))
+          return -2;
+        pc_ += 5;
+        continue;
+      }
+      case op_word_char:
+      case op_not_word_char:
+        if (pos_ >= stop_ || word(pos_) != (ins[0] == op_word_char))
+          goto fail;
+        ++pos_;
+        mark_matched();
+        pc_ += 1;
+        continue;
+      case op_word_start:
+        if (pos_ >= stop_ || !word(pos_) || (pos_ != 0 && word(pos_ - 1)))
+          goto fail;
+        pc_ += 1;
+        continue;
+      case op_word_end:
+        if (pos_ == 0 || !word(pos_ - 1) || (pos_ < stop_ && word(pos_)))
+          goto fail;
+        pc_ += 1;
+        continue;
+      case op_word_boundary:
+        if (pos_ != 0 && pos_ < stop_ && word(pos_ - 1) == word(pos_))
+          goto fail;
+        pc_ += 1;
+        continue;
+      case op_not_word_boundary:
+        if (pos_ == 0 || pos_ >= stop_ || word(pos_ - 1) != word(pos_))
+          goto fail;
+        pc_ += 1;
+        continue;
+      default:
+        KOB_UNREACHABLE();
+      }
+    }
+
+  fail:
+    for (;;) {
+      if (stack_.empty()) {
+        if (!best_set)
+          return -1;
+        start_ = best_start_;
+        end_reg_ = best_end_;
+        return finish(pos0, best_end, registers);
+      }
+      if (++pops_ > backtrack_budget)
+        return -2;
+      int64_t resume = pop_point();
+      if (resume != unset) {
+        pc_ = resume;
+        break;
+      }
+    }
+  }
+}
+
+struct subject {
+  const unsigned char* s1;
+  int64_t n1;
+  const unsigned char* s2;
+  int64_t n2;
+  int64_t stop;
+};
+
+subject make_subject(const char* s1, int size1, const char* s2, int size2, int stop) {
+  subject s;
+  s.n1 = size1 > 0 ? size1 : 0;
+  s.n2 = size2 > 0 ? size2 : 0;
+  s.s1 = reinterpret_cast<const unsigned char*>(s1);
+  s.s2 = reinterpret_cast<const unsigned char*>(s2);
+  int64_t total = s.n1 + s.n2;
+  s.stop = stop < 0 ? 0 : (stop > total ? total : stop);
+  return s;
+}
+
+int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t range,
+           regex_registers* registers) {
+  const int64_t total = s.n1 + s.n2;
+  if (start < 0 || start > total)
+    return -1;
+  if (start + range > total)
+    range = total - start;
+  else if (start + range < 0)
+    range = -start;
+  const unsigned char* program = pattern->program;
+  if (pattern->program_size > 0 && range > 0 &&
+      (program[0] == op_subject_start ||
+       (program[0] == op_line_start && !pattern->anchors_at_newlines))) {
+    if (start > 0)
+      return -1;
+    range = 0;
+  }
+  if (pattern->start_map && !pattern->start_map_valid && regex_compile_start_map(pattern) == -2)
+    return -2;
+  const unsigned char* map = reinterpret_cast<const unsigned char*>(pattern->start_map);
+  const unsigned char* fold = pattern->fold_table;
+  auto first_byte = [&](int64_t p) {
+    unsigned char c = p < s.n1 ? s.s1[p] : s.s2[p - s.n1];
+    return fold ? fold[c] : c;
+  };
+  try {
+    matcher m(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop);
+    for (;;) {
+      bool try_here = true;
+      if (map && start < total && !pattern->matches_empty) {
+        if (range > 0) {
+          while (range > 0 && !map[first_byte(start)]) {
+            ++start;
+            --range;
+          }
+        } else if (!map[first_byte(start)]) {
+          try_here = false;
+        }
+      }
+      if (try_here) {
+        if (map && !pattern->matches_empty && start == total && range >= 0)
+          return -1;
+        int64_t length = m.run(start, registers);
+        if (length >= 0)
+          return int(start);
+        if (length == -2)
+          return -2;
+      }
+      if (range == 0)
+        return -1;
+      if (range > 0) {
+        --range;
+        ++start;
+      } else {
+        ++range;
+        --start;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return -2;
+  }
+}
+
+} // namespace
+
+int regex_search_2(regex_pattern* pattern, const char* string1, int size1, const char* string2,
+                   int size2, int start, int range, regex_registers* registers, int stop) {
+  return search(pattern, make_subject(string1, size1, string2, size2, stop), start, range,
+                registers);
+}
+
+int regex_search(regex_pattern* pattern, const char* string, int size, int start, int range,
+                 regex_registers* registers) {
+  return regex_search_2(pattern, nullptr, 0, string, size, start, range, registers, size);
+}
+
+int regex_match_2(regex_pattern* pattern, const char* string1, int size1, const char* string2,
+                  int size2, int position, regex_registers* registers, int stop) {
+  subject s = make_subject(string1, size1, string2, size2, stop);
+  if (position < 0 || position > s.n1 + s.n2)
+    return -1;
+  try {
+    matcher m(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop);
+    return int(m.run(position, registers));
+  } catch (const std::bad_alloc&) {
+    return -2;
+  }
+}
+
+int regex_match(regex_pattern* pattern, const char* string, int size, int position,
+                regex_registers* registers) {
+  return regex_match_2(pattern, nullptr, 0, string, size, position, registers, size);
+}
+
+int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
+                  regex_match_range ranges[], int eflags) {
+  size_t length = std::strlen(string);
+  if (length > size_t(INT_MAX))
+    return 1;                    // offsets are 32-bit
+  regex_pattern copy = *pattern; // shares the program
+  copy.no_line_start = (eflags & REG_NOTBOL) ? 1 : 0;
+  copy.no_line_end = (eflags & REG_NOTEOL) ? 1 : 0;
+  copy.register_mode = register_mode_fixed;
+  bool want = !pattern->skip_groups && n > 0;
+  // Ranges past the last group are always -1; registers are needed only up to it.
+  size_t count = n < pattern->re_nsub + 1 ? n : size_t(pattern->re_nsub + 1);
+  int32_t* block = nullptr;
+  regex_registers registers;
+  if (want) {
+    block = static_cast<int32_t*>(std::malloc(2 * count * sizeof(int32_t)));
+    if (!block)
+      return 1;
+    registers.num_regs = uint32_t(count);
+    registers.start = block;
+    registers.end = block + count;
+  }
+  int found = regex_search(&copy, string, int(length), 0, int(length), want ? &registers : nullptr);
+  if (want && found >= 0) {
+    for (size_t i = 0; i < n; ++i) {
+      ranges[i].start = i < count ? block[i] : -1;
+      ranges[i].end = i < count ? block[count + i] : -1;
+    }
+  }
+  std::free(block);
+  return found >= 0 ? 0 : 1;
+}
+
+} // namespace regex

@@ -1,0 +1,344 @@
+// Compilation errors, match semantics and the older interfaces of the regex engine. Match
+// results are written as "start-end" for the whole match followed by "(start-end)" per
+// group, "-" for a group that did not take part.
+#include "libutil/regex/regex.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "libutil/regex/program.h"
+
+using namespace regex;
+
+namespace {
+
+constexpr int ERE = REG_EXTENDED;
+constexpr int BRE = 0;
+
+std::string describe(const regex_match_range* r, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    std::string range =
+        r[i].start < 0 ? "-" : std::to_string(r[i].start) + "-" + std::to_string(r[i].end);
+    out += i == 0 ? range : "(" + range + ")";
+  }
+  return out;
+}
+
+// "error N", "nomatch", or the ranges of the whole match and every group.
+std::string run(const std::string& pattern, int cflags, const std::string& subject,
+                int eflags = 0) {
+  regex_pattern re;
+  int code = regex_compile(&re, pattern.c_str(), cflags);
+  if (code != 0)
+    return "error " + std::to_string(code);
+  size_t n = re.re_nsub + 1;
+  regex_match_range ranges[16];
+  int found = regex_execute(&re, subject.c_str(), n, ranges, eflags);
+  regex_free(&re);
+  return found == 0 ? describe(ranges, n) : "nomatch";
+}
+
+TEST(RegexCompile, DriverVersionPattern) {
+  const char* version = "^([1-9][0-9]*|0)(\\.([1-9][0-9]*|0))*$";
+  regex_pattern re;
+  ASSERT_EQ(regex_compile(&re, version, REG_EXTENDED | REG_NOSUB), 0);
+  struct {
+    const char* text;
+    int result;
+  } cases[] = {{"1", 0},  {"10.2", 0}, {"0.1.12", 0}, {"0", 0},  {"01", 1},
+               {"1.", 1}, {"1..2", 1}, {"", 1},       {".1", 1}, {"1.02", 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(regex_execute(&re, c.text, 0, nullptr, 0), c.result) << c.text;
+  regex_free(&re);
+}
+
+TEST(RegexCompile, ErrorCodes) {
+  struct {
+    std::string pattern;
+    int cflags;
+    int code;
+  } cases[] = {
+      {"a{2,1}b", ERE, REG_BADBR},
+      {"a{2,1}", ERE, REG_EBRACE},
+      {"a{1", ERE, REG_EBRACE},
+      {"a{1,", ERE, REG_EBRACE},
+      {"a{40000}", ERE, REG_BADBR},
+      {"a{1,40000}", ERE, REG_BADBR},
+      {"a{x}", ERE, REG_BADBR},
+      {"a\\{1", BRE, REG_EBRACE},
+      {"*a", ERE, REG_BADRPT},
+      {"a|*b", ERE, REG_BADRPT},
+      {"(+a)", ERE, REG_BADRPT},
+      {"{1}a", ERE, REG_BADRPT},
+      {"*a", BRE, 0},
+      {"\\(*a\\)", BRE, 0},
+      {"[[:foo:]]", ERE, REG_ECTYPE},
+      {"[[:foo:]]", BRE, REG_ECTYPE},
+      {"[[:alpha:]", ERE, REG_EBRACK},
+      {"[[:alpha:]", BRE, REG_EBRACK},
+      {"[z-a]", ERE, REG_ERANGE},
+      {"[z-a]", BRE, REG_ERANGE},
+      {"[a-c-e]", ERE, REG_ERANGE},
+      {"[[:digit:]-z]", ERE, REG_ERANGE},
+      {"[a-", ERE, REG_EEND},
+      {"[[.ab.]]", ERE, REG_ECOLLATE},
+      {"[[=a=]b]", ERE, 0},
+      {"[", ERE, REG_EBRACK},
+      {"[abc", BRE, REG_EBRACK},
+      {"[]a]", ERE, 0},
+      {"(a", ERE, REG_EPAREN},
+      {"((a)", ERE, REG_EPAREN},
+      {"a)", ERE, 0},
+      {"a\\)", BRE, REG_EPAREN},
+      {"\\(a", BRE, REG_EPAREN},
+      {"\\2(a)", ERE, REG_ESUBREG},
+      {"\\(a\\)\\2", BRE, REG_ESUBREG},
+      {"a\\", ERE, REG_EESCAPE},
+      {"a\\", BRE, REG_EESCAPE},
+      {std::string(70000, 'a'), ERE, REG_ESIZE},
+      // A loop whose jump back would not fit the 16-bit distance field.
+      {"(" + std::string(40000, 'a') + ")*", ERE, REG_ESIZE},
+  };
+  for (const auto& c : cases) {
+    regex_pattern re;
+    EXPECT_EQ(regex_compile(&re, c.pattern.c_str(), c.cflags), c.code)
+        << c.pattern.substr(0, 40) << (c.cflags ? " (extended)" : " (basic)");
+    regex_free(&re);
+  }
+}
+
+TEST(RegexCompile, ErrorText) {
+  char buffer[64];
+  EXPECT_EQ(regex_error_text(8, nullptr, buffer, 5), 18u);
+  EXPECT_STREQ(buffer, "Unma");
+  EXPECT_EQ(regex_error_text(REG_BADBR, nullptr, buffer, sizeof buffer), 24u);
+  EXPECT_STREQ(buffer, "Invalid content of \\{\\}");
+  // A zero size only measures.
+  buffer[0] = 'x';
+  EXPECT_EQ(regex_error_text(REG_NOERROR, nullptr, buffer, 0), 8u);
+  EXPECT_EQ(buffer[0], 'x');
+  EXPECT_EQ(regex_error_text(REG_ESIZE, nullptr, buffer, 1), 27u);
+  EXPECT_STREQ(buffer, "");
+}
+
+TEST(RegexCompile, ProgramShapes) {
+  struct {
+    const char* pattern;
+    int cflags;
+    const char* program;
+  } cases[] = {
+      // A literal run stays one instruction unless a repetition follows its last byte.
+      {"abc", ERE, "0: literal \"abc\"\n"},
+      {"abc*", ERE,
+       "0: literal \"ab\"\n4: push_alternative ->13\n7: literal \"c\"\n10: loop_jump ->4\n"},
+      {"a+", ERE,
+       "0: dummy_alternative_jump ->6\n3: push_alternative ->12\n6: literal \"a\"\n"
+       "9: loop_jump ->3\n"},
+      {"a?", ERE, "0: push_alternative ->6\n3: literal \"a\"\n"},
+      {"a|b", ERE,
+       "0: push_alternative ->9\n3: literal \"a\"\n6: jump_alternative_end ->12\n"
+       "9: literal \"b\"\n"},
+      {"(a|b)", ERE,
+       "0: group_start 1 0\n3: push_alternative ->12\n6: literal \"a\"\n"
+       "9: jump_alternative_end ->15\n12: literal \"b\"\n15: push_dummy_alternative\n"
+       "16: group_end 1 0\n"},
+      {"a{2,3}", ERE,
+       "0: set_count ->21 #2\n5: set_count ->13 #2\n10: count_enter ->23 #2\n"
+       "15: literal \"a\"\n18: count_jump ->10 #2\n"},
+      {"a{0}", ERE, "0: jump ->6\n3: literal \"a\"\n"},
+      {"[^a-c]", ERE, "0: not_set abc\n"},
+      {"\\(a\\)\\1", BRE, "0: group_start 1 0\n3: literal \"a\"\n6: group_end 1 0\n9: backref 1\n"},
+      {".*\n", ERE,
+       "0: push_alternative_keep_position ->7\n3: any\n4: jump ->3\n7: literal \"\\x0a\"\n"},
+  };
+  for (const auto& c : cases) {
+    regex_pattern re;
+    ASSERT_EQ(regex_compile(&re, c.pattern, c.cflags | REG_NEWLINE * (c.pattern[1] == '*')), 0)
+        << c.pattern;
+    EXPECT_EQ(dump_program(re), c.program) << c.pattern;
+    regex_free(&re);
+  }
+}
+
+TEST(RegexMatch, LeftmostLongestAndGroups) {
+  struct {
+    const char* pattern;
+    int cflags;
+    const char* subject;
+    const char* expected;
+  } cases[] = {
+      {"(a|ab)(c|bcd)(d*)", ERE, "abcd", "0-4(0-1)(1-4)(4-4)"},
+      {"(a*)*", ERE, "b", "0-0(0-0)"},
+      {"(a*)+", ERE, "b", "0-0(0-0)"},
+      {"(a|b)*c", ERE, "abac", "0-4(2-3)"},
+      {"(.)*", ERE, "ab", "0-2(1-2)"},
+      {"([ab])*", ERE, "abba", "0-4(3-4)"},
+      {"x*", ERE, "aaa", "0-0"},
+      {"a+", ERE, "baaac", "1-4"},
+      {"(wee|week)(knights|night)", ERE, "weeknights", "0-10(0-3)(3-10)"},
+      {"a{2,3}", ERE, "aaaa", "0-3"},
+      {"a{2}", ERE, "a", "nomatch"},
+      {"(ab){2}c", ERE, "ababc", "0-5(2-4)"},
+      {"a{0,1}b", ERE, "ab", "0-2"},
+      {"\\(a*\\)b\\1", BRE, "aabaa", "0-5(0-2)"},
+      {"\\(a\\)*b\\1", BRE, "b", "nomatch"}, // the group did not take part
+      {"a\\{2\\}", BRE, "aa", "0-2"},
+      {"a\\|b", BRE, "b", "0-1"},
+      {"a\\+", BRE, "aa", "0-2"},
+      {"a+", BRE, "a+", "0-2"},
+      {"*a", BRE, "*a", "0-2"},
+      {"a)", ERE, "a)", "0-2"},
+      {"^a|b$", ERE, "cb", "1-2"},
+      {"[[:digit:]]+", ERE, "ab123c", "2-5"},
+      {"[]a]+", ERE, "x]a]", "1-4"},
+      {"[a-]+", ERE, "x-a", "1-3"},
+      {"\\bfoo\\b", ERE, "a foo b", "2-5"},
+      {"\\<o", ERE, "foo o", "4-5"},
+      {"\\w+", ERE, "  ab_1 ", "2-6"},
+      {"ABC", ERE | REG_ICASE, "xabc", "1-4"},
+      {"[A-C]+", ERE | REG_ICASE, "xcBa", "1-4"},
+      {"\\(.\\)\\1", BRE | REG_ICASE, "aA", "0-2(0-1)"},
+      {"a.c", ERE, "a\nc", "0-3"},
+      {"a.c", ERE | REG_NEWLINE, "a\nc", "nomatch"},
+      {"a[^x]c", ERE | REG_NEWLINE, "a\nc", "nomatch"},
+      {"^b", ERE, "a\nb", "nomatch"},
+      {"^b", ERE | REG_NEWLINE, "a\nb", "2-3"},
+      {"a$", ERE | REG_NEWLINE, "a\nb", "0-1"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(run(c.pattern, c.cflags, c.subject), c.expected)
+        << c.pattern << " on \"" << c.subject << "\"";
+}
+
+TEST(RegexMatch, ExecutionFlags) {
+  EXPECT_EQ(run("^a", ERE, "a", REG_NOTBOL), "nomatch");
+  EXPECT_EQ(run("^a", ERE | REG_NEWLINE, "a\na", REG_NOTBOL), "2-3");
+  EXPECT_EQ(run("a$", ERE, "a", REG_NOTEOL), "nomatch");
+  EXPECT_EQ(run("a$", ERE | REG_NEWLINE, "a\na", REG_NOTEOL), "0-1");
+}
+
+TEST(RegexMatch, NoSubLeavesRangesUntouched) {
+  regex_pattern re;
+  ASSERT_EQ(regex_compile(&re, "(a)(b)", REG_EXTENDED | REG_NOSUB), 0);
+  regex_match_range ranges[3] = {{7, 7}, {7, 7}, {7, 7}};
+  EXPECT_EQ(regex_execute(&re, "xab", 3, ranges, 0), 0);
+  for (const auto& r : ranges)
+    EXPECT_EQ(r.start, 7);
+  regex_free(&re);
+}
+
+TEST(RegexMatch, RangesBeyondTheGroupsAreUnset) {
+  regex_pattern re;
+  ASSERT_EQ(regex_compile(&re, "(a)", REG_EXTENDED), 0);
+  regex_match_range ranges[4];
+  ASSERT_EQ(regex_execute(&re, "a", 4, ranges, 0), 0);
+  EXPECT_EQ(describe(ranges, 4), "0-1(0-1)(-)(-)");
+  regex_free(&re);
+}
+
+TEST(RegexMatch, FailureStackLimit) {
+  // Every iteration of this loop leaves failure points behind; a long enough subject needs
+  // more than the stack may hold, and the execute reports no match rather than growing
+  // without bound.
+  regex_pattern re;
+  ASSERT_EQ(regex_compile(&re, "(a|b)*c", REG_EXTENDED), 0);
+  std::string small = std::string(100, 'a') + "c";
+  std::string huge = std::string(20000, 'a') + "c";
+  EXPECT_EQ(regex_execute(&re, small.c_str(), 0, nullptr, 0), 0);
+  EXPECT_EQ(regex_execute(&re, huge.c_str(), 0, nullptr, 0), 1);
+  EXPECT_EQ(regex_search(&re, huge.c_str(), int(huge.size()), 0, 0, nullptr), -2);
+  regex_free(&re);
+}
+
+TEST(RegexMatch, ExponentialSearchIsCutOff) {
+  // Nested loops try every way of splitting the run of a's; the backtracking budget ends
+  // the search long before that finishes.
+  regex_pattern re;
+  ASSERT_EQ(regex_compile(&re, "(a*)*b", REG_EXTENDED), 0);
+  std::string subject(40, 'a');
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(regex_execute(&re, subject.c_str(), 0, nullptr, 0), 1);
+  EXPECT_EQ(regex_search(&re, subject.c_str(), 40, 0, 0, nullptr), -2);
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_LT(seconds, 60.0);
+  regex_free(&re);
+}
+
+TEST(RegexSearch, BackwardRangeAndTwoStrings) {
+  regex_pattern re;
+  ASSERT_EQ(regex_compile(&re, "ab", REG_EXTENDED), 0);
+  const char* s = "abxabxab";
+  EXPECT_EQ(regex_search(&re, s, 8, 0, 8, nullptr), 0);
+  EXPECT_EQ(regex_search(&re, s, 8, 7, -7, nullptr), 6);
+  EXPECT_EQ(regex_search(&re, s, 8, 5, -5, nullptr), 3);
+  EXPECT_EQ(regex_search(&re, s, 8, 1, 1, nullptr), -1);
+  EXPECT_EQ(regex_search(&re, s, 8, 9, 1, nullptr), -1);
+  // The subject "xa" + "bx" is searched as one string.
+  regex_registers regs;
+  EXPECT_EQ(regex_search_2(&re, "xa", 2, "bx", 2, 0, 4, &regs, 4), 1);
+  ASSERT_GE(regs.num_regs, 30u); // allocated by the search
+  EXPECT_EQ(regs.start[0], 1);
+  EXPECT_EQ(regs.end[0], 3);
+  std::free(regs.start);
+  std::free(regs.end);
+  regex_free(&re);
+}
+
+TEST(RegexSearch, LineStartOnlyAtTheStartOfTheSubject) {
+  regex_pattern re;
+  ASSERT_EQ(regex_compile(&re, "b*^b", REG_EXTENDED), 0);
+  // Even when the second string is empty, "^" holds at position 0 only.
+  EXPECT_EQ(regex_search_2(&re, "ab", 2, "", 0, 0, 2, nullptr, 2), -1);
+  EXPECT_EQ(regex_search_2(&re, "ba", 2, "", 0, 0, 2, nullptr, 2), 0);
+  regex_free(&re);
+}
+
+TEST(RegexOlderInterface, GlobalSyntaxAndSinglePattern) {
+  uint64_t old = regex_set_syntax(syn_posix_extended);
+  regex_pattern re;
+  EXPECT_EQ(regex_compile_pattern("(a", 2, &re), std::string("Unmatched ( or \\("));
+  EXPECT_EQ(regex_compile_pattern("a)", 2, &re), nullptr);
+  EXPECT_EQ(regex_match(&re, "a)", 2, 0, nullptr), 2);
+  EXPECT_EQ(regex_compile_pattern("(a))", 4, &re), nullptr);
+  regex_set_syntax(syn_posix_basic);
+  EXPECT_EQ(regex_compile_pattern("a\\)", 3, &re), std::string("Unmatched ) or \\)"));
+  regex_free(&re);
+
+  regex_set_syntax(syn_posix_extended);
+  EXPECT_EQ(regex_compile_single("b+c"), nullptr);
+  EXPECT_EQ(regex_execute_single("abbc"), 1);
+  EXPECT_EQ(regex_execute_single("abd"), 0);
+  EXPECT_EQ(regex_compile_single(nullptr), nullptr); // keeps b+c
+  EXPECT_EQ(regex_execute_single("bc"), 1);
+  EXPECT_EQ(regex_compile_single("("), std::string("Unmatched ( or \\("));
+  EXPECT_EQ(regex_execute_single("("), 0); // a failed compile leaves nothing to run
+  regex_set_syntax(old);
+}
+
+TEST(RegexOlderInterface, CallerRegistersGrow) {
+  regex_set_syntax(syn_posix_extended);
+  regex_pattern re;
+  ASSERT_EQ(regex_compile_pattern("(a)(b)(c)", 9, &re), nullptr);
+  regex_registers regs;
+  auto* starts = static_cast<int32_t*>(std::malloc(2 * sizeof(int32_t)));
+  auto* ends = static_cast<int32_t*>(std::malloc(2 * sizeof(int32_t)));
+  regex_set_registers(&re, &regs, 2, starts, ends);
+  EXPECT_EQ(re.register_mode, register_mode_reallocate);
+  EXPECT_EQ(regex_match(&re, "abc", 3, 0, &regs), 3);
+  ASSERT_EQ(regs.num_regs, 5u);
+  EXPECT_EQ(regs.start[3], 2);
+  EXPECT_EQ(regs.end[3], 3);
+  EXPECT_EQ(regs.start[4], -1);
+  std::free(regs.start);
+  std::free(regs.end);
+  regex_set_registers(&re, &regs, 0, nullptr, nullptr);
+  EXPECT_EQ(re.register_mode, register_mode_unallocated);
+  regex_free(&re);
+  regex_set_syntax(0);
+}
+
+} // namespace
