@@ -48,7 +48,8 @@ check-uchar: deps
 demo: stage
 	@scripts/demo $(BUILD)
 
-bench: build
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@scripts/run-benchmarks $(BUILD)
 
 install: build
