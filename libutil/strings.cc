@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "libutil/argv.h"
 #include "libutil/memory.h"
 
 char* concat_buffer = nullptr;
@@ -211,13 +212,8 @@ char** split_path_components(const char* name, int* count) {
   return components;
 }
 
-void free_path_components(char** components) {
-  if (components == nullptr)
-    return;
-  for (char** p = components; *p != nullptr; ++p)
-    std::free(*p);
-  std::free(components);
-}
+// A component list has the layout of an argument vector.
+void free_path_components(char** components) { free_argv(components); }
 
 namespace {
 
