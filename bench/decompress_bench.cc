@@ -1,0 +1,212 @@
+// Our decoders of compressed debug sections against the libraries that wrote the data: zlib,
+// zstd and liblzma each decode the same input, so the ratio of the times is the figure to
+// watch. The input is DWARF from this build: the ".debug_*" sections of the largest unit-test
+// program in the build's bin/ directory (or of the file named by $KOB_BENCH_DEBUG_FILE, or of
+// this benchmark itself), up to 4 MiB. Throughput is reported in uncompressed bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <elf.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <lzma.h>
+#include <string>
+#include <vector>
+#include <zlib.h>
+#include <zstd.h>
+
+#include "libutil/backtrace/decompress.h"
+#include "libutil/backtrace/memory.h"
+
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+std::string material_path() {
+  if (const char* named = std::getenv("KOB_BENCH_DEBUG_FILE"))
+    return named;
+  std::string best = "/proc/self/exe";
+#ifdef KOB_BENCH_BIN_DIR
+  std::error_code error;
+  uintmax_t best_size = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(KOB_BENCH_BIN_DIR, error)) {
+    // Unit-test programs hold ordinary C++ DWARF (generated benchmark programs do not).
+    std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(error) || name.size() < 5 ||
+        name.compare(name.size() - 5, 5, "_test") != 0)
+      continue;
+    uintmax_t size = entry.file_size(error);
+    if (!error && size > best_size) {
+      best_size = size;
+      best = entry.path().string();
+    }
+  }
+#endif
+  return best;
+}
+
+// The concatenated debug sections of the material (the whole file when it has few).
+const bytes& debug_data() {
+  static const bytes data = [] {
+    std::ifstream in(material_path(), std::ios::binary);
+    bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes out;
+    Elf64_Ehdr header;
+    if (file.size() >= sizeof header) {
+      memcpy(&header, file.data(), sizeof header);
+      size_t table_end = header.e_shoff + size_t{header.e_shnum} * sizeof(Elf64_Shdr);
+      if (header.e_shentsize == sizeof(Elf64_Shdr) && header.e_shstrndx < header.e_shnum &&
+          table_end <= file.size()) {
+        std::vector<Elf64_Shdr> sections(header.e_shnum);
+        memcpy(sections.data(), file.data() + header.e_shoff, table_end - header.e_shoff);
+        const Elf64_Shdr& names = sections[header.e_shstrndx];
+        for (const Elf64_Shdr& s : sections) {
+          if (s.sh_type == SHT_NOBITS || s.sh_offset + s.sh_size > file.size() ||
+              names.sh_offset + s.sh_name + 7 > file.size())
+            continue;
+          if (memcmp(file.data() + names.sh_offset + s.sh_name, ".debug_", 7) == 0)
+            out.insert(out.end(), file.begin() + static_cast<long>(s.sh_offset),
+                       file.begin() + static_cast<long>(s.sh_offset + s.sh_size));
+        }
+      }
+    }
+    if (out.size() < (1u << 20))
+      out = file;
+    if (out.size() > (4u << 20))
+      out.resize(4u << 20);
+    return out;
+  }();
+  return data;
+}
+
+const bytes& zlib_input() {
+  static const bytes data = [] {
+    const bytes& raw = debug_data();
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    bytes out(size);
+    compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6);
+    out.resize(size);
+    return out;
+  }();
+  return data;
+}
+
+const bytes& zstd_input() {
+  static const bytes data = [] {
+    const bytes& raw = debug_data();
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 3);
+    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 23); // single segment
+    bytes out(ZSTD_compressBound(raw.size()));
+    out.resize(ZSTD_compress2(context, out.data(), out.size(), raw.data(), raw.size()));
+    ZSTD_freeCCtx(context);
+    return out;
+  }();
+  return data;
+}
+
+const bytes& xz_input() {
+  static const bytes data = [] {
+    const bytes& raw = debug_data();
+    bytes out(lzma_stream_buffer_bound(raw.size()));
+    size_t position = 0;
+    lzma_easy_buffer_encode(6, LZMA_CHECK_CRC32, nullptr, raw.data(), raw.size(), out.data(),
+                            &position, out.size());
+    out.resize(position);
+    return out;
+  }();
+  return data;
+}
+
+void finish(benchmark::State& state, const bytes& out) {
+  if (out != debug_data())
+    state.SkipWithError("decoded data differs");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * debug_data().size()));
+  state.counters["input_KiB"] = static_cast<double>(debug_data().size()) / 1024;
+}
+
+void BM_inflate_ours(benchmark::State& state) {
+  const bytes& in = zlib_input();
+  bytes out(debug_data().size());
+  std::vector<uint16_t> scratch(backtrace::zdebug_scratch_size / 2);
+  for (auto _ : state)
+    if (!backtrace::inflate_zlib_buffer(in.data(), in.size(), scratch.data(), out.data(),
+                                        out.size()))
+      state.SkipWithError("decoding failed");
+  finish(state, out);
+}
+
+void BM_inflate_zlib(benchmark::State& state) {
+  const bytes& in = zlib_input();
+  bytes out(debug_data().size());
+  for (auto _ : state) {
+    uLongf size = static_cast<uLongf>(out.size());
+    uncompress(out.data(), &size, in.data(), static_cast<uLong>(in.size()));
+  }
+  finish(state, out);
+}
+
+void BM_zstd_ours(benchmark::State& state) {
+  const bytes& in = zstd_input();
+  bytes out(debug_data().size());
+  std::vector<uint64_t> scratch(backtrace::compressed_section_scratch_size / 8);
+  for (auto _ : state)
+    if (!backtrace::decompress_zstd_frame(in.data(), in.size(),
+                                          reinterpret_cast<unsigned char*>(scratch.data()),
+                                          out.data(), out.size()))
+      state.SkipWithError("decoding failed");
+  finish(state, out);
+}
+
+void BM_zstd_library(benchmark::State& state) {
+  const bytes& in = zstd_input();
+  bytes out(debug_data().size());
+  ZSTD_DCtx* context = ZSTD_createDCtx();
+  for (auto _ : state)
+    ZSTD_decompressDCtx(context, out.data(), out.size(), in.data(), in.size());
+  ZSTD_freeDCtx(context);
+  finish(state, out);
+}
+
+void BM_xz_ours(benchmark::State& state) {
+  const bytes& in = xz_input();
+  backtrace::backtrace_state bt{};
+  bytes out;
+  for (auto _ : state) {
+    unsigned char* image = nullptr;
+    size_t size = 0;
+    if (!backtrace::unpack_mini_debug_info(&bt, in.data(), in.size(), nullptr, nullptr, &image,
+                                           &size)) {
+      state.SkipWithError("decoding failed");
+      break;
+    }
+    if (out.empty())
+      out.assign(image, image + size);
+    backtrace::release_backtrace_memory(&bt, image, size, nullptr, nullptr);
+  }
+  finish(state, out);
+}
+
+void BM_xz_library(benchmark::State& state) {
+  const bytes& in = xz_input();
+  bytes out(debug_data().size());
+  for (auto _ : state) {
+    uint64_t limit = UINT64_MAX;
+    size_t in_position = 0, out_position = 0;
+    if (lzma_stream_buffer_decode(&limit, 0, nullptr, in.data(), &in_position, in.size(),
+                                  out.data(), &out_position, out.size()) != LZMA_OK)
+      state.SkipWithError("decoding failed");
+  }
+  finish(state, out);
+}
+
+} // namespace
+
+BENCHMARK(BM_inflate_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_inflate_zlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_zstd_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_zstd_library)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_xz_ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_xz_library)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,71 @@
+// Decoders for compressed debug sections and mini debug info: zlib/DEFLATE (with its
+// Adler-32 trailer), a single Zstandard frame, the xz container with one LZMA2 block, and
+// the CRC-32 used by debug links and by xz. They decode whole buffers into an output of
+// known size using a caller-supplied scratch area, allocate nothing else (xz allocates its
+// output and probability model from the backtrace allocator), and report a bad input only
+// through their result: a section that does not decode is simply unavailable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "libutil/backtrace/state.h"
+
+namespace backtrace {
+
+// Scratch sizes the callers allocate once: the older ".z" form needs only the DEFLATE
+// tables; ELF-compressed sections (zlib or zstd) need the Zstandard tables.
+constexpr size_t zdebug_scratch_size = 5044;
+constexpr size_t compressed_section_scratch_size = 16384;
+
+// CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320). Passing the result of an earlier
+// call as crc continues that computation; the CRC of no bytes is 0.
+uint32_t update_crc32(const unsigned char* data, size_t length, uint32_t crc = 0);
+
+// Decodes one or more concatenated zlib streams into exactly output_size bytes and checks
+// the Adler-32 at the very end against the whole output. scratch holds at least
+// zdebug_scratch_size bytes, 2-byte aligned. Returns 1 on success, else 0.
+int inflate_zlib_buffer(const unsigned char* input, size_t input_size, uint16_t* scratch,
+                        unsigned char* output, size_t output_size);
+
+// Builds a two-level DEFLATE decoding table for count (at most 320) code lengths (each
+// 0..15) into table, using scratch (at least 32 + count 16-bit words) for the sort. table
+// holds inflate_table_entries entries. Returns 1, or 0 for an invalid or unsupported code.
+constexpr size_t inflate_table_entries = 896;
+int build_inflate_table(const unsigned char* code_lengths, size_t count, uint16_t* scratch,
+                        uint16_t* table);
+
+// Expands a section in the older ".z" form ("ZLIB", 8-byte big-endian size, zlib data).
+// Returns 0 only when the output cannot be allocated ("mmap" has been reported); otherwise
+// 1, with *out_data null when the section has no "ZLIB" tag or does not decode.
+int expand_zdebug_section(backtrace_state* state, const unsigned char* section, size_t size,
+                          uint16_t* scratch, error_callback on_error, void* data,
+                          unsigned char** out_data, size_t* out_size);
+
+// Decodes one single-segment Zstandard frame whose content size is output_size. scratch
+// holds compressed_section_scratch_size bytes, 8-byte aligned. Returns 1 or 0.
+int decompress_zstd_frame(const unsigned char* input, size_t input_size, unsigned char* scratch,
+                          unsigned char* output, size_t output_size);
+
+// Unpacks xz mini debug info (one block, one LZMA2 filter, check none/CRC-32/CRC-64).
+// Returns 1 with the image in *out_image (allocated from the backtrace allocator; null with
+// size 0 when the index has no records), or 0 when the data is not acceptable.
+int unpack_mini_debug_info(backtrace_state* state, const unsigned char* compressed, size_t size,
+                           error_callback on_error, void* data, unsigned char** out_image,
+                           size_t* out_size);
+
+// Stand-alone forms that allocate and release their own scratch area.
+// Expands a whole ".z" section; see expand_zdebug_section.
+int expand_zdebug_buffer(backtrace_state* state, const unsigned char* section, size_t size,
+                         error_callback on_error, void* data, unsigned char** out_data,
+                         size_t* out_size);
+// Decodes a Zstandard frame into output; 0 also when the scratch cannot be allocated.
+int decompress_zstd_buffer(backtrace_state* state, const unsigned char* input, size_t input_size,
+                           error_callback on_error, void* data, unsigned char* output,
+                           size_t output_size);
+// Same as unpack_mini_debug_info.
+int unpack_xz_buffer(backtrace_state* state, const unsigned char* compressed, size_t size,
+                     error_callback on_error, void* data, unsigned char** out_image,
+                     size_t* out_size);
+
+} // namespace backtrace

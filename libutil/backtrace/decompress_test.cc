@@ -1,0 +1,746 @@
+// Decoders of compressed debug sections, checked against zlib, zstd and liblzma: those
+// libraries make the inputs (at several levels and strategies) and our decoders must give
+// back the original bytes; the forms we reject and corrupt inputs must fail cleanly.
+#include "libutil/backtrace/decompress.h"
+
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <lzma.h>
+#include <random>
+#include <string>
+#include <vector>
+#include <zlib.h>
+#define ZSTD_STATIC_LINKING_ONLY // ZSTD_compressSequences: frames with chosen sequences
+#include <zstd.h>
+
+#include "libutil/backtrace/memory.h"
+
+namespace backtrace {
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+// Material to compress. "debug" is the test program itself, a file full of DWARF.
+bytes own_executable(size_t limit) {
+  std::ifstream in("/proc/self/exe", std::ios::binary);
+  bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (data.size() > limit)
+    data.resize(limit);
+  return data;
+}
+
+bytes sample(const std::string& kind, size_t size) {
+  bytes data;
+  std::mt19937 random(42);
+  if (kind == "debug")
+    return own_executable(size);
+  if (kind == "zeros")
+    return bytes(size, 0);
+  if (kind == "random") {
+    for (size_t i = 0; i < size; ++i)
+      data.push_back(static_cast<unsigned char>(random()));
+  } else if (kind == "runs") {
+    while (data.size() < size)
+      data.insert(data.end(), 1 + random() % 300, static_cast<unsigned char>(random() % 3));
+    data.resize(size);
+  } else { // "text": words from a small vocabulary, like DWARF strings
+    const char* words[] = {"backtrace_state", "unsigned",         "DW_TAG_subprogram",  "size_t",
+                           "operator new",    "std::vector<int>", "libutil/backtrace/", ".cc"};
+    while (data.size() < size) {
+      const char* w = words[random() % 8];
+      data.insert(data.end(), w, w + strlen(w));
+      data.push_back(random() % 5 == 0 ? '\n' : ' ');
+    }
+    data.resize(size);
+  }
+  return data;
+}
+
+// --- CRC-32 ---------------------------------------------------------------------------------
+
+TEST(Crc32, MatchesZlibAndContinues) {
+  bytes text = sample("text", 10007);
+  EXPECT_EQ(update_crc32(text.data(), 0), 0u);
+  for (size_t length : {1, 3, 4, 5, 64, 10007})
+    EXPECT_EQ(update_crc32(text.data(), length), ::crc32(0, text.data(), static_cast<uInt>(length)))
+        << length;
+  uint32_t first = update_crc32(text.data(), 333);
+  EXPECT_EQ(update_crc32(text.data() + 333, text.size() - 333, first),
+            ::crc32(0, text.data(), static_cast<uInt>(text.size())));
+  const unsigned char check[] = "123456789";
+  EXPECT_EQ(update_crc32(check, 9), 0xCBF43926u);
+}
+
+// --- zlib -----------------------------------------------------------------------------------
+
+bytes zlib_compress(const bytes& data, int level, int strategy = Z_DEFAULT_STRATEGY) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, 15, 9, strategy), Z_OK);
+  bytes out(deflateBound(&z, static_cast<uLong>(data.size())) + 16);
+  z.next_in = const_cast<unsigned char*>(data.data());
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+int inflate(const bytes& input, bytes& output) {
+  std::vector<uint16_t> scratch(zdebug_scratch_size / 2);
+  return inflate_zlib_buffer(input.data(), input.size(), scratch.data(), output.data(),
+                             output.size());
+}
+
+TEST(InflateZlib, RoundTripsEveryLevelAndStrategy) {
+  struct {
+    const char* kind;
+    size_t size;
+  } inputs[] = {{"text", 200000},   {"random", 70000}, {"runs", 100000},
+                {"debug", 2 << 20}, {"text", 1},       {"text", 0}};
+  const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FIXED, Z_RLE, Z_HUFFMAN_ONLY, Z_FILTERED};
+  for (auto& in : inputs) {
+    bytes data = sample(in.kind, in.size);
+    for (int level : {0, 1, 6, 9})
+      for (int strategy : strategies) {
+        if (level == 0 && strategy != Z_DEFAULT_STRATEGY)
+          continue;
+        bytes compressed = zlib_compress(data, level, strategy);
+        bytes out(data.size());
+        ASSERT_EQ(inflate(compressed, out), 1)
+            << in.kind << " " << data.size() << " level " << level << " strategy " << strategy;
+        ASSERT_TRUE(out == data) << in.kind << " level " << level << " strategy " << strategy;
+      }
+  }
+}
+
+TEST(InflateZlib, RejectsWrongSizeOrChecksumOrTruncation) {
+  bytes data = sample("text", 5000);
+  bytes good = zlib_compress(data, 6);
+  bytes out(data.size());
+  ASSERT_EQ(inflate(good, out), 1);
+
+  bytes bad_sum = good;
+  bad_sum.back() ^= 1; // the data decodes, the Adler-32 does not match
+  EXPECT_EQ(inflate(bad_sum, out), 0);
+  bytes shorter(data.size() - 1), longer(data.size() + 1);
+  EXPECT_EQ(inflate(good, shorter), 0);
+  EXPECT_EQ(inflate(good, longer), 0);
+  bytes trailing = good;
+  trailing.push_back(0);
+  EXPECT_EQ(inflate(trailing, out), 0);
+  for (size_t cut = 0; cut < good.size(); ++cut) {
+    bytes truncated(good.begin(), good.begin() + static_cast<long>(cut));
+    EXPECT_EQ(inflate(truncated, out), 0) << cut;
+  }
+}
+
+TEST(InflateZlib, RejectsBadHeaders) {
+  bytes good = zlib_compress(sample("text", 100), 6);
+  bytes out(100);
+  struct {
+    unsigned char cmf, flg;
+    const char* what;
+  } cases[] = {{0x77, 0x01, "method 7"},
+               {0x88, 0x01, "window field 8"},
+               {0x78, 0x20, "preset dictionary"},
+               {0x78, 0x02, "not divisible by 31"}};
+  for (auto& c : cases) {
+    bytes input = good;
+    input[0] = c.cmf;
+    input[1] = c.flg;
+    // Fix the check bits where the case is not about them.
+    if (std::string(c.what) != "not divisible by 31")
+      input[1] =
+          static_cast<unsigned char>(input[1] + (31 - ((input[0] << 8) | input[1]) % 31) % 31);
+    EXPECT_EQ(inflate(input, out), 0) << c.what;
+  }
+}
+
+uint32_t adler(const bytes& data) {
+  return static_cast<uint32_t>(adler32(1, data.data(), static_cast<uInt>(data.size())));
+}
+
+void put_be32(bytes& out, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    out[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
+}
+
+TEST(InflateZlib, ConcatenatedStreamsAreCheckedAgainstTheWholeOutput) {
+  bytes a = sample("text", 3000), b = sample("runs", 2000);
+  bytes whole = a;
+  whole.insert(whole.end(), b.begin(), b.end());
+  bytes input = zlib_compress(a, 6);
+  bytes second = zlib_compress(b, 1);
+  input.insert(input.end(), second.begin(), second.end());
+  bytes out(whole.size());
+  // As the libraries write it, the last trailer sums only the second part: rejected.
+  EXPECT_EQ(inflate(input, out), 0);
+  put_be32(input, input.size() - 4, adler(whole));
+  ASSERT_EQ(inflate(input, out), 1);
+  EXPECT_TRUE(out == whole);
+}
+
+// LSB-first bit writer for hand-made DEFLATE streams.
+struct bit_writer {
+  bytes out{0x78, 0x01};
+  unsigned bit = 0;
+  void put(unsigned value, unsigned count) {
+    for (unsigned i = 0; i < count; ++i) {
+      if (bit == 0)
+        out.push_back(0);
+      out.back() |= static_cast<unsigned char>(((uint64_t{value} >> i) & 1) << bit);
+      bit = (bit + 1) & 7;
+    }
+  }
+  bytes finish(const bytes& expected) {
+    bytes result = out;
+    result.resize(result.size() + 4);
+    put_be32(result, result.size() - 4, adler(expected));
+    return result;
+  }
+};
+
+TEST(InflateZlib, HandMadeBlocks) {
+  bytes hello = {'h', 'i'};
+  // A stored block: its bytes come back.
+  bit_writer stored;
+  stored.put(1, 1);
+  stored.put(0, 2);
+  stored.bit = 0;
+  stored.out.insert(stored.out.end(), {2, 0, 0xFD, 0xFF, 'h', 'i'});
+  bytes out(2);
+  EXPECT_EQ(inflate(stored.finish(hello), out), 1);
+  EXPECT_TRUE(out == hello);
+
+  // NLEN that is not LEN's complement.
+  bit_writer nlen;
+  nlen.put(1, 1);
+  nlen.put(0, 2);
+  nlen.bit = 0;
+  nlen.out.insert(nlen.out.end(), {2, 0, 0xFD, 0xFE, 'h', 'i'});
+  EXPECT_EQ(inflate(nlen.finish(hello), out), 0);
+
+  // Block type 3.
+  bit_writer reserved;
+  reserved.put(1, 1);
+  reserved.put(3, 2);
+  reserved.put(0, 32);
+  EXPECT_EQ(inflate(reserved.finish(hello), out), 0);
+
+  // A dynamic block whose first code length is the repeat code 16: the code-length code
+  // gives 16 and 17 one bit each (HCLEN + 4 = 4 entries: 16, 17, 18, 0).
+  bit_writer repeat;
+  repeat.put(1, 1);
+  repeat.put(2, 2);
+  repeat.put(0, 5);  // HLIT
+  repeat.put(0, 5);  // HDIST
+  repeat.put(0, 4);  // HCLEN
+  repeat.put(1, 3);  // length of 16
+  repeat.put(1, 3);  // length of 17
+  repeat.put(0, 3);  // 18
+  repeat.put(0, 3);  // 0
+  repeat.put(0, 1);  // code of 16
+  repeat.put(0, 40); // its repeat count and padding
+  EXPECT_EQ(inflate(repeat.finish(hello), out), 0);
+
+  // Runs of zeros (code 17) that go past the 258 lengths the header announced.
+  bit_writer overrun;
+  overrun.put(1, 1);
+  overrun.put(2, 2);
+  overrun.put(0, 5);
+  overrun.put(0, 5);
+  overrun.put(0, 4);
+  overrun.put(1, 3);
+  overrun.put(1, 3);
+  overrun.put(0, 3);
+  overrun.put(0, 3);
+  for (int i = 0; i < 40; ++i) { // 40 runs of 10 zeros: past the 258 lengths
+    overrun.put(1, 1);
+    overrun.put(7, 3);
+  }
+  EXPECT_EQ(inflate(overrun.finish(hello), out), 0);
+}
+
+TEST(BuildInflateTable, RejectsInvalidCodes) {
+  uint16_t scratch[32 + 320];
+  std::vector<uint16_t> table(inflate_table_entries);
+  const unsigned char complete[] = {1, 2, 3, 3};
+  EXPECT_EQ(build_inflate_table(complete, 4, scratch, table.data()), 1);
+  const unsigned char oversubscribed[] = {1, 1, 1};
+  EXPECT_EQ(build_inflate_table(oversubscribed, 3, scratch, table.data()), 0);
+  const unsigned char too_long[] = {1, 16};
+  EXPECT_EQ(build_inflate_table(too_long, 2, scratch, table.data()), 0);
+  // A deep, complete code: lengths 1, 2, ..., 14, 15, 15 reaches the second level.
+  unsigned char deep[16];
+  for (int i = 0; i < 15; ++i)
+    deep[i] = static_cast<unsigned char>(i + 1);
+  deep[15] = 15;
+  EXPECT_EQ(build_inflate_table(deep, 16, scratch, table.data()), 1);
+  deep[15] = 14; // now over-subscribed at length 14
+  EXPECT_EQ(build_inflate_table(deep, 16, scratch, table.data()), 0);
+}
+
+TEST(ExpandZdebugSection, TagSizeAndData) {
+  backtrace_state state{};
+  std::vector<uint16_t> scratch(zdebug_scratch_size / 2);
+  bytes data = sample("text", 12345);
+  bytes section = {'Z', 'L', 'I', 'B', 0, 0, 0, 0, 0, 0, 0x30, 0x39};
+  bytes compressed = zlib_compress(data, 9);
+  section.insert(section.end(), compressed.begin(), compressed.end());
+  unsigned char* out = nullptr;
+  size_t out_size = 0;
+  ASSERT_EQ(expand_zdebug_section(&state, section.data(), section.size(), scratch.data(), nullptr,
+                                  nullptr, &out, &out_size),
+            1);
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(bytes(out, out + out_size) == data);
+
+  struct {
+    const char* what;
+    size_t at;
+    unsigned char value;
+    size_t size;
+  } cases[] = {{"no tag", 0, 'X', section.size()},
+               {"too short", 0, 'Z', 11},
+               {"wrong size", 11, 0x3A, section.size()},
+               {"absurd size", 4, 0x7F, section.size()},
+               {"corrupt data", 40, 0x55, section.size()}};
+  for (auto& c : cases) {
+    bytes bad = section;
+    bad[c.at] = c.value;
+    out = reinterpret_cast<unsigned char*>(1);
+    EXPECT_EQ(expand_zdebug_section(&state, bad.data(), c.size, scratch.data(), nullptr, nullptr,
+                                    &out, &out_size),
+              1)
+        << c.what;
+    EXPECT_EQ(out, nullptr) << c.what;
+  }
+  ASSERT_EQ(expand_zdebug_buffer(&state, section.data(), section.size(), nullptr, nullptr, &out,
+                                 &out_size),
+            1);
+  EXPECT_TRUE(bytes(out, out + out_size) == data);
+}
+
+// --- zstd -----------------------------------------------------------------------------------
+
+bytes zstd_compress(const bytes& data, int level, bool checksum = false, int window_log = 0) {
+  ZSTD_CCtx* context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, checksum ? 1 : 0);
+  if (window_log != 0)
+    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, window_log);
+  bytes out(ZSTD_compressBound(data.size()));
+  size_t size = ZSTD_compress2(context, out.data(), out.size(), data.data(), data.size());
+  EXPECT_FALSE(ZSTD_isError(size));
+  ZSTD_freeCCtx(context);
+  out.resize(size);
+  return out;
+}
+
+bool single_segment(const bytes& frame) {
+  return frame.size() > 4 && (frame[4] & 0x20) != 0;
+}
+
+int zstd_decode(const bytes& input, bytes& output) {
+  std::vector<uint64_t> scratch(compressed_section_scratch_size / 8);
+  return decompress_zstd_frame(input.data(), input.size(),
+                               reinterpret_cast<unsigned char*>(scratch.data()), output.data(),
+                               output.size());
+}
+
+TEST(DecompressZstd, RoundTripsSingleSegmentFrames) {
+  struct {
+    const char* kind;
+    size_t size;
+  } inputs[] = {{"text", 300000},   {"random", 100000}, {"runs", 200000},
+                {"debug", 3 << 20}, {"text", 1},        {"text", 200},
+                {"text", 0},        {"text", 70000},    {"zeros", 400000}};
+  for (auto& in : inputs) {
+    bytes data = sample(in.kind, in.size);
+    for (int level : {-5, 1, 3, 9, 19}) {
+      // A window at least as large as the data makes the frame single-segment.
+      bytes frame = zstd_compress(data, level, level == 3, 23);
+      ASSERT_TRUE(single_segment(frame)) << in.kind << " level " << level;
+      bytes out(data.size());
+      ASSERT_EQ(zstd_decode(frame, out), 1) << in.kind << " " << data.size() << " level " << level;
+      ASSERT_TRUE(out == data) << in.kind << " level " << level;
+    }
+  }
+}
+
+TEST(DecompressZstd, RejectsUnsupportedFramesAndWrongSizes) {
+  bytes data = sample("text", 100000);
+  bytes frame = zstd_compress(data, 3);
+  ASSERT_TRUE(single_segment(frame));
+  bytes out(data.size());
+  ASSERT_EQ(zstd_decode(frame, out), 1);
+
+  // A frame with a window descriptor instead of the single-segment flag.
+  bytes windowed = zstd_compress(data, 3, false, 10);
+  ASSERT_FALSE(single_segment(windowed));
+  EXPECT_EQ(zstd_decode(windowed, out), 0);
+  bytes shorter(data.size() - 1), longer(data.size() + 1);
+  EXPECT_EQ(zstd_decode(frame, shorter), 0);
+  EXPECT_EQ(zstd_decode(frame, longer), 0);
+  bytes magic = frame;
+  magic[0] ^= 1;
+  EXPECT_EQ(zstd_decode(magic, out), 0);
+  bytes dictionary = frame;
+  dictionary[4] |= 1; // a dictionary id flag
+  EXPECT_EQ(zstd_decode(dictionary, out), 0);
+  bytes trailing = frame;
+  trailing.push_back(0);
+  EXPECT_EQ(zstd_decode(trailing, out), 0);
+  for (size_t cut = 0; cut < frame.size(); cut += 1 + cut / 16) {
+    bytes truncated(frame.begin(), frame.begin() + static_cast<long>(cut));
+    EXPECT_EQ(zstd_decode(truncated, out), 0) << cut;
+  }
+  // Skippable frames are not handled.
+  bytes skippable = {0x50, 0x2A, 0x4D, 0x18, 0, 0, 0, 0};
+  bytes none;
+  EXPECT_EQ(zstd_decode(skippable, none), 0);
+}
+
+TEST(DecompressZstd, HandMadeFrames) {
+  // Magic, descriptor, content size, then blocks (3-byte header: last, type, size).
+  const bytes magic = {0x28, 0xB5, 0x2F, 0xFD};
+  struct {
+    const char* what;
+    bytes frame; // after the magic
+    bytes expected;
+    int result;
+  } cases[] = {
+      {"raw block, 8-byte size",
+       {0xE0, 3, 0, 0, 0, 0, 0, 0, 0, 0x19, 0, 0, 'a', 'b', 'c'},
+       {'a', 'b', 'c'},
+       1},
+      {"run-length block, 2-byte size",
+       {0x60, 0x2C, 0x00, 0x63, 0x09, 0x00, 'z'},
+       bytes(300, 'z'),
+       1},
+      {"two blocks", {0x20, 4, 0x10, 0, 0, 'x', 'y', 0x13, 0, 0, 'q'}, {'x', 'y', 'q', 'q'}, 1},
+      {"empty frame", {0x20, 0, 0x01, 0, 0}, {}, 1},
+      {"reserved block type", {0x20, 1, 0x1F, 0, 0, 'a'}, {'a'}, 0},
+      {"block past the input", {0x20, 3, 0x19, 0, 0, 'a', 'b'}, {'a', 'b', 'c'}, 0},
+      {"block past the output", {0x20, 2, 0x19, 0, 0, 'a', 'b', 'c'}, {'a', 'b'}, 0},
+      {"no last block", {0x20, 1, 0x08, 0, 0, 'a'}, {'a'}, 0},
+      {"reserved descriptor bit", {0x28, 1, 0x09, 0, 0, 'a'}, {'a'}, 0},
+  };
+  for (auto& c : cases) {
+    bytes input = magic;
+    input.insert(input.end(), c.frame.begin(), c.frame.end());
+    bytes out(c.expected.size());
+    EXPECT_EQ(zstd_decode(input, out), c.result) << c.what;
+    if (c.result == 1)
+      EXPECT_TRUE(out == c.expected) << c.what;
+  }
+}
+
+TEST(DecompressZstd, ManyShortSequencesInOneBlock) {
+  // 32,700 sequences of one literal and a 3-byte match at distance 4: the sequence count
+  // takes its three-byte form and the match lengths one repeated symbol.
+  std::mt19937 random(5);
+  bytes data;
+  for (int i = 0; i < 4; ++i)
+    data.push_back(static_cast<unsigned char>(random()));
+  std::vector<ZSTD_Sequence> sequences;
+  for (int i = 0; i < 32700; ++i) {
+    data.push_back(static_cast<unsigned char>(random()));
+    for (int j = 0; j < 3; ++j)
+      data.push_back(data[data.size() - 4]);
+    sequences.push_back({4, i == 0 ? 5u : 1u, 3, 0});
+  }
+  sequences.push_back({0, 0, 0, 0}); // end of the block
+  ZSTD_CCtx* context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_blockDelimiters, ZSTD_sf_explicitBlockDelimiters);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 20);
+  bytes frame(ZSTD_compressBound(data.size()));
+  size_t size = ZSTD_compressSequences(context, frame.data(), frame.size(), sequences.data(),
+                                       sequences.size(), data.data(), data.size());
+  ZSTD_freeCCtx(context);
+  ASSERT_FALSE(ZSTD_isError(size)) << ZSTD_getErrorName(size);
+  frame.resize(size);
+  ASSERT_TRUE(single_segment(frame));
+  bytes out(data.size());
+  ASSERT_EQ(zstd_decode(frame, out), 1);
+  EXPECT_TRUE(out == data);
+}
+
+TEST(DecompressZstd, ChecksumIsSkippedNotVerified) {
+  bytes data = sample("text", 5000);
+  bytes frame = zstd_compress(data, 3, true);
+  ASSERT_NE(frame[4] & 4, 0);
+  frame.back() ^= 0xFF;
+  bytes out(data.size());
+  EXPECT_EQ(zstd_decode(frame, out), 1);
+  EXPECT_TRUE(out == data);
+}
+
+TEST(DecompressZstd, StandAloneEntryAllocatesItsScratch) {
+  backtrace_state state{};
+  bytes data = sample("runs", 4000);
+  bytes frame = zstd_compress(data, 19);
+  bytes out(data.size());
+  EXPECT_EQ(decompress_zstd_buffer(&state, frame.data(), frame.size(), nullptr, nullptr, out.data(),
+                                   out.size()),
+            1);
+  EXPECT_TRUE(out == data);
+}
+
+// --- xz -------------------------------------------------------------------------------------
+
+bytes xz_compress(const bytes& data, uint32_t preset, lzma_check check,
+                  const lzma_filter* filters = nullptr) {
+  bytes out(lzma_stream_buffer_bound(data.size()) + 64);
+  size_t position = 0;
+  lzma_ret result;
+  if (filters == nullptr)
+    result = lzma_easy_buffer_encode(preset, check, nullptr, data.data(), data.size(), out.data(),
+                                     &position, out.size());
+  else
+    result = lzma_stream_buffer_encode(const_cast<lzma_filter*>(filters), check, nullptr,
+                                       data.data(), data.size(), out.data(), &position, out.size());
+  EXPECT_EQ(result, LZMA_OK);
+  out.resize(position);
+  return out;
+}
+
+struct unpacked {
+  int result;
+  bytes image;
+  bool null_image;
+};
+
+unpacked xz_decode(const bytes& input) {
+  backtrace_state state{};
+  unsigned char* image = nullptr;
+  size_t size = 0;
+  int result =
+      unpack_mini_debug_info(&state, input.data(), input.size(), nullptr, nullptr, &image, &size);
+  unpacked u{result, {}, image == nullptr};
+  if (image != nullptr)
+    u.image.assign(image, image + size);
+  return u;
+}
+
+TEST(UnpackMiniDebugInfo, RoundTripsPresetsAndChecks) {
+  struct {
+    const char* kind;
+    size_t size;
+  } inputs[] = {
+      {"text", 300000}, {"random", 100000}, {"runs", 200000}, {"debug", 1 << 20}, {"text", 1}};
+  for (auto& in : inputs) {
+    bytes data = sample(in.kind, in.size);
+    for (uint32_t preset : {0u, 1u, 6u, 9u | LZMA_PRESET_EXTREME}) {
+      for (lzma_check check : {LZMA_CHECK_CRC32, LZMA_CHECK_CRC64, LZMA_CHECK_NONE}) {
+        if (preset != 6 && check != LZMA_CHECK_CRC32)
+          continue;
+        unpacked u = xz_decode(xz_compress(data, preset, check));
+        ASSERT_EQ(u.result, 1) << in.kind << " preset " << preset << " check " << check;
+        ASSERT_TRUE(u.image == data) << in.kind << " preset " << preset;
+      }
+    }
+  }
+}
+
+TEST(UnpackMiniDebugInfo, EmptyStreamGivesEmptyImage) {
+  unpacked u = xz_decode(xz_compress({}, 6, LZMA_CHECK_CRC32));
+  EXPECT_EQ(u.result, 1);
+  EXPECT_TRUE(u.null_image);
+}
+
+TEST(UnpackMiniDebugInfo, RejectsSha256AndFilterChains) {
+  bytes data = sample("text", 10000);
+  EXPECT_EQ(xz_decode(xz_compress(data, 6, LZMA_CHECK_SHA256)).result, 0);
+  lzma_options_lzma options;
+  lzma_lzma_preset(&options, 6);
+  lzma_options_delta delta{};
+  delta.type = LZMA_DELTA_TYPE_BYTE;
+  delta.dist = 4;
+  lzma_filter two[] = {
+      {LZMA_FILTER_DELTA, &delta}, {LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  EXPECT_EQ(xz_decode(xz_compress(data, 6, LZMA_CHECK_CRC32, two)).result, 0);
+  lzma_filter one[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  EXPECT_EQ(xz_decode(xz_compress(data, 6, LZMA_CHECK_CRC32, one)).result, 1);
+}
+
+TEST(UnpackMiniDebugInfo, CorruptionAnywhereFails) {
+  bytes data = sample("debug", 200000);
+  bytes good = xz_compress(data, 6, LZMA_CHECK_CRC32);
+  ASSERT_EQ(xz_decode(good).result, 1);
+  // Block check, index CRC, footer CRC, header CRC, block header CRC, data.
+  for (size_t at : {good.size() - 13 - 12, good.size() - 12 - 5, good.size() - 11, size_t{9},
+                    size_t{12 + 3}, good.size() / 2}) {
+    bytes bad = good;
+    bad[at] ^= 0x10;
+    EXPECT_EQ(xz_decode(bad).result, 0) << "byte " << at << " of " << good.size();
+  }
+  for (size_t cut = 0; cut < good.size(); cut += 1 + cut / 8) {
+    bytes truncated(good.begin(), good.begin() + static_cast<long>(cut));
+    EXPECT_EQ(xz_decode(truncated).result, 0) << cut;
+  }
+}
+
+// An xz stream around raw LZMA2 data, for chunks the libraries would not write.
+void put_number(bytes& out, uint64_t value) {
+  while (value >= 0x80) {
+    out.push_back(static_cast<unsigned char>(value | 0x80));
+    value >>= 7;
+  }
+  out.push_back(static_cast<unsigned char>(value));
+}
+
+void put_le32(bytes& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+void pad4(bytes& out, size_t from) {
+  while ((out.size() - from) % 4 != 0)
+    out.push_back(0);
+}
+
+bytes wrap_lzma2(const bytes& lzma2, const bytes& expected, uint64_t claimed_size = 0) {
+  bytes out = {0xFD, '7', 'z', 'X', 'Z', 0, 0, 1};
+  put_le32(out, update_crc32(out.data() + 6, 2));
+  size_t block = out.size();
+  out.insert(out.end(), {2, 0, 0x21, 1, 0x16, 0, 0, 0});
+  put_le32(out, update_crc32(out.data() + block, 8));
+  out.insert(out.end(), lzma2.begin(), lzma2.end());
+  size_t unpadded = out.size() - block + 4;
+  pad4(out, block);
+  put_le32(out, update_crc32(expected.data(), expected.size()));
+  size_t index = out.size();
+  out.push_back(0);
+  put_number(out, 1);
+  put_number(out, unpadded);
+  put_number(out, claimed_size != 0 ? claimed_size : expected.size());
+  pad4(out, index);
+  put_le32(out, update_crc32(out.data() + index, out.size() - index));
+  size_t footer = out.size();
+  put_le32(out, 0);
+  put_le32(out, static_cast<uint32_t>((footer - index) / 4 - 1));
+  out.insert(out.end(), {0, 1, 'Y', 'Z'});
+  uint32_t crc = update_crc32(out.data() + footer + 4, 6);
+  for (int i = 0; i < 4; ++i)
+    out[footer + i] = static_cast<unsigned char>(crc >> (8 * i));
+  return out;
+}
+
+bytes raw_lzma2(const bytes& data) {
+  lzma_options_lzma options;
+  lzma_lzma_preset(&options, 6);
+  lzma_filter filters[] = {{LZMA_FILTER_LZMA2, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  bytes out(data.size() + data.size() / 2 + 1024);
+  size_t position = 0;
+  EXPECT_EQ(lzma_raw_buffer_encode(filters, nullptr, data.data(), data.size(), out.data(),
+                                   &position, out.size()),
+            LZMA_OK);
+  out.resize(position);
+  return out;
+}
+
+TEST(UnpackMiniDebugInfo, HandMadeChunks) {
+  bytes data = sample("text", 3000);
+  bytes lzma2 = raw_lzma2(data);
+  ASSERT_EQ(lzma2[0], 0xE0); // dictionary reset, new properties, state reset
+  unpacked u = xz_decode(wrap_lzma2(lzma2, data));
+  ASSERT_EQ(u.result, 1);
+  EXPECT_TRUE(u.image == data);
+
+  struct {
+    unsigned char properties;
+    int result;
+  } properties[] = {{225, 0}, {4 + 9 * 1, 0}, {3 + 9 * 1, 1}, {224, 0}};
+  for (auto& p : properties) {
+    bytes patched = lzma2;
+    patched[5] = p.properties;
+    // Different properties decode the same bits differently; only acceptance matters.
+    int result = xz_decode(wrap_lzma2(patched, data)).result;
+    if (p.result == 0)
+      EXPECT_EQ(result, 0) << int(p.properties);
+  }
+
+  // One uncompressed chunk alone.
+  bytes plain = {'d', 'e', 'b', 'u', 'g'};
+  bytes stored = {0x01, 0x00, 0x04, 'd', 'e', 'b', 'u', 'g', 0x00};
+  u = xz_decode(wrap_lzma2(stored, plain));
+  ASSERT_EQ(u.result, 1);
+  EXPECT_TRUE(u.image == plain);
+
+  bytes invalid_control = stored;
+  invalid_control[0] = 0x03;
+  EXPECT_EQ(xz_decode(wrap_lzma2(invalid_control, plain)).result, 0);
+  bytes overlong = stored;
+  overlong[2] = 0x05; // claims 6 bytes
+  EXPECT_EQ(xz_decode(wrap_lzma2(overlong, plain)).result, 0);
+  // An index that claims far more than the block could ever hold.
+  EXPECT_EQ(xz_decode(wrap_lzma2(stored, plain, uint64_t{1} << 40)).result, 0);
+  // An LZMA chunk without properties first.
+  bytes no_properties = lzma2;
+  no_properties[0] = 0xA0;
+  EXPECT_EQ(xz_decode(wrap_lzma2(no_properties, data)).result, 0);
+}
+
+// --- files made by the command-line tools ---------------------------------------------------
+
+bytes fixture(const std::string& name) {
+  std::ifstream in(std::string(DECOMPRESS_TESTDATA) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(CommandLineFixtures, DecodeOrAreRejected) {
+  bytes text = fixture("text.txt");
+  ASSERT_FALSE(text.empty());
+  struct {
+    const char* file;
+    int result;
+  } xz_cases[] = {{"text-mt.xz", 1}, {"text-crc64.xz", 1}, {"text-sha256.xz", 0}};
+  for (auto& c : xz_cases) {
+    unpacked u = xz_decode(fixture(c.file));
+    EXPECT_EQ(u.result, c.result) << c.file;
+    if (c.result == 1)
+      EXPECT_TRUE(u.image == text) << c.file;
+  }
+  bytes out(text.size());
+  EXPECT_EQ(zstd_decode(fixture("text-19.zst"), out), 1);
+  EXPECT_TRUE(out == text);
+  EXPECT_EQ(zstd_decode(fixture("text-stream.zst"), out), 0);
+}
+
+// --- robustness -----------------------------------------------------------------------------
+
+// Random byte changes in valid inputs: each decoder must fail or succeed without touching
+// memory it does not own (the sanitizer build catches that); a success with a checksum must
+// reproduce the data.
+TEST(Decoders, SurviveRandomCorruption) {
+  bytes data = sample("debug", 60000);
+  bytes zlib = zlib_compress(data, 6);
+  bytes zstd = zstd_compress(data, 19);
+  bytes xz = xz_compress(data, 6, LZMA_CHECK_CRC32);
+  std::mt19937 random(1234);
+  bytes out(data.size());
+  for (int round = 0; round < 600; ++round) {
+    bytes z = zlib, s = zstd, x = xz;
+    int flips = 1 + round % 4;
+    for (int i = 0; i < flips; ++i) {
+      z[random() % z.size()] ^= static_cast<unsigned char>(1 + random() % 255);
+      s[random() % s.size()] ^= static_cast<unsigned char>(1 + random() % 255);
+      x[random() % x.size()] ^= static_cast<unsigned char>(1 + random() % 255);
+    }
+    if (inflate(z, out) == 1)
+      EXPECT_TRUE(out == data);
+    zstd_decode(s, out);
+    unpacked u = xz_decode(x);
+    if (u.result == 1)
+      EXPECT_TRUE(u.image == data);
+  }
+}
+
+} // namespace
+} // namespace backtrace

@@ -1,0 +1,946 @@
+// Zstandard decoding of compressed debug sections: one single-segment frame whose content
+// size is known, decoded straight into its final buffer. The output doubles as the window
+// and, for each block, holds the block's literals at the tail of the space still free, so
+// the only other memory is the caller's 16 KiB scratch area for the entropy tables. Every
+// size and offset read from the frame is checked before use: a corrupt frame fails.
+#include "libutil/backtrace/decompress.h"
+
+#include <cstring>
+
+#include "libutil/backtrace/memory.h"
+
+namespace backtrace {
+namespace {
+
+// One state of a finite-state-entropy table. For sequence tables baseline and extra_bits
+// already give the decoded value's base and its extra bits; for the Huffman-weight table
+// baseline is the symbol itself.
+struct fse_entry {
+  uint32_t baseline;
+  uint8_t extra_bits;
+  uint8_t state_bits;
+  uint16_t next_base;
+};
+static_assert(sizeof(fse_entry) == 8, "table layout");
+
+constexpr unsigned literal_length_max_symbol = 35;
+constexpr unsigned offset_max_symbol = 31;
+constexpr unsigned match_length_max_symbol = 52;
+constexpr unsigned literal_length_max_log = 9;
+constexpr unsigned offset_max_log = 8;
+constexpr unsigned match_length_max_log = 9;
+constexpr unsigned huffman_max_bits = 11;
+constexpr unsigned weights_max_log = 6;
+
+// Scratch layout, in bytes: the three sequence tables, the Huffman table, working space.
+constexpr size_t literal_length_table_at = 0;
+constexpr size_t match_length_table_at = literal_length_table_at + (1u << 9) * sizeof(fse_entry);
+constexpr size_t offset_table_at = match_length_table_at + (1u << 9) * sizeof(fse_entry);
+constexpr size_t huffman_table_at = offset_table_at + (1u << 8) * sizeof(fse_entry);
+constexpr size_t working_at = huffman_table_at + (1u << huffman_max_bits) * 2;
+constexpr size_t working_size = 2048;
+static_assert(working_at + working_size == compressed_section_scratch_size, "scratch layout");
+
+// Working space: normalised counts, the next-state counters, the weights and the table of
+// the FSE-coded weights.
+constexpr size_t norm_at = 0;                        // int16_t[256]
+constexpr size_t symbol_next_at = norm_at + 512;     // uint16_t[256]
+constexpr size_t weights_at = symbol_next_at + 512;  // uint8_t[256]
+constexpr size_t weight_table_at = weights_at + 256; // fse_entry[64]
+static_assert(weight_table_at + (1u << weights_max_log) * sizeof(fse_entry) <= working_size,
+              "working space");
+
+uint32_t read_le16(const unsigned char* p) {
+  return p[0] | static_cast<uint32_t>(p[1]) << 8;
+}
+uint32_t read_le24(const unsigned char* p) {
+  return read_le16(p) | static_cast<uint32_t>(p[2]) << 16;
+}
+uint32_t read_le32(const unsigned char* p) {
+  return read_le24(p) | static_cast<uint32_t>(p[3]) << 24;
+}
+uint64_t read_le64(const unsigned char* p) {
+  return read_le32(p) | static_cast<uint64_t>(read_le32(p + 4)) << 32;
+}
+
+unsigned highest_bit(uint32_t value) {
+  return 31u - static_cast<unsigned>(__builtin_clz(value));
+}
+
+// Reader of a backward bit stream: the stream is read from its last byte towards its
+// first, most significant bits first. window holds the 8 bytes at position (low byte
+// first); consumed counts the bits already taken from the window's top.
+struct backward_reader {
+  const unsigned char* start;
+  const unsigned char* position;
+  uint64_t window;
+  unsigned consumed;
+
+  // Fails on an empty stream or a last byte of 0 (no end mark).
+  bool init(const unsigned char* begin, size_t size) {
+    if (size == 0 || begin[size - 1] == 0)
+      return false;
+    start = begin;
+    unsigned mark = 8 - highest_bit(begin[size - 1]); // the mark bit and the zeros above it
+    if (size >= 8) {
+      position = begin + size - 8;
+      window = read_le64(position);
+      consumed = mark;
+    } else {
+      // A short stream sits in the window's low bytes; the missing top bytes count as read.
+      position = begin;
+      window = 0;
+      for (size_t i = 0; i < size; ++i)
+        window |= static_cast<uint64_t>(begin[i]) << (8 * i);
+      consumed = static_cast<unsigned>(8 * (8 - size)) + mark;
+    }
+    return true;
+  }
+  // Bits read below the stream's first byte mean a corrupt stream.
+  bool overflowed() const { return consumed > 64; }
+  uint64_t peek(unsigned bits) const {
+    if (bits == 0 || consumed >= 64)
+      return 0;
+    return (window << consumed) >> (64 - bits);
+  }
+  uint64_t read(unsigned bits) {
+    uint64_t value = peek(bits);
+    consumed += bits;
+    return value;
+  }
+  void reload() {
+    if (consumed > 64)
+      return;
+    size_t back = consumed >> 3;
+    size_t room = static_cast<size_t>(position - start);
+    if (back > room)
+      back = room;
+    if (back == 0)
+      return;
+    position -= back;
+    consumed -= static_cast<unsigned>(back * 8);
+    window = read_le64(position);
+  }
+};
+
+// Forward little-endian bit reader over [position, end) for table descriptions; bits
+// beyond the end read as zero and mark the reader as overrun.
+struct forward_reader {
+  const unsigned char* begin;
+  const unsigned char* end;
+  size_t bit = 0;
+
+  uint32_t peek(unsigned bits) const {
+    uint64_t value = 0;
+    size_t byte = bit >> 3;
+    for (unsigned i = 0; i < 5; ++i)
+      if (begin + byte + i < end)
+        value |= static_cast<uint64_t>(begin[byte + i]) << (8 * i);
+    value >>= (bit & 7);
+    return static_cast<uint32_t>(value & ((uint64_t{1} << bits) - 1));
+  }
+  void skip(unsigned bits) { bit += bits; }
+  bool overrun() const { return bit > static_cast<size_t>(end - begin) * 8; }
+};
+
+// Reads a normalised distribution. On success *cursor moves past it.
+bool read_fse_table(const unsigned char** cursor, const unsigned char* end, int16_t* norm,
+                    unsigned max_symbol, unsigned max_log, unsigned* accuracy_log,
+                    unsigned* symbol_count) {
+  if (*cursor >= end)
+    return false;
+  forward_reader reader{*cursor, end};
+  unsigned log = reader.peek(4) + 5;
+  reader.skip(4);
+  if (log > max_log)
+    return false;
+  int remaining = (1 << log) + 1;
+  int threshold = 1 << log;
+  unsigned bits = log + 1;
+  unsigned symbol = 0;
+  bool previous_zero = false;
+  while (remaining > 1 && symbol <= max_symbol) {
+    if (previous_zero) {
+      unsigned run_end = symbol;
+      for (;;) {
+        unsigned repeat = reader.peek(2);
+        reader.skip(2);
+        run_end += repeat;
+        if (repeat != 3)
+          break;
+        if (reader.overrun() || run_end > max_symbol + 1)
+          return false;
+      }
+      if (run_end > max_symbol)
+        return false;
+      while (symbol < run_end)
+        norm[symbol++] = 0;
+    }
+    int max = (2 * threshold - 1) - remaining;
+    int count;
+    uint32_t value = reader.peek(bits);
+    if (static_cast<int>(value & static_cast<uint32_t>(threshold - 1)) < max) {
+      count = static_cast<int>(value & static_cast<uint32_t>(threshold - 1));
+      reader.skip(bits - 1);
+    } else {
+      count = static_cast<int>(value & static_cast<uint32_t>(2 * threshold - 1));
+      if (count >= threshold)
+        count -= max;
+      reader.skip(bits);
+    }
+    --count; // -1 marks a "less than one" probability, which still takes one state
+    remaining -= count < 0 ? 1 : count;
+    norm[symbol++] = static_cast<int16_t>(count);
+    previous_zero = count == 0;
+    if (remaining < 1)
+      return false;
+    while (remaining < threshold) {
+      --bits;
+      threshold >>= 1;
+    }
+    if (reader.overrun())
+      return false;
+  }
+  if (remaining != 1 || reader.overrun())
+    return false;
+  *accuracy_log = log;
+  *symbol_count = symbol;
+  *cursor += (reader.bit + 7) >> 3;
+  return true;
+}
+
+// The three ways a symbol becomes a value.
+enum class conversion { none, literal_length, match_length, offset };
+
+constexpr uint32_t literal_length_base[36] = {
+    0,  1,  2,  3,  4,  5,  6,  7,  8,   9,   10,  11,   12,   13,   14,   15,    16,    18,
+    20, 22, 24, 28, 32, 40, 48, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
+constexpr uint8_t literal_length_bits[36] = {0, 0, 0, 0, 0, 0,  0,  0,  0,  0,  0,  0,
+                                             0, 0, 0, 0, 1, 1,  1,  1,  2,  2,  3,  3,
+                                             4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr uint32_t match_length_base[53] = {
+    3,  4,  5,  6,  7,  8,  9,  10,  11,  12,  13,   14,   15,   16,   17,    18,    19,   20,
+    21, 22, 23, 24, 25, 26, 27, 28,  29,  30,  31,   32,   33,   34,   35,    37,    39,   41,
+    43, 47, 51, 59, 67, 83, 99, 131, 259, 515, 1027, 2051, 4099, 8195, 16387, 32771, 65539};
+constexpr uint8_t match_length_bits[53] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0,  0,  0,  0,  0,  0, 0,
+    0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 4, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+// Baseline conversion of one symbol; false for a symbol beyond the alphabet.
+bool convert_symbol(conversion kind, unsigned symbol, fse_entry* entry) {
+  switch (kind) {
+  case conversion::none:
+    entry->baseline = symbol;
+    entry->extra_bits = 0;
+    return true;
+  case conversion::literal_length:
+    if (symbol > literal_length_max_symbol)
+      return false;
+    entry->baseline = literal_length_base[symbol];
+    entry->extra_bits = literal_length_bits[symbol];
+    return true;
+  case conversion::match_length:
+    if (symbol > match_length_max_symbol)
+      return false;
+    entry->baseline = match_length_base[symbol];
+    entry->extra_bits = match_length_bits[symbol];
+    return true;
+  case conversion::offset:
+    if (symbol > offset_max_symbol)
+      return false;
+    entry->baseline = uint32_t{1} << symbol;
+    entry->extra_bits = static_cast<uint8_t>(symbol);
+    return true;
+  }
+  return false;
+}
+
+// Spreads a normalised distribution over a decoding table of 2^log states.
+bool build_fse_table(const int16_t* norm, unsigned symbol_count, unsigned log,
+                     uint16_t* symbol_next, conversion kind, fse_entry* table) {
+  unsigned size = 1u << log;
+  unsigned high = size - 1;
+  // The table's symbols are kept in next_base until the states are filled in.
+  for (unsigned s = 0; s < symbol_count; ++s) {
+    if (norm[s] == -1) {
+      table[high--].next_base = static_cast<uint16_t>(s);
+      symbol_next[s] = 1;
+    } else {
+      symbol_next[s] = static_cast<uint16_t>(norm[s]);
+    }
+  }
+  unsigned step = (size >> 1) + (size >> 3) + 3;
+  unsigned mask = size - 1;
+  unsigned position = 0;
+  for (unsigned s = 0; s < symbol_count; ++s) {
+    for (int i = 0; i < norm[s]; ++i) {
+      table[position].next_base = static_cast<uint16_t>(s);
+      do
+        position = (position + step) & mask;
+      while (position > high);
+    }
+  }
+  if (position != 0)
+    return false;
+  for (unsigned u = 0; u < size; ++u) {
+    unsigned symbol = table[u].next_base;
+    unsigned next = symbol_next[symbol]++;
+    if (next == 0)
+      return false;
+    unsigned state_bits = log - highest_bit(next);
+    fse_entry entry;
+    if (!convert_symbol(kind, symbol, &entry))
+      return false;
+    entry.state_bits = static_cast<uint8_t>(state_bits);
+    entry.next_base = static_cast<uint16_t>((next << state_bits) - size);
+    table[u] = entry;
+  }
+  return true;
+}
+
+// The standard's predefined distributions, built once.
+constexpr int16_t literal_length_default[36] = {4, 3, 2, 2, 2, 2, 2, 2, 2,  2,  2,  2,
+                                                2, 1, 1, 1, 2, 2, 2, 2, 2,  2,  2,  2,
+                                                2, 3, 2, 1, 1, 1, 1, 1, -1, -1, -1, -1};
+constexpr int16_t match_length_default[53] = {
+    1, 4, 3, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  1,  1,  1,  1,  1,  1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1, -1};
+constexpr int16_t offset_default[29] = {1, 1, 1, 1, 1, 1, 2, 2, 2, 1,  1,  1,  1,  1, 1,
+                                        1, 1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1};
+
+struct predefined_tables {
+  fse_entry literal_length[64];
+  fse_entry match_length[64];
+  fse_entry offset[32];
+  bool ready;
+};
+
+const predefined_tables& get_predefined_tables() {
+  static const predefined_tables tables = [] {
+    predefined_tables t{};
+    uint16_t next[64];
+    t.ready = build_fse_table(literal_length_default, 36, 6, next, conversion::literal_length,
+                              t.literal_length) &&
+              build_fse_table(match_length_default, 53, 6, next, conversion::match_length,
+                              t.match_length) &&
+              build_fse_table(offset_default, 29, 5, next, conversion::offset, t.offset);
+    return t;
+  }();
+  return tables;
+}
+
+// The table a sequence field decodes with, and the accuracy log its state needs.
+struct table_slot {
+  const fse_entry* table = nullptr;
+  unsigned log = 0;
+};
+
+// Selects or reads the table of one sequence field by its compression mode.
+bool build_sequence_table(unsigned mode, const unsigned char** cursor, const unsigned char* end,
+                          const fse_entry* predefined, unsigned predefined_log,
+                          unsigned char* working, unsigned max_symbol, fse_entry* table,
+                          unsigned max_log, conversion kind, table_slot* slot) {
+  switch (mode) {
+  case 0:
+    slot->table = predefined;
+    slot->log = predefined_log;
+    return true;
+  case 1: {
+    if (*cursor >= end)
+      return false;
+    unsigned symbol = *(*cursor)++;
+    if (symbol > max_symbol || !convert_symbol(kind, symbol, &table[0]))
+      return false;
+    table[0].state_bits = 0;
+    table[0].next_base = 0;
+    slot->table = table;
+    slot->log = 0;
+    return true;
+  }
+  case 2: {
+    auto* norm = reinterpret_cast<int16_t*>(working + norm_at);
+    auto* next = reinterpret_cast<uint16_t*>(working + symbol_next_at);
+    unsigned log, count;
+    if (!read_fse_table(cursor, end, norm, max_symbol, max_log, &log, &count) ||
+        !build_fse_table(norm, count, log, next, kind, table))
+      return false;
+    slot->table = table;
+    slot->log = log;
+    return true;
+  }
+  default:
+    return slot->table != nullptr;
+  }
+}
+
+// Reads the Huffman table description at *cursor and builds the decoding table: entries
+// hold the symbol in the high byte and the bits to consume in the low byte.
+bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
+                        unsigned char* working, uint16_t* table, unsigned* max_bits) {
+  if (*cursor >= end)
+    return false;
+  unsigned header = *(*cursor)++;
+  unsigned char* weights = working + weights_at;
+  unsigned count = 0;
+  if (header < 128) {
+    if (header == 0 || header > static_cast<size_t>(end - *cursor))
+      return false;
+    const unsigned char* weights_end = *cursor + header;
+    const unsigned char* p = *cursor;
+    auto* norm = reinterpret_cast<int16_t*>(working + norm_at);
+    auto* next = reinterpret_cast<uint16_t*>(working + symbol_next_at);
+    auto* weight_table = reinterpret_cast<fse_entry*>(working + weight_table_at);
+    unsigned log, symbols;
+    if (!read_fse_table(&p, weights_end, norm, 255, weights_max_log, &log, &symbols) ||
+        !build_fse_table(norm, symbols, log, next, conversion::none, weight_table))
+      return false;
+    backward_reader reader;
+    if (!reader.init(p, static_cast<size_t>(weights_end - p)))
+      return false;
+    // Two states take turns; the stream ends when an update would need bits that are not
+    // there, and the other state then gives the last weight.
+    unsigned state1 = static_cast<unsigned>(reader.read(log));
+    unsigned state2 = static_cast<unsigned>(reader.read(log));
+    reader.reload();
+    if (reader.overflowed())
+      return false;
+    for (;;) {
+      if (count > 253)
+        return false;
+      const fse_entry& e1 = weight_table[state1];
+      weights[count++] = static_cast<unsigned char>(e1.baseline);
+      state1 = e1.next_base + static_cast<unsigned>(reader.read(e1.state_bits));
+      reader.reload();
+      if (reader.overflowed()) {
+        weights[count++] = static_cast<unsigned char>(weight_table[state2].baseline);
+        break;
+      }
+      const fse_entry& e2 = weight_table[state2];
+      weights[count++] = static_cast<unsigned char>(e2.baseline);
+      state2 = e2.next_base + static_cast<unsigned>(reader.read(e2.state_bits));
+      reader.reload();
+      if (reader.overflowed()) {
+        weights[count++] = static_cast<unsigned char>(weight_table[state1].baseline);
+        break;
+      }
+    }
+    *cursor = weights_end;
+  } else {
+    count = header - 127;
+    size_t bytes = (count + 1) / 2;
+    if (bytes > static_cast<size_t>(end - *cursor))
+      return false;
+    for (unsigned i = 0; i < count; ++i) {
+      unsigned char byte = (*cursor)[i / 2];
+      weights[i] = (i & 1) == 0 ? byte >> 4 : byte & 0x0F;
+    }
+    *cursor += bytes;
+  }
+  if (count > 255)
+    return false;
+
+  uint32_t total = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    if (weights[i] > 12)
+      return false;
+    if (weights[i] != 0)
+      total += uint32_t{1} << (weights[i] - 1);
+  }
+  if (total == 0)
+    return false;
+  unsigned bits = highest_bit(total) + 1;
+  if (bits > huffman_max_bits)
+    return false;
+  uint32_t left = (uint32_t{1} << bits) - total;
+  if ((left & (left - 1)) != 0)
+    return false;
+  weights[count++] = static_cast<unsigned char>(highest_bit(left) + 1);
+  unsigned ones = 0;
+  for (unsigned i = 0; i < count; ++i)
+    ones += weights[i] == 1;
+  if (ones < 2 || (ones & 1) != 0)
+    return false;
+
+  // Lowest weights (longest codes) take the lowest codes, by symbol within a weight.
+  unsigned position = 0;
+  for (unsigned weight = 1; weight <= bits; ++weight) {
+    for (unsigned symbol = 0; symbol < count; ++symbol) {
+      if (weights[symbol] != weight)
+        continue;
+      unsigned span = 1u << (weight - 1);
+      uint16_t entry = static_cast<uint16_t>(symbol << 8 | (bits + 1 - weight));
+      for (unsigned i = 0; i < span; ++i)
+        table[position + i] = entry;
+      position += span;
+    }
+  }
+  if (position != (1u << bits))
+    return false;
+  *max_bits = bits;
+  return true;
+}
+
+// Decodes one Huffman stream of count symbols into out.
+// One Huffman-coded literal stream being decoded into [out, end).
+struct huffman_stream {
+  backward_reader reader;
+  unsigned char* out;
+  unsigned char* end;
+
+  // Four symbols can be taken without checks after a reload.
+  bool roomy() const { return end - out >= 4 && reader.position - reader.start >= 8; }
+  __attribute__((always_inline)) void take_four(const uint16_t* table, unsigned bits) {
+    reader.reload();
+    for (int i = 0; i < 4; ++i) {
+      uint16_t entry = table[reader.peek(bits)];
+      reader.consumed += entry & 0xFF;
+      *out++ = static_cast<unsigned char>(entry >> 8);
+    }
+  }
+  // The rest, symbol by symbol with every check.
+  bool finish(const uint16_t* table, unsigned bits) {
+    while (out < end) {
+      reader.reload();
+      if (reader.overflowed())
+        return false;
+      uint16_t entry = table[reader.peek(bits)];
+      reader.consumed += entry & 0xFF;
+      *out++ = static_cast<unsigned char>(entry >> 8);
+    }
+    reader.reload();
+    return !reader.overflowed();
+  }
+};
+
+// Decodes count streams (1 or 4) into consecutive parts of out; the four-stream form runs
+// the streams side by side so that their table lookups overlap.
+bool decode_huffman_streams(const unsigned char* const* streams, const size_t* sizes,
+                            const size_t* counts, int count, const uint16_t* table, unsigned bits,
+                            unsigned char* out) {
+  huffman_stream s[4];
+  for (int i = 0; i < count; ++i) {
+    if (!s[i].reader.init(streams[i], sizes[i]))
+      return false;
+    s[i].out = out;
+    s[i].end = out + counts[i];
+    out += counts[i];
+  }
+  if (count == 4) {
+    while (s[0].roomy() && s[1].roomy() && s[2].roomy() && s[3].roomy()) {
+      s[0].take_four(table, bits);
+      s[1].take_four(table, bits);
+      s[2].take_four(table, bits);
+      s[3].take_four(table, bits);
+    }
+  } else {
+    while (s[0].roomy())
+      s[0].take_four(table, bits);
+  }
+  for (int i = 0; i < count; ++i)
+    if (!s[i].finish(table, bits))
+      return false;
+  return true;
+}
+
+// Per-frame decoder state.
+struct frame_state {
+  unsigned char* scratch;
+  const predefined_tables* predefined;
+  bool have_huffman = false;
+  unsigned huffman_bits = 0;
+  table_slot literal_length, offset, match_length;
+  size_t repeat[3] = {1, 4, 8};
+};
+
+// Reads the literals section of a compressed block. Literals end up at the end of the
+// output area's free space (*in_tail set), or are read from the input when stored raw.
+bool read_literals(frame_state& frame, const unsigned char** cursor, const unsigned char* end,
+                   unsigned char* output, size_t output_size, size_t written,
+                   const unsigned char** literals, size_t* literal_count, bool* in_tail) {
+  const unsigned char* p = *cursor;
+  if (p >= end)
+    return false;
+  unsigned type = p[0] & 3;
+  unsigned size_format = (p[0] >> 2) & 3;
+  size_t room = output_size - written;
+  if (type == 0 || type == 1) {
+    size_t size;
+    size_t header;
+    if ((size_format & 1) == 0) {
+      size = p[0] >> 3;
+      header = 1;
+    } else if (size_format == 1) {
+      if (end - p < 2)
+        return false;
+      size = (p[0] >> 4) | static_cast<size_t>(p[1]) << 4;
+      header = 2;
+    } else {
+      if (end - p < 3)
+        return false;
+      size = (p[0] >> 4) | static_cast<size_t>(p[1]) << 4 | static_cast<size_t>(p[2]) << 12;
+      header = 3;
+    }
+    p += header;
+    if (size > room)
+      return false;
+    if (type == 0) {
+      if (size > static_cast<size_t>(end - p))
+        return false;
+      *literals = p;
+      *literal_count = size;
+      *in_tail = false;
+      *cursor = p + size;
+      return true;
+    }
+    if (p >= end)
+      return false;
+    unsigned char* tail = output + output_size - size;
+    memset(tail, *p, size);
+    *literals = tail;
+    *literal_count = size;
+    *in_tail = true;
+    *cursor = p + 1;
+    return true;
+  }
+
+  size_t regenerated, compressed, header;
+  bool four_streams = size_format != 0;
+  if (size_format <= 1) {
+    if (end - p < 3)
+      return false;
+    uint32_t h = read_le24(p);
+    regenerated = (h >> 4) & 0x3FF;
+    compressed = (h >> 14) & 0x3FF;
+    header = 3;
+  } else if (size_format == 2) {
+    if (end - p < 4)
+      return false;
+    uint32_t h = read_le32(p);
+    regenerated = (h >> 4) & 0x3FFF;
+    compressed = h >> 18;
+    header = 4;
+  } else {
+    if (end - p < 5)
+      return false;
+    uint64_t h = read_le32(p) | static_cast<uint64_t>(p[4]) << 32;
+    regenerated = (h >> 4) & 0x3FFFF;
+    compressed = static_cast<size_t>(h >> 22);
+    header = 5;
+  }
+  p += header;
+  if (compressed > static_cast<size_t>(end - p) || regenerated > room)
+    return false;
+  const unsigned char* section_end = p + compressed;
+  auto* table = reinterpret_cast<uint16_t*>(frame.scratch + huffman_table_at);
+  if (type == 2) {
+    if (!read_huffman_table(&p, section_end, frame.scratch + working_at, table,
+                            &frame.huffman_bits))
+      return false;
+    frame.have_huffman = true;
+  } else if (!frame.have_huffman) {
+    return false;
+  }
+
+  unsigned char* tail = output + output_size - regenerated;
+  if (!four_streams) {
+    size_t size = static_cast<size_t>(section_end - p);
+    if (!decode_huffman_streams(&p, &size, &regenerated, 1, table, frame.huffman_bits, tail))
+      return false;
+  } else {
+    if (section_end - p < 6)
+      return false;
+    size_t sizes[4] = {read_le16(p), read_le16(p + 2), read_le16(p + 4), 0};
+    p += 6;
+    size_t data = static_cast<size_t>(section_end - p);
+    if (sizes[0] + sizes[1] + sizes[2] > data)
+      return false;
+    sizes[3] = data - sizes[0] - sizes[1] - sizes[2];
+    size_t quarter = (regenerated + 3) / 4;
+    if (3 * quarter > regenerated)
+      return false;
+    const unsigned char* streams[4] = {p, p + sizes[0], p + sizes[0] + sizes[1],
+                                       p + sizes[0] + sizes[1] + sizes[2]};
+    size_t counts[4] = {quarter, quarter, quarter, regenerated - 3 * quarter};
+    if (!decode_huffman_streams(streams, sizes, counts, 4, table, frame.huffman_bits, tail))
+      return false;
+  }
+  *literals = tail;
+  *literal_count = regenerated;
+  *in_tail = true;
+  *cursor = section_end;
+  return true;
+}
+
+// Copies a match; the caller has checked that it stays inside [output, limit).
+__attribute__((always_inline)) inline void copy_match(unsigned char* out, size_t offset,
+                                                      size_t length, const unsigned char* limit) {
+  const unsigned char* from = out - offset;
+  size_t room = static_cast<size_t>(limit - out);
+  // Whole blocks may run past the match's end (never past limit): the bytes beyond are
+  // rewritten later. A block never reads bytes that it or a later block writes.
+  if (offset >= 16 && room >= length + 16) {
+    for (size_t i = 0; i < length; i += 16)
+      memcpy(out + i, from + i, 16);
+  } else if (offset >= 8 && room >= length + 8) {
+    for (size_t i = 0; i < length; i += 8)
+      memcpy(out + i, from + i, 8);
+  } else if (offset >= length) {
+    memcpy(out, from, length);
+  } else if (offset == 1) {
+    memset(out, *from, length);
+  } else {
+    while (length > 0) {
+      size_t chunk = length < offset ? length : offset;
+      memcpy(out, from, chunk);
+      out += chunk;
+      length -= chunk;
+    }
+  }
+}
+
+// Copies a literal run. Short runs move 16 bytes at once when both the source (up to
+// read_end) and the destination (up to write_end) have that much room.
+__attribute__((always_inline)) inline void copy_literals(unsigned char* out,
+                                                         const unsigned char* from, size_t length,
+                                                         const unsigned char* read_end,
+                                                         const unsigned char* write_end) {
+  if (length <= 16 && read_end - from >= 16 && write_end - out >= 16)
+    memcpy(out, from, 16);
+  else
+    memmove(out, from, length);
+}
+
+bool decode_compressed_block(frame_state& frame, const unsigned char* p, const unsigned char* end,
+                             unsigned char* output, size_t output_size, size_t* written) {
+  const unsigned char* literals;
+  size_t literal_count;
+  bool in_tail;
+  if (!read_literals(frame, &p, end, output, output_size, *written, &literals, &literal_count,
+                     &in_tail))
+    return false;
+
+  if (p >= end)
+    return false;
+  size_t sequences = *p++;
+  if (sequences >= 128) {
+    if (sequences < 255) {
+      if (p >= end)
+        return false;
+      sequences = ((sequences - 128) << 8) + *p++;
+    } else {
+      if (end - p < 2)
+        return false;
+      sequences = read_le16(p) + 0x7F00;
+      p += 2;
+    }
+  }
+
+  size_t out = *written;
+  const unsigned char* literal_end = literals + literal_count;
+  if (sequences != 0) {
+    if (p >= end)
+      return false;
+    unsigned modes = *p++;
+    if ((modes & 3) != 0)
+      return false;
+    unsigned char* working = frame.scratch + working_at;
+    const predefined_tables& pre = *frame.predefined;
+    if (!build_sequence_table(
+            modes >> 6, &p, end, pre.literal_length, 6, working, literal_length_max_symbol,
+            reinterpret_cast<fse_entry*>(frame.scratch + literal_length_table_at),
+            literal_length_max_log, conversion::literal_length, &frame.literal_length) ||
+        !build_sequence_table((modes >> 4) & 3, &p, end, pre.offset, 5, working, offset_max_symbol,
+                              reinterpret_cast<fse_entry*>(frame.scratch + offset_table_at),
+                              offset_max_log, conversion::offset, &frame.offset) ||
+        !build_sequence_table((modes >> 2) & 3, &p, end, pre.match_length, 6, working,
+                              match_length_max_symbol,
+                              reinterpret_cast<fse_entry*>(frame.scratch + match_length_table_at),
+                              match_length_max_log, conversion::match_length, &frame.match_length))
+      return false;
+
+    backward_reader reader;
+    if (!reader.init(p, static_cast<size_t>(end - p)))
+      return false;
+    const fse_entry* ll_table = frame.literal_length.table;
+    const fse_entry* of_table = frame.offset.table;
+    const fse_entry* ml_table = frame.match_length.table;
+    unsigned ll_state = static_cast<unsigned>(reader.read(frame.literal_length.log));
+    unsigned of_state = static_cast<unsigned>(reader.read(frame.offset.log));
+    unsigned ml_state = static_cast<unsigned>(reader.read(frame.match_length.log));
+    size_t* repeat = frame.repeat;
+
+    for (size_t n = 0; n < sequences; ++n) {
+      reader.reload();
+      const fse_entry& ll = ll_table[ll_state];
+      const fse_entry& of = of_table[of_state];
+      const fse_entry& ml = ml_table[ml_state];
+      size_t offset_value = of.baseline + static_cast<size_t>(reader.read(of.extra_bits));
+      reader.reload();
+      size_t match_length = ml.baseline + static_cast<size_t>(reader.read(ml.extra_bits));
+      size_t literal_length = ll.baseline + static_cast<size_t>(reader.read(ll.extra_bits));
+      if (n + 1 < sequences) {
+        reader.reload();
+        ll_state = ll.next_base + static_cast<unsigned>(reader.read(ll.state_bits));
+        ml_state = ml.next_base + static_cast<unsigned>(reader.read(ml.state_bits));
+        of_state = of.next_base + static_cast<unsigned>(reader.read(of.state_bits));
+      }
+      if (reader.overflowed())
+        return false;
+
+      size_t offset;
+      if (offset_value > 3) {
+        offset = offset_value - 3;
+        repeat[2] = repeat[1];
+        repeat[1] = repeat[0];
+        repeat[0] = offset;
+      } else {
+        size_t index = offset_value - 1 + (literal_length == 0 ? 1 : 0);
+        if (index == 0) {
+          offset = repeat[0];
+        } else {
+          offset = index == 3 ? repeat[0] - 1 : repeat[index];
+          if (index >= 2)
+            repeat[2] = repeat[1];
+          repeat[1] = repeat[0];
+          repeat[0] = offset;
+        }
+      }
+
+      // Literals kept in the tail move forward: output never passes the first unused one,
+      // so a valid block always fits and a corrupt one cannot overwrite them.
+      if (literal_length > static_cast<size_t>(literal_end - literals) ||
+          (!in_tail && literal_length > output_size - out))
+        return false;
+      // In the tail, writing must stop at the literals themselves.
+      copy_literals(output + out, literals, literal_length, in_tail ? output + output_size : end,
+                    in_tail ? literals : output + output_size);
+      literals += literal_length;
+      out += literal_length;
+      size_t limit = in_tail ? static_cast<size_t>(literals - output) : output_size;
+      if (offset == 0 || offset > out || match_length > limit - out)
+        return false;
+      copy_match(output + out, offset, match_length, output + limit);
+      out += match_length;
+    }
+    reader.reload();
+    if (reader.overflowed())
+      return false;
+  } else if (p != end) {
+    return false;
+  }
+
+  size_t rest = static_cast<size_t>(literal_end - literals);
+  if (rest > output_size - out)
+    return false;
+  memmove(output + out, literals, rest);
+  *written = out + rest;
+  return true;
+}
+
+} // namespace
+
+int decompress_zstd_frame(const unsigned char* input, size_t input_size, unsigned char* scratch,
+                          unsigned char* output, size_t output_size) {
+  const predefined_tables& predefined = get_predefined_tables();
+  if (!predefined.ready)
+    return 0;
+  // An empty output may come without a buffer; the copies below still want a pointer.
+  unsigned char no_output;
+  if (output == nullptr && output_size == 0)
+    output = &no_output;
+  const unsigned char* p = input;
+  const unsigned char* end = input + input_size;
+  if (input_size < 5 || read_le32(p) != 0xFD2FB528u)
+    return 0;
+  unsigned descriptor = p[4];
+  p += 5;
+  // Single segment, no dictionary, reserved bit clear.
+  if ((descriptor & 0x2B) != 0x20)
+    return 0;
+  unsigned size_flag = descriptor >> 6;
+  size_t field = size_flag == 0 ? 1 : size_flag == 1 ? 2 : size_flag == 2 ? 4 : 8;
+  if (static_cast<size_t>(end - p) < field)
+    return 0;
+  uint64_t content_size;
+  switch (size_flag) {
+  case 0:
+    content_size = p[0];
+    break;
+  case 1:
+    content_size = read_le16(p) + 256;
+    break;
+  case 2:
+    content_size = read_le32(p);
+    break;
+  default:
+    content_size = read_le64(p);
+    break;
+  }
+  p += field;
+  if (content_size != output_size)
+    return 0;
+
+  frame_state frame{};
+  frame.scratch = scratch;
+  frame.predefined = &predefined;
+  frame.repeat[0] = 1;
+  frame.repeat[1] = 4;
+  frame.repeat[2] = 8;
+  size_t written = 0;
+  for (;;) {
+    if (end - p < 3)
+      return 0;
+    uint32_t header = read_le24(p);
+    p += 3;
+    bool last = (header & 1) != 0;
+    unsigned type = (header >> 1) & 3;
+    size_t size = header >> 3;
+    switch (type) {
+    case 0:
+      if (size > static_cast<size_t>(end - p) || size > output_size - written)
+        return 0;
+      memcpy(output + written, p, size);
+      written += size;
+      p += size;
+      break;
+    case 1:
+      if (p >= end || size > output_size - written)
+        return 0;
+      memset(output + written, *p, size);
+      written += size;
+      ++p;
+      break;
+    case 2:
+      if (size > static_cast<size_t>(end - p) ||
+          !decode_compressed_block(frame, p, p + size, output, output_size, &written))
+        return 0;
+      p += size;
+      break;
+    default:
+      return 0;
+    }
+    if (last)
+      break;
+  }
+  if ((descriptor & 4) != 0) {
+    // The content checksum is not verified: the section's consumers check their data.
+    if (end - p < 4)
+      return 0;
+    p += 4;
+  }
+  return p == end && written == output_size ? 1 : 0;
+}
+
+int decompress_zstd_buffer(backtrace_state* state, const unsigned char* input, size_t input_size,
+                           error_callback on_error, void* data, unsigned char* output,
+                           size_t output_size) {
+  auto* scratch = static_cast<unsigned char*>(
+      allocate_backtrace_memory(state, compressed_section_scratch_size, on_error, data));
+  if (scratch == nullptr)
+    return 0;
+  int result = decompress_zstd_frame(input, input_size, scratch, output, output_size);
+  release_backtrace_memory(state, scratch, compressed_section_scratch_size, on_error, data);
+  return result;
+}
+
+} // namespace backtrace
