@@ -1,0 +1,785 @@
+// The line table: adding ordinary and macro maps, handing out line and column locations,
+// and finding the map of a location again (with one cache index per map kind).
+#include "libpp/line-map/line_map.h"
+
+#include "libutil/check.h"
+#include "libutil/containers/open_hash.h"
+#include "libutil/memory.h"
+#include "libutil/strings.h"
+
+#include <cstring>
+
+macro_expansion_counts expanded_macro_counters;
+line_table_record* line_table;
+location_t current_input_location;
+
+namespace {
+
+// The state the table is left in when the ordinary region is used up: highest line and
+// location stay here, and every map added from then on starts here too, so that the map
+// starts never decrease and the binary search over them stays correct. No line start is
+// ever handed out at this value, so it names no earlier map's line either.
+constexpr location_t EXHAUSTED_START = ORDINARY_LOCATION_LIMIT - 1;
+
+location_t round_up_to_bits(location_t loc, unsigned bits) {
+  location_t mask = (location_t{1} << bits) - 1;
+  return (loc + mask) & ~mask;
+}
+
+// The start of the next ordinary map after `highest`, aligned to the default range bits
+// while that keeps it below the region that has columns.
+location_t next_map_start(const line_table_record* set, location_t highest) {
+  unsigned align = highest + 1 < LINE_MAP_MAX_LOCATION_WITH_COLS ? set->default_range_bits : 0;
+  location_t start = round_up_to_bits(highest + 1, align);
+  if (start > ORDINARY_LOCATION_LIMIT - 1)
+    start = EXHAUSTED_START;
+  return start;
+}
+
+template <typename Map>
+Map* allocate_rows(line_table_record* set, line_map_array<Map>& array, size_t count) {
+  if (array.allocated - array.used < count) {
+    size_t capacity = array.allocated ? array.allocated : 128;
+    if (capacity < array.used + count)
+      capacity = array.used + count;
+    capacity *= 2;
+    size_t bytes = set->round_alloc_size(capacity * sizeof(Map));
+    capacity = bytes / sizeof(Map);
+    KOB_CHECK(capacity >= array.used + count);
+    array.maps = static_cast<Map*>(set->reallocator(array.maps, capacity * sizeof(Map)));
+    memset(static_cast<void*>(array.maps + array.allocated), 0,
+           (capacity - array.allocated) * sizeof(Map));
+    array.allocated = capacity;
+  }
+  Map* rows = array.maps + array.used;
+  array.used += count;
+  return rows;
+}
+
+const char* stored_file_name(lc_reason reason, const char* to_file) {
+  if (to_file && *to_file == '\0' && reason != LC_RENAME_VERBATIM)
+    return "<stdin>";
+  return to_file;
+}
+
+// The overflow state: nothing more can be encoded in the ordinary region.
+location_t overflow_line(line_table_record* set) {
+  set->highest_line = EXHAUSTED_START;
+  set->highest_location = EXHAUSTED_START;
+  set->max_column_hint = 1;
+  return 0;
+}
+
+size_t ordinary_search(const line_table_record* set, location_t loc, size_t lo, size_t hi) {
+  const ordinary_map* maps = set->ordinary.maps;
+  while (hi - lo > 1) {
+    size_t mid = (lo + hi) / 2;
+    if (loc >= maps[mid].start_location)
+      lo = mid;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+const ordinary_map* find_ordinary(line_table_record* set, location_t loc) {
+  size_t used = set->ordinary.used;
+  if (used == 0)
+    return nullptr;
+  const ordinary_map* maps = set->ordinary.maps;
+  size_t i = set->ordinary.cache < used ? set->ordinary.cache : used - 1;
+  size_t found;
+  if (loc >= maps[i].start_location) {
+    if (i + 1 == used || loc < maps[i + 1].start_location)
+      return &maps[i];
+    found = ordinary_search(set, loc, i, used);
+  } else {
+    found = ordinary_search(set, loc, 0, i);
+  }
+  // A value below the first map's start (possible when the first map was aligned to the
+  // range bits) lies in no map.
+  if (loc < maps[found].start_location)
+    return nullptr;
+  set->ordinary.cache = found;
+  return &maps[found];
+}
+
+location_t resolve_adhoc(const line_table_record* set, location_t loc) {
+  while (is_adhoc_location(loc))
+    loc = adhoc_locus(set, loc);
+  return loc;
+}
+
+const macro_map* find_macro(line_table_record* set, location_t loc) {
+  return &set->macro.maps[linemap_find_macro_map_index(set, loc)];
+}
+
+uint32_t macro_token_index(const macro_map* map, location_t locus) {
+  uint32_t t = static_cast<uint32_t>(locus - map->start_location);
+  KOB_CHECK(t < map->n_tokens);
+  return t;
+}
+
+} // namespace
+
+size_t linemap_no_rounding(size_t size) {
+  return size;
+}
+
+void line_table_init(line_table_record* set, location_t builtin_location) {
+  memset(static_cast<void*>(set), 0, sizeof *set);
+  set->highest_location = RESERVED_LOCATION_COUNT - 1;
+  set->highest_line = RESERVED_LOCATION_COUNT - 1;
+  set->reallocator = realloc_or_exit;
+  set->round_alloc_size = linemap_no_rounding;
+  set->adhoc.htab = open_hash_create(100, adhoc_entry_hash, adhoc_entry_equal, nullptr);
+  set->builtin_location = builtin_location;
+}
+
+void line_table_release(line_table_record* set) {
+  if (set->adhoc.htab)
+    open_hash_delete(set->adhoc.htab);
+  set->adhoc.htab = nullptr;
+}
+
+void* linemap_allocate_maps(line_table_record* set, bool macro, size_t count) {
+  if (!set->reallocator)
+    set->reallocator = realloc_or_exit;
+  if (!set->round_alloc_size)
+    set->round_alloc_size = linemap_no_rounding;
+  if (macro)
+    return allocate_rows(set, set->macro, count);
+  return allocate_rows(set, set->ordinary, count);
+}
+
+const ordinary_map* linemap_add_ordinary_map(line_table_record* set, lc_reason reason,
+                                             unsigned sysp, const char* to_file, uint32_t to_line) {
+  location_t start = next_map_start(set, set->highest_location);
+
+  if (reason == LC_LEAVE && !to_file) {
+    const ordinary_map* last = linemap_last_ordinary_map(set);
+    if (!last || last->included_from == 0) {
+      if (set->depth > 0)
+        set->depth--;
+      return nullptr;
+    }
+  }
+
+  auto* map = static_cast<ordinary_map*>(linemap_allocate_maps(set, false, 1));
+  size_t index = set->ordinary.used - 1;
+  const ordinary_map* previous = index ? map - 1 : nullptr;
+  map->start_location = start;
+  map->reason = reason;
+  map->column_and_range_bits = 0;
+  map->range_bits = 0;
+  set->highest_location = start;
+  set->highest_line = start;
+  set->max_column_hint = 0;
+
+  switch (reason) {
+  case LC_RENAME_VERBATIM:
+    map->sysp = static_cast<uint8_t>(sysp);
+    map->to_file = to_file;
+    map->to_line = to_line;
+    map->included_from = previous ? previous->included_from : 0;
+    break;
+  case LC_LEAVE: {
+    // Leaving with no known includer (a stray leave of the first map) continues that map.
+    const ordinary_map* from =
+        previous ? linemap_find_ordinary_map(set, previous->included_from) : nullptr;
+    if (to_file || !from) {
+      map->sysp = static_cast<uint8_t>(sysp);
+      map->to_file = stored_file_name(reason, to_file);
+      map->to_line = to_line;
+    } else {
+      map->sysp = from->sysp;
+      map->to_file = from->to_file;
+      const ordinary_map* after = from + 1;
+      if (after->reason == LC_RENAME)
+        map->to_line = ordinary_map_line(from, previous->included_from) + 1;
+      else
+        map->to_line = ordinary_map_line(from, after->start_location);
+    }
+    map->included_from = from ? from->included_from : 0;
+    if (set->depth > 0)
+      set->depth--;
+    break;
+  }
+  case LC_ENTER:
+    map->sysp = static_cast<uint8_t>(sysp);
+    map->to_file = stored_file_name(reason, to_file);
+    map->to_line = to_line;
+    map->included_from = 0;
+    if (set->depth != 0) {
+      const ordinary_map* from = previous;
+      while (from && from > set->ordinary.maps && from->start_location == start)
+        from--;
+      if (from && from->start_location != start) {
+        location_t last_loc = start - 1 - from->start_location;
+        last_loc &= ~((location_t{1} << from->column_and_range_bits) - 1);
+        map->included_from = from->start_location + last_loc;
+      }
+    }
+    set->depth++;
+    if (set->trace_includes)
+      linemap_trace_include(set->depth, map);
+    break;
+  case LC_RENAME:
+    map->sysp = static_cast<uint8_t>(sysp);
+    map->to_file = stored_file_name(reason, to_file);
+    map->to_line = to_line;
+    map->included_from = previous ? previous->included_from : 0;
+    break;
+  default:
+    map->sysp = static_cast<uint8_t>(sysp);
+    map->to_file = stored_file_name(reason, to_file);
+    map->to_line = to_line;
+    map->included_from = 0;
+    break;
+  }
+  set->ordinary.cache = index;
+  return map;
+}
+
+location_t linemap_start_line(line_table_record* set, uint32_t to_line, uint32_t max_column_hint) {
+  const ordinary_map* map = linemap_last_ordinary_map(set);
+  KOB_CHECK(map != nullptr);
+  location_t highest = set->highest_location;
+  unsigned c = map->column_and_range_bits;
+  unsigned r = map->range_bits;
+  unsigned e = c - r;
+  uint32_t last_line =
+      static_cast<uint32_t>(map->to_line + ((set->highest_line - map->start_location) >> c));
+  int64_t delta = int64_t{to_line} - int64_t{last_line};
+  uint32_t effective_columns = e >= 32 ? 0 : uint32_t{1} << e;
+
+  // Once the region is used up every line start stays in the overflow state.
+  if (highest >= EXHAUSTED_START)
+    return overflow_line(set);
+
+  bool new_layout = delta < 0 || (delta > 10 && delta * c > 1000) ||
+                    max_column_hint >= effective_columns || (max_column_hint <= 80 && e >= 10) ||
+                    (highest > PACKED_RANGES_LIMIT && r > 0) ||
+                    (highest > LINE_MAP_MAX_LOCATION_WITH_COLS && r == 0 &&
+                     (set->max_column_hint != 0 || highest >= ORDINARY_LOCATION_LIMIT));
+  if (!new_layout) {
+    location_t result = set->highest_line + (static_cast<location_t>(delta) << c);
+    if (result >= EXHAUSTED_START)
+      return overflow_line(set);
+    set->highest_line = result;
+    if (result > set->highest_location)
+      set->highest_location = result;
+    return result;
+  }
+
+  unsigned column_bits;
+  unsigned range_bits;
+  uint32_t new_hint;
+  if (max_column_hint >= (uint32_t{1} << 31) || highest > LINE_MAP_MAX_LOCATION_WITH_COLS) {
+    if (highest >= ORDINARY_LOCATION_LIMIT)
+      return overflow_line(set);
+    column_bits = 0;
+    range_bits = 0;
+    new_hint = 1;
+  } else {
+    range_bits = highest > PACKED_RANGES_LIMIT ? 0 : set->default_range_bits;
+    column_bits = 7;
+    if (max_column_hint >= 128) {
+      column_bits = 8;
+      while (max_column_hint >= (uint32_t{1} << column_bits))
+        column_bits++;
+    }
+    new_hint = uint32_t{1} << column_bits;
+  }
+  unsigned total_bits = column_bits + range_bits;
+
+  location_t column_of_highest =
+      ((highest - map->start_location) & ((location_t{1} << c) - 1)) >> r;
+  uint32_t line_offset = to_line - map->to_line;
+  bool lines_fit =
+      total_bits >= 32 ? line_offset == 0 : line_offset < (uint64_t{1} << (32 - total_bits));
+  const ordinary_map* chosen = map;
+  if (delta >= 0 && last_line == map->to_line &&
+      column_of_highest < (location_t{1} << column_bits) && lines_fit &&
+      map->range_bits <= range_bits) {
+    auto* reused = const_cast<ordinary_map*>(map);
+    reused->column_and_range_bits = static_cast<uint8_t>(total_bits);
+    reused->range_bits = static_cast<uint8_t>(range_bits);
+  } else {
+    // Copy what the new map continues before the array may move.
+    ordinary_map old = *map;
+    location_t start = next_map_start(set, highest);
+    auto* fresh = static_cast<ordinary_map*>(linemap_allocate_maps(set, false, 1));
+    fresh->start_location = start;
+    fresh->reason = LC_RENAME;
+    fresh->sysp = old.sysp;
+    fresh->to_file = stored_file_name(LC_RENAME, old.to_file);
+    fresh->to_line = to_line;
+    fresh->included_from = old.included_from;
+    fresh->column_and_range_bits = static_cast<uint8_t>(total_bits);
+    fresh->range_bits = static_cast<uint8_t>(range_bits);
+    set->ordinary.cache = set->ordinary.used - 1;
+    set->highest_location = start;
+    chosen = fresh;
+  }
+  if (chosen->start_location == EXHAUSTED_START)
+    return overflow_line(set);
+  location_t result =
+      chosen->start_location + (static_cast<location_t>(to_line - chosen->to_line) << total_bits);
+  if (result >= EXHAUSTED_START)
+    return overflow_line(set);
+  set->highest_line = result;
+  if (result > set->highest_location)
+    set->highest_location = result;
+  set->max_column_hint = new_hint;
+  return result;
+}
+
+location_t linemap_location_for_column(line_table_record* set, uint32_t column) {
+  const ordinary_map* map = linemap_last_ordinary_map(set);
+  KOB_CHECK(map != nullptr);
+  location_t result = set->highest_line;
+  if (result >= EXHAUSTED_START)
+    return 0;
+  if (column < set->max_column_hint) {
+    result += static_cast<location_t>(column) << map->range_bits;
+  } else if (set->highest_line > LINE_MAP_MAX_LOCATION_WITH_COLS || column >= (uint32_t{1} << 31)) {
+    return result;
+  } else {
+    result = linemap_start_line(set, ordinary_map_line(map, set->highest_line), column + 50);
+    map = linemap_last_ordinary_map(set);
+    // An exhausted region gives no location at all, not a column of location 0.
+    if (result == 0 || map->column_and_range_bits == 0)
+      return result;
+    result += static_cast<location_t>(column) << map->range_bits;
+  }
+  if (result >= set->highest_location)
+    set->highest_location = result;
+  return result;
+}
+
+location_t linemap_location_for_line_and_column(line_table_record* set, const ordinary_map* map,
+                                                uint32_t line, uint32_t column) {
+  unsigned c = map->column_and_range_bits;
+  location_t result = map->start_location + (static_cast<location_t>(line - map->to_line) << c);
+  if (result <= LINE_MAP_MAX_LOCATION_WITH_COLS)
+    result += (column & ((location_t{1} << c) - 1)) << map->range_bits;
+  location_t lowest_macro = linemap_lowest_macro_location(set);
+  if (result >= lowest_macro)
+    result = lowest_macro - 1;
+  if (result > set->highest_location)
+    set->highest_location = result;
+  return result;
+}
+
+const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
+                                     location_t expansion, uint32_t num_tokens) {
+  // A map without tokens would share its start with the next one and make the search over
+  // the tiled macro region ambiguous.
+  if (num_tokens == 0)
+    return nullptr;
+  location_t start = linemap_lowest_macro_location(set) - num_tokens;
+  if (set->macro.used && start < ORDINARY_LOCATION_LIMIT)
+    return nullptr;
+  auto* map = static_cast<macro_map*>(linemap_allocate_maps(set, true, 1));
+  map->start_location = start;
+  map->macro = node;
+  map->n_tokens = num_tokens;
+  map->expansion = expansion;
+  size_t bytes = 2 * sizeof(location_t) * size_t{num_tokens};
+  map->macro_locations = static_cast<location_t*>(set->reallocator(nullptr, bytes));
+  memset(map->macro_locations, 0, bytes);
+  set->macro.cache = set->macro.used - 1;
+  return map;
+}
+
+location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, location_t orig_loc,
+                                   location_t orig_parm_replacement_loc) {
+  KOB_CHECK(token_no < map->n_tokens);
+  map->macro_locations[2 * size_t{token_no}] = orig_loc;
+  map->macro_locations[2 * size_t{token_no} + 1] = orig_parm_replacement_loc;
+  return map->start_location + token_no;
+}
+
+location_t linemap_enter_module(line_table_record* set, location_t from, const char* name) {
+  auto* map = const_cast<ordinary_map*>(linemap_add_ordinary_map(set, LC_MODULE, 0, name, 0));
+  map->included_from = from;
+  return linemap_start_line(set, 0, 0);
+}
+
+void linemap_set_included_from(line_table_record* set, location_t loc, location_t included_from) {
+  auto* map = const_cast<ordinary_map*>(linemap_find_ordinary_map(set, loc));
+  if (map)
+    map->included_from = included_from;
+}
+
+location_t linemap_resume_after_module(line_table_record* set, size_t index) {
+  if (index == 0 || index > set->ordinary.used)
+    return 0;
+  ordinary_map before = set->ordinary.maps[index - 1];
+  location_t last = index < set->ordinary.used ? set->ordinary.maps[index].start_location - 1
+                                               : set->highest_location;
+  const ordinary_map* map = linemap_add_ordinary_map(
+      set, LC_RENAME_VERBATIM, before.sysp, before.to_file, ordinary_map_line(&before, last));
+  if (!map)
+    return 0;
+  const_cast<ordinary_map*>(map)->included_from = before.included_from;
+  return map->start_location;
+}
+
+bool linemap_tracks_macro_expansion(const line_table_record* set) {
+  return set->macro.maps != nullptr;
+}
+
+void linemap_check_files_exited(line_table_record* set) {
+  const ordinary_map* map = linemap_last_ordinary_map(set);
+  // Each step moves to a map holding an earlier location; the bound guards against a cycle
+  // made through linemap_set_included_from.
+  for (size_t steps = 0; map && steps <= set->ordinary.used; steps++) {
+    fprintf(stderr, "line-map: file \"%s\" entered but not left\n", map->to_file);
+    if (map->included_from == 0)
+      break;
+    map = linemap_find_ordinary_map(set, map->included_from);
+  }
+}
+
+void linemap_trace_include(uint32_t depth, const ordinary_map* map) {
+  for (uint32_t i = 1; i < depth; i++)
+    fputc('.', stderr);
+  fprintf(stderr, " %s\n", map->to_file);
+}
+
+bool expanded_location_equal(const expanded_location& a, const expanded_location& b) {
+  if (a.file != b.file && (!a.file || !b.file || strcmp(a.file, b.file) != 0))
+    return false;
+  return a.line == b.line && a.column == b.column && a.data == b.data && a.sysp == b.sysp;
+}
+
+// ---- Lookup and resolution ----
+
+line_map_ref linemap_find_map(line_table_record* set, location_t loc) {
+  loc = resolve_adhoc(set, loc);
+  if (set->macro.used && loc >= linemap_lowest_macro_location(set))
+    return {nullptr, find_macro(set, loc)};
+  if (loc < RESERVED_LOCATION_COUNT)
+    return {};
+  return {find_ordinary(set, loc), nullptr};
+}
+
+const ordinary_map* linemap_find_ordinary_map(line_table_record* set, location_t loc) {
+  if (!set)
+    return nullptr;
+  loc = resolve_adhoc(set, loc);
+  if (loc < RESERVED_LOCATION_COUNT)
+    return nullptr;
+  return find_ordinary(set, loc);
+}
+
+size_t linemap_find_macro_map_index(line_table_record* set, location_t loc) {
+  loc = resolve_adhoc(set, loc);
+  size_t used = set->macro.used;
+  KOB_CHECK(used > 0 && loc >= linemap_lowest_macro_location(set) && loc < MACRO_LOCATIONS_TOP);
+  const macro_map* maps = set->macro.maps;
+  size_t j = set->macro.cache < used ? set->macro.cache : 0;
+  if (loc >= maps[j].start_location && loc < maps[j].start_location + maps[j].n_tokens)
+    return j;
+  size_t lo, hi;
+  if (loc < maps[j].start_location) {
+    lo = j;
+    hi = used;
+  } else {
+    lo = 0;
+    hi = j - 1;
+  }
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (loc < maps[mid].start_location)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  KOB_CHECK(hi < used);
+  set->macro.cache = hi;
+  return hi;
+}
+
+bool is_macro_map(const line_map_ref& map) {
+  return map.macro != nullptr && map.macro->start_location > ORDINARY_LOCATION_LIMIT - 1;
+}
+
+bool linemap_is_macro_location(line_table_record* set, location_t loc) {
+  if (!set->macro.used)
+    return false;
+  return resolve_adhoc(set, loc) >= linemap_lowest_macro_location(set);
+}
+
+location_t linemap_resolve_location(line_table_record* set, location_t loc, location_resolution lrk,
+                                    const ordinary_map** map) {
+  location_t locus = resolve_adhoc(set, loc);
+  if (locus < RESERVED_LOCATION_COUNT) {
+    if (map)
+      *map = nullptr;
+    return loc;
+  }
+  line_map_ref found;
+  location_t x;
+  switch (lrk) {
+  case expansion_point:
+    x = locus;
+    for (;;) {
+      found = linemap_find_map(set, x);
+      if (!found.macro)
+        break;
+      x = found.macro->expansion;
+    }
+    break;
+  case spelling_point:
+  case definition_point:
+    x = loc;
+    for (;;) {
+      found = linemap_find_map(set, x);
+      if (!found.macro)
+        break;
+      uint32_t t = macro_token_index(found.macro, resolve_adhoc(set, x));
+      x = found.macro->macro_locations[2 * size_t{t} + (lrk == definition_point ? 1 : 0)];
+    }
+    break;
+  default:
+    KOB_UNREACHABLE();
+  }
+  if (map)
+    *map = found.ordinary;
+  return x;
+}
+
+location_t linemap_spelling_point(line_table_record* set, location_t loc,
+                                  const ordinary_map** map) {
+  return linemap_resolve_location(set, loc, spelling_point, map);
+}
+
+expanded_location linemap_expand_location(line_table_record* set, const ordinary_map* map,
+                                          location_t loc) {
+  expanded_location xloc{};
+  if (is_adhoc_location(loc)) {
+    xloc.data = adhoc_data(set, loc);
+    loc = resolve_adhoc(set, loc);
+  }
+  if (loc < RESERVED_LOCATION_COUNT)
+    return xloc;
+  KOB_CHECK(map != nullptr && !(set->macro.used && loc >= linemap_lowest_macro_location(set)));
+  KOB_CHECK(loc >= map->start_location);
+  unsigned c = map->column_and_range_bits;
+  xloc.file = map->to_file;
+  xloc.sysp = map->sysp != 0;
+  xloc.line = static_cast<int>(ordinary_map_line(map, loc));
+  xloc.column = static_cast<int>(((loc - map->start_location) & ((location_t{1} << c) - 1)) >>
+                                 map->range_bits);
+  return xloc;
+}
+
+const macro_map* linemap_first_common_macro_map(line_table_record* set, location_t* loc0,
+                                                location_t* loc1) {
+  location_t l0 = resolve_adhoc(set, *loc0);
+  location_t l1 = resolve_adhoc(set, *loc1);
+  line_map_ref m0 = linemap_find_map(set, l0);
+  line_map_ref m1 = linemap_find_map(set, l1);
+  while (m0.macro && m1.macro && m0.macro != m1.macro) {
+    if (m0.macro->start_location < m1.macro->start_location) {
+      l0 = m0.macro->expansion;
+      m0 = linemap_find_map(set, l0);
+    } else {
+      l1 = m1.macro->expansion;
+      m1 = linemap_find_map(set, l1);
+    }
+  }
+  if (m0.macro && m0.macro == m1.macro) {
+    *loc0 = l0;
+    *loc1 = l1;
+    return m0.macro;
+  }
+  return nullptr;
+}
+
+int32_t linemap_compare_locations(line_table_record* set, location_t pre, location_t post) {
+  location_t l0 = resolve_adhoc(set, pre);
+  location_t l1 = resolve_adhoc(set, post);
+  if (l0 == l1)
+    return 0;
+  bool pre_macro = linemap_is_macro_location(set, l0);
+  bool post_macro = linemap_is_macro_location(set, l1);
+  if (pre_macro)
+    l0 = linemap_resolve_location(set, l0, expansion_point);
+  if (post_macro)
+    l1 = linemap_resolve_location(set, l1, expansion_point);
+  if (l0 == l1 && pre_macro && post_macro) {
+    location_t a = pre;
+    location_t b = post;
+    const macro_map* common = linemap_first_common_macro_map(set, &a, &b);
+    if (common) {
+      a = resolve_adhoc(set, a);
+      b = resolve_adhoc(set, b);
+      return static_cast<int32_t>(static_cast<uint32_t>(b - common->start_location) -
+                                  static_cast<uint32_t>(a - common->start_location));
+    }
+    l0 = resolve_adhoc(set, pre);
+    l1 = resolve_adhoc(set, post);
+  }
+  if (l1 >= l0) {
+    location_t d = l1 - l0;
+    return d > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d);
+  }
+  location_t d = l0 - l1;
+  return d > location_t{1} << 31 ? INT32_MIN : static_cast<int32_t>(-static_cast<int64_t>(d));
+}
+
+int location_in_system_header(line_table_record* set, location_t loc) {
+  loc = resolve_adhoc(set, loc);
+  if (loc < RESERVED_LOCATION_COUNT)
+    return 0;
+  for (;;) {
+    line_map_ref map = linemap_find_map(set, loc);
+    if (map.empty())
+      return 0;
+    if (map.ordinary)
+      return map.ordinary->sysp;
+    uint32_t t = macro_token_index(map.macro, resolve_adhoc(set, loc));
+    location_t x = map.macro->macro_locations[2 * size_t{t}];
+    loc = resolve_adhoc(set, x) < RESERVED_LOCATION_COUNT ? map.macro->expansion : x;
+  }
+}
+
+const char* linemap_expansion_point_file(line_table_record* set, location_t loc) {
+  const ordinary_map* map = nullptr;
+  loc = resolve_adhoc(set, loc);
+  if (loc < RESERVED_LOCATION_COUNT)
+    return nullptr;
+  linemap_resolve_location(set, loc, expansion_point, &map);
+  return map ? map->to_file : nullptr;
+}
+
+uint32_t linemap_expansion_point_line(line_table_record* set, location_t loc) {
+  const ordinary_map* map = nullptr;
+  loc = resolve_adhoc(set, loc);
+  if (loc < RESERVED_LOCATION_COUNT)
+    return 0;
+  location_t x = resolve_adhoc(set, linemap_resolve_location(set, loc, expansion_point, &map));
+  return map ? ordinary_map_line(map, x) : 0;
+}
+
+location_t macro_map_token_spelling_location(line_table_record* set, const macro_map* map,
+                                             location_t loc) {
+  uint32_t t = macro_token_index(map, resolve_adhoc(set, loc));
+  return map->macro_locations[2 * size_t{t}];
+}
+
+location_t macro_location_unwind_step(line_table_record* set, location_t loc, line_map_ref* map) {
+  KOB_CHECK(map && map->macro);
+  const macro_map* macro = map->macro;
+  location_t x = macro_map_token_spelling_location(set, macro, loc);
+  line_map_ref found = linemap_find_map(set, x);
+  if (!found.macro) {
+    x = macro->expansion;
+    found = linemap_find_map(set, x);
+  }
+  *map = found;
+  return x;
+}
+
+location_t linemap_unwind_to_user_spelling(line_table_record* set, location_t loc,
+                                           line_map_ref* map) {
+  line_map_ref m0 = linemap_find_map(set, loc);
+  if (!m0.macro)
+    return loc;
+  const ordinary_map* ms = nullptr;
+  location_t s = resolve_adhoc(set, linemap_spelling_point(set, loc, &ms));
+  if (s >= RESERVED_LOCATION_COUNT && ms && ms->sysp == 0)
+    return loc;
+  while (m0.macro && (s < RESERVED_LOCATION_COUNT || !ms || ms->sysp != 0)) {
+    loc = macro_location_unwind_step(set, loc, &m0);
+    s = resolve_adhoc(set, linemap_spelling_point(set, loc, &ms));
+  }
+  if (map)
+    *map = m0;
+  return loc;
+}
+
+const char* macro_map_macro_name(const macro_map* map) {
+  if (!map->macro || !map->macro->name)
+    return nullptr;
+  return reinterpret_cast<const char*>(map->macro->name);
+}
+
+bool macro_location_from_definition(line_table_record* set, location_t loc) {
+  loc = resolve_adhoc(set, loc);
+  if (!linemap_is_macro_location(set, loc))
+    return false;
+  for (;;) {
+    const macro_map* map = find_macro(set, loc);
+    uint32_t t = macro_token_index(map, loc);
+    location_t x = map->macro_locations[2 * size_t{t}];
+    if (linemap_is_macro_location(set, x)) {
+      loc = resolve_adhoc(set, x);
+      continue;
+    }
+    return x == map->macro_locations[2 * size_t{t} + 1];
+  }
+}
+
+const ordinary_map* linemap_including_map(line_table_record* set, const ordinary_map* map) {
+  if (!map || map->included_from == 0)
+    return nullptr;
+  return linemap_find_ordinary_map(set, map->included_from);
+}
+
+bool linemap_location_in_module(line_table_record* set, location_t loc) {
+  const ordinary_map* map = nullptr;
+  linemap_spelling_point(set, loc, &map);
+  for (size_t steps = 0; map && steps <= set->ordinary.used; steps++) {
+    if (map->reason == LC_MODULE)
+      return true;
+    map = linemap_including_map(set, map);
+  }
+  return false;
+}
+
+bool linemap_file_highest_location(line_table_record* set, const char* file_name, location_t* loc) {
+  for (size_t i = set->ordinary.used; i-- > 0;) {
+    const ordinary_map* map = &set->ordinary.maps[i];
+    if (map->to_file && filename_compare(map->to_file, file_name) == 0) {
+      *loc = i + 1 == set->ordinary.used ? set->highest_location
+                                         : set->ordinary.maps[i + 1].start_location - 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+location_t linemap_location_plus_columns(line_table_record* set, location_t loc,
+                                         uint32_t column_offset) {
+  loc = resolve_adhoc(set, loc);
+  if (linemap_is_macro_location(set, loc) || column_offset == 0 || loc < RESERVED_LOCATION_COUNT)
+    return loc;
+  const ordinary_map* map = nullptr;
+  loc = resolve_adhoc(set, linemap_spelling_point(set, loc, &map));
+  if (!map)
+    return loc;
+  location_t shift = static_cast<location_t>(column_offset) << map->range_bits;
+  if (map->start_location >= loc + shift)
+    return loc;
+  expanded_location xloc = linemap_expand_location(set, map, loc);
+  const ordinary_map* last = linemap_last_ordinary_map(set);
+  while (map != last && loc + shift >= (map + 1)->start_location) {
+    const ordinary_map* next = map + 1;
+    if (next->reason != LC_RENAME || next->to_line > static_cast<uint32_t>(xloc.line) ||
+        !next->to_file || !map->to_file || strcmp(next->to_file, map->to_file) != 0)
+      return loc;
+    map = next;
+  }
+  uint64_t column = static_cast<uint64_t>(static_cast<uint32_t>(xloc.column)) + column_offset;
+  unsigned effective = map->column_and_range_bits - map->range_bits;
+  if (column >= (uint64_t{1} << effective))
+    return loc;
+  location_t result = linemap_location_for_line_and_column(
+      set, map, static_cast<uint32_t>(xloc.line), static_cast<uint32_t>(column));
+  return linemap_find_ordinary_map(set, result) == map ? result : loc;
+}

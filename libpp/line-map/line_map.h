@@ -1,0 +1,264 @@
+// Source locations and the line table. Every position the preprocessor reads, and every
+// token a macro expansion produces, is one 64-bit location_t handed out in increasing order
+// by the line table; the table's ordinary maps (file, line, column layout) and macro maps
+// (token spelling and definition locations) turn a value back into a position. Ad-hoc
+// locations (bit 62) name a caret plus an extent, client data and a discriminator stored in
+// the table's ad-hoc array; short caret-started extents are packed into a location's low
+// range bits instead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct open_hash_table;
+
+using location_t = uint64_t;
+
+inline constexpr location_t UNKNOWN_LOCATION = 0;
+inline constexpr location_t BUILTINS_LOCATION = 1;
+inline constexpr location_t RESERVED_LOCATION_COUNT = 2;
+// First value past the ordinary region.
+inline constexpr location_t ORDINARY_LOCATION_LIMIT = 0x3800000000000000ull;
+// Ordinary locations below this may carry a packed range.
+inline constexpr location_t PACKED_RANGES_LIMIT = 0x2800000000000000ull;
+// Ordinary locations up to this (inclusive) carry a column.
+inline constexpr location_t LINE_MAP_MAX_LOCATION_WITH_COLS = 0x3000000000000000ull;
+inline constexpr location_t MAX_LOCATION_T = 0x3fffffffffffffffull;
+inline constexpr location_t MACRO_LOCATIONS_TOP = 0x4000000000000000ull;
+inline constexpr location_t ADHOC_LOCATION_BIT = 0x4000000000000000ull;
+inline constexpr location_t ADHOC_INDEX_MASK = ADHOC_LOCATION_BIT - 1;
+
+inline bool is_adhoc_location(location_t loc) {
+  return (loc & ADHOC_LOCATION_BIT) != 0;
+}
+
+enum lc_reason : uint8_t {
+  LC_ENTER = 0,
+  LC_LEAVE = 1,
+  LC_RENAME = 2,
+  LC_RENAME_VERBATIM = 3,
+  LC_ENTER_MACRO = 4,
+  LC_MODULE = 5,
+};
+
+// The least of the preprocessor's identifier node that the line table needs: the macro
+// maps point at the node of the expanded macro, whose first field is the name's text.
+struct macro_identifier_node {
+  const unsigned char* name;
+};
+
+// Raised by the macro expander for every expansion and every token it produces; read by
+// the line-table statistics.
+struct macro_expansion_counts {
+  uint64_t expansions;
+  uint64_t tokens;
+};
+extern macro_expansion_counts expanded_macro_counters;
+
+struct ordinary_map {
+  location_t start_location;
+  uint8_t reason;
+  uint8_t sysp;
+  uint8_t column_and_range_bits;
+  uint8_t range_bits;
+  uint32_t to_line; // line number of start_location
+  location_t included_from;
+  const char* to_file; // not owned
+};
+
+struct macro_map {
+  location_t start_location;
+  uint32_t n_tokens;
+  const macro_identifier_node* macro;
+  location_t* macro_locations; // 2 per token: spelling (x), definition (y); owned
+  location_t expansion;
+};
+
+struct expanded_location {
+  const char* file;
+  int line;
+  int column;
+  void* data;
+  bool sysp;
+};
+
+struct source_extent {
+  location_t start;
+  location_t finish;
+};
+
+struct adhoc_entry {
+  location_t locus;
+  source_extent src_range;
+  void* data;
+  uint32_t discriminator;
+};
+
+struct discriminator_components {
+  uint32_t base;
+  uint32_t multiplicity;
+  uint32_t copy_id;
+};
+
+template <typename Map> struct line_map_array {
+  Map* maps;
+  size_t allocated;
+  size_t used;
+  size_t cache;
+};
+
+using line_table_realloc_fn = void* (*)(void* block, size_t size);
+using line_table_round_alloc_size_fn = size_t (*)(size_t size);
+
+struct adhoc_table {
+  open_hash_table* htab;
+  size_t next_free;
+  size_t allocated;
+  adhoc_entry* entries;
+};
+
+struct line_table {
+  line_map_array<ordinary_map> ordinary;
+  line_map_array<macro_map> macro;
+  uint32_t depth;
+  bool trace_includes;
+  bool seen_line_directive;
+  location_t highest_location;
+  location_t highest_line;
+  uint32_t max_column_hint;
+  line_table_realloc_fn reallocator;
+  line_table_round_alloc_size_fn round_alloc_size;
+  adhoc_table adhoc;
+  location_t builtin_location;
+  uint32_t default_range_bits;
+  uint64_t num_optimized_ranges;   // packed into location bits
+  uint64_t num_unoptimized_ranges; // needed the ad-hoc table
+};
+
+// The type under a second name: the process-wide table pointer below is also called
+// line_table and hides the type name wherever it is in scope.
+using line_table_record = struct line_table;
+
+// The process-wide table, set by whoever creates the preprocessor reader.
+extern line_table_record* line_table;
+// Where diagnostics without a location of their own are reported.
+extern location_t current_input_location;
+
+// Table construction. The rounding callback defaults to "no rounding".
+void line_table_init(line_table_record* set, location_t builtin_location);
+void line_table_release(line_table_record* set);
+size_t linemap_no_rounding(size_t size);
+
+void* linemap_allocate_maps(line_table_record* set, bool macro, size_t count);
+const ordinary_map* linemap_add_ordinary_map(line_table_record* set, lc_reason reason,
+                                             unsigned sysp, const char* to_file, uint32_t to_line);
+location_t linemap_start_line(line_table_record* set, uint32_t to_line, uint32_t max_column_hint);
+location_t linemap_location_for_column(line_table_record* set, uint32_t column);
+location_t linemap_location_for_line_and_column(line_table_record* set, const ordinary_map* map,
+                                                uint32_t line, uint32_t column);
+const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
+                                     location_t expansion, uint32_t num_tokens);
+location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, location_t orig_loc,
+                                   location_t orig_parm_replacement_loc);
+location_t linemap_enter_module(line_table_record* set, location_t from, const char* name);
+void linemap_set_included_from(line_table_record* set, location_t loc, location_t included_from);
+location_t linemap_resume_after_module(line_table_record* set, size_t index);
+bool linemap_tracks_macro_expansion(const line_table_record* set);
+void linemap_check_files_exited(line_table_record* set);
+void linemap_trace_include(uint32_t depth, const ordinary_map* map);
+bool expanded_location_equal(const expanded_location& a, const expanded_location& b);
+
+// Accessors used throughout.
+inline const ordinary_map* linemap_last_ordinary_map(const line_table_record* set) {
+  return set->ordinary.used ? &set->ordinary.maps[set->ordinary.used - 1] : nullptr;
+}
+inline location_t linemap_lowest_macro_location(const line_table_record* set) {
+  return set->macro.used ? set->macro.maps[set->macro.used - 1].start_location
+                         : MACRO_LOCATIONS_TOP;
+}
+inline uint32_t ordinary_map_line(const ordinary_map* map, location_t loc) {
+  return static_cast<uint32_t>(map->to_line +
+                               ((loc - map->start_location) >> map->column_and_range_bits));
+}
+
+// Map lookup and resolution.
+enum location_resolution { expansion_point = 0, spelling_point = 1, definition_point = 2 };
+
+// A map of either kind: ordinary maps and macro maps live in different arrays, so a found
+// map is a tagged pointer.
+struct line_map_ref {
+  const ordinary_map* ordinary;
+  const macro_map* macro;
+  bool empty() const { return !ordinary && !macro; }
+};
+
+line_map_ref linemap_find_map(line_table_record* set, location_t loc);
+const ordinary_map* linemap_find_ordinary_map(line_table_record* set, location_t loc);
+size_t linemap_find_macro_map_index(line_table_record* set, location_t loc);
+bool is_macro_map(const line_map_ref& map);
+bool linemap_is_macro_location(line_table_record* set, location_t loc);
+location_t linemap_resolve_location(line_table_record* set, location_t loc, location_resolution lrk,
+                                    const ordinary_map** map = nullptr);
+location_t linemap_spelling_point(line_table_record* set, location_t loc,
+                                  const ordinary_map** map = nullptr);
+expanded_location linemap_expand_location(line_table_record* set, const ordinary_map* map,
+                                          location_t loc);
+int32_t linemap_compare_locations(line_table_record* set, location_t pre, location_t post);
+const macro_map* linemap_first_common_macro_map(line_table_record* set, location_t* loc0,
+                                                location_t* loc1);
+int location_in_system_header(line_table_record* set, location_t loc);
+const char* linemap_expansion_point_file(line_table_record* set, location_t loc);
+uint32_t linemap_expansion_point_line(line_table_record* set, location_t loc);
+location_t linemap_unwind_to_user_spelling(line_table_record* set, location_t loc,
+                                           line_map_ref* map = nullptr);
+location_t macro_location_unwind_step(line_table_record* set, location_t loc, line_map_ref* map);
+location_t macro_map_token_spelling_location(line_table_record* set, const macro_map* map,
+                                             location_t loc);
+const char* macro_map_macro_name(const macro_map* map);
+bool macro_location_from_definition(line_table_record* set, location_t loc);
+const ordinary_map* linemap_including_map(line_table_record* set, const ordinary_map* map);
+bool linemap_location_in_module(line_table_record* set, location_t loc);
+bool linemap_file_highest_location(line_table_record* set, const char* file_name, location_t* loc);
+location_t linemap_location_plus_columns(line_table_record* set, location_t loc,
+                                         uint32_t column_offset);
+
+// Ad-hoc locations, packed ranges and discriminators.
+location_t make_adhoc_location(line_table_record* set, location_t locus, source_extent range,
+                               void* data, uint32_t discriminator);
+location_t make_range_location(line_table_record* set, location_t caret, location_t start,
+                               location_t finish);
+location_t make_range_location(location_t caret, location_t start, location_t finish);
+location_t location_with_range(location_t loc, location_t start, location_t finish);
+bool adhoc_range_packable(line_table_record* set, location_t locus, location_t start,
+                          location_t finish, void* data, uint32_t discriminator);
+source_extent location_source_range(line_table_record* set, location_t loc);
+location_t location_without_range(line_table_record* set, location_t loc);
+bool location_has_no_packed_range(line_table_record* set, location_t loc);
+location_t adhoc_locus(const line_table_record* set, location_t loc);
+void* adhoc_data(const line_table_record* set, location_t loc);
+uint32_t adhoc_entry_discriminator(const line_table_record* set, location_t loc);
+source_extent adhoc_entry_range(const line_table_record* set, location_t loc);
+uint32_t adhoc_discriminator(const line_table_record* set, location_t loc);
+uint32_t location_discriminator(location_t loc);
+bool location_has_discriminator(location_t loc);
+discriminator_components location_discriminator_components(location_t loc);
+location_t location_with_discriminator(location_t loc, uint32_t discriminator);
+location_t location_with_discriminator_components(location_t loc,
+                                                  const discriminator_components& components);
+void adhoc_table_rebuild(line_table_record* set);
+uint32_t adhoc_entry_hash(const void* entry);
+int adhoc_entry_equal(const void* stored, const void* key);
+
+// Location expansion over the global table (and a given table for the client form).
+enum location_aspect : int32_t { aspect_caret = 0, aspect_start = 1, aspect_finish = 2 };
+
+expanded_location expand_location_1(line_table_record* set, location_t loc, location_aspect aspect);
+expanded_location expand_location_client(line_table_record* set, location_t loc,
+                                         location_aspect aspect);
+expanded_location expand_location_in_table(location_t loc, location_aspect aspect);
+expanded_location location_expand(location_t loc);
+const char* builtin_file_name();
+location_t resolve_to_expansion_point(location_t loc);
+location_t location_expansion_point_if_in_system_header(location_t loc);
+bool location_from_builtin_token(location_t loc);
