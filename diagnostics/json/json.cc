@@ -2,12 +2,14 @@
 // the SARIF writer to key maps by value.
 #include "diagnostics/json/json.h"
 
+
 #include "libpp/pretty-print/pretty_print.h"
 #include "libutil/check.h"
 #include "libutil/containers/open_hash.h"
 #include "libutil/memory.h"
 
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,11 +80,16 @@ void print_escaped_string(pretty_printer* pp, const char* bytes, size_t length) 
     case '\t':
       pp_append_string(pp, "\\t");
       break;
-    case 0:
-      pp_append_string(pp, "\\0");
-      break;
     default:
-      pp_append_char(pp, c);
+      // Every other control byte, NUL included, as a \u escape: written raw (or as "\0")
+      // it would make the document invalid JSON, which SARIF readers refuse.
+      if (c < 0x20) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        pp_append_string(pp, escape);
+      } else {
+        pp_append_char(pp, c);
+      }
       break;
     }
   }

@@ -106,9 +106,9 @@ TEST(JsonPrint, StringEscapes) {
       {"plain", "\"plain\""},
       {"q\"b\\", "\"q\\\"b\\\\\""},
       {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
-      {std::string("a\0b", 3), "\"a\\0b\""},
-      // other control bytes, DEL and UTF-8 go out raw
-      {"\x01\x1f\x7f", "\"\x01\x1f\x7f\""},
+      // NUL and the other control bytes as \u escapes, so the text stays valid JSON
+      {std::string("a\0b", 3), "\"a\\u0000b\""},
+      {"\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\""},
       {"\xc3\xa9\xe2\x82\xac", "\"\xc3\xa9\xe2\x82\xac\""},
       {"\xff", "\"\xff\""},
       {"/", "\"/\""},
@@ -123,7 +123,7 @@ TEST(JsonPrint, KeysAreEscapedLikeValues) {
   json::object obj;
   obj.set_integer("k\tey\"", 1);
   obj.set_integer("\x01", 2);
-  EXPECT_EQ(to_text(obj, false), "{\"k\\tey\\\"\": 1, \"\x01\": 2}");
+  EXPECT_EQ(to_text(obj, false), "{\"k\\tey\\\"\": 1, \"\\u0001\": 2}");
 }
 
 TEST(JsonString, LengthKeepsEmbeddedNulAndTerminates) {
@@ -224,7 +224,7 @@ TEST(JsonValue, CloneIsDeepAndKeepsOrder) {
   arr->append(std::make_unique<json::float_number>(-0.0));
   src.set("list", std::move(arr));
   std::unique_ptr<json::value> copy = src.clone();
-  EXPECT_EQ(to_text(*copy, false), R"({"z": 1, "a": 2, "list": ["a\0b", -0]})");
+  EXPECT_EQ(to_text(*copy, false), R"({"z": 1, "a": 2, "list": ["a\u0000b", -0]})");
   EXPECT_EQ(copy->get_pointer_token().m_parent, nullptr);
   EXPECT_EQ(json::value::compare(src, *copy), 0);
   // independent: changing the source leaves the copy alone
