@@ -25,14 +25,12 @@ constexpr int64_t unset = -1;
 constexpr uint64_t backtrack_budget = uint64_t(1) << 22;
 constexpr size_t max_trail = size_t(1) << 22;
 
-// Per-group flag byte.
-constexpr uint8_t empty_unknown = 0;
-constexpr uint8_t empty_yes = 1;
-constexpr uint8_t empty_no = 2;
-constexpr uint8_t empty_mask = 3;
-constexpr uint8_t flag_active = 4;
-constexpr uint8_t flag_matched = 8; // in the current iteration
-constexpr uint8_t flag_ever_matched = 16;
+// Per-group flag byte: the group is open; its current iteration repeats its loop through
+// the loop's failure point (optional, so it may not match the empty string); its current
+// iteration is one of a counted loop's required ones.
+constexpr uint8_t flag_active = 1;
+constexpr uint8_t flag_optional_repeat = 2;
+constexpr uint8_t flag_required = 4;
 
 bool in_bitmap(const unsigned char* instruction, unsigned c) {
   unsigned length = instruction[1];
@@ -50,11 +48,10 @@ public:
     size_t groups = pattern.re_nsub + 1;
     start_.resize(groups);
     end_reg_.resize(groups);
-    old_start_.resize(groups);
-    old_end_.resize(groups);
     best_start_.resize(groups);
     best_end_.resize(groups);
     flags_.resize(groups);
+    position_tests_.resize(groups);
   }
 
   // Length of the match at pos, -1 when there is none, -2 on internal failure.
@@ -71,8 +68,9 @@ private:
   const unsigned char* const fold_;
   const int nsub_; // highest group with instructions
 
-  std::vector<int64_t> start_, end_reg_, old_start_, old_end_, best_start_, best_end_;
+  std::vector<int64_t> start_, end_reg_, best_start_, best_end_;
   std::vector<uint8_t> flags_;
+  std::vector<uint8_t> position_tests_; // per group: 0 not known, 1 no, 2 yes
   int lowest_ = no_lowest, highest_ = no_highest;
   std::vector<int64_t> stack_;
   size_t stack_capacity_ = 5;
@@ -80,19 +78,16 @@ private:
   int touched_ = 0;                                 // highest group entered so far
   uint64_t pops_ = 0;
   int64_t pos_ = 0, pc_ = 0;
+  // A loop entry reached by jumping back from the end of an iteration (-1: none), and the
+  // body the last loop entry led into (-1: none) with the iteration flag it gives a group
+  // starting there.
+  int64_t repeat_entry_ = -1, loop_body_ = -1;
+  uint8_t loop_body_flag_ = 0;
 
   unsigned char byte(int64_t p) const { return p < n1_ ? s1_[p] : s2_[p - n1_]; }
   unsigned char tr(unsigned char c) const { return fold_ ? fold_[c] : c; }
   bool word(int64_t p) const { return word_char_table[byte(p)]; }
   int64_t target(int64_t at) const { return at + 3 + read_distance(prog_ + at + 1); }
-
-  void mark_matched() {
-    if (lowest_ > highest_)
-      return;
-    for (int r = lowest_; r <= highest_; ++r)
-      if (flags_[r] & flag_active)
-        flags_[r] |= flag_matched | flag_ever_matched;
-  }
 
   // A failure point saves every group entered so far (not only the active ones, which
   // would leave registers of an abandoned alternative behind) and the length of the count
@@ -156,6 +151,16 @@ private:
     return resume;
   }
 
+  // The loop jump may drop the loop's own failure point (or a dummy) only while it is the
+  // newest: a body with an optional part of its own leaves that part's failure points above
+  // it, and dropping one of those would lose matches ("(.{2,3})*" on 7 bytes).
+  bool newest_point_is_droppable(int64_t loop) const {
+    if (stack_.empty())
+      return false;
+    int64_t resume = stack_[stack_.size() - 2];
+    return resume == unset || (prog_[loop] == op_push_alternative && resume == target(loop));
+  }
+
   void drop_point() {
     int touched = int(stack_[stack_.size() - 5]);
     stack_.resize(stack_.size() - 6 - 3 * size_t(touched));
@@ -202,10 +207,59 @@ private:
     return stack_[stack_.size() - 1] == pos_ && stack_[stack_.size() - 2] == target(loop);
   }
 
+  void jump_to(int64_t to) {
+    if (to < pc_)
+      repeat_entry_ = to;
+    pc_ = to;
+  }
+
+  // When the instruction at `next` jumps back to the entry of a loop whose body is group n
+  // (its push, or a counted loop's entry), the loop's exit; else -1.
+  int64_t loop_exit_after_group(int64_t next, int n) const {
+    if (next >= end_)
+      return -1;
+    unsigned char op = prog_[next];
+    if (op != op_jump && op != op_loop_jump && op != op_drop_alternative_jump &&
+        op != op_dummy_alternative_jump && op != op_count_jump)
+      return -1;
+    int64_t loop = target(next);
+    if (loop >= next || loop < 0)
+      return -1;
+    int64_t body = prog_[loop] == op_push_alternative ? loop + 3
+                   : prog_[loop] == op_count_enter    ? loop + 5
+                                                      : -1;
+    if (body < 0 || body + 1 >= end_ || prog_[body] != op_group_start || prog_[body + 1] != n)
+      return -1;
+    return target(loop);
+  }
+
+  // Whether group n, whose op_group_end is at `end_at`, holds an anchor or a word-position
+  // test; remembered per group for the call.
+  bool body_tests_position(int64_t end_at, int n) {
+    if (position_tests_[n] == 0) {
+      int64_t p = start_of_group(end_at, n);
+      position_tests_[n] = p < 0 ? 2 : 1;
+      for (; p >= 0 && p < end_at; p += int64_t(instruction_length(prog_ + p))) {
+        unsigned char op = prog_[p];
+        if (op == op_line_start || op == op_line_end || op == op_subject_start ||
+            op == op_subject_end || (op >= op_word_start && op <= op_not_word_boundary))
+          position_tests_[n] = 2;
+      }
+    }
+    return position_tests_[n] == 2;
+  }
+
+  // The position of group n's op_group_start, found by walking the program to `end_at`;
+  // -1 when there is none (then nothing is known and the count goes on).
+  int64_t start_of_group(int64_t end_at, int n) const {
+    int64_t found = -1;
+    for (int64_t p = 0; p < end_at; p += int64_t(instruction_length(prog_ + p)))
+      if (prog_[p] == op_group_start && prog_[p + 1] == n)
+        found = p;
+    return found;
+  }
+
   void rewrite_loop_jump(int64_t at);
-  bool group_can_match_empty(int64_t p, int n, int64_t& after);
-  bool alternative_can_match_empty(int64_t p, int64_t end);
-  bool common_can_match_empty(int64_t& p);
   int64_t finish(int64_t pos0, int64_t end_pos, regex_registers* registers);
 };
 
@@ -246,109 +300,6 @@ void matcher::rewrite_loop_jump(int64_t at) {
     }
   }
   prog_[at] = drop ? op_drop_alternative_jump : op_jump;
-}
-
-// The conservative walk deciding whether group n (whose code starts at p, just past its
-// op_group_start) can match the empty string. On success `after` is the position after
-// its op_group_end.
-bool matcher::group_can_match_empty(int64_t p, int n, int64_t& after) {
-  while (p < end_) {
-    unsigned char op = prog_[p];
-    if (op == op_group_end) {
-      if (prog_[p + 1] != n)
-        return false;
-      after = p + 3;
-      return true;
-    }
-    if (op != op_push_alternative) {
-      if (!common_can_match_empty(p))
-        return false;
-      continue;
-    }
-    int64_t d = read_distance(prog_ + p + 1);
-    int64_t q = p + 3;
-    if (d < 0) {
-      p = q;
-      continue;
-    }
-    while (d >= 3 && q + d <= end_ && prog_[q + d - 3] == op_jump_alternative_end) {
-      if (!alternative_can_match_empty(q, q + d - 3))
-        return false;
-      q += d;
-      if (q >= end_ || prog_[q] != op_push_alternative)
-        break;
-      int64_t d2 = read_distance(prog_ + q + 1);
-      if (!(d2 >= 3 && q + 3 + d2 <= end_ && prog_[q + 3 + d2 - 3] == op_jump_alternative_end))
-        break; // the last alternative starts with this push
-      q += 3;
-      d = d2;
-    }
-    int64_t last = read_distance(prog_ + q - 2);
-    if (last < 0 || q + last > end_ || !alternative_can_match_empty(q, q + last))
-      return false;
-    p = q + last;
-  }
-  return false;
-}
-
-bool matcher::alternative_can_match_empty(int64_t p, int64_t end) {
-  while (p < end) {
-    if (prog_[p] == op_push_alternative) {
-      int64_t d = read_distance(prog_ + p + 1);
-      p += 3 + (d > 0 ? d : 0);
-      continue;
-    }
-    if (!common_can_match_empty(p))
-      return false;
-  }
-  return true;
-}
-
-bool matcher::common_can_match_empty(int64_t& p) {
-  switch (prog_[p]) {
-  case op_nop:
-  case op_line_start:
-  case op_line_end:
-  case op_subject_start:
-  case op_subject_end:
-  case op_word_start:
-  case op_word_end:
-  case op_word_boundary:
-  case op_not_word_boundary:
-    p += 1;
-    return true;
-  case op_group_start: {
-    int m = prog_[p + 1];
-    if ((flags_[m] & empty_mask) == empty_no)
-      return false;
-    int64_t after = 0;
-    bool can = group_can_match_empty(p + 3, m, after);
-    flags_[m] = uint8_t((flags_[m] & ~empty_mask) | (can ? empty_yes : empty_no));
-    if (!can)
-      return false;
-    p = after;
-    return true;
-  }
-  case op_backref:
-    if ((flags_[prog_[p + 1]] & empty_mask) == empty_no)
-      return false;
-    p += 2;
-    return true;
-  case op_jump: {
-    int64_t d = read_distance(prog_ + p + 1);
-    if (d < 0)
-      return false;
-    p += 3 + d;
-    return true;
-  }
-  case op_count_enter:
-    if (read_count(prog_ + p + 3) != 0)
-      return false;
-    p = target(p);
-    return true;
-  default:
-    return false;
-  }
 }
 
 int64_t matcher::finish(int64_t pos0, int64_t end_pos, regex_registers* registers) {
@@ -399,8 +350,6 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
     return -1;
   std::fill(start_.begin(), start_.end(), unset);
   std::fill(end_reg_.begin(), end_reg_.end(), unset);
-  std::fill(old_start_.begin(), old_start_.end(), unset);
-  std::fill(old_end_.begin(), old_end_.end(), unset);
   std::fill(flags_.begin(), flags_.end(), uint8_t(0));
   lowest_ = no_lowest;
   highest_ = no_highest;
@@ -408,9 +357,9 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
   stack_capacity_ = 5;
   trail_.clear();
   touched_ = 0;
+  repeat_entry_ = loop_body_ = -1;
   bool best_set = false;
   int64_t best_end = 0;
-  int64_t just_past_group_start = -1;
   pos_ = pos0;
   pc_ = 0;
   const bool dot_newline = (pat_.syntax_bits & syn_dot_matches_newline) != 0;
@@ -453,7 +402,6 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
             goto fail;
           ++pos_;
         }
-        mark_matched();
         pc_ += 2 + n;
         continue;
       }
@@ -464,7 +412,6 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         if ((c == '\n' && !dot_newline) || (c == 0 && dot_not_nul))
           goto fail;
         ++pos_;
-        mark_matched();
         pc_ += 1;
         continue;
       }
@@ -473,34 +420,23 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         if (pos_ >= stop_ || in_bitmap(ins, tr(byte(pos_))) != (ins[0] == op_set))
           goto fail;
         ++pos_;
-        mark_matched();
         pc_ += 2 + ins[1];
         continue;
       case op_group_start: {
         int n = ins[1];
-        if ((flags_[n] & empty_mask) == empty_unknown) {
-          int64_t after = 0;
-          bool can = group_can_match_empty(pc_ + 3, n, after);
-          flags_[n] = uint8_t((flags_[n] & ~empty_mask) | (can ? empty_yes : empty_no));
-        }
-        bool can_empty = (flags_[n] & empty_mask) == empty_yes;
-        old_start_[n] = can_empty && start_[n] == unset ? pos_ : start_[n];
         start_[n] = pos_;
-        flags_[n] = uint8_t((flags_[n] | flag_active) & ~flag_matched);
+        flags_[n] = uint8_t(flag_active | (pc_ == loop_body_ ? loop_body_flag_ : 0));
+        loop_body_ = -1;
         highest_ = n;
         if (lowest_ == no_lowest)
           lowest_ = n;
         if (n > touched_)
           touched_ = n;
         pc_ += 3;
-        just_past_group_start = pc_;
         continue;
       }
       case op_group_end: {
         int n = ins[1];
-        int inner = ins[2];
-        bool can_empty = (flags_[n] & empty_mask) == empty_yes;
-        old_end_[n] = can_empty && end_reg_[n] == unset ? pos_ : end_reg_[n];
         end_reg_[n] = pos_;
         flags_[n] = uint8_t(flags_[n] & ~flag_active);
         if (lowest_ == highest_) {
@@ -517,35 +453,21 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
             highest_ = r;
           }
         }
-        // An iteration of a loop around this group that matched nothing must not repeat:
-        // leave the loop instead, with the registers of the last iteration that did match.
         int64_t next = pc_ + 3;
-        if ((!(flags_[n] & flag_matched) || just_past_group_start == pc_) && next < end_) {
-          unsigned char op = prog_[next];
-          if (op == op_jump || op == op_loop_jump || op == op_drop_alternative_jump ||
-              op == op_dummy_alternative_jump || op == op_count_jump) {
-            int64_t loop = target(next);
-            // The loop's entry: its push, or (in its optional part) a counted loop's entry.
-            int64_t body = -1;
-            if (loop < next && loop >= 0 && prog_[loop] == op_push_alternative)
-              body = loop + 3;
-            else if (loop < next && loop >= 0 && prog_[loop] == op_count_enter &&
-                     read_count(prog_ + loop + 3) == 0)
-              body = loop + 5;
-            if (body >= 0 && body + 1 < end_ && prog_[body] == op_group_start &&
-                prog_[body + 1] == n) {
-              if (flags_[n] & flag_ever_matched) {
-                for (int r = n; r <= n + inner && r <= nsub_; ++r) {
-                  start_[r] = old_start_[r];
-                  if (old_end_[r] >= start_[r])
-                    end_reg_[r] = old_end_[r];
-                }
-              }
-              if (!push_point(target(loop), pos_))
-                return -2;
-              goto fail;
-            }
-          }
+        int64_t exit = start_[n] == pos_ ? loop_exit_after_group(next, n) : -1;
+        if (exit >= 0) {
+          // An iteration of the loop around this group matched nothing. A repeated optional
+          // iteration may not be empty: failing tries the body's other ways and then the
+          // loop's own failure point, which leaves the loop with the registers of the
+          // iterations before. A first or required iteration stands, and the loop is left
+          // at once: the remaining iterations could match empty here just the same, and
+          // whatever more one of them could match, this one can try by backtracking. That
+          // holds unless the body tests its position (an anchor inside may hold here but
+          // not further on); then a required iteration lets the count go on.
+          if (flags_[n] & flag_optional_repeat)
+            goto fail;
+          pc_ = flags_[n] & flag_required && body_tests_position(pc_, n) ? next : exit;
+          continue;
         }
         pc_ = next;
         continue;
@@ -559,7 +481,6 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
             goto fail;
           ++pos_;
         }
-        mark_matched();
         pc_ += 2;
         continue;
       }
@@ -589,12 +510,15 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
       case op_jump:
         if (empty_iteration(pc_))
           goto fail;
-        pc_ = target(pc_);
+        jump_to(target(pc_));
         continue;
       case op_jump_alternative_end:
         pc_ = target(pc_);
         continue;
       case op_push_alternative:
+        loop_body_ = pc_ + 3;
+        loop_body_flag_ = pc_ == repeat_entry_ ? flag_optional_repeat : 0;
+        repeat_entry_ = -1;
         widen_for_group(pc_ + 3);
         if (!push_point(target(pc_), pos_))
           return -2;
@@ -613,14 +537,14 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
       case op_drop_alternative_jump:
         if (empty_iteration(pc_))
           goto fail;
-        if (!stack_.empty())
+        if (newest_point_is_droppable(target(pc_)))
           drop_point();
-        pc_ = target(pc_);
+        jump_to(target(pc_));
         continue;
       case op_dummy_alternative_jump:
         if (!push_point(unset, unset))
           return -2;
-        pc_ = target(pc_);
+        jump_to(target(pc_));
         continue;
       case op_push_dummy_alternative:
         if (!push_point(unset, unset))
@@ -629,6 +553,11 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         continue;
       case op_count_enter: {
         uint16_t count = read_count(ins + 3);
+        loop_body_ = pc_ + 5;
+        loop_body_flag_ = count > 0              ? flag_required
+                          : pc_ == repeat_entry_ ? flag_optional_repeat
+                                                 : 0;
+        repeat_entry_ = -1;
         if (count > 0) {
           if (!set_count(pc_ + 3, uint16_t(count - 1)))
             return -2;
@@ -647,7 +576,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         if (count > 0) {
           if (!set_count(pc_ + 3, uint16_t(count - 1)))
             return -2;
-          pc_ = target(pc_);
+          jump_to(target(pc_));
         } else {
           pc_ += 5;
         }
@@ -666,7 +595,6 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         if (pos_ >= stop_ || word(pos_) != (ins[0] == op_word_char))
           goto fail;
         ++pos_;
-        mark_matched();
         pc_ += 1;
         continue;
       case op_word_start:
@@ -706,6 +634,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
       if (++pops_ > backtrack_budget)
         return -2;
       int64_t resume = pop_point();
+      repeat_entry_ = loop_body_ = -1;
       if (resume != unset) {
         pc_ = resume;
         break;

@@ -1,6 +1,8 @@
 // Differential test against the C library's regcomp/regexec on generated patterns and
 // subjects (fixed seeds), in extended and basic syntax. Both engines must agree on whether
-// a pattern compiles, whether it matches, and on the whole match and every group's range.
+// a pattern compiles, whether it matches, and on the whole match; our group ranges must be
+// well formed, and each must be text its group matches. Group ranges may differ only in
+// the classes listed in intended_sub_match_difference, which are printed, not failed.
 // Ours before GoogleTest, which brings in the C library's <regex.h>.
 #include "libutil/regex/regex.h"
 
@@ -28,7 +30,7 @@ public:
   // it takes "^" after "\\(" literally, where ours makes it an anchor.
   std::string pattern(bool extended, int depth = 0) {
     if (depth == 0)
-      closed_groups_ = opened_groups_ = 0;
+      closed_groups_ = opened_groups_ = 0, bodies_.assign(1, std::string());
     std::string out = branch(extended, depth);
     if (below(4) == 0)
       out += (extended ? "|" : "\\|") + branch(extended, depth);
@@ -41,6 +43,9 @@ public:
     return out;
   }
 
+  // The text inside group n of the last pattern.
+  const std::string& body(size_t n) const { return bodies_[n]; }
+
   std::string subject() {
     std::string s;
     unsigned n = below(8);
@@ -52,7 +57,8 @@ public:
 private:
   uint64_t state_;
   int opened_groups_ = 0;
-  int closed_groups_ = 0; // groups 1..closed_groups_ are all closed
+  std::vector<std::string> bodies_; // the text inside each group, by group number
+  int closed_groups_ = 0;           // groups 1..closed_groups_ are all closed
 
   std::string branch(bool extended, int depth) {
     std::string out;
@@ -105,7 +111,9 @@ private:
       return "b";
     default: {
       int number = ++opened_groups_;
+      bodies_.emplace_back();
       std::string inner = pattern(extended, depth + 1);
+      bodies_[size_t(number)] = inner;
       if (number == closed_groups_ + 1 && opened_groups_ == number)
         closed_groups_ = number;
       return extended ? "(" + inner + ")" : "\\(" + inner + "\\)";
@@ -131,10 +139,81 @@ std::string escape(const std::string& s) {
   return out;
 }
 
+// Our ranges are well formed whatever the C library answers: a group either did not take
+// part (both offsets -1) or lies inside the whole match with its start not after its end.
+void expect_well_formed(const std::vector<int>& offsets, const std::string& where) {
+  for (size_t i = 2; i + 1 < offsets.size(); i += 2) {
+    int start = offsets[i], end = offsets[i + 1];
+    if (start == -1 && end == -1)
+      continue;
+    EXPECT_TRUE(offsets[0] <= start && start <= end && end <= offsets[1])
+        << "group " << i / 2 << " of " << where;
+  }
+}
+
+// Whether every group's range in `offsets` is text that the group's own body matches as a
+// whole (asked of the C library), so that the range can come from some way of matching
+// the pattern. Bodies with back-references are not checked.
+bool groups_match_their_text(const generator& gen, bool extended, const std::string& subject,
+                             const std::vector<int>& offsets) {
+  for (size_t i = 2; i + 1 < offsets.size(); i += 2) {
+    int start = offsets[i], end = offsets[i + 1];
+    if (start < 0 && end < 0)
+      continue;
+    if (start < 0 || end < start || size_t(end) > subject.size())
+      return false;
+    const std::string& body = gen.body(i / 2);
+    bool backref = false;
+    for (size_t k = 0; k + 1 < body.size(); ++k)
+      if (body[k] == '\\' && body[k + 1] >= '1' && body[k + 1] <= '9')
+        backref = true;
+    if (backref)
+      continue;
+    std::string whole = extended ? "^(" + body + ")$" : "^\\(" + body + "\\)$";
+    std::string text = subject.substr(size_t(start), size_t(end - start));
+    if (!oracle::glibc_run(whole.c_str(), extended ? REG_EXTENDED : 0, text.c_str(), 0, 0).matched)
+      return false;
+  }
+  return true;
+}
+
+// Sub-match differences, given the same whole match, that follow from the rules of this
+// engine or from a fault of the C library rather than from a fault of ours; the name of
+// the class, or null.
+const char* intended_sub_match_difference(const generator& gen, bool extended,
+                                          const std::string& subject, const std::vector<int>& ours,
+                                          const std::vector<int>& theirs) {
+  // Ours reports a range that its group cannot match: a fault whatever the C library says.
+  if (!groups_match_their_text(gen, extended, subject, ours))
+    return nullptr;
+  // The C library reports a range that is none (a start after the end, one offset unset),
+  // or text its group cannot match (a range spanning several iterations, seen with nested
+  // repetitions and back-references): its fault.
+  if (!groups_match_their_text(gen, extended, subject, theirs))
+    return "C library range impossible";
+  // A repetition split into iterations differently. Ours never adds an empty optional
+  // iteration after a non-empty one (the empty-loop rule: the last iteration that matched
+  // something is kept) and counts a required empty iteration as the last one; the C
+  // library may report a trailing empty iteration or an earlier one instead. The last
+  // iteration ends at the same place in both.
+  bool split = true;
+  for (size_t i = 2; i + 1 < ours.size(); i += 2)
+    if ((ours[i] != theirs[i] || ours[i + 1] != theirs[i + 1]) &&
+        (ours[i] < 0 || theirs[i] < 0 || ours[i + 1] != theirs[i + 1]))
+      split = false;
+  if (split)
+    return "iterations split differently";
+  // Another way to the same whole match: of several, ours keeps the first its
+  // backtracking finds (leftmost alternative, greedy repetition, as in "(a|ab)(c|bcd)(d*)"
+  // on "abcd"), where the C library may prefer another. Every range of ours is still a
+  // match of its group, checked above.
+  return "another way to the same match";
+}
+
 void compare(bool extended, uint64_t seed, int patterns, int subjects) {
   generator gen(seed);
   int cflags = extended ? REG_EXTENDED : 0;
-  int differences = 0;
+  int differences = 0, compared = 0, intended = 0;
   for (int i = 0; i < patterns; ++i) {
     std::string pattern = gen.pattern(extended);
     regex::regex_pattern ours;
@@ -156,6 +235,7 @@ void compare(bool extended, uint64_t seed, int patterns, int subjects) {
     int n = int(ours.re_nsub) + 1;
     for (int j = 0; j < subjects; ++j) {
       std::string subject = gen.subject();
+      ++compared;
       oracle::result theirs = oracle::glibc_run(pattern.c_str(), cflags, subject.c_str(), n, 0);
       std::vector<regex::regex_match_range> ranges(static_cast<size_t>(n));
       bool matched = regex::regex_execute(&ours, subject.c_str(), size_t(n), ranges.data(), 0) == 0;
@@ -164,6 +244,8 @@ void compare(bool extended, uint64_t seed, int patterns, int subjects) {
         offsets.push_back(r.start);
         offsets.push_back(r.end);
       }
+      if (matched)
+        expect_well_formed(offsets, pattern + " on \"" + escape(subject) + "\"");
       std::string a = show(matched, offsets), b = show(theirs.matched, theirs.offsets);
       if (a == b)
         continue;
@@ -173,24 +255,29 @@ void compare(bool extended, uint64_t seed, int patterns, int subjects) {
           matched == theirs.matched &&
           (!matched || (offsets[0] == theirs.offsets[0] && offsets[1] == theirs.offsets[1]));
       if (same_match) {
-        // Known difference: for a group inside a repetition whose iterations can be
-        // empty, the two engines may report different iterations. Listed, not failed.
-        std::printf("sub-match difference: %s\n", where.c_str());
-        continue;
+        const char* reason =
+            intended_sub_match_difference(gen, extended, subject, offsets, theirs.offsets);
+        if (reason) {
+          std::printf("%s: %s\n", reason, where.c_str());
+          ++intended;
+          continue;
+        }
       }
       ADD_FAILURE() << where;
       ++differences;
     }
     regex::regex_free(&ours);
   }
+  std::printf("%s: %d cases compared, %d intended sub-match differences\n",
+              extended ? "ERE" : "BRE", compared, intended);
   EXPECT_EQ(differences, 0);
 }
 
 TEST(RegexOracle, Extended) {
-  compare(true, 1, 300, 8);
+  compare(true, 1, 2000, 8);
 }
 TEST(RegexOracle, Basic) {
-  compare(false, 2, 300, 8);
+  compare(false, 2, 2000, 8);
 }
 
 } // namespace

@@ -214,6 +214,44 @@ TEST(RegexMatch, LeftmostLongestAndGroups) {
         << c.pattern << " on \"" << c.subject << "\"";
 }
 
+// Sub-match ranges once reported wrongly for groups inside repetitions: ranges ending
+// before they start, left over from abandoned iterations, or missing the last required
+// iteration; and whole matches lost when a loop dropped a failure point of its body.
+TEST(RegexMatch, FormerBugs) {
+  struct {
+    const char* pattern;
+    int cflags;
+    const char* subject;
+    const char* expected;
+  } cases[] = {
+      {"(b?a+|[^a]*)+[[:alpha:]c-]*b", ERE, "ccabc", "0-4(2-3)"},
+      {"(b?a+|[^a]*)+[[:alpha:]c-]*b", ERE, "c\nbbcb", "0-6(0-5)"},
+      {"(a*.?)+b", ERE, "bccbc", "0-4(2-3)"},
+      {"(([[:alpha:]c-]*b*)*[[:alpha:]c-]?[^a]*)b([ab]{0}[^a])", ERE, "cbb", "0-3(0-1)(0-1)(2-3)"},
+      {"b\\{1,\\}\\(\\([[:alpha:]c-]\\{0,1\\}\\|[ab]\\{2\\}b[ab]*\\)*"
+       "\\(a[[:alpha:]c-][[:alpha:]c-]\\)\\{1,\\}b\\{0,1\\}\\)\\{0,1\\}b*\\|[ab]c",
+       BRE, "bbaaccb", "0-7(2-7)(2-3)(3-6)"},
+      // The inner group keeps its range from the last iteration that set it.
+      {"(x(a)?|y*)*", ERE, "xay", "0-3(2-3)(1-2)"},
+      // A required iteration that matches empty is the last one reported.
+      {"(a*){2}", ERE, "a", "0-1(1-1)"},
+      {"\\([[:alpha:]c-]*[^a]\\{0,1\\}\\)\\{2\\}", BRE, "c", "0-1(1-1)"},
+      {"a\\|[[:alpha:]c-]\\([ab]*\\)\\{2,4\\}", BRE, "baac", "0-3(3-3)"},
+      // An optional iteration does not match empty after a non-empty one.
+      {"(a|b*){1,3}", ERE, "aaa", "0-3(2-3)"},
+      // An anchor inside the body: the required second iteration must still be tried.
+      {"(^|a){2}", ERE, "a", "0-1(0-1)"},
+      // Loop bodies with optional parts of their own.
+      {"[[:alpha:]c-].|(.{2,3})*", ERE, "acbcaca", "0-7(5-7)"},
+      {"(a)*([[:alpha:]c-]..{0,1})+", ERE, "cabb", "0-4(-)(2-4)"},
+      // Thousands of required empty iterations stay within the failure stack.
+      {"(b*|a){30000}", ERE, "", "0-0(0-0)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(run(c.pattern, c.cflags, c.subject), c.expected)
+        << c.pattern << " on \"" << c.subject << "\"";
+}
+
 TEST(RegexMatch, ExecutionFlags) {
   EXPECT_EQ(run("^a", ERE, "a", REG_NOTBOL), "nomatch");
   EXPECT_EQ(run("^a", ERE | REG_NEWLINE, "a\na", REG_NOTBOL), "2-3");
