@@ -15,6 +15,17 @@
 
 namespace json {
 
+// ---- property keys ----
+
+char* property_key_copy_text(const char* key) {
+  KOB_CHECK(key);
+  return strdup_or_exit(key);
+}
+
+void property_key_free_text(const char* key) {
+  std::free(const_cast<char*>(key));
+}
+
 // ---- token ----
 
 token::~token() {
@@ -295,6 +306,18 @@ void object::set_float(const char* key, double v) {
 
 void object::set_bool(const char* key, bool v) {
   set(key, std::make_unique<literal>(v));
+}
+
+void object::set_string(const string_property& key, const char* utf8_value) {
+  set_string(key.get_key(), utf8_value);
+}
+
+void object::set_integer(const integer_property& key, int64_t v) {
+  set_integer(key.get_key(), v);
+}
+
+void object::set_bool(const bool_property& key, bool v) {
+  set_bool(key.get_key(), v);
 }
 
 value* object::get(const char* key) const {

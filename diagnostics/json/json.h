@@ -29,6 +29,63 @@ enum kind_code : int32_t {
   JSON_NULL = 7,
 };
 
+// A key of a typed property bag (the graphs of diagnostics keep their properties in a
+// json::object): the key text and whether the key owns it. The kind parameter only tags
+// which value type the key holds, so that accessors taking a key of the wrong kind do not
+// compile. Keys made from string constants never free them; a key that owns its text (a
+// heap copy) frees it when destroyed.
+template <typename ValueKind> class property_key {
+public:
+  using kind = ValueKind;
+
+  constexpr explicit property_key(const char* key) : m_key(key), m_owned(false) {}
+  // Takes a heap copy of the text, freed with the key.
+  static property_key make_owned(const char* key);
+
+  property_key(property_key&& other) noexcept : m_key(other.m_key), m_owned(other.m_owned) {
+    other.m_key = nullptr;
+    other.m_owned = false;
+  }
+  property_key(const property_key&) = delete;
+  property_key& operator=(const property_key&) = delete;
+  ~property_key();
+
+  const char* get_key() const { return m_key; }
+  bool owns_key() const { return m_owned; }
+
+private:
+  property_key(const char* key, bool owned) : m_key(key), m_owned(owned) {}
+
+  const char* m_key;
+  bool m_owned;
+};
+
+// The value kinds of property keys.
+struct string_kind {};
+struct integer_kind {};
+struct bool_kind {};
+struct array_of_string_kind {};
+struct any_value_kind {};
+
+using string_property = property_key<string_kind>;
+using integer_property = property_key<integer_kind>;
+using bool_property = property_key<bool_kind>;
+using array_of_string_property = property_key<array_of_string_kind>;
+using json_property = property_key<any_value_kind>;
+
+char* property_key_copy_text(const char* key);
+void property_key_free_text(const char* key);
+
+template <typename ValueKind>
+property_key<ValueKind> property_key<ValueKind>::make_owned(const char* key) {
+  return property_key(property_key_copy_text(key), true);
+}
+
+template <typename ValueKind> property_key<ValueKind>::~property_key() {
+  if (m_owned)
+    property_key_free_text(m_key);
+}
+
 class value;
 class object;
 class array;
@@ -121,6 +178,10 @@ public:
   void set_integer(const char* key, int64_t v);
   void set_float(const char* key, double v);
   void set_bool(const char* key, bool v);
+  // The same under the text of a typed property key.
+  void set_string(const string_property& key, const char* utf8_value);
+  void set_integer(const integer_property& key, int64_t v);
+  void set_bool(const bool_property& key, bool v);
 
   // The value stored under key, or null.
   value* get(const char* key) const;

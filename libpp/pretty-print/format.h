@@ -19,7 +19,7 @@
 #include <utility>
 
 class urlifier;
-class ranged_location;
+struct ranged_location;
 
 // What one message is formatted from.
 struct format_arguments {
