@@ -418,3 +418,10 @@ void strip_short_suffix(char* name, size_t length) {
     }
   }
 }
+
+const char* options::option_message_open_quote() {
+  return options::open_quote;
+}
+const char* options::option_message_close_quote() {
+  return options::close_quote;
+}

@@ -76,3 +76,9 @@ size_t file_base_and_stem_length(const char* path, const char** start);
 
 // Cuts name at a period followed by one to three characters at its end.
 void strip_short_suffix(char* name, size_t length);
+
+namespace options {
+// The quotes set_option_message_quotes chose, for option-layer messages formatted elsewhere.
+const char* option_message_open_quote();
+const char* option_message_close_quote();
+} // namespace options
