@@ -236,6 +236,9 @@ int decode_utf8_char(const uint8_t** cursor, size_t* bytes_left, cppchar_t* code
 int encode_utf8_char(cppchar_t code_point, uint8_t** out, size_t* bytes_left) {
   static const uint8_t limits[6] = {0x80, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
   static const uint8_t patterns[6] = {0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+  // Six bytes hold 31 bits; anything wider has no encoding (and would overrun buf).
+  if (code_point > 0x7FFFFFFF)
+    return EILSEQ;
   uint8_t buf[6];
   uint8_t* p = buf + 6;
   size_t nbytes = 1;

@@ -161,6 +161,15 @@ TEST(encode_utf8_char, too_little_room_writes_nothing) {
   EXPECT_EQ(buf[0], 0xAA);
 }
 
+TEST(encode_utf8_char, values_wider_than_31_bits_have_no_encoding) {
+  uint8_t buf[8] = {};
+  for (cppchar_t c : {cppchar_t{0x7FFFFFFF}, cppchar_t{0x80000000}, cppchar_t{0xFFFFFFFF}}) {
+    uint8_t* out = buf;
+    size_t room = sizeof buf;
+    EXPECT_EQ(encode_utf8_char(c, &out, &room), c == 0x7FFFFFFF ? 0 : EILSEQ) << c;
+  }
+}
+
 TEST(builtin_converters, cases) {
   struct {
     const char* name;
