@@ -1,0 +1,145 @@
+// The phases of a driver run, in the order every run follows them.
+#include "driver/driver.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "diagnostics/diagnostic.h"
+#include "diagnostics/option_reporter.h"
+#include "driver/command.h"
+#include "driver/option_handler.h"
+#include "libpp/pretty-print/driver_hooks.h"
+#include "libpp/pretty-print/intl.h"
+#include "libutil/argv.h"
+#include "libutil/memory.h"
+
+#ifndef KOB_BUG_REPORT_URL
+#define KOB_BUG_REPORT_URL "https://bugs.olm.example/"
+#endif
+
+namespace driver {
+
+const char* program_name = "";
+bool response_files_enabled = false;
+int worst_exit_status = 1;
+int pipe_signal_count = 0;
+
+namespace {
+
+void on_fatal_signal(int signum) {
+  // Queued temporary files are not built yet; die of the signal as the parent expects.
+  std::signal(signum, SIG_DFL);
+  std::raise(signum);
+}
+
+constexpr rlim_t wanted_stack_limit = 64 * 1024 * 1024;
+
+void raise_stack_limit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_STACK, &limit) != 0)
+    return;
+  rlim_t wanted = wanted_stack_limit;
+  if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max)
+    wanted = limit.rlim_max;
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted)
+    return;
+  limit.rlim_cur = wanted;
+  setrlimit(RLIMIT_STACK, &limit);
+}
+
+void remove_queued_files_at_exit() {
+  // Stand-in: the temporary-file queues arrive with program execution.
+}
+
+} // namespace
+
+compiler_driver::compiler_driver() = default;
+
+compiler_driver::~compiler_driver() {
+  std::free(decoded_options_);
+}
+
+void compiler_driver::set_program_name(const char* argv0) {
+  const char* slash = std::strrchr(argv0, '/');
+  program_name = slash ? slash + 1 : argv0;
+  driver_program_name = program_name;
+  set_oom_program_name(program_name);
+  options::set_decode_error_program_name(program_name);
+}
+
+void compiler_driver::decode_driver_arguments(int argc, char** argv) {
+  option_obstack_init();
+  global_options = option_values_defaults;
+  global_options_set = option_values{};
+  decode_command_line(static_cast<size_t>(argc), const_cast<const char**>(argv), class_driver,
+                      &decoded_options_, &decoded_option_count_);
+}
+
+void compiler_driver::initialize_driver_globals() {
+  init_locale_and_quotes();
+  diagnostics::context& ctx = *diagnostics::global_context;
+  ctx.initialize(static_cast<int>(option_count));
+  ctx.set_color_mode(2);
+  ctx.set_url_format_mode(2);
+  diagnostics::install_decode_error_reporter();
+
+  if (std::atexit(remove_queued_files_at_exit) != 0)
+    fatal_error(0, "atexit failed");
+
+  // A signal the parent ignores (a background job's interrupt) stays ignored.
+  for (int signum : {SIGINT, SIGHUP, SIGTERM, SIGPIPE})
+    if (std::signal(signum, SIG_IGN) != SIG_IGN)
+      std::signal(signum, on_fatal_signal);
+  std::signal(SIGCHLD, SIG_DFL);
+  raise_stack_limit();
+}
+
+void compiler_driver::finish_driver_run() {
+  if (truncate_file && !errors_seen()) {
+    if (FILE* f = std::fopen(truncate_file, "w"))
+      std::fclose(f);
+  }
+  if (help_requested) {
+    std::printf("\nFor bug reporting instructions, please see:\n<%s>\n", KOB_BUG_REPORT_URL);
+    std::fflush(stdout);
+  }
+}
+
+int compiler_driver::driver_exit_status() const {
+  if (pipe_signal_count)
+    return 2;
+  if (errors_seen())
+    return pass_exit_codes ? worst_exit_status : 1;
+  return 0;
+}
+
+int compiler_driver::run(int argc, char** argv) {
+  set_program_name(argv[0]);
+  char** original = argv;
+  expand_response_files(&argc, &argv);
+  if (argv != original)
+    response_files_enabled = true;
+  decode_driver_arguments(argc, argv);
+  initialize_driver_globals();
+
+  process_command(&decoded_options_, &decoded_option_count_);
+  report_unrecognized_switches(proposer_);
+
+  if (completion_prefix) {
+    proposer_.print_completions(completion_prefix);
+    return 0;
+  }
+  if (!classify_inputs(explicit_link_inputs_)) {
+    // Stand-in: running the compilers proper and the linker arrives with program
+    // execution; until then a run that would compile says so instead of pretending.
+    sorry("running the compilers and the linker is not implemented yet");
+    finish_driver_run();
+  }
+  return driver_exit_status();
+}
+
+} // namespace driver

@@ -1,0 +1,46 @@
+// The spine of a driver run: the compiler_driver object and the fixed order of phases from
+// the argument vector to the exit status.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "options/decode.h"
+#include "options/suggest.h"
+
+namespace driver {
+
+class compiler_driver {
+public:
+  compiler_driver();
+  ~compiler_driver();
+  compiler_driver(const compiler_driver&) = delete;
+  compiler_driver& operator=(const compiler_driver&) = delete;
+
+  int run(int argc, char** argv);
+
+  decoded_option* decoded_options() const { return decoded_options_; }
+  size_t decoded_option_count() const { return decoded_option_count_; }
+
+private:
+  void set_program_name(const char* argv0);
+  void decode_driver_arguments(int argc, char** argv);
+  void initialize_driver_globals();
+  void finish_driver_run();
+  int driver_exit_status() const;
+
+  decoded_option* decoded_options_ = nullptr;
+  size_t decoded_option_count_ = 0;
+  std::vector<unsigned char> explicit_link_inputs_;
+  option_suggester proposer_;
+};
+
+// The running program's name: argv[0] after its last '/'.
+extern const char* program_name;
+// Set when the argument vector contained response files.
+extern bool response_files_enabled;
+// The highest exit status of any child (starts at 1) and the count of broken-pipe deaths.
+extern int worst_exit_status;
+extern int pipe_signal_count;
+
+} // namespace driver

@@ -1,0 +1,281 @@
+// The driver's option handler: acts on the options that steer the driver itself and keeps
+// every option the specs may later test or pass on in the switch table.
+#include "driver/option_handler.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "diagnostics/diagnostic.h"
+#include "driver/command.h"
+#include "libutil/check.h"
+#include "libutil/memory.h"
+
+namespace driver {
+
+int commands_only_count = 0;
+bool help_requested = false;
+bool version_requested = false;
+int subprocess_help_level = 0;
+bool preprocess_only_given = false;
+bool output_given = false;
+const char* output_name = nullptr;
+const char* current_language = nullptr;
+int language_mark = 0;
+bool stop_before_link = false;
+int save_temps_mode = 0;
+bool save_temps_overrides_dumpdir = false;
+const char* truncate_file = nullptr;
+const char* completion_prefix = nullptr;
+bool link_hardening_blocked = false;
+bool static_link_given = false;
+bool pass_exit_codes = false;
+std::vector<std::string> collected_assembler_options;
+std::vector<std::string> collected_preprocessor_options;
+std::vector<std::string> collected_linker_options;
+std::vector<std::string> user_specs_list;
+
+const char* const major_version_text = "16";
+const char* const full_version_text = "16.2.0";
+const char* const target_machine = "powerpc64le-linux-olm";
+
+namespace {
+
+// Keeps the option under its first canonical element, the rest as its arguments.
+void keep(const decoded_option* decoded, bool validated, bool known = true) {
+  KOB_CHECK(decoded->canonical_count >= 1);
+  const char* text = decoded->canonical[0];
+  if (text[0] == '-')
+    text++;
+  record_switch(text, decoded->canonical_count - 1, decoded->canonical + 1, validated, known);
+}
+
+// Appends each comma-separated item of text to list.
+void split_commas(const char* text, std::vector<std::string>& list) {
+  std::string_view rest(text);
+  for (;;) {
+    size_t comma = rest.find(',');
+    list.emplace_back(rest.substr(0, comma));
+    if (comma == std::string_view::npos)
+      break;
+    rest.remove_prefix(comma + 1);
+  }
+}
+
+void print_and_exit(const char* text) {
+  std::printf("%s\n", text);
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+} // namespace
+
+bool driver_handle_option(option_values* values, option_values* explicit_set,
+                          const decoded_option* decoded, unsigned language_mask, int kind,
+                          location_t location, const option_handler_set* handlers,
+                          diagnostics::context* context, void (*target_override_hook)()) {
+  (void)language_mask;
+  (void)handlers;
+  (void)target_override_hook;
+  if (values != &global_options || explicit_set != &global_options_set || kind != 0 ||
+      location != 0 || context != diagnostics::global_context)
+    internal_error("driver_handle_option");
+  const char* arg = decoded->argument;
+  switch (decoded->option_index) {
+  case opt_hashhashhash:
+    commands_only_count++;
+    values->verbose_flag = 1;
+    return true;
+  case opt__help:
+    help_requested = true;
+    collected_assembler_options.emplace_back("--help");
+    collected_linker_options.emplace_back("--help");
+    break;
+  case opt__help_eq_:
+    subprocess_help_level = 2;
+    break;
+  case opt__target_help:
+    subprocess_help_level = 1;
+    collected_assembler_options.emplace_back("--target-help");
+    collected_linker_options.emplace_back("--target-help");
+    break;
+  case opt__version:
+    version_requested = true;
+    collected_assembler_options.emplace_back("--version");
+    collected_linker_options.emplace_back("--version");
+    break;
+  case opt__completion_eq_:
+    completion_prefix = arg;
+    keep(decoded, true);
+    return true;
+  case opt_dumpversion:
+    print_and_exit(major_version_text);
+  case opt_dumpfullversion:
+    print_and_exit(full_version_text);
+  case opt_dumpmachine:
+    print_and_exit(target_machine);
+  case opt_pass_exit_codes:
+    pass_exit_codes = true;
+    return true;
+  case opt_Wa_comma_:
+    split_commas(arg, collected_assembler_options);
+    return true;
+  case opt_Wp_comma_:
+    split_commas(arg, collected_preprocessor_options);
+    return true;
+  case opt_Wl_comma_: {
+    std::vector<std::string> items;
+    split_commas(arg, items);
+    for (const std::string& item : items)
+      add_input_file(strdup_or_exit(item.c_str()), "*", false);
+    if (!std::strcmp(arg, "-z,lazy") || !std::strcmp(arg, "-z,norelro"))
+      link_hardening_blocked = true;
+    return true;
+  }
+  case opt_z:
+    if (!std::strcmp(arg, "lazy") || !std::strcmp(arg, "norelro"))
+      link_hardening_blocked = true;
+    break;
+  case opt_Xlinker:
+    add_input_file(arg, "*", false);
+    return true;
+  case opt_Xpreprocessor:
+    collected_preprocessor_options.emplace_back(arg);
+    return true;
+  case opt_Xassembler:
+    collected_assembler_options.emplace_back(arg);
+    return true;
+  case opt_l: {
+    std::string word = std::string("-l") + arg;
+    add_input_file(strdup_or_exit(word.c_str()), "*", false);
+    return true;
+  }
+  case opt_L:
+  case opt_F: {
+    std::string word = std::string(decoded->option_index == opt_L ? "L" : "F") + arg;
+    record_switch(strdup_or_exit(word.c_str()), 0, nullptr, false, true);
+    return true;
+  }
+  case opt_save_temps:
+    if (save_temps_mode == 0)
+      save_temps_mode = 2;
+    keep(decoded, true);
+    return true;
+  case opt_save_temps_eq_:
+    if (!std::strcmp(arg, "cwd"))
+      save_temps_mode = 1;
+    else if (!std::strcmp(arg, "obj") || !std::strcmp(arg, "object"))
+      save_temps_mode = 3;
+    else
+      fatal_error(0, "%qs is an unknown %<-save-temps%> option", decoded->original_text);
+    save_temps_overrides_dumpdir = true;
+    break;
+  case opt_dumpdir:
+    save_temps_overrides_dumpdir = false;
+    break;
+  case opt_pipe:
+  case opt_shared_libkob:
+  case opt_static_libkob:
+  case opt_static_libcxxrun:
+  case opt_static_libolma68:
+  case opt_static_libolmfortran:
+  case opt_static_libolmm2:
+  case opt_static_libdazad:
+  case opt_static_libwidereal:
+  case opt__sysroot_eq_:
+    keep(decoded, true);
+    return true;
+  case opt_specs_eq_:
+    user_specs_list.emplace_back(arg);
+    keep(decoded, true);
+    return true;
+  case opt_truncate:
+    truncate_file = arg;
+    return true;
+  case opt_E:
+    preprocess_only_given = true;
+    break;
+  case opt_x:
+    if (!std::strcmp(arg, "none")) {
+      current_language = nullptr;
+    } else {
+      current_language = arg;
+      language_mark = static_cast<int>(input_table.size());
+    }
+    return true;
+  case opt_o:
+    output_given = true;
+    output_name = arg;
+    {
+      const char* args[] = {arg};
+      record_switch("o", 1, args, false, true);
+    }
+    return true;
+  case opt_pie:
+    link_hardening_blocked = true;
+    keep(decoded, true);
+    return true;
+  case opt_no_pie:
+  case opt_r:
+  case opt_shared:
+    link_hardening_blocked = true;
+    break;
+  case opt_static:
+    static_link_given = true;
+    break;
+  default:
+    break;
+  }
+  keep(decoded, false);
+  return true;
+}
+
+bool driver_unknown_option(const decoded_option* decoded) {
+  const bool negative_warning = std::strncmp(decoded->original_text, "-Wno-", 5) == 0 &&
+                                !(decoded->error_bits & error_negative);
+  // Kept either way: an unknown switch is reported at the end of start-up, unless a spec
+  // names it; an unknown -Wno- option may belong to a compiler proper.
+  keep(decoded, false, negative_warning);
+  return false;
+}
+
+void driver_wrong_language_option(const decoded_option* decoded, unsigned language_mask) {
+  (void)language_mask;
+  if (option_table[decoded->option_index].properties & prop_reject_driver)
+    error("unrecognized command-line option %qs", decoded->original_text);
+  else
+    keep(decoded, false);
+}
+
+bool common_handle_option_stand_in(option_values*, option_values*, const decoded_option*, unsigned,
+                                   int, location_t, const option_handler_set*,
+                                   diagnostics::context*, void (*)()) {
+  return true;
+}
+
+bool target_handle_option_stand_in(option_values*, option_values*, const decoded_option*, unsigned,
+                                   int, location_t, const option_handler_set*,
+                                   diagnostics::context*, void (*)()) {
+  return true;
+}
+
+void reset_option_handler_globals() {
+  commands_only_count = 0;
+  help_requested = version_requested = false;
+  subprocess_help_level = 0;
+  preprocess_only_given = output_given = false;
+  output_name = current_language = nullptr;
+  language_mark = 0;
+  stop_before_link = false;
+  save_temps_mode = 0;
+  save_temps_overrides_dumpdir = false;
+  truncate_file = completion_prefix = nullptr;
+  link_hardening_blocked = static_link_given = pass_exit_codes = false;
+  collected_assembler_options.clear();
+  collected_preprocessor_options.clear();
+  collected_linker_options.clear();
+  user_specs_list.clear();
+}
+
+} // namespace driver
