@@ -1,6 +1,7 @@
 // Construction, tear-down and settings of the diagnostics context, column conversion and
 // the context's dump. Reporting lives in report.cc, the sinks and buffers in sink.cc.
 #include "diagnostics/context.h"
+#include "diagnostics/change_set.h"
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/sink.h"
@@ -116,6 +117,12 @@ void context::delete_sinks() {
   }
 }
 
+void context::initialize_fixits_change_set() {
+  KOB_CHECK(m_file_cache);
+  if (!m_change_set)
+    m_change_set = new change_set(m_file_cache);
+}
+
 void context::finish() {
   if (m_logger) {
     m_logger->log_line("diagnostics::context::finish");
@@ -130,6 +137,9 @@ void context::finish() {
   delete_sinks();
   delete m_diagrams_theme;
   m_diagrams_theme = nullptr;
+  // The change set reads lines through the file cache, so it goes first.
+  delete m_change_set;
+  m_change_set = nullptr;
   if (m_file_cache) {
     file_cache_release(m_file_cache);
     delete m_file_cache;
@@ -138,7 +148,6 @@ void context::finish() {
   m_option_classifier.option_classifier_release();
   delete m_reference_printer;
   m_reference_printer = nullptr;
-  m_change_set = nullptr;
   delete m_client_data_hooks;
   m_client_data_hooks = nullptr;
   delete m_option_state;

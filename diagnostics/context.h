@@ -34,8 +34,8 @@ class sink;
 class text_sink;
 class diagnostic_buffer;
 class diagram;
-// The fix-it change set is not part of this core yet; the pointer stays null, so reports
-// add no hints to it.
+// The fix-it change set that collects the hints of every reported diagnostic, once
+// initialize_fixits_change_set has made one (for a generated patch).
 class change_set;
 
 // Settings of source quoting, shared by the text sink and the later source printers.
@@ -100,6 +100,8 @@ public:
   void initialize(int n_opts);
   // Finalises and deletes the sinks and releases what the context owns. Safe to repeat.
   void finish();
+  // Starts collecting fix-it hints into m_change_set (needs the file cache).
+  void initialize_fixits_change_set();
 
   void set_caret_max_width(int value);
   void set_text_art_charset(int charset);
@@ -207,7 +209,7 @@ public:
   bool m_report_bug = false;
   int32_t m_extra_output_kind = extra_output_none;
   int32_t m_escape_format = 0;
-  change_set* m_change_set = nullptr; // not built yet: always null
+  change_set* m_change_set = nullptr; // owned; null until initialize_fixits_change_set
   int32_t m_diagnostic_groups_nesting_depth = 0;
   int32_t m_diagnostic_nesting_level = 0;
   int32_t m_emission_count = 0;

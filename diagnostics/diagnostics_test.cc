@@ -449,7 +449,7 @@ TEST_F(Diagnostics, FailedCheckIsAnInternalError) {
       },
       ::testing::ExitedWithCode(4),
       "test-prog: internal compiler error: in set_text_art_charset, at context.cc:"
-      "[0-9]+\nPlease submit a full bug report");
+      "[0-9]+\n(.|\n)*Please submit a full bug report");
 }
 
 } // namespace

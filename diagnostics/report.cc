@@ -1,6 +1,7 @@
 // Reporting one diagnostic: building the record, classifying it, suppressing or accepting
 // it, counting it, handing it to every sink and deciding what happens to the process
 // afterwards. Also the grouping state (groups, nesting levels, inhibited notes).
+#include "diagnostics/change_set.h"
 #include "diagnostics/context.h"
 
 #include "diagnostics/diagnostic.h"
@@ -213,8 +214,8 @@ bool context::report_diagnostic(diagnostic_info* info) {
     action_after_output(info->kind);
 
   info->client_data = nullptr;
-  // Fix-it hints would go into the change set here; there is none yet (m_change_set is
-  // always null).
+  if (m_change_set)
+    m_change_set->add_fixits(info->richloc);
   --m_lock;
   if (!m_diagnostic_buffer)
     for (sink* s : m_sinks)

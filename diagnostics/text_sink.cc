@@ -2,6 +2,8 @@
 // texts, the include chain and the source-quoting gate.
 #include "diagnostics/text_sink.h"
 
+#include "diagnostics/source_printing.h"
+
 #include "libpp/pretty-print/color.h"
 #include "libpp/pretty-print/driver_hooks.h"
 #include "libpp/pretty-print/format.h"
@@ -12,6 +14,7 @@
 #include "libutil/memory.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <libintl.h>
@@ -57,6 +60,25 @@ const char* line_and_column_suffix(int line, int column) {
   return buffer;
 }
 
+// A file name comes from outside (the command line, #line, #include): terminal control
+// characters in it are shown as code-point escapes so that they cannot act on the terminal.
+static std::string escape_control_characters(const char* text) {
+  std::string result;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    unsigned code = *p;
+    if (code == 0xc2 && p[1] >= 0x80 && p[1] < 0xa0)
+      code = *++p; // a C1 control encoded in UTF-8
+    else if (code >= 0x20 && code != 0x7f) {
+      result.push_back(static_cast<char>(code));
+      continue;
+    }
+    char escape[16];
+    std::snprintf(escape, sizeof escape, "<U+%04X>", code);
+    result += escape;
+  }
+  return result;
+}
+
 char* location_text(const column_settings& settings, const expanded_location& s, bool show_column,
                     bool show_color) {
   const char* locus_start = color_start_code(show_color, "locus");
@@ -65,7 +87,8 @@ char* location_text(const column_settings& settings, const expanded_location& s,
   const char* suffix = "";
   if (std::strcmp(file, translate("<built-in>")) != 0)
     suffix = line_and_column_suffix(s.line, show_column ? converted_column(settings, s) : -1);
-  return format_owned_text("%s%s%s:%s", locus_start, file, suffix, locus_end);
+  return format_owned_text("%s%s%s:%s", locus_start, escape_control_characters(file).c_str(),
+                           suffix, locus_end);
 }
 
 char* make_cwe_url(int cwe) {
@@ -422,8 +445,8 @@ void diagnostic_show_locus(context* ctx, const source_printing_options& options,
 }
 
 void maybe_quote_source(context& ctx, ranged_location* richloc,
-                        const source_printing_options& options, diagnostic_kind, pretty_printer*,
-                        const void*) {
+                        const source_printing_options& options, diagnostic_kind kind,
+                        pretty_printer* pp, const void* effects) {
   location_t loc = ranged_location_get_loc(richloc, 0);
   if (!options.enabled || loc <= BUILTINS_LOCATION)
     return;
@@ -432,8 +455,11 @@ void maybe_quote_source(context& ctx, ranged_location* richloc,
       !(first && first->label))
     return;
   ctx.m_last_location = loc;
-  // Stand-in until source quoting exists: the gate above runs (it decides which
-  // diagnostics quote and moves the last location), but no source lines are printed.
+  // The effect info, when a caller passes one, is the link state carried between the
+  // quotes of consecutive path events.
+  print_source_lines_as_text(
+      source_print_policy_init(ctx, options), pp, richloc, kind,
+      const_cast<source_effect_info*>(static_cast<const source_effect_info*>(effects)));
 }
 
 // ---- The per-sink buffer ----

@@ -9,6 +9,7 @@
 #include "libutil/memory.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -374,6 +375,11 @@ std::unique_ptr<value> integer_number::clone() const {
 }
 
 void float_number::print(pretty_printer* pp, bool) const {
+  // JSON has no spelling for infinities or NaN; null keeps the output valid JSON.
+  if (!std::isfinite(m_value)) {
+    pp_append_string(pp, "null");
+    return;
+  }
   char buffer[1024];
   std::snprintf(buffer, sizeof buffer, "%g", m_value);
   pp_append_string(pp, buffer);

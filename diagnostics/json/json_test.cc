@@ -79,13 +79,20 @@ TEST(JsonPrint, Numbers) {
     double in;
     const char* out;
   } floats[] = {
-      {1e20, "1e+20"},     {0.5, "0.5"},    {100000000, "1e+08"},         {1.0, "1"},
-      {-0.0, "-0"},        {1e-5, "1e-05"}, {123456789.0, "1.23457e+08"}, {INFINITY, "inf"},
-      {-INFINITY, "-inf"},
+      {1e20, "1e+20"},
+      {0.5, "0.5"},
+      {100000000, "1e+08"},
+      {1.0, "1"},
+      {-0.0, "-0"},
+      {1e-5, "1e-05"},
+      {123456789.0, "1.23457e+08"},
+      // JSON cannot spell infinities or NaN: null keeps the document valid.
+      {INFINITY, "null"},
+      {-INFINITY, "null"},
+      {NAN, "null"},
   };
   for (const auto& c : floats)
     EXPECT_EQ(to_text(json::float_number(c.in), false), c.out) << "value " << c.in;
-  EXPECT_EQ(to_text(json::float_number(NAN), false).find("nan") != std::string::npos, true);
 
   struct {
     int64_t in;
