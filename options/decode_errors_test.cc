@@ -194,18 +194,18 @@ std::string record_string(std::vector<const char*> argv) {
 }
 
 TEST(RecordString, WhatIsRecorded) {
-  EXPECT_EQ(record_string({"cc1", "a.c"}), "");
-  EXPECT_EQ(record_string({"cc1", "-D_FORTIFY_SOURCE=2", "-DX"}), "-D_FORTIFY_SOURCE=2");
-  EXPECT_EQ(record_string({"cc1", "-U_FORTIFY_SOURCE", "-UX", "-U_FORTIFY_SOURCE=1"}),
+  EXPECT_EQ(record_string({"cxxproper", "a.c"}), "");
+  EXPECT_EQ(record_string({"cxxproper", "-D_FORTIFY_SOURCE=2", "-DX"}), "-D_FORTIFY_SOURCE=2");
+  EXPECT_EQ(record_string({"cxxproper", "-U_FORTIFY_SOURCE", "-UX", "-U_FORTIFY_SOURCE=1"}),
             "-U_FORTIFY_SOURCE");
-  EXPECT_EQ(record_string({"cc1", "-O2", "-Wall", "-o", "a.o", "-flto=auto", "-mcpu=power9",
+  EXPECT_EQ(record_string({"cxxproper", "-O2", "-Wall", "-o", "a.o", "-flto=auto", "-mcpu=power9",
                            "-fdump-tree-all", "-iquote", "d", "-MD", "x.d", "-fexceptions",
                            "-cpp=x", "-fdiagnostics-color=never"}),
             "-O2 -flto -mcpu=power9 -fexceptions");
 }
 
 TEST(RecordString, ProducerText) {
-  std::vector<const char*> argv = {"cc1", "a.c"};
+  std::vector<const char*> argv = {"cxxproper", "a.c"};
   decoded_option* array;
   size_t count;
   decode_command_line(argv.size(), argv.data(), 0x3fffff, &array, &count);
