@@ -10,6 +10,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/option_reporter.h"
+#include "diagnostics/sarif/sarif.h"
 #include "driver/command.h"
 #include "driver/option_handler.h"
 #include "libpp/pretty-print/driver_hooks.h"
@@ -86,6 +87,8 @@ void compiler_driver::initialize_driver_globals() {
   ctx.set_color_mode(2);
   ctx.set_url_format_mode(2);
   diagnostics::install_decode_error_reporter();
+  // -fdiagnostics-format= and the output specs may ask for SARIF sinks.
+  diagnostics::register_sarif_output();
 
   if (std::atexit(remove_queued_files_at_exit) != 0)
     fatal_error(0, "atexit failed");
