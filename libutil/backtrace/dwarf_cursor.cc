@@ -86,7 +86,12 @@ uint64_t read_dwarf_address(dwarf_reader* reader, int address_size) {
   }
 }
 
-uint64_t read_uleb(dwarf_reader* reader) {
+namespace {
+
+// The 7-bit groups of one LEB128 number; bits beyond 64 are dropped with one report (message).
+// Leaves the shift past the last group and that group's byte for the sign extension.
+uint64_t read_leb_groups(dwarf_reader* reader, const char* message, unsigned* shift_out,
+                         unsigned char* last_byte) {
   uint64_t value = 0;
   unsigned shift = 0;
   bool overflow = false;
@@ -99,32 +104,28 @@ uint64_t read_uleb(dwarf_reader* reader) {
     if (shift < 64) {
       value |= static_cast<uint64_t>(byte & 0x7f) << shift;
     } else if (!overflow) {
-      report_dwarf_error(reader, "LEB128 overflows uint64_t", 0);
+      report_dwarf_error(reader, message, 0);
       overflow = true;
     }
     shift += 7;
   } while (byte & 0x80);
+  *shift_out = shift;
+  *last_byte = byte;
   return value;
 }
 
-int64_t read_sleb(dwarf_reader* reader) {
-  uint64_t value = 0;
-  unsigned shift = 0;
-  bool overflow = false;
+} // namespace
+
+uint64_t read_uleb(dwarf_reader* reader) {
+  unsigned shift;
   unsigned char byte;
-  do {
-    const unsigned char* p = reader->buf;
-    if (!skip_dwarf_bytes(reader, 1))
-      return 0;
-    byte = *p;
-    if (shift < 64) {
-      value |= static_cast<uint64_t>(byte & 0x7f) << shift;
-    } else if (!overflow) {
-      report_dwarf_error(reader, "signed LEB128 overflows uint64_t", 0);
-      overflow = true;
-    }
-    shift += 7;
-  } while (byte & 0x80);
+  return read_leb_groups(reader, "LEB128 overflows uint64_t", &shift, &byte);
+}
+
+int64_t read_sleb(dwarf_reader* reader) {
+  unsigned shift = 0;
+  unsigned char byte = 0;
+  uint64_t value = read_leb_groups(reader, "signed LEB128 overflows uint64_t", &shift, &byte);
   if ((byte & 0x40) && shift < 64)
     value |= ~static_cast<uint64_t>(0) << shift;
   return static_cast<int64_t>(value);

@@ -498,24 +498,8 @@ int load_unit_lines(backtrace_state* state, dwarf_module* module, dwarf_unit* un
 
 int add_function_pc_range(backtrace_state* state, void* target, uint64_t low, uint64_t high,
                           error_callback error, void* data, backtrace_vector* vector) {
-  auto* function = static_cast<function_info*>(target);
-  if (vector->size > 0) {
-    auto* last =
-        reinterpret_cast<function_range*>(static_cast<char*>(vector->base) + vector->size) - 1;
-    if (last->function == function && (low == last->high || low == last->high + 1)) {
-      if (high > last->high)
-        last->high = high;
-      return 1;
-    }
-  }
-  auto* entry = static_cast<function_range*>(
-      grow_backtrace_vector(state, sizeof(function_range), error, data, vector));
-  if (entry == nullptr)
-    return 0;
-  entry->low = low;
-  entry->high = high;
-  entry->function = function;
-  return 1;
+  return append_or_extend_range<function_range, function_info, &function_range::function>(
+      state, static_cast<function_info*>(target), low, high, error, data, vector);
 }
 
 static const dwarf_sections* alt_sections(const dwarf_module* module) {

@@ -357,23 +357,8 @@ int add_pc_ranges(backtrace_state* state, const dwarf_sections* sections, uintpt
 
 int add_unit_range(backtrace_state* state, void* target, uint64_t low, uint64_t high,
                    error_callback error, void* data, backtrace_vector* vector) {
-  auto* unit = static_cast<dwarf_unit*>(target);
-  if (vector->size > 0) {
-    auto* last = reinterpret_cast<unit_range*>(static_cast<char*>(vector->base) + vector->size) - 1;
-    if (last->unit == unit && (low == last->high || low == last->high + 1)) {
-      if (high > last->high)
-        last->high = high;
-      return 1;
-    }
-  }
-  auto* entry = static_cast<unit_range*>(
-      grow_backtrace_vector(state, sizeof(unit_range), error, data, vector));
-  if (entry == nullptr)
-    return 0;
-  entry->low = low;
-  entry->high = high;
-  entry->unit = unit;
-  return 1;
+  return append_or_extend_range<unit_range, dwarf_unit, &unit_range::unit>(
+      state, static_cast<dwarf_unit*>(target), low, high, error, data, vector);
 }
 
 dwarf_unit* find_unit_by_offset(dwarf_unit* const* units, size_t count, uint64_t offset) {

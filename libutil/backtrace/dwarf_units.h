@@ -126,6 +126,30 @@ int add_pc_ranges(backtrace_state* state, const dwarf_sections* sections, uintpt
 void note_pc_range_attribute(uint32_t name, const attribute_value* value,
                              pc_range_attributes* attrs);
 
+// Appends [low, high) for owner to a vector of Range records ({low, high, owner pointer at
+// Owner}), or widens the last record when it is the same owner's and the new range touches it.
+// Returns 0 when the vector cannot grow.
+template <typename Range, typename Target, Target* Range::*Owner>
+int append_or_extend_range(backtrace_state* state, Target* owner, uint64_t low, uint64_t high,
+                           error_callback error, void* data, backtrace_vector* vector) {
+  if (vector->size > 0) {
+    auto* last = reinterpret_cast<Range*>(static_cast<char*>(vector->base) + vector->size) - 1;
+    if (last->*Owner == owner && (low == last->high || low == last->high + 1)) {
+      if (high > last->high)
+        last->high = high;
+      return 1;
+    }
+  }
+  auto* entry =
+      static_cast<Range*>(grow_backtrace_vector(state, sizeof(Range), error, data, vector));
+  if (entry == nullptr)
+    return 0;
+  entry->low = low;
+  entry->high = high;
+  entry->*Owner = owner;
+  return 1;
+}
+
 int add_unit_range(backtrace_state* state, void* target, uint64_t low, uint64_t high,
                    error_callback error, void* data, backtrace_vector* vector);
 int compare_unit_ranges(const void* left, const void* right);
