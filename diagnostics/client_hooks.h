@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace json {
+class object;
+}
+
 namespace diagnostics {
 
 class context;
@@ -38,12 +42,53 @@ public:
   virtual int32_t get_kind(const logical_location* key) const = 0;
   virtual label_text get_name_for_path_output(const logical_location* key) const = 0;
   virtual void dump(FILE* stream, int indent) const = 0;
+  // The names a machine-readable report gives a logical location; a null text when the
+  // client has none.
+  virtual label_text get_short_name(const logical_location*) const { return {nullptr, false}; }
+  virtual label_text get_name_with_scope(const logical_location*) const { return {nullptr, false}; }
+  virtual label_text get_internal_name(const logical_location*) const { return {nullptr, false}; }
+  // The enclosing logical location (a function's namespace, ...), or null.
+  virtual const logical_location* get_parent(const logical_location*) const { return nullptr; }
+};
+
+// What the client says about the program writing the diagnostics and its plug-ins. Names
+// are borrowed except the maybe_make_* texts, which are new malloc'd texts (or null).
+class client_plugin_info {
+public:
+  virtual ~client_plugin_info() = default;
+  virtual const char* get_short_name() const = 0;
+  virtual char* maybe_make_full_name() const { return nullptr; }
+  virtual const char* get_version() const { return nullptr; }
+};
+
+class client_version_info {
+public:
+  virtual ~client_version_info() = default;
+  virtual const char* get_tool_name() const = 0;
+  virtual char* maybe_make_full_name() const { return nullptr; }
+  virtual const char* get_version_string() const { return nullptr; }
+  virtual char* maybe_make_version_url() const { return nullptr; }
+  // Calls VISIT with each plug-in in load order.
+  virtual void for_each_plugin(void (*visit)(const client_plugin_info&, void* data),
+                               void* data) const {
+    (void)visit;
+    (void)data;
+  }
 };
 
 class client_data_hooks {
 public:
   virtual ~client_data_hooks() = default;
+  virtual const client_version_info* get_any_version_info() const { return nullptr; }
   virtual const logical_location_manager* get_logical_location_manager() const = 0;
+  // The function or other logical location being compiled when a diagnostic is reported.
+  virtual const logical_location* get_current_logical_location() const { return nullptr; }
+  // The SARIF source-language name of a file ("cplusplus", ...), or null.
+  virtual const char* maybe_get_sarif_source_language(const char* filename) const {
+    (void)filename;
+    return nullptr;
+  }
+  virtual void add_sarif_invocation_properties(json::object& properties) const { (void)properties; }
 };
 
 // Whether the key names a function; a kind outside 0 to 8 is a failed consistency check.

@@ -1,6 +1,8 @@
 // The kind tables and the inlining vector of diagnostic_info.
 #include "diagnostics/kinds.h"
 
+#include "diagnostics/digraphs/digraphs.h"
+
 #include "libutil/check.h"
 #include "libutil/memory.h"
 
@@ -84,6 +86,17 @@ void inlining_info::release() {
   m_heap = nullptr;
   m_count = 0;
   m_capacity = inline_places;
+}
+
+diagnostic_metadata::diagnostic_metadata() = default;
+diagnostic_metadata::~diagnostic_metadata() = default;
+
+const diagnostic_metadata::graph_list& diagnostic_metadata::get_graphs() const {
+  if (!m_graphs) {
+    m_graphs = std::make_unique<graph_list>();
+    create_graphs(*m_graphs);
+  }
+  return *m_graphs;
 }
 
 } // namespace diagnostics

@@ -7,7 +7,12 @@
 #include "libpp/pretty-print/format.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+namespace json {
+class object;
+}
 
 namespace diagnostics {
 
@@ -54,9 +59,32 @@ public:
   virtual char* make_url() const = 0;
 };
 
+namespace digraphs {
+class digraph;
+}
+
 struct diagnostic_metadata {
+  using graph_list = std::vector<std::unique_ptr<digraphs::digraph>>;
+
+  diagnostic_metadata();
+  virtual ~diagnostic_metadata();
+  diagnostic_metadata(const diagnostic_metadata&) = delete;
+  diagnostic_metadata& operator=(const diagnostic_metadata&) = delete;
+
+  // Lets the client add properties of its own to the SARIF result of the diagnostic.
+  virtual void maybe_add_sarif_properties(json::object& result) const { (void)result; }
+  // The directed graphs the diagnostic carries, made on the first request.
+  const graph_list& get_graphs() const;
+
   int32_t m_cwe = 0; // 0: none
   std::vector<const diagnostic_rule*> m_rules;
+
+protected:
+  // Fills the list once; the default carries no graphs.
+  virtual void create_graphs(graph_list& graphs) const { (void)graphs; }
+
+private:
+  mutable std::unique_ptr<graph_list> m_graphs;
 };
 
 // Inlining information: the locations the diagnostic is reported at, innermost first, with

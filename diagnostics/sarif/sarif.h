@@ -187,6 +187,12 @@ public:
   std::unique_ptr<json::object> make_message_object_from_printer();
   std::unique_ptr<sarif_location> make_location_object(sarif_location_manager* manager,
                                                        const ranged_location& rl,
+                                                       diagnostic_artifact_role role) {
+    return make_location_object(manager, rl, nullptr, role);
+  }
+  std::unique_ptr<sarif_location> make_location_object(sarif_location_manager* manager,
+                                                       const ranged_location& rl,
+                                                       const logical_location* logical,
                                                        diagnostic_artifact_role role);
   std::unique_ptr<json::array> make_locations_arr(sarif_location_manager& manager,
                                                   const diagnostic_info& info,
@@ -195,14 +201,25 @@ public:
                                                                     location_t where,
                                                                     diagnostic_artifact_role role);
   std::unique_ptr<json::object>
-  make_physical_location_object(location_t loc, diagnostic_artifact_role role, int column_override);
+  make_physical_location_object(location_t loc, diagnostic_artifact_role role, int column_override,
+                                const ranged_location* escaped_from = nullptr);
   std::unique_ptr<json::object> make_artifact_location_object(const char* filename);
   std::unique_ptr<json::object> make_artifact_location_object_for_pwd() const;
   std::unique_ptr<json::object> make_region_object(location_t loc, int column_override) const;
   std::unique_ptr<json::object> make_region_object_for_hint(const fix_hint& hint) const;
-  std::unique_ptr<json::object> make_context_region_object(location_t loc) const;
-  std::unique_ptr<json::object> make_artifact_content_object(const char* filename, int first,
-                                                             int last) const;
+  std::unique_ptr<json::object>
+  make_context_region_object(location_t loc, const ranged_location* escaped_from) const;
+  std::unique_ptr<json::object>
+  make_artifact_content_object(const char* filename, int first, int last,
+                               const ranged_location* escaped_from) const;
+  // Logical locations enter the run once each; parents before their children.
+  int32_t ensure_sarif_logical_location_for(const logical_location* loc);
+  std::unique_ptr<json::object> make_minimal_sarif_logical_location(const logical_location* loc);
+  void set_any_logical_locs_arr(json::object& location, const logical_location* loc);
+  // The SARIF form of a graph; without a builder (see digraph::make_json_sarif_graph) it
+  // has no texts and no locations.
+  std::unique_ptr<json::object> make_sarif_graph(const digraph& graph, sarif_result* result);
+  std::unique_ptr<json::object> make_message_object_for_diagram(const diagram& d);
   int get_sarif_column(const expanded_location& exloc) const;
   std::unique_ptr<json::object> make_fix_object(const ranged_location& rl);
   std::unique_ptr<json::object> make_cwe_reference(int cwe);
@@ -234,6 +251,13 @@ private:
   std::unique_ptr<json::array> m_rules;
   std::vector<int32_t> m_cwe_ids; // order of first use
   std::unique_ptr<json::array> m_graphs;
+  struct json_less {
+    bool operator()(const json::value* a, const json::value* b) const {
+      return json::value::compare(*a, *b) < 0;
+    }
+  };
+  std::unique_ptr<json::array> m_logical_locations;
+  std::map<const json::value*, int32_t, json_less> m_logical_location_index;
   int32_t m_tabstop;
   std::unique_ptr<sarif_serialization_format> m_format;
   sarif_generation_options m_options;

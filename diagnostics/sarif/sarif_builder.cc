@@ -6,6 +6,7 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/digraphs/digraphs.h"
 #include "diagnostics/event_path.h"
+#include "diagnostics/source_printing.h"
 #include "diagnostics/text_sink.h"
 #include "libpp/charset.h"
 #include "libpp/input/file_cache.h"
@@ -276,11 +277,17 @@ sarif_builder::make_code_flow_object(sarif_result& result, int32_t index, const 
     const path_event& event = path.get_event(static_cast<int>(i));
     sarif_thread_flow_location& tfl = flow->get_thread_flow_loc_obj(static_cast<int32_t>(i));
     event.maybe_add_sarif_properties(*this, tfl);
-    // State graphs need the digraph writer's SARIF form, which is not wired in yet.
+    if (m_options.m_state_graph) {
+      std::unique_ptr<digraph> state(event.maybe_make_diagnostic_state_graph(true));
+      if (state)
+        tfl.get_or_create_properties().set("kob/diagnostics/paths/event/state_graph",
+                                           make_sarif_graph(*state, &result));
+    }
     auto loc = std::make_unique<sarif_location>();
     location_t where = event.get_location();
     if (auto phys = make_physical_location_object(where, role_traced_file, 0))
       loc->set("physicalLocation", std::move(phys));
+    set_any_logical_locs_arr(*loc, event.get_logical_location());
     pretty_printer* pp = m_printer->clone();
     event.print_desc(*pp);
     loc->set("message", make_message_object(pp_get_formatted_text(pp)));
@@ -506,6 +513,8 @@ void sarif_invocation::prepare_to_flush(sarif_builder& builder) {
     m_success = false;
   set_bool("executionSuccessful", m_success);
   set("toolExecutionNotifications", std::move(m_notifications));
+  if (const client_data_hooks* hooks = builder.m_context.m_client_data_hooks)
+    hooks->add_sarif_invocation_properties(*this);
   set("endTimeUtc", make_time_string());
 }
 
@@ -552,7 +561,8 @@ sarif_builder::sarif_builder(context& ctx, pretty_printer* printer, line_table_r
                              const sarif_generation_options& options)
     : m_context(ctx), m_printer(printer), m_line_table(table), m_token_printer(*this),
       m_results(std::make_unique<json::array>()), m_rules(std::make_unique<json::array>()),
-      m_graphs(std::make_unique<json::array>()), m_tabstop(ctx.m_tabstop),
+      m_graphs(std::make_unique<json::array>()),
+      m_logical_locations(std::make_unique<json::array>()), m_tabstop(ctx.m_tabstop),
       m_format(std::move(format)), m_options(options) {
   if (!table || !m_format)
     internal_check_failed(__FILE__, __LINE__, "sarif_builder");
@@ -618,10 +628,13 @@ std::unique_ptr<sarif_result> sarif_builder::make_result_object(const diagnostic
   } else {
     result->set_string("ruleId", make_rule_id_for_diagnostic_kind(issued_kind).c_str());
   }
-  if (info.metadata && info.metadata->m_cwe != 0) {
-    auto taxa = std::make_unique<json::array>();
-    taxa->append(make_cwe_reference(info.metadata->m_cwe));
-    result->set("taxa", std::move(taxa));
+  if (info.metadata) {
+    if (info.metadata->m_cwe != 0) {
+      auto taxa = std::make_unique<json::array>();
+      taxa->append(make_cwe_reference(info.metadata->m_cwe));
+      result->set("taxa", std::move(taxa));
+    }
+    info.metadata->maybe_add_sarif_properties(*result);
   }
   if (const char* level = level_for_kind(info.kind))
     result->set_string("level", level);
@@ -631,6 +644,15 @@ std::unique_ptr<sarif_result> sarif_builder::make_result_object(const diagnostic
     auto flows = std::make_unique<json::array>();
     flows->append(make_code_flow_object(*result, 0, *info.richloc->path));
     result->set("codeFlows", std::move(flows));
+  }
+  if (info.metadata) {
+    const diagnostic_metadata::graph_list& graphs = info.metadata->get_graphs();
+    if (!graphs.empty()) {
+      auto arr = std::make_unique<json::array>();
+      for (const auto& graph : graphs)
+        arr->append(make_sarif_graph(*graph, result.get()));
+      result->set("graphs", std::move(arr));
+    }
   }
   if (info.richloc->num_fixits > 0) {
     auto fixes = std::make_unique<json::array>();
@@ -653,6 +675,10 @@ sarif_artifact& sarif_builder::get_or_create_artifact(const char* filename,
   auto artifact = std::make_unique<sarif_artifact>(filename);
   artifact->add_role(role, embed_contents);
   artifact->set("location", make_artifact_location_object(filename));
+  if (role != role_debug_output_file)
+    if (const client_data_hooks* hooks = m_context.m_client_data_hooks)
+      if (const char* language = hooks->maybe_get_sarif_source_language(filename))
+        artifact->set_string("sourceLanguage", language);
   sarif_artifact& ref = *artifact;
   m_artifact_index[filename] = &ref;
   m_artifacts.push_back(std::move(artifact));
@@ -679,17 +705,57 @@ std::unique_ptr<json::object> sarif_builder::make_cwe_reference(int cwe) {
   return ref;
 }
 
+namespace {
+
+void set_owned_string(json::object& obj, const char* key, char* text) {
+  if (text) {
+    obj.set_string(key, text);
+    std::free(text);
+  }
+}
+
+void add_plugin_component(const client_plugin_info& plugin, void* data) {
+  auto component = std::make_unique<sarif_object>();
+  if (const char* name = plugin.get_short_name())
+    component->set_string("name", name);
+  set_owned_string(*component, "fullName", plugin.maybe_make_full_name());
+  if (const char* version = plugin.get_version())
+    component->set_string("version", version);
+  static_cast<json::array*>(data)->append(std::move(component));
+}
+
+} // namespace
+
 std::unique_ptr<json::object> sarif_builder::make_tool_object() {
   auto tool = new_object();
   auto driver = new_object();
-  // The drivers install no client data hooks with version information. SARIF requires a
-  // name for the driver component, so the program's own name stands in for it.
-  const char* name = driver_program_name;
-  if (m_context.m_original_argv && m_context.m_original_argv[0])
-    name = path_basename(m_context.m_original_argv[0]);
-  driver->set_string("name", name && *name ? name : "kob");
+  const client_version_info* info = nullptr;
+  if (const client_data_hooks* hooks = m_context.m_client_data_hooks)
+    info = hooks->get_any_version_info();
+  if (info) {
+    if (const char* name = info->get_tool_name())
+      driver->set_string("name", name);
+    set_owned_string(*driver, "fullName", info->maybe_make_full_name());
+    if (const char* version = info->get_version_string())
+      driver->set_string("version", version);
+    set_owned_string(*driver, "informationUri", info->maybe_make_version_url());
+  }
+  if (!driver->get("name")) {
+    // SARIF requires a name for the driver component; without version information from
+    // the client the program's own name stands in for it.
+    const char* name = driver_program_name;
+    if (m_context.m_original_argv && m_context.m_original_argv[0])
+      name = path_basename(m_context.m_original_argv[0]);
+    driver->set_string("name", name && *name ? name : "kob");
+  }
   driver->set("rules", std::move(m_rules));
   tool->set("driver", std::move(driver));
+  if (info) {
+    auto extensions = std::make_unique<json::array>();
+    info->for_each_plugin(add_plugin_component, extensions.get());
+    if (extensions->size() > 0)
+      tool->set("extensions", std::move(extensions));
+  }
   return tool;
 }
 
@@ -740,6 +806,13 @@ sarif_builder::make_run_object(std::unique_ptr<sarif_invocation> invocation,
   }
   run->set("artifacts", std::move(artifacts));
   run->set("results", std::move(results));
+  if (m_logical_locations->size() > 0) {
+    for (size_t i = 0; i < m_logical_locations->size(); ++i)
+      if (json::object* obj = (*m_logical_locations)[i]->as_object())
+        obj->set_integer("index", static_cast<int64_t>(i));
+    m_logical_location_index.clear();
+    run->set("logicalLocations", std::move(m_logical_locations));
+  }
   if (m_graphs->size() > 0)
     run->set("graphs", std::move(m_graphs));
   return run;
@@ -767,22 +840,193 @@ void sarif_builder::flush_to_file(FILE* stream) {
 void sarif_builder::emit_diagram(const diagram& d) {
   if (!m_cur_group_result)
     internal_check_failed(__FILE__, __LINE__, "emit_diagram");
-  // The text-art rendering of the diagram is not available to this writer; its
-  // alternative text stands for it.
   auto loc = std::make_unique<sarif_location>();
-  loc->set("message", make_message_object(d.get_alt_text()));
+  loc->set("message", make_message_object_for_diagram(d));
   m_cur_group_result->add_related_location(std::move(loc), *this);
 }
 
+std::unique_ptr<json::object> sarif_builder::make_message_object_for_diagram(const diagram& d) {
+  auto message = new_object();
+  message->set_string("text", double_braces(d.get_alt_text()).c_str());
+  // Four leading spaces make Markdown show the picture as a code block.
+  char* saved_prefix = pp_release_prefix(m_printer);
+  text_art::canvas_print(&d.get_canvas(), m_printer, "    ");
+  pp_replace_prefix(m_printer, saved_prefix);
+  message->set_string("markdown", double_braces(pp_get_formatted_text(m_printer)).c_str());
+  pp_discard_output(m_printer);
+  return message;
+}
+
 void sarif_builder::report_global_digraph(const digraph& graph) {
-  m_graphs->append(graph.make_json_sarif_graph());
+  m_graphs->append(make_sarif_graph(graph, nullptr));
 }
 
 void sarif_builder::report_digraph_for_logical_location(const digraph& graph,
-                                                        const logical_location*) {
-  // Without a logical-location manager in the context there is no logical location to
-  // name, so the graph is recorded like a global one.
-  report_global_digraph(graph);
+                                                        const logical_location* loc) {
+  auto obj = make_sarif_graph(graph, nullptr);
+  static_cast<sarif_object&>(*obj).get_or_create_properties().set(
+      "logicalLocation", make_minimal_sarif_logical_location(loc));
+  m_graphs->append(std::move(obj));
+}
+
+// ---- Graphs ----
+
+namespace {
+
+void copy_graph_properties(sarif_object& out, const digraphs::object& from) {
+  const json::object* bag = from.get_property_bag();
+  if (!bag)
+    return;
+  json::object& properties = out.get_or_create_properties();
+  std::unique_ptr<json::value> copy = bag->clone();
+  json::object* copied = copy->as_object();
+  for (size_t i = 0; copied && i < copied->get_num_keys(); ++i) {
+    const char* key = copied->get_key(i);
+    properties.set(key, copied->get(key)->clone());
+  }
+}
+
+} // namespace
+
+std::unique_ptr<json::object> sarif_builder::make_sarif_graph(const digraph& graph,
+                                                              sarif_result* result) {
+  auto obj = std::make_unique<sarif_object>();
+  if (const std::string* description = graph.get_description())
+    obj->set("description", make_message_object(description->c_str()));
+  copy_graph_properties(*obj, graph);
+  // Nodes nest, so they are written with an explicit stack rather than by recursion.
+  struct frame {
+    const digraphs::node* node;
+    json::array* into;
+  };
+  auto nodes = std::make_unique<json::array>();
+  std::vector<frame> pending;
+  for (size_t i = graph.get_num_nodes(); i-- > 0;)
+    pending.push_back({&graph.get_node(i), nodes.get()});
+  while (!pending.empty()) {
+    frame f = pending.back();
+    pending.pop_back();
+    const digraphs::node& n = *f.node;
+    auto node_obj = std::make_unique<sarif_object>();
+    node_obj->set_string("id", n.get_id().c_str());
+    copy_graph_properties(*node_obj, n);
+    if (const std::string* label = n.get_label())
+      node_obj->set("label", make_message_object(label->c_str()));
+    if (n.get_logical_location() || n.get_physical_location() != UNKNOWN_LOCATION) {
+      ranged_location rl;
+      ranged_location_init(&rl, m_line_table, n.get_physical_location());
+      node_obj->set("location",
+                    make_location_object(result, rl, n.get_logical_location(), role_scanned_file));
+      ranged_location_release(&rl);
+    }
+    json::array* children = nullptr;
+    if (n.get_num_children() > 0) {
+      auto arr = std::make_unique<json::array>();
+      children = arr.get();
+      node_obj->set("children", std::move(arr));
+    }
+    f.into->append(std::move(node_obj));
+    for (size_t i = n.get_num_children(); i-- > 0;)
+      pending.push_back({&n.get_child(i), children});
+  }
+  obj->set("nodes", std::move(nodes));
+  auto edges = std::make_unique<json::array>();
+  for (size_t i = 0; i < graph.get_num_edges(); ++i) {
+    const digraphs::edge& e = graph.get_edge(i);
+    auto edge_obj = std::make_unique<sarif_object>();
+    edge_obj->set_string("id", e.get_id().c_str());
+    copy_graph_properties(*edge_obj, e);
+    if (const std::string* label = e.get_label())
+      edge_obj->set("label", make_message_object(label->c_str()));
+    edge_obj->set_string("sourceNodeId", e.get_src_node().get_id().c_str());
+    edge_obj->set_string("targetNodeId", e.get_dst_node().get_id().c_str());
+    edges->append(std::move(edge_obj));
+  }
+  obj->set("edges", std::move(edges));
+  return obj;
+}
+
+// ---- Logical locations ----
+
+namespace {
+
+const char* maybe_get_sarif_kind(int32_t code) {
+  static const char* const kinds[] = {nullptr,      "function",
+                                      "member",     "module",
+                                      "namespace",  "type",
+                                      "returnType", "parameter",
+                                      "variable",   "element",
+                                      "attribute",  "text",
+                                      "comment",    "processingInstruction",
+                                      "dtd",        "declaration",
+                                      "object",     "array",
+                                      "property",   "value"};
+  if (code < 0 || code > 19)
+    internal_check_failed(__FILE__, __LINE__, "maybe_get_sarif_kind");
+  return kinds[code];
+}
+
+void set_label_text(json::object& obj, const char* key, label_text text) {
+  if (text.text)
+    obj.set_string(key, text.text);
+  text.release();
+}
+
+} // namespace
+
+int32_t sarif_builder::ensure_sarif_logical_location_for(const logical_location* loc) {
+  const logical_location_manager* manager = m_context.get_logical_location_manager();
+  if (!manager)
+    internal_check_failed(__FILE__, __LINE__, "ensure_sarif_logical_location_for");
+  // Parents are entered before their children; the chain is walked without recursion.
+  std::vector<const logical_location*> chain;
+  for (const logical_location* p = loc; p; p = manager->get_parent(p)) {
+    if (chain.size() > 10000)
+      break;
+    chain.push_back(p);
+  }
+  int32_t parent_index = -1;
+  for (size_t i = chain.size(); i-- > 0;) {
+    const logical_location* key = chain[i];
+    auto obj = std::make_unique<sarif_object>();
+    set_label_text(*obj, "name", manager->get_short_name(key));
+    set_label_text(*obj, "fullyQualifiedName", manager->get_name_with_scope(key));
+    set_label_text(*obj, "decoratedName", manager->get_internal_name(key));
+    if (const char* kind = maybe_get_sarif_kind(manager->get_kind(key)))
+      obj->set_string("kind", kind);
+    if (parent_index >= 0)
+      obj->set_integer("parentIndex", parent_index);
+    auto found = m_logical_location_index.find(obj.get());
+    if (found != m_logical_location_index.end()) {
+      parent_index = found->second;
+      continue;
+    }
+    parent_index = static_cast<int32_t>(m_logical_locations->size());
+    m_logical_location_index.emplace(obj.get(), parent_index);
+    m_logical_locations->append(std::move(obj));
+  }
+  return parent_index;
+}
+
+std::unique_ptr<json::object>
+sarif_builder::make_minimal_sarif_logical_location(const logical_location* loc) {
+  const logical_location_manager* manager = m_context.get_logical_location_manager();
+  if (!manager)
+    internal_check_failed(__FILE__, __LINE__, "make_minimal_sarif_logical_location");
+  auto obj = std::make_unique<sarif_object>();
+  obj->set_integer("index", ensure_sarif_logical_location_for(loc));
+  set_label_text(*obj, "fullyQualifiedName", manager->get_name_with_scope(loc));
+  return obj;
+}
+
+void sarif_builder::set_any_logical_locs_arr(json::object& location, const logical_location* loc) {
+  if (!loc)
+    return;
+  if (!m_context.get_logical_location_manager())
+    internal_check_failed(__FILE__, __LINE__, "set_any_logical_locs_arr");
+  auto arr = std::make_unique<json::array>();
+  arr->append(make_minimal_sarif_logical_location(loc));
+  location.set("logicalLocations", std::move(arr));
 }
 
 void sarif_builder::dump(FILE* stream, int indent) const {
@@ -944,11 +1188,14 @@ void sarif_token_printer::print_tokens(pretty_printer* pp, const pp_token_list& 
 
 std::unique_ptr<sarif_location> sarif_builder::make_location_object(sarif_location_manager* manager,
                                                                     const ranged_location& rl,
+                                                                    const logical_location* logical,
                                                                     diagnostic_artifact_role role) {
   auto loc = std::make_unique<sarif_location>();
   location_t primary = ranged_location_get_loc(&rl, 0);
-  if (auto phys = make_physical_location_object(primary, role, rl.column_override))
+  if (auto phys = make_physical_location_object(primary, role, rl.column_override,
+                                                rl.escape_on_output ? &rl : nullptr))
     loc->set("physicalLocation", std::move(phys));
+  set_any_logical_locs_arr(*loc, logical);
   std::unique_ptr<json::array> annotations;
   for (int i = 0; i < rl.num_ranges; ++i) {
     const location_range_entry* range = ranged_location_get_range(&rl, i);
@@ -984,7 +1231,10 @@ std::unique_ptr<json::array> sarif_builder::make_locations_arr(sarif_location_ma
                                                                const diagnostic_info& info,
                                                                diagnostic_artifact_role role) {
   auto arr = std::make_unique<json::array>();
-  auto loc = make_location_object(&manager, *info.richloc, role);
+  const logical_location* logical = nullptr;
+  if (const client_data_hooks* hooks = m_context.m_client_data_hooks)
+    logical = hooks->get_current_logical_location();
+  auto loc = make_location_object(&manager, *info.richloc, logical, role);
   if (loc->get_num_keys() > 0) {
     arr->append(std::move(loc));
   } else {
@@ -1006,7 +1256,8 @@ sarif_builder::make_location_object_for_worklist(sarif_location_manager& manager
 
 std::unique_ptr<json::object>
 sarif_builder::make_physical_location_object(location_t loc, diagnostic_artifact_role role,
-                                             int column_override) {
+                                             int column_override,
+                                             const ranged_location* escaped_from) {
   if (loc == UNKNOWN_LOCATION || loc == BUILTINS_LOCATION)
     return nullptr;
   expanded_location exloc = location_expand(loc);
@@ -1017,7 +1268,7 @@ sarif_builder::make_physical_location_object(location_t loc, diagnostic_artifact
   get_or_create_artifact(exloc.file, role, true);
   if (auto region = make_region_object(loc, column_override))
     phys->set("region", std::move(region));
-  if (auto context_region = make_context_region_object(loc))
+  if (auto context_region = make_context_region_object(loc, escaped_from))
     phys->set("contextRegion", std::move(context_region));
   return phys;
 }
@@ -1088,7 +1339,9 @@ sarif_builder::make_region_object_for_hint(const fix_hint& hint) const {
   return region;
 }
 
-std::unique_ptr<json::object> sarif_builder::make_context_region_object(location_t loc) const {
+std::unique_ptr<json::object>
+sarif_builder::make_context_region_object(location_t loc,
+                                          const ranged_location* escaped_from) const {
   location_t caret_loc = resolve_to_expansion_point(loc);
   if (caret_loc == UNKNOWN_LOCATION || caret_loc == BUILTINS_LOCATION)
     return nullptr;
@@ -1105,13 +1358,48 @@ std::unique_ptr<json::object> sarif_builder::make_context_region_object(location
     region->set_integer("endLine", finish.line);
     last = finish.line;
   }
-  if (auto snippet = make_artifact_content_object(caret.file, start.line, last))
+  if (auto snippet = make_artifact_content_object(caret.file, start.line, last, escaped_from))
     region->set("snippet", std::move(snippet));
   return region;
 }
 
+namespace {
+
+// The quote of the ranged location as the text sink prints it for an error, with
+// non-ASCII characters escaped the way the reporting context asks; empty when nothing
+// prints.
+std::string render_escaped_snippet(context& reporting, const ranged_location& from) {
+  context temporary;
+  temporary.initialize(0);
+  temporary.m_escape_format = reporting.m_escape_format;
+  ranged_location copy;
+  const location_range_entry* first = ranged_location_get_range(&from, 0);
+  ranged_location_init(&copy, from.set, first->loc, first->label, first->highlight_color);
+  ranged_location_get_range(&copy, 0)->display_kind = first->display_kind;
+  for (int i = 1; i < from.num_ranges; ++i) {
+    const location_range_entry* range = ranged_location_get_range(&from, i);
+    ranged_location_add_range(&copy, range->loc, range->display_kind, range->label,
+                              range->highlight_color);
+  }
+  ranged_location_copy_fixits(&copy, &from);
+  copy.column_override = from.column_override;
+  copy.escape_on_output = true;
+  pretty_printer pp(0);
+  source_print_policy policy = source_print_policy_init(temporary);
+  // The lines come from the reporting context's cache, which already holds the file.
+  policy.cache = &reporting.get_file_cache();
+  print_source_lines_as_text(policy, &pp, &copy, kind_error);
+  std::string text = pp_get_formatted_text(&pp);
+  ranged_location_release(&copy);
+  temporary.finish();
+  return text;
+}
+
+} // namespace
+
 std::unique_ptr<json::object>
-sarif_builder::make_artifact_content_object(const char* filename, int first, int last) const {
+sarif_builder::make_artifact_content_object(const char* filename, int first, int last,
+                                            const ranged_location* escaped_from) const {
   std::string text;
   for (int line = first; line <= last; ++line) {
     text_span span =
@@ -1125,6 +1413,14 @@ sarif_builder::make_artifact_content_object(const char* filename, int first, int
     return nullptr;
   auto content = new_object();
   content->set("text", std::make_unique<json::string>(text.data(), text.size()));
+  if (escaped_from) {
+    std::string rendered = render_escaped_snippet(m_context, *escaped_from);
+    if (!rendered.empty()) {
+      auto message = new_object();
+      message->set_string("text", double_braces(rendered.c_str()).c_str());
+      content->set("rendered", std::move(message));
+    }
+  }
   return content;
 }
 

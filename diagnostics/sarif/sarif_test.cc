@@ -10,6 +10,7 @@
 #include "diagnostics/json/json.h"
 #include "libpp/input/file_cache.h"
 #include "libpp/pretty-print/driver_hooks.h"
+#include "libpp/text-art/canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -456,6 +457,209 @@ TEST_F(Sarif, SocketWithoutVariableDoesNothing) {
   size_t before = global_context->num_sinks();
   maybe_open_sarif_sink_for_socket(*global_context);
   EXPECT_EQ(global_context->num_sinks(), before);
+}
+
+// ---- What a client with data hooks adds ----
+
+// Logical locations are small records: a function inside a namespace.
+struct fake_logical_location {
+  const char* name;
+  const char* qualified;
+  int32_t kind;
+  const fake_logical_location* parent;
+};
+
+class fake_manager : public logical_location_manager {
+public:
+  static const fake_logical_location* as_fake(const logical_location* key) {
+    return reinterpret_cast<const fake_logical_location*>(key);
+  }
+  int32_t get_kind(const logical_location* key) const override { return as_fake(key)->kind; }
+  label_text get_name_for_path_output(const logical_location* key) const override {
+    return label_text{const_cast<char*>(as_fake(key)->name), false};
+  }
+  void dump(FILE*, int) const override {}
+  label_text get_short_name(const logical_location* key) const override {
+    return label_text{const_cast<char*>(as_fake(key)->name), false};
+  }
+  label_text get_name_with_scope(const logical_location* key) const override {
+    return label_text{strdup(as_fake(key)->qualified), true};
+  }
+  const logical_location* get_parent(const logical_location* key) const override {
+    return reinterpret_cast<const logical_location*>(as_fake(key)->parent);
+  }
+};
+
+class fake_plugin : public client_plugin_info {
+public:
+  const char* get_short_name() const override { return "checker"; }
+  const char* get_version() const override { return "0.1"; }
+};
+
+class fake_version : public client_version_info {
+public:
+  const char* get_tool_name() const override { return "toolname"; }
+  char* maybe_make_full_name() const override { return strdup("toolname 1.2.3"); }
+  const char* get_version_string() const override { return "1.2.3"; }
+  char* maybe_make_version_url() const override { return strdup("https://example.invalid/"); }
+  void for_each_plugin(void (*visit)(const client_plugin_info&, void*), void* data) const override {
+    visit(m_plugin, data);
+  }
+  fake_plugin m_plugin;
+};
+
+const fake_logical_location ns_location{"ns", "ns", 4, nullptr};
+const fake_logical_location f_location{"f", "ns::f", 1, &ns_location};
+
+class fake_hooks : public client_data_hooks {
+public:
+  const client_version_info* get_any_version_info() const override { return &m_version; }
+  const logical_location_manager* get_logical_location_manager() const override {
+    return &m_manager;
+  }
+  const logical_location* get_current_logical_location() const override {
+    return reinterpret_cast<const logical_location*>(&f_location);
+  }
+  const char* maybe_get_sarif_source_language(const char*) const override { return "c"; }
+  void add_sarif_invocation_properties(json::object& invocation) const override {
+    invocation.set_string("machine", "test");
+  }
+  fake_version m_version;
+  fake_manager m_manager;
+};
+
+TEST_F(Sarif, ClientHooksNameToolLanguagesAndLogicalLocations) {
+  global_context->set_client_data_hooks(new fake_hooks);
+  ASSERT_NE(install_file_sink(), nullptr);
+  error_at(locs_[3][5], "first");
+  error_at(locs_[1][1], "second");
+  std::string log = finish_and_read();
+  expect_contains(log, "\"driver\": {\"name\": \"toolname\", \"fullName\": \"toolname 1.2.3\", "
+                       "\"version\": \"1.2.3\", \"informationUri\": \"https://example.invalid/\", "
+                       "\"rules\": []}, \"extensions\": [{\"name\": \"checker\", \"version\": "
+                       "\"0.1\"}]");
+  expect_contains(log, "\"sourceLanguage\": \"c\"");
+  expect_contains(log, "\"machine\": \"test\"");
+  // Both results name the function; the run lists the namespace first, then the function
+  // with its parent, each once.
+  expect_contains(log, "\"logicalLocations\": [{\"index\": 1, \"fullyQualifiedName\": \"ns::f\"}]");
+  size_t first = log.find("\"logicalLocations\": [{\"index\": 1");
+  EXPECT_NE(log.find("\"logicalLocations\": [{\"index\": 1", first + 1), std::string::npos);
+  expect_contains(log, "\"logicalLocations\": [{\"name\": \"ns\", \"fullyQualifiedName\": \"ns\", "
+                       "\"kind\": \"namespace\", \"index\": 0}, {\"name\": \"f\", "
+                       "\"fullyQualifiedName\": \"ns::f\", \"kind\": \"function\", "
+                       "\"parentIndex\": 0, \"index\": 1}]");
+}
+
+// Metadata carrying one graph; events carrying a state graph.
+class graph_metadata : public diagnostic_metadata {
+protected:
+  void create_graphs(graph_list& graphs) const override {
+    auto g = std::make_unique<digraphs::digraph>();
+    g->set_description("call graph");
+    auto a = g->make_node("a");
+    a->set_label("main");
+    auto b = g->make_node("b");
+    digraphs::node& a_ref = *a;
+    digraphs::node& b_ref = *b;
+    g->add_node(std::move(a));
+    g->add_node(std::move(b));
+    g->add_edge("e", a_ref, b_ref, "calls");
+    graphs.push_back(std::move(g));
+  }
+};
+
+class state_event : public test_event {
+public:
+  using test_event::test_event;
+  digraphs::digraph* maybe_make_diagnostic_state_graph(bool) const override {
+    auto* g = new digraphs::digraph;
+    g->add_node(g->make_node("heap"));
+    return g;
+  }
+};
+
+class state_path : public event_path {
+public:
+  explicit state_path(location_t loc)
+      : event_path(test_path::s_manager), m_event(loc, 0, "freed here", event_meaning{}) {}
+  uint32_t num_events() const override { return 1; }
+  const path_event& get_event(int) const override { return m_event; }
+  uint32_t num_threads() const override { return 1; }
+  const path_thread& get_thread(int32_t) const override { return m_thread; }
+  bool same_function_p(int, int) const override { return true; }
+
+private:
+  state_event m_event;
+  test_thread m_thread;
+};
+
+TEST_F(Sarif, ResultGraphsAndEventStateGraphs) {
+  sarif_generation_options options;
+  options.m_state_graph = true;
+  std::unique_ptr<output_file> file = open_sarif_output_file(
+      *global_context, line_table, (dir_ + "/out").c_str(), sarif_serialization_kind::json);
+  ASSERT_NE(file, nullptr);
+  global_context->set_sink(
+      make_sarif_file_sink(*global_context, line_table,
+                           std::make_unique<sarif_serialization_format_json>(false), options,
+                           std::move(file))
+          .release());
+  graph_metadata meta;
+  state_path path(locs_[3][5]);
+  ranged_location rl;
+  ranged_location_init(&rl, line_table, locs_[3][5]);
+  rl.path = &path;
+  error_meta(&rl, meta, "use after free");
+  ranged_location_release(&rl);
+  std::string log = finish_and_read();
+  expect_contains(log, "\"graphs\": [{\"description\": {\"text\": \"call graph\"}, \"nodes\": "
+                       "[{\"id\": \"a\", \"label\": {\"text\": \"main\"}}, {\"id\": \"b\"}], "
+                       "\"edges\": [{\"id\": \"e\", \"label\": {\"text\": \"calls\"}, "
+                       "\"sourceNodeId\": \"a\", \"targetNodeId\": \"b\"}]}]");
+  expect_contains(log, "\"properties\": {\"kob/diagnostics/paths/event/state_graph\": "
+                       "{\"nodes\": [{\"id\": \"heap\"}], \"edges\": []}}");
+}
+
+// A diagram with a two-letter picture and its alternative text.
+class test_diagram : public diagram {
+public:
+  test_diagram() {
+    text_art::style_registry_init(&m_registry);
+    text_art::canvas_init(&m_canvas, {2, 1}, &m_registry);
+    text_art::canvas_paint(&m_canvas, 0, 0, text_art::styled_unichar('{'));
+    text_art::canvas_paint(&m_canvas, 1, 0, text_art::styled_unichar('}'));
+  }
+  const text_art::canvas& get_canvas() const override { return m_canvas; }
+  const char* get_alt_text() const override { return "braces"; }
+
+private:
+  text_art::style_registry m_registry;
+  text_art::canvas m_canvas;
+};
+
+TEST_F(Sarif, DiagramsAndEscapedSnippets) {
+  static const char accented[] = "int caf\xc3\xa9 = 1;\n";
+  add_buffered_content(global_context->m_file_cache, "accent.c", accented, sizeof accented - 1);
+  linemap_add_ordinary_map(&table_, LC_ENTER, 0, "accent.c", 1);
+  linemap_start_line(&table_, 1, 80);
+  location_t name = linemap_location_for_column(&table_, 5);
+  ASSERT_NE(install_file_sink(), nullptr);
+  global_context->begin_group();
+  ranged_location rl;
+  ranged_location_init(&rl, line_table, name);
+  rl.escape_on_output = true;
+  error_at(&rl, "odd name");
+  ranged_location_release(&rl);
+  test_diagram d;
+  global_context->emit_diagram_to_sinks(d);
+  global_context->end_group();
+  std::string log = finish_and_read();
+  // The picture is indented four spaces as a Markdown code block, braces doubled.
+  expect_contains(log, "{\"message\": {\"text\": \"braces\", \"markdown\": \"    {{}}\\n\"}}");
+  expect_contains(log, "\"kob/escapeNonAscii\": true");
+  expect_contains(log, "\"rendered\": {\"text\": \"");
+  expect_contains(log, "int caf<U+00E9> = 1;");
 }
 
 } // namespace
