@@ -2,6 +2,7 @@
 // texts, the include chain and the source-quoting gate.
 #include "diagnostics/text_sink.h"
 
+#include "diagnostics/event_path_text.h"
 #include "diagnostics/source_printing.h"
 
 #include "libpp/pretty-print/color.h"
@@ -252,9 +253,9 @@ void text_sink::emit_diagram(const diagram& d) {
   pp_flush_to_stream(m_printer);
 }
 
-void text_sink::finish_diagnostic(const diagnostic_info&) {
-  // Event paths are printed here once the event-path printer exists; until then a path
-  // carried by the ranged location is not shown.
+void text_sink::finish_diagnostic(const diagnostic_info& info) {
+  if (info.richloc && info.richloc->path)
+    print_path_as_text(*this, *info.richloc->path);
 }
 
 void text_sink::refresh_printer() {

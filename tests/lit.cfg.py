@@ -28,3 +28,8 @@ config.substitutions.append(("%stage", stage))
 config.substitutions.append(("%bin", os.path.join(build, "bin")))
 config.substitutions.append(("%fakes", os.path.join(config.test_source_root, "fakes")))
 config.substitutions.append(("%libexec", os.path.join(stage, "libexec/kob/powerpc64le-linux-olm/16")))
+
+# Headless Chromium renders the HTML reports; its tests need the browser.
+import shutil
+if shutil.which("chromium"):
+    config.available_features.add("chromium")
