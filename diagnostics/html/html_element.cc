@@ -142,6 +142,22 @@ void add_source_pre(xml::printer& xp, const std::string& text) {
   xp.pop_tag("pre");
 }
 
+const char* get_label_for_logical_location_kind(int32_t kind) {
+  static const char* const labels[] = {nullptr,       "Function",
+                                       "Member",      "Module",
+                                       "Namespace",   "Type",
+                                       "Return type", "Parameter",
+                                       "Variable",    "Element",
+                                       "Attribute",   "Text",
+                                       "Comment",     "Processing Instruction",
+                                       "DTD",         "Declaration",
+                                       "Object",      "Array",
+                                       "Property",    "Value"};
+  if (kind < 0 || kind > 19)
+    internal_check_failed(__FILE__, __LINE__, "get_label_for_logical_location_kind");
+  return labels[kind];
+}
+
 std::unique_ptr<xml::element> make_metadata_item(const std::string& text, const char* url) {
   auto item = std::make_unique<xml::element>("span", true);
   item->set_attr("class", "kob-metadata-item");
@@ -284,6 +300,23 @@ std::unique_ptr<xml::element> html_builder::make_element_for_diagnostic(const di
   xp.pop_tag("div");
   check_depth();
 
+  // The logical location, when the client names one that differs from the last shown.
+  if (const logical_location_manager* manager = m_context.get_logical_location_manager()) {
+    const logical_location* current = nullptr;
+    if (const client_data_hooks* hooks = m_context.m_client_data_hooks)
+      current = hooks->get_current_logical_location();
+    if (current && current != m_last_logical_location) {
+      if (const char* label = get_label_for_logical_location_kind(manager->get_kind(current))) {
+        label_text name = manager->get_name_with_scope(current);
+        if (name.text)
+          add_labelled_row(xp, diag_id + "-logical-location", label, name.text, true);
+        name.release();
+      }
+    }
+    m_last_logical_location = current;
+  }
+  check_depth();
+
   // The location rows. Their ids carry the diagnostic's id so that a page with several
   // diagnostics keeps its ids unique.
   location_t primary = ranged_location_get_loc(info.richloc, 0);
@@ -333,6 +366,12 @@ std::unique_ptr<xml::element> html_builder::make_element_for_diagnostic(const di
     print_path_as_html(xp, *path, m_context, &writer, m_context.m_source_printing);
     xp.pop_tag("div");
   }
+  check_depth();
+
+  // The graphs the diagnostic carries.
+  if (info.metadata)
+    for (const auto& graph : info.metadata->get_graphs())
+      make_graph_element(*graph, *xp.get_insertion_point());
   check_depth();
 
   // The suggested fix.

@@ -374,4 +374,62 @@ TEST_F(HtmlSink, GraphWithoutDotLeavesNoTrace) {
   EXPECT_EQ(out.find("<svg"), std::string::npos) << out;
 }
 
+// A client that names the function being compiled.
+struct named_function {};
+const named_function current_function{};
+
+class function_manager : public logical_location_manager {
+public:
+  int32_t get_kind(const logical_location*) const override { return 1; }
+  label_text get_name_for_path_output(const logical_location*) const override {
+    return label_text{const_cast<char*>("f"), false};
+  }
+  void dump(FILE*, int) const override {}
+  label_text get_name_with_scope(const logical_location*) const override {
+    return label_text{const_cast<char*>("ns::f"), false};
+  }
+};
+
+class function_hooks : public client_data_hooks {
+public:
+  const logical_location_manager* get_logical_location_manager() const override {
+    return &m_manager;
+  }
+  const logical_location* get_current_logical_location() const override {
+    return reinterpret_cast<const logical_location*>(&current_function);
+  }
+  function_manager m_manager;
+};
+
+class graph_metadata : public diagnostic_metadata {
+protected:
+  void create_graphs(graph_list& graphs) const override { graphs.push_back(hostile_graph()); }
+};
+
+TEST_F(HtmlSink, LogicalLocationRowOnceAndGraphsOfTheDiagnostic) {
+  const bool have_dot = std::system("command -v dot >/dev/null 2>&1") == 0;
+  add_html_sink();
+  global_context->set_client_data_hooks(new function_hooks);
+  graph_metadata metadata;
+  ranged_location richloc;
+  ranged_location_init(&richloc, line_table, locs_[3][10], nullptr, nullptr);
+  global_context->begin_group();
+  error_meta(&richloc, metadata, "first");
+  ranged_location_release(&richloc);
+  inform(locs_[1][1], "second");
+  global_context->end_group();
+  std::string out = page();
+  // The function is named for the error only: its note is in the same function.
+  EXPECT_NE(out.find("<div id=\"kob-diag-0-logical-location\"><span>Function </span><span "
+                     "class=\"kob-quoted-text\">ns::f</span>"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("kob-diag-1-logical-location"), std::string::npos) << out;
+  if (have_dot)
+    EXPECT_NE(out.find("<div class=\"kob-directed-graph\">"), std::string::npos) << out;
+  // Inline SVG is not part of the XHTML DTD, so only well-formedness is checked.
+  if (html_test::have_xmllint())
+    EXPECT_EQ(html_test::xmllint(out), 0) << out;
+}
+
 } // namespace
