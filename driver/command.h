@@ -36,6 +36,8 @@ struct input_file_entry {
 extern std::vector<switch_entry> switch_table;
 extern std::vector<input_file_entry> input_table;
 extern int added_library_count;
+// The directory of the programs the driver runs, when the installation was moved.
+extern const char* relocated_libexec_prefix;
 
 // The process-wide option values of the run and their explicit-set twin.
 extern option_values global_options;
@@ -56,7 +58,17 @@ void report_unrecognized_switches(option_suggester& proposer);
 // Finds each input's compiler; true when the run must stop (errors already counted).
 bool classify_inputs(std::vector<unsigned char>& explicit_link_inputs);
 
+// The index of the only input that is not a linker-only input; -1 none, -2 several.
+int single_input_index();
+// "-" and "/dev/null": output names that are not real files.
+bool is_pseudo_output(const char* name);
+
 // Empties the tables (for tests that run process_command more than once).
 void reset_command_tables();
 
+} // namespace driver
+
+namespace driver {
+// Handles one option that a self spec produced, with the handler set of the command line.
+void handle_spec_generated_option(const decoded_option* decoded);
 } // namespace driver

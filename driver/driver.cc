@@ -12,11 +12,22 @@
 #include "diagnostics/option_reporter.h"
 #include "diagnostics/sarif/sarif.h"
 #include "driver/command.h"
+#include "driver/compiler_table.h"
+#include "driver/crash_report.h"
+#include "driver/environment.h"
+#include "driver/link.h"
+#include "driver/multilib.h"
 #include "driver/option_handler.h"
+#include "driver/queries.h"
+#include "driver/spec_setup.h"
+#include "driver/temp_queue.h"
+#include "driver/urlifier.h"
 #include "libpp/pretty-print/driver_hooks.h"
 #include "libpp/pretty-print/intl.h"
 #include "libutil/argv.h"
 #include "libutil/memory.h"
+#include "options/common_handler.h"
+#include "options/target_rs6000.h"
 
 #ifndef KOB_BUG_REPORT_URL
 #define KOB_BUG_REPORT_URL "https://bugs.olm.example/"
@@ -25,17 +36,10 @@
 namespace driver {
 
 const char* program_name = "";
-bool response_files_enabled = false;
 int worst_exit_status = 1;
 int pipe_signal_count = 0;
 
 namespace {
-
-void on_fatal_signal(int signum) {
-  // Queued temporary files are not built yet; die of the signal as the parent expects.
-  std::signal(signum, SIG_DFL);
-  std::raise(signum);
-}
 
 constexpr rlim_t wanted_stack_limit = 64 * 1024 * 1024;
 
@@ -50,10 +54,6 @@ void raise_stack_limit() {
     return;
   limit.rlim_cur = wanted;
   setrlimit(RLIMIT_STACK, &limit);
-}
-
-void remove_queued_files_at_exit() {
-  // Stand-in: the temporary-file queues arrive with program execution.
 }
 
 } // namespace
@@ -74,10 +74,11 @@ void compiler_driver::set_program_name(const char* argv0) {
 
 void compiler_driver::decode_driver_arguments(int argc, char** argv) {
   option_obstack_init();
-  global_options = option_values_defaults;
-  global_options_set = option_values{};
+  init_options_struct(&global_options, &global_options_set);
+  set_global_values_record(&global_options);
   decode_command_line(static_cast<size_t>(argc), const_cast<const char**>(argv), class_driver,
                       &decoded_options_, &decoded_option_count_);
+  accept_empty_completion_prefix(decoded_options_, decoded_option_count_);
 }
 
 void compiler_driver::initialize_driver_globals() {
@@ -86,6 +87,9 @@ void compiler_driver::initialize_driver_globals() {
   ctx.initialize(static_cast<int>(option_count));
   ctx.set_color_mode(2);
   ctx.set_url_format_mode(2);
+  // Quoted option and pragma names in the driver's messages link to their manual pages.
+  ctx.push_owned_urlifier(make_kob_urlifier(0));
+  configuration_printer = print_configuration;
   diagnostics::install_decode_error_reporter();
   // -fdiagnostics-format= and the output specs may ask for SARIF sinks.
   diagnostics::register_sarif_output();
@@ -102,6 +106,10 @@ void compiler_driver::initialize_driver_globals() {
 }
 
 void compiler_driver::finish_driver_run() {
+  if (errors_seen())
+    remove_queued_files(failure_remove_queue);
+  remove_queued_files(always_remove_queue);
+  empty_queue(always_remove_queue);
   if (truncate_file && !errors_seen()) {
     if (FILE* f = std::fopen(truncate_file, "w"))
       std::fclose(f);
@@ -129,17 +137,27 @@ int compiler_driver::run(int argc, char** argv) {
   decode_driver_arguments(argc, argv);
   initialize_driver_globals();
 
-  process_command(&decoded_options_, &decoded_option_count_);
+  assemble_multilib_strings();
+  prepare_specs(&decoded_options_, &decoded_option_count_);
+
+  if (!collected_assembler_options.empty())
+    export_assembler_options();
+  export_driver_path(argv[0]);
+  if (!stop_before_link)
+    export_lto_wrapper();
+  export_offload_targets();
+
   report_unrecognized_switches(proposer_);
 
   if (completion_prefix) {
     proposer_.print_completions(completion_prefix);
     return 0;
   }
+  if (answer_queries() == 0)
+    return 0;
   if (!classify_inputs(explicit_link_inputs_)) {
-    // Stand-in: running the compilers proper and the linker arrives with program
-    // execution; until then a run that would compile says so instead of pretending.
-    sorry("running the compilers and the linker is not implemented yet");
+    do_spec_on_infiles(explicit_link_inputs_);
+    maybe_run_linker(argv[0], explicit_link_inputs_);
     finish_driver_run();
   }
   return driver_exit_status();

@@ -37,7 +37,7 @@ private:
 
 // The running program's name: argv[0] after its last '/'.
 extern const char* program_name;
-// Set when the argument vector contained response files.
+// Set when the argument vector contained response files (defined with the interpreter).
 extern bool response_files_enabled;
 // The highest exit status of any child (starts at 1) and the count of broken-pipe deaths.
 extern int worst_exit_status;

@@ -1,4 +1,5 @@
-// olm++: the C++ compiler driver.
+// The main of every compiler driver (olm++, olmm2, olmdc, kobgo): the language hook each
+// program is linked with makes the difference.
 #include "driver/driver.h"
 
 int main(int argc, char** argv) {

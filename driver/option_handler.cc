@@ -6,9 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <ctime>
+#include <sys/stat.h>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command.h"
+#include "driver/multilib.h"
+#include "driver/prefixes.h"
+#include "driver/queries.h"
+#include "driver/spec_state.h"
 #include "libutil/check.h"
 #include "libutil/memory.h"
 
@@ -42,6 +48,50 @@ const char* const target_machine = "powerpc64le-linux-olm";
 
 namespace {
 
+// -B: a directory named without its final "/" gets one; the directory is searched for
+// programs, start files and headers before every other directory, in command-line order.
+void add_search_directory(const char* arg) {
+  const size_t length = std::strlen(arg);
+  std::string directory = arg;
+  if (length && arg[length - 1] != '/') {
+    struct stat st;
+    if (stat((directory + "/.").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      directory += '/';
+  }
+  insert_prefix(&program_search_list, directory.c_str(), nullptr, 0, 0, 0);
+  insert_prefix(&startfile_search_list, directory.c_str(), nullptr, 0, 0, 0);
+  insert_prefix(&include_search_list, directory.c_str(), nullptr, 0, 0, 0);
+}
+
+// -fcompare-debug, its negative form and -fcompare-debug=: the mode, the options of the
+// second compilation, and the switch the specs see (always in the "=" form). A fixed
+// SOURCE_DATE_EPOCH keeps time stamps of the two compilations equal.
+void handle_compare_debug(const decoded_option* decoded) {
+  const char* text;
+  const char* argument;
+  if (decoded->option_index == opt_fcompare_debug) {
+    KOB_CHECK(decoded->value == 0 || decoded->value == 1);
+    text = decoded->value ? "-fcompare-debug=-gtoggle" : "-fcompare-debug=";
+    argument = decoded->value ? "-gtoggle" : "";
+  } else {
+    KOB_CHECK(decoded->canonical_count == 1 && decoded->argument);
+    text = decoded->canonical[0];
+    argument = decoded->argument;
+  }
+  if (argument[0]) {
+    compare_debug_mode = 1;
+    compare_debug_options = argument;
+  } else {
+    compare_debug_mode = -1;
+    compare_debug_options = nullptr;
+  }
+  record_switch(text + 1, 0, nullptr, false, true);
+  const time_t now = time(nullptr);
+  char epoch[21];
+  std::snprintf(epoch, sizeof epoch, "%llu", now < 0 ? 0ULL : static_cast<unsigned long long>(now));
+  setenv("SOURCE_DATE_EPOCH", epoch, 0);
+}
+
 // Keeps the option under its first canonical element, the rest as its arguments.
 void keep(const decoded_option* decoded, bool validated, bool known = true) {
   KOB_CHECK(decoded->canonical_count >= 1);
@@ -63,12 +113,6 @@ void split_commas(const char* text, std::vector<std::string>& list) {
   }
 }
 
-void print_and_exit(const char* text) {
-  std::printf("%s\n", text);
-  std::fflush(stdout);
-  std::exit(0);
-}
-
 } // namespace
 
 bool driver_handle_option(option_values* values, option_values* explicit_set,
@@ -86,7 +130,25 @@ bool driver_handle_option(option_values* values, option_values* explicit_set,
   case opt_hashhashhash:
     commands_only_count++;
     values->verbose_flag = 1;
+    verbose_requested = true;
     return true;
+  case opt_v:
+    verbose_requested = true;
+    break;
+  case opt_wrapper:
+    wrapper_program = arg;
+    return true;
+  case opt_time:
+    time_requested = true;
+    return true;
+  case opt_time_eq_:
+    if (time_report_file)
+      std::fclose(time_report_file);
+    time_report_file = std::fopen(arg, "a");
+    return true;
+  case opt_freport_bug:
+    report_bug_requested = true;
+    break;
   case opt__help:
     help_requested = true;
     collected_assembler_options.emplace_back("--help");
@@ -110,13 +172,68 @@ bool driver_handle_option(option_values* values, option_values* explicit_set,
     keep(decoded, true);
     return true;
   case opt_dumpversion:
-    print_and_exit(major_version_text);
+    dump_version_and_exit();
   case opt_dumpfullversion:
-    print_and_exit(full_version_text);
+    dump_full_version_and_exit();
   case opt_dumpmachine:
-    print_and_exit(target_machine);
+    dump_machine_and_exit();
+  case opt_dumpspecs:
+    dump_specs_and_exit();
+  case opt_print_multi_lib:
+    print_multi_lib_requested = true;
+    return true;
+  case opt_print_multi_directory:
+    print_multi_directory_requested = true;
+    return true;
+  case opt_print_multiarch:
+    print_multiarch_requested = true;
+    return true;
+  case opt_print_multi_os_directory:
+    print_multi_os_directory_requested = true;
+    return true;
   case opt_pass_exit_codes:
     pass_exit_codes = true;
+    return true;
+  case opt_fcompare_debug:
+  case opt_fcompare_debug_eq_:
+    handle_compare_debug(decoded);
+    return true;
+  // The query step answers these; they are not passed on.
+  case opt_print_search_dirs:
+    print_search_dirs_requested = true;
+    return true;
+  case opt_print_autofdo_olmcov_version:
+    print_autofdo_version_requested = true;
+    return true;
+  case opt_print_file_name_eq_:
+    print_file_name = arg;
+    return true;
+  case opt_print_libkob_file_name:
+    print_file_name = "libkob.a";
+    return true;
+  case opt_print_prog_name_eq_:
+    print_prog_name = arg;
+    return true;
+  case opt_print_sysroot:
+    print_sysroot_requested = true;
+    return true;
+  case opt_print_sysroot_headers_suffix:
+    print_sysroot_headers_suffix_requested = true;
+    return true;
+  case opt_fuse_ld_eq_bfd:
+    linker_suffix = ".bfd";
+    break;
+  case opt_fuse_ld_eq_gold:
+    linker_suffix = ".gold";
+    break;
+  case opt_fuse_ld_eq_mold:
+    linker_suffix = ".mold";
+    break;
+  case opt_fuse_ld_eq_wild:
+    linker_suffix = ".wild";
+    break;
+  case opt__no_sysroot_suffix:
+  case opt_no_canonical_prefixes:
     return true;
   case opt_Wa_comma_:
     split_commas(arg, collected_assembler_options);
@@ -172,9 +289,26 @@ bool driver_handle_option(option_values* values, option_values* explicit_set,
     save_temps_overrides_dumpdir = true;
     break;
   case opt_dumpdir:
+    std::free(const_cast<char*>(dump_dir));
+    dump_dir = strdup_or_exit(arg);
     save_temps_overrides_dumpdir = false;
     break;
+  case opt_dumpbase:
+    std::free(const_cast<char*>(dump_base));
+    dump_base = strdup_or_exit(arg);
+    break;
+  case opt_dumpbase_ext:
+    std::free(const_cast<char*>(dump_base_ext));
+    dump_base_ext = strdup_or_exit(arg);
+    break;
+  case opt_B:
+    add_search_directory(arg);
+    keep(decoded, true);
+    return true;
   case opt_pipe:
+    use_pipes = true;
+    keep(decoded, true);
+    return true;
   case opt_shared_libkob:
   case opt_static_libkob:
   case opt_static_libcxxrun:
@@ -183,7 +317,11 @@ bool driver_handle_option(option_values* values, option_values* explicit_set,
   case opt_static_libolmm2:
   case opt_static_libdazad:
   case opt_static_libwidereal:
+    keep(decoded, true);
+    return true;
   case opt__sysroot_eq_:
+    sysroot = arg;
+    sysroot_changed = true;
     keep(decoded, true);
     return true;
   case opt_specs_eq_:
@@ -272,6 +410,11 @@ void reset_option_handler_globals() {
   save_temps_overrides_dumpdir = false;
   truncate_file = completion_prefix = nullptr;
   link_hardening_blocked = static_link_given = pass_exit_codes = false;
+  verbose_requested = use_pipes = time_requested = report_bug_requested = false;
+  wrapper_program = nullptr;
+  if (time_report_file)
+    std::fclose(time_report_file);
+  time_report_file = nullptr;
   collected_assembler_options.clear();
   collected_preprocessor_options.clear();
   collected_linker_options.clear();

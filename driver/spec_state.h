@@ -81,5 +81,7 @@ extern bool report_bug_requested;   // -freport-bug
 extern int commands_run_count;      // calls of execute() that ran or listed commands
 // The base name the process library gives temporary files of a pipeline.
 extern const char* temp_file_base_name;
+// -foffload= targets joined by ":" (malloc); the empty text when offloading is disabled.
+extern char* offload_target_list;
 
 } // namespace driver

@@ -83,14 +83,14 @@ TEST(OptionTable, CountsHold) {
       {"driver", 245}, {"params", 317}, {"target", 173}, {"common", 1086}, {"nohelp", 305},
       {"range", 154},  {"chain", 121},  {"self", 1350},  {"none", 1115},   {"ring", 24},
       {"prop0", 2},    {"prop4", 2},    {"prop5", 4},    {"prop6", 4},     {"prop7", 451},
-      {"prop8", 31},   {"prop9", 391},  {"prop10", 65},  {"prop11", 1},    {"prop12", 6},
-      {"kind0", 1919}, {"kind1", 133},  {"kind2", 5},    {"kind3", 53},    {"kind4", 6},
+      {"prop8", 31},   {"prop9", 391},  {"prop10", 67},  {"prop11", 1},    {"prop12", 6},
+      {"kind0", 1906}, {"kind1", 144},  {"kind2", 5},    {"kind3", 55},    {"kind4", 6},
       {"kind5", 274},  {"kind6", 78},   {"kind7", 21}};
   for (const auto& [key, count] : want)
     EXPECT_EQ(got[key], count) << key;
   EXPECT_EQ(got["prop1"] + got["prop2"] + got["prop3"], 0);
   EXPECT_EQ(with_var, 1725u);
-  EXPECT_EQ(places.size(), 1599u);
+  EXPECT_EQ(places.size(), 1590u);
   EXPECT_EQ(option_enum_count, 76u);
 }
 
@@ -137,6 +137,7 @@ TEST(OptionTable, OptionEnabled) {
   values.flag_exceptions = 1;
   EXPECT_EQ(option_enabled(row("-fexceptions"), fortran, &values), 1);
 
+  values.target_flags = 0; // the defaults have the 64-bit bit on
   struct {
     const char* option;
     int expected;

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Cost of one whole driver run that plans a compilation: `olm++ -### -c hello.cc` reads the
+# specs, classifies the input, expands the C++ compile and assembler specs and lists the
+# command lines without running them. Beside it, a tiny C program that only spawns
+# /bin/true and waits: the floor a driver that starts one child cannot beat.
+# Usage: bench/driver_compile_listing.sh [path to olm++]  (default: build/stage/bin/olm++)
+set -eu
+driver=${1:-build/stage/bin/olm++}
+if ! command -v hyperfine > /dev/null 2>&1; then
+  echo "driver_compile_listing: hyperfine is not installed; skipping" >&2
+  exit 0
+fi
+if [ ! -x "$driver" ]; then
+  echo "driver_compile_listing: $driver not found (run make stage first)" >&2
+  exit 1
+fi
+driver=$(cd "$(dirname "$driver")" && pwd)/$(basename "$driver")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf 'int main() { return 0; }\n' > "$work/hello.cc"
+cat > "$work/spawn_true.c" <<'C'
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
+int main(void) {
+  char* argv[] = {"/bin/true", 0};
+  pid_t pid;
+  int status;
+  if (posix_spawn(&pid, "/bin/true", 0, 0, argv, environ) != 0)
+    return 1;
+  return waitpid(pid, &status, 0) == pid && status == 0 ? 0 : 1;
+}
+C
+clang -O2 -o "$work/spawn_true" "$work/spawn_true.c"
+cd "$work"
+exec hyperfine --warmup 20 --runs 300 -N \
+  "$driver -### -c hello.cc" \
+  "$work/spawn_true"

@@ -1,0 +1,39 @@
+// The removal queues for intermediate files (temporary assembler and object files, response
+// files, dumps) and the exit and signal handlers that remove them. Names are recorded the
+// moment the driver decides on them, so an interrupt at any point leaves nothing behind.
+#pragma once
+
+namespace driver {
+
+// A singly linked list, extended only at the front with complete nodes and emptied by
+// clearing the head, so that the signal handler always walks a well-formed list.
+struct temp_file_queue {
+  const char* name;
+  temp_file_queue* next;
+};
+
+// Removed when the driver ends, however it ends.
+extern temp_file_queue* volatile always_remove_queue;
+// Removed when the compilation that produced the files fails, or the driver is killed.
+extern temp_file_queue* volatile failure_remove_queue;
+
+// Records a copy of name in the always-remove queue, the remove-on-failure queue, or both.
+// A name already in a queue is not added to it again.
+void queue_file_for_removal(const char* name, bool always, bool on_failure);
+
+// Removes name when it is a regular file; anything else (missing, directory, device, pipe) is
+// left alone. A failed removal is reported only under -v.
+void remove_if_regular_file(const char* name);
+
+// Removes every file of the queue, front to back.
+void remove_queued_files(temp_file_queue* queue);
+// Makes the queue empty (the nodes stay allocated).
+void empty_queue(temp_file_queue* volatile& queue);
+
+// The exit handler: removes the always-remove files and empties that queue.
+void remove_queued_files_at_exit();
+// The handler for SIGINT, SIGHUP, SIGTERM and SIGPIPE: removes both queues' files, then dies
+// of the same signal with its default action.
+void on_fatal_signal(int signum);
+
+} // namespace driver
