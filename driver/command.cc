@@ -372,6 +372,9 @@ void process_command(decoded_option** decoded_pointer, size_t* count_pointer) {
     }
   }
 
+  if (has_option(decoded, count, opt_gtoggle))
+    global_options.debug_level = global_options.debug_level == 0 ? 2 : 0;
+
   if (output_name) {
     if (std::strcmp(output_name, "-") != 0 && std::strcmp(output_name, "/dev/null") != 0) {
       for (const input_file_entry& input : input_table) {
