@@ -3,6 +3,7 @@
 #include "diagnostics/source_layout.h"
 #include "diagnostics/source_printing.h"
 #include "libpp/input/file_cache.h"
+#include "libpp/pretty-print/color.h"
 #include "libpp/pretty-print/pretty_print.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,66 @@ TEST_F(SourceQuote, EventLinksCarryFromQuoteToQuote) {
                                                      "+--->(2) in\n");
   ranged_location_release(&first);
   ranged_location_release(&second);
+}
+
+} // namespace
+
+namespace {
+
+// Colours in a quote: each range and each fix-it in its own colour, a range's highlight
+// colour by name only when the printer shows such colours, event links in the colour of
+// the path kind; an escape is written only where the colour changes.
+TEST_F(SourceQuote, ColouredQuote) {
+  load("int x = y + z;\n", 1);
+  options_.colorize_source = true;
+  options_.show_labels = true;
+  options_.show_event_links = true;
+  edge_label out("(1) out", false, true);
+  colorize_init(color_mode_always);
+  struct {
+    diagnostic_kind kind;
+    bool highlight_colors;
+    const char* expected; // ESC shown as '~'
+  } cases[] = {
+      {kind_error, false,
+       " int x = ~[32m~[Ky~[m~[K + ~[34m~[Kz~[m~[K;\n"
+       "         ~[32m~[K^~[m~[K   ~[34m~[K~~[m~[K\n"
+       "     ~[31m~[K-~[m~[K\n"
+       "     ~[32m~[Kw~[m~[K        ~[32m~[K)~[m~[K\n"},
+      {kind_error, true,
+       " int x = ~[32m~[Ky~[m~[K + ~[01;32m~[Kz~[m~[K;\n"
+       "         ~[32m~[K^~[m~[K   ~[01;32m~[K~~[m~[K\n"
+       "     ~[31m~[K-~[m~[K\n"
+       "     ~[32m~[Kw~[m~[K        ~[32m~[K)~[m~[K\n"},
+      // Label text of a path event stays uncoloured; its bar takes the range's colour.
+      {kind_path, true,
+       " int x = ~[01;36m~[Ky~[m~[K + ~[01;32m~[Kz~[m~[K;\n"
+       "         ~[01;36m~[K^~[m~[K   ~[01;32m~[K~~[m~[K\n"
+       "             ~[01;32m~[K|~[m~[K\n"
+       "             (1) out~[01;36m~[K ->-+~[m~[K\n"
+       "                        ~[01;36m~[K|~[m~[K\n"
+       "     ~[31m~[K-~[m~[K\n"
+       "     ~[32m~[Kw~[m~[K        ~[32m~[K)~[m~[K\n"},
+  };
+  for (const auto& c : cases) {
+    ranged_location rl;
+    ranged_location_init(&rl, &table_, range(1, 9, 9, 9));
+    ranged_location_add_range(&rl, range(1, 13, 13, 13), show_range_without_caret,
+                              c.kind == kind_path ? &out : nullptr, "highlight-a");
+    ranged_location_add_fixit_replace(&rl, range(1, 5, 5, 5), "w");
+    ranged_location_add_fixit_insert_before(&rl, at(1, 14), ")");
+    pretty_printer pp(0);
+    pp.m_show_color = true;
+    pp.show_highlight_colors = c.highlight_colors;
+    print_source_lines_as_text(policy(), &pp, &rl, c.kind);
+    std::string text = pp_get_formatted_text(&pp);
+    for (char& ch : text)
+      if (ch == '\033')
+        ch = '~';
+    EXPECT_EQ(text, c.expected) << c.kind << c.highlight_colors;
+    ranged_location_release(&rl);
+  }
+  color_testing::reset_dictionary();
 }
 
 } // namespace

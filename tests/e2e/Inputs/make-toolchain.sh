@@ -40,7 +40,10 @@ for f in "$libc"/*; do ln -s "$f" "$dir/"; done
 for f in crtbegin.o crtbeginS.o crtbeginT.o crtend.o crtendS.o; do
   "$as" -a64 -mlittle -o "$dir/$f" "$dir/empty.s"
 done
-for lib in cxxrun kob kob_s kob_eh kob_s_asneeded atomic_asneeded; do
+# The language run-time libraries the other drivers add are stubs as well: the programs
+# linked here are plain assembly.
+for lib in cxxrun kob kob_s kob_eh kob_s_asneeded atomic_asneeded m2cor m2log m2pim m2iso \
+    olmdazad gobegin go; do
   "$ar" rc "$dir/lib$lib.a"
 done
 rm "$dir/empty.s"
