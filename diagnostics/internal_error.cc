@@ -19,9 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef KOB_BUG_REPORT_URL
-#define KOB_BUG_REPORT_URL "<https://bugs.kob.invalid/>"
-#endif
 
 namespace diagnostics {
 
@@ -169,6 +166,6 @@ void diagnostics_ice_epilogue(diagnostics::context& ctx, diagnostics::diagnostic
                          "-freport-bug).\n");
   if (counter > 0)
     print_notice(stderr, "Please include the complete backtrace with any bug report.\n");
-  print_notice(stderr, "See %s for instructions.\n", KOB_BUG_REPORT_URL);
+  print_notice(stderr, "See <%s> for instructions.\n", KOB_BUG_REPORT_URL);
   std::exit(4);
 }

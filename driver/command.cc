@@ -7,8 +7,8 @@
 #include <string>
 
 #include "diagnostics/diagnostic.h"
-#include "driver/compiler_table.h"
 #include "driver/builtin_specs.h"
+#include "driver/compiler_table.h"
 #include "driver/environment.h"
 #include "driver/lang/hooks.h"
 #include "driver/option_handler.h"
@@ -17,8 +17,8 @@
 #include "libutil/memory.h"
 #include "libutil/strings.h"
 #include "options/common_handler.h"
-#include "options/relocation.h"
 #include "options/handle.h"
+#include "options/relocation.h"
 #include "options/suggest.h"
 #include "options/target_rs6000.h"
 
@@ -62,6 +62,22 @@ void reset_command_tables() {
 
 namespace {
 
+// The handlers every option of a driver run goes through, the command line's and the
+// self specs' alike.
+const option_handler_set& driver_option_handlers() {
+  static const option_handler_set handlers = [] {
+    option_handler_set h = {};
+    h.unknown_option_callback = driver_unknown_option;
+    h.wrong_language_callback = driver_wrong_language_option;
+    h.handler_count = 3;
+    h.handlers[0] = {driver_handle_option, class_driver};
+    h.handlers[1] = {common_handle_option, class_common};
+    h.handlers[2] = {target_handle_option, class_target};
+    return h;
+  }();
+  return handlers;
+}
+
 bool has_option(const decoded_option* decoded, size_t count, size_t index) {
   for (size_t i = 1; i < count; i++)
     if (decoded[i].option_index == index)
@@ -80,7 +96,6 @@ bool same_file(const char* a, const char* b) {
 }
 
 } // namespace
-
 
 namespace {
 
@@ -328,8 +343,7 @@ void process_command(decoded_option** decoded_pointer, size_t* count_pointer) {
   {
     decoded_option* original = *decoded_pointer;
     const size_t original_count = *count_pointer;
-    set_up_search_lists(original, original_count,
-                        original_count ? original[0].argument : nullptr);
+    set_up_search_lists(original, original_count, original_count ? original[0].argument : nullptr);
   }
 
   lang_specific_driver(decoded_pointer, count_pointer, &added_library_count);
@@ -337,13 +351,7 @@ void process_command(decoded_option** decoded_pointer, size_t* count_pointer) {
   const size_t count = *count_pointer;
   add_relocated_and_environment_prefixes();
 
-  option_handler_set handlers = {};
-  handlers.unknown_option_callback = driver_unknown_option;
-  handlers.wrong_language_callback = driver_wrong_language_option;
-  handlers.handler_count = 3;
-  handlers.handlers[0] = {driver_handle_option, class_driver};
-  handlers.handlers[1] = {common_handle_option, class_common};
-  handlers.handlers[2] = {target_handle_option, class_target};
+  const option_handler_set& handlers = driver_option_handlers();
   language_mark = -1;
 
   wpa_given = has_option(decoded, count, opt_fwpa) || has_option(decoded, count, opt_fwpa_eq_);
@@ -469,15 +477,9 @@ bool classify_inputs(std::vector<unsigned char>& explicit_link_inputs) {
 
 namespace driver {
 // Self specs add options after command processing; they go through the same handlers, in the
-// same order, as the command line's (keep this set in step with process_command's).
+// same order, as the command line's.
 void handle_spec_generated_option(const decoded_option* decoded) {
-  option_handler_set handlers = {};
-  handlers.unknown_option_callback = driver_unknown_option;
-  handlers.wrong_language_callback = driver_wrong_language_option;
-  handlers.handler_count = 3;
-  handlers.handlers[0] = {driver_handle_option, class_driver};
-  handlers.handlers[1] = {common_handle_option, class_common};
-  handlers.handlers[2] = {target_handle_option, class_target};
+  const option_handler_set& handlers = driver_option_handlers();
   read_cmdline_option(&global_options, &global_options_set, decoded, 0, class_driver, &handlers,
                       diagnostics::global_context);
 }

@@ -29,9 +29,6 @@
 #include "options/common_handler.h"
 #include "options/target_rs6000.h"
 
-#ifndef KOB_BUG_REPORT_URL
-#define KOB_BUG_REPORT_URL "https://bugs.olm.example/"
-#endif
 
 namespace driver {
 
@@ -115,7 +112,7 @@ void compiler_driver::finish_driver_run() {
       std::fclose(f);
   }
   if (help_requested) {
-    std::printf("\nFor bug reporting instructions, please see:\n<%s>\n", KOB_BUG_REPORT_URL);
+    std::printf("\nFor bug reporting instructions, please see:\n<%s>\n", bug_report_url);
     std::fflush(stdout);
   }
 }

@@ -186,53 +186,51 @@ void take_os_directories(std::string_view dir) {
     multiarch_dir = keep_text(selected_arch, rest.substr(second + 1));
 }
 
-// True when an exclusion entry holds for the command line: selection then stops.
-bool excluded_by_command_line(const char* exclusions) {
+// Reads the exclusion entries in turn and answers whether HOLDS accepts the words of one.
+// Selection and printing name a malformed text differently.
+template <typename Predicate>
+bool any_exclusion_entry(const char* exclusions, bool selecting, Predicate holds) {
   const char* p = exclusions;
   std::vector<std::string_view> words;
   for (;;) {
     skip_newlines(p);
     if (!*p)
       return false;
-    if (!read_exclusion_entry(p, words))
-      fatal_error(0, "multilib exclusions %qs is invalid", exclusions);
-    bool holds = true;
-    for (std::string_view word : words) {
-      if (!arg_holds(word)) {
-        holds = false;
-        break;
-      }
+    if (!read_exclusion_entry(p, words)) {
+      if (selecting)
+        fatal_error(0, "multilib exclusions %qs is invalid", exclusions);
+      fatal_error(0, "multilib exclusion %qs is invalid", exclusions);
     }
-    if (holds)
+    if (holds(words))
       return true;
   }
+}
+
+// True when an exclusion entry holds for the command line: selection then stops.
+bool excluded_by_command_line(const char* exclusions) {
+  return any_exclusion_entry(exclusions, true, [](const std::vector<std::string_view>& words) {
+    for (std::string_view word : words)
+      if (!arg_holds(word))
+        return false;
+    return true;
+  });
 }
 
 // While printing: an exclusion entry removes a table entry when each of its words is one of
 // the entry's ARGs as written or a default word.
 bool excluded_from_table(const select_entry& entry, const char* exclusions) {
-  const char* p = exclusions;
-  std::vector<std::string_view> words;
-  for (;;) {
-    skip_newlines(p);
-    if (!*p)
-      return false;
-    if (!read_exclusion_entry(p, words))
-      fatal_error(0, "multilib exclusion %qs is invalid", exclusions);
-    bool matches = true;
-    for (std::string_view word : words) {
-      bool found = is_default(word);
-      for (std::string_view arg : entry.args)
-        if (arg == word)
-          found = true;
-      if (!found) {
-        matches = false;
-        break;
-      }
-    }
-    if (matches)
-      return true;
-  }
+  return any_exclusion_entry(exclusions, false,
+                             [&entry](const std::vector<std::string_view>& words) {
+                               for (std::string_view word : words) {
+                                 bool found = is_default(word);
+                                 for (std::string_view arg : entry.args)
+                                   if (arg == word)
+                                     found = true;
+                                 if (!found)
+                                   return false;
+                               }
+                               return true;
+                             });
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <ctime>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "diagnostics/diagnostic.h"
@@ -384,18 +384,6 @@ void driver_wrong_language_option(const decoded_option* decoded, unsigned langua
     error("unrecognized command-line option %qs", decoded->original_text);
   else
     keep(decoded, false);
-}
-
-bool common_handle_option_stand_in(option_values*, option_values*, const decoded_option*, unsigned,
-                                   int, location_t, const option_handler_set*,
-                                   diagnostics::context*, void (*)()) {
-  return true;
-}
-
-bool target_handle_option_stand_in(option_values*, option_values*, const decoded_option*, unsigned,
-                                   int, location_t, const option_handler_set*,
-                                   diagnostics::context*, void (*)()) {
-  return true;
 }
 
 void reset_option_handler_globals() {

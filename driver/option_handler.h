@@ -44,17 +44,6 @@ bool driver_handle_option(option_values* values, option_values* explicit_set,
 bool driver_unknown_option(const decoded_option* decoded);
 void driver_wrong_language_option(const decoded_option* decoded, unsigned language_mask);
 
-// Stand-ins for the common and target handlers, which are not built yet: they accept
-// every option so that the driver handler's decision stands.
-bool common_handle_option_stand_in(option_values* values, option_values* explicit_set,
-                                   const decoded_option* decoded, unsigned language_mask, int kind,
-                                   location_t location, const option_handler_set* handlers,
-                                   diagnostics::context* context, void (*hook)());
-bool target_handle_option_stand_in(option_values* values, option_values* explicit_set,
-                                   const decoded_option* decoded, unsigned language_mask, int kind,
-                                   location_t location, const option_handler_set* handlers,
-                                   diagnostics::context* context, void (*hook)());
-
 void reset_option_handler_globals();
 
 } // namespace driver

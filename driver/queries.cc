@@ -26,9 +26,6 @@
 #ifndef KOB_CONFIGURE_COMMAND
 #define KOB_CONFIGURE_COMMAND "cmake"
 #endif
-#ifndef KOB_BUG_REPORT_URL
-#define KOB_BUG_REPORT_URL "https://bugs.olm.example/"
-#endif
 #ifndef KOB_COPYRIGHT_YEAR
 #define KOB_COPYRIGHT_YEAR "2026"
 #endif

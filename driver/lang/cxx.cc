@@ -34,12 +34,6 @@ bool is_header_name(const char* name, size_t length) {
   return false;
 }
 
-decoded_option driver_option(size_t index, const char* argument) {
-  decoded_option d;
-  make_decoded_option(index, argument, 1, class_driver, &d);
-  return d;
-}
-
 decoded_option artificial_input(const char* name) {
   decoded_option d;
   make_input_file_option(name, &d);
@@ -63,7 +57,7 @@ void lang_specific_driver(decoded_option** options_pointer, size_t* count_pointe
   if (count == 1) {
     auto* result = static_cast<decoded_option*>(malloc_or_exit(2 * sizeof(decoded_option)));
     result[0] = options[0];
-    result[1] = driver_option(opt_shared_libkob, nullptr);
+    result[1] = make_driver_option(opt_shared_libkob, nullptr);
     *options_pointer = result;
     *count_pointer = 2;
     return;
@@ -183,12 +177,12 @@ void lang_specific_driver(decoded_option** options_pointer, size_t* count_pointe
     if (modules && !modules_inserted &&
         (d.option_index == opt__compile_std_module || d.option_index == opt_x ||
          d.option_index == option_input_file)) {
-      result[n++] = driver_option(opt_x, "c++-system-header");
+      result[n++] = make_driver_option(opt_x, "c++-system-header");
       result[n++] = artificial_input("bits/cxxrun.h");
-      result[n++] = driver_option(opt_x, "c++-system-module");
+      result[n++] = make_driver_option(opt_x, "c++-system-module");
       result[n++] = artificial_input("bits/std.cc");
       result[n++] = artificial_input("bits/std.compat.cc");
-      result[n++] = driver_option(opt_x, "none");
+      result[n++] = make_driver_option(opt_x, "none");
       modules_inserted = true;
     }
     if (d.option_index == opt__compile_std_module)
@@ -198,9 +192,9 @@ void lang_specific_driver(decoded_option** options_pointer, size_t* count_pointe
     if (flags[i] & flag_language_wrap) {
       const char last = d.argument[std::strlen(d.argument) - 1];
       const char* language = last == 'c' ? "c++" : last == 'h' ? "c++-header" : "c++-cpp-output";
-      result[n++] = driver_option(opt_x, language);
+      result[n++] = make_driver_option(opt_x, language);
       result[n++] = d;
-      result[n++] = driver_option(opt_x, "none");
+      result[n++] = make_driver_option(opt_x, "none");
       continue;
     }
     result[n++] = d;
@@ -208,32 +202,32 @@ void lang_specific_driver(decoded_option** options_pointer, size_t* count_pointe
 
   if (library > 0) {
     if (need_experimental && which_library == 1) {
-      result[n++] = driver_option(opt_l, "cxxrunexp");
+      result[n++] = make_driver_option(opt_l, "cxxrunexp");
       ++*added_libraries;
     }
     if (library == 2 && !static_link)
-      result[n++] = driver_option(opt_Wl_comma_, "-Bstatic");
+      result[n++] = make_driver_option(opt_Wl_comma_, "-Bstatic");
     if (which_library == 2) {
-      result[n++] = driver_option(opt_l, "c++");
-      result[n++] = driver_option(opt_l, "c++abi");
+      result[n++] = make_driver_option(opt_l, "c++");
+      result[n++] = make_driver_option(opt_l, "c++abi");
       *added_libraries += 2;
     } else {
-      result[n++] = driver_option(opt_l, "cxxrun");
+      result[n++] = make_driver_option(opt_l, "cxxrun");
       ++*added_libraries;
     }
     if (library == 2 && !static_link)
-      result[n++] = driver_option(opt_Wl_comma_, "-Bdynamic");
+      result[n++] = make_driver_option(opt_Wl_comma_, "-Bdynamic");
     if (maths_option) {
       result[n++] = *maths_option;
     } else if (need_math) {
-      result[n++] = driver_option(opt_l, "m");
+      result[n++] = make_driver_option(opt_l, "m");
       ++*added_libraries;
     }
     if (c_option)
       result[n++] = *c_option;
   }
   if (shared_libkob && !static_link)
-    result[n++] = driver_option(opt_shared_libkob, nullptr);
+    result[n++] = make_driver_option(opt_shared_libkob, nullptr);
 
   KOB_CHECK(n <= capacity);
   std::free(flags);

@@ -36,12 +36,6 @@ const char* extension_of(const char* name) {
   return std::strrchr(name, '.');
 }
 
-decoded_option driver_option(size_t index, const char* argument) {
-  decoded_option d;
-  make_decoded_option(index, argument, 1, class_driver, &d);
-  return d;
-}
-
 const char* base_name(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
@@ -220,7 +214,7 @@ void lang_specific_driver(decoded_option** options_pointer, size_t* count_pointe
   };
   copy_pass(only_file != nullptr);
   if (only_file) {
-    result[n++] = driver_option(opt_fonly_eq_, only_file);
+    result[n++] = make_driver_option(opt_fonly_eq_, only_file);
     for (size_t i = 1; i < count; i++)
       if ((marks[i] & mark_d_source) && !(marks[i] & mark_dropped) &&
           !ends_with_suffix(options[i].argument, only_file))
@@ -234,7 +228,7 @@ void lang_specific_driver(decoded_option** options_pointer, size_t* count_pointe
     const char* name = "a.out";
     if (compile_only || assembly_only)
       name = replace_tail(base_name(first_d_source), 2, assembly_only ? ".s" : ".o");
-    result[n++] = driver_option(opt_o, name);
+    result[n++] = make_driver_option(opt_o, name);
   }
 
   if (library_state != -1) {
@@ -242,32 +236,32 @@ void lang_specific_driver(decoded_option** options_pointer, size_t* count_pointe
     if (library_state != 3) {
       library_state = 2;
       if (!static_link)
-        result[n++] = driver_option(opt_Wl_comma_, "-Bstatic");
+        result[n++] = make_driver_option(opt_Wl_comma_, "-Bstatic");
     }
     const char* library = "olmdazad";
     if (debug_library && debug)
       library = debug_library;
     else if (default_library)
       library = default_library;
-    result[n++] = driver_option(opt_l, library);
+    result[n++] = make_driver_option(opt_l, library);
     if (library_state == 2 && !static_link)
-      result[n++] = driver_option(opt_Wl_comma_, "-Bdynamic");
+      result[n++] = make_driver_option(opt_Wl_comma_, "-Bdynamic");
   }
 
   const bool wrap_cxx = static_cxx && !static_link;
   if (wrap_cxx)
-    result[n++] = driver_option(opt_Wl_comma_, "-Bstatic");
+    result[n++] = make_driver_option(opt_Wl_comma_, "-Bstatic");
   if (held_cxx_library) {
     result[n++] = *held_cxx_library;
   } else if (need_cxx) {
-    result[n++] = driver_option(opt_l, "cxxrun");
+    result[n++] = make_driver_option(opt_l, "cxxrun");
     ++*added_libraries;
   }
   if (wrap_cxx)
-    result[n++] = driver_option(opt_Wl_comma_, "-Bdynamic");
+    result[n++] = make_driver_option(opt_Wl_comma_, "-Bdynamic");
 
   if (shared_libkob && !static_link)
-    result[n++] = driver_option(opt_shared_libkob, nullptr);
+    result[n++] = make_driver_option(opt_shared_libkob, nullptr);
 
   KOB_CHECK(n <= capacity);
   *options_pointer = result;

@@ -25,12 +25,6 @@ constexpr int mark_maths_library = 4;
 constexpr int mark_thread_library = 8;
 constexpr int mark_c_library = 16;
 
-decoded_option driver_option(size_t index, const char* argument) {
-  decoded_option d;
-  make_decoded_option(index, argument, 1, class_driver, &d);
-  return d;
-}
-
 bool is_library(const decoded_option& d, const char* name) {
   return d.argument && std::strcmp(d.argument, name) == 0;
 }
@@ -138,9 +132,9 @@ void lang_specific_driver(decoded_option** options_pointer, size_t* count_pointe
   result[n++] = options[0];
 
   if (split_stack && library_state != -1)
-    result[n++] = driver_option(opt_fsplit_stack, nullptr);
+    result[n++] = make_driver_option(opt_fsplit_stack, nullptr);
   if (!debug_seen)
-    result[n++] = driver_option(opt_g, "1");
+    result[n++] = make_driver_option(opt_g, "1");
 
   // The first -lpthread, -lm and -lc go after the Go libraries, which need them.
   const decoded_option* held_thread = nullptr;
@@ -173,28 +167,28 @@ void lang_specific_driver(decoded_option** options_pointer, size_t* count_pointe
       const std::string stem(base, std::strlen(base) - 3);
       name = options_concat(stem.c_str(), assembly_only ? ".s" : ".o", nullptr);
     }
-    result[n++] = driver_option(opt_o, name);
+    result[n++] = make_driver_option(opt_o, name);
   }
 
   if (library_state > 0) {
-    result[n++] = driver_option(opt_l, "gobegin");
+    result[n++] = make_driver_option(opt_l, "gobegin");
     const bool wrap = library_state == 2 && !static_link;
     if (wrap)
-      result[n++] = driver_option(opt_Wl_comma_, "-Bstatic");
-    result[n++] = driver_option(opt_l, "go");
+      result[n++] = make_driver_option(opt_Wl_comma_, "-Bstatic");
+    result[n++] = make_driver_option(opt_l, "go");
     if (wrap)
-      result[n++] = driver_option(opt_Wl_comma_, "-Bdynamic");
+      result[n++] = make_driver_option(opt_Wl_comma_, "-Bdynamic");
     *added_libraries += 2;
     if (held_thread) {
       result[n++] = *held_thread;
     } else if (library_state == 2 || static_link) {
-      result[n++] = driver_option(opt_l, "pthread");
+      result[n++] = make_driver_option(opt_l, "pthread");
       ++*added_libraries;
     }
     if (held_maths) {
       result[n++] = *held_maths;
     } else if (need_maths) {
-      result[n++] = driver_option(opt_l, "m");
+      result[n++] = make_driver_option(opt_l, "m");
       ++*added_libraries;
     }
     if (held_c)
@@ -206,9 +200,9 @@ void lang_specific_driver(decoded_option** options_pointer, size_t* count_pointe
   }
 
   if (shared_libkob && !static_link)
-    result[n++] = driver_option(opt_shared_libkob, nullptr);
+    result[n++] = make_driver_option(opt_shared_libkob, nullptr);
   if (static_link && split_stack)
-    result[n++] = driver_option(opt_Wl_comma_, "-u,pthread_create");
+    result[n++] = make_driver_option(opt_Wl_comma_, "-u,pthread_create");
 
   KOB_CHECK(n <= capacity);
   *options_pointer = result;

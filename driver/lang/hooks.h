@@ -15,3 +15,11 @@ int language_pre_link_step();
 
 // Extra output-name slots the pre-link step may fill.
 extern const int language_extra_output_count;
+
+// A driver-class record for the option INDEX with ARGUMENT (null for none), as the hooks
+// add them to the command line.
+inline decoded_option make_driver_option(size_t index, const char* argument) {
+  decoded_option d;
+  make_decoded_option(index, argument, 1, class_driver, &d);
+  return d;
+}
