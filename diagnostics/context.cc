@@ -209,36 +209,49 @@ void context::set_text_art_charset(int charset) {
   }
 }
 
+namespace {
+
+// Copies one setting of the reference printer to the printers of the sinks that follow it.
+template <typename T>
+void copy_to_following_sinks(const std::vector<sink*>& sinks, const pretty_printer& reference,
+                             T pretty_printer::*field) {
+  for (sink* s : sinks)
+    if (s->follows_reference_printer())
+      s->get_printer()->*field = reference.*field;
+}
+
+void set_on_following_text_sinks(const std::vector<sink*>& sinks, void (text_sink::*set)(bool),
+                                 bool flag) {
+  for (sink* s : sinks)
+    if (s->follows_reference_printer())
+      if (text_sink* t = s->as_text_sink())
+        (t->*set)(flag);
+}
+
+} // namespace
+
 void context::set_color_mode(int mode) {
   if (mode < 0)
     mode = color_mode_auto;
   m_reference_printer->m_show_color = colorize_init(mode);
-  for (sink* s : m_sinks)
-    if (s->follows_reference_printer())
-      s->get_printer()->m_show_color = m_reference_printer->m_show_color;
+  copy_to_following_sinks(m_sinks, *m_reference_printer, &pretty_printer::m_show_color);
 }
 
 void context::set_url_format_mode(int mode) {
   if (mode < 0)
     mode = color_mode_auto;
   m_reference_printer->m_url_format = determine_url_format(mode);
-  for (sink* s : m_sinks)
-    if (s->follows_reference_printer())
-      s->get_printer()->m_url_format = m_reference_printer->m_url_format;
+  copy_to_following_sinks(m_sinks, *m_reference_printer, &pretty_printer::m_url_format);
 }
 
 void context::set_printer_flag_on_sinks(diagnostic_prefixing_rule rule) {
   m_reference_printer->prefix_rule = rule;
-  for (sink* s : m_sinks)
-    if (s->follows_reference_printer())
-      s->get_printer()->prefix_rule = rule;
+  copy_to_following_sinks(m_sinks, *m_reference_printer, &pretty_printer::prefix_rule);
 }
 
 void context::set_show_highlight_colors(bool flag) {
   m_reference_printer->show_highlight_colors = flag;
-  for (sink* s : m_sinks)
-    if (s->follows_reference_printer())
-      s->get_printer()->show_highlight_colors = flag;
+  copy_to_following_sinks(m_sinks, *m_reference_printer, &pretty_printer::show_highlight_colors);
 }
 
 void context::set_format_decoder(printer_fn decoder) {
@@ -248,24 +261,15 @@ void context::set_format_decoder(printer_fn decoder) {
 }
 
 void context::set_show_nesting(bool flag) {
-  for (sink* s : m_sinks)
-    if (s->follows_reference_printer())
-      if (text_sink* t = s->as_text_sink())
-        t->set_show_nesting(flag);
+  set_on_following_text_sinks(m_sinks, &text_sink::set_show_nesting, flag);
 }
 
 void context::set_show_locations_in_nesting(bool flag) {
-  for (sink* s : m_sinks)
-    if (s->follows_reference_printer())
-      if (text_sink* t = s->as_text_sink())
-        t->set_show_locations_in_nesting(flag);
+  set_on_following_text_sinks(m_sinks, &text_sink::set_show_locations_in_nesting, flag);
 }
 
 void context::set_show_nesting_levels(bool flag) {
-  for (sink* s : m_sinks)
-    if (s->follows_reference_printer())
-      if (text_sink* t = s->as_text_sink())
-        t->set_show_nesting_levels(flag);
+  set_on_following_text_sinks(m_sinks, &text_sink::set_show_nesting_levels, flag);
 }
 
 void context::set_reference_printer(pretty_printer* printer) {

@@ -205,6 +205,8 @@ public:
                                 const ranged_location* escaped_from = nullptr);
   std::unique_ptr<json::object> make_artifact_location_object(const char* filename);
   std::unique_ptr<json::object> make_artifact_location_object_for_pwd() const;
+  bool expand_region_extent(location_t loc, expanded_location* caret, expanded_location* start,
+                            expanded_location* finish) const;
   std::unique_ptr<json::object> make_region_object(location_t loc, int column_override) const;
   std::unique_ptr<json::object> make_region_object_for_hint(const fix_hint& hint) const;
   std::unique_ptr<json::object>

@@ -1302,16 +1302,25 @@ int sarif_builder::get_sarif_column(const expanded_location& exloc) const {
   return convert_column_unit(&m_context.get_file_cache(), column_unit_display, m_tabstop, exloc);
 }
 
-std::unique_ptr<json::object> sarif_builder::make_region_object(location_t loc,
-                                                                int column_override) const {
+// The caret, start and finish of a region, all in one file and on a real line; false
+// when the location makes no region.
+bool sarif_builder::expand_region_extent(location_t loc, expanded_location* caret,
+                                         expanded_location* start,
+                                         expanded_location* finish) const {
   location_t caret_loc = resolve_to_expansion_point(loc);
   if (caret_loc == UNKNOWN_LOCATION || caret_loc == BUILTINS_LOCATION)
-    return nullptr;
-  expanded_location caret = location_expand(caret_loc);
+    return false;
+  *caret = location_expand(caret_loc);
   source_extent extent = location_source_range(m_line_table, loc);
-  expanded_location start = location_expand(extent.start);
-  expanded_location finish = location_expand(extent.finish);
-  if (start.file != caret.file || finish.file != caret.file || start.line <= 0)
+  *start = location_expand(extent.start);
+  *finish = location_expand(extent.finish);
+  return start->file == caret->file && finish->file == caret->file && start->line > 0;
+}
+
+std::unique_ptr<json::object> sarif_builder::make_region_object(location_t loc,
+                                                                int column_override) const {
+  expanded_location caret, start, finish;
+  if (!expand_region_extent(loc, &caret, &start, &finish))
     return nullptr;
   auto region = new_object();
   region->set_integer("startLine", start.line);
@@ -1342,14 +1351,8 @@ sarif_builder::make_region_object_for_hint(const fix_hint& hint) const {
 std::unique_ptr<json::object>
 sarif_builder::make_context_region_object(location_t loc,
                                           const ranged_location* escaped_from) const {
-  location_t caret_loc = resolve_to_expansion_point(loc);
-  if (caret_loc == UNKNOWN_LOCATION || caret_loc == BUILTINS_LOCATION)
-    return nullptr;
-  expanded_location caret = location_expand(caret_loc);
-  source_extent extent = location_source_range(m_line_table, loc);
-  expanded_location start = location_expand(extent.start);
-  expanded_location finish = location_expand(extent.finish);
-  if (start.file != caret.file || finish.file != caret.file || start.line <= 0)
+  expanded_location caret, start, finish;
+  if (!expand_region_extent(loc, &caret, &start, &finish))
     return nullptr;
   auto region = new_object();
   region->set_integer("startLine", start.line);

@@ -13,7 +13,8 @@ fake_log() {
     printf '%s:' "$prog"
     for a in "$@"; do printf ' %s' "$a"; done
     printf '\n'
-    for v in COLLECT_KOB COLLECT_KOB_OPTIONS COLLECT_AS_OPTIONS COMPILER_PATH LIBRARY_PATH; do
+    for v in COLLECT_KOB COLLECT_KOB_OPTIONS COLLECT_AS_OPTIONS COMPILER_PATH LIBRARY_PATH \
+      MAKEFLAGS; do
       eval "val=\${$v-}"
       eval "isset=\${$v+set}"
       [ -n "$isset" ] && printf '%s env %s=%s\n' "$prog" "$v" "$val"
