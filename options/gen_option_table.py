@@ -37,7 +37,9 @@ EXPECTED = {
     "rows with variables": 1725, "variable places": 1590,
     "prop disabled": 2, "prop separate-count": 0, "prop separate-alias": 0,
     "prop negative-alias": 2, "prop no-driver-argument": 4, "prop reject-driver": 4,
-    "prop reject-negative": 451, "prop missing-argument-ok": 31, "prop unsigned": 391,
+    # 451 in the reference counts, less -Werror=, -Wattributes= and -fsanitize-recover=,
+    # whose negative forms (-Wno-error=NAME, ...) the handlers act on and must decode.
+    "prop reject-negative": 448, "prop missing-argument-ok": 31, "prop unsigned": 391,
     "prop wide": 67, "prop lower-case": 1, "prop byte-size": 6,
     "kind integer": 1906, "kind equal": 144, "kind bit-clear": 5, "kind bit-set": 55,
     "kind size": 6, "kind string": 274, "kind enum": 78, "kind deferred": 21,

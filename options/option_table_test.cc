@@ -79,10 +79,12 @@ TEST(OptionTable, CountsHold) {
     EXPECT_LE(d.text_length, 62) << d.option_text;
     EXPECT_EQ(d.text_length, strlen(d.option_text) - 1);
   }
+  // prop7 (reject-negative) is 448: -Werror=, -Wattributes= and -fsanitize-recover= keep
+  // their negative forms (-Wno-error=NAME, ...).
   const std::map<std::string, int> want = {
       {"driver", 245}, {"params", 317}, {"target", 173}, {"common", 1086}, {"nohelp", 305},
       {"range", 154},  {"chain", 121},  {"self", 1350},  {"none", 1115},   {"ring", 24},
-      {"prop0", 2},    {"prop4", 2},    {"prop5", 4},    {"prop6", 4},     {"prop7", 451},
+      {"prop0", 2},    {"prop4", 2},    {"prop5", 4},    {"prop6", 4},     {"prop7", 448},
       {"prop8", 31},   {"prop9", 391},  {"prop10", 67},  {"prop11", 1},    {"prop12", 6},
       {"kind0", 1906}, {"kind1", 144},  {"kind2", 5},    {"kind3", 55},    {"kind4", 6},
       {"kind5", 274},  {"kind6", 78},   {"kind7", 21}};
