@@ -13,6 +13,7 @@
 #include "driver/lang/hooks.h"
 #include "driver/option_handler.h"
 #include "driver/prefixes.h"
+#include "driver/queries.h"
 #include "driver/spec_state.h"
 #include "libutil/memory.h"
 #include "libutil/strings.h"
@@ -340,6 +341,8 @@ bool is_pseudo_output(const char* name) {
 
 void process_command(decoded_option** decoded_pointer, size_t* count_pointer) {
   reset_command_tables();
+  // The version the compilers proper must match: the version text up to its first blank.
+  compiler_version_text = strndup_or_exit(version_string, std::strcspn(version_string, " "));
   {
     decoded_option* original = *decoded_pointer;
     const size_t original_count = *count_pointer;

@@ -16,7 +16,9 @@
 #include "driver/queries.h"
 #include "driver/spec_state.h"
 #include "libutil/check.h"
+#include "libutil/containers/vec.h"
 #include "libutil/memory.h"
+#include "options/decode_errors.h"
 
 namespace driver {
 
@@ -110,6 +112,105 @@ void split_commas(const char* text, std::vector<std::string>& list) {
     if (comma == std::string_view::npos)
       break;
     rest.remove_prefix(comma + 1);
+  }
+}
+
+// The offload targets this build supports, comma-separated: none.
+constexpr const char* configured_offload_targets = "";
+
+// True for a configured offload target; otherwise says so, with the valid arguments.
+bool check_offload_target(std::string_view name) {
+  std::string_view rest(configured_offload_targets);
+  for (;;) {
+    size_t comma = rest.find(',');
+    if (rest.substr(0, comma) == name)
+      return true;
+    if (comma == std::string_view::npos)
+      break;
+    rest.remove_prefix(comma + 1);
+  }
+  const std::string text(name);
+  error("KOB is not configured to support %qs as %<-foffload=%> argument", text.c_str());
+  std::vector<std::string> targets;
+  if (configured_offload_targets[0])
+    split_commas(configured_offload_targets, targets);
+  auto_vec<const char*> candidates;
+  for (const std::string& target : targets)
+    candidates.push(target.c_str());
+  candidates.push("default");
+  candidates.push("disable");
+  char* list = nullptr;
+  if (const char* hint = candidates_list_and_hint(text.c_str(), &list, candidates))
+    inform(UNKNOWN_LOCATION, "valid %<-foffload=%> arguments are: %s; did you mean %qs?", list,
+           hint);
+  else
+    inform(UNKNOWN_LOCATION, "valid %<-foffload=%> arguments are: %s", list);
+  std::free(list);
+  return false;
+}
+
+bool list_holds(const char* list, std::string_view name) {
+  std::string_view rest(list);
+  for (;;) {
+    size_t colon = rest.find(':');
+    if (rest.substr(0, colon) == name)
+      return true;
+    if (colon == std::string_view::npos)
+      return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+// -foffload=TARGETS[=OPTIONS]: the target list for the offload compilers; options go on as
+// -foffload-options=.
+void handle_offload_targets(const char* arg) {
+  if (arg[0] != '-') {
+    std::string_view targets(arg);
+    targets = targets.substr(0, targets.find('='));
+    for (;;) {
+      size_t comma = targets.find(',');
+      std::string_view name = targets.substr(0, comma);
+      if (name == "default") {
+        std::free(offload_target_list);
+        offload_target_list = nullptr;
+      } else if (name == "disable" || !check_offload_target(name)) {
+        std::free(offload_target_list);
+        offload_target_list = strdup_or_exit("");
+        break;
+      } else if (!offload_target_list) {
+        offload_target_list = strdup_or_exit(std::string(name).c_str());
+      } else if (!list_holds(offload_target_list, name)) {
+        std::string joined = std::string(offload_target_list) + ":" + std::string(name);
+        std::free(offload_target_list);
+        offload_target_list = strdup_or_exit(joined.c_str());
+      }
+      if (comma == std::string_view::npos)
+        break;
+      targets.remove_prefix(comma + 1);
+    }
+  }
+  if (arg[0] == '-' || std::strchr(arg, '=')) {
+    std::string text = std::string("foffload-options=") + arg;
+    record_switch(text.c_str(), 0, nullptr, false, true);
+  }
+}
+
+// -foffload-options=[TARGETS=]OPTIONS: the named targets must be configured ones.
+void check_offload_options(const char* arg) {
+  if (arg[0] == '-')
+    return;
+  const char* equals = std::strchr(arg, '=');
+  if (!equals) {
+    error("%<=%>options missing after %<-foffload-options=%>target");
+    return;
+  }
+  std::string_view targets(arg, static_cast<size_t>(equals - arg));
+  for (;;) {
+    size_t comma = targets.find(',');
+    check_offload_target(targets.substr(0, comma));
+    if (comma == std::string_view::npos)
+      break;
+    targets.remove_prefix(comma + 1);
   }
 }
 
@@ -235,6 +336,12 @@ bool driver_handle_option(option_values* values, option_values* explicit_set,
   case opt__no_sysroot_suffix:
   case opt_no_canonical_prefixes:
     return true;
+  case opt_foffload_eq_:
+    handle_offload_targets(arg);
+    return true;
+  case opt_foffload_options_eq_:
+    check_offload_options(arg);
+    break;
   case opt_Wa_comma_:
     split_commas(arg, collected_assembler_options);
     return true;
