@@ -336,6 +336,10 @@ bool driver_handle_option(option_values* values, option_values* explicit_set,
   case opt__no_sysroot_suffix:
   case opt_no_canonical_prefixes:
     return true;
+  case opt_gcodeview:
+    // CodeView debug information goes with a program database the linker writes.
+    add_input_file("--pdb=", "*", false);
+    break;
   case opt_foffload_eq_:
     handle_offload_targets(arg);
     return true;
