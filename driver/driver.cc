@@ -11,15 +11,20 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/option_reporter.h"
 #include "diagnostics/sarif/sarif.h"
+#include "driver/builtin_specs.h"
 #include "driver/command.h"
 #include "driver/compiler_table.h"
 #include "driver/crash_report.h"
 #include "driver/environment.h"
 #include "driver/link.h"
 #include "driver/multilib.h"
+#include "driver/named_specs.h"
 #include "driver/option_handler.h"
+#include "driver/prefixes.h"
 #include "driver/queries.h"
+#include "driver/spec_interp.h"
 #include "driver/spec_setup.h"
+#include "driver/spec_state.h"
 #include "driver/temp_queue.h"
 #include "driver/urlifier.h"
 #include "libpp/pretty-print/driver_hooks.h"
@@ -28,7 +33,6 @@
 #include "libutil/memory.h"
 #include "options/common_handler.h"
 #include "options/target_rs6000.h"
-
 
 namespace driver {
 
@@ -158,6 +162,40 @@ int compiler_driver::run(int argc, char** argv) {
     finish_driver_run();
   }
   return driver_exit_status();
+}
+
+void reset_driver_state() {
+  env_manager::restore();
+  diagnostics::global_context->finish();
+  diagnostics::global_context->initialize(static_cast<int>(option_count));
+
+  reset_option_handler_globals();
+  reset_query_state();
+  reset_command_tables();
+  reset_spec_interp_state();
+  argument_buffer.clear();
+  output_names.clear();
+  current_input = current_input_state{};
+
+  dump_dir = dump_base = dump_base_ext = aux_base = nullptr;
+  dump_dir_length = aux_base_length = 0;
+  dump_dir_dash_added = false;
+  worst_exit_status = 1;
+  pipe_signal_count = 0;
+  commands_run_count = 0;
+
+  init_compiler_table();
+  clear_prefix_list(&program_search_list);
+  clear_prefix_list(&startfile_search_list);
+  clear_prefix_list(&include_search_list);
+  multilib_dir = multilib_os_dir = multiarch_dir = nullptr;
+  reset_multilib_match_cache();
+  restore_spec_defaults();
+  md_exec_prefix_spec = md_startfile_prefix_spec = md_startfile_prefix_1_spec = "";
+
+  compare_debug_mode = 0;
+  compare_debug_options = nullptr;
+  compare_dump_names[0] = compare_dump_names[1] = nullptr;
 }
 
 } // namespace driver

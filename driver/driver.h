@@ -43,4 +43,9 @@ extern bool response_files_enabled;
 extern int worst_exit_status;
 extern int pipe_signal_count;
 
+// Puts the process back in the state a run starts from: the environment the driver
+// changed, the diagnostics context, the driver's tables, lists, specs and flags. The driver
+// programs run once and never call it.
+void reset_driver_state();
+
 } // namespace driver
