@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/compiler_table.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,16 +98,7 @@ protected:
   // Makes NAME the current input, as per-input compilation does.
   void set_input(const char* name) {
     current_input = current_input_state{};
-    current_input.name = name;
-    current_input.name_length = strlen(name);
-    const char* slash = strrchr(name, '/');
-    current_input.base_name = slash ? slash + 1 : name;
-    current_input.base_length_with_suffix = strlen(current_input.base_name);
-    const char* dot = strrchr(current_input.base_name, '.');
-    current_input.base_length_without_suffix =
-        dot ? static_cast<size_t>(dot - current_input.base_name)
-            : current_input.base_length_with_suffix;
-    current_input.suffix = dot ? dot + 1 : "";
+    set_input_file(name);
   }
 
   std::string directory;

@@ -262,6 +262,20 @@ void mark_matching_switches(const char* atom, size_t length, bool starred, bool 
 
 } // namespace
 
+namespace {
+
+// Steps over one character of a spec, or over a whole switch test (%{...}, %<..., %W{...},
+// %@{...}) after marking the switches it names.
+const char* mark_switches_at(const char* p, bool user) {
+  if (p[0] == '%' && (p[1] == '{' || p[1] == '<'))
+    return mark_switch_test(p + 2, user, p[1] == '{');
+  if (p[0] == '%' && (p[1] == 'W' || p[1] == '@') && p[2] == '{')
+    return mark_switch_test(p + 3, user, true);
+  return p + 1;
+}
+
+} // namespace
+
 const char* mark_switch_test(const char* p, bool user, bool braced) {
   for (;;) {
     p = skip_blanks(p);
@@ -294,13 +308,7 @@ const char* mark_switch_test(const char* p, bool user, bool braced) {
       return p;
     // The body: nested tests are validated too.
     while (*p && *p != ';' && *p != '}') {
-      if (p[0] == '%' && (p[1] == '{' || p[1] == '<')) {
-        p = mark_switch_test(p + 2, user, p[1] == '{');
-      } else if (p[0] == '%' && (p[1] == 'W' || p[1] == '@') && p[2] == '{') {
-        p = mark_switch_test(p + 3, user, true);
-      } else {
-        p++;
-      }
+      p = mark_switches_at(p, user);
     }
     if (!*p)
       return p;
@@ -316,13 +324,7 @@ void scan_spec_for_switches(const char* spec, bool user) {
     return;
   const char* p = spec;
   while (*p) {
-    if (p[0] == '%' && (p[1] == '{' || p[1] == '<')) {
-      p = mark_switch_test(p + 2, user, p[1] == '{');
-    } else if (p[0] == '%' && (p[1] == 'W' || p[1] == '@') && p[2] == '{') {
-      p = mark_switch_test(p + 3, user, true);
-    } else {
-      p++;
-    }
+    p = mark_switches_at(p, user);
   }
 }
 

@@ -158,10 +158,8 @@ const char* get_label_for_logical_location_kind(int32_t kind) {
   return labels[kind];
 }
 
-std::unique_ptr<xml::element> make_metadata_item(const std::string& text, const char* url) {
-  auto item = std::make_unique<xml::element>("span", true);
-  item->set_attr("class", "kob-metadata-item");
-  xml::printer xp(*item);
+// "[TEXT]", with TEXT linked to URL when there is one.
+void add_bracketed_link(xml::printer& xp, const std::string& text, const char* url) {
   xp.add_text("[");
   if (url) {
     xp.push_tag("a", true);
@@ -171,6 +169,13 @@ std::unique_ptr<xml::element> make_metadata_item(const std::string& text, const 
   if (url)
     xp.pop_tag("a");
   xp.add_text("]");
+}
+
+std::unique_ptr<xml::element> make_metadata_item(const std::string& text, const char* url) {
+  auto item = std::make_unique<xml::element>("span", true);
+  item->set_attr("class", "kob-metadata-item");
+  xml::printer xp(*item);
+  add_bracketed_link(xp, text, url);
   return item;
 }
 
@@ -282,16 +287,8 @@ std::unique_ptr<xml::element> html_builder::make_element_for_diagnostic(const di
             m_context.m_option_state->warning_option_name(info.option_id, issued_kind, info.kind)) {
       xp.add_text(" ");
       xp.push_tag_with_class("span", "kob-option", true);
-      xp.add_text("[");
       char* url = m_context.m_option_state->option_documentation_url(info.option_id);
-      if (url) {
-        xp.push_tag("a", true);
-        xp.set_attr("href", url);
-      }
-      xp.add_text(option);
-      if (url)
-        xp.pop_tag("a");
-      xp.add_text("]");
+      add_bracketed_link(xp, option, url);
       xp.pop_tag("span");
       std::free(url);
       std::free(option);
