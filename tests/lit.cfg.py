@@ -29,6 +29,39 @@ config.substitutions.append(("%bin", os.path.join(build, "bin")))
 config.substitutions.append(("%fakes", os.path.join(config.test_source_root, "fakes")))
 config.substitutions.append(("%libexec", os.path.join(stage, "libexec/kob/powerpc64le-linux-olm/16")))
 
+# The ppc64le cross binutils and C library, and qemu to run what the tests link; each test
+# that needs them says so with REQUIRES, so a machine without them skips cleanly.
+import glob
+
+
+def first(pattern):
+    found = sorted(glob.glob(pattern))
+    return found[0] if found else None
+
+
+cross_as = first("/usr/bin/powerpc64le-*linux-gnu-as")
+cross_ld = first("/usr/bin/powerpc64le-*linux-gnu-ld")
+cross_readelf = first("/usr/bin/powerpc64le-*linux-gnu-readelf")
+cross_libc = first("/usr/powerpc64le-*linux-gnu/lib/Scrt1.o")
+qemu = first("/usr/bin/qemu-ppc64le")
+
+if cross_as and cross_ld and cross_readelf and cross_libc:
+    config.available_features.add("ppc64le-cross")
+    config.substitutions.append(("%readelf", cross_readelf))
+    config.substitutions.append(("%cross_ld", cross_ld))
+    config.substitutions.append(("%cross_prefix", cross_as[:-len("as")]))
+if qemu and cross_libc:
+    config.available_features.add("qemu-ppc64le")
+    config.substitutions.append(
+        ("%qemu", qemu + " -L " + os.path.dirname(os.path.dirname(cross_libc))))
+config.substitutions.append(
+    ("%toolchain", os.path.join(config.test_source_root, "e2e", "Inputs", "make-toolchain.sh")))
+# The host's library directories must not leak into the links.
+for var in ("LIBRARY_PATH", "LPATH", "COMPILER_PATH", "KOB_EXEC_PREFIX", "KOB_COMPARE_DEBUG"):
+    config.environment.pop(var, None)
+config.substitutions.append(("%ppc64le_objs", os.path.join(build, "ppc64le")))
+config.substitutions.append(("%runtime_lib", os.path.join(stage, "lib/kob/powerpc64le-linux-olm/16")))
+
 # Headless Chromium renders the HTML reports; its tests need the browser.
 import shutil
 if shutil.which("chromium"):

@@ -1,0 +1,43 @@
+/* The calls every Modula-2 library module of this tree makes into the Modula-2 run-time
+   core, and the types of the Modula-2 convention the modules are compiled with (see
+   README.md). The core itself is not part of this tree: a program gets it from the
+   language's run-time library. */
+#ifndef KOB_RUNTIME_M2_M2RTS_H
+#define KOB_RUNTIME_M2_M2RTS_H
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef uint32_t m2_cardinal; /* CARDINAL, and the HIGH of an open array */
+typedef int32_t m2_integer;   /* INTEGER */
+typedef bool m2_boolean;      /* BOOLEAN: one byte, 0 or 1 */
+
+typedef void (*m2_module_proc)(int argc, char** argv, char** envp);
+typedef void (*m2_dep_proc)(void);
+
+void m2pim_M2RTS_RegisterModule(const char* name, const char* libname, m2_module_proc init,
+                                m2_module_proc fini, m2_dep_proc dep);
+void m2pim_M2RTS_RequestDependant(const char* modulename, const char* libname,
+                                  const char* dependantmodule, const char* dependantlibname);
+__attribute__((noreturn)) void m2pim_M2RTS_HALT(m2_integer exitcode);
+__attribute__((noreturn)) void m2pim_M2RTS_CaseException(const char* filename, m2_cardinal line,
+                                                         m2_cardinal column, const char* scope,
+                                                         const char* message);
+
+/* Defines the module's constructor, m2pim_M2_<module>_ctor, placed in the object's
+   initialisation array: it registers the module with the core under the library "m2pim". */
+#define M2_PIM_REGISTER(module)                                                                    \
+  __attribute__((constructor)) void m2pim_M2_##module##_ctor(void) {                               \
+    m2pim_M2RTS_RegisterModule(#module, "m2pim", m2pim_M2_##module##_init,                         \
+                               m2pim_M2_##module##_fini, m2pim_M2_##module##_dep);                 \
+  }
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
