@@ -298,13 +298,8 @@ m2_boolean m2pim_M2WIDESET_GreEqu(const void* left, m2_cardinal lhigh, const voi
 }
 
 /* Registration: the module's initialisation and finalisation have nothing to do. */
-void m2pim_M2_M2WIDESET_init(int argc, char** argv, char** envp) {
-  (void)argc, (void)argv, (void)envp;
-}
-
-void m2pim_M2_M2WIDESET_fini(int argc, char** argv, char** envp) {
-  (void)argc, (void)argv, (void)envp;
-}
+M2_EMPTY_MODULE_PROC(m2pim_M2_M2WIDESET_init)
+M2_EMPTY_MODULE_PROC(m2pim_M2_M2WIDESET_fini)
 
 void m2pim_M2_M2WIDESET_dep(void) {
   m2pim_M2RTS_RequestDependant("M2WIDESET", "m2pim", "SYSTEM", "m2pim");

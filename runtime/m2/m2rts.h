@@ -6,6 +6,7 @@
 #define KOB_RUNTIME_M2_M2RTS_H
 
 #include <stdbool.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -23,18 +24,36 @@ void m2pim_M2RTS_RegisterModule(const char* name, const char* libname, m2_module
                                 m2_module_proc fini, m2_dep_proc dep);
 void m2pim_M2RTS_RequestDependant(const char* modulename, const char* libname,
                                   const char* dependantmodule, const char* dependantlibname);
+void m2iso_M2RTS_RegisterModule(const char* name, const char* libname, m2_module_proc init,
+                                m2_module_proc fini, m2_dep_proc dep);
+void m2iso_M2RTS_RequestDependant(const char* modulename, const char* libname,
+                                  const char* dependantmodule, const char* dependantlibname);
 __attribute__((noreturn)) void m2pim_M2RTS_HALT(m2_integer exitcode);
 __attribute__((noreturn)) void m2pim_M2RTS_CaseException(const char* filename, m2_cardinal line,
                                                          m2_cardinal column, const char* scope,
                                                          const char* message);
 
-/* Defines the module's constructor, m2pim_M2_<module>_ctor, placed in the object's
-   initialisation array: it registers the module with the core under the library "m2pim". */
-#define M2_PIM_REGISTER(module)                                                                    \
-  __attribute__((constructor)) void m2pim_M2_##module##_ctor(void) {                               \
-    m2pim_M2RTS_RegisterModule(#module, "m2pim", m2pim_M2_##module##_init,                         \
-                               m2pim_M2_##module##_fini, m2pim_M2_##module##_dep);                 \
+/* Defines the module's constructor, <lib>_M2_<module>_ctor, placed in the object's
+   initialisation array: it registers the module with the core of its library ("m2pim" or
+   "m2iso") and the module's procedures <lib>_M2_<module>_init, _fini and _dep. */
+#define M2_REGISTER(lib, module)                                                                   \
+  __attribute__((constructor)) void lib##_M2_##module##_ctor(void) {                               \
+    lib##_M2RTS_RegisterModule(#module, #lib, lib##_M2_##module##_init, lib##_M2_##module##_fini,  \
+                               lib##_M2_##module##_dep);                                           \
   }
+#define M2_PIM_REGISTER(module) M2_REGISTER(m2pim, module)
+
+/* A module's _init or _fini with nothing to do. */
+#define M2_EMPTY_MODULE_PROC(name)                                                                 \
+  void name(int argc, char** argv, char** envp) {                                                  \
+    (void)argc, (void)argv, (void)envp;                                                            \
+  }
+
+/* Reports the end of a CASE statement without ELSE that no label matched: the core's case
+   exception names the module's source, the place and the procedure. */
+#define M2_CASE_EXCEPTION(file, procedure)                                                         \
+  m2pim_M2RTS_CaseException(file, __LINE__, 1, procedure,                                          \
+                            "this CASE statement does not have an ELSE statement")
 
 #ifdef __cplusplus
 }

@@ -8,27 +8,52 @@
 #include "tests/fakes/runtime-cores/fake_cores.h"
 
 enum { max_modules = 16 };
-static m2_dep_proc deps[max_modules];
+static struct {
+  m2_module_proc init;
+  m2_dep_proc dep;
+} modules[max_modules];
 static int module_count;
 
 static const char* shown(const char* s) {
   return s ? s : "(null)";
 }
 
+static void register_module(const char* core, const char* name, const char* libname,
+                            m2_module_proc init, m2_module_proc fini, m2_dep_proc dep) {
+  printf("%sRegisterModule %s %s init=%s fini=%s dep=%s\n", core, name, libname,
+         init ? "yes" : "no", fini ? "yes" : "no", dep ? "yes" : "no");
+  fflush(stdout);
+  if (module_count < max_modules) {
+    modules[module_count].init = init;
+    modules[module_count++].dep = dep;
+  }
+}
+
+static void request(const char* core, const char* modulename, const char* libname,
+                    const char* dependantmodule, const char* dependantlibname) {
+  printf("%sRequestDependant %s %s %s %s\n", core, shown(modulename), shown(libname),
+         shown(dependantmodule), shown(dependantlibname));
+  fflush(stdout);
+}
+
 void m2pim_M2RTS_RegisterModule(const char* name, const char* libname, m2_module_proc init,
                                 m2_module_proc fini, m2_dep_proc dep) {
-  printf("RegisterModule %s %s init=%s fini=%s dep=%s\n", name, libname, init ? "yes" : "no",
-         fini ? "yes" : "no", dep ? "yes" : "no");
-  fflush(stdout);
-  if (module_count < max_modules)
-    deps[module_count++] = dep;
+  register_module("", name, libname, init, fini, dep);
 }
 
 void m2pim_M2RTS_RequestDependant(const char* modulename, const char* libname,
                                   const char* dependantmodule, const char* dependantlibname) {
-  printf("RequestDependant %s %s %s %s\n", shown(modulename), shown(libname),
-         shown(dependantmodule), shown(dependantlibname));
-  fflush(stdout);
+  request("", modulename, libname, dependantmodule, dependantlibname);
+}
+
+void m2iso_M2RTS_RegisterModule(const char* name, const char* libname, m2_module_proc init,
+                                m2_module_proc fini, m2_dep_proc dep) {
+  register_module("m2iso ", name, libname, init, fini, dep);
+}
+
+void m2iso_M2RTS_RequestDependant(const char* modulename, const char* libname,
+                                  const char* dependantmodule, const char* dependantlibname) {
+  request("m2iso ", modulename, libname, dependantmodule, dependantlibname);
 }
 
 void m2pim_M2RTS_HALT(m2_integer exitcode) {
@@ -47,5 +72,10 @@ void m2pim_M2RTS_CaseException(const char* filename, m2_cardinal line, m2_cardin
 
 void fake_m2_run_dependencies(void) {
   for (int i = 0; i < module_count; i++)
-    deps[i]();
+    modules[i].dep();
+}
+
+void fake_m2_run_initialisers(int argc, char** argv, char** envp) {
+  for (int i = 0; i < module_count; i++)
+    modules[i].init(argc, argv, envp);
 }

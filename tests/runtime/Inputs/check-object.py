@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks a ppc64le run-time object with the cross binutils: a relocatable 64-bit
-little-endian PowerPC file, its symbols (as nm prints their kinds and names) equal to a
-golden list, and the entries of its initialisation and finalisation arrays naming the given
+little-endian PowerPC file, its external symbols, defined and undefined (as nm -g prints
+their kinds and names), equal to a golden list, and the entries of its initialisation and finalisation arrays naming the given
 functions.
 
 Usage: check-object.py BINUTILS_PREFIX OBJECT GOLDEN [--init NAME] [--fini NAME]"""
@@ -30,13 +30,13 @@ def main():
         if want not in header:
             problems.append(f"header lacks {want!r}")
 
-    symbols, addresses = [], {}
+    symbols = [" ".join(line.split()[-2:])
+               for line in run(a.prefix + "nm", "-g", a.object).splitlines()]
+    addresses = {}
     for line in run(a.prefix + "nm", a.object).splitlines():
         parts = line.split()
-        kind, name = parts[-2], parts[-1]
-        symbols.append(f"{kind} {name}")
         if len(parts) == 3:
-            addresses[(int(parts[0], 16), name)] = kind
+            addresses[(int(parts[0], 16), parts[2])] = parts[1]
     golden = [l for l in open(a.golden).read().splitlines() if l and not l.startswith("#")]
     if sorted(symbols) != sorted(golden):
         extra = sorted(set(symbols) - set(golden))
