@@ -196,9 +196,7 @@ M2_EMPTY_MODULE_PROC(m2pim_M2_BinDict_init)
 M2_EMPTY_MODULE_PROC(m2pim_M2_BinDict_fini)
 
 void m2pim_M2_BinDict_dep(void) {
-  m2pim_M2RTS_RequestDependant("BinDict", "m2pim", "Storage", "m2pim");
-  m2pim_M2RTS_RequestDependant("BinDict", "m2pim", "SYSTEM", "m2pim");
-  m2pim_M2RTS_RequestDependant("BinDict", "m2pim", NULL, NULL);
+  M2_REQUEST_IMPORTS(m2pim, BinDict, {"Storage", "m2pim"}, {"SYSTEM", "m2pim"});
 }
 
 M2_PIM_REGISTER(BinDict)

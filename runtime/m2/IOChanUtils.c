@@ -13,13 +13,8 @@ M2_EMPTY_MODULE_PROC(m2iso_M2_IOChanUtils_init)
 M2_EMPTY_MODULE_PROC(m2iso_M2_IOChanUtils_fini)
 
 void m2iso_M2_IOChanUtils_dep(void) {
-  m2iso_M2RTS_RequestDependant("IOChanUtils", "m2iso", "IOChan", "m2iso");
-  m2iso_M2RTS_RequestDependant("IOChanUtils", "m2iso", "SFIO", "m2pim");
-  m2iso_M2RTS_RequestDependant("IOChanUtils", "m2iso", "RTio", "m2iso");
-  m2iso_M2RTS_RequestDependant("IOChanUtils", "m2iso", "DynamicStrings", "m2pim");
-  m2iso_M2RTS_RequestDependant("IOChanUtils", "m2iso", "FIO", "m2pim");
-  m2iso_M2RTS_RequestDependant("IOChanUtils", "m2iso", "IOChan", "m2iso");
-  m2iso_M2RTS_RequestDependant("IOChanUtils", "m2iso", NULL, NULL);
+  M2_REQUEST_IMPORTS(m2iso, IOChanUtils, {"IOChan", "m2iso"}, {"SFIO", "m2pim"}, {"RTio", "m2iso"},
+                     {"DynamicStrings", "m2pim"}, {"FIO", "m2pim"}, {"IOChan", "m2iso"});
 }
 
 M2_REGISTER(m2iso, IOChanUtils)

@@ -465,12 +465,10 @@ void m2pim_M2_M2Diagnostic_init(int argc, char** argv, char** envp) {
 M2_EMPTY_MODULE_PROC(m2pim_M2_M2Diagnostic_fini)
 
 void m2pim_M2_M2Diagnostic_dep(void) {
-  static const char* const imports[] = {"ASCII",          "Selective", "StringConvert",
-                                        "Storage",        "Indexing",  "DynamicStrings",
-                                        "DynamicStrings", "Indexing",  "DynamicStrings"};
-  for (size_t i = 0; i < sizeof imports / sizeof imports[0]; i++)
-    m2pim_M2RTS_RequestDependant("M2Diagnostic", "m2pim", imports[i], "m2pim");
-  m2pim_M2RTS_RequestDependant("M2Diagnostic", "m2pim", NULL, NULL);
+  M2_REQUEST_IMPORTS(m2pim, M2Diagnostic, {"ASCII", "m2pim"}, {"Selective", "m2pim"},
+                     {"StringConvert", "m2pim"}, {"Storage", "m2pim"}, {"Indexing", "m2pim"},
+                     {"DynamicStrings", "m2pim"}, {"DynamicStrings", "m2pim"},
+                     {"Indexing", "m2pim"}, {"DynamicStrings", "m2pim"});
 }
 
 M2_PIM_REGISTER(M2Diagnostic)

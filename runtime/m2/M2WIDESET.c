@@ -302,11 +302,8 @@ M2_EMPTY_MODULE_PROC(m2pim_M2_M2WIDESET_init)
 M2_EMPTY_MODULE_PROC(m2pim_M2_M2WIDESET_fini)
 
 void m2pim_M2_M2WIDESET_dep(void) {
-  m2pim_M2RTS_RequestDependant("M2WIDESET", "m2pim", "SYSTEM", "m2pim");
-  m2pim_M2RTS_RequestDependant("M2WIDESET", "m2pim", "Builtins", "m2pim");
-  m2pim_M2RTS_RequestDependant("M2WIDESET", "m2pim", "libc", "m2pim");
-  m2pim_M2RTS_RequestDependant("M2WIDESET", "m2pim", "SYSTEM", "m2pim");
-  m2pim_M2RTS_RequestDependant("M2WIDESET", "m2pim", NULL, NULL);
+  M2_REQUEST_IMPORTS(m2pim, M2WIDESET, {"SYSTEM", "m2pim"}, {"Builtins", "m2pim"},
+                     {"libc", "m2pim"}, {"SYSTEM", "m2pim"});
 }
 
 M2_PIM_REGISTER(M2WIDESET)

@@ -26,11 +26,8 @@ M2_EMPTY_MODULE_PROC(m2pim_M2_StringFileSysOp_init)
 M2_EMPTY_MODULE_PROC(m2pim_M2_StringFileSysOp_fini)
 
 void m2pim_M2_StringFileSysOp_dep(void) {
-  m2pim_M2RTS_RequestDependant("StringFileSysOp", "m2pim", "CFileSysOp", "m2pim");
-  m2pim_M2RTS_RequestDependant("StringFileSysOp", "m2pim", "DynamicStrings", "m2pim");
-  m2pim_M2RTS_RequestDependant("StringFileSysOp", "m2pim", "DynamicStrings", "m2pim");
-  m2pim_M2RTS_RequestDependant("StringFileSysOp", "m2pim", "CFileSysOp", "m2pim");
-  m2pim_M2RTS_RequestDependant("StringFileSysOp", "m2pim", NULL, NULL);
+  M2_REQUEST_IMPORTS(m2pim, StringFileSysOp, {"CFileSysOp", "m2pim"}, {"DynamicStrings", "m2pim"},
+                     {"DynamicStrings", "m2pim"}, {"CFileSysOp", "m2pim"});
 }
 
 M2_PIM_REGISTER(StringFileSysOp)

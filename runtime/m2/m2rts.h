@@ -43,6 +43,28 @@ __attribute__((noreturn)) void m2pim_M2RTS_CaseException(const char* filename, m
   }
 #define M2_PIM_REGISTER(module) M2_REGISTER(m2pim, module)
 
+/* Requests a module's imports in order, then the end of the list (two null names), through
+   the core of the module's library. */
+typedef void (*m2_request_proc)(const char* modulename, const char* libname,
+                                const char* dependantmodule, const char* dependantlibname);
+struct m2_import {
+  const char* module;
+  const char* library;
+};
+static inline void m2_request_imports(m2_request_proc request, const char* module,
+                                      const char* library, const struct m2_import* imports,
+                                      size_t count) {
+  for (size_t i = 0; i < count; i++)
+    request(module, library, imports[i].module, imports[i].library);
+  request(module, library, NULL, NULL);
+}
+#define M2_REQUEST_IMPORTS(lib, module, ...)                                                       \
+  do {                                                                                             \
+    static const struct m2_import imports[] = {__VA_ARGS__};                                       \
+    m2_request_imports(lib##_M2RTS_RequestDependant, #module, #lib, imports,                       \
+                       sizeof imports / sizeof imports[0]);                                        \
+  } while (0)
+
 /* A module's _init or _fini with nothing to do. */
 #define M2_EMPTY_MODULE_PROC(name)                                                                 \
   void name(int argc, char** argv, char** envp) {                                                  \
