@@ -12,7 +12,7 @@
 
 namespace {
 
-bool quiet(cpp_reader*, int32_t, int32_t, const char*, va_list*) {
+bool quiet(cpp_processor*, int32_t, int32_t, ranged_location*, const char*, va_list*) {
   return true;
 }
 
@@ -44,14 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (backslashes % 2)
     body += 'x';
 
-  cpp_reader reader;
-  reader.on_diagnostic = quiet;
+  const bool cxx = (mode & 0x01) != 0;
+  cpp_processor* created = cpp_create_processor(cxx ? CLK_CXX23 : CLK_STDC2Y, nullptr, nullptr);
+  cpp_processor& reader = *created;
+  reader.hooks.on_diagnostic = quiet;
   reader.options.bytes_big_endian = 0;
-  reader.options.cplusplus = (mode & 0x01) != 0;
-  reader.options.lang = reader.options.cplusplus ? CLK_CXX23 : CLK_STDC2Y;
-  reader.options.cxx23_multichar_errors = reader.options.cplusplus;
-  reader.options.delimited_escapes = reader.options.named_uc_escapes = (mode & 0x02) != 0;
-  reader.options.xid_identifiers = (mode & 0x04) != 0;
+  reader.options.delimited_escapes = reader.options.named_escapes = (mode & 0x02) != 0;
+  reader.options.xid_rules = (mode & 0x04) != 0;
   init_reader_converters(&reader);
   const prefix_kind& pk = prefixes[((mode >> 3) & 7) % 5];
   const bool raw = (mode & 0x40) != 0;
@@ -93,10 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     interpret_charconst(&reader, &ctoken, pk.char_kind, &seen, &is_unsigned);
   }
 
-  identifier_table table;
-  interpret_identifier_ucns(&reader, &table, reinterpret_cast<const uint8_t*>(body.data()),
-                            body.size());
+  interpret_identifier_ucns(&reader, reinterpret_cast<const uint8_t*>(body.data()), body.size());
   is_valid_identifier(&reader, body.c_str());
-  close_iconv_descriptors(&reader);
+  cpp_destroy_processor(created);
   return 0;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-bool quiet(cpp_reader*, int32_t, int32_t, const char*, va_list*) {
+bool quiet(cpp_processor*, int32_t, int32_t, ranged_location*, const char*, va_list*) {
   return true;
 }
 
@@ -25,15 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* text = data + 1;
   const uint8_t* limit = data + size;
 
-  cpp_reader reader;
-  reader.on_diagnostic = quiet;
+  const bool cxx = (mode & 0x01) != 0;
+  cpp_processor* created = cpp_create_processor(cxx ? CLK_CXX23 : CLK_STDC2Y, nullptr, nullptr);
+  cpp_processor& reader = *created;
+  reader.hooks.on_diagnostic = quiet;
   reader.options.bytes_big_endian = 0;
-  reader.options.cplusplus = (mode & 0x01) != 0;
-  reader.options.lang = reader.options.cplusplus ? CLK_CXX23 : CLK_STDC2Y;
-  reader.options.delimited_escapes = reader.options.named_uc_escapes = (mode & 0x02) != 0;
-  reader.options.cpp_pedantic = reader.options.std = (mode & 0x04) != 0;
-  reader.options.xid_identifiers = (mode & 0x08) != 0;
-  reader.options.warn_dollars = 1;
+  reader.options.delimited_escapes = reader.options.named_escapes = (mode & 0x02) != 0;
+  reader.options.pedantic_mode = reader.options.strict_standard = (mode & 0x04) != 0;
+  reader.options.xid_rules = (mode & 0x08) != 0;
+  reader.options.warn_dollar_once = 1;
   init_reader_converters(&reader);
   const cset_converter* converters[] = {&reader.narrow_converter, &reader.char16_converter,
                                         &reader.char32_converter, &reader.wide_converter};
@@ -96,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (length <= uname_max_length)
     (void)lookup_unicode_name(name, length, uname2c_root(), nullptr);
-  close_iconv_descriptors(&reader);
+  cpp_destroy_processor(created);
   return 0;
 }

@@ -344,7 +344,7 @@ bool iconv_converter(iconv_t cd, const uint8_t* in, size_t n, conversion_buffer*
   return true;
 }
 
-cset_converter open_converter(cpp_reader* reader, const char* to, const char* from) {
+cset_converter open_converter(cpp_processor* reader, const char* to, const char* from) {
   cset_converter result;
   result.from = from;
   result.to = to;
@@ -377,12 +377,12 @@ cset_converter open_converter(cpp_reader* reader, const char* to, const char* fr
   return result;
 }
 
-cset_converter open_converter(cpp_reader* reader, const char* from) {
+cset_converter open_converter(cpp_processor* reader, const char* from) {
   return open_converter(reader, "UTF-8", from);
 }
 
-void init_reader_converters(cpp_reader* reader) {
-  cpp_option_set* options = cpp_get_options(reader);
+void init_reader_converters(cpp_processor* reader) {
+  cpp_option_set* options = &reader->options;
   bool big_endian = options->bytes_big_endian != 0;
   const char* default_wide;
   if (options->wchar_precision >= 32)
@@ -407,7 +407,7 @@ void init_reader_converters(cpp_reader* reader) {
   reader->wide_converter.width = static_cast<int32_t>(options->wchar_precision);
 }
 
-void close_iconv_descriptors(cpp_reader* reader) {
+void close_iconv_descriptors(cpp_processor* reader) {
   cset_converter* all[] = {&reader->narrow_converter,      &reader->utf8_converter,
                            &reader->char16_converter,      &reader->char32_converter,
                            &reader->wide_converter,        &reader->reverse_narrow_converter,
@@ -420,7 +420,7 @@ void close_iconv_descriptors(cpp_reader* reader) {
   }
 }
 
-cset_converter* converter_for_token_kind(cpp_reader* reader, cpp_token_kind kind) {
+cset_converter* converter_for_token_kind(cpp_processor* reader, cpp_token_kind kind) {
   switch (kind) {
   case cpp_token_kind::WCHAR:
   case cpp_token_kind::WSTRING:
@@ -439,7 +439,7 @@ cset_converter* converter_for_token_kind(cpp_reader* reader, cpp_token_kind kind
   }
 }
 
-const uint8_t* convert_input_to_utf8(cpp_reader* reader, const char* input_charset, uint8_t* buffer,
+const uint8_t* convert_input_to_utf8(cpp_processor* reader, const char* input_charset, uint8_t* buffer,
                                      size_t capacity, size_t length, uint8_t** out_start,
                                      size_t* out_size) {
   cset_converter input_cset = open_converter(reader, input_charset);
@@ -497,7 +497,7 @@ size_t utf8_bom_length(const uint8_t* bytes, size_t length) {
   return 0;
 }
 
-uint8_t host_char_to_execution(cpp_reader* reader, uint32_t c) {
+uint8_t host_char_to_execution(cpp_processor* reader, uint32_t c) {
   if (c > 0x7E) {
     cpp_report(reader, level_internal, "character 0x%lx is not in the basic source character set",
                static_cast<unsigned long>(c));
@@ -526,7 +526,7 @@ uint8_t host_char_to_execution(cpp_reader* reader, uint32_t c) {
   return result;
 }
 
-bool translate_string(cpp_reader* reader, const cpp_string* in, cpp_string* out,
+bool translate_string(cpp_processor* reader, const cpp_string* in, cpp_string* out,
                       cpp_token_kind kind, bool reverse) {
   cset_converter* cvt;
   if (!reverse) {

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct cpp_reader;
+struct cpp_processor;
 
 // Code point as the decoder returns it: up to 31 bits (six-byte UTF-8 forms are decoded).
 using cppchar_t = uint32_t;
@@ -79,16 +79,16 @@ bool char_count_converter(iconv_t cd, const uint8_t* in, size_t n, conversion_bu
 
 // Opens the converter from `from` to `to`. Never fails: a pair that iconv cannot open is
 // reported through the reader (when there is one) and falls back to copy_converter.
-cset_converter open_converter(cpp_reader* reader, const char* to, const char* from);
+cset_converter open_converter(cpp_processor* reader, const char* to, const char* from);
 // The same with `to` fixed as "UTF-8".
-cset_converter open_converter(cpp_reader* reader, const char* from);
+cset_converter open_converter(cpp_processor* reader, const char* from);
 
 // Fills the reader's five forward converters from its options.
-void init_reader_converters(cpp_reader* reader);
+void init_reader_converters(cpp_processor* reader);
 // Closes the iconv descriptors of the reader's seven converters.
-void close_iconv_descriptors(cpp_reader* reader);
+void close_iconv_descriptors(cpp_processor* reader);
 
-cset_converter* converter_for_token_kind(cpp_reader* reader, cpp_token_kind kind);
+cset_converter* converter_for_token_kind(cpp_processor* reader, cpp_token_kind kind);
 
 // Converts a whole input file from `input_charset` to UTF-8. `buffer` (of `capacity` bytes,
 // `length` used) is taken over: it is either returned as the result's block or freed.
@@ -98,7 +98,7 @@ cset_converter* converter_for_token_kind(cpp_reader* reader, cpp_token_kind kind
 // block to free) still points at it. Without a reader a conversion failure frees
 // everything and answers null with *out_start null and *out_size 0; with a reader it is
 // reported and the partial output kept.
-const uint8_t* convert_input_to_utf8(cpp_reader* reader, const char* input_charset, uint8_t* buffer,
+const uint8_t* convert_input_to_utf8(cpp_processor* reader, const char* input_charset, uint8_t* buffer,
                                      size_t capacity, size_t length, uint8_t** out_start,
                                      size_t* out_size);
 
@@ -107,11 +107,11 @@ bool is_utf8_charset_name(const char* name);
 size_t utf8_bom_length(const uint8_t* bytes, size_t length);
 
 // The execution-character-set byte of a basic source character (0 after a report).
-uint8_t host_char_to_execution(cpp_reader* reader, uint32_t c);
+uint8_t host_char_to_execution(cpp_processor* reader, uint32_t c);
 
 // Converts `in` with the converter for `kind` (or back to the source character set when
 // `reverse`); on success *out holds a new allocation the caller frees.
-bool translate_string(cpp_reader* reader, const cpp_string* in, cpp_string* out,
+bool translate_string(cpp_processor* reader, const cpp_string* in, cpp_string* out,
                       cpp_token_kind kind, bool reverse);
 
 // Whether the run is entirely valid UTF-8 of at most U+10FFFF (an empty run is).

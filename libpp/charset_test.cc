@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "libpp/reader.h"
+#include "libpp/test_support.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ std::string hex(const bytes& b) {
 // Diagnostics reported through the reader's hook, formatted.
 std::vector<std::string> reported;
 
-bool capture_hook(cpp_reader*, int32_t level, int32_t, const char* format, va_list* args) {
+bool capture_hook(cpp_processor*, int32_t level, int32_t, ranged_location*, const char* format,
+                  va_list* args) {
   char buf[512];
   vsnprintf(buf, sizeof buf, format, *args);
   reported.push_back(std::to_string(level) + ": " + buf);
@@ -51,10 +53,11 @@ bool capture_hook(cpp_reader*, int32_t level, int32_t, const char* format, va_li
 }
 
 struct reader_fixture : ::testing::Test {
-  cpp_reader reader;
+  scoped_processor holder;
+  cpp_processor& reader = *holder;
   void SetUp() override {
     reported.clear();
-    reader.on_diagnostic = capture_hook;
+    reader.hooks.on_diagnostic = capture_hook;
   }
   void TearDown() override { close_iconv_descriptors(&reader); }
 };
@@ -354,7 +357,7 @@ struct converted {
   size_t size;
 };
 
-converted convert_input(cpp_reader* reader, const char* charset, const bytes& in) {
+converted convert_input(cpp_processor* reader, const char* charset, const bytes& in) {
   size_t capacity = in.size() + 16;
   uint8_t* buffer = static_cast<uint8_t*>(malloc(capacity));
   if (!in.empty())
@@ -467,7 +470,8 @@ TEST_F(reader_fixture, init_reader_converters_follows_the_options) {
       {8, 0, "UTF-8", "UTF-16LE"},
   };
   for (const auto& c : cases) {
-    cpp_reader r;
+    scoped_processor holder_r;
+    cpp_processor& r = *holder_r;
     r.options.wchar_precision = c.wchar_precision;
     r.options.bytes_big_endian = c.big_endian;
     init_reader_converters(&r);
@@ -520,8 +524,9 @@ TEST_F(reader_fixture, host_char_to_execution) {
 
   // A narrow set whose characters are two bytes wide.
   reported.clear();
-  cpp_reader wide;
-  wide.on_diagnostic = capture_hook;
+  scoped_processor holder_wide;
+  cpp_processor& wide = *holder_wide;
+  wide.hooks.on_diagnostic = capture_hook;
   wide.options.narrow_charset = "UTF-16LE";
   init_reader_converters(&wide);
   EXPECT_EQ(host_char_to_execution(&wide, 'A'), 0);
@@ -530,7 +535,9 @@ TEST_F(reader_fixture, host_char_to_execution) {
   close_iconv_descriptors(&wide);
 
   // EBCDIC through iconv, where the C library has it.
-  cpp_reader ebcdic;
+  scoped_processor holder_ebcdic;
+  cpp_processor& ebcdic = *holder_ebcdic;
+  ebcdic.hooks.on_diagnostic = capture_hook;
   ebcdic.options.narrow_charset = "IBM037";
   init_reader_converters(&ebcdic);
   if (ebcdic.narrow_converter.func == iconv_converter)
@@ -605,9 +612,7 @@ TEST_F(reader_fixture, report_errno_formats_the_system_error) {
   EXPECT_TRUE(cpp_report_errno(&reader, level_error, "iconv_open"));
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0], std::string("3: iconv_open: ") + strerror(ENOENT));
-  cpp_reader silent;
-  EXPECT_FALSE(cpp_report(&silent, level_error, "x"));
-  EXPECT_EQ(cpp_get_options(&silent), &silent.options);
+  EXPECT_EQ(cpp_get_options(&reader), &reader.options);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "libpp/charset.h"
+#include "libpp/reader.h"
 #include "libutil/memory.h"
 
 namespace {
@@ -85,3 +86,8 @@ converted_source read_converted_source(const char* path, const char* input_chars
   return converted_source{reinterpret_cast<char*>(start),
                           reinterpret_cast<char*>(const_cast<uint8_t*>(text)), size};
 }
+
+// The reader's file layer (search chains, file and directory tables) joins with include
+// search; until then a reader has nothing to set up or tear down.
+void init_file_layer(cpp_processor*) {}
+void teardown_file_layer(cpp_processor*) {}

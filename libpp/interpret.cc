@@ -20,7 +20,7 @@ void skip_location(literal_location_reader* reader) {
     reader->get_next();
 }
 
-bool convert_run(cpp_reader* reader, const cset_converter& converter, const uint8_t* from, size_t n,
+bool convert_run(cpp_processor* reader, const cset_converter& converter, const uint8_t* from, size_t n,
                  conversion_buffer* out) {
   if (out == nullptr || n == 0)
     return true;
@@ -75,7 +75,7 @@ cppchar_t truncate_value(cppchar_t value, int64_t width, bool unsigned_value) {
 
 } // namespace
 
-bool cpp_interpret_string_1(cpp_reader* reader, const cpp_string* from, size_t count,
+bool cpp_interpret_string_1(cpp_processor* reader, const cpp_string* from, size_t count,
                             cpp_string* out, cpp_token_kind kind,
                             literal_location_reader* location_readers, escape_range_list* ranges) {
   if ((location_readers == nullptr) != (ranges == nullptr))
@@ -180,12 +180,12 @@ bool cpp_interpret_string_1(cpp_reader* reader, const cpp_string* from, size_t c
   return true;
 }
 
-bool interpret_string_translated(cpp_reader* reader, const cpp_string* from, size_t count,
+bool interpret_string_translated(cpp_processor* reader, const cpp_string* from, size_t count,
                                  cpp_string* out, cpp_token_kind kind) {
   return cpp_interpret_string_1(reader, from, count, out, kind, nullptr, nullptr);
 }
 
-bool interpret_string(cpp_reader* reader, const cpp_string* from, size_t count, cpp_string* out,
+bool interpret_string(cpp_processor* reader, const cpp_string* from, size_t count, cpp_string* out,
                       cpp_token_kind kind) {
   const cset_converter saved = reader->narrow_converter;
   reader->narrow_converter.func = copy_converter;
@@ -198,7 +198,7 @@ bool interpret_string(cpp_reader* reader, const cpp_string* from, size_t count, 
   return ok;
 }
 
-const char* literal_byte_ranges(cpp_reader* reader, const cpp_string* from,
+const char* literal_byte_ranges(cpp_processor* reader, const cpp_string* from,
                                 literal_location_reader* location_readers, size_t count,
                                 escape_range_list* ranges, cpp_token_kind kind) {
   if (converter_for_token_kind(reader, kind)->func != copy_converter)
@@ -209,7 +209,7 @@ const char* literal_byte_ranges(cpp_reader* reader, const cpp_string* from,
   return nullptr;
 }
 
-size_t count_literal_chars(cpp_reader* reader, const cpp_string* token, cpp_token_kind kind) {
+size_t count_literal_chars(cpp_processor* reader, const cpp_string* token, cpp_token_kind kind) {
   diagnostic_suppressor quiet(reader);
   const convert_fn saved = reader->narrow_converter.func;
   reader->narrow_converter.func = char_count_converter;
@@ -222,9 +222,8 @@ size_t count_literal_chars(cpp_reader* reader, const cpp_string* token, cpp_toke
   return result.length;
 }
 
-cppchar_t interpret_charconst(cpp_reader* reader, const cpp_string* token, cpp_token_kind kind,
-                              unsigned* chars_seen, int* unsignedp,
-                              const charconst_target& target) {
+cppchar_t interpret_charconst(cpp_processor* reader, const cpp_string* token, cpp_token_kind kind,
+                              unsigned* chars_seen, int* unsignedp) {
   *chars_seen = 0;
   *unsignedp = 0;
   if (token->length <= 2 + charconst_prefix_length(kind)) {
@@ -241,7 +240,7 @@ cppchar_t interpret_charconst(cpp_reader* reader, const cpp_string* token, cpp_t
 
   if (kind == cpp_token_kind::CHAR || kind == cpp_token_kind::UTF8CHAR) {
     const size_t n = str.length - 1;
-    const size_t max_chars = static_cast<size_t>(target.int_precision / w);
+    const size_t max_chars = static_cast<size_t>(opts.int_type_precision / w);
     const cppchar_t mask = w >= 32 ? ~cppchar_t{0} : (cppchar_t{1} << w) - 1;
     for (size_t i = 0; i < n; i++) {
       const cppchar_t c = str.text[i] & mask;
@@ -257,7 +256,7 @@ cppchar_t interpret_charconst(cpp_reader* reader, const cpp_string* token, cpp_t
       seen = 1;
       done = true;
     }
-    if (!done && opts.cplusplus && n > 1) {
+    if (!done && opts.is_cxx && n > 1) {
       const size_t chars = count_literal_chars(reader, token, kind);
       if (chars != 0 && chars < n + 1) {
         bool issued;
@@ -283,19 +282,19 @@ cppchar_t interpret_charconst(cpp_reader* reader, const cpp_string* token, cpp_t
                    "bytes",
                    static_cast<long>(n), static_cast<long>(max_chars));
         seen = max_chars;
-      } else if (n > 1 && target.warn_multichar) {
+      } else if (n > 1 && opts.warn_multichar) {
         cpp_report_warning(reader, reason_multichar, "multi-character character constant");
       }
     }
     int64_t width;
     bool unsigned_value;
     if (seen > 1) {
-      width = target.int_precision;
+      width = opts.int_type_precision;
       unsigned_value = false;
     } else {
       width = w;
       unsigned_value =
-          kind == cpp_token_kind::UTF8CHAR ? target.unsigned_utf8char : target.unsigned_char;
+          kind == cpp_token_kind::UTF8CHAR ? opts.unsigned_utf8char : opts.unsigned_char;
     }
     result = truncate_value(result, width, unsigned_value);
     *chars_seen = static_cast<unsigned>(seen);
@@ -320,10 +319,11 @@ cppchar_t interpret_charconst(cpp_reader* reader, const cpp_string* token, cpp_t
                                 ? "character not encodable in a single code unit"
                                 : "multi-character literal cannot have an encoding prefix";
       const bool error =
-          opts.cplusplus && (kind != cpp_token_kind::WCHAR || opts.cxx23_multichar_errors);
+          opts.is_cxx && (kind != cpp_token_kind::WCHAR ||
+                          (opts.language >= CLK_GNUCXX23 && opts.language <= CLK_CXX26));
       cpp_report(reader, error ? level_error : level_warning, message);
     }
-    const bool unsigned_value = kind == cpp_token_kind::WCHAR ? target.unsigned_wchar : true;
+    const bool unsigned_value = kind == cpp_token_kind::WCHAR ? opts.unsigned_wchar : true;
     result = truncate_value(result, big_w, unsigned_value);
     *chars_seen = 1;
     *unsignedp = unsigned_value;
@@ -332,8 +332,8 @@ cppchar_t interpret_charconst(cpp_reader* reader, const cpp_string* token, cpp_t
   return result;
 }
 
-identifier_node* interpret_identifier_ucns(cpp_reader* reader, identifier_table* table,
-                                           const uint8_t* spelling, size_t length) {
+cpp_ident_node* interpret_identifier_ucns(cpp_processor* reader, const uint8_t* spelling,
+                                          size_t length) {
   // A UCN spelling is never shorter than its UTF-8 form (6 bytes for 31 bits), but
   // \u{X} is 5 bytes: double the length plus slack covers every form.
   std::vector<uint8_t> scratch(length * 2 + 8);
@@ -384,11 +384,10 @@ identifier_node* interpret_identifier_ucns(cpp_reader* reader, identifier_table*
       cpp_report_errno(reader, level_error, "converting UCN to source character set");
     }
   }
-  return identifier_table_lookup(table, scratch.data(), static_cast<size_t>(q - scratch.data()),
-                                 true);
+  return cpp_lookup_identifier(reader, scratch.data(), static_cast<size_t>(q - scratch.data()));
 }
 
-bool check_identifier_char(cpp_reader* reader, const uint8_t** cursor, const uint8_t* limit,
+bool check_identifier_char(cpp_processor* reader, const uint8_t** cursor, const uint8_t* limit,
                            int identifier_pos, normalize_state* state, cppchar_t* code_point) {
   const uint8_t* start = *cursor;
   size_t left = static_cast<size_t>(limit - start);
@@ -402,7 +401,7 @@ bool check_identifier_char(cpp_reader* reader, const uint8_t** cursor, const uin
     const int cls = check_ucn_in_identifier(reader, c, state);
     const int bytes = static_cast<int>(*cursor - start);
     if (cls == 0) {
-      if (!reader->options.cplusplus) {
+      if (!reader->options.is_cxx) {
         // In C the character simply ends the identifier.
         *cursor = start;
         return false;
@@ -418,7 +417,7 @@ bool check_identifier_char(cpp_reader* reader, const uint8_t** cursor, const uin
   return true;
 }
 
-bool is_valid_identifier(cpp_reader* reader, const char* text) {
+bool is_valid_identifier(cpp_processor* reader, const char* text) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
   if (*p == 0)
     return false;
@@ -439,7 +438,7 @@ bool is_valid_identifier(cpp_reader* reader, const char* text) {
       state.last_class = 0;
       continue;
     }
-    if (*p < 0xC0 || !reader->options.extended_identifiers)
+    if (*p < 0xC0 || !reader->options.extended_chars_ok)
       return false;
     size_t left = strlen(reinterpret_cast<const char*>(p));
     cppchar_t c = 0;

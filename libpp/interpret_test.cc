@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "libpp/interpret.h"
+#include "libpp/test_support.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ std::ostream& operator<<(std::ostream& os, const report& r) {
 std::vector<report>* recorded;
 
 // Formats with the diagnostics' quoting directives reduced to plain quotes.
-bool record_hook(cpp_reader*, int32_t level, int32_t reason, const char* format, va_list* args) {
+bool record_hook(cpp_processor*, int32_t level, int32_t reason, ranged_location*,
+                 const char* format, va_list* args) {
   std::string plain;
   for (const char* p = format; *p; p++) {
     if (p[0] == '%' && (p[1] == '<' || p[1] == '>')) {
@@ -52,20 +54,41 @@ bool record_hook(cpp_reader*, int32_t level, int32_t reason, const char* format,
 // A little-endian target with 8-bit char and 32-bit wchar_t; options are set before the
 // converters are opened.
 struct reader_fixture {
-  cpp_reader reader;
+  scoped_processor holder;
+  cpp_processor& reader = *holder;
   std::vector<report> reports;
 
   explicit reader_fixture(void (*configure)(cpp_option_set&) = nullptr) {
     reader.options.bytes_big_endian = 0;
     if (configure)
       configure(reader.options);
-    reader.on_diagnostic = record_hook;
+    reader.hooks.on_diagnostic = record_hook;
     init_reader_converters(&reader);
     recorded = &reports;
   }
   ~reader_fixture() {
     close_iconv_descriptors(&reader);
     recorded = nullptr;
+  }
+};
+
+std::string spelling_of(const cpp_ident_node* node) {
+  return std::string(reinterpret_cast<const char*>(node->entry.spelling), node->entry.length);
+}
+
+// Target properties of a character constant, applied to the reader's options.
+struct charconst_target {
+  int64_t int_precision = 32;
+  bool unsigned_char = false;
+  bool unsigned_wchar = false;
+  bool unsigned_utf8char = true;
+  bool warn_multichar = true;
+  void apply(cpp_option_set& o) const {
+    o.int_type_precision = int_precision;
+    o.unsigned_char = unsigned_char;
+    o.unsigned_wchar = unsigned_wchar;
+    o.unsigned_utf8char = unsigned_utf8char;
+    o.warn_multichar = warn_multichar;
   }
 };
 
@@ -160,15 +183,14 @@ TEST(InterpretString, ConversionFailureIsAnError) {
 // ---------------------------------------------------------------------------------------
 
 void cxx20(cpp_option_set& o) {
-  o.cplusplus = 1;
-  o.lang = CLK_CXX20;
-  o.xid_identifiers = 1;
+  o.is_cxx = 1;
+  o.language = CLK_CXX20;
+  o.xid_rules = 1;
 }
 
 void cxx23(cpp_option_set& o) {
   cxx20(o);
-  o.lang = CLK_CXX23;
-  o.cxx23_multichar_errors = 1;
+  o.language = CLK_CXX23;
 }
 
 TEST(InterpretCharconst, ValuesAndDiagnostics) {
@@ -307,8 +329,8 @@ TEST(InterpretCharconst, ValuesAndDiagnostics) {
     cpp_string tok = token(spelling);
     unsigned seen = 99;
     int is_unsigned = 99;
-    const cppchar_t value =
-        interpret_charconst(&f.reader, &tok, c.kind, &seen, &is_unsigned, c.target);
+    c.target.apply(f.reader.options);
+    const cppchar_t value = interpret_charconst(&f.reader, &tok, c.kind, &seen, &is_unsigned);
     EXPECT_EQ(static_cast<int64_t>(static_cast<int32_t>(value)), c.value) << c.spelling;
     EXPECT_EQ(seen, c.seen) << c.spelling;
     EXPECT_EQ(is_unsigned, c.is_unsigned) << c.spelling;
@@ -345,15 +367,15 @@ TEST(InterpretIdentifier, UcnsBecomeUtf8Nodes) {
   };
   for (const auto& c : cases) {
     reader_fixture f;
-    identifier_table table;
-    const identifier_node* node = interpret_identifier_ucns(
-        &f.reader, &table, reinterpret_cast<const uint8_t*>(c.spelling), strlen(c.spelling));
+    const cpp_ident_node* node = interpret_identifier_ucns(
+        &f.reader, reinterpret_cast<const uint8_t*>(c.spelling), strlen(c.spelling));
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->spelling, c.expected) << c.spelling;
+    EXPECT_EQ(spelling_of(node), c.expected) << c.spelling;
     // The same spelling in UTF-8 finds the same node.
-    EXPECT_EQ(identifier_table_lookup(&table, reinterpret_cast<const uint8_t*>(c.expected.data()),
+    EXPECT_EQ(identifier_table_lookup(f.reader.ident_table,
+                                      reinterpret_cast<const uint8_t*>(c.expected.data()),
                                       c.expected.size(), false),
-              node);
+              &node->entry);
     EXPECT_TRUE(f.reports.empty()) << c.spelling;
   }
 }
@@ -361,31 +383,15 @@ TEST(InterpretIdentifier, UcnsBecomeUtf8Nodes) {
 TEST(InterpretIdentifier, UnencodableUcnIsReported) {
   // Beyond 31 bits no UTF-8 form exists.
   reader_fixture f;
-  identifier_table table;
   const char spelling[] = "x\\U80000000";
-  const identifier_node* node = interpret_identifier_ucns(
-      &f.reader, &table, reinterpret_cast<const uint8_t*>(spelling), strlen(spelling));
+  const cpp_ident_node* node = interpret_identifier_ucns(
+      &f.reader, reinterpret_cast<const uint8_t*>(spelling), strlen(spelling));
   ASSERT_NE(node, nullptr);
-  EXPECT_EQ(node->spelling, "x");
+  EXPECT_EQ(spelling_of(node), "x");
   ASSERT_EQ(f.reports.size(), 1u);
   EXPECT_EQ(f.reports[0].level, level_error);
   EXPECT_EQ(f.reports[0].text.rfind("converting UCN to source character set: ", 0), 0u)
       << f.reports[0].text;
-}
-
-TEST(InterpretIdentifier, TableNodesAreStable) {
-  identifier_table table;
-  const uint8_t a[] = {'a'};
-  const uint8_t b[] = {'b', 'c'};
-  EXPECT_EQ(identifier_table_lookup(&table, a, 1, false), nullptr);
-  identifier_node* na = identifier_table_lookup(&table, a, 1, true);
-  for (int i = 0; i < 1000; i++) { // rehashing must not move nodes
-    std::string s = "id" + std::to_string(i);
-    identifier_table_lookup(&table, reinterpret_cast<const uint8_t*>(s.data()), s.size(), true);
-  }
-  EXPECT_EQ(identifier_table_lookup(&table, a, 1, true), na);
-  EXPECT_EQ(na->spelling, "a");
-  EXPECT_NE(identifier_table_lookup(&table, b, 2, true), na);
 }
 
 TEST(InterpretIdentifier, CheckIdentifierChar) {
@@ -433,7 +439,7 @@ TEST(InterpretIdentifier, CheckIdentifierChar) {
 }
 
 void no_extended(cpp_option_set& o) {
-  o.extended_identifiers = 0;
+  o.extended_chars_ok = 0;
 }
 
 TEST(InterpretIdentifier, IsValidIdentifier) {

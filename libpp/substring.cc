@@ -130,7 +130,7 @@ bool get_string_concatenation(string_concat_db* db, location_t location, int32_t
   return true;
 }
 
-const char* get_location_within_string(cpp_reader* reader, file_cache* cache, string_concat_db* db,
+const char* get_location_within_string(cpp_processor* reader, file_cache* cache, string_concat_db* db,
                                        location_t string_location, cpp_token_kind kind,
                                        int caret_idx, int start_idx, int end_idx,
                                        location_t* out_location) {
@@ -140,7 +140,7 @@ const char* get_location_within_string(cpp_reader* reader, file_cache* cache, st
     internal_check_failed(__FILE__, __LINE__, "get_substring_ranges_for_loc");
   if (string_location == UNKNOWN_LOCATION)
     return "unknown location";
-  if (cpp_get_options(reader)->track_macro_expansion != 2)
+  if (reader->options.expansion_tracking != 2)
     return "track_macro_expansion != 2";
   if (line_table->seen_line_directive)
     return "seen line directive";

@@ -8,6 +8,7 @@
 
 #include "libpp/interpret.h"
 #include "libpp/substring.h"
+#include "libpp/test_support.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ protected:
                                       cpp_token_kind::STRING, caret, start, end, out);
   }
 
-  cpp_reader reader_;
+  scoped_processor holder_;
+  cpp_processor& reader_ = *holder_;
   file_cache cache_;
   line_table_record table_;
   line_table_record* saved_ = nullptr;
@@ -127,9 +129,9 @@ TEST_F(Substring, Reasons) {
   EXPECT_STREQ(within(nullptr, range(2, 3, 30), 0, 0, 0, &out), "line is not wide enough");
   // Column 1 of line 1 is not a quote.
   EXPECT_STREQ(within(nullptr, range(1, 1, 5), 0, 0, 0, &out), "cpp_interpret_string_1 failed");
-  reader_.options.track_macro_expansion = 0;
+  reader_.options.expansion_tracking = 0;
   EXPECT_STREQ(within(nullptr, hello, 0, 0, 0, &out), "track_macro_expansion != 2");
-  reader_.options.track_macro_expansion = 2;
+  reader_.options.expansion_tracking = 2;
   table_.seen_line_directive = true;
   EXPECT_STREQ(within(nullptr, hello, 0, 0, 0, &out), "seen line directive");
 }

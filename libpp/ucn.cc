@@ -67,8 +67,8 @@ bool is_oct_digit(uint8_t c) {
   return c >= '0' && c <= '7';
 }
 
-bool is_cxx(const cpp_reader* reader) {
-  return reader->options.cplusplus != 0;
+bool is_cxx(const cpp_processor* reader) {
+  return reader->options.is_cxx != 0;
 }
 
 int text_length(const uint8_t* from, const uint8_t* to) {
@@ -80,10 +80,10 @@ const char* text(const uint8_t* p) {
 }
 
 // Portability messages of a well-formed delimited escape.
-void report_delimited_portability(cpp_reader* reader) {
+void report_delimited_portability(cpp_processor* reader) {
   const cpp_option_set& opts = reader->options;
   bool issued = false;
-  if (!opts.delimited_escapes && opts.cpp_pedantic) {
+  if (!opts.delimited_escapes && opts.pedantic_mode) {
     if (is_cxx(reader))
       issued = cpp_report_pedwarning(reader, reason_cxx23_extensions,
                                      "delimited escape sequences are only valid in C++23");
@@ -91,8 +91,8 @@ void report_delimited_portability(cpp_reader* reader) {
       issued = cpp_report_pedwarning(reader, reason_pedantic,
                                      "delimited escape sequences are only valid in C2Y");
   }
-  if (!issued && opts.cpp_warn_c23_c2y_compat > 0)
-    cpp_report_warning(reader, reason_c_std_compat,
+  if (!issued && opts.c23_c2y_compat_warning > 0)
+    cpp_report_warning(reader, reason_c11_c23_compat,
                        "delimited escape sequences are only valid in C2Y");
 }
 
@@ -108,7 +108,7 @@ uint64_t width_mask(const cset_converter& converter) {
 
 } // namespace
 
-void append_code_unit(cpp_reader* reader, uint64_t value, conversion_buffer* out,
+void append_code_unit(cpp_processor* reader, uint64_t value, conversion_buffer* out,
                       const cset_converter& converter) {
   const int64_t width = converter.width;
   const int64_t cwidth = reader->options.char_precision;
@@ -143,7 +143,7 @@ void append_code_unit(cpp_reader* reader, uint64_t value, conversion_buffer* out
 // The end of a delimited octal or hexadecimal escape, the cursor at the first non-digit.
 enum class delimited_end { ok, no_digits, failed };
 
-static delimited_end finish_delimited(cpp_reader* reader, const uint8_t* backslash,
+static delimited_end finish_delimited(cpp_processor* reader, const uint8_t* backslash,
                                       const uint8_t** cursor, const uint8_t* limit, bool any_digits,
                                       const char* not_terminated, cpp_char_range* char_range,
                                       literal_location_reader* location_reader) {
@@ -164,7 +164,7 @@ static delimited_end finish_delimited(cpp_reader* reader, const uint8_t* backsla
   return delimited_end::failed;
 }
 
-static void emit_numeric(cpp_reader* reader, uint64_t value, conversion_buffer* out,
+static void emit_numeric(cpp_processor* reader, uint64_t value, conversion_buffer* out,
                          const cset_converter& converter, literal_location_reader* location_reader,
                          escape_range_list* ranges, cpp_char_range char_range) {
   if (out)
@@ -174,13 +174,13 @@ static void emit_numeric(cpp_reader* reader, uint64_t value, conversion_buffer* 
     ranges->add_range(char_range);
 }
 
-const uint8_t* convert_hex(cpp_reader* reader, const uint8_t* from, const uint8_t* limit,
+const uint8_t* convert_hex(cpp_processor* reader, const uint8_t* from, const uint8_t* limit,
                            conversion_buffer* out, const cset_converter& converter,
                            literal_location_reader* location_reader, escape_range_list* ranges,
                            cpp_char_range char_range) {
   check_ranges_given_together(location_reader, ranges);
   const uint8_t* backslash = from - 1;
-  if (reader->options.cpp_warn_traditional)
+  if (reader->options.warn_traditional)
     cpp_report_warning(reader, reason_traditional,
                        "the meaning of %<\\x%> is different in traditional C");
   const uint8_t* p = from + 1;
@@ -217,7 +217,7 @@ const uint8_t* convert_hex(cpp_reader* reader, const uint8_t* from, const uint8_
   return p;
 }
 
-const uint8_t* convert_oct(cpp_reader* reader, const uint8_t* from, const uint8_t* limit,
+const uint8_t* convert_oct(cpp_processor* reader, const uint8_t* from, const uint8_t* limit,
                            conversion_buffer* out, const cset_converter& converter,
                            literal_location_reader* location_reader, escape_range_list* ranges,
                            cpp_char_range char_range) {
@@ -268,7 +268,7 @@ const uint8_t* convert_oct(cpp_reader* reader, const uint8_t* from, const uint8_
   return p;
 }
 
-const uint8_t* convert_ucn(cpp_reader* reader, const uint8_t* from, const uint8_t* limit,
+const uint8_t* convert_ucn(cpp_processor* reader, const uint8_t* from, const uint8_t* limit,
                            conversion_buffer* out, const cset_converter& converter,
                            literal_location_reader* location_reader, escape_range_list* ranges,
                            cpp_char_range char_range) {
@@ -297,7 +297,7 @@ const uint8_t* convert_ucn(cpp_reader* reader, const uint8_t* from, const uint8_
   return p;
 }
 
-const uint8_t* convert_escape_sequence(cpp_reader* reader, const uint8_t* from,
+const uint8_t* convert_escape_sequence(cpp_processor* reader, const uint8_t* from,
                                        const uint8_t* limit, conversion_buffer* out,
                                        const cset_converter& converter,
                                        literal_location_reader* location_reader,
@@ -362,7 +362,7 @@ const uint8_t* convert_escape_sequence(cpp_reader* reader, const uint8_t* from,
     value = 0x0C;
     break;
   case 'a':
-    if (opts.cpp_warn_traditional)
+    if (opts.warn_traditional)
       cpp_report_warning(reader, reason_traditional,
                          "the meaning of %<\\a%> is different in traditional C");
     value = 0x07;
@@ -381,7 +381,7 @@ const uint8_t* convert_escape_sequence(cpp_reader* reader, const uint8_t* from,
   case '{':
   case '[':
   case '%':
-    if (!opts.cpp_pedantic)
+    if (!opts.pedantic_mode)
       break;
     [[fallthrough]];
   default:
@@ -406,7 +406,7 @@ const uint8_t* convert_escape_sequence(cpp_reader* reader, const uint8_t* from,
   return from + 1;
 }
 
-bool _cpp_valid_ucn(cpp_reader* reader, const uint8_t** cursor, const uint8_t* limit,
+bool _cpp_valid_ucn(cpp_processor* reader, const uint8_t** cursor, const uint8_t* limit,
                     int identifier_pos, normalize_state* nst, cppchar_t* code_point,
                     cpp_char_range* char_range, literal_location_reader* location_reader) {
   cpp_option_set& opts = reader->options;
@@ -415,11 +415,11 @@ bool _cpp_valid_ucn(cpp_reader* reader, const uint8_t** cursor, const uint8_t* l
   const uint8_t letter = str[-1];
   *code_point = 0;
 
-  if (!opts.cplusplus && !opts.c99)
+  if (!opts.is_cxx && !opts.c99)
     cpp_report(reader, level_warning, "universal character names are only valid in C++ and C99");
-  else if (!opts.cplusplus && opts.cpp_warn_c90_c99_compat > 0)
+  else if (!opts.is_cxx && opts.c90_compat_warning > 0)
     cpp_report(reader, level_warning, "C99%'s universal character names are incompatible with C90");
-  else if (identifier_pos == 0 && opts.cpp_warn_traditional)
+  else if (identifier_pos == 0 && opts.warn_traditional)
     cpp_report_warning(reader, reason_traditional,
                        "the meaning of %<\\%c%> is different in traditional C", letter);
 
@@ -428,7 +428,7 @@ bool _cpp_valid_ucn(cpp_reader* reader, const uint8_t** cursor, const uint8_t* l
   bool named = false;
   if (letter == 'u') {
     if (str < limit && *str == '{' &&
-        (identifier_pos == 0 || opts.delimited_escapes || !opts.std)) {
+        (identifier_pos == 0 || opts.delimited_escapes || !opts.strict_standard)) {
       extend_char_range(char_range, location_reader);
       str++;
       delimited = true;
@@ -437,7 +437,7 @@ bool _cpp_valid_ucn(cpp_reader* reader, const uint8_t** cursor, const uint8_t* l
     length = 8;
   } else if (letter == 'N') {
     if (identifier_pos) {
-      if ((!opts.named_uc_escapes && opts.std) || str == limit || *str != '{')
+      if ((!opts.named_escapes && opts.strict_standard) || str == limit || *str != '{')
         return false;
       named = true;
     } else if (str == limit || *str != '{') {
@@ -488,8 +488,8 @@ bool _cpp_valid_ucn(cpp_reader* reader, const uint8_t** cursor, const uint8_t* l
         cpp_report(reader, level_error, "empty named universal character escape sequence");
         result = 0x40;
       } else {
-        if ((identifier_pos == 0 || strict) && !opts.named_uc_escapes && opts.cpp_pedantic)
-          cpp_report_pedwarning(reader, opts.cplusplus ? reason_cxx23_extensions : reason_pedantic,
+        if ((identifier_pos == 0 || strict) && !opts.named_escapes && opts.pedantic_mode)
+          cpp_report_pedwarning(reader, opts.is_cxx ? reason_cxx23_extensions : reason_pedantic,
                                 "named universal character escapes are only valid in C++23");
         int32_t found = -1;
         if (strict && static_cast<size_t>(name_length) <= uname_max_length)
@@ -499,7 +499,7 @@ bool _cpp_valid_ucn(cpp_reader* reader, const uint8_t** cursor, const uint8_t* l
           result = static_cast<cppchar_t>(found);
         } else {
           bool issued;
-          if (identifier_pos == 0 || (opts.named_uc_escapes && strict))
+          if (identifier_pos == 0 || (opts.named_escapes && strict))
             issued =
                 cpp_report(reader, level_error, "%<\\N{%.*s}%> is not a valid universal character",
                            name_length, text(name));
@@ -517,7 +517,7 @@ bool _cpp_valid_ucn(cpp_reader* reader, const uint8_t** cursor, const uint8_t* l
           } else {
             result = 0xC0;
           }
-          if (identifier_pos && !(opts.named_uc_escapes && strict))
+          if (identifier_pos && !(opts.named_escapes && strict))
             return false;
         }
       }
@@ -593,28 +593,28 @@ bool _cpp_valid_ucn(cpp_reader* reader, const uint8_t** cursor, const uint8_t* l
     cpp_report(reader, level_error, "%.*s is not a valid universal character", shown, text(base));
     result = 1;
   } else if (identifier_pos == 0 && result < 0xA0) {
-    if (!opts.cplusplus && result != 0x24 && result != 0x40 && result != 0x60) {
+    if (!opts.is_cxx && result != 0x24 && result != 0x40 && result != 0x60) {
       bool issued = false;
-      if (!opts.low_ucns && opts.cpp_pedantic)
+      if (!opts.c23_basic_ucns && opts.pedantic_mode)
         issued = cpp_report_pedwarning(reader, reason_pedantic,
                                        "%.*s is not a valid universal character name before C23",
                                        shown, text(base));
-      if (!issued && opts.cpp_warn_c11_c23_compat > 0)
-        cpp_report_warning(reader, reason_c_std_compat,
+      if (!issued && opts.c11_c23_compat_warning > 0)
+        cpp_report_warning(reader, reason_c11_c23_compat,
                            "%.*s is not a valid universal character name before C23", shown,
                            text(base));
     }
-  } else if (identifier_pos && result == 0x24 && opts.dollars_in_ident &&
-             ((!opts.cplusplus && !opts.low_ucns) ||
-              (opts.cplusplus && opts.lang < CLK_GNUCXX26))) {
-    if (opts.warn_dollars && !reader->skipping) {
-      opts.warn_dollars = 0;
+  } else if (identifier_pos && result == 0x24 && opts.dollar_identifiers &&
+             ((!opts.is_cxx && !opts.c23_basic_ucns) ||
+              (opts.is_cxx && opts.language < CLK_GNUCXX26))) {
+    if (opts.warn_dollar_once && !reader->skipping_group) {
+      opts.warn_dollar_once = 0;
       cpp_report(reader, level_pedwarn, "%<$%> in identifier or number");
     }
     nst->last_starter = 0x24;
     nst->last_class = 0;
   } else if (identifier_pos == 0 && result > 0x10FFFF) {
-    if (!opts.cplusplus || opts.lang >= CLK_GNUCXX20)
+    if (!opts.is_cxx || opts.language >= CLK_GNUCXX20)
       cpp_report(reader, level_pedwarn, "%.*s is outside the UCS codespace", shown, text(base));
   } else if (identifier_pos) {
     int validity = check_ucn_in_identifier(reader, result, nst);

@@ -55,7 +55,7 @@ struct normalize_state {
 
 // 0: not allowed in identifiers; 1: allowed; 2: allowed but not as the first character.
 // Updates the normalization state of an allowed character.
-int check_ucn_in_identifier(cpp_reader* reader, cppchar_t c, normalize_state* state);
+int check_ucn_in_identifier(cpp_processor* reader, cppchar_t c, normalize_state* state);
 
 // 3 for XID_Start (which implies XID_Continue), 2 for XID_Continue only, 0 otherwise.
 int xid_property(cppchar_t c);
@@ -99,20 +99,20 @@ void extend_char_range(cpp_char_range* range, literal_location_reader* location_
 // value to `out` (when given) through `converter`, records the source range of each byte
 // appended (when both `location_reader` and `ranges` are given) and answers the cursor
 // after the escape.
-const uint8_t* convert_escape_sequence(cpp_reader* reader, const uint8_t* from,
+const uint8_t* convert_escape_sequence(cpp_processor* reader, const uint8_t* from,
                                        const uint8_t* limit, conversion_buffer* out,
                                        const cset_converter& converter,
                                        literal_location_reader* location_reader,
                                        escape_range_list* ranges, bool unevaluated);
-const uint8_t* convert_oct(cpp_reader* reader, const uint8_t* from, const uint8_t* limit,
+const uint8_t* convert_oct(cpp_processor* reader, const uint8_t* from, const uint8_t* limit,
                            conversion_buffer* out, const cset_converter& converter,
                            literal_location_reader* location_reader, escape_range_list* ranges,
                            cpp_char_range char_range);
-const uint8_t* convert_hex(cpp_reader* reader, const uint8_t* from, const uint8_t* limit,
+const uint8_t* convert_hex(cpp_processor* reader, const uint8_t* from, const uint8_t* limit,
                            conversion_buffer* out, const cset_converter& converter,
                            literal_location_reader* location_reader, escape_range_list* ranges,
                            cpp_char_range char_range);
-const uint8_t* convert_ucn(cpp_reader* reader, const uint8_t* from, const uint8_t* limit,
+const uint8_t* convert_ucn(cpp_processor* reader, const uint8_t* from, const uint8_t* limit,
                            conversion_buffer* out, const cset_converter& converter,
                            literal_location_reader* location_reader, escape_range_list* ranges,
                            cpp_char_range char_range);
@@ -122,10 +122,10 @@ const uint8_t* convert_ucn(cpp_reader* reader, const uint8_t* from, const uint8_
 // later ones. Answers false only inside identifiers: the backslash is then a token of its
 // own and *code_point is 0. Otherwise true with the code point (1 after most errors) and
 // *cursor after the name.
-bool _cpp_valid_ucn(cpp_reader* reader, const uint8_t** cursor, const uint8_t* limit,
+bool _cpp_valid_ucn(cpp_processor* reader, const uint8_t** cursor, const uint8_t* limit,
                     int identifier_pos, normalize_state* nst, cppchar_t* code_point,
                     cpp_char_range* char_range, literal_location_reader* location_reader);
 
 // Appends one code unit of the converter's width in the target's byte order.
-void append_code_unit(cpp_reader* reader, uint64_t value, conversion_buffer* out,
+void append_code_unit(cpp_processor* reader, uint64_t value, conversion_buffer* out,
                       const cset_converter& converter);

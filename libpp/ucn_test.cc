@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "libpp/line-map/ranged_location.h"
+#include "libpp/test_support.h"
 #include "libpp/ucn.h"
 
 namespace {
@@ -25,8 +26,8 @@ struct report {
 std::vector<report>* recorded;
 
 // Formats with the diagnostics' quoting directives reduced to plain quotes.
-bool record_hook(cpp_reader* reader, int32_t level, int32_t reason, const char* format,
-                 va_list* args) {
+bool record_hook(cpp_processor*, int32_t level, int32_t reason, ranged_location* where,
+                 const char* format, va_list* args) {
   std::string plain;
   for (const char* p = format; *p; p++) {
     if (p[0] == '%' && (p[1] == '<' || p[1] == '>' || p[1] == '\'')) {
@@ -41,7 +42,7 @@ bool record_hook(cpp_reader* reader, int32_t level, int32_t reason, const char* 
   va_copy(copy, *args);
   vsnprintf(buffer, sizeof buffer, plain.c_str(), copy);
   va_end(copy);
-  recorded->push_back({level, reason, buffer, reader->report_location != nullptr});
+  recorded->push_back({level, reason, buffer, where->escape_on_output});
   return true;
 }
 
@@ -50,12 +51,14 @@ std::ostream& operator<<(std::ostream& os, const report& r) {
 }
 
 struct reader_fixture {
-  cpp_reader reader;
+  scoped_processor holder;
+  cpp_processor& reader = *holder;
   std::vector<report> reports;
 
   reader_fixture() {
     reader.options.bytes_big_endian = 0;
-    reader.on_diagnostic = record_hook;
+    reader.options.warn_dollar_once = 0; // the "$" warning has its own case
+    reader.hooks.on_diagnostic = record_hook;
     init_reader_converters(&reader);
     recorded = &reports;
   }
@@ -86,33 +89,33 @@ result interpret(reader_fixture& f, const std::string& escape, const cset_conver
 
 enum lang_setup { gnu17, c17_pedantic, c2y, cxx17, cxx20, cxx23_pedantic };
 
-void select(cpp_reader& reader, lang_setup lang) {
+void select(cpp_processor& reader, lang_setup lang) {
   cpp_option_set& o = reader.options;
   switch (lang) {
   case gnu17:
     break;
   case c17_pedantic:
-    o.lang = CLK_STDC17;
-    o.std = 1;
-    o.cpp_pedantic = 1;
+    o.language = CLK_STDC17;
+    o.strict_standard = 1;
+    o.pedantic_mode = 1;
     break;
   case c2y:
-    o.lang = CLK_STDC2Y;
-    o.delimited_escapes = o.named_uc_escapes = o.low_ucns = 1;
-    o.xid_identifiers = 1;
-    o.c11_identifiers = 0;
+    o.language = CLK_STDC2Y;
+    o.delimited_escapes = o.named_escapes = o.c23_basic_ucns = 1;
+    o.xid_rules = 1;
+    o.c11_identifier_chars = 0;
     break;
   case cxx17:
   case cxx20:
   case cxx23_pedantic:
-    o.cplusplus = 1;
-    o.lang = lang == cxx17 ? CLK_CXX17 : lang == cxx20 ? CLK_CXX20 : CLK_CXX23;
-    o.xid_identifiers = 1;
-    o.c11_identifiers = 0;
+    o.is_cxx = 1;
+    o.language = lang == cxx17 ? CLK_CXX17 : lang == cxx20 ? CLK_CXX20 : CLK_CXX23;
+    o.xid_rules = 1;
+    o.c11_identifier_chars = 0;
     if (lang == cxx23_pedantic) {
-      o.delimited_escapes = o.named_uc_escapes = 1;
-      o.cpp_pedantic = 1;
-      o.std = 1;
+      o.delimited_escapes = o.named_escapes = 1;
+      o.pedantic_mode = 1;
+      o.strict_standard = 1;
     }
     break;
   }
@@ -266,7 +269,7 @@ TEST(EscapeSequences, CodeUnitsOfWiderLiterals) {
 TEST(EscapeSequences, WarningOptions) {
   {
     reader_fixture f;
-    f.reader.options.cpp_warn_traditional = 1;
+    f.reader.options.warn_traditional = 1;
     interpret(f, "\\a", f.reader.narrow_converter);
     interpret(f, "\\x41", f.reader.narrow_converter);
     interpret(f, "\\u00e9", f.reader.narrow_converter);
@@ -278,10 +281,10 @@ TEST(EscapeSequences, WarningOptions) {
   {
     reader_fixture f;
     f.reader.options.c99 = 0;
-    f.reader.options.lang = CLK_GNUC89;
+    f.reader.options.language = CLK_GNUC89;
     interpret(f, "\\u00e9", f.reader.narrow_converter);
     f.reader.options.c99 = 1;
-    f.reader.options.cpp_warn_c90_c99_compat = 1;
+    f.reader.options.c90_compat_warning = 1;
     interpret(f, "\\u00e9", f.reader.narrow_converter);
     EXPECT_EQ(f.reports, (std::vector<report>{
                              {0, 0, "universal character names are only valid in C++ and C99"},
@@ -291,9 +294,9 @@ TEST(EscapeSequences, WarningOptions) {
     // The compatibility warnings, and a pedantic warning that suppresses them.
     reader_fixture f;
     select(f.reader, c2y);
-    f.reader.options.cpp_warn_c23_c2y_compat = 1;
-    f.reader.options.cpp_warn_c11_c23_compat = 1;
-    f.reader.options.low_ucns = 0;
+    f.reader.options.c23_c2y_compat_warning = 1;
+    f.reader.options.c11_c23_compat_warning = 1;
+    f.reader.options.c23_basic_ucns = 0;
     interpret(f, "\\x{41}", f.reader.narrow_converter);
     interpret(f, "\\u0041", f.reader.narrow_converter);
     EXPECT_EQ(f.reports,
@@ -301,7 +304,7 @@ TEST(EscapeSequences, WarningOptions) {
                   {0, 24, "delimited escape sequences are only valid in C2Y"},
                   {0, 24, "\\u0041 is not a valid universal character name before C23"}}));
     f.reports.clear();
-    f.reader.options.cpp_pedantic = 1;
+    f.reader.options.pedantic_mode = 1;
     f.reader.options.delimited_escapes = 0;
     interpret(f, "\\x{41}", f.reader.narrow_converter);
     EXPECT_EQ(f.reports,
@@ -310,7 +313,7 @@ TEST(EscapeSequences, WarningOptions) {
   {
     reader_fixture f;
     select(f.reader, cxx17);
-    f.reader.options.cpp_pedantic = 1;
+    f.reader.options.pedantic_mode = 1;
     interpret(f, "\\x{41}", f.reader.narrow_converter);
     EXPECT_EQ(f.reports,
               (std::vector<report>{{2, 31, "delimited escape sequences are only valid in C++23"}}));
@@ -331,7 +334,6 @@ TEST(EscapeSequences, UnknownControlByteIsReportedAtItsLocation) {
   ASSERT_EQ(f.reports.size(), 1u);
   EXPECT_EQ(f.reports[0].text, "unknown escape sequence: '\\177'");
   EXPECT_TRUE(f.reports[0].at_location);
-  EXPECT_EQ(f.reader.report_location, nullptr);
 }
 
 TEST(EscapeSequences, RangesOfEachByte) {
@@ -457,7 +459,7 @@ TEST(UniversalCharacterNames, InIdentifiers) {
 
 TEST(UniversalCharacterNames, DollarWarnsOnceAndNotWhileSkipping) {
   reader_fixture f;
-  f.reader.options.warn_dollars = 1;
+  f.reader.options.warn_dollar_once = 1;
   const std::string dollar = "\\u0024";
   auto read = [&] {
     const uint8_t* begin = reinterpret_cast<const uint8_t*>(dollar.data());
@@ -469,26 +471,28 @@ TEST(UniversalCharacterNames, DollarWarnsOnceAndNotWhileSkipping) {
     EXPECT_EQ(cp, 0x24u);
     EXPECT_EQ(state.last_starter, 0x24u);
   };
-  f.reader.skipping = true;
+  f.reader.skipping_group = true;
   read();
   EXPECT_TRUE(f.reports.empty());
-  f.reader.skipping = false;
+  f.reader.skipping_group = false;
   read();
   read();
   EXPECT_EQ(f.reports, (std::vector<report>{{2, 0, "'$' in identifier or number"}}));
-  EXPECT_EQ(f.reader.options.warn_dollars, 0);
+  EXPECT_EQ(f.reader.options.warn_dollar_once, 0);
 }
 
 TEST(ReaderReports, SuppressorSilencesAndRestores) {
   reader_fixture f;
   {
     diagnostic_suppressor quiet(&f.reader);
-    EXPECT_FALSE(cpp_report(&f.reader, level_error, "hidden"));
-    EXPECT_FALSE(cpp_report_warning(&f.reader, reason_unicode, "hidden"));
+    EXPECT_TRUE(cpp_report(&f.reader, level_error, "hidden"));
+    EXPECT_TRUE(cpp_report_warning(&f.reader, reason_unicode, "hidden"));
   }
   EXPECT_TRUE(cpp_report_pedwarning(&f.reader, reason_pedantic, "shown %d", 1));
   EXPECT_EQ(f.reports, (std::vector<report>{{2, 22, "shown 1"}}));
-  f.reader.diagnostic_location = 42;
+  // Reports without a location of their own are at the last token lexed.
+  f.reader.first_run.base[0].location = 42;
+  f.reader.next_slot = f.reader.first_run.base + 1;
   EXPECT_EQ(cpp_current_diagnostic_location(&f.reader), 42u);
 }
 

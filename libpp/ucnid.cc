@@ -326,18 +326,18 @@ int32_t _cpp_uname2c_uax44_lm2(const char* name, size_t length, char* canonical)
   return result;
 }
 
-int check_ucn_in_identifier(cpp_reader* reader, cppchar_t c, normalize_state* state) {
+int check_ucn_in_identifier(cpp_processor* reader, cppchar_t c, normalize_state* state) {
   if (c > 0x10FFFF)
     return 0;
   const ucnrange& entry = find_range(c);
   const cpp_option_set& opts = reader->options;
   uint16_t valid = C99 | CXX | C11 | XID;
   uint16_t not_start = 0;
-  if (opts.cpp_pedantic) {
-    if (opts.xid_identifiers) {
+  if (opts.pedantic_mode) {
+    if (opts.xid_rules) {
       valid = XID;
       not_start = NXX;
-    } else if (opts.c11_identifiers) {
+    } else if (opts.c11_identifier_chars) {
       valid = C11;
       not_start = N11;
     } else if (opts.c99) {
@@ -355,12 +355,16 @@ int check_ucn_in_identifier(cpp_reader* reader, cppchar_t c, normalize_state* st
   if (entry.combine != 0 && entry.combine < state->last_class) {
     raise(normalized_none);
   } else if (entry.flags & CTX) {
-    if (c >= 0x1161 && c <= 0x1175 && state->last_starter >= 0x1100 &&
-        state->last_starter <= 0x1112) {
-      raise(normalized_identifier_C);
-    } else if (c >= 0x11A8 && c <= 0x11C2 && state->last_starter >= 0xAC00 &&
-               state->last_starter <= 0xD7A3 && (state->last_starter - 0xAC00) % 28 == 0) {
-      raise(normalized_identifier_C);
+    // Hangul jamo compose algorithmically, not through the composition pairs: a vowel
+    // after a leading consonant, or a trailing consonant after a syllable without one;
+    // after anything else they compose with nothing.
+    if (c >= 0x1161 && c <= 0x1175) {
+      if (state->last_starter >= 0x1100 && state->last_starter <= 0x1112)
+        raise(normalized_identifier_C);
+    } else if (c >= 0x11A8 && c <= 0x11C2) {
+      if (state->last_starter >= 0xAC00 && state->last_starter <= 0xD7A3 &&
+          (state->last_starter - 0xAC00) % 28 == 0)
+        raise(normalized_identifier_C);
     } else {
       const composition_pair* end = composition_pairs + composition_pairs_length;
       const composition_pair* p =
@@ -390,7 +394,7 @@ int check_ucn_in_identifier(cpp_reader* reader, cppchar_t c, normalize_state* st
     state->last_starter = c;
   state->last_class = entry.combine;
 
-  if (opts.cpp_pedantic)
+  if (opts.pedantic_mode)
     return (entry.flags & not_start) ? 2 : 1;
   bool may_start = ((entry.flags & C99) && !(entry.flags & N99)) || (entry.flags & CXX) ||
                    ((entry.flags & C11) && !(entry.flags & N11)) ||

@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "libpp/test_support.h"
 #include "libpp/ucn.h"
 
 namespace {
@@ -90,11 +92,24 @@ TEST(UnicodeNames, LooseLookupGivesCanonicalName) {
   EXPECT_EQ(_cpp_uname2c_uax44_lm2(long_name.data(), long_name.size(), canonical), -1);
 }
 
-cpp_reader make_reader(bool pedantic) {
-  cpp_reader reader;
-  reader.options.cpp_pedantic = pedantic;
-  return reader;
+// Every report the identifier checks make, as "LEVEL: FORMAT".
+std::vector<std::string> reports;
+
+bool record_report(cpp_processor*, int32_t level, int32_t, ranged_location*, const char* format,
+                   va_list*) {
+  reports.push_back(std::to_string(level) + ": " + format);
+  return true;
 }
+
+struct checked_reader {
+  scoped_processor holder;
+  cpp_processor& reader = *holder;
+  explicit checked_reader(bool pedantic) {
+    reports.clear();
+    reader.options.pedantic_mode = pedantic;
+    reader.hooks.on_diagnostic = record_report;
+  }
+};
 
 // (rule, pedantic, code point, expected) with the rule chosen through the reader options.
 TEST(IdentifierClasses, AllowedCharactersByRule) {
@@ -119,9 +134,10 @@ TEST(IdentifierClasses, AllowedCharactersByRule) {
       {any, false, 0x0660, 1},                            // C11 lets it start
   };
   for (const auto& c : cases) {
-    cpp_reader reader = make_reader(c.pedantic);
-    reader.options.xid_identifiers = c.selected == uax31;
-    reader.options.c11_identifiers = c.selected == c11;
+    checked_reader checked(c.pedantic);
+    cpp_processor& reader = checked.reader;
+    reader.options.xid_rules = c.selected == uax31;
+    reader.options.c11_identifier_chars = c.selected == c11;
     reader.options.c99 = c.selected == c99 || c.selected == any;
     normalize_state state;
     EXPECT_EQ(check_ucn_in_identifier(&reader, c.c, &state), c.expected)
@@ -130,7 +146,8 @@ TEST(IdentifierClasses, AllowedCharactersByRule) {
 }
 
 TEST(IdentifierClasses, NormalizationLevel) {
-  cpp_reader reader = make_reader(false);
+  checked_reader checked(false);
+  cpp_processor& reader = checked.reader;
   {
     // A followed by combining grave composes to U+00C0: not normalized.
     normalize_state state;
@@ -190,6 +207,28 @@ TEST(IdentifierClasses, NormalizationLevel) {
     EXPECT_EQ(state.last_starter, 'A');
     EXPECT_EQ(state.level, normalized_KC);
   }
+  EXPECT_TRUE(reports.empty()) << reports[0];
+}
+
+// Hangul jamo that do not compose with what precedes them leave the level alone, and are
+// no internal error: their composition is algorithmic, not in the composition pairs.
+TEST(IdentifierClasses, HangulJamoThatDoNotCompose) {
+  checked_reader checked(false);
+  const std::vector<cppchar_t> sequences[] = {
+      {0xAC01, 0x11A8}, // LVT syllable, then a trailing consonant
+      {0x1161},         // a vowel first
+      {0x00E9, 0x1161}, // a vowel after e acute
+      {0x1100, 0x1161, 0x11A8}, // L V then T: the vowel composes, the trailing one after it
+  };
+  const norm_level expected[] = {normalized_KC, normalized_KC, normalized_KC,
+                                 normalized_identifier_C};
+  for (size_t i = 0; i < std::size(sequences); ++i) {
+    normalize_state state;
+    for (cppchar_t c : sequences[i])
+      check_ucn_in_identifier(&checked.reader, c, &state);
+    EXPECT_EQ(state.level, expected[i]) << "sequence " << i;
+  }
+  EXPECT_EQ(reports, std::vector<std::string>{});
 }
 
 TEST(IdentifierClasses, XidProperty) {
