@@ -1,0 +1,406 @@
+// pp-tool: a client of the preprocessor library for the lit suite in tests/pp, using only
+// the library's interface, as a compiler proper does.
+//
+//   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...] [FILE]
+//
+// The reader is created for language N (default 3), each --set changes an option field by
+// name, then cpp_apply_options runs and the converters are opened. --dump-options prints
+// every option field as FIELD=VALUE in record order. FILE is the main file; one that cannot
+// be opened is a fatal error.
+//
+// A diagnostic is one line on standard error, "FILE:LINE:COL: LEVEL[REASON]: MESSAGE"
+// ("pp-tool:" when there is no location; no brackets without a reason), followed by
+// "  range L:C-L:C LABEL" for each further range and "  fix-it L:C-L:C "TEXT"" for each
+// fix-it hint. Levels named by --refuse print nothing and answer false. The exit status is
+// 1 after an error, internal error or fatal error (which ends the run), 2 for a bad command
+// line.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <type_traits>
+#include <unistd.h>
+#include <vector>
+
+#include "libpp/line-map/ranged_location.h"
+#include "libpp/pretty-print/format.h"
+#include "libpp/pretty-print/intl.h"
+#include "libpp/reader.h"
+
+namespace {
+
+const char* const level_names[] = {"warning", "warning_syshdr", "pedwarn", "error",
+                                   "internal", "note",          "fatal"};
+
+struct reason_name {
+  int32_t reason;
+  const char* name;
+};
+const reason_name reason_names[] = {
+    {reason_deprecated, "deprecated"},
+    {reason_comments, "comments"},
+    {reason_trigraphs, "trigraphs"},
+    {reason_multichar, "multichar"},
+    {reason_traditional, "traditional"},
+    {reason_long_long, "long_long"},
+    {reason_endif_labels, "endif_labels"},
+    {reason_variadic_macros, "variadic_macros"},
+    {reason_builtin_macro_redefined, "builtin_macro_redefined"},
+    {reason_undef, "undef"},
+    {reason_unused_macros, "unused_macros"},
+    {reason_cxx_operator_names, "cxx_operator_names"},
+    {reason_normalize, "normalize"},
+    {reason_warning_directive, "warning_directive"},
+    {reason_literal_suffix, "literal_suffix"},
+    {reason_size_t_literals, "size_t_literals"},
+    {reason_date_time, "date_time"},
+    {reason_pedantic, "pedantic"},
+    {reason_c90_c99_compat, "c90_c99_compat"},
+    {reason_c11_c23_compat, "c11_c23_compat"},
+    {reason_c23_c2y_compat, "c23_c2y_compat"},
+    {reason_cxx11_compat, "cxx11_compat"},
+    {reason_cxx14_extensions, "cxx14_extensions"},
+    {reason_cxx17_extensions, "cxx17_extensions"},
+    {reason_cxx20_extensions, "cxx20_extensions"},
+    {reason_cxx23_extensions, "cxx23_extensions"},
+    {reason_cxx26_extensions, "cxx26_extensions"},
+    {reason_expansion_to_defined, "expansion_to_defined"},
+    {reason_bidirectional, "bidirectional"},
+    {reason_invalid_utf8, "invalid_utf8"},
+    {reason_unicode, "unicode"},
+    {reason_header_guard, "header_guard"},
+    {reason_pragma_once_outside_header, "pragma_once_outside_header"},
+    {reason_leading_whitespace, "leading_whitespace"},
+    {reason_trailing_whitespace, "trailing_whitespace"},
+    {reason_keyword_macro, "keyword_macro"},
+};
+
+// ---- Option fields by name, in record order ----
+
+template <typename T> bool parse_field(const char* text, T* out) {
+  if constexpr (std::is_same_v<T, const char*>) {
+    *out = std::strcmp(text, "(null)") == 0 ? nullptr : text;
+    return true;
+  } else {
+    char* end = nullptr;
+    errno = 0;
+    long long value = std::strtoll(text, &end, 0);
+    if (*text == '\0' || *end != '\0' || errno != 0)
+      return false;
+    *out = static_cast<T>(value);
+    return true;
+  }
+}
+
+template <typename T> std::string show_field(T value) {
+  if constexpr (std::is_same_v<T, const char*>)
+    return value ? value : "(null)";
+  else
+    return std::to_string(static_cast<long long>(value));
+}
+
+struct option_field {
+  const char* name;
+  bool (*set)(cpp_option_set*, const char*);
+  std::string (*get)(const cpp_option_set*);
+};
+
+#define KOB_OPTION_FIELD(field)                                                              \
+  {#field, [](cpp_option_set* o, const char* v) { return parse_field(v, &o->field); },        \
+   [](const cpp_option_set* o) { return show_field(o->field); }}
+
+const option_field option_fields[] = {
+    KOB_OPTION_FIELD(language),
+    KOB_OPTION_FIELD(is_cxx),
+    KOB_OPTION_FIELD(objc_mode),
+    KOB_OPTION_FIELD(drop_comments),
+    KOB_OPTION_FIELD(drop_comments_in_macros),
+    KOB_OPTION_FIELD(replace_trigraphs),
+    KOB_OPTION_FIELD(accept_digraphs),
+    KOB_OPTION_FIELD(p_exponents),
+    KOB_OPTION_FIELD(unicode_literals),
+    KOB_OPTION_FIELD(u8_char_literals),
+    KOB_OPTION_FIELD(raw_strings),
+    KOB_OPTION_FIELD(print_include_names),
+    KOB_OPTION_FIELD(warn_deprecated_features),
+    KOB_OPTION_FIELD(warn_nested_comment),
+    KOB_OPTION_FIELD(warn_reproducibility),
+    KOB_OPTION_FIELD(warn_trigraph_use),
+    KOB_OPTION_FIELD(warn_multichar),
+    KOB_OPTION_FIELD(warn_traditional),
+    KOB_OPTION_FIELD(warn_long_long_use),
+    KOB_OPTION_FIELD(warn_endif_labels),
+    KOB_OPTION_FIELD(warn_sign_change),
+    KOB_OPTION_FIELD(warn_variadic_features),
+    KOB_OPTION_FIELD(defining_from_api),
+    KOB_OPTION_FIELD(warn_builtin_redefined),
+    KOB_OPTION_FIELD(fallthrough_comment_level),
+    KOB_OPTION_FIELD(warn_header_guard),
+    KOB_OPTION_FIELD(remap_header_names),
+    KOB_OPTION_FIELD(dollar_identifiers),
+    KOB_OPTION_FIELD(extended_chars_ok),
+    KOB_OPTION_FIELD(warn_dollar_once),
+    KOB_OPTION_FIELD(warn_undefined_identifiers),
+    KOB_OPTION_FIELD(warn_defined_in_macros),
+    KOB_OPTION_FIELD(warn_unused_macros),
+    KOB_OPTION_FIELD(c99),
+    KOB_OPTION_FIELD(strict_standard),
+    KOB_OPTION_FIELD(pedantic_mode),
+    KOB_OPTION_FIELD(already_preprocessed),
+    KOB_OPTION_FIELD(expansion_tracking),
+    KOB_OPTION_FIELD(named_operators),
+    KOB_OPTION_FIELD(warn_cxx_operator_names),
+    KOB_OPTION_FIELD(traditional_mode),
+    KOB_OPTION_FIELD(literal_suffixes),
+    KOB_OPTION_FIELD(warn_suffix_underscore),
+    KOB_OPTION_FIELD(extra_number_suffixes),
+    KOB_OPTION_FIELD(c11_identifier_chars),
+    KOB_OPTION_FIELD(xid_rules),
+    KOB_OPTION_FIELD(binary_literals),
+    KOB_OPTION_FIELD(imaginary_literals),
+    KOB_OPTION_FIELD(quote_digit_separators),
+    KOB_OPTION_FIELD(decimal_float_literals),
+    KOB_OPTION_FIELD(va_opt_supported),
+    KOB_OPTION_FIELD(scope_token),
+    KOB_OPTION_FIELD(elifdef_supported),
+    KOB_OPTION_FIELD(warning_directive_supported),
+    KOB_OPTION_FIELD(module_lines),
+    KOB_OPTION_FIELD(size_t_suffixes),
+    KOB_OPTION_FIELD(delimited_escapes),
+    KOB_OPTION_FIELD(named_escapes),
+    KOB_OPTION_FIELD(c23_basic_ucns),
+    KOB_OPTION_FIELD(octal_o_prefix),
+    KOB_OPTION_FIELD(true_false_keywords),
+    KOB_OPTION_FIELD(embed_supported),
+    KOB_OPTION_FIELD(narrow_charset),
+    KOB_OPTION_FIELD(wide_charset),
+    KOB_OPTION_FIELD(input_charset),
+    KOB_OPTION_FIELD(normalization_level),
+    KOB_OPTION_FIELD(warn_invalid_pch),
+    KOB_OPTION_FIELD(c90_compat_warning),
+    KOB_OPTION_FIELD(c11_c23_compat_warning),
+    KOB_OPTION_FIELD(c23_c2y_compat_warning),
+    KOB_OPTION_FIELD(cxx11_compat_warning),
+    KOB_OPTION_FIELD(bidi_warning),
+    KOB_OPTION_FIELD(invalid_utf8_warning),
+    KOB_OPTION_FIELD(warn_keyword_macro),
+    KOB_OPTION_FIELD(leading_whitespace_style),
+    KOB_OPTION_FIELD(trailing_whitespace_style),
+    KOB_OPTION_FIELD(tab_stop),
+    KOB_OPTION_FIELD(deps_style),
+    KOB_OPTION_FIELD(deps_format),
+    KOB_OPTION_FIELD(deps_missing_files),
+    KOB_OPTION_FIELD(deps_phony_targets),
+    KOB_OPTION_FIELD(deps_module_rules),
+    KOB_OPTION_FIELD(deps_ignore_main_file),
+    KOB_OPTION_FIELD(deps_need_preprocessor_output),
+    KOB_OPTION_FIELD(int_precision),
+    KOB_OPTION_FIELD(char_precision),
+    KOB_OPTION_FIELD(int_type_precision),
+    KOB_OPTION_FIELD(wchar_precision),
+    KOB_OPTION_FIELD(unsigned_char),
+    KOB_OPTION_FIELD(unsigned_wchar),
+    KOB_OPTION_FIELD(unsigned_utf8char),
+    KOB_OPTION_FIELD(bytes_big_endian),
+    KOB_OPTION_FIELD(stdc_zero_in_system_headers),
+    KOB_OPTION_FIELD(directives_only),
+    KOB_OPTION_FIELD(canonical_system_paths),
+    KOB_OPTION_FIELD(max_include_depth),
+    KOB_OPTION_FIELD(main_file_searched),
+    KOB_OPTION_FIELD(warn_cxx_compat),
+    KOB_OPTION_FIELD(warn_cxx20_compat),
+    KOB_OPTION_FIELD(warn_missing_include_dirs),
+    KOB_OPTION_FIELD(warn_unicode),
+};
+
+#undef KOB_OPTION_FIELD
+
+const option_field* find_field(const std::string& name) {
+  for (const option_field& f : option_fields)
+    if (name == f.name)
+      return &f;
+  return nullptr;
+}
+
+// ---- The diagnostic hook ----
+
+bool refused[7];
+int exit_status = 0;
+
+std::string line_and_column(line_table_record* set, location_t loc, location_aspect aspect) {
+  expanded_location e = expand_location_1(set, loc, aspect);
+  return std::to_string(e.line) + ":" + std::to_string(e.column);
+}
+
+std::string extent(line_table_record* set, location_t start, location_t finish) {
+  return line_and_column(set, start, aspect_start) + "-" +
+         line_and_column(set, finish, aspect_finish);
+}
+
+bool print_diagnostic(cpp_processor* reader, int32_t level, int32_t reason,
+                      ranged_location* where, const char* format, va_list* args) {
+  if (level >= 0 && level < 7 && refused[level])
+    return false;
+  line_table_record* set = reader->line_table;
+  std::string line;
+  expanded_location at = ranged_location_get_expanded_location(where);
+  if (at.file != nullptr)
+    line = std::string(at.file) + ":" + std::to_string(at.line) + ":" +
+           std::to_string(at.column) + ": ";
+  else
+    line = "pp-tool: ";
+  line += level >= 0 && level < 7 ? level_names[level] : std::to_string(level);
+  for (const reason_name& r : reason_names)
+    if (r.reason == reason)
+      line += std::string("[") + r.name + "]";
+  line += ": ";
+
+  pretty_printer pp;
+  format_arguments arguments{format, args, errno, nullptr, where};
+  pp_format(&pp, &arguments);
+  pp_output_formatted_text(&pp);
+  line += pp_get_formatted_text(&pp);
+  std::fprintf(stderr, "%s\n", line.c_str());
+
+  for (int i = 1; i < where->num_ranges; ++i) {
+    const location_range_entry* range = ranged_location_get_range(where, i);
+    std::string label;
+    if (range->label != nullptr) {
+      label_text text = range->label->get_text(static_cast<unsigned>(i));
+      if (text.text != nullptr)
+        label = std::string(" ") + text.text;
+      text.release();
+    }
+    std::fprintf(stderr, "  range %s%s\n", extent(set, range->loc, range->loc).c_str(),
+                 label.c_str());
+  }
+  for (int i = 0; i < where->num_fixits; ++i) {
+    const fix_hint* hint = ranged_location_get_fixit(where, i);
+    std::fprintf(stderr, "  fix-it %s \"%s\"\n", extent(set, hint->start, hint->next_loc).c_str(),
+                 hint->text);
+  }
+  if (level == level_error || level == level_internal || level == level_fatal)
+    exit_status = 1;
+  if (level == level_fatal) {
+    std::fflush(stderr);
+    cpp_destroy_processor(reader);
+    std::exit(1);
+  }
+  return true;
+}
+
+bool refuse_levels(const char* list) {
+  std::string all(list);
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t comma = all.find(',', start);
+    std::string name = all.substr(start, comma == std::string::npos ? std::string::npos
+                                                                    : comma - start);
+    bool found = false;
+    for (int i = 0; i < 7; ++i) {
+      if (name == level_names[i]) {
+        refused[i] = found = true;
+      }
+    }
+    if (!found) {
+      std::fprintf(stderr, "pp-tool: unknown level '%s'\n", name.c_str());
+      return false;
+    }
+    if (comma == std::string::npos)
+      break;
+    start = comma + 1;
+  }
+  return true;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
+                       "[--refuse=LEVEL,...] [FILE]\n");
+  return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  init_locale_and_quotes();
+
+  long language = CLK_GNUC17;
+  std::vector<const char*> settings; // FIELD=VALUE, in argv for the whole run
+  bool dump_options = false;
+  const char* file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--lang=", 0) == 0) {
+      char* end = nullptr;
+      language = std::strtol(arg.c_str() + 7, &end, 10);
+      if (*end != '\0' || arg.size() == 7 || language < 0 || language >= language_count) {
+        std::fprintf(stderr, "pp-tool: bad language '%s'\n", arg.c_str() + 7);
+        return 2;
+      }
+    } else if (arg == "--set" && i + 1 < argc) {
+      settings.push_back(argv[++i]);
+    } else if (arg == "--dump-options") {
+      dump_options = true;
+    } else if (arg.rfind("--refuse=", 0) == 0) {
+      if (!refuse_levels(arg.c_str() + 9))
+        return 2;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usage();
+    } else if (file == nullptr) {
+      file = argv[i];
+    } else {
+      return usage();
+    }
+  }
+
+  line_table_record table;
+  line_table_init(&table, BUILTINS_LOCATION);
+  line_table = &table;
+  cpp_processor* reader =
+      cpp_create_processor(static_cast<c_lang>(language), nullptr, &table, nullptr);
+  cpp_get_client_hooks(reader)->on_diagnostic = print_diagnostic;
+
+  cpp_option_set* options = cpp_get_options(reader);
+  for (const char* text : settings) {
+    std::string setting = text;
+    size_t equals = setting.find('=');
+    const option_field* field =
+        equals == std::string::npos ? nullptr : find_field(setting.substr(0, equals));
+    if (field == nullptr) {
+      std::fprintf(stderr, "pp-tool: unknown option field '%s'\n",
+                   setting.substr(0, equals).c_str());
+      cpp_destroy_processor(reader);
+      return 2;
+    }
+    // String fields borrow the value from argv.
+    const char* value = text + equals + 1;
+    if (!field->set(options, value)) {
+      std::fprintf(stderr, "pp-tool: bad value for %s: '%s'\n", field->name, value);
+      cpp_destroy_processor(reader);
+      return 2;
+    }
+  }
+  cpp_apply_options(reader);
+  init_reader_converters(reader);
+
+  if (dump_options)
+    for (const option_field& f : option_fields)
+      std::printf("%s=%s\n", f.name, f.get(options).c_str());
+
+  if (file != nullptr) {
+    // Reading the main file joins with the file layer; until then the file must at least
+    // open, as the file layer will ask.
+    int fd = open(file, O_RDONLY);
+    if (fd < 0)
+      cpp_report_errno_filename(reader, level_fatal, file, 0);
+    else
+      close(fd);
+  }
+
+  cpp_destroy_processor(reader);
+  line_table_release(&table);
+  return exit_status;
+}
