@@ -13,11 +13,12 @@
 const char* pp_catalogue_directory = pp_catalogue_dir;
 
 void bind_pp_text_domain() {
-  // A plain flag: the first reader is created before any other thread makes one.
-  static bool bound = false;
-  if (bound)
+  // Once per process (again only when a test has pointed the directory elsewhere). A plain
+  // variable: the first reader is created before any other thread makes one.
+  static const char* bound_directory = nullptr;
+  if (bound_directory == pp_catalogue_directory)
     return;
-  bound = true;
+  bound_directory = pp_catalogue_directory;
   bindtextdomain(pp_text_domain, pp_catalogue_directory);
 }
 

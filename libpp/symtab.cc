@@ -2,6 +2,7 @@
 // reader's two tables.
 #include "libpp/symtab.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,12 +185,14 @@ double approx_sqrt(double x) {
   KOB_CHECK(x >= 0);
   if (x == 0)
     return 0;
+  // Newton's method from s = x. Below 1 the first step overshoots upwards (d < 0), so the
+  // loop runs on the size of the step, not its sign.
   double s = x;
   double d;
   do {
     d = (s * s - x) / (2 * s);
     s -= d;
-  } while (d > 0.0001);
+  } while (std::fabs(d) > 0.0001);
   return s;
 }
 

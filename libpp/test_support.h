@@ -12,6 +12,7 @@ public:
   scoped_processor(const scoped_processor&) = delete;
   scoped_processor& operator=(const scoped_processor&) = delete;
   cpp_processor& operator*() const { return *reader_; }
+  cpp_processor* operator->() const { return reader_; }
   cpp_processor* get() const { return reader_; }
 
 private:
