@@ -439,9 +439,9 @@ cset_converter* converter_for_token_kind(cpp_processor* reader, cpp_token_kind k
   }
 }
 
-const uint8_t* convert_input_to_utf8(cpp_processor* reader, const char* input_charset, uint8_t* buffer,
-                                     size_t capacity, size_t length, uint8_t** out_start,
-                                     size_t* out_size) {
+const uint8_t* convert_input_to_utf8(cpp_processor* reader, const char* input_charset,
+                                     uint8_t* buffer, size_t capacity, size_t length,
+                                     uint8_t** out_start, size_t* out_size) {
   cset_converter input_cset = open_converter(reader, input_charset);
   conversion_buffer to;
   if (input_cset.func == copy_converter) {

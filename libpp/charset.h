@@ -98,9 +98,9 @@ cset_converter* converter_for_token_kind(cpp_processor* reader, cpp_token_kind k
 // block to free) still points at it. Without a reader a conversion failure frees
 // everything and answers null with *out_start null and *out_size 0; with a reader it is
 // reported and the partial output kept.
-const uint8_t* convert_input_to_utf8(cpp_processor* reader, const char* input_charset, uint8_t* buffer,
-                                     size_t capacity, size_t length, uint8_t** out_start,
-                                     size_t* out_size);
+const uint8_t* convert_input_to_utf8(cpp_processor* reader, const char* input_charset,
+                                     uint8_t* buffer, size_t capacity, size_t length,
+                                     uint8_t** out_start, size_t* out_size);
 
 bool is_utf8_charset_name(const char* name);
 // 3 when the bytes begin with a UTF-8 byte-order mark (and are longer than 2), else 0.

@@ -26,8 +26,8 @@ const char* pp_translate(const char* message) {
   return dgettext(pp_text_domain, message);
 }
 
-bool cpp_diagnostic_at(cpp_processor* reader, int32_t level, int32_t reason,
-                       ranged_location* where, const char* format, va_list* args) {
+bool cpp_diagnostic_at(cpp_processor* reader, int32_t level, int32_t reason, ranged_location* where,
+                       const char* format, va_list* args) {
   if (reader->hooks.on_diagnostic == nullptr)
     internal_check_failed(__FILE__, __LINE__, "cpp_diagnostic_at");
   if (reader->diagnostic_override != 0 && level != level_note) {
@@ -35,8 +35,8 @@ bool cpp_diagnostic_at(cpp_processor* reader, int32_t level, int32_t reason,
     ranged_location moved;
     ranged_location_init(&moved, reader->line_table, reader->diagnostic_override);
     moved.escape_on_output = where->escape_on_output;
-    bool answer = reader->hooks.on_diagnostic(reader, level, reason, &moved,
-                                              pp_translate(format), args);
+    bool answer =
+        reader->hooks.on_diagnostic(reader, level, reason, &moved, pp_translate(format), args);
     ranged_location_release(&moved);
     return answer;
   }
@@ -71,8 +71,8 @@ location_t cpp_current_diagnostic_location(cpp_processor* reader) {
   return reader->next_slot[-1].location;
 }
 
-bool cpp_diagnostic_here(cpp_processor* reader, int32_t level, int32_t reason,
-                         const char* format, va_list* args) {
+bool cpp_diagnostic_here(cpp_processor* reader, int32_t level, int32_t reason, const char* format,
+                         va_list* args) {
   ranged_location where;
   ranged_location_init(&where, reader->line_table, cpp_current_diagnostic_location(reader));
   bool answer = cpp_diagnostic_at(reader, level, reason, &where, format, args);
@@ -98,24 +98,23 @@ bool at_location(cpp_processor* reader, int32_t level, int32_t reason, location_
 } // namespace
 
 // The printf-style entries differ only in what they pass to the core they reach.
-#define KOB_REPORT_HERE(level, reason)                                                       \
-  va_list args;                                                                              \
-  va_start(args, format);                                                                    \
-  bool answer = cpp_diagnostic_here(reader, level, reason, format, &args);                   \
-  va_end(args);                                                                              \
+#define KOB_REPORT_HERE(level, reason)                                                             \
+  va_list args;                                                                                    \
+  va_start(args, format);                                                                          \
+  bool answer = cpp_diagnostic_here(reader, level, reason, format, &args);                         \
+  va_end(args);                                                                                    \
   return answer
-#define KOB_REPORT_AT(level, reason, where)                                                  \
-  va_list args;                                                                              \
-  va_start(args, format);                                                                    \
-  bool answer = cpp_diagnostic_at(reader, level, reason, where, format, &args);              \
-  va_end(args);                                                                              \
+#define KOB_REPORT_AT(level, reason, where)                                                        \
+  va_list args;                                                                                    \
+  va_start(args, format);                                                                          \
+  bool answer = cpp_diagnostic_at(reader, level, reason, where, format, &args);                    \
+  va_end(args);                                                                                    \
   return answer
-#define KOB_REPORT_LINE(level, reason)                                                       \
-  va_list args;                                                                              \
-  va_start(args, format);                                                                    \
-  bool answer =                                                                              \
-      cpp_diagnostic_with_line(reader, level, reason, location, column, format, &args);      \
-  va_end(args);                                                                              \
+#define KOB_REPORT_LINE(level, reason)                                                             \
+  va_list args;                                                                                    \
+  va_start(args, format);                                                                          \
+  bool answer = cpp_diagnostic_with_line(reader, level, reason, location, column, format, &args);  \
+  va_end(args);                                                                                    \
   return answer
 
 bool cpp_report(cpp_processor* reader, int32_t level, const char* format, ...) {
@@ -143,8 +142,8 @@ bool cpp_report_at_location(cpp_processor* reader, int32_t level, location_t loc
   return answer;
 }
 
-bool cpp_report_at(cpp_processor* reader, int32_t level, ranged_location* where,
-                   const char* format, ...) {
+bool cpp_report_at(cpp_processor* reader, int32_t level, ranged_location* where, const char* format,
+                   ...) {
   KOB_REPORT_AT(level, reason_none, where);
 }
 
@@ -168,15 +167,13 @@ bool cpp_report_warning_with_line(cpp_processor* reader, int32_t reason, locatio
   KOB_REPORT_LINE(level_warning, reason);
 }
 
-bool cpp_report_warning_with_line_syshdr(cpp_processor* reader, int32_t reason,
-                                         location_t location, unsigned column,
-                                         const char* format, ...) {
+bool cpp_report_warning_with_line_syshdr(cpp_processor* reader, int32_t reason, location_t location,
+                                         unsigned column, const char* format, ...) {
   KOB_REPORT_LINE(level_warning_syshdr, reason);
 }
 
-bool cpp_report_pedwarning_with_line(cpp_processor* reader, int32_t reason,
-                                     location_t location, unsigned column, const char* format,
-                                     ...) {
+bool cpp_report_pedwarning_with_line(cpp_processor* reader, int32_t reason, location_t location,
+                                     unsigned column, const char* format, ...) {
   KOB_REPORT_LINE(level_pedwarn, reason);
 }
 

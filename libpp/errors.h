@@ -79,13 +79,13 @@ void bind_pp_text_domain();
 const char* pp_translate(const char* message);
 
 // The two cores. A column of 0 keeps the location's own column.
-bool cpp_diagnostic_at(cpp_processor* reader, int32_t level, int32_t reason,
-                       ranged_location* where, const char* format, va_list* args);
+bool cpp_diagnostic_at(cpp_processor* reader, int32_t level, int32_t reason, ranged_location* where,
+                       const char* format, va_list* args);
 bool cpp_diagnostic_with_line(cpp_processor* reader, int32_t level, int32_t reason,
                               location_t location, unsigned column, const char* format,
                               va_list* args);
-bool cpp_diagnostic_here(cpp_processor* reader, int32_t level, int32_t reason,
-                         const char* format, va_list* args);
+bool cpp_diagnostic_here(cpp_processor* reader, int32_t level, int32_t reason, const char* format,
+                         va_list* args);
 // The location of entries without an explicit one: the last token lexed, 0 before the
 // first; in traditional mode the directive's line or the highest line.
 location_t cpp_current_diagnostic_location(cpp_processor* reader);
@@ -97,8 +97,8 @@ bool cpp_report_warning_syshdr(cpp_processor* reader, int32_t reason, const char
 bool cpp_report_pedwarning(cpp_processor* reader, int32_t reason, const char* format, ...);
 bool cpp_report_at_location(cpp_processor* reader, int32_t level, location_t location,
                             const char* format, ...);
-bool cpp_report_at(cpp_processor* reader, int32_t level, ranged_location* where,
-                   const char* format, ...);
+bool cpp_report_at(cpp_processor* reader, int32_t level, ranged_location* where, const char* format,
+                   ...);
 bool cpp_report_warning_at(cpp_processor* reader, int32_t reason, ranged_location* where,
                            const char* format, ...);
 bool cpp_report_pedwarning_at(cpp_processor* reader, int32_t reason, ranged_location* where,
@@ -107,12 +107,10 @@ bool cpp_report_with_line(cpp_processor* reader, int32_t level, location_t locat
                           unsigned column, const char* format, ...);
 bool cpp_report_warning_with_line(cpp_processor* reader, int32_t reason, location_t location,
                                   unsigned column, const char* format, ...);
-bool cpp_report_warning_with_line_syshdr(cpp_processor* reader, int32_t reason,
-                                         location_t location, unsigned column,
-                                         const char* format, ...);
-bool cpp_report_pedwarning_with_line(cpp_processor* reader, int32_t reason,
-                                     location_t location, unsigned column, const char* format,
-                                     ...);
+bool cpp_report_warning_with_line_syshdr(cpp_processor* reader, int32_t reason, location_t location,
+                                         unsigned column, const char* format, ...);
+bool cpp_report_pedwarning_with_line(cpp_processor* reader, int32_t reason, location_t location,
+                                     unsigned column, const char* format, ...);
 
 // "%s: %s" at the current location: the translated message and the text of errno.
 bool cpp_report_errno(cpp_processor* reader, int32_t level, const char* message);

@@ -90,37 +90,35 @@ TEST(Reports, EveryEntryReachesTheHook) {
     int column;
     bool callers_location;
   } cases[] = {
-      {"cpp_report", [&] { return cpp_report(r, level_error, "m%d", 1); }, level_error,
-       reason_none, here, 7, false},
+      {"cpp_report", [&] { return cpp_report(r, level_error, "m%d", 1); }, level_error, reason_none,
+       here, 7, false},
       {"cpp_report_warning", [&] { return cpp_report_warning(r, reason_undef, "m%d", 1); },
        level_warning, reason_undef, here, 7, false},
       {"cpp_report_warning_syshdr",
        [&] { return cpp_report_warning_syshdr(r, reason_warning_directive, "m%d", 1); },
        level_warning_syshdr, reason_warning_directive, here, 7, false},
-      {"cpp_report_pedwarning",
-       [&] { return cpp_report_pedwarning(r, reason_pedantic, "m%d", 1); }, level_pedwarn,
-       reason_pedantic, here, 7, false},
+      {"cpp_report_pedwarning", [&] { return cpp_report_pedwarning(r, reason_pedantic, "m%d", 1); },
+       level_pedwarn, reason_pedantic, here, 7, false},
       {"cpp_report_at_location",
        [&] { return cpp_report_at_location(r, level_note, there, "m%d", 1); }, level_note,
        reason_none, there, 4, false},
-      {"cpp_report_at", [&] { return cpp_report_at(r, level_fatal, &mine, "m%d", 1); },
-       level_fatal, reason_none, there, 4, true},
+      {"cpp_report_at", [&] { return cpp_report_at(r, level_fatal, &mine, "m%d", 1); }, level_fatal,
+       reason_none, there, 4, true},
       {"cpp_report_warning_at",
-       [&] { return cpp_report_warning_at(r, reason_comments, &mine, "m%d", 1); },
-       level_warning, reason_comments, there, 4, true},
+       [&] { return cpp_report_warning_at(r, reason_comments, &mine, "m%d", 1); }, level_warning,
+       reason_comments, there, 4, true},
       {"cpp_report_pedwarning_at",
        [&] { return cpp_report_pedwarning_at(r, reason_cxx26_extensions, &mine, "m%d", 1); },
        level_pedwarn, reason_cxx26_extensions, there, 4, true},
       {"cpp_report_with_line",
-       [&] { return cpp_report_with_line(r, level_internal, there, 9, "m%d", 1); },
-       level_internal, reason_none, there, 9, false},
+       [&] { return cpp_report_with_line(r, level_internal, there, 9, "m%d", 1); }, level_internal,
+       reason_none, there, 9, false},
       {"cpp_report_warning_with_line",
        [&] { return cpp_report_warning_with_line(r, reason_trigraphs, there, 0, "m%d", 1); },
        level_warning, reason_trigraphs, there, 4, false},
       {"cpp_report_warning_with_line_syshdr",
        [&] {
-         return cpp_report_warning_with_line_syshdr(r, reason_keyword_macro, there, 2, "m%d",
-                                                    1);
+         return cpp_report_warning_with_line_syshdr(r, reason_keyword_macro, there, 2, "m%d", 1);
        },
        level_warning_syshdr, reason_keyword_macro, there, 2, false},
       {"cpp_report_pedwarning_with_line",
@@ -253,10 +251,10 @@ TEST(Reports, MessagesAreTranslatedInTheLibrarysDomain) {
                                    "msgid \"empty character constant\"\n"
                                    "msgstr \"constante de caractère vide\"\n\n"
                                    "msgid \"stdout\"\nmsgstr \"sortie\"\n";
-  ASSERT_EQ(std::system(("msgfmt -o '" + messages + "/" + pp_text_domain + ".mo' '" + dir +
-                         "/pp.po'")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(
+          ("msgfmt -o '" + messages + "/" + pp_text_domain + ".mo' '" + dir + "/pp.po'").c_str()),
+      0);
 
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

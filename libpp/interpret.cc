@@ -20,8 +20,8 @@ void skip_location(literal_location_reader* reader) {
     reader->get_next();
 }
 
-bool convert_run(cpp_processor* reader, const cset_converter& converter, const uint8_t* from, size_t n,
-                 conversion_buffer* out) {
+bool convert_run(cpp_processor* reader, const cset_converter& converter, const uint8_t* from,
+                 size_t n, conversion_buffer* out) {
   if (out == nullptr || n == 0)
     return true;
   if (converter.func(converter.cd, from, n, out))

@@ -82,8 +82,8 @@ struct named_operator {
   uint8_t kind;
 };
 constexpr named_operator named_operators[] = {
-    {"and", 15},    {"and_eq", 33}, {"bitand", 9}, {"bitor", 10},  {"compl", 14}, {"not", 1},
-    {"not_eq", 24}, {"or", 16},     {"or_eq", 34}, {"xor", 11},    {"xor_eq", 35},
+    {"and", 15},    {"and_eq", 33}, {"bitand", 9}, {"bitor", 10}, {"compl", 14},  {"not", 1},
+    {"not_eq", 24}, {"or", 16},     {"or_eq", 34}, {"xor", 11},   {"xor_eq", 35},
 };
 
 void set_option_defaults(cpp_option_set* o) {
@@ -215,8 +215,7 @@ void mark_named_operators(cpp_processor* reader) {
 } // namespace
 
 cpp_processor* cpp_create_processor(c_lang language, ident_hash_table* ident_table,
-                                    line_table_record* line_table,
-                                    ident_hash_table* poison_table) {
+                                    line_table_record* line_table, ident_hash_table* poison_table) {
   bind_pp_text_domain();
 
   // Zeroed, then the members that carry their own initial values (the converters).

@@ -29,11 +29,34 @@ struct cpp_processor;
 
 // The languages and standards, ordered so that "C++20 or later" is a comparison.
 enum c_lang : int32_t {
-  CLK_GNUC89 = 0, CLK_GNUC99, CLK_GNUC11, CLK_GNUC17, CLK_GNUC23, CLK_GNUC2Y,
-  CLK_STDC89, CLK_STDC94, CLK_STDC99, CLK_STDC11, CLK_STDC17, CLK_STDC23, CLK_STDC2Y,
-  CLK_GNUCXX, CLK_CXX98, CLK_GNUCXX11, CLK_CXX11, CLK_GNUCXX14, CLK_CXX14,
-  CLK_GNUCXX17, CLK_CXX17, CLK_GNUCXX20, CLK_CXX20, CLK_GNUCXX23, CLK_CXX23,
-  CLK_GNUCXX26, CLK_CXX26, CLK_ASM,
+  CLK_GNUC89 = 0,
+  CLK_GNUC99,
+  CLK_GNUC11,
+  CLK_GNUC17,
+  CLK_GNUC23,
+  CLK_GNUC2Y,
+  CLK_STDC89,
+  CLK_STDC94,
+  CLK_STDC99,
+  CLK_STDC11,
+  CLK_STDC17,
+  CLK_STDC23,
+  CLK_STDC2Y,
+  CLK_GNUCXX,
+  CLK_CXX98,
+  CLK_GNUCXX11,
+  CLK_CXX11,
+  CLK_GNUCXX14,
+  CLK_CXX14,
+  CLK_GNUCXX17,
+  CLK_CXX17,
+  CLK_GNUCXX20,
+  CLK_CXX20,
+  CLK_GNUCXX23,
+  CLK_CXX23,
+  CLK_GNUCXX26,
+  CLK_CXX26,
+  CLK_ASM,
 };
 inline constexpr int language_count = 28;
 
@@ -42,44 +65,44 @@ inline constexpr int language_count = 28;
 // language table (cpp_select_language).
 struct cpp_option_set {
   c_lang language;
-  uint8_t is_cxx;                      // language
-  uint8_t objc_mode;                   // Objective-C
-  uint8_t drop_comments;               // comments are not returned as tokens
-  uint8_t drop_comments_in_macros;     // comments in macro definitions are not kept
-  uint8_t replace_trigraphs;           // language
-  uint8_t accept_digraphs;             // language
-  uint8_t p_exponents;                 // language: hexadecimal floats, signs after p/P
-  uint8_t unicode_literals;            // language: u, U, u8 string prefixes
-  uint8_t u8_char_literals;            // language
-  uint8_t raw_strings;                 // language
-  uint8_t print_include_names;         // headers opened go to the error stream
+  uint8_t is_cxx;                  // language
+  uint8_t objc_mode;               // Objective-C
+  uint8_t drop_comments;           // comments are not returned as tokens
+  uint8_t drop_comments_in_macros; // comments in macro definitions are not kept
+  uint8_t replace_trigraphs;       // language
+  uint8_t accept_digraphs;         // language
+  uint8_t p_exponents;             // language: hexadecimal floats, signs after p/P
+  uint8_t unicode_literals;        // language: u, U, u8 string prefixes
+  uint8_t u8_char_literals;        // language
+  uint8_t raw_strings;             // language
+  uint8_t print_include_names;     // headers opened go to the error stream
   uint8_t warn_deprecated_features;
   uint8_t warn_nested_comment;
-  uint8_t warn_reproducibility;        // __DATE__, __TIME__, __TIMESTAMP__
-  uint8_t warn_trigraph_use;           // 2 is settled by cpp_apply_options
+  uint8_t warn_reproducibility; // __DATE__, __TIME__, __TIMESTAMP__
+  uint8_t warn_trigraph_use;    // 2 is settled by cpp_apply_options
   uint8_t warn_multichar;
   uint8_t warn_traditional;
   uint8_t warn_long_long_use;
   uint8_t warn_endif_labels;
   uint8_t warn_sign_change;
   uint8_t warn_variadic_features;
-  uint8_t defining_from_api;           // set while an API call runs a #define or #undef
+  uint8_t defining_from_api; // set while an API call runs a #define or #undef
   uint8_t warn_builtin_redefined;
-  uint8_t fallthrough_comment_level;   // 0 to 4
+  uint8_t fallthrough_comment_level; // 0 to 4
   uint8_t warn_header_guard;
-  uint8_t remap_header_names;          // "header.kob" maps
-  uint8_t dollar_identifiers;          // "$" in identifiers and numbers
-  uint8_t extended_chars_ok;           // language: UCNs and UTF-8 in identifiers
-  uint8_t warn_dollar_once;            // cleared after the first "$" warning
+  uint8_t remap_header_names; // "header.kob" maps
+  uint8_t dollar_identifiers; // "$" in identifiers and numbers
+  uint8_t extended_chars_ok;  // language: UCNs and UTF-8 in identifiers
+  uint8_t warn_dollar_once;   // cleared after the first "$" warning
   uint8_t warn_undefined_identifiers;
   uint8_t warn_defined_in_macros;
   uint8_t warn_unused_macros;
-  uint8_t c99;                         // language
-  uint8_t strict_standard;             // language: no extensions
+  uint8_t c99;             // language
+  uint8_t strict_standard; // language: no extensions
   uint8_t pedantic_mode;
   uint8_t already_preprocessed;
-  uint8_t expansion_tracking;          // 0, 1 or 2
-  uint8_t named_operators;             // C++ operator words are operators
+  uint8_t expansion_tracking; // 0, 1 or 2
+  uint8_t named_operators;    // C++ operator words are operators
   uint8_t warn_cxx_operator_names;
   uint8_t traditional_mode;
   uint8_t literal_suffixes;            // language: C++11 user-defined literal suffixes
@@ -108,36 +131,36 @@ struct cpp_option_set {
   const char* input_charset;           // character set of source files
   int32_t normalization_level;         // warn when a text is worse than this
   uint8_t warn_invalid_pch;
-  int8_t c90_compat_warning;           // negative: not set; 0 off; positive on
+  int8_t c90_compat_warning; // negative: not set; 0 off; positive on
   int8_t c11_c23_compat_warning;
   int8_t c23_c2y_compat_warning;
   uint8_t cxx11_compat_warning;
-  uint8_t bidi_warning;                // bits 1, 2, 4
-  uint8_t invalid_utf8_warning;        // 0 off, 1 warning, 2 pedantic warning
+  uint8_t bidi_warning;         // bits 1, 2, 4
+  uint8_t invalid_utf8_warning; // 0 off, 1 warning, 2 pedantic warning
   uint8_t warn_keyword_macro;
-  uint8_t leading_whitespace_style;    // 0 off, 1 spaces, 2 tabs, 3 tabs then spaces
-  uint8_t trailing_whitespace_style;   // 0 off, 1 blanks, 2 any horizontal whitespace
+  uint8_t leading_whitespace_style;  // 0 off, 1 spaces, 2 tabs, 3 tabs then spaces
+  uint8_t trailing_whitespace_style; // 0 off, 1 blanks, 2 any horizontal whitespace
   uint32_t tab_stop;
-  uint32_t deps_style;                 // 0 none, 1 user headers, 2 all headers
-  uint32_t deps_format;                // 0 make rules, 1 also P1689
+  uint32_t deps_style;  // 0 none, 1 user headers, 2 all headers
+  uint32_t deps_format; // 0 make rules, 1 also P1689
   uint8_t deps_missing_files;
   uint8_t deps_phony_targets;
   uint8_t deps_module_rules;
   uint8_t deps_ignore_main_file;
   uint8_t deps_need_preprocessor_output;
-  int64_t int_precision;               // bits of #if arithmetic
+  int64_t int_precision; // bits of #if arithmetic
   int64_t char_precision;
-  int64_t int_type_precision;          // bits of int
+  int64_t int_type_precision; // bits of int
   int64_t wchar_precision;
   uint8_t unsigned_char;
   uint8_t unsigned_wchar;
   uint8_t unsigned_utf8char;
-  uint8_t bytes_big_endian;            // code units most significant byte first
+  uint8_t bytes_big_endian; // code units most significant byte first
   uint8_t stdc_zero_in_system_headers;
   uint8_t directives_only;
   uint8_t canonical_system_paths;
   uint32_t max_include_depth;
-  uint8_t main_file_searched;          // 0/1 as given, 2 quote chain, 3 bracket chain
+  uint8_t main_file_searched; // 0/1 as given, 2 quote chain, 3 bracket chain
   // The client's own switches: the library never reads them; they are here so that the
   // option copies have one field per preprocessor warning option.
   uint8_t warn_cxx_compat;
@@ -226,7 +249,7 @@ struct cpp_input_buffer {
   struct line_note {
     const uint8_t* position;
     uint32_t kind;
-  }* notes;
+  } * notes;
   uint32_t next_note;
   uint32_t notes_used;
   uint32_t notes_capacity;
@@ -234,7 +257,7 @@ struct cpp_input_buffer {
   cpp_source_file* file;
   const uint8_t* timestamp_text;
   cpp_conditional* innermost_conditional;
-  uint8_t flags; // buffer_* bits below
+  uint8_t flags;        // buffer_* bits below
   uint8_t system_level; // 0 user, 1 system header, 2 system header with C contents
 };
 inline constexpr uint8_t buffer_needs_line = 1;
@@ -248,8 +271,8 @@ struct cpp_client_hooks {
   void (*on_line_change)(cpp_processor*, const cpp_lexeme*, int collecting_args);
   void (*on_file_change)(cpp_processor*, const ordinary_map*);
   void (*on_working_directory)(cpp_processor*, const char*);
-  void (*on_include)(cpp_processor*, location_t, const unsigned char* directive,
-                     const char* file, int angle, const cpp_lexeme** comments);
+  void (*on_include)(cpp_processor*, location_t, const unsigned char* directive, const char* file,
+                     int angle, const cpp_lexeme** comments);
   void (*on_define)(cpp_processor*, location_t, cpp_ident_node*);
   void (*on_undef)(cpp_processor*, location_t, cpp_ident_node*);
   void (*on_ident)(cpp_processor*, location_t, const cpp_string*);

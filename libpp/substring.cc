@@ -130,10 +130,10 @@ bool get_string_concatenation(string_concat_db* db, location_t location, int32_t
   return true;
 }
 
-const char* get_location_within_string(cpp_processor* reader, file_cache* cache, string_concat_db* db,
-                                       location_t string_location, cpp_token_kind kind,
-                                       int caret_idx, int start_idx, int end_idx,
-                                       location_t* out_location) {
+const char* get_location_within_string(cpp_processor* reader, file_cache* cache,
+                                       string_concat_db* db, location_t string_location,
+                                       cpp_token_kind kind, int caret_idx, int start_idx,
+                                       int end_idx, location_t* out_location) {
   if (out_location == nullptr)
     internal_check_failed(__FILE__, __LINE__, "get_location_within_string");
   if (reader == nullptr)

@@ -48,7 +48,7 @@ bool get_string_concatenation(string_concat_db* db, location_t location, int32_t
 // The location of characters [start_idx, end_idx] (caret at caret_idx) of the string
 // literal at `string_location`, whose tokens may be recorded in `db` (may be null). Null
 // on success with *out_location set, else the reason there is no such location.
-const char* get_location_within_string(cpp_processor* reader, file_cache* cache, string_concat_db* db,
-                                       location_t string_location, cpp_token_kind kind,
-                                       int caret_idx, int start_idx, int end_idx,
-                                       location_t* out_location);
+const char* get_location_within_string(cpp_processor* reader, file_cache* cache,
+                                       string_concat_db* db, location_t string_location,
+                                       cpp_token_kind kind, int caret_idx, int start_idx,
+                                       int end_idx, location_t* out_location);

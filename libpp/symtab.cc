@@ -92,8 +92,7 @@ void identifier_table_destroy(ident_hash_table* table) {
 
 ident_entry* identifier_table_lookup(ident_hash_table* table, const uint8_t* bytes, size_t length,
                                      bool insert) {
-  return identifier_table_lookup_with_hash(table, bytes, length, ident_hash(bytes, length),
-                                           insert);
+  return identifier_table_lookup_with_hash(table, bytes, length, ident_hash(bytes, length), insert);
 }
 
 ident_entry* identifier_table_lookup_with_hash(ident_hash_table* table, const uint8_t* bytes,
@@ -214,8 +213,8 @@ void identifier_table_dump_statistics(ident_hash_table* table) {
   unsigned long n = table->entry_count;
   double nd = static_cast<double>(n);
   std::fprintf(stderr, "\nString pool\n%-32s%lu\n", "entries:", n);
-  std::fprintf(stderr, "%-32s%lu (%.2f%%)\n", "identifiers:",
-               static_cast<unsigned long>(identifiers), identifiers * 100.0 / nd);
+  std::fprintf(stderr, "%-32s%lu (%.2f%%)\n",
+               "identifiers:", static_cast<unsigned long>(identifiers), identifiers * 100.0 / nd);
   std::fprintf(stderr, "%-32s%lu\n", "slots:", static_cast<unsigned long>(table->slot_count));
   std::fprintf(stderr, "%-32s%lu\n", "deleted:", static_cast<unsigned long>(deleted));
   if (table->alloc_table_object != nullptr) {
@@ -226,10 +225,9 @@ void identifier_table_dump_statistics(ident_hash_table* table) {
                  scale_unit(total), scaled(overhead), scale_unit(overhead));
   }
   size_t table_bytes = table->slot_count * sizeof(ident_entry*);
-  std::fprintf(stderr, "%-32s%lu%c\n", "table size:", scaled(table_bytes),
-               scale_unit(table_bytes));
-  std::fprintf(stderr, "%-32s%.4f\n", "coll/search:",
-               static_cast<double>(table->collision_count) / table->search_count);
+  std::fprintf(stderr, "%-32s%lu%c\n", "table size:", scaled(table_bytes), scale_unit(table_bytes));
+  std::fprintf(stderr, "%-32s%.4f\n",
+               "coll/search:", static_cast<double>(table->collision_count) / table->search_count);
   std::fprintf(stderr, "%-32s%.4f\n", "ins/search:", nd / table->search_count);
   double mean = static_cast<double>(total) / nd;
   double variance = sum_squares / nd - mean * mean;
@@ -240,8 +238,7 @@ void identifier_table_dump_statistics(ident_hash_table* table) {
 
 // ---- The reader's ident_table ----
 
-cpp_ident_node* cpp_lookup_identifier(cpp_processor* reader, const uint8_t* bytes,
-                                      size_t length) {
+cpp_ident_node* cpp_lookup_identifier(cpp_processor* reader, const uint8_t* bytes, size_t length) {
   return reinterpret_cast<cpp_ident_node*>(
       identifier_table_lookup(reader->ident_table, bytes, length, true));
 }

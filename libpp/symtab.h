@@ -25,8 +25,8 @@ struct ident_hash_table {
   ident_entry** slots; // null: empty; all ones: deleted
   ident_entry* (*make_entry)(ident_hash_table* table);
   void* (*alloc_table_object)(size_t size); // optional: memory that lives as the table
-  uint32_t slot_count;                       // a power of two
-  uint32_t entry_count;                      // purging does not lower it
+  uint32_t slot_count;                      // a power of two
+  uint32_t entry_count;                     // purging does not lower it
   cpp_processor* owner;
   uint32_t search_count;
   uint32_t collision_count;
@@ -61,10 +61,10 @@ struct cpp_ident_node {
   uint32_t ident_type : 2;
   uint32_t client_word;
   union {
-    void* macro;            // IDT_USER_MACRO: the definition (null while deferred)
-    uint32_t builtin_kind;  // IDT_BUILTIN_MACRO
-    uint16_t param_number;  // IDT_MACRO_PARAM, from 1
-    void* answers;          // assertion answers
+    void* macro;           // IDT_USER_MACRO: the definition (null while deferred)
+    uint32_t builtin_kind; // IDT_BUILTIN_MACRO
+    uint16_t param_number; // IDT_MACRO_PARAM, from 1
+    void* answers;         // assertion answers
     uint64_t bits;
   } ident_value;
 };

@@ -215,9 +215,9 @@ TEST(IdentifierClasses, NormalizationLevel) {
 TEST(IdentifierClasses, HangulJamoThatDoNotCompose) {
   checked_reader checked(false);
   const std::vector<cppchar_t> sequences[] = {
-      {0xAC01, 0x11A8}, // LVT syllable, then a trailing consonant
-      {0x1161},         // a vowel first
-      {0x00E9, 0x1161}, // a vowel after e acute
+      {0xAC01, 0x11A8},         // LVT syllable, then a trailing consonant
+      {0x1161},                 // a vowel first
+      {0x00E9, 0x1161},         // a vowel after e acute
       {0x1100, 0x1161, 0x11A8}, // L V then T: the vowel composes, the trailing one after it
   };
   const norm_level expected[] = {normalized_KC, normalized_KC, normalized_KC,

@@ -15,8 +15,8 @@ struct copy_row {
   void (*set)(cpp_option_set*, int);
 };
 
-#define KOB_FIELD(name)                                                                      \
-  [](const cpp_option_set* r) { return static_cast<int>(r->name); },                         \
+#define KOB_FIELD(name)                                                                            \
+  [](const cpp_option_set* r) { return static_cast<int>(r->name); },                               \
       [](cpp_option_set* r, int v) { r->name = static_cast<decltype(r->name)>(v); }
 
 const copy_row rows[] = {
@@ -44,8 +44,8 @@ const copy_row rows[] = {
      KOB_FIELD(warn_deprecated_features)},
     {opt_Wendif_labels, &option_values::warn_endif_labels, crossing::switch_value,
      KOB_FIELD(warn_endif_labels)},
-    {opt_Wexpansion_to_defined, &option_values::warn_expansion_to_defined,
-     crossing::switch_value, KOB_FIELD(warn_defined_in_macros)},
+    {opt_Wexpansion_to_defined, &option_values::warn_expansion_to_defined, crossing::switch_value,
+     KOB_FIELD(warn_defined_in_macros)},
     {opt_Wheader_guard, &option_values::warn_header_guard, crossing::switch_value,
      KOB_FIELD(warn_header_guard)},
     {opt_Winvalid_pch, &option_values::warn_invalid_pch, crossing::switch_value,
@@ -60,8 +60,8 @@ const copy_row rows[] = {
      KOB_FIELD(warn_suffix_underscore)},
     {opt_Wlong_long, &option_values::warn_long_long, crossing::switch_value,
      KOB_FIELD(warn_long_long_use)},
-    {opt_Wmissing_include_dirs, &option_values::warn_missing_include_dirs,
-     crossing::switch_value, KOB_FIELD(warn_missing_include_dirs)},
+    {opt_Wmissing_include_dirs, &option_values::warn_missing_include_dirs, crossing::switch_value,
+     KOB_FIELD(warn_missing_include_dirs)},
     {opt_Wmultichar, &option_values::warn_multichar, crossing::switch_value,
      KOB_FIELD(warn_multichar)},
     {opt_Wnormalized_eq_, &option_values::warn_normalized, crossing::level,
@@ -72,12 +72,10 @@ const copy_row rows[] = {
      KOB_FIELD(warn_traditional)},
     {opt_Wtrailing_whitespace_eq_, &option_values::warn_trailing_whitespace, crossing::level,
      KOB_FIELD(trailing_whitespace_style)},
-    {opt_Wtrigraphs, &option_values::warn_trigraphs, crossing::level,
-     KOB_FIELD(warn_trigraph_use)},
+    {opt_Wtrigraphs, &option_values::warn_trigraphs, crossing::level, KOB_FIELD(warn_trigraph_use)},
     {opt_Wundef, &option_values::warn_undef, crossing::switch_value,
      KOB_FIELD(warn_undefined_identifiers)},
-    {opt_Wunicode, &option_values::warn_unicode, crossing::switch_value,
-     KOB_FIELD(warn_unicode)},
+    {opt_Wunicode, &option_values::warn_unicode, crossing::switch_value, KOB_FIELD(warn_unicode)},
     {opt_Wvariadic_macros, &option_values::warn_variadic_macros, crossing::switch_value,
      KOB_FIELD(warn_variadic_features)},
 };

@@ -32,8 +32,8 @@
 
 namespace {
 
-const char* const level_names[] = {"warning", "warning_syshdr", "pedwarn", "error",
-                                   "internal", "note",          "fatal"};
+const char* const level_names[] = {"warning",  "warning_syshdr", "pedwarn", "error",
+                                   "internal", "note",           "fatal"};
 
 struct reason_name {
   int32_t reason;
@@ -108,9 +108,15 @@ struct option_field {
   std::string (*get)(const cpp_option_set*);
 };
 
-#define KOB_OPTION_FIELD(field)                                                              \
-  {#field, [](cpp_option_set* o, const char* v) { return parse_field(v, &o->field); },        \
-   [](const cpp_option_set* o) { return show_field(o->field); }}
+#define KOB_OPTION_FIELD(field)                                                                    \
+  {                                                                                                \
+#field,                                                                                        \
+        [](cpp_option_set * o,                                                                     \
+           const char*                                                                             \
+               v) { return parse_field(v, &o->field); },                                           \
+                                                      [](const cpp_option_set*                     \
+                                                             o) { return show_field(o->field); }   \
+  }
 
 const option_field option_fields[] = {
     KOB_OPTION_FIELD(language),
@@ -240,16 +246,16 @@ std::string extent(line_table_record* set, location_t start, location_t finish) 
          line_and_column(set, finish, aspect_finish);
 }
 
-bool print_diagnostic(cpp_processor* reader, int32_t level, int32_t reason,
-                      ranged_location* where, const char* format, va_list* args) {
+bool print_diagnostic(cpp_processor* reader, int32_t level, int32_t reason, ranged_location* where,
+                      const char* format, va_list* args) {
   if (level >= 0 && level < 7 && refused[level])
     return false;
   line_table_record* set = reader->line_table;
   std::string line;
   expanded_location at = ranged_location_get_expanded_location(where);
   if (at.file != nullptr)
-    line = std::string(at.file) + ":" + std::to_string(at.line) + ":" +
-           std::to_string(at.column) + ": ";
+    line = std::string(at.file) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+           ": ";
   else
     line = "pp-tool: ";
   line += level >= 0 && level < 7 ? level_names[level] : std::to_string(level);
@@ -297,8 +303,8 @@ bool refuse_levels(const char* list) {
   size_t start = 0;
   while (start <= all.size()) {
     size_t comma = all.find(',', start);
-    std::string name = all.substr(start, comma == std::string::npos ? std::string::npos
-                                                                    : comma - start);
+    std::string name =
+        all.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     bool found = false;
     for (int i = 0; i < 7; ++i) {
       if (name == level_names[i]) {
