@@ -78,16 +78,20 @@ void free_buffer_chain(pool_buffer* chain) {
   }
 }
 
-uint8_t* alloc_unaligned(cpp_processor* reader, size_t n) {
-  pool_buffer* b = reader->unaligned_buffer;
+uint8_t* take_from_front(cpp_processor* reader, pool_buffer** which, size_t n) {
+  pool_buffer* b = *which;
   if (pool_buffer_room(b) < n) {
     pool_buffer* fresh = get_pool_buffer(reader, n);
     fresh->next = b;
-    reader->unaligned_buffer = b = fresh;
+    *which = b = fresh;
   }
   uint8_t* result = b->front;
   b->front += n;
   return result;
+}
+
+uint8_t* alloc_unaligned(cpp_processor* reader, size_t n) {
+  return take_from_front(reader, &reader->unaligned_buffer, n);
 }
 
 void* commit_aligned(cpp_processor* reader, size_t n) {

@@ -24,6 +24,9 @@ void extend_pool_buffer(cpp_processor* reader, pool_buffer** ref, size_t extra);
 // after the given block.
 pool_buffer* append_pool_buffer(cpp_processor* reader, pool_buffer* buffer, size_t extra);
 void free_buffer_chain(pool_buffer* chain);
+// n bytes from the front of *which; when its room is short, a new block of at least n bytes
+// is chained in front of it and becomes *which.
+uint8_t* take_from_front(cpp_processor* reader, pool_buffer** which, size_t n);
 uint8_t* alloc_unaligned(cpp_processor* reader, size_t n);
 // The object of n bytes built at the aligned buffer's front, committed.
 void* commit_aligned(cpp_processor* reader, size_t n);

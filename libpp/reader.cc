@@ -121,32 +121,25 @@ void set_option_defaults(cpp_option_set* o) {
   o->max_include_depth = 200;
 }
 
-ident_entry* make_ident_node(ident_hash_table* table) {
+// Entries of the reader's own tables come zeroed from its node arena.
+template <typename Entry> ident_entry* make_entry(ident_hash_table* table) {
   obstack* arena = &table->owner->node_arena;
-  obstack_blank(arena, sizeof(cpp_ident_node));
-  void* node = obstack_finish(arena);
-  std::memset(node, 0, sizeof(cpp_ident_node));
-  return static_cast<ident_entry*>(node);
-}
-
-ident_entry* make_poison_record(ident_hash_table* table) {
-  obstack* arena = &table->owner->node_arena;
-  obstack_blank(arena, sizeof(poison_record));
-  void* record = obstack_finish(arena);
-  std::memset(record, 0, sizeof(poison_record));
-  return static_cast<ident_entry*>(record);
+  obstack_blank(arena, sizeof(Entry));
+  void* entry = obstack_finish(arena);
+  std::memset(entry, 0, sizeof(Entry));
+  return static_cast<ident_entry*>(entry);
 }
 
 void init_identifier_tables(cpp_processor* reader, ident_hash_table* ident_table,
                             ident_hash_table* poison_table) {
   if (ident_table == nullptr) {
     ident_table = identifier_table_create(13);
-    ident_table->make_entry = make_ident_node;
+    ident_table->make_entry = make_entry<cpp_ident_node>;
     reader->owns_ident_table = 1;
   }
   if (poison_table == nullptr) {
     poison_table = identifier_table_create(6);
-    poison_table->make_entry = make_poison_record;
+    poison_table->make_entry = make_entry<poison_record>;
     reader->owns_poison_table = 1;
   }
   if (reader->owns_ident_table || reader->owns_poison_table)
@@ -349,13 +342,5 @@ const char* named_operator_spelling(int kind) {
 }
 
 void* alloc_aligned(cpp_processor* reader, size_t n) {
-  pool_buffer* b = reader->aligned_buffer;
-  if (pool_buffer_room(b) < n) {
-    pool_buffer* fresh = get_pool_buffer(reader, n);
-    fresh->next = b;
-    reader->aligned_buffer = b = fresh;
-  }
-  void* result = b->front;
-  b->front += n;
-  return result;
+  return take_from_front(reader, &reader->aligned_buffer, n);
 }
