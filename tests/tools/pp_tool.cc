@@ -407,6 +407,8 @@ int main(int argc, char** argv) {
   }
 
   cpp_destroy_processor(reader);
+  free(table.ordinary.maps);
+  free(table.adhoc.entries);
   line_table_release(&table);
   return exit_status;
 }
