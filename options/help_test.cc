@@ -162,10 +162,10 @@ TEST_F(HelpTest, StateColumn) {
   // An option of other languages only names them.
   state = help_state();
   state.columns = 80;
-  EXPECT_NE(help("warnings", 1u << 7)
-                .find("  -Wall" + std::string(23, ' ') +
-                      "\t\t[available in C, C++, Fortran, ObjC, ObjC++]\n"),
-            std::string::npos);
+  EXPECT_NE(
+      help("warnings", 1u << 7)
+          .find("  -Wabi" + std::string(23, ' ') + "\t\t[available in C, C++, ObjC, ObjC++]\n"),
+      std::string::npos);
   std::istringstream in(out);
   std::string line;
   size_t long_items = 0;
