@@ -54,6 +54,11 @@ bool option_given_explicitly(size_t index, const option_values* explicit_set) {
     return *static_cast<const char* const*>(twin) != nullptr;
   case option_kind_deferred:
     return *static_cast<vec<deferred_option>* const*>(twin) != nullptr;
+  case option_kind_bit_set:
+  case option_kind_bit_clear:
+    // Options share a mask word; only this option's bits say whether it was given.
+    return (read_integer(twin, (row.properties & prop_wide_integer) != 0) & row.variable_value) !=
+           0;
   default:
     return read_integer(twin, (row.properties & prop_wide_integer) != 0) != 0;
   }
