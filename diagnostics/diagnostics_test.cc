@@ -2,11 +2,9 @@
 // parseable fix-it lines, buffers, the text sink's texts, the logger's formats and the
 // process exits that must still finish the context.
 #include "diagnostics/diagnostic.h"
-#include "diagnostics/option_reporter.h"
 #include "diagnostics/sink.h"
 #include "diagnostics/text_sink.h"
 #include "libpp/pretty-print/driver_hooks.h"
-#include "options/decode_errors.h"
 
 #include <gtest/gtest.h>
 
@@ -285,14 +283,6 @@ TEST_F(Diagnostics, KindTables) {
   EXPECT_STREQ(kind_color_name(kind_debug), "note");
   EXPECT_EQ(kind_color_name(kind_pedwarn), nullptr);
   EXPECT_STREQ(diagnostic_kind_name(kind_last_diagnostic_kind), "must-not-happen");
-}
-
-TEST_F(Diagnostics, DecodeErrorsGoThroughTheContext) {
-  install_decode_error_reporter();
-  options::get_decode_error_reporter()->error(UNKNOWN_LOCATION, "unrecognized %s");
-  options::set_decode_error_reporter(nullptr);
-  EXPECT_EQ(output(), "test-prog: error: unrecognized %s\n");
-  EXPECT_TRUE(errors_seen());
 }
 
 // ---- Text sink texts ----

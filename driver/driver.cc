@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "diagnostics/diagnostic.h"
-#include "diagnostics/option_reporter.h"
 #include "diagnostics/sarif/sarif.h"
 #include "driver/builtin_specs.h"
 #include "driver/command.h"
@@ -70,7 +69,6 @@ void compiler_driver::set_program_name(const char* argv0) {
   program_name = slash ? slash + 1 : argv0;
   driver_program_name = program_name;
   set_oom_program_name(program_name);
-  options::set_decode_error_program_name(program_name);
 }
 
 void compiler_driver::decode_driver_arguments(int argc, char** argv) {
@@ -91,7 +89,6 @@ void compiler_driver::initialize_driver_globals() {
   // Quoted option and pragma names in the driver's messages link to their manual pages.
   ctx.push_owned_urlifier(make_kob_urlifier(0));
   configuration_printer = print_configuration;
-  diagnostics::install_decode_error_reporter();
   // -fdiagnostics-format= and the output specs may ask for SARIF sinks.
   diagnostics::register_sarif_output();
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "diagnostics/diagnostic.h"
 #include "libutil/containers/vec.h"
 #include "libutil/memory.h"
 #include "libutil/strings.h"
@@ -155,15 +156,10 @@ uint64_t read_platform_address() {
     candidates.push(accepted);
   char* list = nullptr;
   candidates_list_and_hint(name, &list, candidates);
-  options::decode_error_reporter* reporter = options::get_decode_error_reporter();
-  const std::string open = options::option_message_open_quote();
-  const std::string close = options::option_message_close_quote();
-  reporter->error(0, ("unsupported cpu name returned from kernel for " + open + "-mcpu=native" +
-                      close + ": " + name)
-                         .c_str());
-  std::string fatal = std::string("please use an explicit cpu name; valid cpu names are: ") + list;
-  free(list);
-  reporter->fatal(0, fatal.c_str());
+  error_at(UNKNOWN_LOCATION, "unsupported cpu name returned from kernel for %<-mcpu=native%>: %s",
+           name);
+  // The list is never freed: the fatal error ends the process.
+  fatal_error(UNKNOWN_LOCATION, "please use an explicit cpu name; valid cpu names are: %s", list);
 }
 
 } // namespace

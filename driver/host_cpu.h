@@ -16,7 +16,7 @@ extern const char* const accepted_cpu_names[accepted_cpu_name_count];
 // The accepted processor name of the host, or null when the kernel's information cannot be
 // read (tried again at the next call). A platform name that is neither accepted nor a
 // known kernel name for one is an error followed by a fatal error listing the accepted
-// names (through options::decode_error_reporter). Cached once found.
+// names. Cached once found.
 const char* host_platform_name();
 
 // The spec function "local_cpu_detect": with "cpu" or "tune", "-mARG=NAME " for the host's

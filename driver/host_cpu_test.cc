@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "options/decode_errors.h"
+#include "diagnostics/context.h"
+#include "options/option_table.h"
 
 namespace {
 
@@ -143,43 +144,25 @@ TEST_F(HostCpu, OtherArguments) {
   free(text);
 }
 
-// Checks the two messages in the child and exits 0 only when both are exact.
-class exact_reporter final : public options::decode_error_reporter {
-public:
-  std::string expected_error, expected_fatal, got_error;
-  void error(location_t, const char* text) override { got_error = text; }
-  void note(location_t, const char*) override { exit(3); }
-  [[noreturn]] void fatal(location_t, const char* text) override {
-    if (got_error != expected_error) {
-      fprintf(stderr, "error was [%s]\n", got_error.c_str());
-      exit(2);
-    }
-    if (text != expected_fatal) {
-      fprintf(stderr, "fatal was [%s]\n", text);
-      exit(2);
-    }
-    exit(0);
-  }
-};
-
+// The two messages, through the diagnostics context; the fatal one ends the program with
+// status 1.
 TEST_F(HostCpu, UnknownPlatformIsFatal) {
   write_platform("power12");
-  exact_reporter reporter;
-  reporter.expected_error = "unsupported cpu name returned from kernel for '-mcpu=native': power12";
-  reporter.expected_fatal = "please use an explicit cpu name; valid cpu names are:";
+  std::string list;
   for (const char* name : driver::accepted_cpu_names)
-    reporter.expected_fatal += std::string(" ") + name;
-  EXPECT_EXIT(
-      {
-        options::set_decode_error_reporter(&reporter);
-        detect("cpu");
-        exit(4);
-      },
-      ::testing::ExitedWithCode(0), "");
-  // Through the default reporter the program ends with status 1.
-  EXPECT_EXIT(detect("asm"), ::testing::ExitedWithCode(1),
-              "fatal error: please use an explicit cpu name; valid cpu names are: 401 403 405 "
-              "405fp 440 .* powerpc64le rs64\n");
+    for (const char* c = name; *c; c++)
+      list += (c == name ? std::string(" ") : std::string()) +
+              (*c == '+' ? std::string("\\+") : std::string(1, *c));
+  for (const char* kind : {"cpu", "asm"})
+    EXPECT_EXIT(
+        {
+          diagnostics::global_context->initialize(static_cast<int>(option_count));
+          detect(kind);
+        },
+        ::testing::ExitedWithCode(1),
+        "error: unsupported cpu name returned from kernel for .-mcpu=native.: power12\n"
+        ".*fatal error: please use an explicit cpu name; valid cpu names are:" +
+            std::string(list) + "\n");
 }
 
 } // namespace

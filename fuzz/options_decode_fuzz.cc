@@ -8,29 +8,48 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/context.h"
+#include "diagnostics/sink.h"
+#include "libpp/pretty-print/pretty_print.h"
 #include "options/decode.h"
 #include "options/decode_errors.h"
 
 namespace {
 
-struct malformed_list {};
+// The messages go through the diagnostics context as in the programs, into /dev/null.
+void quiet_diagnostics_once() {
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  diagnostics::global_context->initialize(static_cast<int>(option_count));
+  static FILE* null = fopen("/dev/null", "w");
+  if (null)
+    diagnostics::global_context->get_sink(0).get_printer()->m_buffer->m_stream = null;
+}
 
-// Swallows the messages; a malformed list ends this input instead of the process.
-class quiet_reporter : public options::decode_error_reporter {
-public:
-  void error(location_t, const char*) override {}
-  void note(location_t, const char*) override {}
-  [[noreturn]] void fatal(location_t, const char*) override { throw malformed_list(); }
-};
-
-quiet_reporter reporter;
+// Whether the quoted list ends inside a quote, which the reader reports as fatal (the
+// process ends): such inputs stop short of the reader.
+bool ends_inside_quote(const std::string& text) {
+  bool inside = false;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] != '\'')
+      continue;
+    if (inside && text.compare(i, 4, "'\\''") == 0) {
+      i += 3;
+      continue;
+    }
+    inside = !inside;
+  }
+  return inside;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0)
     return 0;
-  options::set_decode_error_reporter(&reporter);
+  quiet_diagnostics_once();
   // The first byte picks the language mask: one language bit and some class bits.
   unsigned mask = (1u << (data[0] & 15)) | (static_cast<unsigned>(data[0] >> 4) << 19);
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -64,10 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   obstack pointers;
   _obstack_begin(&pointers, 0, 0, malloc, free);
-  try {
+  if (!ends_inside_quote(text)) {
     int n = 0;
     parse_collect_options(text.c_str(), &pointers, &n);
-  } catch (const malformed_list&) {
   }
   obstack_free(&pointers, nullptr);
   // The decoder's texts live until the process ends; start each input afresh.

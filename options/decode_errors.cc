@@ -1,13 +1,14 @@
 // Messages for decode errors, and the small movers of option texts between programs.
 #include "options/decode_errors.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "diagnostics/context.h"
+#include "diagnostics/diagnostic.h"
 #include "libutil/check.h"
 #include "libutil/containers/spelling.h"
 #include "libutil/memory.h"
@@ -17,84 +18,6 @@
 #endif
 
 const char* const kob_version_string = KOB_VERSION_MAJOR_TEXT ".0.0 20261221 (kob)";
-
-namespace options {
-namespace {
-
-const char* program_name = "kob";
-const char* open_quote = "'";
-const char* close_quote = "'";
-
-class stderr_reporter final : public decode_error_reporter {
-public:
-  void error(location_t, const char* text) override {
-    fprintf(stderr, "%s: error: %s\n", program_name, text);
-  }
-  void note(location_t, const char* text) override {
-    fprintf(stderr, "%s: note: %s\n", program_name, text);
-  }
-  [[noreturn]] void fatal(location_t, const char* text) override {
-    fprintf(stderr, "%s: fatal error: %s\n", program_name, text);
-    exit(1);
-  }
-};
-
-stderr_reporter default_reporter;
-decode_error_reporter* current_reporter = &default_reporter;
-
-} // namespace
-
-void set_decode_error_reporter(decode_error_reporter* reporter) {
-  current_reporter = reporter ? reporter : &default_reporter;
-}
-decode_error_reporter* get_decode_error_reporter() {
-  return current_reporter;
-}
-void set_decode_error_program_name(const char* name) {
-  program_name = name;
-}
-void set_option_message_quotes(const char* open, const char* close) {
-  open_quote = open;
-  close_quote = close;
-}
-
-// The subset of the message directives these messages use: %s, %d, %qs, %<, %>, %%.
-static std::string format_message(const char* format, ...) {
-  std::string out;
-  va_list ap;
-  va_start(ap, format);
-  for (const char* p = format; *p; p++) {
-    if (*p != '%') {
-      out += *p;
-      continue;
-    }
-    p++;
-    if (*p == 's') {
-      out += va_arg(ap, const char*);
-    } else if (*p == 'd') {
-      out += std::to_string(va_arg(ap, int));
-    } else if (*p == 'q' && p[1] == 's') {
-      p++;
-      out += open_quote;
-      out += va_arg(ap, const char*);
-      out += close_quote;
-    } else if (*p == '<') {
-      out += open_quote;
-    } else if (*p == '>') {
-      out += close_quote;
-    } else if (*p == '%') {
-      out += '%';
-    } else {
-      KOB_UNREACHABLE();
-    }
-  }
-  va_end(ap);
-  return out;
-}
-
-} // namespace options
-
-using options::format_message;
 
 const char* candidates_list_and_hint(const char* argument, char** out_text,
                                      const auto_vec<const char*>& candidates) {
@@ -119,14 +42,12 @@ const char* candidates_list_and_hint(const char* argument, char** out_text,
 static void report_enum_argument(location_t location, const option_descriptor& d,
                                  const char* original_text, const char* argument,
                                  unsigned language_mask) {
-  options::decode_error_reporter* r = options::get_decode_error_reporter();
   const option_enum& e = option_enum_table[d.enum_index];
-  r->begin_group();
+  diagnostics::global_context->begin_group();
   if (e.unknown_value_message)
-    r->error(location, format_message(e.unknown_value_message, argument).c_str());
+    error_at(location, e.unknown_value_message, argument);
   else
-    r->error(location,
-             format_message("unrecognized argument in option %qs", original_text).c_str());
+    error_at(location, "unrecognized argument in option %qs", original_text);
   auto_vec<const char*> candidates;
   for (const option_enum_value* v = e.values; v->option_text; v++)
     if (!(v->flags & option_enum_driver_only) || (language_mask & class_driver))
@@ -134,14 +55,12 @@ static void report_enum_argument(location_t location, const option_descriptor& d
   char* list;
   const char* hint = candidates_list_and_hint(argument, &list, candidates);
   if (hint)
-    r->note(location, format_message("valid arguments to %qs are: %s; did you mean %qs?",
-                                     d.option_text, list, hint)
-                          .c_str());
+    inform(location, "valid arguments to %qs are: %s; did you mean %qs?", d.option_text, list,
+           hint);
   else
-    r->note(location,
-            format_message("valid arguments to %qs are: %s", d.option_text, list).c_str());
+    inform(location, "valid arguments to %qs are: %s", d.option_text, list);
   free(list);
-  r->end_group();
+  diagnostics::global_context->end_group();
 }
 
 // Finds the culprit of an enumeration-set error the way decoding walked the argument.
@@ -182,19 +101,14 @@ static bool report_enum_set_argument(location_t location, const option_descripto
             break;
           q = c2 + 1;
         }
-        options::decode_error_reporter* r = options::get_decode_error_reporter();
-        r->begin_group();
-        r->error(location, format_message("invalid argument in option %qs", original_text).c_str());
+        diagnostics::global_context->begin_group();
+        error_at(location, "invalid argument in option %qs", original_text);
         if (earlier == item)
-          r->note(location,
-                  format_message("%qs specified multiple times in the same option", item.c_str())
-                      .c_str());
+          inform(location, "%qs specified multiple times in the same option", item.c_str());
         else
-          r->note(location, format_message("%qs is mutually exclusive with %qs and cannot be "
-                                           "specified together",
-                                           earlier.c_str(), item.c_str())
-                                .c_str());
-        r->end_group();
+          inform(location, "%qs is mutually exclusive with %qs and cannot be specified together",
+                 earlier.c_str(), item.c_str());
+        diagnostics::global_context->end_group();
         return true;
       }
       if (group < 64)
@@ -210,18 +124,16 @@ bool report_decode_errors(location_t location, size_t option_index, const char* 
                           const char* argument, int errors, unsigned language_mask) {
   KOB_CHECK(option_index < option_count);
   const option_descriptor& d = option_table[option_index];
-  options::decode_error_reporter* r = options::get_decode_error_reporter();
   if (errors & error_disabled) {
-    r->error(location,
-             format_message("command-line option %qs is not supported by this configuration",
-                            original_text)
-                 .c_str());
+    error_at(location, "command-line option %qs is not supported by this configuration",
+             original_text);
     return true;
   }
   if (errors & error_missing_argument) {
+    // The table's own messages, each with one %qs for the option.
     const char* format =
         d.missing_argument_message ? d.missing_argument_message : "missing argument to %qs";
-    r->error(location, format_message(format, original_text).c_str());
+    error_at(location, format, original_text);
     return true;
   }
   if (errors & error_unsigned_argument) {
@@ -230,13 +142,12 @@ bool report_decode_errors(location_t location, size_t option_index, const char* 
             ? "argument to %qs should be a non-negative integer optionally followed by a size "
               "unit"
             : "argument to %qs should be a non-negative integer";
-    r->error(location, format_message(format, d.option_text).c_str());
+    error_at(location, format, d.option_text);
     return true;
   }
   if (errors & error_range) {
-    r->error(location, format_message("argument to %qs is not between %d and %d", d.option_text,
-                                      d.range_min, d.range_max)
-                           .c_str());
+    error_at(location, "argument to %qs is not between %d and %d", d.option_text, d.range_min,
+             d.range_max);
     return true;
   }
   if (errors & error_enum_set_argument) {
@@ -267,8 +178,7 @@ template <typename Add> static char* walk_quoted_list(const char* text, Add add)
     while (true) {
       if (*p == '\0') {
         free(copy);
-        options::get_decode_error_reporter()->fatal(
-            0, format_message("malformed %<COLLECT_KOB_OPTIONS%>").c_str());
+        fatal_error(UNKNOWN_LOCATION, "malformed %<COLLECT_KOB_OPTIONS%>");
       }
       if (strncmp(p, "'\\''", 4) == 0) {
         *write++ = '\'';
@@ -417,11 +327,4 @@ void strip_short_suffix(char* name, size_t length) {
       return;
     }
   }
-}
-
-const char* options::option_message_open_quote() {
-  return options::open_quote;
-}
-const char* options::option_message_close_quote() {
-  return options::close_quote;
 }

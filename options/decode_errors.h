@@ -3,9 +3,8 @@
 // children, the "-Xassembler" converter, the one-line record of a compilation's options,
 // and two file-name helpers.
 //
-// Messages go through options::decode_error_reporter, a small interface owned here so that
-// this layer does not depend on the diagnostics core; the core registers its own
-// implementation at start-up. The default writes "PROG: error: TEXT" lines to stderr.
+// Messages go through the global diagnostics context like every other message, so option
+// names get the locale's quotes and their documentation links.
 #pragma once
 
 #include <cstddef>
@@ -16,32 +15,6 @@
 #include "options/decode.h"
 
 using location_t = uint64_t;
-
-namespace options {
-
-// Receives fully formatted message texts (quotes already applied).
-class decode_error_reporter {
-public:
-  virtual ~decode_error_reporter() = default;
-  virtual void error(location_t location, const char* text) = 0;
-  virtual void note(location_t location, const char* text) = 0;
-  // Ends the process; never returns.
-  [[noreturn]] virtual void fatal(location_t location, const char* text) = 0;
-  // An error and its notes are emitted together between these.
-  virtual void begin_group() {}
-  virtual void end_group() {}
-};
-
-// The reporter messages go to; null restores the default stderr reporter.
-void set_decode_error_reporter(decode_error_reporter* reporter);
-decode_error_reporter* get_decode_error_reporter();
-// The program name the default reporter prints.
-void set_decode_error_program_name(const char* name);
-
-// The open and close quote used for %qs and %<...%>.
-void set_option_message_quotes(const char* open, const char* close);
-
-} // namespace options
 
 // Reports the first of the reportable error bits (wrong-language and negative errors are
 // reported by option handling); false when none of them is set.
@@ -76,9 +49,3 @@ size_t file_base_and_stem_length(const char* path, const char** start);
 
 // Cuts name at a period followed by one to three characters at its end.
 void strip_short_suffix(char* name, size_t length);
-
-namespace options {
-// The quotes set_option_message_quotes chose, for option-layer messages formatted elsewhere.
-const char* option_message_open_quote();
-const char* option_message_close_quote();
-} // namespace options

@@ -1,4 +1,5 @@
-// Decode-error messages (through a recording reporter) and the option-text movers.
+// Decode-error messages (as the diagnostics context writes them) and the option-text
+// movers.
 #include "options/decode_errors.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "diagnostics/context.h"
+#include "options/handler_test_support.h"
 
 namespace {
 
@@ -18,36 +22,37 @@ size_t row(const char* text) {
   return 0;
 }
 
-class recording_reporter : public options::decode_error_reporter {
-public:
+// The message lines of what stderr received, each without its program name.
+std::vector<std::string> message_lines(const std::string& text) {
   std::vector<std::string> lines;
-  void error(location_t, const char* text) override {
-    lines.push_back(std::string("error: ") + text);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start);
+    size_t colon = line.find(": ");
+    lines.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
+    start = end == std::string::npos ? text.size() : end + 1;
   }
-  void note(location_t, const char* text) override {
-    lines.push_back(std::string("note: ") + text);
-  }
-  [[noreturn]] void fatal(location_t, const char* text) override {
-    fprintf(stderr, "fatal: %s\n", text);
-    exit(1);
-  }
-  void begin_group() override { lines.push_back("{"); }
-  void end_group() override { lines.push_back("}"); }
-};
+  return lines;
+}
 
-class DecodeErrors : public ::testing::Test {
+class DecodeErrors : public handler_test {
 protected:
-  void SetUp() override { options::set_decode_error_reporter(&reporter); }
-  void TearDown() override { options::set_decode_error_reporter(nullptr); }
-
-  // Decodes one option and reports its errors.
+  // Decodes one option and reports its errors; the messages land in `lines`.
   bool report(std::vector<const char*> elements, unsigned mask = class_common | class_driver) {
     elements.push_back(nullptr);
     decoded_option d;
     decode_cmdline_option(elements.data(), mask, &d);
-    return report_decode_errors(0, d.option_index, d.original_text, d.argument, d.error_bits, mask);
+    return report_errors(d.option_index, d.original_text, d.argument, d.error_bits, mask);
   }
-  recording_reporter reporter;
+  bool report_errors(size_t index, const char* original_text, const char* argument, int errors,
+                     unsigned mask) {
+    testing::internal::CaptureStderr();
+    bool reported = report_decode_errors(0, index, original_text, argument, errors, mask);
+    lines = message_lines(with_plain_quotes(testing::internal::GetCapturedStderr()));
+    return reported;
+  }
+  std::vector<std::string> lines;
 };
 
 TEST_F(DecodeErrors, Messages) {
@@ -65,61 +70,55 @@ TEST_F(DecodeErrors, Messages) {
        {"error: argument to '-Wframe-larger-than=' should be a non-negative integer optionally "
         "followed by a size unit"}},
       {{"-fcf-protection=full,none"},
-       {"{", "error: invalid argument in option '-fcf-protection=full,none'",
-        "note: 'full' is mutually exclusive with 'none' and cannot be specified together", "}"}},
+       {"error: invalid argument in option '-fcf-protection=full,none'",
+        "note: 'full' is mutually exclusive with 'none' and cannot be specified together"}},
       {{"-fcf-protection=branch,branch"},
-       {"{", "error: invalid argument in option '-fcf-protection=branch,branch'",
-        "note: 'branch' specified multiple times in the same option", "}"}},
+       {"error: invalid argument in option '-fcf-protection=branch,branch'",
+        "note: 'branch' specified multiple times in the same option"}},
       {{"-fcf-protection=branch,bogus"},
-       {"{", "error: unknown Control-Flow Protection Level 'bogus'",
-        "note: valid arguments to '-fcf-protection=' are: branch check full none return", "}"}},
+       {"error: unknown Control-Flow Protection Level 'bogus'",
+        "note: valid arguments to '-fcf-protection=' are: branch check full none return"}},
       {{"-fcf-protection=,branch"},
-       {"{", "error: unknown Control-Flow Protection Level ''",
-        "note: valid arguments to '-fcf-protection=' are: branch check full none return", "}"}},
+       {"error: unknown Control-Flow Protection Level ''",
+        "note: valid arguments to '-fcf-protection=' are: branch check full none return"}},
       {{"-fdiagnostics-color=sometimes"},
-       {"{", "error: unrecognized argument in option '-fdiagnostics-color=sometimes'",
-        "note: valid arguments to '-fdiagnostics-color=' are: always auto never", "}"}},
+       {"error: unrecognized argument in option '-fdiagnostics-color=sometimes'",
+        "note: valid arguments to '-fdiagnostics-color=' are: always auto never"}},
       {{"-fdiagnostics-color=nevr"},
-       {"{", "error: unrecognized argument in option '-fdiagnostics-color=nevr'",
+       {"error: unrecognized argument in option '-fdiagnostics-color=nevr'",
         "note: valid arguments to '-fdiagnostics-color=' are: always auto never; did you mean "
-        "'never'?",
-        "}"}},
+        "'never'?"}},
   };
   for (const auto& k : cases) {
-    reporter.lines.clear();
     EXPECT_TRUE(report(k.elements)) << k.elements[0];
-    EXPECT_EQ(reporter.lines, k.lines) << k.elements[0];
+    EXPECT_EQ(lines, k.lines) << k.elements[0];
   }
 }
 
 TEST_F(DecodeErrors, FirstBitDecidesAndUnreportedBits) {
   const size_t o = row("-o");
-  EXPECT_TRUE(report_decode_errors(0, o, "-o", nullptr,
-                                   error_missing_argument | error_unsigned_argument, 0));
-  ASSERT_EQ(reporter.lines.size(), 1u);
-  EXPECT_EQ(reporter.lines[0], "error: missing filename after '-o'");
-  reporter.lines.clear();
-  EXPECT_FALSE(report_decode_errors(0, o, "-o", nullptr, error_wrong_language | error_negative, 0));
-  EXPECT_FALSE(report_decode_errors(0, o, "-o", nullptr, 0, 0));
-  EXPECT_TRUE(reporter.lines.empty());
-  EXPECT_TRUE(report_decode_errors(0, row("-fkeep-inline-dllexport"), "-fkeep-inline-dllexport",
-                                   nullptr, error_disabled | error_missing_argument, 0));
-  EXPECT_EQ(reporter.lines[0],
-            "error: command-line option '-fkeep-inline-dllexport' is not supported by this "
-            "configuration");
+  EXPECT_TRUE(report_errors(o, "-o", nullptr, error_missing_argument | error_unsigned_argument, 0));
+  EXPECT_EQ(lines, std::vector<std::string>{"error: missing filename after '-o'"});
+  EXPECT_FALSE(report_errors(o, "-o", nullptr, error_wrong_language | error_negative, 0));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_FALSE(report_errors(o, "-o", nullptr, 0, 0));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(report_errors(row("-fkeep-inline-dllexport"), "-fkeep-inline-dllexport", nullptr,
+                            error_disabled | error_missing_argument, 0));
+  EXPECT_EQ(lines, std::vector<std::string>{"error: command-line option "
+                                            "'-fkeep-inline-dllexport' is not supported by "
+                                            "this configuration"});
   // A set error that the walk cannot find again reports nothing.
-  reporter.lines.clear();
-  EXPECT_FALSE(report_decode_errors(0, row("-fcf-protection="), "-fcf-protection=branch", "branch",
-                                    error_enum_set_argument, 0));
-  EXPECT_TRUE(reporter.lines.empty());
+  EXPECT_FALSE(report_errors(row("-fcf-protection="), "-fcf-protection=branch", "branch",
+                             error_enum_set_argument, 0));
+  EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(DecodeErrors, DriverOnlyValuesListedOnlyForTheDriver) {
   auto lists_native = [&](unsigned mask) {
-    reporter.lines.clear();
     EXPECT_TRUE(report({"-mcpu=bogus"}, mask));
-    EXPECT_EQ(reporter.lines.size(), 4u);
-    return reporter.lines.size() > 2 && reporter.lines[2].find(" native ") != std::string::npos;
+    EXPECT_EQ(lines.size(), 2u);
+    return lines.size() > 1 && lines[1].find(" native ") != std::string::npos;
   };
   EXPECT_TRUE(lists_native(class_target | class_driver));
   EXPECT_FALSE(lists_native(class_target));
@@ -157,8 +156,12 @@ TEST(CollectOptions, QuotedLists) {
   EXPECT_EQ(collect("'-DX=it'\\''s'"), (std::vector<std::string>{"-DX=it's"}));
   EXPECT_EQ(collect("''"), (std::vector<std::string>{""}));
   EXPECT_EQ(collect("no quotes at all"), (std::vector<std::string>{}));
-  EXPECT_EXIT(collect("'-O2' '-g"), ::testing::ExitedWithCode(1),
-              "fatal error: malformed 'COLLECT_KOB_OPTIONS'");
+  EXPECT_EXIT(
+      {
+        diagnostics::global_context->initialize(static_cast<int>(option_count));
+        collect("'-O2' '-g");
+      },
+      ::testing::ExitedWithCode(1), "fatal error: malformed .COLLECT_KOB_OPTIONS.");
 }
 
 TEST(CollectOptions, CountIncludesCallersElements) {

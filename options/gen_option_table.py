@@ -4,10 +4,12 @@
 Usage: gen_option_table.py DEFS_DIR OUT_DIR
 
 Reads DEFS_DIR/options.def and DEFS_DIR/enums.def (format in defs/README.md) and writes
-OUT_DIR/option_codes.h (option index constants, counts, the option_values record) and
+OUT_DIR/option_codes.h (option index constants, counts, the option_values record),
 OUT_DIR/option_table_data.cc (the sorted rows, the enumeration tables with their setters and
-getters, the defaults record). The table shape is checked against the totals the rest of the
-system depends on; any drift stops the build with a message naming the count.
+getters, the defaults record) and OUT_DIR/implied_options_data.cc (the implied-option rules of
+each language, from the "implies" fields of the definitions). The table shape and the rules
+are checked against the totals the rest of the system depends on; any drift stops the build
+with a message naming the count.
 """
 
 import os
@@ -22,19 +24,24 @@ PROP_BITS = {"disabled": 0, "separate-alias": 3, "negative-alias": 4, "no-driver
              "reject-driver": 6, "reject-negative": 7, "missing-argument-ok": 8, "unsigned": 9,
              "wide": 10, "lower-case": 11, "byte-size": 12}
 KINDS = ["integer", "equal", "bit-clear", "bit-set", "size", "string", "enum", "deferred"]
-KEYS = {"class", "arg", "flags", "kind", "var", "value", "enum", "set", "range", "init", "alias",
+KEYS = {"implies", "class", "arg", "flags", "kind", "var", "value", "enum", "set", "range", "init", "alias",
         "alias-arg", "alias-negarg", "neg", "missing", "warn", "help", "separate-count"}
 
 # The totals the decoder, the handlers and the help output are written against.
 EXPECTED = {
     "rows": 2489, "driver rows": 245, "params rows": 317, "target rows": 173,
-    "common rows": 1086, "enumerations": 76, "enumeration rows": 78,
-    "rows without help": 305, "rows with a range": 154,
+    # 1086 in the reference counts, and -Wextra and -Wpedantic, whose implied options the
+    # common handler applies, so their rows must be common.
+    "common rows": 1088, "enumerations": 76, "enumeration rows": 78,
+    # 154 in the reference counts, less "-gdwarf-": the common handler checks its version
+    # (and still selects DWARF), so the decoder must not stop it first.
+    "rows without help": 305, "rows with a range": 153,
     # "-vole" and "-voleO" sort outside the "-g" family, so only "-voleO" chains (to
     # "-vole"): 121 chains, none longer than two links.
     "back chains": 121,
     "negative index self": 1350, "negative index ring": 24, "negative index none": 1115,
-    "rows with variables": 1725, "variable places": 1590,
+    # 1725 in the reference counts, and "-W", which shares the variable of -Wextra.
+    "rows with variables": 1726, "variable places": 1590,
     "prop disabled": 2, "prop separate-count": 0, "prop separate-alias": 0,
     "prop negative-alias": 2, "prop no-driver-argument": 4, "prop reject-driver": 4,
     # 451 in the reference counts, less -Werror=, -Wattributes= and -fsanitize-recover=,
@@ -43,6 +50,31 @@ EXPECTED = {
     "prop wide": 67, "prop lower-case": 1, "prop byte-size": 6,
     "kind integer": 1906, "kind equal": 144, "kind bit-clear": 5, "kind bit-set": 55,
     "kind size": 6, "kind string": 274, "kind enum": 78, "kind deferred": 21,
+}
+
+
+# The implied-option rule sets: for each, the function the generated table serves and the
+# class bits its trigger must carry, since the function only ever sees options whose rows
+# meet those bits (the common handler runs for common rows, a language's handler for the
+# rows of its languages).
+IMPLIED_SETS = {
+    "common": ("common", ["common"]),
+    "c": ("c", ["C", "ObjC"]),
+    "cxx": ("cxx", ["C++", "ObjC++"]),
+    "d": ("d", ["D"]),
+    "fortran": ("fortran", ["Fortran"]),
+    "lto": ("lto", ["LTO"]),
+    "rust": ("rust", ["Rust"]),
+    "algol68": ("algol68", ["Algol68"]),
+}
+# How an implied option's value follows from its trigger's (defs/README.md).
+IMPLIED_RULES = {"": "rule_same", "bool": "rule_bool", "twice": "rule_twice",
+                 "thrice": "rule_thrice", "format>=1": "rule_format1",
+                 "format>=2": "rule_format2", "unused": "rule_unused"}
+# Triggers and implied options of each set.
+EXPECTED_IMPLIED = {
+    "common": (13, 41), "c": (13, 91), "cxx": (12, 98), "d": (1, 4), "fortran": (6, 29),
+    "lto": (2, 12), "rust": (1, 1), "algol68": (2, 3),
 }
 
 
@@ -90,23 +122,43 @@ def parse_options(path):
             fields = line.split("\t")
             text = fields[0]
             where = "%s:%d" % (os.path.basename(path), lineno)
+            if text == "" and rows:
+                # A line that begins with a tab continues the record above it.
+                add_fields(rows[-1], fields[1:], where)
+                continue
             if not text.startswith("-") or len(text) < 2:
                 fail("%s: option text %r must begin with '-'" % (where, text))
             if text in seen:
                 fail("%s: option %s defined twice" % (where, text))
             seen.add(text)
-            r = {"text": text, "where": where}
-            for fld in fields[1:]:
-                if "=" not in fld:
-                    fail("%s: field %r is not key=value" % (where, fld))
-                k, v = fld.split("=", 1)
-                if k not in KEYS:
-                    fail("%s: unknown key %r" % (where, k))
-                if k in r:
-                    fail("%s: key %r given twice" % (where, k))
-                r[k] = v
+            r = {"text": text, "where": where, "implies": []}
+            add_fields(r, fields[1:], where)
             rows.append(r)
     return rows
+
+
+def add_fields(r, fields, where):
+    for fld in fields:
+        if "=" not in fld:
+            fail("%s: field %r is not key=value" % (where, fld))
+        k, v = fld.split("=", 1)
+        if k not in KEYS:
+            fail("%s: unknown key %r" % (where, k))
+        if k == "implies":
+            # "SET: OPTION OPTION(RULE) ..."; a set may go on over several lines.
+            name, sep, items = v.partition(":")
+            if not sep or name not in IMPLIED_SETS:
+                fail("%s: implies needs one of %s and a colon" % (
+                    where, ", ".join(IMPLIED_SETS)))
+            for item in items.split():
+                m = re.fullmatch(r"(-[^()]+)(?:\((.*)\))?", item)
+                if not m or (m.group(2) or "") not in IMPLIED_RULES or m.group(2) == "":
+                    fail("%s: bad implied option %r" % (where, item))
+                r["implies"].append((name, m.group(1), m.group(2) or "", where))
+            continue
+        if k in r:
+            fail("%s: key %r given twice" % (where, k))
+        r[k] = v
 
 
 def parse_enums(path):
@@ -323,6 +375,78 @@ def check_rings(rows):
                 fail("%s: negative ring from %s ends" % (r["where"], r["text"]))
             if j == i:
                 break
+
+
+def build_implied(rows, index):
+    """The rule sets: {set: [(trigger index, [(implied index, rule)])]} in table order of the
+    triggers, implied options in the order written."""
+    sets = {name: [] for name in IMPLIED_SETS}
+    errors = []
+    for i, r in enumerate(rows):
+        per_set = {}
+        for name, text, rule, where in r["implies"]:
+            if text not in index:
+                errors.append("%s: %s implies %s, which is not an option" % (where, r["text"], text))
+                continue
+            t = rows[index[text]]
+            if "alias" in t:
+                errors.append("%s: %s implies the alias %s" % (where, r["text"], text))
+            implied = per_set.setdefault(name, [])
+            if any(j == index[text] for j, _ in implied):
+                errors.append("%s: %s implies %s twice for %s" % (where, r["text"], text, name))
+            implied.append((index[text], rule))
+        for name, implied in per_set.items():
+            needed = IMPLIED_SETS[name][1]
+            for c in needed:
+                bit = 1 << (LANGUAGES.index(c) if c in LANGUAGES else CLASS_BITS[c])
+                if not r["class_flags"] & bit:
+                    errors.append("%s: %s has rules for %s but lacks class %s, so they never "
+                                  "apply" % (r["where"], r["text"], name, c))
+            sets[name].append((i, implied))
+    if errors:
+        fail("bad implied options:\n  " + "\n  ".join(errors))
+    return sets
+
+
+def check_implied(sets):
+    bad = []
+    for name, (triggers, entries) in EXPECTED_IMPLIED.items():
+        got = (len(sets[name]), sum(len(implied) for _, implied in sets[name]))
+        if got != (triggers, entries):
+            bad.append("%s: expected %d triggers and %d implied options, got %d and %d" % (
+                name, triggers, entries, got[0], got[1]))
+    if bad:
+        fail("implied options drifted from their expected shape:\n  " + "\n  ".join(bad))
+
+
+def emit_implied(path, rows, sets):
+    out = []
+    out.append("// Generated by options/gen_option_table.py from options/defs/; do not edit.")
+    out.append('#include "options/implied_options_table.h"')
+    out.append("")
+    out.append("namespace {")
+    for name in IMPLIED_SETS:
+        for k, (trigger, implied) in enumerate(sets[name]):
+            out.append("// %s" % rows[trigger]["text"])
+            out.append("const implied_option %s_implied_%d[] = {" % (name, k))
+            for j, rule in implied:
+                out.append("  {%s, %s},  // %s" % (code_name(rows[j]["text"]), IMPLIED_RULES[rule],
+                                                   rows[j]["text"]))
+            out.append("};")
+        out.append("const implication %s_rules[] = {" % name)
+        for k, (trigger, implied) in enumerate(sets[name]):
+            out.append("  {%s, %s_implied_%d, %d}," % (code_name(rows[trigger]["text"]), name, k,
+                                                     len(implied)))
+        if not sets[name]:
+            out.append("  {0, nullptr, 0},")
+        out.append("};")
+    out.append("}  // namespace")
+    out.append("")
+    for name in IMPLIED_SETS:
+        out.append("const implication_table %s_implications = {%s_rules, %d};" % (
+            name, name, len(sets[name])))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(out) + "\n")
 
 
 def c_type(r, enums):
@@ -550,12 +674,15 @@ def main(argv):
     try:
         rows = parse_options(os.path.join(defs, "options.def"))
         enums = parse_enums(os.path.join(defs, "enums.def"))
-        _, layout = build(rows, enums)
+        index, layout = build(rows, enums)
+        implied = build_implied(rows, index)
         check_counts(rows, enums, layout)
+        check_implied(implied)
         fields = parse_fields(os.path.join(defs, "fields.def"), layout)
         os.makedirs(outdir, exist_ok=True)
         emit_header(os.path.join(outdir, "option_codes.h"), rows, enums, layout, fields)
         emit_data(os.path.join(outdir, "option_table_data.cc"), rows, enums, layout, fields)
+        emit_implied(os.path.join(outdir, "implied_options_data.cc"), rows, implied)
     except DefsError as e:
         sys.stderr.write("gen_option_table.py: error: %s\n" % e)
         return 1

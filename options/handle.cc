@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "diagnostics/context.h"
 #include "diagnostics/diagnostic.h"
+#include "diagnostics/logging.h"
 #include "libutil/check.h"
 #include "libutil/containers/vec.h"
 
@@ -27,17 +29,51 @@ void write_integer(void* address, bool wide, int64_t value) {
 
 } // namespace
 
+void reclassify_option(diagnostics::context* context, size_t index, int kind, location_t location) {
+  diagnostics::diagnostics_logger* logger = context->m_logger;
+  diagnostics::call_scope call;
+  call.begin_call_log(logger, "diagnostics::context::classify_diagnostics");
+  call.log_int_param("option_id", static_cast<int>(index));
+  call.log_option_kind_param("new_kind", static_cast<diagnostics::diagnostic_kind>(kind));
+  call.log_location_param("where", location);
+  call.end_call_log();
+  diagnostics::auto_inc_depth depth(logger);
+  context->m_option_classifier.set_option_kind(
+      *context, static_cast<int>(index), static_cast<diagnostics::diagnostic_kind>(kind), location);
+}
+
+bool option_given_explicitly(size_t index, const option_values* explicit_set) {
+  const void* twin = option_variable_address(index, explicit_set);
+  if (!twin)
+    return false;
+  const option_descriptor& row = option_table[index];
+  switch (row.variable_kind) {
+  case option_kind_enumeration:
+    return option_enum_table[row.enum_index].getter(twin) != 0;
+  case option_kind_string:
+    return *static_cast<const char* const*>(twin) != nullptr;
+  case option_kind_deferred:
+    return *static_cast<vec<deferred_option>* const*>(twin) != nullptr;
+  case option_kind_bit_set:
+  case option_kind_bit_clear:
+    // Options share a mask word; only this option's bits say whether it was given.
+    return (read_integer(twin, (row.properties & prop_wide_integer) != 0) & row.variable_value) !=
+           0;
+  default:
+    return read_integer(twin, (row.properties & prop_wide_integer) != 0) != 0;
+  }
+}
+
 void set_option_variable(option_values* values, option_values* explicit_set, size_t index,
                          int64_t value, const char* argument, int kind, location_t location,
                          diagnostics::context* context, int64_t mask) {
-  (void)kind;
-  (void)location;
-  (void)context;
   void* address = option_variable_address(index, values);
   if (!address)
     return;
-  // Reclassifying diagnostics by kind only matters for pragma-like control, which passes
-  // a non-zero kind; the command line always uses 0.
+  // The command line passes kind 0; warning control (-Werror=NAME and its kin) passes the
+  // kind that the option and everything it implies take from here on.
+  if (kind != 0 && context)
+    reclassify_option(context, index, kind, location);
   void* twin = explicit_set ? option_variable_address(index, explicit_set) : nullptr;
   const option_descriptor& row = option_table[index];
   const bool wide = (row.properties & prop_wide_integer) != 0;

@@ -45,6 +45,14 @@ bool handle_decoded_option(option_values* values, option_values* explicit_set,
                            location_t location, const option_handler_set* handlers, bool generated,
                            diagnostics::context* context);
 
+// Gives the option's diagnostics the kind (an error, a warning, ...) from the location on,
+// through the context's option classifier; logged when the context logs.
+void reclassify_option(diagnostics::context* context, size_t index, int kind, location_t location);
+
+// Whether the explicit-set twin shows that the option's variable was set from the command
+// line; false for an option without a variable.
+bool option_given_explicitly(size_t index, const option_values* explicit_set);
+
 // explicit_set may be null (generated options leave the twin alone).
 void set_option_variable(option_values* values, option_values* explicit_set, size_t index,
                          int64_t value, const char* argument, int kind, location_t location,

@@ -94,6 +94,11 @@ TEST_F(OptionHandling, BitSetAndBitClearShareTheirMaskInTheTwin) {
   EXPECT_TRUE(handle("-m64"));
   EXPECT_EQ(values.target_flags, 5);
   EXPECT_EQ(explicit_set.target_flags, 1);
+  // Given explicitly: the options whose bits the twin holds, not the others of the word.
+  EXPECT_TRUE(option_given_explicitly(opt_m64, &explicit_set));
+  EXPECT_TRUE(option_given_explicitly(opt_m32, &explicit_set));
+  EXPECT_FALSE(option_given_explicitly(opt_mads, &explicit_set));
+  EXPECT_FALSE(option_given_explicitly(opt_x, &explicit_set)); // no variable
 }
 
 TEST_F(OptionHandling, IntegerAbove32BitsIsRefusedAndLeavesTheVariable) {

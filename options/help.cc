@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "diagnostics/diagnostic.h"
 #include "libutil/check.h"
-#include "options/decode_errors.h"
 
 namespace {
 
@@ -34,13 +34,6 @@ std::string limited(std::string text) {
   if (text.size() > help_buffer_size - 1)
     text.resize(help_buffer_size - 1);
   return text;
-}
-
-void warn(help_state& state, const std::string& text) {
-  if (state.warning)
-    state.warning(text.c_str());
-  else
-    fprintf(stderr, "warning: %s\n", text.c_str());
 }
 
 int terminal_width() {
@@ -415,7 +408,7 @@ void print_help(help_state& state, const option_values* values, unsigned languag
     if (*a == '^') {
       a++;
       if (*a == '\0') {
-        options::get_decode_error_reporter()->error(0, "missing argument to '--help=^'");
+        error_at(UNKNOWN_LOCATION, "missing argument to %qs", "--help=^");
         break;
       }
       flags = &exclude;
@@ -438,20 +431,23 @@ void print_help(help_state& state, const option_values* values, unsigned languag
         language_flag = 1u << bit;
         break;
       }
-    std::string item(a, length);
+    const int item_length = static_cast<int>(length);
     if (class_flag) {
       if (!language_flag)
         *flags |= class_flag;
       else if (strncasecmp(a, "c", length) == 0)
         *flags |= language_flag;
       else
-        warn(state, "'--help' argument '" + item + "' is ambiguous, please be more specific");
+        warning_at(UNKNOWN_LOCATION, 0,
+                   "%<--help%> argument %q.*s is ambiguous, please be more specific", item_length,
+                   a);
     } else if (language_flag) {
       *flags |= language_flag;
     } else if (strncasecmp(a, "hardened", length) == 0) {
       print_hardened(state.out);
     } else {
-      warn(state, "unrecognized argument to '--help=' option: '" + item + "'");
+      warning_at(UNKNOWN_LOCATION, 0, "unrecognized argument to %<--help=%> option: %q.*s",
+                 item_length, a);
     }
     if (!comma)
       break;

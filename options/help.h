@@ -15,8 +15,6 @@ struct help_state {
   std::vector<unsigned char> row_printed; // per option row: 1 once printed
   std::vector<unsigned char> enum_state;  // per enumeration: 0, 1 to be listed, 2 listed
   FILE* out = stdout;
-  // Receives the warnings about --help= arguments; null writes "warning: TEXT" on stderr.
-  void (*warning)(const char* text) = nullptr;
   // The target's lister of valid values of its options; null lists none.
   target_option_value_lister value_lister = nullptr;
 };

@@ -10,24 +10,19 @@
 #include <vector>
 
 #include "libutil/memory.h"
-#include "options/decode_errors.h"
+#include "options/handler_test_support.h"
 
 namespace {
 
 const unsigned lang_cxx = 1u << 5;
 
-// Runs the printers into a string, with its own values record and state.
-class HelpTest : public testing::Test {
+// Runs the printers into a string, with its own values record and state; the messages they
+// report through the diagnostics context land in `messages`.
+class HelpTest : public handler_test {
 protected:
   HelpTest() : values(option_values_defaults) {
     state.columns = 80;
-    state.warning = [](const char* text) { warnings().push_back(text); };
-    warnings().clear();
     set_quiet(true);
-  }
-  static std::vector<std::string>& warnings() {
-    static std::vector<std::string> list;
-    return list;
   }
   void set_quiet(bool on) { *static_cast<int*>(option_variable_address(opt_quiet, &values)) = on; }
   template <typename F> std::string capture(F f) {
@@ -35,7 +30,9 @@ protected:
     size_t size = 0;
     FILE* out = open_memstream(&buffer, &size);
     state.out = out;
+    testing::internal::CaptureStderr();
     f();
+    messages = with_plain_quotes(testing::internal::GetCapturedStderr());
     fclose(out);
     std::string text(buffer, size);
     free(buffer);
@@ -48,29 +45,23 @@ protected:
 
   option_values values;
   help_state state;
-};
-
-struct recording_reporter : options::decode_error_reporter {
-  std::vector<std::string> errors;
-  void error(location_t, const char* text) override { errors.push_back(text); }
-  void note(location_t, const char*) override {}
-  [[noreturn]] void fatal(location_t, const char*) override { abort(); }
+  std::string messages;
 };
 
 TEST_F(HelpTest, ArgumentWords) {
   struct {
     const char* argument;
     const char* heading; // "" when nothing is listed
-    const char* warning; // "" when none
+    const char* warning; // the message, "" when none
   } cases[] = {
       {"c", "The following options are supported by the language C:", ""},
       {"C++", "The following options are supported by the language C++:", ""},
       {"com", "The following options are language-independent:", ""},
       {"opt", "The following options control optimizations:", ""},
       {"WARN", "The following options control compiler warning messages:", ""},
-      {"co", "", "'--help' argument 'co' is ambiguous, please be more specific"},
-      {"o", "", "'--help' argument 'o' is ambiguous, please be more specific"},
-      {"bogus", "", "unrecognized argument to '--help=' option: 'bogus'"},
+      {"co", "", ": warning: '--help' argument 'co' is ambiguous, please be more specific"},
+      {"o", "", ": warning: '--help' argument 'o' is ambiguous, please be more specific"},
+      {"bogus", "", ": warning: unrecognized argument to '--help=' option: 'bogus'"},
       {",,target,", "The following options are target specific:", ""},
       {"c,^c++", "The following options are specific to just the language C:", ""},
       {"c,^warnings", "The following options are supported by the language C:", ""},
@@ -79,24 +70,16 @@ TEST_F(HelpTest, ArgumentWords) {
   for (const auto& c : cases) {
     state = help_state();
     state.columns = 80;
-    state.warning = [](const char* text) { warnings().push_back(text); };
-    warnings().clear();
     std::string out = help(c.argument);
     EXPECT_EQ(first_line(out), c.heading) << c.argument;
-    if (*c.warning)
-      EXPECT_EQ(warnings(), std::vector<std::string>{c.warning}) << c.argument;
-    else
-      EXPECT_TRUE(warnings().empty()) << c.argument << ": " << warnings()[0];
+    EXPECT_EQ(messages, *c.warning ? std::string(c.warning) + "\n" : "") << c.argument;
   }
 }
 
 TEST_F(HelpTest, MissingExclusionIsAnError) {
-  recording_reporter reporter;
-  options::set_decode_error_reporter(&reporter);
   std::string out = help("^");
-  options::set_decode_error_reporter(nullptr);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(reporter.errors, std::vector<std::string>{"missing argument to '--help=^'"});
+  EXPECT_EQ(messages, ": error: missing argument to '--help=^'\n");
 }
 
 TEST_F(HelpTest, DriverMaskPrintsNothing) {
@@ -162,10 +145,10 @@ TEST_F(HelpTest, StateColumn) {
   // An option of other languages only names them.
   state = help_state();
   state.columns = 80;
-  EXPECT_NE(help("warnings", 1u << 7)
-                .find("  -Wall" + std::string(23, ' ') +
-                      "\t\t[available in C, C++, Fortran, ObjC, ObjC++]\n"),
-            std::string::npos);
+  EXPECT_NE(
+      help("warnings", 1u << 7)
+          .find("  -Wabi" + std::string(23, ' ') + "\t\t[available in C, C++, ObjC, ObjC++]\n"),
+      std::string::npos);
   std::istringstream in(out);
   std::string line;
   size_t long_items = 0;

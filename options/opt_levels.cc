@@ -1,8 +1,7 @@
 // The -O prescan, the default-option tables and their application.
 #include "options/opt_levels.h"
 
-#include <string>
-
+#include "diagnostics/diagnostic.h"
 #include "libutil/check.h"
 
 // Rows of one condition stand together; the tables end with a condition-0 row. The value
@@ -144,39 +143,15 @@ const default_option_row target_default_options[] = {
 
 namespace {
 
-// Whether the explicit-set twin of the row's variable shows a command-line setting.
-bool set_explicitly(const option_descriptor& d, const void* twin) {
-  if (d.variable_kind == option_kind_enumeration) {
-    const option_enum& e = option_enum_table[d.enum_index];
-    return e.getter(twin) != 0;
-  }
-  if (d.properties & prop_wide_integer)
-    return *static_cast<const int64_t*>(twin) != 0;
-  return *static_cast<const int*>(twin) != 0;
-}
+// The level fields one -O option gives.
+struct levels {
+  int level = 0;
+  int debug = 0;
+  int fast = 0;
+  int size = 0;
+};
 
-template <typename T> void store_by_kind(const option_descriptor& d, T* variable, int64_t value) {
-  T bits = static_cast<T>(d.variable_value);
-  switch (d.variable_kind) {
-  case option_kind_integer:
-    *variable = static_cast<T>(value);
-    break;
-  case option_kind_equal:
-    *variable = value ? bits : !bits;
-    break;
-  case option_kind_bit_set:
-    *variable = value ? (*variable | bits) : (*variable & ~bits);
-    break;
-  case option_kind_bit_clear:
-    *variable = value ? (*variable & ~bits) : (*variable | bits);
-    break;
-  default:
-    // The default tables name only flag, integer and enumeration options.
-    KOB_UNREACHABLE();
-  }
-}
-
-bool condition_holds(const optimization_levels& levels, int condition) {
+bool condition_holds(const option_values& levels, int condition) {
   int level = levels.optimize_level;
   bool size = levels.optimize_size != 0;
   bool debug = levels.optimize_debug != 0;
@@ -208,101 +183,84 @@ bool condition_holds(const optimization_levels& levels, int condition) {
   }
 }
 
-void report_bad_level(location_t location) {
-  std::string text = std::string("argument to ") + options::option_message_open_quote() + "-O" +
-                     options::option_message_close_quote() + " should be a non-negative integer, ";
-  for (const char* name : {"g", "s", "z"}) {
-    text += options::option_message_open_quote();
-    text += name;
-    text += options::option_message_close_quote();
-    text += ", ";
-  }
-  text.resize(text.size() - 2);
-  text += std::string(" or ") + options::option_message_open_quote() + "fast" +
-          options::option_message_close_quote();
-  options::get_decode_error_reporter()->error(location, text.c_str());
+void apply_table(const default_option_row* table, option_values* values,
+                 option_values* explicit_set, unsigned language_mask, location_t location,
+                 const option_handler_set* handlers, diagnostics::context* context) {
+  for (const default_option_row* row = table; row->condition != opt_levels_none; row++)
+    maybe_default_option(values, explicit_set, *row, language_mask, location, handlers, context);
 }
 
-void apply_table(const default_option_row* table, const optimization_levels& levels,
-                 unsigned language_mask, location_t location, generated_option_applier& applier) {
-  for (const default_option_row* row = table; row->condition != opt_levels_none; row++)
-    maybe_default_option(levels, *row, language_mask, location, applier);
+// An option the level implies, unless the command line set it.
+void apply_default(option_values* values, option_values* explicit_set, size_t index,
+                   const char* argument, int64_t value, unsigned language_mask, location_t location,
+                   const option_handler_set* handlers, diagnostics::context* context) {
+  if (option_given_explicitly(index, explicit_set))
+    return;
+  apply_generated_option(values, explicit_set, index, argument, value, language_mask, 0, location,
+                         handlers, true, context);
 }
 
 } // namespace
 
-void option_variable_applier::apply(size_t option_index, const char*, int64_t value, unsigned,
-                                    location_t) {
-  KOB_CHECK(option_index < option_count);
-  const option_descriptor& d = option_table[option_index];
-  void* variable = option_variable_address(option_index, values_);
-  if (!variable)
-    return;
-  if (explicit_set_ && set_explicitly(d, option_variable_address(option_index, explicit_set_)))
-    return;
-  if (d.variable_kind == option_kind_enumeration)
-    option_enum_table[d.enum_index].setter(variable, static_cast<int>(value));
-  else if (d.properties & prop_wide_integer)
-    store_by_kind(d, static_cast<int64_t*>(variable), value);
-  else
-    store_by_kind(d, static_cast<int*>(variable), value);
-}
-
-void maybe_default_option(const optimization_levels& levels, const default_option_row& row,
-                          unsigned language_mask, location_t location,
-                          generated_option_applier& applier) {
-  KOB_CHECK(!levels.optimize_size || levels.optimize_level == 2);
-  KOB_CHECK(!levels.optimize_fast || levels.optimize_level == 3);
-  KOB_CHECK(!levels.optimize_debug || levels.optimize_level == 1);
+void maybe_default_option(option_values* values, option_values* explicit_set,
+                          const default_option_row& row, unsigned language_mask,
+                          location_t location, const option_handler_set* handlers,
+                          diagnostics::context* context) {
+  KOB_CHECK(!values->optimize_size || values->optimize_level == 2);
+  KOB_CHECK(!values->optimize_fast || values->optimize_level == 3);
+  KOB_CHECK(!values->optimize_debug || values->optimize_level == 1);
   KOB_CHECK(row.condition > opt_levels_none && row.condition <= opt_levels_fast);
   KOB_CHECK(row.option_index < option_count);
   const option_descriptor& d = option_table[row.option_index];
-  if (condition_holds(levels, row.condition))
-    applier.apply(row.option_index, row.argument, row.value, language_mask, location);
+  if (condition_holds(*values, row.condition))
+    apply_default(values, explicit_set, row.option_index, row.argument, row.value, language_mask,
+                  location, handlers, context);
   else if (!row.argument && !(d.properties & prop_reject_negative) &&
            !(d.class_flags & class_params))
-    applier.apply(row.option_index, nullptr, !row.value, language_mask, location);
+    apply_default(values, explicit_set, row.option_index, nullptr, !row.value, language_mask,
+                  location, handlers, context);
 }
 
-void apply_optimization_defaults(option_values* values, const option_values* explicit_set,
-                                 optimization_levels* levels, const decoded_option* decoded,
-                                 size_t count, location_t location, unsigned language_mask,
-                                 generated_option_applier& applier) {
+void apply_optimization_defaults(option_values* values, option_values* explicit_set,
+                                 const decoded_option* decoded, size_t count, location_t location,
+                                 unsigned language_mask, const option_handler_set* handlers,
+                                 diagnostics::context* context) {
   bool openacc = false;
   for (size_t i = 1; i < count; i++) {
     const decoded_option& option = decoded[i];
-    optimization_levels next;
+    levels next;
     switch (option.option_index) {
     case opt_O:
       if (option.argument && *option.argument) {
         int error = 0;
         int64_t number = integral_argument(option.argument, &error, false);
         if (error) {
-          report_bad_level(location);
+          error_at(location, "argument to %<-O%> should be a non-negative integer, %<g%>, "
+                             "%<s%>, %<z%> or %<fast%>");
           continue;
         }
         // A number too large for the conversion comes back negative; it is still a level
         // above the highest one.
-        next.optimize_level = number < 0 || number > 255 ? 255 : static_cast<int>(number);
+        next.level = number < 0 || number > 255 ? 255 : static_cast<int>(number);
       } else {
-        next.optimize_level = 1;
+        next.level = 1;
       }
       break;
     case opt_Os:
-      next.optimize_level = 2;
-      next.optimize_size = 1;
+      next.level = 2;
+      next.size = 1;
       break;
     case opt_Oz:
-      next.optimize_level = 2;
-      next.optimize_size = 2;
+      next.level = 2;
+      next.size = 2;
       break;
     case opt_Ofast:
-      next.optimize_level = 3;
-      next.optimize_fast = 1;
+      next.level = 3;
+      next.fast = 1;
       break;
     case opt_Og:
-      next.optimize_level = 1;
-      next.optimize_debug = 1;
+      next.level = 1;
+      next.debug = 1;
       break;
     case opt_fopenacc:
       if (option.value)
@@ -311,19 +269,28 @@ void apply_optimization_defaults(option_values* values, const option_values* exp
     default:
       continue;
     }
-    *levels = next;
+    values->optimize_level = next.level;
+    values->optimize_debug = next.debug;
+    values->optimize_fast = next.fast;
+    values->optimize_size = next.size;
   }
 
-  apply_table(common_default_options, *levels, language_mask, location, applier);
+  apply_table(common_default_options, values, explicit_set, language_mask, location, handlers,
+              context);
 
-  if (openacc && !explicit_set->flag_ipa_pta)
-    values->flag_ipa_pta = 1;
-  if (levels->optimize_level >= 2 && !explicit_set->param_max_fields_for_field_sensitive)
-    values->param_max_fields_for_field_sensitive = 100;
-  if (levels->optimize_size && !explicit_set->param_min_crossjump_insns)
-    values->param_min_crossjump_insns = 1;
-  if (levels->optimize_debug && !explicit_set->param_max_combine_insns)
-    values->param_max_combine_insns = 2;
+  if (openacc)
+    apply_default(values, explicit_set, opt_fipa_pta, nullptr, 1, language_mask, location, handlers,
+                  context);
+  if (values->optimize_level >= 2)
+    apply_default(values, explicit_set, opt__param_eq_max_fields_for_field_sensitive_eq_, nullptr,
+                  100, language_mask, location, handlers, context);
+  if (values->optimize_size)
+    apply_default(values, explicit_set, opt__param_eq_min_crossjump_insns_eq_, nullptr, 1,
+                  language_mask, location, handlers, context);
+  if (values->optimize_debug)
+    apply_default(values, explicit_set, opt__param_eq_max_combine_insns_eq_, nullptr, 2,
+                  language_mask, location, handlers, context);
 
-  apply_table(target_default_options, *levels, language_mask, location, applier);
+  apply_table(target_default_options, values, explicit_set, language_mask, location, handlers,
+              context);
 }

@@ -1,5 +1,6 @@
-// The -O prescan and the options each level implies, seen through a recording applier and
-// through the plain variable store.
+// The -O prescan and the options each level implies: which options each level applies
+// (seen by a handler that records them), and what a compiler proper's handler set makes of
+// them.
 #include "options/opt_levels.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,12 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "diagnostics/context.h"
+#include "options/common_handler.h"
+#include "options/handler_test_support.h"
+#include "options/implied_options.h"
+#include "options/target_rs6000.h"
 
 namespace {
 
@@ -42,84 +49,106 @@ struct decoded {
 };
 
 // Remembers the last value applied to each option.
-class recording_applier final : public generated_option_applier {
-public:
-  std::map<std::string, int64_t> last;
-  void apply(size_t index, const char* argument, int64_t value, unsigned, location_t) override {
-    EXPECT_EQ(argument, nullptr);
-    last[option_table[index].option_text] = value;
-  }
-};
+std::map<std::string, int64_t> applied_values;
+bool record(option_values*, option_values*, const decoded_option* decoded, unsigned, int,
+            location_t, const option_handler_set*, diagnostics::context*, void (*)()) {
+  EXPECT_EQ(decoded->argument, nullptr);
+  applied_values[option_table[decoded->option_index].option_text] = decoded->value;
+  return true;
+}
 
-class recording_reporter final : public options::decode_error_reporter {
-public:
-  std::vector<std::string> errors;
-  void error(location_t, const char* text) override { errors.push_back(text); }
-  void note(location_t, const char*) override {}
-  [[noreturn]] void fatal(location_t, const char*) override { abort(); }
-};
+const option_handler_set& recording_handlers() {
+  static const option_handler_set set = [] {
+    option_handler_set s = {};
+    s.handler_count = 1;
+    s.handlers[0] = {record, ~0u};
+    return s;
+  }();
+  return set;
+}
+
+// What a C++ compiler proper installs: its language handler (here only its implied
+// options), the common handler and the target handler.
+const option_handler_set& compiler_handlers() {
+  static const option_handler_set set = [] {
+    option_handler_set s = {};
+    s.handler_count = 3;
+    s.handlers[0] = {cxx_handle_option_auto, lang_bit("C++") | lang_bit("ObjC++")};
+    s.handlers[1] = {common_handle_option, class_common};
+    s.handlers[2] = {target_handle_option, class_target};
+    return s;
+  }();
+  return set;
+}
 
 class OptLevels : public ::testing::Test {
 protected:
+  static void SetUpTestSuite() {
+    if (!option_obstack.chunk)
+      option_obstack_init();
+    diagnostics::global_context->initialize(static_cast<int>(option_count));
+  }
+  static void TearDownTestSuite() { diagnostics::global_context->finish(); }
   void SetUp() override {
-    options::set_decode_error_reporter(&reporter);
     values = option_values_defaults;
     memset(&explicit_set, 0, sizeof explicit_set);
   }
-  void TearDown() override { options::set_decode_error_reporter(nullptr); }
 
-  optimization_levels run(std::vector<const char*> arguments, generated_option_applier& applier) {
+  // Applies the defaults of the -O options; what stderr received comes back.
+  std::string run(std::vector<const char*> arguments,
+                  const option_handler_set& handlers = recording_handlers()) {
     decoded d(arguments);
-    optimization_levels levels;
-    apply_optimization_defaults(&values, &explicit_set, &levels, d.options, d.count, 0, cxx_mask,
-                                applier);
-    return levels;
+    applied_values.clear();
+    testing::internal::CaptureStderr();
+    apply_optimization_defaults(&values, &explicit_set, d.options, d.count, 0, cxx_mask, &handlers,
+                                diagnostics::global_context);
+    return with_plain_quotes(testing::internal::GetCapturedStderr());
   }
 
-  recording_reporter reporter;
   option_values values;
   option_values explicit_set;
 };
 
-const char* const bad_level =
-    "argument to '-O' should be a non-negative integer, 'g', 's', 'z' or 'fast'";
+const char* const bad_level = "error: argument to '-O' should be a non-negative integer, 'g', "
+                              "'s', 'z' or 'fast'\n";
 
 TEST_F(OptLevels, Prescan) {
   struct {
     std::vector<const char*> arguments;
-    optimization_levels expected; // level, debug, fast, size
+    int level, debug, fast, size;
     bool error;
   } const cases[] = {
-      {{}, {0, 0, 0, 0}, false},
-      {{"-O"}, {1, 0, 0, 0}, false},
-      {{"-O0"}, {0, 0, 0, 0}, false},
-      {{"-O3", "-O1"}, {1, 0, 0, 0}, false},
-      {{"-O999"}, {255, 0, 0, 0}, false},
-      {{"-O99999999999999999999999"}, {255, 0, 0, 0}, false},
-      {{"--optimize=2"}, {2, 0, 0, 0}, false},
-      {{"-Os"}, {2, 0, 0, 1}, false},
-      {{"-Oz"}, {2, 0, 0, 2}, false},
-      {{"-Ofast"}, {3, 0, 1, 0}, false},
-      {{"-Og"}, {1, 1, 0, 0}, false},
-      {{"-Os", "-O2"}, {2, 0, 0, 0}, false},
-      {{"-Ofast", "-Og"}, {1, 1, 0, 0}, false},
-      {{"-O3", "-Ox"}, {3, 0, 0, 0}, true},
-      {{"-Os", "-O-1"}, {2, 0, 0, 1}, true},
+      {{}, 0, 0, 0, 0, false},
+      {{"-O"}, 1, 0, 0, 0, false},
+      {{"-O0"}, 0, 0, 0, 0, false},
+      {{"-O3", "-O1"}, 1, 0, 0, 0, false},
+      {{"-O999"}, 255, 0, 0, 0, false},
+      {{"-O99999999999999999999999"}, 255, 0, 0, 0, false},
+      {{"--optimize=2"}, 2, 0, 0, 0, false},
+      {{"-Os"}, 2, 0, 0, 1, false},
+      {{"-Oz"}, 2, 0, 0, 2, false},
+      {{"-Ofast"}, 3, 0, 1, 0, false},
+      {{"-Og"}, 1, 1, 0, 0, false},
+      {{"-Os", "-O2"}, 2, 0, 0, 0, false},
+      {{"-Ofast", "-Og"}, 1, 1, 0, 0, false},
+      {{"-O3", "-Ox"}, 3, 0, 0, 0, true},
+      {{"-Os", "-O-1"}, 2, 0, 0, 1, true},
   };
   for (const auto& c : cases) {
     std::string trace;
     for (const char* a : c.arguments)
       trace += std::string(a) + " ";
     SCOPED_TRACE(trace);
-    reporter.errors.clear();
-    recording_applier applier;
-    optimization_levels levels = run(c.arguments, applier);
-    EXPECT_EQ(levels.optimize_level, c.expected.optimize_level);
-    EXPECT_EQ(levels.optimize_debug, c.expected.optimize_debug);
-    EXPECT_EQ(levels.optimize_fast, c.expected.optimize_fast);
-    EXPECT_EQ(levels.optimize_size, c.expected.optimize_size);
-    EXPECT_EQ(reporter.errors,
-              c.error ? std::vector<std::string>{bad_level} : std::vector<std::string>{});
+    SetUp();
+    std::string messages = run(c.arguments);
+    EXPECT_EQ(values.optimize_level, c.level);
+    EXPECT_EQ(values.optimize_debug, c.debug);
+    EXPECT_EQ(values.optimize_fast, c.fast);
+    EXPECT_EQ(values.optimize_size, c.size);
+    if (c.error)
+      EXPECT_NE(messages.find(bad_level), std::string::npos) << messages;
+    else
+      EXPECT_EQ(messages, "");
   }
 }
 
@@ -166,9 +195,9 @@ TEST_F(OptLevels, ImpliedOptionsByLevel) {
   };
   std::vector<std::map<std::string, int64_t>> applied;
   for (const auto& level : levels) {
-    recording_applier applier;
-    run(level, applier);
-    applied.push_back(applier.last);
+    SetUp();
+    run(level);
+    applied.push_back(applied_values);
   }
   for (const auto& c : cases) {
     std::istringstream expected(c.values);
@@ -199,7 +228,7 @@ TEST_F(OptLevels, TablesAreWellFormed) {
     EXPECT_EQ(count, 1) << "condition " << condition;
 }
 
-TEST_F(OptLevels, VariableStoreKeepsExplicitSettings) {
+TEST_F(OptLevels, ExplicitSettingsWin) {
   // -fno-gcse and --param=max-fields-for-field-sensitive=7 on the command line, in either
   // order around -O2.
   for (bool before : {true, false}) {
@@ -208,12 +237,11 @@ TEST_F(OptLevels, VariableStoreKeepsExplicitSettings) {
     explicit_set.flag_gcse = 1;
     values.param_max_fields_for_field_sensitive = 7;
     explicit_set.param_max_fields_for_field_sensitive = 1;
-    option_variable_applier applier(&values, &explicit_set);
     int auto_insns = values.param_max_inline_insns_auto;
     if (before)
-      run({"-fno-gcse", "-O2"}, applier);
+      run({"-fno-gcse", "-O2"}, compiler_handlers());
     else
-      run({"-O2", "-fno-gcse"}, applier);
+      run({"-O2", "-fno-gcse"}, compiler_handlers());
     EXPECT_EQ(values.flag_gcse, 0);
     EXPECT_EQ(values.flag_gcse_after_reload, 0);
     EXPECT_EQ(values.flag_align_functions, 1);
@@ -223,6 +251,27 @@ TEST_F(OptLevels, VariableStoreKeepsExplicitSettings) {
     EXPECT_EQ(values.param_max_inline_insns_auto, auto_insns);
     EXPECT_EQ(values.param_max_fields_for_field_sensitive, 7);
   }
+}
+
+// The rows go through the handlers: -Ofast's -ffast-math brings the whole family, and the
+// implied options of what a level turns on follow it.
+TEST_F(OptLevels, DefaultsRunTheHandlers) {
+  run({"-Ofast"}, compiler_handlers());
+  EXPECT_EQ(values.flag_fast_math, 1);
+  EXPECT_EQ(values.flag_unsafe_math_optimizations, 1);
+  EXPECT_EQ(values.flag_finite_math_only, 1);
+  EXPECT_EQ(values.flag_associative_math, 1);
+  EXPECT_EQ(values.flag_reciprocal_math, 1);
+  EXPECT_EQ(values.flag_math_errno, 0);
+  EXPECT_EQ(values.flag_trapping_math, 0);
+  // Implied options are not given explicitly.
+  EXPECT_EQ(explicit_set.flag_fast_math, 0);
+  EXPECT_EQ(explicit_set.flag_unsafe_math_optimizations, 0);
+  SetUp();
+  run({"-O3"}, compiler_handlers());
+  EXPECT_EQ(values.flag_fast_math, 0);
+  EXPECT_EQ(values.flag_unsafe_math_optimizations, 0);
+  EXPECT_EQ(values.flag_math_errno, 1);
 }
 
 TEST_F(OptLevels, LevelDependentParameters) {
@@ -246,8 +295,7 @@ TEST_F(OptLevels, LevelDependentParameters) {
     values.param_min_crossjump_insns = -1;
     values.param_max_combine_insns = -1;
     values.flag_ipa_pta = -1;
-    recording_applier applier;
-    run(c.arguments, applier);
+    run(c.arguments);
     EXPECT_EQ(values.param_max_fields_for_field_sensitive, c.max_fields);
     EXPECT_EQ(values.param_min_crossjump_insns, c.min_crossjump);
     EXPECT_EQ(values.param_max_combine_insns, c.max_combine);
@@ -258,23 +306,28 @@ TEST_F(OptLevels, LevelDependentParameters) {
   explicit_set.flag_ipa_pta = 1;
   values.param_max_combine_insns = 4;
   explicit_set.param_max_combine_insns = 1;
-  recording_applier applier;
-  run({"-fopenacc", "-Og"}, applier);
+  run({"-fopenacc", "-Og"}, compiler_handlers());
   EXPECT_EQ(values.flag_ipa_pta, 0);
   EXPECT_EQ(values.param_max_combine_insns, 4);
 }
 
-TEST_F(OptLevels, BadRowsFailChecks) {
-  recording_applier applier;
-  optimization_levels o2{2, 0, 0, 0};
-  EXPECT_DEATH(maybe_default_option(o2, {12, row("-fgcse"), nullptr, 1}, cxx_mask, 0, applier),
+// Without a live diagnostics context, as death tests run.
+TEST(OptLevelChecks, BadRowsFailChecks) {
+  option_values values = option_values_defaults;
+  option_values explicit_set = {};
+  values.optimize_level = 2;
+  const option_handler_set* handlers = &recording_handlers();
+  EXPECT_DEATH(maybe_default_option(&values, &explicit_set, {12, row("-fgcse"), nullptr, 1},
+                                    cxx_mask, 0, handlers, nullptr),
                "maybe_default_option");
-  EXPECT_DEATH(maybe_default_option(o2, {0, row("-fgcse"), nullptr, 1}, cxx_mask, 0, applier),
+  EXPECT_DEATH(maybe_default_option(&values, &explicit_set, {0, row("-fgcse"), nullptr, 1},
+                                    cxx_mask, 0, handlers, nullptr),
                "maybe_default_option");
-  optimization_levels size_at_3{3, 0, 0, 1};
-  EXPECT_DEATH(
-      maybe_default_option(size_at_3, {1, row("-fgcse"), nullptr, 1}, cxx_mask, 0, applier),
-      "maybe_default_option");
+  values.optimize_level = 3;
+  values.optimize_size = 1;
+  EXPECT_DEATH(maybe_default_option(&values, &explicit_set, {1, row("-fgcse"), nullptr, 1},
+                                    cxx_mask, 0, handlers, nullptr),
+               "maybe_default_option");
 }
 
 } // namespace

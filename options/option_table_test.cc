@@ -80,10 +80,12 @@ TEST(OptionTable, CountsHold) {
     EXPECT_EQ(d.text_length, strlen(d.option_text) - 1);
   }
   // prop7 (reject-negative) is 448: -Werror=, -Wattributes= and -fsanitize-recover= keep
-  // their negative forms (-Wno-error=NAME, ...).
+  // their negative forms (-Wno-error=NAME, ...). -Wextra and -Wpedantic are common as well
+  // (their implied options are common ones), -gdwarf- leaves its version check to the
+  // handler, and -W shares the variable of -Wextra.
   const std::map<std::string, int> want = {
-      {"driver", 245}, {"params", 317}, {"target", 173}, {"common", 1086}, {"nohelp", 305},
-      {"range", 154},  {"chain", 121},  {"self", 1350},  {"none", 1115},   {"ring", 24},
+      {"driver", 245}, {"params", 317}, {"target", 173}, {"common", 1088}, {"nohelp", 305},
+      {"range", 153},  {"chain", 121},  {"self", 1350},  {"none", 1115},   {"ring", 24},
       {"prop0", 2},    {"prop4", 2},    {"prop5", 4},    {"prop6", 4},     {"prop7", 448},
       {"prop8", 31},   {"prop9", 391},  {"prop10", 67},  {"prop11", 1},    {"prop12", 6},
       {"kind0", 1906}, {"kind1", 144},  {"kind2", 5},    {"kind3", 55},    {"kind4", 6},
@@ -91,7 +93,7 @@ TEST(OptionTable, CountsHold) {
   for (const auto& [key, count] : want)
     EXPECT_EQ(got[key], count) << key;
   EXPECT_EQ(got["prop1"] + got["prop2"] + got["prop3"], 0);
-  EXPECT_EQ(with_var, 1725u);
+  EXPECT_EQ(with_var, 1726u);
   EXPECT_EQ(places.size(), 1590u);
   EXPECT_EQ(option_enum_count, 76u);
 }
@@ -266,8 +268,9 @@ TEST(OptionTable, DumpLines) {
   EXPECT_NE(m64.find("kind=bit-set"), std::string::npos) << m64;
   EXPECT_NE(m64.find("neg=-m32"), std::string::npos) << m64;
   const std::string d = dump_option_row(row("-gdwarf-"));
-  EXPECT_NE(d.find("range=2..5"), std::string::npos) << d;
   EXPECT_NE(d.find("chain=-gdwarf"), std::string::npos) << d;
+  const std::string align = dump_option_row(row("--param=align-threshold="));
+  EXPECT_NE(align.find("range=1..65536"), std::string::npos) << align;
   EXPECT_NE(dump_option_row(row("-fmudflap")).find("alias=(removed)"), std::string::npos);
 }
 
@@ -280,7 +283,7 @@ TEST(OptionTable, RowsThroughTheDump) {
       "-fhelp= class=driver,common,joined,undocumented props=reject-negative kind=string "
       "alias=--help=",
       "-gdwarf- class=driver,common,joined props=reject-negative,unsigned kind=integer var "
-      "range=2..5 chain=-gdwarf",
+      "chain=-gdwarf",
       "-Wa, class=driver,joined props=reject-negative,missing-argument-ok kind=string",
       "-o class=C,C++,ObjC,ObjC++,driver,common,joined,separate kind=string var",
       "-pie class=driver props=reject-negative kind=integer neg=-no-pie",

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "diagnostics/context.h"
-#include "diagnostics/logging.h"
 #include "libutil/check.h"
 #include "libutil/memory.h"
 #include "options/decode.h"
@@ -29,19 +28,8 @@ void control_warning_option(size_t index, int kind, const char* argument, bool e
   KOB_CHECK(index < option_count);
   row = &option_table[index];
 
-  if (context) {
-    diagnostics::diagnostics_logger* logger = context->m_logger;
-    diagnostics::call_scope call;
-    call.begin_call_log(logger, "diagnostics::context::classify_diagnostics");
-    call.log_int_param("option_id", static_cast<int>(index));
-    call.log_option_kind_param("new_kind", static_cast<diagnostics::diagnostic_kind>(kind));
-    call.log_location_param("where", location);
-    call.end_call_log();
-    diagnostics::auto_inc_depth depth(logger);
-    context->m_option_classifier.set_option_kind(*context, static_cast<int>(index),
-                                                 static_cast<diagnostics::diagnostic_kind>(kind),
-                                                 location);
-  }
+  if (context)
+    reclassify_option(context, index, kind, location);
 
   if (!enable)
     return;

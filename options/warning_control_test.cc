@@ -35,7 +35,7 @@ protected:
     testing::internal::CaptureStderr();
     control_warning_option(index, kind, arg, enable, 0, all_classes, &handlers, &values,
                            &explicit_set, dc);
-    return testing::internal::GetCapturedStderr();
+    return with_plain_quotes(testing::internal::GetCapturedStderr());
   }
 
   option_values values;
