@@ -1,0 +1,215 @@
+// Chained hash maps that grow (unit Vole::Dynamic_HTables). Each bucket is a doubly linked
+// chain with new keys at its head; when the number of entries exceeds 1.5 per bucket the
+// bucket count doubles and every entry is chained again. A missing key reads as the no-value
+// value given at creation.
+//
+// Misuse raises the instance's exceptions, named after the instance (Name "ALI.SIG_MAP"
+// gives "ALI.SIG_MAP.NOT_CREATED"): Not_Created for any use of a destroyed map, Iterated
+// for a change while an iterator is active (an iterator stops being active once it is
+// exhausted); Next on an exhausted iterator raises Vole::Iterator_Exhausted.
+#pragma once
+
+#include "ada/rtl/exceptions.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace Vole::Dynamic_HTables {
+
+template <const char* Name, typename Key, typename Value, typename Hash,
+          typename Equal = std::equal_to<Key>>
+class Dynamic_Hash_Table {
+  struct Node;
+
+public:
+  static constexpr Ada::Exceptions::Exception_Data Not_Created_Data{Name, "NOT_CREATED"};
+  static constexpr Ada::Exceptions::Exception_Data Iterated_Data{Name, "ITERATED"};
+  static constexpr Ada::Exceptions::Exception_Id Not_Created = &Not_Created_Data;
+  static constexpr Ada::Exceptions::Exception_Id Iterated = &Iterated_Data;
+
+  Dynamic_Hash_Table(std::size_t initial_size, Value no_value, Hash hash = Hash(),
+                     Equal equal = Equal())
+      : No_Value(std::move(no_value)), Hash_Of(hash), Equal_To(equal),
+        Buckets(initial_size > 0 ? initial_size : 1, nullptr) {}
+  Dynamic_Hash_Table(const Dynamic_Hash_Table&) = delete;
+  Dynamic_Hash_Table& operator=(const Dynamic_Hash_Table&) = delete;
+  ~Dynamic_Hash_Table() { Release_All(); }
+
+  class Iterator {
+  public:
+    bool Has_Next() const { return Current != nullptr; }
+    // The next key; Vole::Iterator_Exhausted when there is none.
+    const Key& Next() {
+      if (!Current)
+        Ada::Exceptions::Raise_Exception(Vole::Iterator_Exhausted);
+      const Key& key = Current->K;
+      Advance();
+      return key;
+    }
+
+  private:
+    friend class Dynamic_Hash_Table;
+    Iterator(Dynamic_Hash_Table* table) : Table(table) {
+      ++Table->Active_Iterators;
+      Find_From(0);
+    }
+    void Find_From(std::size_t bucket) {
+      for (Bucket = bucket; Bucket < Table->Buckets.size(); ++Bucket)
+        if ((Current = Table->Buckets[Bucket]))
+          return;
+      Current = nullptr;
+      --Table->Active_Iterators;
+    }
+    void Advance() {
+      if (Current->Next)
+        Current = Current->Next;
+      else
+        Find_From(Bucket + 1);
+    }
+    Dynamic_Hash_Table* Table;
+    std::size_t Bucket = 0;
+    Node* Current = nullptr;
+  };
+
+  void Put(const Key& key, const Value& value) {
+    Check_Mutable();
+    std::size_t bucket = Bucket_Of(key);
+    if (Node* node = Find(bucket, key)) {
+      node->V = value;
+      return;
+    }
+    Link_At_Head(bucket, new Node{key, value, nullptr, nullptr});
+    ++Count;
+    if (Count * 2 > Buckets.size() * 3)
+      Grow();
+  }
+
+  Value Get(const Key& key) const {
+    Check_Created();
+    Node* node = Find(Bucket_Of(key), key);
+    return node ? node->V : No_Value;
+  }
+
+  bool Contains(const Key& key) const {
+    Check_Created();
+    return Find(Bucket_Of(key), key) != nullptr;
+  }
+
+  void Delete(const Key& key) {
+    Check_Mutable();
+    std::size_t bucket = Bucket_Of(key);
+    Node* node = Find(bucket, key);
+    if (!node)
+      return;
+    if (node->Prev)
+      node->Prev->Next = node->Next;
+    else
+      Buckets[bucket] = node->Next;
+    if (node->Next)
+      node->Next->Prev = node->Prev;
+    delete node;
+    --Count;
+  }
+
+  std::size_t Size() const {
+    Check_Created();
+    return Count;
+  }
+  bool Is_Empty() const { return Size() == 0; }
+  bool Present() const { return Created; }
+  std::size_t Bucket_Count() const {
+    Check_Created();
+    return Buckets.size();
+  }
+
+  // Removes every entry; the bucket count stays.
+  void Reset() {
+    Check_Mutable();
+    Release_All();
+  }
+
+  // Releases everything; any later use raises Not_Created.
+  void Destroy() {
+    Check_Mutable();
+    Release_All();
+    Buckets.clear();
+    Created = false;
+  }
+
+  Iterator Iterate() {
+    Check_Created();
+    return Iterator(this);
+  }
+
+private:
+  struct Node {
+    Key K;
+    Value V;
+    Node* Prev;
+    Node* Next;
+  };
+
+  std::size_t Bucket_Of(const Key& key) const {
+    auto hash = static_cast<uint64_t>(Hash_Of(key));
+    return static_cast<std::size_t>(hash % Buckets.size());
+  }
+
+  Node* Find(std::size_t bucket, const Key& key) const {
+    for (Node* node = Buckets[bucket]; node; node = node->Next)
+      if (Equal_To(node->K, key))
+        return node;
+    return nullptr;
+  }
+
+  void Link_At_Head(std::size_t bucket, Node* node) {
+    node->Prev = nullptr;
+    node->Next = Buckets[bucket];
+    if (node->Next)
+      node->Next->Prev = node;
+    Buckets[bucket] = node;
+  }
+
+  void Grow() {
+    std::vector<Node*> old(Buckets.size() * 2, nullptr);
+    old.swap(Buckets);
+    for (Node* head : old)
+      while (head) {
+        Node* node = head;
+        head = head->Next;
+        Link_At_Head(Bucket_Of(node->K), node);
+      }
+  }
+
+  void Release_All() {
+    for (Node*& head : Buckets)
+      while (head) {
+        Node* gone = head;
+        head = head->Next;
+        delete gone;
+      }
+    Count = 0;
+  }
+
+  void Check_Created() const {
+    if (!Created)
+      Ada::Exceptions::Raise_Exception(Not_Created);
+  }
+  void Check_Mutable() const {
+    Check_Created();
+    if (Active_Iterators > 0)
+      Ada::Exceptions::Raise_Exception(Iterated);
+  }
+
+  Value No_Value;
+  Hash Hash_Of;
+  Equal Equal_To;
+  std::vector<Node*> Buckets;
+  std::size_t Count = 0;
+  int Active_Iterators = 0;
+  bool Created = true;
+};
+
+} // namespace Vole::Dynamic_HTables

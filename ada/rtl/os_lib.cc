@@ -1,0 +1,343 @@
+// Environment, files, attributes, directories, path names and time of System::OS_Lib.
+#include "ada/rtl/os_lib.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace System::OS_Lib {
+
+namespace {
+
+std::string Zero_Terminated(std::string_view text) {
+  return std::string(text);
+}
+
+void Fill_Status(const char* name, File_Attributes& attributes) {
+  if (attributes.Status_Known)
+    return;
+  attributes.Status_Known = 1;
+  struct stat info;
+  if (::stat(name, &info) != 0) {
+    attributes.Error = errno;
+    return;
+  }
+  attributes.Error = 0;
+  attributes.Exists = 1;
+  attributes.Regular = S_ISREG(info.st_mode);
+  attributes.Directory = S_ISDIR(info.st_mode);
+  attributes.Readable = (info.st_mode & S_IRUSR) != 0;
+  attributes.Writable = (info.st_mode & S_IWUSR) != 0;
+  attributes.Executable = (info.st_mode & S_IXUSR) != 0;
+  attributes.Timestamp = info.st_mtime;
+  attributes.Length = info.st_size;
+}
+
+} // namespace
+
+// --- Environment
+
+std::string Getenv(std::string_view name) {
+  const char* value = std::getenv(Zero_Terminated(name).c_str());
+  return value ? value : "";
+}
+
+void Setenv(std::string_view name, std::string_view value) {
+  ::setenv(Zero_Terminated(name).c_str(), Zero_Terminated(value).c_str(), 1);
+}
+
+bool File_Names_Case_Sensitive() {
+  return Getenv("VOLE_FILE_NAME_CASE_SENSITIVE") != "0";
+}
+
+// --- Time
+
+Time_Parts GM_Split(OS_Time time) {
+  time_t seconds = static_cast<time_t>(time);
+  struct tm parts {};
+  if (::gmtime_r(&seconds, &parts) == nullptr)
+    return {0, 0, 0, 0, 0, 0};
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+}
+
+// --- File attributes
+
+bool File_Exists_Attr(const char* name, File_Attributes& attributes) {
+  Fill_Status(name, attributes);
+  return attributes.Exists;
+}
+
+bool Is_Regular_File_Attr(const char* name, File_Attributes& attributes) {
+  Fill_Status(name, attributes);
+  return attributes.Regular;
+}
+
+bool Is_Directory_Attr(const char* name, File_Attributes& attributes) {
+  Fill_Status(name, attributes);
+  return attributes.Directory;
+}
+
+bool Is_Readable_File_Attr(const char* name, File_Attributes& attributes) {
+  Fill_Status(name, attributes);
+  return attributes.Readable;
+}
+
+bool Is_Writable_File_Attr(const char* name, File_Attributes& attributes) {
+  Fill_Status(name, attributes);
+  return attributes.Writable;
+}
+
+bool Is_Executable_File_Attr(const char* name, File_Attributes& attributes) {
+  Fill_Status(name, attributes);
+  return attributes.Executable;
+}
+
+bool Is_Symbolic_Link_Attr(const char* name, File_Attributes& attributes) {
+  if (!attributes.Link_Known) {
+    attributes.Link_Known = 1;
+    struct stat info;
+    attributes.Symbolic_Link = ::lstat(name, &info) == 0 && S_ISLNK(info.st_mode);
+  }
+  return attributes.Symbolic_Link;
+}
+
+int64_t File_Length_Attr(const char* name, File_Attributes& attributes) {
+  Fill_Status(name, attributes);
+  return attributes.Length;
+}
+
+OS_Time File_Time_Stamp_Attr(const char* name, File_Attributes& attributes) {
+  Fill_Status(name, attributes);
+  return attributes.Timestamp;
+}
+
+#define KOB_OS_LIB_PRIVATE_QUERY(query, attr_query)                                                \
+  bool query(const std::string& name) {                                                            \
+    File_Attributes attributes;                                                                    \
+    return attr_query(name.c_str(), attributes);                                                   \
+  }
+KOB_OS_LIB_PRIVATE_QUERY(Is_Regular_File, Is_Regular_File_Attr)
+KOB_OS_LIB_PRIVATE_QUERY(Is_Directory, Is_Directory_Attr)
+KOB_OS_LIB_PRIVATE_QUERY(Is_Readable_File, Is_Readable_File_Attr)
+KOB_OS_LIB_PRIVATE_QUERY(Is_Writable_File, Is_Writable_File_Attr)
+KOB_OS_LIB_PRIVATE_QUERY(Is_Executable_File, Is_Executable_File_Attr)
+KOB_OS_LIB_PRIVATE_QUERY(Is_Symbolic_Link, Is_Symbolic_Link_Attr)
+#undef KOB_OS_LIB_PRIVATE_QUERY
+
+OS_Time File_Time_Stamp(const std::string& name) {
+  File_Attributes attributes;
+  return File_Time_Stamp_Attr(name.c_str(), attributes);
+}
+
+// --- Files by descriptor
+
+File_Descriptor Open_Read(const std::string& name) {
+  return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+File_Descriptor Open_Read_Write(const std::string& name) {
+  return ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+File_Descriptor Create_File(const std::string& name) {
+  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+File_Descriptor Open_Append(const std::string& name) {
+  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+
+long Read(File_Descriptor fd, void* buffer, std::size_t n) {
+  for (;;) {
+    ssize_t count = ::read(fd, buffer, n);
+    if (count >= 0 || errno != EINTR)
+      return count;
+  }
+}
+
+long Write(File_Descriptor fd, const void* buffer, std::size_t n) {
+  const char* next = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    ssize_t count = ::write(fd, next + done, n - done);
+    if (count < 0 && errno == EINTR)
+      continue;
+    if (count <= 0)
+      return done > 0 ? static_cast<long>(done) : -1;
+    done += static_cast<std::size_t>(count);
+  }
+  return static_cast<long>(done);
+}
+
+bool Close(File_Descriptor fd) {
+  return ::close(fd) == 0;
+}
+
+int64_t File_Length(File_Descriptor fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0)
+    return -1;
+  return info.st_size;
+}
+
+bool Delete_File(const std::string& name) {
+  return ::unlink(name.c_str()) == 0;
+}
+
+Temp_File Create_Temp_File() {
+  // Counts up over the whole process; O_EXCL with O_NOFOLLOW never opens or follows
+  // something already there (the build driver makes these in a shared TMPDIR).
+  static unsigned next_number = 0;
+  for (; next_number <= 999999; ++next_number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "VOLE-TEMP-%06u.TMP", next_number);
+    int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ++next_number;
+      return {fd, name};
+    }
+    if (errno != EEXIST && errno != ELOOP)
+      break;
+  }
+  return {Invalid_FD, ""};
+}
+
+// --- Directories and path names
+
+std::string Get_Current_Dir() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr)
+    return "";
+  return buffer;
+}
+
+void Change_Dir(const std::string& name) {
+  if (::chdir(name.c_str()) != 0)
+    Ada::Exceptions::Raise_Exception(Directory_Error, "cannot change to directory " + name);
+}
+
+void Make_Dir(const std::string& name) {
+  if (::mkdir(name.c_str(), 0777) != 0)
+    Ada::Exceptions::Raise_Exception(Directory_Error, "cannot create directory " + name);
+}
+
+bool Is_Absolute_Path(std::string_view name) {
+  return !name.empty() && name[0] == '/';
+}
+
+namespace {
+
+// Splits text at '/' onto the front of a stack of components still to process (the stack's
+// back is the next component).
+void Push_Components(std::string_view text, std::vector<std::string>& pending) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t slash = text.find('/', start);
+    if (slash == std::string_view::npos)
+      slash = text.size();
+    if (slash > start)
+      pieces.emplace_back(text.substr(start, slash - start));
+    start = slash + 1;
+  }
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece)
+    pending.push_back(std::move(*piece));
+}
+
+void Drop_Last_Component(std::string& path) {
+  std::size_t slash = path.rfind('/');
+  path.erase(slash == 0 || slash == std::string::npos ? 1 : slash);
+}
+
+} // namespace
+
+std::string Normalize_Pathname(std::string_view name, std::string_view directory,
+                               bool resolve_links) {
+  std::vector<std::string> pending;
+  Push_Components(name, pending);
+  if (!Is_Absolute_Path(name)) {
+    std::string base = directory.empty() ? Get_Current_Dir() : std::string(directory);
+    if (!Is_Absolute_Path(base))
+      base = Get_Current_Dir() + "/" + base;
+    Push_Components(base, pending);
+  }
+  // Bounds the links followed, so that a loop of links ends (the rest is kept as text).
+  int links_left = 40;
+  std::string path = "/";
+  while (!pending.empty()) {
+    std::string component = std::move(pending.back());
+    pending.pop_back();
+    if (component == ".")
+      continue;
+    if (component == "..") {
+      Drop_Last_Component(path);
+      continue;
+    }
+    std::string next = path.size() == 1 ? "/" + component : path + "/" + component;
+    if (resolve_links && links_left > 0) {
+      char target[PATH_MAX];
+      ssize_t length = ::readlink(next.c_str(), target, sizeof target - 1);
+      if (length > 0) {
+        --links_left;
+        std::string_view link(target, static_cast<std::size_t>(length));
+        Push_Components(link, pending);
+        if (link[0] == '/')
+          path = "/";
+        continue;
+      }
+    }
+    path = std::move(next);
+  }
+  return path;
+}
+
+std::string Locate_Exec_On_Path(std::string_view name) {
+  auto is_program = [](const std::string& candidate) {
+    File_Attributes attributes;
+    return Is_Regular_File_Attr(candidate.c_str(), attributes) &&
+           ::access(candidate.c_str(), X_OK) == 0;
+  };
+  if (name.empty())
+    return "";
+  if (name.find('/') != std::string_view::npos) {
+    std::string candidate(name);
+    return is_program(candidate) ? Normalize_Pathname(candidate, {}, false) : "";
+  }
+  std::string path = Getenv("PATH");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t colon = path.find(Path_Separator, start);
+    if (colon == std::string::npos)
+      colon = path.size();
+    if (colon > start) {
+      std::string candidate = path.substr(start, colon - start) + "/" + std::string(name);
+      if (is_program(candidate))
+        return Normalize_Pathname(candidate, {}, false);
+    }
+    start = colon + 1;
+  }
+  return "";
+}
+
+void Prepend_To_Path(std::string_view directory) {
+  std::string old_path = Getenv("PATH");
+  Setenv("PATH", std::string(directory) + Path_Separator + old_path);
+}
+
+// --- Process
+
+void OS_Exit(int status) {
+  std::exit(status);
+}
+
+void OS_Abort() {
+  std::abort();
+}
+
+} // namespace System::OS_Lib

@@ -1,0 +1,110 @@
+// Starting programs, waiting for them and the interrupt signal, for System::OS_Lib. Children
+// start through posix_spawn with the argument vector as given (never through a shell); a
+// program that cannot be executed is reported by posix_spawn itself, so a missing program
+// never leaves a child behind.
+#include "ada/rtl/os_lib.h"
+
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace System::OS_Lib {
+
+namespace {
+
+Process_Id Start(const std::string& program, const Argument_List& arguments, File_Descriptor output,
+                 bool error_to_output) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_t* actions_used = nullptr;
+  if (output != Invalid_FD) {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output, Standout);
+    if (error_to_output)
+      posix_spawn_file_actions_adddup2(&actions, output, Standerr);
+    actions_used = &actions;
+  }
+  pid_t pid = -1;
+  int error = ::posix_spawn(&pid, program.c_str(), actions_used, nullptr, argv.data(), environ);
+  if (actions_used)
+    posix_spawn_file_actions_destroy(actions_used);
+  return error == 0 ? pid : Invalid_Pid;
+}
+
+int Wait_For(Process_Id pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR)
+      return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void (*Interrupt_Handler)() = nullptr;
+
+void On_Interrupt(int) {
+  if (Interrupt_Handler)
+    Interrupt_Handler();
+}
+
+} // namespace
+
+int Spawn(const std::string& program, const Argument_List& arguments) {
+  return Spawn(program, arguments, Invalid_FD, false);
+}
+
+int Spawn(const std::string& program, const Argument_List& arguments, File_Descriptor output,
+          bool error_to_output) {
+  Process_Id pid = Start(program, arguments, output, error_to_output);
+  return pid == Invalid_Pid ? -1 : Wait_For(pid);
+}
+
+Process_Id Non_Blocking_Spawn(const std::string& program, const Argument_List& arguments) {
+  return Start(program, arguments, Invalid_FD, false);
+}
+
+Process_Id Non_Blocking_Spawn(const std::string& program, const Argument_List& arguments,
+                              File_Descriptor output, bool error_to_output) {
+  return Start(program, arguments, output, error_to_output);
+}
+
+Process_Id Wait_Process(bool& success) {
+  int status = 0;
+  pid_t pid;
+  while ((pid = ::waitpid(-1, &status, 0)) < 0)
+    if (errno != EINTR) {
+      success = false;
+      return Invalid_Pid;
+    }
+  success = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return pid;
+}
+
+void Interrupt_Process(Process_Id pid) {
+  if (pid > 0)
+    ::kill(pid, SIGINT);
+}
+
+void Install_Interrupt_Handler(void (*handler)()) {
+  Interrupt_Handler = handler;
+  struct sigaction action {};
+  action.sa_handler = On_Interrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+int Number_Of_CPUs() {
+  long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return count > 0 ? static_cast<int>(count) : 1;
+}
+
+} // namespace System::OS_Lib

@@ -1,0 +1,54 @@
+// The run of an Ada tool from main to its exit status, and the report of an exception that
+// no unit handled.
+#include "ada/rtl/startup.h"
+
+#include "ada/rtl/command_line.h"
+#include "ada/rtl/exceptions.h"
+#include "libutil/memory.h"
+#include "libutil/strings.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace System::Startup {
+
+namespace {
+
+[[noreturn]] void Out_Of_Memory() {
+  report_out_of_memory(0);
+}
+
+void Report_Unhandled(const std::string& what) {
+  std::fflush(stdout);
+  std::string text = path_basename(std::string(Ada::Command_Line::Command_Name()).c_str());
+  text += ": unhandled exception\n";
+  text += what;
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+} // namespace
+
+int Run(int argc, char** argv, char** envp, std::span<const Unit> units, void (*main_procedure)()) {
+  Ada::Command_Line::Store(argc, argv, envp);
+  set_oom_program_name(argc > 0 && argv[0] ? path_basename(argv[0]) : "");
+  // Containers allocate through operator new: make it allocate-or-exit as well.
+  std::set_new_handler(Out_Of_Memory);
+  try {
+    for (const Unit& unit : units)
+      if (unit.Initialize)
+        unit.Initialize();
+    main_procedure();
+    for (auto unit = units.rbegin(); unit != units.rend(); ++unit)
+      if (unit->Finalize)
+        unit->Finalize();
+  } catch (const Ada::Exceptions::Occurrence& occurrence) {
+    Report_Unhandled(Ada::Exceptions::Exception_Information(occurrence));
+    return 1;
+  }
+  std::fflush(stdout);
+  return Ada::Command_Line::Exit_Status();
+}
+
+} // namespace System::Startup

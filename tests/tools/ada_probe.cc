@@ -1,0 +1,247 @@
+// ada-probe: a program that starts exactly like an Ada tool (System::Startup::Run with
+// units started in order) and exposes the Ada run-time services to the lit suite tests/ada/.
+// With no sub-command it does nothing and exits 0 (the start-up benchmark runs it so).
+//   ada-probe elaboration              the order in which the three probe units started
+//   ada-probe raise-assert MSG         raises ADA.ASSERTIONS.ASSERTION_ERROR with MSG
+//   ada-probe raise NAME [MSG]         raises the registered exception of that full name
+//   ada-probe raise-program-error      an explicit Program_Error naming unit and line
+//   ada-probe attrs FILE...            the attribute record of each file, one line each
+//   ada-probe normalize [--lexical] NAME [DIR]
+//   ada-probe locate NAME              the PATH search for an executable
+//   ada-probe prepend-path DIR NAME    the PATH search after DIR was put in front of PATH
+//   ada-probe split-time FILE          the file's time in UTC: year month day hour min sec
+//   ada-probe temp N                   makes N unique temporary files, prints their names
+//   ada-probe spawn PROG ARG...        runs and waits: "status N"
+//   ada-probe spawn-nowait PROG ARG... starts without waiting: "pid -1" or "started"
+//   ada-probe wait-any N PROG ARG...   starts N children, then reports what waiting gives
+//   ada-probe spawn-output FILE PROG ARG...  runs with standard output in FILE
+//   ada-probe getopt SPEC ARG...       the getopt parser over ARG...
+//   ada-probe env NAME | case-sensitive | cpus | exit N
+#include "ada/rtl/command_line.h"
+#include "ada/rtl/exceptions.h"
+#include "ada/rtl/getopt.h"
+#include "ada/rtl/os_lib.h"
+#include "ada/rtl/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace OS = System::OS_Lib;
+
+namespace Probe_Order {
+
+std::string Started;
+
+void Start(const char* unit) {
+  if (Started.find(unit) != std::string::npos)
+    Standard::Raise_Program_Error("ada_probe.cc", __LINE__);
+  Started.append(Started.empty() ? "" : " ").append(unit);
+}
+
+} // namespace Probe_Order
+
+// Three units with start-up routines; the second also registers a library exception.
+namespace Probe_Types {
+inline constexpr Ada::Exceptions::Exception_Data Unrecoverable_Error_Data{
+    nullptr, "TYPES.UNRECOVERABLE_ERROR"};
+void Initialize() {
+  Probe_Order::Start("types");
+  Ada::Exceptions::Register_Exception(&Unrecoverable_Error_Data);
+}
+} // namespace Probe_Types
+
+namespace Probe_Names {
+void Initialize() {
+  Probe_Order::Start("names");
+}
+} // namespace Probe_Names
+
+namespace Probe_Files {
+void Initialize() {
+  Probe_Order::Start("files");
+}
+void Finalize() {
+  std::fflush(stdout);
+}
+} // namespace Probe_Files
+
+namespace Ada_Probe {
+
+std::vector<std::string> Args;
+
+void Print(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+}
+
+[[noreturn]] void Usage(const char* what) {
+  std::fprintf(stderr, "ada-probe: %s\n", what);
+  std::exit(2);
+}
+
+OS::Argument_List Tail(std::size_t from) {
+  return OS::Argument_List(Args.begin() + static_cast<long>(std::min(from, Args.size())),
+                           Args.end());
+}
+
+void Attributes(const std::string& name) {
+  OS::File_Attributes a;
+  const char* n = name.c_str();
+  std::string line = name;
+  line += " exists=" + std::to_string(OS::File_Exists_Attr(n, a));
+  line += " regular=" + std::to_string(OS::Is_Regular_File_Attr(n, a));
+  line += " directory=" + std::to_string(OS::Is_Directory_Attr(n, a));
+  line += " link=" + std::to_string(OS::Is_Symbolic_Link_Attr(n, a));
+  line += " read=" + std::to_string(OS::Is_Readable_File_Attr(n, a));
+  line += " write=" + std::to_string(OS::Is_Writable_File_Attr(n, a));
+  line += " exec=" + std::to_string(OS::Is_Executable_File_Attr(n, a));
+  line += " length=" + std::to_string(OS::File_Length_Attr(n, a));
+  Print(line);
+}
+
+void Getopt_Command() {
+  if (Args.size() < 2)
+    Usage("getopt SPEC ARG...");
+  Vole::Command_Line::Opt_Parser parser(Tail(2));
+  try {
+    while (char c = parser.Getopt(Args[1])) {
+      std::string line = "switch ";
+      line += c;
+      line += " " + parser.Full_Switch();
+      if (!parser.Parameter().empty())
+        line += " \"" + parser.Parameter() + "\"";
+      Print(line);
+    }
+  } catch (const Ada::Exceptions::Occurrence& e) {
+    if (e.Id == Vole::Command_Line::Invalid_Switch)
+      Print("invalid switch -" + parser.Full_Switch());
+    else if (e.Id == Vole::Command_Line::Invalid_Parameter)
+      Print("missing parameter for -" + parser.Full_Switch());
+    else
+      throw;
+    Ada::Command_Line::Set_Exit_Status(1);
+    return;
+  }
+  for (std::string a = parser.Get_Argument(); !a.empty(); a = parser.Get_Argument())
+    Print("argument " + a);
+}
+
+void Wait_Any_Command() {
+  if (Args.size() < 3)
+    Usage("wait-any N PROG ARG...");
+  int count = std::atoi(Args[1].c_str());
+  std::set<OS::Process_Id> started;
+  for (int i = 0; i < count; ++i)
+    started.insert(OS::Non_Blocking_Spawn(Args[2], Tail(3)));
+  int reported = 0, strangers = 0, successes = 0;
+  bool success = false;
+  for (OS::Process_Id pid; (pid = OS::Wait_Process(success)) != OS::Invalid_Pid;) {
+    if (started.erase(pid))
+      ++reported;
+    else
+      ++strangers;
+    successes += success;
+  }
+  Print("started " + std::to_string(count) + " reported " + std::to_string(reported) + " unknown " +
+        std::to_string(strangers) + " successes " + std::to_string(successes));
+}
+
+void Main() {
+  for (int i = 1; i <= Ada::Command_Line::Argument_Count(); ++i)
+    Args.emplace_back(Ada::Command_Line::Argument(i));
+  if (Args.empty())
+    return;
+  const std::string& command = Args[0];
+  std::string first = Args.size() > 1 ? Args[1] : "";
+  if (command == "elaboration") {
+    Print(Probe_Order::Started + " main");
+  } else if (command == "raise-assert") {
+    Ada::Assertions::Assert(false, first);
+  } else if (command == "raise") {
+    Ada::Exceptions::Exception_Id id = Ada::Exceptions::Find_Exception(first);
+    if (!id)
+      Usage("no such exception");
+    Ada::Exceptions::Raise_Exception(id, Args.size() > 2 ? Args[2] : "");
+  } else if (command == "raise-program-error") {
+    Standard::Raise_Program_Error("ada_probe.cc", 1234);
+  } else if (command == "attrs") {
+    for (std::size_t i = 1; i < Args.size(); ++i)
+      Attributes(Args[i]);
+  } else if (command == "normalize") {
+    bool lexical = first == "--lexical";
+    std::size_t at = lexical ? 2 : 1;
+    if (Args.size() <= at)
+      Usage("normalize [--lexical] NAME [DIR]");
+    Print(OS::Normalize_Pathname(Args[at], Args.size() > at + 1 ? Args[at + 1] : "", !lexical));
+  } else if (command == "locate") {
+    Print("[" + OS::Locate_Exec_On_Path(first) + "]");
+  } else if (command == "prepend-path") {
+    OS::Prepend_To_Path(first);
+    Print("[" + OS::Locate_Exec_On_Path(Args.size() > 2 ? Args[2] : "") + "]");
+  } else if (command == "split-time") {
+    OS::OS_Time time = OS::File_Time_Stamp(first);
+    if (time == OS::Invalid_Time) {
+      Print("invalid time");
+      return;
+    }
+    OS::Time_Parts p = OS::GM_Split(time);
+    std::printf("%d %d %d %d %d %d\n", p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second);
+  } else if (command == "temp") {
+    for (int i = 0, n = std::atoi(first.c_str()); i < n; ++i) {
+      OS::Temp_File file = OS::Create_Temp_File();
+      if (file.FD == OS::Invalid_FD) {
+        Print("failed");
+        Ada::Command_Line::Set_Exit_Status(1);
+        return;
+      }
+      OS::Write(file.FD, "probe\n", 6);
+      OS::Close(file.FD);
+      Print(file.Name);
+    }
+  } else if (command == "spawn") {
+    Print("status " + std::to_string(OS::Spawn(first, Tail(2))));
+  } else if (command == "spawn-nowait") {
+    OS::Process_Id pid = OS::Non_Blocking_Spawn(first, Tail(2));
+    if (pid == OS::Invalid_Pid) {
+      Print("pid -1");
+      return;
+    }
+    bool success = false;
+    OS::Wait_Process(success);
+    Print(std::string("started, success ") + (success ? "1" : "0"));
+  } else if (command == "wait-any") {
+    Wait_Any_Command();
+  } else if (command == "spawn-output") {
+    if (Args.size() < 3)
+      Usage("spawn-output FILE PROG ARG...");
+    OS::File_Descriptor fd = OS::Create_File(first);
+    int status = OS::Spawn(Args[2], Tail(3), fd);
+    OS::Close(fd);
+    Print("status " + std::to_string(status));
+  } else if (command == "getopt") {
+    Getopt_Command();
+  } else if (command == "env") {
+    Print("[" + OS::Getenv(first) + "]");
+  } else if (command == "case-sensitive") {
+    Print(OS::File_Names_Case_Sensitive() ? "sensitive" : "insensitive");
+  } else if (command == "cpus") {
+    Print(std::to_string(OS::Number_Of_CPUs()));
+  } else if (command == "exit") {
+    Ada::Command_Line::Set_Exit_Status(std::atoi(first.c_str()));
+  } else {
+    Usage("unknown sub-command");
+  }
+}
+
+} // namespace Ada_Probe
+
+int main(int argc, char** argv, char** envp) {
+  static constexpr System::Startup::Unit units[] = {
+      {Probe_Types::Initialize, nullptr},
+      {Probe_Names::Initialize, nullptr},
+      {Probe_Files::Initialize, Probe_Files::Finalize},
+  };
+  return System::Startup::Run(argc, argv, envp, units, Ada_Probe::Main);
+}
