@@ -3,6 +3,8 @@
 
 #include "ada/rtl/command_line.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 
 namespace Vole::Command_Line {
@@ -140,6 +142,61 @@ std::string Opt_Parser::Get_Argument() {
       return Arguments[i];
   }
   return "";
+}
+
+namespace {
+
+constexpr int Max_Response_File_Depth = 64;
+
+void Read_Response_File(const std::string& file_name, bool recursive, bool ignore_missing,
+                        int depth, std::vector<std::string>& out) {
+  if (depth > Max_Response_File_Depth)
+    Ada::Exceptions::Raise_Exception(Response_File_Error,
+                                     "too many nested response files at " + file_name);
+  std::FILE* file = std::fopen(file_name.c_str(), "rb");
+  if (!file) {
+    if (errno == ENOENT && ignore_missing)
+      return;
+    Ada::Exceptions::Raise_Exception(Response_File_Error, "cannot read " + file_name);
+  }
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    text.append(buffer, n);
+  bool failed = std::ferror(file);
+  std::fclose(file);
+  if (failed)
+    Ada::Exceptions::Raise_Exception(Response_File_Error, "cannot read " + file_name);
+
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_space(text[i]))
+      ++i;
+    if (i == text.size())
+      break;
+    std::string argument;
+    bool quoted = false;
+    for (; i < text.size() && (quoted || !is_space(text[i])); ++i) {
+      if (text[i] == '"')
+        quoted = !quoted;
+      else
+        argument += text[i];
+    }
+    if (recursive && argument.size() > 1 && argument[0] == '@')
+      Read_Response_File(argument.substr(1), recursive, ignore_missing, depth + 1, out);
+    else
+      out.push_back(std::move(argument));
+  }
+}
+
+} // namespace
+
+std::vector<std::string> Response_File_Arguments(const std::string& file_name, bool recursive,
+                                                 bool ignore_missing) {
+  std::vector<std::string> arguments;
+  Read_Response_File(file_name, recursive, ignore_missing, 1, arguments);
+  return arguments;
 }
 
 Opt_Parser& Command_Line_Parser() {

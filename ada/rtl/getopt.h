@@ -59,6 +59,20 @@ private:
   std::string Param;
 };
 
+// Response files. The arguments of a response file are separated by white space (blanks,
+// tabs, line ends); a double quote starts or ends a part in which white space is kept (the
+// quotes themselves are dropped). With recursive, an argument that begins with '@' and is
+// longer than one character names a further response file whose arguments take its place.
+// A file that does not exist yields no arguments with ignore_missing, else raises
+// Response_File_Error; so does a file that cannot be read, and a nesting deeper than 64
+// files (a file that names itself).
+inline constexpr Ada::Exceptions::Exception_Data Response_File_Error_Data{
+    nullptr, "VOLE.COMMAND_LINE.RESPONSE_FILE_ERROR"};
+inline constexpr Ada::Exceptions::Exception_Id Response_File_Error = &Response_File_Error_Data;
+
+std::vector<std::string> Response_File_Arguments(const std::string& file_name, bool recursive,
+                                                 bool ignore_missing);
+
 // The parser over the process's own arguments, made on first use.
 Opt_Parser& Command_Line_Parser();
 

@@ -16,6 +16,7 @@
 //   ada-probe wait-any N PROG ARG...   starts N children, then reports what waiting gives
 //   ada-probe spawn-output FILE PROG ARG...  runs with standard output in FILE
 //   ada-probe getopt SPEC ARG...       the getopt parser over ARG...
+//   ada-probe response [--flat] [--strict] FILE   the arguments of a response file
 //   ada-probe env NAME | case-sensitive | cpus | exit N
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
@@ -222,6 +223,19 @@ void Main() {
     Print("status " + std::to_string(status));
   } else if (command == "getopt") {
     Getopt_Command();
+  } else if (command == "response") {
+    bool recursive = true, ignore_missing = true;
+    std::size_t at = 1;
+    for (; at < Args.size() && Args[at].rfind("--", 0) == 0; ++at) {
+      recursive &= Args[at] != "--flat";
+      ignore_missing &= Args[at] != "--strict";
+    }
+    if (at >= Args.size())
+      Usage("response [--flat] [--strict] FILE");
+    for (const std::string& argument :
+         Vole::Command_Line::Response_File_Arguments(Args[at], recursive, ignore_missing))
+      Print("[" + argument + "]");
+    Print("end");
   } else if (command == "env") {
     Print("[" + OS::Getenv(first) + "]");
   } else if (command == "case-sensitive") {
