@@ -4,10 +4,13 @@
 
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
+#include "ada/rtl/getopt.h"
+#include "ada/rtl/os_lib.h"
 #include "libutil/memory.h"
 #include "libutil/strings.h"
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -28,6 +31,19 @@ void Report_Unhandled(const std::string& what) {
   std::fflush(stderr);
 }
 
+// The run time's own exceptions, findable by name like those of the library units.
+constexpr Ada::Exceptions::Exception_Id Run_Time_Exceptions[] = {
+    Standard::Program_Error,
+    Standard::Constraint_Error,
+    Standard::Storage_Error,
+    Ada::Assertions::Assertion_Error,
+    Vole::Iterator_Exhausted,
+    System::OS_Lib::Directory_Error,
+    Vole::Command_Line::Invalid_Switch,
+    Vole::Command_Line::Invalid_Parameter,
+    Vole::Command_Line::Response_File_Error,
+};
+
 } // namespace
 
 int Run(int argc, char** argv, char** envp, std::span<const Unit> units, void (*main_procedure)()) {
@@ -35,6 +51,8 @@ int Run(int argc, char** argv, char** envp, std::span<const Unit> units, void (*
   set_oom_program_name(argc > 0 && argv[0] ? path_basename(argv[0]) : "");
   // Containers allocate through operator new: make it allocate-or-exit as well.
   std::set_new_handler(Out_Of_Memory);
+  for (Ada::Exceptions::Exception_Id id : Run_Time_Exceptions)
+    Ada::Exceptions::Register_Exception(id);
   try {
     for (const Unit& unit : units)
       if (unit.Initialize)
@@ -45,6 +63,10 @@ int Run(int argc, char** argv, char** envp, std::span<const Unit> units, void (*
         unit->Finalize();
   } catch (const Ada::Exceptions::Occurrence& occurrence) {
     Report_Unhandled(Ada::Exceptions::Exception_Information(occurrence));
+    return 1;
+  } catch (const std::exception& error) {
+    // Not raised by our units: a fault of the program, reported rather than aborting.
+    Report_Unhandled(std::string("Exception name: PROGRAM_ERROR\nMessage: ") + error.what() + "\n");
     return 1;
   }
   std::fflush(stdout);

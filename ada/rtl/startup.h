@@ -9,9 +9,9 @@
 // that never fails visibly), runs every unit's start-up routine once in the order given (the
 // dependency order: nothing relies on static initialisation across files), calls the main
 // procedure, runs the units' finalisation routines in the reverse order and returns the
-// status set through Ada::Command_Line::Set_Exit_Status. An exception that reaches the top
-// prints the program name, its full name, its message and a symbolic traceback on standard
-// error; the status is then 1.
+// status set through Ada::Command_Line::Set_Exit_Status. The run time's own exceptions are
+// registered first. An exception that reaches the top prints the program name, its full
+// name, its message and a symbolic traceback on standard error; the status is then 1.
 #pragma once
 
 #include <span>

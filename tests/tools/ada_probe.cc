@@ -17,6 +17,7 @@
 //   ada-probe spawn-output FILE PROG ARG...  runs with standard output in FILE
 //   ada-probe getopt SPEC ARG...       the getopt parser over ARG...
 //   ada-probe response [--flat] [--strict] FILE   the arguments of a response file
+//   ada-probe interrupt                SIGINT to a sleeping child, then to itself with a handler
 //   ada-probe env NAME | case-sensitive | cpus | exit N
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
@@ -24,6 +25,7 @@
 #include "ada/rtl/os_lib.h"
 #include "ada/rtl/startup.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -100,6 +102,24 @@ void Attributes(const std::string& name) {
   line += " exec=" + std::to_string(OS::Is_Executable_File_Attr(n, a));
   line += " length=" + std::to_string(OS::File_Length_Attr(n, a));
   Print(line);
+}
+
+void On_Interrupt() {
+  static constexpr char text[] = "handler ran\n";
+  OS::Write(OS::Standout, text, sizeof text - 1);
+}
+
+void Interrupt_Command() {
+  OS::Install_Interrupt_Handler(On_Interrupt);
+  OS::Process_Id child = OS::Non_Blocking_Spawn("/bin/sleep", {"10"});
+  OS::Interrupt_Process(child);
+  bool success = true;
+  OS::Process_Id pid = OS::Wait_Process(success);
+  Print(std::string(pid == child ? "child" : "other") + " ended, success " +
+        std::to_string(success));
+  std::fflush(stdout);
+  std::raise(SIGINT);
+  Print("after the signal");
 }
 
 void Getopt_Command() {
@@ -236,6 +256,8 @@ void Main() {
          Vole::Command_Line::Response_File_Arguments(Args[at], recursive, ignore_missing))
       Print("[" + argument + "]");
     Print("end");
+  } else if (command == "interrupt") {
+    Interrupt_Command();
   } else if (command == "env") {
     Print("[" + OS::Getenv(first) + "]");
   } else if (command == "case-sensitive") {
