@@ -3,12 +3,12 @@
 // bucket count doubles and every entry is chained again. A missing key reads as the no-value
 // value given at creation.
 //
-// Misuse raises the instance's exceptions, named after the instance (Name "ALI.SIG_MAP"
-// gives "ALI.SIG_MAP.NOT_CREATED"): Not_Created for any use of a destroyed map, Iterated
-// for a change while an iterator is active (an iterator stops being active once it is
-// exhausted); Next on an exhausted iterator raises Vole::Iterator_Exhausted.
+// Misuse raises the instance's exceptions of Vole::Container_Checks (Not_Created after
+// Destroy, Iterated for a change while an iterator is active); Next on an exhausted
+// iterator raises Vole::Iterator_Exhausted.
 #pragma once
 
+#include "ada/rtl/container_checks.h"
 #include "ada/rtl/exceptions.h"
 
 #include <cstddef>
@@ -21,15 +21,13 @@ namespace Vole::Dynamic_HTables {
 
 template <const char* Name, typename Key, typename Value, typename Hash,
           typename Equal = std::equal_to<Key>>
-class Dynamic_Hash_Table {
+class Dynamic_Hash_Table : public Container_Checks::Guarded<Name> {
   struct Node;
+  using Guard = Container_Checks::Guarded<Name>;
+  using Guard::Check_Created;
+  using Guard::Check_Mutable;
 
 public:
-  static constexpr Ada::Exceptions::Exception_Data Not_Created_Data{Name, "NOT_CREATED"};
-  static constexpr Ada::Exceptions::Exception_Data Iterated_Data{Name, "ITERATED"};
-  static constexpr Ada::Exceptions::Exception_Id Not_Created = &Not_Created_Data;
-  static constexpr Ada::Exceptions::Exception_Id Iterated = &Iterated_Data;
-
   Dynamic_Hash_Table(std::size_t initial_size, Value no_value, Hash hash = Hash(),
                      Equal equal = Equal())
       : No_Value(std::move(no_value)), Hash_Of(hash), Equal_To(equal),
@@ -53,7 +51,7 @@ public:
   private:
     friend class Dynamic_Hash_Table;
     Iterator(Dynamic_Hash_Table* table) : Table(table) {
-      ++Table->Active_Iterators;
+      Table->Iteration_Started();
       Find_From(0);
     }
     void Find_From(std::size_t bucket) {
@@ -61,7 +59,7 @@ public:
         if ((Current = Table->Buckets[Bucket]))
           return;
       Current = nullptr;
-      --Table->Active_Iterators;
+      Table->Iteration_Ended();
     }
     void Advance() {
       if (Current->Next)
@@ -119,7 +117,6 @@ public:
     return Count;
   }
   bool Is_Empty() const { return Size() == 0; }
-  bool Present() const { return Created; }
   std::size_t Bucket_Count() const {
     Check_Created();
     return Buckets.size();
@@ -136,7 +133,7 @@ public:
     Check_Mutable();
     Release_All();
     Buckets.clear();
-    Created = false;
+    this->Mark_Destroyed();
   }
 
   Iterator Iterate() {
@@ -193,23 +190,11 @@ private:
     Count = 0;
   }
 
-  void Check_Created() const {
-    if (!Created)
-      Ada::Exceptions::Raise_Exception(Not_Created);
-  }
-  void Check_Mutable() const {
-    Check_Created();
-    if (Active_Iterators > 0)
-      Ada::Exceptions::Raise_Exception(Iterated);
-  }
-
   Value No_Value;
   Hash Hash_Of;
   Equal Equal_To;
   std::vector<Node*> Buckets;
   std::size_t Count = 0;
-  int Active_Iterators = 0;
-  bool Created = true;
 };
 
 } // namespace Vole::Dynamic_HTables

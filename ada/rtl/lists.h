@@ -5,12 +5,12 @@
 // Misuse raises the instance's exceptions, named after the instance (Name
 // "BINDO.GRAPHS.LGV_LISTS" gives "BINDO.GRAPHS.LGV_LISTS.LIST_EMPTY"):
 //   List_Empty         First, Last, Delete_First or Delete_Last on an empty list
-//   Not_Created        any use of a destroyed list
-//   Iterated           a change while an iterator is active (until it is exhausted)
 //   Element_Not_Found  Insert_After or Insert_Before next to an element that is not there
+//   Not_Created, Iterated  as for every container (Vole::Container_Checks)
 // Next on an exhausted iterator raises Vole::Iterator_Exhausted.
 #pragma once
 
+#include "ada/rtl/container_checks.h"
 #include "ada/rtl/exceptions.h"
 
 #include <cstddef>
@@ -19,18 +19,17 @@
 namespace Vole::Lists {
 
 template <const char* Name, typename Element, typename Equal = std::equal_to<Element>>
-class Doubly_Linked_List {
+class Doubly_Linked_List : public Container_Checks::Guarded<Name> {
   struct Node;
+  using Guard = Container_Checks::Guarded<Name>;
+  using Guard::Check_Created;
+  using Guard::Check_Mutable;
 
 public:
   static constexpr Ada::Exceptions::Exception_Data List_Empty_Data{Name, "LIST_EMPTY"};
-  static constexpr Ada::Exceptions::Exception_Data Not_Created_Data{Name, "NOT_CREATED"};
-  static constexpr Ada::Exceptions::Exception_Data Iterated_Data{Name, "ITERATED"};
   static constexpr Ada::Exceptions::Exception_Data Element_Not_Found_Data{Name,
                                                                           "ELEMENT_NOT_FOUND"};
   static constexpr Ada::Exceptions::Exception_Id List_Empty = &List_Empty_Data;
-  static constexpr Ada::Exceptions::Exception_Id Not_Created = &Not_Created_Data;
-  static constexpr Ada::Exceptions::Exception_Id Iterated = &Iterated_Data;
   static constexpr Ada::Exceptions::Exception_Id Element_Not_Found = &Element_Not_Found_Data;
 
   explicit Doubly_Linked_List(Equal equal = Equal()) : Equal_To(equal) {}
@@ -47,7 +46,7 @@ public:
       const Element& element = Current->E;
       Current = Current->Next;
       if (!Current)
-        --List->Active_Iterators;
+        List->Iteration_Ended();
       return element;
     }
 
@@ -55,7 +54,7 @@ public:
     friend class Doubly_Linked_List;
     explicit Iterator(Doubly_Linked_List* list) : List(list), Current(list->Head) {
       if (Current)
-        ++List->Active_Iterators;
+        List->Iteration_Started();
     }
     Doubly_Linked_List* List;
     Node* Current;
@@ -116,13 +115,12 @@ public:
     return Count;
   }
   bool Is_Empty() const { return Size() == 0; }
-  bool Present() const { return Created; }
 
   // Releases every element; any later use raises Not_Created.
   void Destroy() {
     Check_Mutable();
     Release_All();
-    Created = false;
+    this->Mark_Destroyed();
   }
 
   Iterator Iterate() {
@@ -174,15 +172,6 @@ private:
     Count = 0;
   }
 
-  void Check_Created() const {
-    if (!Created)
-      Ada::Exceptions::Raise_Exception(Not_Created);
-  }
-  void Check_Mutable() const {
-    Check_Created();
-    if (Active_Iterators > 0)
-      Ada::Exceptions::Raise_Exception(Iterated);
-  }
   void Check_Not_Empty() const {
     if (Count == 0)
       Ada::Exceptions::Raise_Exception(List_Empty);
@@ -192,8 +181,6 @@ private:
   Node* Head = nullptr;
   Node* Tail = nullptr;
   std::size_t Count = 0;
-  int Active_Iterators = 0;
-  bool Created = true;
 };
 
 } // namespace Vole::Lists

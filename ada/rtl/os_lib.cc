@@ -18,14 +18,15 @@ std::string Zero_Terminated(std::string_view text) {
   return std::string(text);
 }
 
-void Fill_Status(const char* name, File_Attributes& attributes) {
+// The record with its status answers, after the one status call when they were unset.
+const File_Attributes& Filled(const char* name, File_Attributes& attributes) {
   if (attributes.Status_Known)
-    return;
+    return attributes;
   attributes.Status_Known = 1;
   struct stat info;
   if (::stat(name, &info) != 0) {
     attributes.Error = errno;
-    return;
+    return attributes;
   }
   attributes.Error = 0;
   attributes.Exists = 1;
@@ -36,6 +37,14 @@ void Fill_Status(const char* name, File_Attributes& attributes) {
   attributes.Executable = (info.st_mode & S_IXUSR) != 0;
   attributes.Timestamp = info.st_mtime;
   attributes.Length = info.st_size;
+  return attributes;
+}
+
+template <typename Result>
+Result With_Private_Record(const std::string& name,
+                           Result (*query)(const char*, File_Attributes&)) {
+  File_Attributes attributes;
+  return query(name.c_str(), attributes);
 }
 
 } // namespace
@@ -69,33 +78,28 @@ Time_Parts GM_Split(OS_Time time) {
 // --- File attributes
 
 bool File_Exists_Attr(const char* name, File_Attributes& attributes) {
-  Fill_Status(name, attributes);
-  return attributes.Exists;
+  return Filled(name, attributes).Exists;
 }
-
 bool Is_Regular_File_Attr(const char* name, File_Attributes& attributes) {
-  Fill_Status(name, attributes);
-  return attributes.Regular;
+  return Filled(name, attributes).Regular;
 }
-
 bool Is_Directory_Attr(const char* name, File_Attributes& attributes) {
-  Fill_Status(name, attributes);
-  return attributes.Directory;
+  return Filled(name, attributes).Directory;
 }
-
 bool Is_Readable_File_Attr(const char* name, File_Attributes& attributes) {
-  Fill_Status(name, attributes);
-  return attributes.Readable;
+  return Filled(name, attributes).Readable;
 }
-
 bool Is_Writable_File_Attr(const char* name, File_Attributes& attributes) {
-  Fill_Status(name, attributes);
-  return attributes.Writable;
+  return Filled(name, attributes).Writable;
 }
-
 bool Is_Executable_File_Attr(const char* name, File_Attributes& attributes) {
-  Fill_Status(name, attributes);
-  return attributes.Executable;
+  return Filled(name, attributes).Executable;
+}
+int64_t File_Length_Attr(const char* name, File_Attributes& attributes) {
+  return Filled(name, attributes).Length;
+}
+OS_Time File_Time_Stamp_Attr(const char* name, File_Attributes& attributes) {
+  return Filled(name, attributes).Timestamp;
 }
 
 bool Is_Symbolic_Link_Attr(const char* name, File_Attributes& attributes) {
@@ -107,32 +111,26 @@ bool Is_Symbolic_Link_Attr(const char* name, File_Attributes& attributes) {
   return attributes.Symbolic_Link;
 }
 
-int64_t File_Length_Attr(const char* name, File_Attributes& attributes) {
-  Fill_Status(name, attributes);
-  return attributes.Length;
+bool Is_Regular_File(const std::string& name) {
+  return With_Private_Record(name, Is_Regular_File_Attr);
 }
-
-OS_Time File_Time_Stamp_Attr(const char* name, File_Attributes& attributes) {
-  Fill_Status(name, attributes);
-  return attributes.Timestamp;
+bool Is_Directory(const std::string& name) {
+  return With_Private_Record(name, Is_Directory_Attr);
 }
-
-#define KOB_OS_LIB_PRIVATE_QUERY(query, attr_query)                                                \
-  bool query(const std::string& name) {                                                            \
-    File_Attributes attributes;                                                                    \
-    return attr_query(name.c_str(), attributes);                                                   \
-  }
-KOB_OS_LIB_PRIVATE_QUERY(Is_Regular_File, Is_Regular_File_Attr)
-KOB_OS_LIB_PRIVATE_QUERY(Is_Directory, Is_Directory_Attr)
-KOB_OS_LIB_PRIVATE_QUERY(Is_Readable_File, Is_Readable_File_Attr)
-KOB_OS_LIB_PRIVATE_QUERY(Is_Writable_File, Is_Writable_File_Attr)
-KOB_OS_LIB_PRIVATE_QUERY(Is_Executable_File, Is_Executable_File_Attr)
-KOB_OS_LIB_PRIVATE_QUERY(Is_Symbolic_Link, Is_Symbolic_Link_Attr)
-#undef KOB_OS_LIB_PRIVATE_QUERY
-
+bool Is_Readable_File(const std::string& name) {
+  return With_Private_Record(name, Is_Readable_File_Attr);
+}
+bool Is_Writable_File(const std::string& name) {
+  return With_Private_Record(name, Is_Writable_File_Attr);
+}
+bool Is_Executable_File(const std::string& name) {
+  return With_Private_Record(name, Is_Executable_File_Attr);
+}
+bool Is_Symbolic_Link(const std::string& name) {
+  return With_Private_Record(name, Is_Symbolic_Link_Attr);
+}
 OS_Time File_Time_Stamp(const std::string& name) {
-  File_Attributes attributes;
-  return File_Time_Stamp_Attr(name.c_str(), attributes);
+  return With_Private_Record(name, File_Time_Stamp_Attr);
 }
 
 // --- Files by descriptor
