@@ -17,6 +17,8 @@
 //   ada-probe spawn-output FILE PROG ARG...  runs with standard output in FILE
 //   ada-probe getopt SPEC ARG...       the getopt parser over ARG...
 //   ada-probe response [--flat] [--strict] FILE   the arguments of a response file
+//   ada-probe file-ops NAME            create, write, append, read back, length, delete
+//   ada-probe dirs DIR                 makes DIR, changes into it, prints the current directory
 //   ada-probe interrupt                SIGINT to a sleeping child, then to itself with a handler
 //   ada-probe env NAME | case-sensitive | cpus | exit N
 #include "ada/rtl/command_line.h"
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace OS = System::OS_Lib;
@@ -120,6 +123,30 @@ void Interrupt_Command() {
   std::fflush(stdout);
   std::raise(SIGINT);
   Print("after the signal");
+}
+
+void File_Ops_Command(const std::string& name) {
+  OS::File_Descriptor fd = OS::Create_File(name);
+  Print("create " + std::to_string(fd != OS::Invalid_FD) + " write " +
+        std::to_string(OS::Write(fd, "abc", 3)) + " close " + std::to_string(OS::Close(fd)));
+  fd = OS::Create_File(name); // truncates
+  OS::Write(fd, "xy", 2);
+  OS::Close(fd);
+  fd = OS::Open_Append(name);
+  OS::Write(fd, "z\n", 2);
+  OS::Close(fd);
+  fd = OS::Open_Read(name);
+  char buffer[16] = {};
+  long count = OS::Read(fd, buffer, sizeof buffer - 1);
+  Print("read " + std::to_string(count) + " [" + std::string(buffer, buffer + 2) + "] length " +
+        std::to_string(OS::File_Length(fd)));
+  OS::Close(fd);
+  struct stat info;
+  if (::stat(name.c_str(), &info) == 0)
+    std::printf("mode %o\n", static_cast<unsigned>(info.st_mode & 07777));
+  Print("delete " + std::to_string(OS::Delete_File(name)) + " again " +
+        std::to_string(OS::Delete_File(name)) + " open " +
+        std::to_string(OS::Open_Read(name) != OS::Invalid_FD));
 }
 
 void Getopt_Command() {
@@ -256,6 +283,12 @@ void Main() {
          Vole::Command_Line::Response_File_Arguments(Args[at], recursive, ignore_missing))
       Print("[" + argument + "]");
     Print("end");
+  } else if (command == "file-ops") {
+    File_Ops_Command(first);
+  } else if (command == "dirs") {
+    OS::Make_Dir(first);
+    OS::Change_Dir(first);
+    Print(OS::Get_Current_Dir());
   } else if (command == "interrupt") {
     Interrupt_Command();
   } else if (command == "env") {
