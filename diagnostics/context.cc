@@ -29,6 +29,16 @@ context* global_context = &global_context_object;
 
 void install_internal_check_handler(); // internal_error.cc
 
+namespace {
+
+// A check may fail before initialize (while options are decoded, say): the report is the
+// machinery's own from the start of the run.
+struct check_handler_installation {
+  check_handler_installation() { install_internal_check_handler(); }
+} check_handler_installed;
+
+} // namespace
+
 void context::initialize(int n_opts) {
   m_reference_printer = new pretty_printer(0);
   m_file_cache = new file_cache;
@@ -106,7 +116,6 @@ void context::initialize(int n_opts) {
   }
   if (m_logger)
     m_logger->log_line("diagnostics::context::initialize");
-  install_internal_check_handler();
 }
 
 void context::delete_sinks() {

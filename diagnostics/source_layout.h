@@ -120,6 +120,11 @@ private:
   void calculate_x_offset_display();
 };
 
+// The display column of the last byte of the character that holds byte byte_column
+// (1-based) of the line: the cells up to and including that character. Columns past the end
+// of the line count one cell each; 0 and below are returned unchanged.
+int32_t display_column_through_byte(text_span line, int32_t byte_column,
+                                    const char_column_policy& policy);
 char_display_policy make_char_policy(const source_print_policy& policy,
                                      const ranged_location& richloc);
 int get_line_bytes_without_trailing_whitespace(const char* line, int length);

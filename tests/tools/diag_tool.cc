@@ -15,7 +15,8 @@
 //   sorry=MSG ice=MSG ice-nobt=MSG verbatim=MSG check-fail
 //   check-fail-deep=N   (a check fails N nested calls below main)
 //   record-argv         (the context keeps the command line for the internal-error report)
-//   check-fail-early    (first argument only: a check fails before initialisation)
+//   check-fail-early    (first argument only: a check fails one call below main, before
+//                        initialisation)
 // Source quoting (file= names a real file that the quote reads):
 //   -fdiagnostics-show-caret -fdiagnostics-show-line-numbers -fdiagnostics-show-labels
 //   -fdiagnostics-max-width=N  -fdiagnostics-tabstop=N  -fdiagnostics-macro-notes
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
   init_locale_and_quotes();
   context& ctx = *global_context;
   if (argc > 1 && std::strcmp(argv[1], "check-fail-early") == 0)
-    KOB_CHECK(argc < 0);
+    nested_check_failure(1);
   ctx.initialize(number_of_options);
   tool_options* options = new tool_options;
   ctx.set_option_manager(options, 0);
