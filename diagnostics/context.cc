@@ -7,6 +7,7 @@
 #include "diagnostics/sink.h"
 #include "diagnostics/text_sink.h"
 #include "libpp/display_width.h"
+#include "libpp/line-map/line_map_dump.h"
 #include "libpp/pretty-print/color.h"
 #include "libpp/text-art/theme.h"
 #include "libutil/check.h"
@@ -36,6 +37,13 @@ namespace {
 struct check_handler_installation {
   check_handler_installation() { install_internal_check_handler(); }
 } check_handler_installed;
+
+// The notes of the location dumps, issued as notes of the global context.
+void report_location_note(location_t loc, const char* gmsgid, va_list* ap) {
+  global_context->begin_group();
+  emit_diagnostic_valist(kind_note, loc, 0, gmsgid, ap);
+  global_context->end_group();
+}
 
 } // namespace
 
@@ -116,6 +124,7 @@ void context::initialize(int n_opts) {
   }
   if (m_logger)
     m_logger->log_line("diagnostics::context::initialize");
+  set_location_note_handler(report_location_note);
 }
 
 void context::delete_sinks() {
@@ -170,6 +179,7 @@ void context::finish() {
   set_startup_argv(nullptr);
   delete m_logger;
   m_logger = nullptr;
+  set_location_note_handler(nullptr);
 }
 
 int get_terminal_width() {

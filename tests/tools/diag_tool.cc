@@ -29,10 +29,12 @@
 //   macro-body=NAME:LINE:COL    LINE:COL and expanded here; -arg: spelled here, -body: in
 //                               the definition)   sysfile=NAME (enter a system header)
 //   finish-check-fail   (the context is finished, then a check fails)
+//   dump-locations      (the dump of the whole location space, on standard output)
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/macro_unwinding.h"
 #include "diagnostics/sink.h"
 #include "diagnostics/text_sink.h"
+#include "libpp/line-map/line_map_dump.h"
 #include "libpp/pretty-print/driver_hooks.h"
 #include "libpp/pretty-print/intl.h"
 #include "libutil/check.h"
@@ -376,6 +378,10 @@ int main(int argc, char** argv) {
         copy[j] = strdup_or_exit(argv[j]);
       copy[argc] = nullptr;
       ctx.set_startup_argv(copy);
+    } else if (std::strcmp(arg, "dump-locations") == 0) {
+      if (!table_ready)
+        usage(arg);
+      dump_location_info(stdout);
     } else if (std::strcmp(arg, "check-fail") == 0) {
       KOB_CHECK(argc < 0);
     } else {
