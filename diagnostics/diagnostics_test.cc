@@ -330,6 +330,35 @@ TEST_F(Diagnostics, NestingIndentPrefix) {
   global_context->set_nesting_level(0);
 }
 
+// ---- Client format decoders ----
+
+location_t decoded_primary = 0;
+location_t decoded_other = 0;
+
+// %K: a location that becomes range 1 of the message.
+bool decode_extra_range(pretty_printer*, format_arguments* args, const char* spec, int, bool, bool,
+                        bool, bool*, pp_token_list&) {
+  if (*spec != 'K')
+    return false;
+  location_t loc = va_arg(*args->args, location_t);
+  decoded_primary = format_arguments_get_location(args, 0);
+  decoded_other = format_arguments_get_location(args, 1);
+  format_arguments_set_location(args, 1, loc, show_range_without_caret);
+  return true;
+}
+
+TEST_F(Diagnostics, FormatDecoderReadsAndSetsTheMessageRanges) {
+  make_table();
+  global_context->m_source_printing.enabled = true;
+  global_context->set_format_decoder(decode_extra_range);
+  decoded_other = 99;
+  error_at(line1_[5], "see%K", line2_[2]);
+  EXPECT_EQ(decoded_primary, line1_[5]);
+  EXPECT_EQ(decoded_other, UNKNOWN_LOCATION);
+  // The range set while formatting is quoted below the message.
+  EXPECT_EQ(output(), "a.c:1: error: see\n int a;\n     ^\n         int b;\n         ~\n");
+}
+
 // ---- Buffers ----
 
 TEST_F(Diagnostics, BufferMoveToEmptyDestinationTransfersContent) {
