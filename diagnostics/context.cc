@@ -5,6 +5,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/sink.h"
+#include "diagnostics/source_layout.h"
 #include "diagnostics/text_sink.h"
 #include "libpp/display_width.h"
 #include "libpp/line-map/line_map_dump.h"
@@ -67,6 +68,8 @@ void context::initialize(int n_opts) {
   m_opt_permissive = 0;
   m_max_errors = 0;
   m_text_starter = default_text_starter;
+  m_text_start_span = default_text_start_span;
+  m_html_start_span = default_html_start_span;
   m_text_finalizer = default_text_finalizer;
   m_internal_error = nullptr;
   m_adjust_diagnostic_info = nullptr;
@@ -137,8 +140,8 @@ void context::delete_sinks() {
 
 void context::initialize_fixits_change_set() {
   KOB_CHECK(m_file_cache);
-  if (!m_change_set)
-    m_change_set = new change_set(m_file_cache);
+  delete m_change_set;
+  m_change_set = new change_set(m_file_cache);
 }
 
 void context::finish() {
@@ -488,15 +491,23 @@ void context::dump(FILE* stream, int indent) const {
   else
     dump_none(stream, base + 4);
   dump_heading(stream, base + 2, "client data hooks");
-  if (m_client_data_hooks) {
-    dump_heading(stream, base + 4, "logical location manager");
-    if (const logical_location_manager* manager = get_logical_location_manager())
-      manager->dump(stream, indent + 6);
-    else
-      dump_none(stream, base + 6);
-  } else {
+  if (m_client_data_hooks)
+    m_client_data_hooks->dump(stream, indent + 4);
+  else
     dump_none(stream, base + 4);
-  }
+}
+
+void context::debug() const {
+  dump(stderr, 0);
+}
+
+void client_data_hooks::dump(FILE* stream, int indent) const {
+  unsigned base = static_cast<unsigned>(indent);
+  dump_heading(stream, base, "logical location manager");
+  if (const logical_location_manager* manager = get_logical_location_manager())
+    manager->dump(stream, indent + 2);
+  else
+    dump_none(stream, base + 2);
 }
 
 void diagnostic_counters::clear_counters() {
@@ -521,6 +532,10 @@ void diagnostic_counters::dump(FILE* stream, int indent) const {
     }
   if (!any)
     dump_none(stream, static_cast<unsigned>(indent));
+}
+
+void diagnostic_counters::debug() const {
+  dump(stderr, 0);
 }
 
 // ---- SARIF hooks ----

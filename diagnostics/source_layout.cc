@@ -127,8 +127,9 @@ source_print_policy source_print_policy_init(const context& ctx,
   column_policy location_policy;
   location_policy.m_settings = column_settings_from_context(ctx);
   location_policy.m_show_column = ctx.m_show_column;
-  return source_print_policy{options,          location_policy,     default_text_start_span,
-                             ctx.m_file_cache, ctx.m_escape_format, ctx.m_diagrams_theme};
+  return source_print_policy{
+      options,          location_policy,     ctx.m_text_start_span, ctx.m_html_start_span,
+      ctx.m_file_cache, ctx.m_escape_format, ctx.m_diagrams_theme};
 }
 
 source_print_policy source_print_policy_init(const context& ctx) {
