@@ -12,7 +12,6 @@
 #include "libutil/backtrace/state.h"
 #include "libutil/check.h"
 #include "libutil/demangle/demangle.h"
-#include "libutil/strings.h"
 
 #include <cerrno>
 #include <cstdio>
