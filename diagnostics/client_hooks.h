@@ -89,6 +89,10 @@ public:
     return nullptr;
   }
   virtual void add_sarif_invocation_properties(json::object& properties) const { (void)properties; }
+
+  // "logical location manager" and the manager's dump, or the empty marker.
+  void dump(FILE* stream, int indent) const;
+  void debug() const { dump(stderr, 0); }
 };
 
 // Whether the key names a function; a kind outside 0 to 8 is a failed consistency check.

@@ -5,8 +5,10 @@
 
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/sink.h"
+#include "diagnostics/source_layout.h"
 #include "diagnostics/text_sink.h"
 #include "libpp/display_width.h"
+#include "libpp/line-map/line_map_dump.h"
 #include "libpp/pretty-print/color.h"
 #include "libpp/text-art/theme.h"
 #include "libutil/check.h"
@@ -29,6 +31,23 @@ context* global_context = &global_context_object;
 
 void install_internal_check_handler(); // internal_error.cc
 
+namespace {
+
+// A check may fail before initialize (while options are decoded, say): the report is the
+// machinery's own from the start of the run.
+struct check_handler_installation {
+  check_handler_installation() { install_internal_check_handler(); }
+} check_handler_installed;
+
+// The notes of the location dumps, issued as notes of the global context.
+void report_location_note(location_t loc, const char* gmsgid, va_list* ap) {
+  global_context->begin_group();
+  emit_diagnostic_valist(kind_note, loc, 0, gmsgid, ap);
+  global_context->end_group();
+}
+
+} // namespace
+
 void context::initialize(int n_opts) {
   m_reference_printer = new pretty_printer(0);
   m_file_cache = new file_cache;
@@ -49,6 +68,8 @@ void context::initialize(int n_opts) {
   m_opt_permissive = 0;
   m_max_errors = 0;
   m_text_starter = default_text_starter;
+  m_text_start_span = default_text_start_span;
+  m_html_start_span = default_html_start_span;
   m_text_finalizer = default_text_finalizer;
   m_internal_error = nullptr;
   m_adjust_diagnostic_info = nullptr;
@@ -106,7 +127,7 @@ void context::initialize(int n_opts) {
   }
   if (m_logger)
     m_logger->log_line("diagnostics::context::initialize");
-  install_internal_check_handler();
+  set_location_note_handler(report_location_note);
 }
 
 void context::delete_sinks() {
@@ -119,8 +140,8 @@ void context::delete_sinks() {
 
 void context::initialize_fixits_change_set() {
   KOB_CHECK(m_file_cache);
-  if (!m_change_set)
-    m_change_set = new change_set(m_file_cache);
+  delete m_change_set;
+  m_change_set = new change_set(m_file_cache);
 }
 
 void context::finish() {
@@ -161,6 +182,7 @@ void context::finish() {
   set_startup_argv(nullptr);
   delete m_logger;
   m_logger = nullptr;
+  set_location_note_handler(nullptr);
 }
 
 int get_terminal_width() {
@@ -469,15 +491,23 @@ void context::dump(FILE* stream, int indent) const {
   else
     dump_none(stream, base + 4);
   dump_heading(stream, base + 2, "client data hooks");
-  if (m_client_data_hooks) {
-    dump_heading(stream, base + 4, "logical location manager");
-    if (const logical_location_manager* manager = get_logical_location_manager())
-      manager->dump(stream, indent + 6);
-    else
-      dump_none(stream, base + 6);
-  } else {
+  if (m_client_data_hooks)
+    m_client_data_hooks->dump(stream, indent + 4);
+  else
     dump_none(stream, base + 4);
-  }
+}
+
+void context::debug() const {
+  dump(stderr, 0);
+}
+
+void client_data_hooks::dump(FILE* stream, int indent) const {
+  unsigned base = static_cast<unsigned>(indent);
+  dump_heading(stream, base, "logical location manager");
+  if (const logical_location_manager* manager = get_logical_location_manager())
+    manager->dump(stream, indent + 2);
+  else
+    dump_none(stream, base + 2);
 }
 
 void diagnostic_counters::clear_counters() {
@@ -502,6 +532,10 @@ void diagnostic_counters::dump(FILE* stream, int indent) const {
     }
   if (!any)
     dump_none(stream, static_cast<unsigned>(indent));
+}
+
+void diagnostic_counters::debug() const {
+  dump(stderr, 0);
 }
 
 // ---- SARIF hooks ----

@@ -23,6 +23,9 @@
 namespace text_art {
 class theme;
 }
+namespace xml {
+class printer;
+}
 
 namespace diagnostics {
 namespace digraphs {
@@ -76,7 +79,15 @@ enum extra_output_kind : int32_t {
   extra_output_fixits_v2 = 2,
 };
 
+struct source_print_policy;
+
 using text_starter_fn = void (*)(text_sink& sink, const diagnostic_info& info);
+// Print the heading of a line span of a source quote ("FILE:LINE:COLUMN:"), as text or as
+// HTML.
+using text_start_span_fn = void (*)(const source_print_policy& policy, pretty_printer* pp,
+                                    const expanded_location& where);
+using html_start_span_fn = void (*)(const source_print_policy& policy, xml::printer& xp,
+                                    const expanded_location& where);
 using text_finalizer_fn = void (*)(text_sink& sink, const diagnostic_info& info,
                                    diagnostic_kind requested_kind);
 using internal_error_fn = void (*)(context* ctx, const char* format, va_list* args);
@@ -133,6 +144,9 @@ public:
   bool any_error_reported() const;
   file_cache& get_file_cache() const;
   void dump(FILE* stream, int indent) const;
+  // The dump to standard error, for use from a debugger (as are the other debug members of
+  // the diagnostics machinery).
+  void debug() const;
 
   // ---- Reporting ----
   bool diagnostic_impl(ranged_location* richloc, const diagnostic_metadata* metadata, int option,
@@ -192,6 +206,8 @@ public:
   bool m_warn_system_headers = false;
   int32_t m_max_errors = 0;
   text_starter_fn m_text_starter = nullptr;
+  text_start_span_fn m_text_start_span = nullptr;
+  html_start_span_fn m_html_start_span = nullptr;
   text_finalizer_fn m_text_finalizer = nullptr;
   internal_error_fn m_internal_error = nullptr;
   adjust_diagnostic_fn m_adjust_diagnostic_info = nullptr;

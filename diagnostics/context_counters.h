@@ -17,6 +17,7 @@ struct diagnostic_counters {
   void add_counters(diagnostic_counters& into);
   // One "%s%i" line (untranslated prefix text, count) per kind counted at least once.
   void dump(FILE* stream, int indent) const;
+  void debug() const;
 };
 
 } // namespace diagnostics

@@ -1,8 +1,10 @@
 // Unit tests of the diagnostics core: the option classifier, column conversion, the
 // parseable fix-it lines, buffers, the text sink's texts, the logger's formats and the
 // process exits that must still finish the context.
+#include "diagnostics/change_set.h"
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/sink.h"
+#include "diagnostics/source_layout.h"
 #include "diagnostics/text_sink.h"
 #include "libpp/pretty-print/driver_hooks.h"
 
@@ -11,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unistd.h>
 
@@ -257,6 +260,55 @@ TEST_F(Diagnostics, FixitLinesInBytesAndDisplayColumns) {
   ranged_location_release(&rl);
 }
 
+// The change set collects the fix-its of diagnostics that reach the sinks, unless they must
+// not be applied automatically; a new change set starts empty.
+TEST_F(Diagnostics, ChangeSetTakesTheFixitsOfReportedDiagnostics) {
+  make_table();
+  global_context->initialize_fixits_change_set();
+  auto report_with_fixit = [this](int column, const char* text, bool not_automatic) {
+    ranged_location rl;
+    ranged_location_init(&rl, line_table, line1_[column]);
+    ranged_location_add_fixit_replace(&rl, source_extent{line1_[column], line1_[column]}, text);
+    rl.fixits_cannot_be_auto_applied = not_automatic;
+    error_at(&rl, "fix");
+    ranged_location_release(&rl);
+  };
+  report_with_fixit(1, "I", false);
+  report_with_fixit(2, "N", true);
+  diagnostic_buffer buffer(*global_context);
+  global_context->set_diagnostic_buffer(&buffer);
+  report_with_fixit(3, "T", false);
+  global_context->set_diagnostic_buffer(nullptr);
+  global_context->clear_diagnostic_buffer(buffer);
+  std::unique_ptr<std::string> diff = global_context->m_change_set->generate_diff(false);
+  ASSERT_TRUE(diff);
+  EXPECT_EQ(*diff, "@@ -1,2 +1,2 @@\n-int a;\n+Int a;\n \tint b;\n");
+  global_context->initialize_fixits_change_set();
+  EXPECT_EQ(*global_context->m_change_set->generate_diff(false), "");
+}
+
+// A client's span-start callback heads the later spans of a quote.
+void bracketed_start_span(const source_print_policy&, pretty_printer* pp,
+                          const expanded_location& where) {
+  pp_append_string(
+      pp, ("[" + std::string(where.file) + " line " + std::to_string(where.line) + "]\n").c_str());
+}
+
+TEST_F(Diagnostics, ContextSpanStartCallbackIsReplaceable) {
+  make_table();
+  global_context->m_source_printing.enabled = true;
+  global_context->m_text_start_span = bracketed_start_span;
+  static const char more[] = "int a;\n\tint b;\n\n\nint e;\n";
+  add_buffered_content(global_context->m_file_cache, "a.c", more, sizeof more - 1);
+  ranged_location rl;
+  ranged_location_init(&rl, line_table, line1_[5]);
+  linemap_start_line(&table_, 5, 80);
+  ranged_location_add_range(&rl, linemap_location_for_column(&table_, 1), show_range_without_caret);
+  error_at(&rl, "spans");
+  ranged_location_release(&rl);
+  EXPECT_EQ(output(), "a.c:1: error: spans\n int a;\n     ^\n[a.c line 5]\n int e;\n ~    \n");
+}
+
 // ---- Counters, kinds and entry points ----
 
 TEST_F(Diagnostics, WerrorCountsOnlyAsWerror) {
@@ -330,6 +382,35 @@ TEST_F(Diagnostics, NestingIndentPrefix) {
   global_context->set_nesting_level(0);
 }
 
+// ---- Client format decoders ----
+
+location_t decoded_primary = 0;
+location_t decoded_other = 0;
+
+// %K: a location that becomes range 1 of the message.
+bool decode_extra_range(pretty_printer*, format_arguments* args, const char* spec, int, bool, bool,
+                        bool, bool*, pp_token_list&) {
+  if (*spec != 'K')
+    return false;
+  location_t loc = va_arg(*args->args, location_t);
+  decoded_primary = format_arguments_get_location(args, 0);
+  decoded_other = format_arguments_get_location(args, 1);
+  format_arguments_set_location(args, 1, loc, show_range_without_caret);
+  return true;
+}
+
+TEST_F(Diagnostics, FormatDecoderReadsAndSetsTheMessageRanges) {
+  make_table();
+  global_context->m_source_printing.enabled = true;
+  global_context->set_format_decoder(decode_extra_range);
+  decoded_other = 99;
+  error_at(line1_[5], "see%K", line2_[2]);
+  EXPECT_EQ(decoded_primary, line1_[5]);
+  EXPECT_EQ(decoded_other, UNKNOWN_LOCATION);
+  // The range set while formatting is quoted below the message.
+  EXPECT_EQ(output(), "a.c:1: error: see\n int a;\n     ^\n         int b;\n         ~\n");
+}
+
 // ---- Buffers ----
 
 TEST_F(Diagnostics, BufferMoveToEmptyDestinationTransfersContent) {
@@ -347,6 +428,42 @@ TEST_F(Diagnostics, BufferMoveToEmptyDestinationTransfersContent) {
   global_context->flush_diagnostic_buffer(second);
   EXPECT_EQ(output(), "test-prog: error: held\n");
   EXPECT_TRUE(errors_seen());
+}
+
+// The debug members write the dumps to standard error at indent 0.
+TEST_F(Diagnostics, DebugDumpsGoToStandardError) {
+  error("counted");
+  diagnostic_buffer buffer(*global_context);
+  struct {
+    const char* name;
+    std::function<void()> debug;
+    std::function<void(FILE*)> dump;
+  } cases[] = {
+      {"context", [] { global_context->debug(); }, [](FILE* f) { global_context->dump(f, 0); }},
+      {"counters", [] { global_context->m_diagnostic_counters.debug(); },
+       [](FILE* f) { global_context->m_diagnostic_counters.dump(f, 0); }},
+      {"printer", [] { pp_debug(global_context->m_reference_printer); },
+       [](FILE* f) { pp_dump(global_context->m_reference_printer, f, 0); }},
+      {"output buffer", [] { output_buffer_debug(global_context->m_reference_printer->m_buffer); },
+       [](FILE* f) { output_buffer_dump(global_context->m_reference_printer->m_buffer, f, 0); }},
+      {"sink", [] { global_context->get_sink(0).debug(); },
+       [](FILE* f) { global_context->get_sink(0).dump(f, 0); }},
+      {"diagnostic buffer", [&buffer] { buffer.debug(); },
+       [&buffer](FILE* f) { buffer.dump(f, 0); }},
+  };
+  for (const auto& c : cases) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&text, &size);
+    c.dump(memory);
+    std::fclose(memory);
+    std::string expected(text, size);
+    std::free(text);
+    testing::internal::CaptureStderr();
+    c.debug();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expected) << c.name;
+    EXPECT_FALSE(expected.empty()) << c.name;
+  }
 }
 
 // ---- Logging ----

@@ -62,7 +62,7 @@ void print_range_events(xml::printer& xp, context& ctx, const paths::event_range
     expanded_location exploc = expand_location_1(line_table, initial_loc, aspect_caret);
     expanded_location last = expand_location_1(line_table, ctx.m_last_location, aspect_caret);
     if (exploc.file && !same_file_p(exploc.file, last.file))
-      default_html_start_span(policy, xp, exploc);
+      policy.html_start_span(policy, xp, exploc);
   }
   if (initial_loc > BUILTINS_LOCATION) {
     expanded_location exploc = expand_location_1(line_table, initial_loc, aspect_caret);
@@ -82,7 +82,7 @@ void print_range_events(xml::printer& xp, context& ctx, const paths::event_range
       label_writer->begin_label();
     location_t loc = event.get_location();
     if (loc > BUILTINS_LOCATION)
-      default_html_start_span(policy, xp, expand_location_1(line_table, loc, aspect_caret));
+      policy.html_start_span(policy, xp, expand_location_1(line_table, loc, aspect_caret));
     xp.push_tag_with_class("span", "event-id", true);
     xp.add_text(formatted(" (%i): ", static_cast<int>(i + 1)));
     xp.pop_tag("span");

@@ -12,13 +12,11 @@
 #include "libutil/backtrace/state.h"
 #include "libutil/check.h"
 #include "libutil/demangle/demangle.h"
-#include "libutil/strings.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
 
 namespace diagnostics {
 
@@ -42,20 +40,15 @@ namespace {
 
 constexpr int max_backtrace_frames = 20;
 
-// The unit that holds context::report_diagnostic: frames in it are the reporting itself.
-constexpr const char* report_unit_name = "report.cc";
+// The units of the reporting machinery, from the context and its entry points down to the
+// handler of failed checks: a backtrace starts at the first frame outside them.
+constexpr const char* machinery_units[] = {
+    "diagnostics/context.cc",        "diagnostics/report.cc", "diagnostics/entry_points.cc",
+    "diagnostics/internal_error.cc", "libutil/check.cc",
+};
 
 // The outermost functions of a run: the stack below them says nothing about the fault.
 constexpr const char* stop_names[] = {"main", "toplevel::main", "run_one_pass", "compile_unit"};
-
-bool is_stop_name(const char* text) {
-  for (const char* name : stop_names) {
-    size_t n = std::strlen(name);
-    if (std::strncmp(text, name, n) == 0 && (text[n] == '\0' || text[n] == '('))
-      return true;
-  }
-  return false;
-}
 
 // A demangled name in storage of fixed size; a name that does not fit counts as not
 // demangled, so the mangled text is printed instead of a cut one.
@@ -98,13 +91,35 @@ char** saved_command_line = nullptr;
 
 } // namespace
 
+bool is_backtrace_stop_name(const char* name) {
+  for (const char* stop : stop_names) {
+    size_t n = std::strlen(stop);
+    if (std::strncmp(name, stop, n) == 0 && (name[n] == '\0' || name[n] == '('))
+      return true;
+  }
+  return false;
+}
+
+bool in_diagnostics_machinery(const char* filename) {
+  if (!filename)
+    return false;
+  size_t length = std::strlen(filename);
+  for (const char* unit : machinery_units) {
+    size_t n = std::strlen(unit);
+    if (length >= n && std::strcmp(filename + length - n, unit) == 0 &&
+        (length == n || filename[length - n - 1] == '/'))
+      return true;
+  }
+  return false;
+}
+
 int print_backtrace_frame(void* data, uintptr_t pc, const char* filename, int lineno,
                           const char* function) {
   int* counter = static_cast<int*>(data);
   if (!filename && !function)
     return 0;
   // Start the list outside the reporting machinery itself.
-  if (*counter == 0 && filename && std::strcmp(path_basename(filename), report_unit_name) == 0)
+  if (*counter == 0 && in_diagnostics_machinery(filename))
     return 0;
   if (*counter >= max_backtrace_frames)
     return 1;
@@ -117,7 +132,7 @@ int print_backtrace_frame(void* data, uintptr_t pc, const char* filename, int li
                                          append_to_bounded_name, &name) &&
         !name.overflow && name.length > 0)
       text = name.text;
-    if (is_stop_name(text))
+    if (is_backtrace_stop_name(text))
       return 1;
   }
   std::fprintf(stderr, "0x%lx %s\n\t%s:%d\n", static_cast<unsigned long>(pc), text,

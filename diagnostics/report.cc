@@ -214,7 +214,8 @@ bool context::report_diagnostic(diagnostic_info* info) {
     action_after_output(info->kind);
 
   info->client_data = nullptr;
-  if (m_change_set)
+  // Buffered diagnostics may yet be discarded, and some fix-its must not be applied blindly.
+  if (m_change_set && !m_diagnostic_buffer && !info->richloc->fixits_cannot_be_auto_applied)
     m_change_set->add_fixits(info->richloc);
   --m_lock;
   if (!m_diagnostic_buffer)

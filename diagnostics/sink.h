@@ -39,6 +39,7 @@ class per_sink_buffer {
 public:
   virtual ~per_sink_buffer() = default;
   virtual void dump(FILE* stream, int indent) const = 0;
+  void debug() const { dump(stderr, 0); }
   virtual bool is_empty() const = 0;
   virtual void move_to(per_sink_buffer& destination) = 0;
   virtual void clear() = 0;
@@ -58,6 +59,7 @@ public:
   virtual text_sink* as_text_sink() { return nullptr; }
   virtual void print_kind_name(FILE* stream) const = 0;
   virtual void dump(FILE* stream, int indent) const;
+  void debug() const { dump(stderr, 0); }
   virtual void set_main_input_filename(const char*) {}
   virtual std::unique_ptr<per_sink_buffer> make_buffer() = 0;
   virtual void set_buffer(per_sink_buffer* buffer) = 0;
@@ -105,6 +107,7 @@ public:
   bool is_empty() const;
   void move_to(diagnostic_buffer& destination);
   void dump(FILE* stream, int indent) const;
+  void debug() const { dump(stderr, 0); }
 
   context& m_context;
   std::vector<per_sink_buffer*>* m_per_sink_buffers = nullptr; // owned, made when needed

@@ -127,8 +127,9 @@ source_print_policy source_print_policy_init(const context& ctx,
   column_policy location_policy;
   location_policy.m_settings = column_settings_from_context(ctx);
   location_policy.m_show_column = ctx.m_show_column;
-  return source_print_policy{options,          location_policy,     default_text_start_span,
-                             ctx.m_file_cache, ctx.m_escape_format, ctx.m_diagrams_theme};
+  return source_print_policy{
+      options,          location_policy,     ctx.m_text_start_span, ctx.m_html_start_span,
+      ctx.m_file_cache, ctx.m_escape_format, ctx.m_diagrams_theme};
 }
 
 source_print_policy source_print_policy_init(const context& ctx) {
@@ -206,16 +207,29 @@ bool layout_range::contains_point(uint32_t line, int32_t column, point_unit unit
   return true;
 }
 
+int32_t display_column_through_byte(text_span line, int32_t byte_column,
+                                    const char_column_policy& policy) {
+  if (byte_column <= 0)
+    return byte_column;
+  const int32_t length = line.data ? static_cast<int32_t>(line.length) : 0;
+  const int32_t walk = std::min(byte_column, length);
+  // The whole line is walked, so a character that the byte lies inside is decoded whole
+  // instead of being cut into undecodable bytes.
+  cpp_display_width_computation dw(line.data ? line.data : "", static_cast<size_t>(length), policy);
+  while (!dw.done() && static_cast<int32_t>(dw.bytes_processed()) < walk)
+    dw.display_column_advance();
+  return dw.display_cols_processed() + (byte_column - walk);
+}
+
 int32_t source_layout::display_column(const expanded_location& where,
                                       location_aspect aspect) const {
   if (where.column <= 0 || where.line <= 0)
     return where.column;
   text_span line = read_line_num(m_file_cache, where.file, static_cast<size_t>(where.line));
-  const char* data = line.data ? line.data : "";
-  int length = line.data ? static_cast<int>(line.length) : 0;
+  // A caret or a start shows on the first cell of its character, a finish on the last.
   if (aspect != aspect_finish)
-    return byte_to_display_column(data, length, where.column - 1, m_char_policy) + 1;
-  return byte_to_display_column(data, length, where.column, m_char_policy);
+    return display_column_through_byte(line, where.column - 1, m_char_policy) + 1;
+  return display_column_through_byte(line, where.column, m_char_policy);
 }
 
 source_layout::source_layout(const source_print_policy& policy, ranged_location* richloc,

@@ -21,15 +21,13 @@ struct char_display_policy : char_column_policy {
   void (*print_text)(pretty_printer* pp, const decoded_char& ch);
 };
 
-// Prints the heading of a line span ("FILE:LINE:COLUMN:").
-struct source_print_policy;
-using text_start_span_fn = void (*)(const source_print_policy& policy, pretty_printer* pp,
-                                    const expanded_location& where);
-
+// A quote's settings; the span-start callbacks are the context's (a client may replace
+// them there).
 struct source_print_policy {
   const source_printing_options& options;
   column_policy location_policy;
   text_start_span_fn text_start_span;
+  html_start_span_fn html_start_span;
   file_cache* cache;
   int32_t escape_format;        // 0 code-point escapes, 1 byte escapes
   const text_art::theme* theme; // for event links; none: plain ASCII
@@ -40,6 +38,9 @@ source_print_policy source_print_policy_init(const context& ctx,
                                              const source_printing_options& options);
 // "FILE:LINE:COLUMN:" and a newline.
 void default_text_start_span(const source_print_policy& policy, pretty_printer* pp,
+                             const expanded_location& where);
+// A span of class "location" holding "FILE:LINE:COLUMN:", without colour (an XHTML quote).
+void default_html_start_span(const source_print_policy& policy, xml::printer& xp,
                              const expanded_location& where);
 
 struct layout_point {
@@ -120,6 +121,11 @@ private:
   void calculate_x_offset_display();
 };
 
+// The display column of the last byte of the character that holds byte byte_column
+// (1-based) of the line: the cells up to and including that character. Columns past the end
+// of the line count one cell each; 0 and below are returned unchanged.
+int32_t display_column_through_byte(text_span line, int32_t byte_column,
+                                    const char_column_policy& policy);
 char_display_policy make_char_policy(const source_print_policy& policy,
                                      const ranged_location& richloc);
 int get_line_bytes_without_trailing_whitespace(const char* line, int length);

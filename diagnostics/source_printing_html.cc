@@ -57,7 +57,7 @@ public:
   void span_heading(const source_print_policy& policy, const expanded_location& where) override {
     m_xp.push_tag("tr", true);
     m_xp.push_tag("td", true);
-    default_html_start_span(policy, m_xp, where);
+    policy.html_start_span(policy, m_xp, where);
     m_xp.pop_tag("td");
     m_xp.pop_tag("tr");
   }

@@ -20,10 +20,6 @@ public:
   virtual void end_label() = 0;
 };
 
-// A span of class "location" holding "FILE:LINE:COLUMN:", without colour.
-void default_html_start_span(const source_print_policy& policy, xml::printer& xp,
-                             const expanded_location& where);
-
 void print_source_lines_as_html(const source_print_policy& policy, xml::printer& xp,
                                 ranged_location* richloc, diagnostic_kind kind,
                                 source_effect_info* effect_info, html_label_writer* label_writer);

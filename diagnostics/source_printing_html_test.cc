@@ -64,10 +64,12 @@ protected:
     return make_range_location(&table_, locs_[line][caret], locs_[line][start],
                                locs_[line][finish]);
   }
-  std::string quote(ranged_location* rl, html_label_writer* writer = nullptr) {
+  std::string quote(ranged_location* rl, html_label_writer* writer = nullptr,
+                    html_start_span_fn start_span = default_html_start_span) {
     column_policy columns;
     columns.m_settings.m_file_cache = &cache_;
-    source_print_policy policy{options_, columns, default_text_start_span, &cache_, 0, nullptr};
+    source_print_policy policy{options_, columns, default_text_start_span, start_span, &cache_,
+                               0,        nullptr};
     xml::element root("div");
     xml::printer xp(root, true);
     print_source_lines_as_html(policy, xp, rl, kind_error, nullptr, writer);
@@ -100,6 +102,24 @@ TEST_F(HtmlQuote, TwoSpansWithLineNumbersHaveOneJump) {
   EXPECT_NE(out.find("<td class=\"source\">int v2 = 2;</td>"), std::string::npos) << out;
   if (html_test::have_xmllint())
     EXPECT_EQ(html_test::xmllint(out), 0) << out;
+}
+
+// Without line numbers a later span is headed by the policy's HTML span-start callback.
+void marked_start_span(const source_print_policy&, xml::printer& xp,
+                       const expanded_location& where) {
+  xp.push_tag_with_class("span", "custom", true);
+  xp.add_text(std::to_string(where.line));
+  xp.pop_tag("span");
+}
+
+TEST_F(HtmlQuote, SpanHeadingsComeFromThePolicy) {
+  ranged_location rl;
+  ranged_location_init(&rl, &table_, range(2, 5, 5, 6));
+  ranged_location_add_range(&rl, range(15, 5, 5, 6), show_range_without_caret);
+  std::string out = quote(&rl, nullptr, marked_start_span);
+  ranged_location_release(&rl);
+  EXPECT_EQ(html_test::count(out, "<span class=\"custom\">15</span>"), 1u) << out;
+  EXPECT_EQ(html_test::count(out, "class=\"location\""), 0u) << out;
 }
 
 TEST_F(HtmlQuote, HighlightColourWrapsRunsAndLabelsAreBracketed) {

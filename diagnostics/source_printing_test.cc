@@ -61,7 +61,8 @@ protected:
   source_print_policy policy() {
     column_policy columns;
     columns.m_settings.m_file_cache = &cache_;
-    return source_print_policy{options_, columns, default_text_start_span, &cache_, 0, nullptr};
+    return source_print_policy{
+        options_, columns, default_text_start_span, default_html_start_span, &cache_, 0, nullptr};
   }
   std::string quote(ranged_location* rl) {
     pretty_printer pp(0);

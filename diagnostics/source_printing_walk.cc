@@ -427,9 +427,7 @@ private:
   }
 
   int32_t display_column_in(text_span line, int32_t byte_column) const {
-    return byte_to_display_column(line.data ? line.data : "",
-                                  line.data ? static_cast<int>(line.length) : 0, byte_column,
-                                  m_layout.m_char_policy);
+    return display_column_through_byte(line, byte_column, m_layout.m_char_policy);
   }
 
   // Nearby fix-its on one line print as one correction, with the source bytes between them.

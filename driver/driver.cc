@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "diagnostics/diagnostic.h"
@@ -30,6 +29,7 @@
 #include "libpp/pretty-print/intl.h"
 #include "libutil/argv.h"
 #include "libutil/memory.h"
+#include "libutil/strings.h"
 #include "options/common_handler.h"
 #include "options/target_rs6000.h"
 
@@ -41,20 +41,8 @@ int pipe_signal_count = 0;
 
 namespace {
 
-constexpr rlim_t wanted_stack_limit = 64 * 1024 * 1024;
-
-void raise_stack_limit() {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_STACK, &limit) != 0)
-    return;
-  rlim_t wanted = wanted_stack_limit;
-  if (limit.rlim_max != RLIM_INFINITY && wanted > limit.rlim_max)
-    wanted = limit.rlim_max;
-  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted)
-    return;
-  limit.rlim_cur = wanted;
-  setrlimit(RLIMIT_STACK, &limit);
-}
+// The soft stack limit the driver runs with (and its children inherit).
+constexpr size_t wanted_stack_limit = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -81,6 +69,8 @@ void compiler_driver::decode_driver_arguments(int argc, char** argv) {
 }
 
 void compiler_driver::initialize_driver_globals() {
+  // One thread uses the standard streams: their locking is left to us.
+  disable_std_stream_locking();
   init_locale_and_quotes();
   diagnostics::context& ctx = *diagnostics::global_context;
   ctx.initialize(static_cast<int>(option_count));
@@ -100,7 +90,7 @@ void compiler_driver::initialize_driver_globals() {
     if (std::signal(signum, SIG_IGN) != SIG_IGN)
       std::signal(signum, on_fatal_signal);
   std::signal(SIGCHLD, SIG_DFL);
-  raise_stack_limit();
+  raise_stack_limit(wanted_stack_limit);
 }
 
 void compiler_driver::finish_driver_run() {

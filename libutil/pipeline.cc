@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -248,8 +249,15 @@ const char* pipeline_run_in_env(process_pipeline* pipeline, int run_flags, const
   pid = ops->exec_child(pipeline, run_flags, program, argv, env, in, out, err,
                         (pipeline->flags & PEX_PIPES) ? pipeline->next_input : -1, &message,
                         error_number);
-  if (pid < 0)
+  if (pid < 0) {
+    // A failed close after the spawn: exec_child has released in, out and err already.
+    if (message && std::strcmp(message, "close") == 0) {
+      in = STDIN_FILENO;
+      out = STDOUT_FILENO;
+      err = STDERR_FILENO;
+    }
     goto fail;
+  }
   // exec_child has closed the parent's copies of in, out and err.
 
   pipeline->children = static_cast<int*>(
@@ -511,15 +519,19 @@ done:
   if (result != 0)
     return -1; // the caller closes the descriptors
 
-  // The child has its own copies now. close() on Linux releases the descriptor even when it
-  // reports an error, and the child is running and must still be waited for, so a failure
-  // here is not turned into a failed start.
-  if (in != STDIN_FILENO)
-    close(in);
-  if (out != STDOUT_FILENO)
-    close(out);
-  if (err != STDERR_FILENO)
-    close(err);
+  // The child has its own copies now. A failed close is a failed start ("close" and its
+  // errno); the other descriptors are closed all the same, and Linux releases even the one
+  // whose close failed.
+  int close_error = 0;
+  for (int descriptor : {in != STDIN_FILENO ? in : -1, out != STDOUT_FILENO ? out : -1,
+                         err != STDERR_FILENO ? err : -1})
+    if (descriptor >= 0 && close(descriptor) < 0 && close_error == 0)
+      close_error = errno;
+  if (close_error != 0) {
+    *message = "close";
+    *error_number = close_error;
+    return -1;
+  }
   return pid;
 }
 

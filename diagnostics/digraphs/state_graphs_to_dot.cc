@@ -160,9 +160,9 @@ void state_diagram::on_node_in_table(const dot::id& table_id, xml::printer& xp, 
     add_title_tr(table_id, xp, n, num_columns, "Stack", 0, node_dynalloc_state::unknown);
     break;
   case node_kind::stack_frame:
-    // The frame is titled by its function's name as paths print it: the short name.
+    // The frame is titled by its function's short name.
     if (n.get_logical_location() && m_logical_loc_mgr) {
-      label_text name = m_logical_loc_mgr->get_name_for_path_output(n.get_logical_location());
+      label_text name = m_logical_loc_mgr->get_short_name(n.get_logical_location());
       if (name.text)
         add_title_tr(table_id, xp, n, num_columns, std::string("Frame: ") + name.text, 1,
                      node_dynalloc_state::unknown);

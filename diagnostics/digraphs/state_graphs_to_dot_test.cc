@@ -44,8 +44,12 @@ std::string read_golden(const char* name) {
 class fake_manager : public logical_location_manager {
 public:
   int32_t get_kind(const logical_location*) const override { return 1; }
-  label_text get_name_for_path_output(const logical_location* loc) const override {
+  label_text get_short_name(const logical_location* loc) const override {
     return {strdup(reinterpret_cast<const char*>(loc)), true};
+  }
+  // Paths show a function differently; frame titles must not use this name.
+  label_text get_name_for_path_output(const logical_location* loc) const override {
+    return {strdup((std::string("path:") + reinterpret_cast<const char*>(loc)).c_str()), true};
   }
   void dump(FILE*, int) const override {}
 };

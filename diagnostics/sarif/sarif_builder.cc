@@ -6,6 +6,7 @@
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/digraphs/digraphs.h"
 #include "diagnostics/event_path.h"
+#include "diagnostics/internal_error.h"
 #include "diagnostics/source_printing.h"
 #include "diagnostics/text_sink.h"
 #include "libpp/charset.h"
@@ -97,26 +98,13 @@ struct stack_walk {
   int recorded = 0;
 };
 
-bool starts_with_entry_point(const char* name) {
-  static const char* const prefixes[] = {"main", "toplevel::main", "run_one_pass", "compile_unit"};
-  for (const char* prefix : prefixes) {
-    size_t n = std::strlen(prefix);
-    if (std::strncmp(name, prefix, n) == 0 && (name[n] == '\0' || name[n] == '('))
-      return true;
-  }
-  return false;
-}
-
 int record_frame(void* data, uintptr_t pc, const char* filename, int lineno, const char* function) {
   auto* walk = static_cast<stack_walk*>(data);
   if (!filename && !function)
     return 0;
-  if (walk->recorded == 0 && filename) {
-    // The frames of the reporting machinery itself say nothing about the fault.
-    const char* base = path_basename(filename);
-    if (std::strcmp(base, "context.cc") == 0 || std::strcmp(base, "entry_points.cc") == 0)
-      return 0;
-  }
+  // The frames of the reporting machinery itself say nothing about the fault.
+  if (walk->recorded == 0 && in_diagnostics_machinery(filename))
+    return 0;
   if (walk->recorded >= 20)
     return 1;
   char* demangled = nullptr;
@@ -124,7 +112,7 @@ int record_frame(void* data, uintptr_t pc, const char* filename, int lineno, con
     demangled = demangle::demangle_symbol(function, 0x400b);
     if (demangled)
       function = demangled;
-    if (starts_with_entry_point(function)) {
+    if (is_backtrace_stop_name(function)) {
       std::free(demangled);
       return 1;
     }

@@ -11,6 +11,7 @@
 #include "libpp/input/file_cache.h"
 #include "libpp/pretty-print/driver_hooks.h"
 #include "libpp/text-art/canvas.h"
+#include "libutil/check.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,32 @@ TEST_F(Sarif, BufferedResultsFlushOrClear) {
   std::string log = finish_and_read();
   expect_contains(log, "kept");
   expect_contains(log, "dropped");
+}
+
+// A failed check below the test, so that the backtrace has a frame of ours to start with.
+[[gnu::noinline]] void failing_consistency_check(int value) {
+  KOB_CHECK(value < 0);
+}
+
+TEST_F(Sarif, FailedCheckBacktraceStartsAtTheCheck) {
+  std::string file = dir_ + "/out.sarif";
+  EXPECT_EXIT(
+      {
+        install_file_sink();
+        volatile int value = 1;
+        failing_consistency_check(value);
+      },
+      testing::ExitedWithCode(4), "");
+  std::string log = read_file(file);
+  // The first frame is the function whose check failed, not the reporting machinery.
+  size_t frames = log.find("\"frames\": [{");
+  ASSERT_NE(frames, std::string::npos) << log;
+  size_t function = log.find("\"function\": \"", frames);
+  ASSERT_NE(function, std::string::npos) << log;
+  size_t second = log.find("\"pc\"", log.find("\"pc\"", frames) + 1);
+  EXPECT_LT(function, second) << log;
+  std::string first = log.substr(function + 13, log.find('"', function + 13) - function - 13);
+  EXPECT_EQ(first, "(anonymous namespace)::failing_consistency_check(int)");
 }
 
 TEST_F(Sarif, InternalErrorIsANotification) {

@@ -4,9 +4,10 @@
 
 #include "libutil/check.h"
 
+#include <libintl.h>
+
 const char* builtin_file_name() {
-  // Message catalogues are not wired in at this layer; the text is the untranslated one.
-  return "<built-in>";
+  return gettext("<built-in>");
 }
 
 expanded_location expand_location_1(line_table_record* set, location_t loc,

@@ -2,88 +2,62 @@
 // They change no state except the lookup caches and their own cache of source files.
 #include "libpp/line-map/line_map_dump.h"
 
+#include "libpp/input/file_cache.h"
+#include "libpp/pretty-print/format.h"
 #include "libutil/check.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstring>
+#include <libintl.h>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace {
 
 location_note_handler note_handler;
 
-void note(location_t loc, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void note(location_t loc, const char* format, ...) {
-  char text[256];
+// A note at a location of the dumped table. The message is a format of the format engine
+// (quoted with %< and %>), reported through the installed handler; without one it is
+// formatted here and written to standard error after "note: ".
+void note(location_t loc, const char* gmsgid, ...) {
   va_list ap;
-  va_start(ap, format);
-  vsnprintf(text, sizeof text, format, ap);
+  va_start(ap, gmsgid);
+  if (note_handler) {
+    note_handler(loc, gmsgid, &ap);
+  } else {
+    pretty_printer pp;
+    format_arguments text{gettext(gmsgid), &ap, errno, nullptr, nullptr};
+    pp_format(&pp, &text);
+    pp_output_formatted_text(&pp);
+    fprintf(stderr, "note: %s\n", pp_get_formatted_text(&pp));
+  }
   va_end(ap);
-  if (note_handler)
-    note_handler(loc, text);
-  else
-    fprintf(stderr, "note: %s\n", text);
 }
 
-// The few source files one dump reads, each split into lines once.
+// The dump reads source lines through a file cache of its own, so the lines are the ones
+// every other reader of the cache sees.
 class dump_file_cache {
 public:
-  static constexpr size_t kSlots = 16;
+  dump_file_cache() { file_cache_init(&cache_); }
+  ~dump_file_cache() { file_cache_release(&cache_); }
+  dump_file_cache(const dump_file_cache&) = delete;
+  dump_file_cache& operator=(const dump_file_cache&) = delete;
 
   // Line `line` (1-based) of `path`, without its terminator; false when unreadable.
   bool get_line(const char* path, int line, std::string_view* text) {
-    const entry* e = find_or_read(path);
-    if (!e || !e->readable || line < 1 || static_cast<size_t>(line) > e->lines.size())
+    if (line < 1)
       return false;
-    *text = e->lines[static_cast<size_t>(line) - 1];
+    text_span span = read_line_num(&cache_, path, static_cast<size_t>(line));
+    if (!span.data)
+      return false;
+    *text = std::string_view(span.data, span.length);
     return true;
   }
 
 private:
-  struct entry {
-    std::string path;
-    bool readable = false;
-    std::string content;
-    std::vector<std::string_view> lines;
-  };
-
-  const entry* find_or_read(const char* path) {
-    if (!path)
-      return nullptr;
-    for (const auto& e : entries_)
-      if (e.path == path)
-        return &e;
-    if (entries_.size() == kSlots)
-      entries_.erase(entries_.begin());
-    entries_.emplace_back();
-    entry& e = entries_.back();
-    e.path = path;
-    FILE* file = fopen(path, "rb");
-    if (!file)
-      return &e;
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-      e.content.append(buffer, got);
-    e.readable = !ferror(file);
-    fclose(file);
-    std::string_view rest(e.content);
-    while (!rest.empty()) {
-      size_t end = rest.find('\n');
-      std::string_view text = rest.substr(0, end);
-      if (!text.empty() && text.back() == '\r')
-        text.remove_suffix(1);
-      e.lines.push_back(text);
-      if (end == std::string_view::npos)
-        break;
-      rest.remove_prefix(end + 1);
-    }
-    return &e;
-  }
-
-  std::vector<entry> entries_;
+  file_cache cache_;
 };
 
 int num_digits(uint64_t value) {
@@ -176,13 +150,13 @@ void dump_macro_map_info(FILE* stream, line_table_record* set, size_t index) {
     fprintf(stream, "    %u: %llu, %llu\n", j, ull(x), ull(y));
     if (x == y) {
       if (x < map->start_location)
-        note(x, "token %u has 'x-location == y-location == %llu'", j, ull(x));
+        note(x, "token %u has %<x-location == y-location == %llu%>", j, ull(x));
       else
         fprintf(stream, "x-location == y-location == %llu encodes token # %u\n", ull(x),
                 static_cast<unsigned>(x - map->start_location));
     } else {
-      note(x, "token %u has 'x-location == %llu'", j, ull(x));
-      note(y, "token %u has 'y-location == %llu'", j, ull(y));
+      note(x, "token %u has %<x-location == %llu%>", j, ull(x));
+      note(y, "token %u has %<y-location == %llu%>", j, ull(y));
     }
   }
   fputc('\n', stream);

@@ -5,6 +5,7 @@
 
 #include "libpp/line-map/line_map.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
@@ -24,10 +25,11 @@ struct line_table_statistics {
   uint64_t adhoc_table_entries_used;
 };
 
-// dump_location_info reports notes at the macro maps' locations. The diagnostics core
+// dump_location_info reports notes at the macro maps' locations: a message of the format
+// engine (untranslated, quoting with %< and %>) and its arguments. The diagnostics core
 // installs a handler that issues them as notes; until then (and with null) they are
-// written to standard error as "note: " followed by the text.
-using location_note_handler = void (*)(location_t loc, const char* text);
+// formatted and written to standard error as "note: " followed by the text.
+using location_note_handler = void (*)(location_t loc, const char* gmsgid, va_list* ap);
 void set_location_note_handler(location_note_handler handler);
 
 void dump_location_info(FILE* stream);

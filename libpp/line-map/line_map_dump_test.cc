@@ -1,6 +1,8 @@
 // Dumps of the location space and the line table, compared with golden files in testdata/.
 #include "libpp/line-map/line_map_dump.h"
 
+#include "libpp/pretty-print/format.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,8 +36,12 @@ template <typename Fn> std::string capture(Fn dump) {
 }
 
 std::string notes;
-void record_note(location_t loc, const char* text) {
-  notes += std::to_string(loc) + ": " + text + "\n";
+void record_note(location_t loc, const char* gmsgid, va_list* ap) {
+  pretty_printer pp;
+  format_arguments text{gmsgid, ap, 0, nullptr, nullptr};
+  pp_format(&pp, &text);
+  pp_output_formatted_text(&pp);
+  notes += std::to_string(loc) + ": " + pp_get_formatted_text(&pp) + "\n";
 }
 
 class Dump : public ::testing::Test {
@@ -84,8 +90,24 @@ TEST_F(Dump, OrdinaryAndMacroMapsWithSourceLines) {
   std::string out = capture([](FILE* s) { dump_location_info(s); });
   ASSERT_EQ(chdir(cwd), 0);
   EXPECT_EQ(out, read_file(LINE_MAP_TESTDATA "/maps.dump"));
+  // Quoted as every message is (the quote characters before the locale is set up).
   EXPECT_EQ(notes, "133: expansion point is location 133\n"
-                   "3: token 0 has 'x-location == y-location == 3'\n");
+                   "3: token 0 has `x-location == y-location == 3'\n");
+}
+
+// Lines come from the file cache, which also ends a line at a lone carriage return.
+TEST_F(Dump, CarriageReturnsEndLines) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(LINE_MAP_TESTDATA), 0);
+  linemap_add_ordinary_map(&table_, LC_ENTER, 0, "cr.c", 1);
+  linemap_start_line(&table_, 1, 10);
+  linemap_start_line(&table_, 2, 10);
+  linemap_location_for_column(&table_, 2);
+  std::string out = capture([](FILE* s) { dump_location_info(s); });
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_NE(out.find("cr.c:  1|loc:    2|ab\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("cr.c:  2|loc:  130|cd\n"), std::string::npos) << out;
 }
 
 TEST_F(Dump, SingleMapsAndLocations) {

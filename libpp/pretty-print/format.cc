@@ -1,6 +1,7 @@
 // The three phases of the format engine, its tokens and elements; see format.h.
 #include "libpp/pretty-print/format.h"
 
+#include "libpp/line-map/ranged_location.h"
 #include "libpp/pretty-print/color.h"
 #include "libpp/pretty-print/driver_hooks.h"
 #include "libpp/pretty-print/pp_check.h"
@@ -677,6 +678,18 @@ void pop_formatted_chunks(pretty_printer* pp) {
 }
 
 } // namespace
+
+location_t format_arguments_get_location(const format_arguments* arguments, unsigned index) {
+  if (index != 0 || !arguments->location)
+    return UNKNOWN_LOCATION;
+  return ranged_location_get_loc(arguments->location, 0);
+}
+
+void format_arguments_set_location(format_arguments* arguments, unsigned index, location_t loc,
+                                   range_display_kind kind) {
+  PP_CHECK(arguments->location);
+  ranged_location_set_range(arguments->location, static_cast<int>(index), loc, kind);
+}
 
 void pp_format(pretty_printer* pp, format_arguments* arguments) {
   PP_CHECK(arguments);

@@ -9,6 +9,7 @@
 // when the message has been output.
 #pragma once
 
+#include "libpp/line-map/ranged_location.h"
 #include "libpp/pretty-print/pretty_print.h"
 #include "libutil/containers/vec.h"
 
@@ -19,7 +20,6 @@
 #include <utility>
 
 class urlifier;
-struct ranged_location;
 
 // What one message is formatted from.
 struct format_arguments {
@@ -29,6 +29,14 @@ struct format_arguments {
   void* client_data;
   ranged_location* location;
 };
+
+// For a client's format decoder: the message's primary location for index 0 and no
+// location (0) for any other index; and setting range index of the message's ranged
+// location (no label; the index may be the number of ranges, which adds one). Setting a
+// range of a message without a location is a failed consistency check.
+location_t format_arguments_get_location(const format_arguments* arguments, unsigned index);
+void format_arguments_set_location(format_arguments* arguments, unsigned index, location_t loc,
+                                   range_display_kind kind);
 
 enum class pp_token_kind : int32_t {
   text = 0,

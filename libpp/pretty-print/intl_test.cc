@@ -3,6 +3,7 @@
 // process with its own environment.
 #include "libpp/pretty-print/intl.h"
 
+#include "libpp/line-map/line_map.h"
 #include "libpp/pretty-print/format.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,7 @@ TEST(LocaleQuotes, CatalogueSuppliesQuotes) {
   temp_dir both, open_only;
   ASSERT_TRUE(compile_catalogue(both.path, "msgid \"`\"\nmsgstr \"\xc2\xab\"\n\n"
                                            "msgid \"'\"\nmsgstr \"\xc2\xbb\"\n\n"
+                                           "msgid \"<built-in>\"\nmsgstr \"<eingebaut>\"\n\n"
                                            "msgid \"%d file\"\nmsgid_plural \"%d files\"\n"
                                            "msgstr[0] \"%d Datei\"\nmsgstr[1] \"%d Dateien\"\n"));
   ASSERT_TRUE(compile_catalogue(open_only.path, "msgid \"`\"\nmsgstr \"<<\"\n"));
@@ -119,6 +121,14 @@ TEST(LocaleQuotes, CatalogueSuppliesQuotes) {
                        return std::string(pp_get_formatted_text(&pp));
                      }),
             "2 Dateien");
+  // The name of the built-in location goes through the catalogue too.
+  EXPECT_EQ(in_child("C.UTF-8", nullptr,
+                     [dir] {
+                       init_locale_and_quotes(dir);
+                       return std::string(
+                           expand_location_in_table(BUILTINS_LOCATION, aspect_caret).file);
+                     }),
+            "<eingebaut>");
   // The C locale never translates.
   EXPECT_EQ(in_child("C.UTF-8", "C", [dir] { return quotes_after_init(dir); }), "'|'");
 }

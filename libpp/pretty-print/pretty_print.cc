@@ -459,6 +459,14 @@ void output_buffer_dump(const output_buffer* buffer, FILE* stream, int indent) {
   }
 }
 
+void output_buffer_debug(const output_buffer* buffer) {
+  output_buffer_dump(buffer, stderr, 0);
+}
+
+void pp_debug(const pretty_printer* pp) {
+  pp_dump(pp, stderr, 0);
+}
+
 void pp_dump(const pretty_printer* pp, FILE* stream, int indent) {
   auto ind = static_cast<unsigned>(indent);
   dump_bool_field(stream, ind, "m_show_color", pp->m_show_color);

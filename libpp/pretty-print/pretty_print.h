@@ -77,6 +77,8 @@ void output_buffer_append(output_buffer* buffer, const char* start, size_t lengt
 const char* output_buffer_text(output_buffer* buffer);
 const char* output_buffer_last_char(output_buffer* buffer);
 void output_buffer_dump(const output_buffer* buffer, FILE* stream, int indent);
+// The dump to standard error, for use from a debugger.
+void output_buffer_debug(const output_buffer* buffer);
 
 class pretty_printer {
 public:
@@ -158,6 +160,8 @@ int mbs_display_width(const char* text);
 char* spaces_as_wide_as(const char* text);
 
 void pp_dump(const pretty_printer* pp, FILE* stream, int indent);
+// The dump to standard error, for use from a debugger.
+void pp_debug(const pretty_printer* pp);
 
 // Quotes: the open quote then the "quote" colour's start; the colour stop then the close
 // quote. The quote characters are those of init_locale_and_quotes.

@@ -15,7 +15,8 @@
 //   sorry=MSG ice=MSG ice-nobt=MSG verbatim=MSG check-fail
 //   check-fail-deep=N   (a check fails N nested calls below main)
 //   record-argv         (the context keeps the command line for the internal-error report)
-//   check-fail-early    (first argument only: a check fails before initialisation)
+//   check-fail-early    (first argument only: a check fails one call below main, before
+//                        initialisation)
 // Source quoting (file= names a real file that the quote reads):
 //   -fdiagnostics-show-caret -fdiagnostics-show-line-numbers -fdiagnostics-show-labels
 //   -fdiagnostics-max-width=N  -fdiagnostics-tabstop=N  -fdiagnostics-macro-notes
@@ -28,10 +29,12 @@
 //   macro-body=NAME:LINE:COL    LINE:COL and expanded here; -arg: spelled here, -body: in
 //                               the definition)   sysfile=NAME (enter a system header)
 //   finish-check-fail   (the context is finished, then a check fails)
+//   dump-locations      (the dump of the whole location space, on standard output)
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/macro_unwinding.h"
 #include "diagnostics/sink.h"
 #include "diagnostics/text_sink.h"
+#include "libpp/line-map/line_map_dump.h"
 #include "libpp/pretty-print/driver_hooks.h"
 #include "libpp/pretty-print/intl.h"
 #include "libutil/check.h"
@@ -183,7 +186,7 @@ int main(int argc, char** argv) {
   init_locale_and_quotes();
   context& ctx = *global_context;
   if (argc > 1 && std::strcmp(argv[1], "check-fail-early") == 0)
-    KOB_CHECK(argc < 0);
+    nested_check_failure(1);
   ctx.initialize(number_of_options);
   tool_options* options = new tool_options;
   ctx.set_option_manager(options, 0);
@@ -375,6 +378,10 @@ int main(int argc, char** argv) {
         copy[j] = strdup_or_exit(argv[j]);
       copy[argc] = nullptr;
       ctx.set_startup_argv(copy);
+    } else if (std::strcmp(arg, "dump-locations") == 0) {
+      if (!table_ready)
+        usage(arg);
+      dump_location_info(stdout);
     } else if (std::strcmp(arg, "check-fail") == 0) {
       KOB_CHECK(argc < 0);
     } else {
