@@ -92,12 +92,12 @@ void add_string(Formatter& f, const char* name, const char* value) {
   p._M_variant._M_string._M_value = value;
 }
 
-// A type record whose stored name does not demangle.
-struct odd_type {
-  const void* vtable;
-  const char* name;
+// A type record whose stored name does not demangle (a real one, so that its virtual table
+// is sound).
+struct odd_type : std::type_info {
+  explicit odd_type(const char* name) : std::type_info(name) {}
 };
-odd_type undemangled = {nullptr, "not!a!type"};
+const odd_type undemangled("not!a!type");
 
 const void* const addr1 = reinterpret_cast<const void*>(0x1000);
 const void* const addr2 = reinterpret_cast<const void*>(0x2000);
@@ -195,7 +195,7 @@ TEST(DebugReport, NamesAndParameters) {
     Parameter& p = f._M_parameters[f._M_num_parameters++];
     p._M_kind = Formatter::__instance;
     p._M_variant._M_instance._M_name = "__x";
-    p._M_variant._M_instance._M_type = reinterpret_cast<const std::type_info*>(&undemangled);
+    p._M_variant._M_instance._M_type = &undemangled;
     p._M_variant._M_instance._M_address = addr2;
     f._M_text = c.text;
     std::string out = report_of(f, "0");
