@@ -1,6 +1,7 @@
 // The phases of a driver run, in the order every run follows them.
 #include "driver/driver.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -108,12 +109,41 @@ void compiler_driver::finish_driver_run() {
   }
 }
 
-int compiler_driver::driver_exit_status() const {
+int driver_exit_status() {
   if (pipe_signal_count)
     return 2;
   if (errors_seen())
     return pass_exit_codes ? worst_exit_status : 1;
   return 0;
+}
+
+void check_standard_output() {
+  errno = 0;
+  bool failed = std::fflush(stdout) != 0;
+  int error_number = errno;
+  if (std::ferror(stdout)) {
+    failed = true;
+    std::clearerr(stdout);
+  }
+  // Closing a duplicate shows the errors a file system reports only when the file is closed,
+  // while standard output itself stays open for whatever the exit path still writes.
+  const int duplicate = dup(fileno(stdout));
+  if (duplicate >= 0 && close(duplicate) != 0) {
+    failed = true;
+    error_number = errno;
+  }
+  if (!failed)
+    return;
+  errno = error_number;
+  if (error_number)
+    error("cannot write to standard output: %m");
+  else
+    error("cannot write to standard output");
+}
+
+void exit_after_query() {
+  check_standard_output();
+  std::exit(driver_exit_status());
 }
 
 int compiler_driver::run(int argc, char** argv) {
@@ -137,17 +167,23 @@ int compiler_driver::run(int argc, char** argv) {
 
   report_unrecognized_switches(proposer_);
 
+  // A run that ends early still reports what went wrong before: the answer stands, the exit
+  // status follows the errors.
   if (completion_prefix) {
     proposer_.print_completions(completion_prefix);
-    return 0;
+    check_standard_output();
+    return driver_exit_status();
   }
-  if (answer_queries() == 0)
-    return 0;
+  if (answer_queries() == 0) {
+    check_standard_output();
+    return driver_exit_status();
+  }
   if (!classify_inputs(explicit_link_inputs_)) {
     do_spec_on_infiles(explicit_link_inputs_);
     maybe_run_linker(argv[0], explicit_link_inputs_);
     finish_driver_run();
   }
+  check_standard_output();
   return driver_exit_status();
 }
 

@@ -116,8 +116,7 @@ const char* const recommend_verbose_help_line =
 
 [[noreturn]] void print_line_and_exit(const char* text) {
   std::printf("%s\n", text);
-  std::fflush(stdout);
-  std::exit(0);
+  exit_after_query();
 }
 
 void print_bug_report_lines() {
@@ -222,8 +221,7 @@ void print_spec_list(FILE* stream) {
 void dump_specs_and_exit() {
   init_builtin_specs();
   print_spec_list(stdout);
-  std::fflush(stdout);
-  std::exit(0);
+  exit_after_query();
 }
 
 void print_usage(FILE* stream, bool verbose) {
