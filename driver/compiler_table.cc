@@ -115,7 +115,7 @@ const char* const d_spec = "%{!E:dproper %(cpp_unique_options) %{I*} %{J*} %(cpr
 
 #define FORTRAN_SPEC(PREPROCESSED)                                                                 \
   "%{E:%{!cpp:%eolmfortran does not support -E without -cpp}}"                                     \
-  "%{!E:fortproper %{cpp:-cpp=%g." PREPROCESSED "} %(cpp_unique_options) %{I*} "                \
+  "%{!E:fortproper %{cpp:-cpp=%g." PREPROCESSED "} %(cpp_unique_options) %{I*} "                   \
   "%(cproper_options) %{!fsyntax-only:%(invoke_as)}}"
 
 const char* const f77_cpp_spec = FORTRAN_SPEC("fi");

@@ -105,7 +105,7 @@ void compiler_driver::finish_driver_run() {
   }
   if (help_requested) {
     std::printf("\nFor bug reporting instructions, please see:\n<%s>\n", bug_report_url);
-    std::fflush(stdout);
+    flush_standard_output();
   }
 }
 
@@ -117,14 +117,22 @@ int driver_exit_status() {
   return 0;
 }
 
-void check_standard_output() {
+namespace {
+// The error number of the first failed flush of standard output (the stream's error flag
+// outlives it, errno does not).
+int standard_output_error = 0;
+} // namespace
+
+void flush_standard_output() {
   errno = 0;
-  bool failed = std::fflush(stdout) != 0;
-  int error_number = errno;
-  if (std::ferror(stdout)) {
-    failed = true;
-    std::clearerr(stdout);
-  }
+  if (std::fflush(stdout) != 0 && !standard_output_error)
+    standard_output_error = errno;
+}
+
+void check_standard_output() {
+  flush_standard_output();
+  bool failed = standard_output_error != 0 || std::ferror(stdout);
+  int error_number = standard_output_error;
   // Closing a duplicate shows the errors a file system reports only when the file is closed,
   // while standard output itself stays open for whatever the exit path still writes.
   const int duplicate = dup(fileno(stdout));
@@ -134,6 +142,8 @@ void check_standard_output() {
   }
   if (!failed)
     return;
+  std::clearerr(stdout);
+  standard_output_error = 0;
   errno = error_number;
   if (error_number)
     error("cannot write to standard output: %m");

@@ -46,6 +46,9 @@ extern int pipe_signal_count;
 // child status under -pass-exit-codes); else 0.
 int driver_exit_status();
 
+// fflush(stdout) that remembers why a flush failed, for check_standard_output.
+void flush_standard_output();
+
 // Flushes standard output and makes sure the data reached its file: a failed write or close
 // is reported as an error, so the run cannot end with success after losing its output.
 void check_standard_output();

@@ -16,6 +16,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/builtin_specs.h"
 #include "driver/command.h"
+#include "driver/driver.h"
 #include "driver/environment.h"
 #include "driver/named_specs.h"
 #include "driver/option_handler.h"
@@ -117,7 +118,7 @@ void maybe_run_linker(const char* argv0, const std::vector<unsigned char>& expli
     if (subprocess_help_level == 1) {
       std::fputs(gettext("\nLinker options\n==============\n\n"), stdout);
       std::fputs(gettext("Use \"-Wl,OPTION\" to pass \"OPTION\" to the linker.\n\n"), stdout);
-      std::fflush(stdout);
+      flush_standard_output();
     }
     if (run_spec(link_command_spec) < 0) {
       diagnostics::diagnostic_counters& counters =

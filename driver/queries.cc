@@ -269,27 +269,27 @@ void print_configuration(FILE* stream) {
 
 int answer_queries() {
   if (answer_first_print_query()) {
-    std::fflush(stdout);
+    flush_standard_output();
     return 0;
   }
   if (help_requested) {
     print_usage(stdout, verbose_requested);
     if (!verbose_requested) {
       print_bug_report_lines();
-      std::fflush(stdout);
+      flush_standard_output();
       return 0;
     }
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    flush_standard_output();
   }
   if (version_requested) {
     print_version(stdout);
     if (!verbose_requested) {
-      std::fflush(stdout);
+      flush_standard_output();
       return 0;
     }
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    flush_standard_output();
   }
   if (verbose_requested) {
     print_configuration(stderr);
