@@ -452,10 +452,9 @@ void do_spec_on_infiles(std::vector<unsigned char>& explicit_link_inputs) {
     if (input.compiled)
       continue;
     output_names[i] = input.name;
-    const compiler_entry* compiler =
-        find_compiler(input.name, current_input.name_length, input.language);
+    // classify_inputs looked the compiler up (and reported an unknown language) already.
+    const compiler_entry* compiler = input.compiler;
     current_input.compiler = compiler;
-    input.compiler = compiler;
     bool failed = false;
     if (!compiler) {
       explicit_link_inputs[i] = 1;
