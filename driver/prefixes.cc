@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kob_version.h"
 #include "libutil/memory.h"
 #include "options/relocation.h"
 
@@ -14,7 +15,7 @@ path_prefix_list program_search_list{nullptr, 0, "exec"};
 path_prefix_list startfile_search_list{nullptr, 0, "startfile"};
 path_prefix_list include_search_list{nullptr, 0, "include"};
 
-const char* target_version_suffix = KOB_TARGET_TRIPLE "/" KOB_VERSION_MAJOR "/";
+const char* target_version_suffix = KOB_TARGET_TRIPLE "/" KOB_VERSION_MAJOR_TEXT "/";
 const char* target_suffix = KOB_TARGET_TRIPLE "/";
 const char* multilib_dir = nullptr;
 const char* multilib_os_dir = nullptr;

@@ -18,22 +18,17 @@
 #include "driver/spec_interp.h"
 #include "driver/spec_setup.h"
 #include "driver/spec_state.h"
+#include "kob_version.h"
 #include "libutil/strings.h"
 
-#ifndef KOB_VERSION_STRING
-#define KOB_VERSION_STRING "16.2.0"
-#endif
 #ifndef KOB_CONFIGURE_COMMAND
 #define KOB_CONFIGURE_COMMAND "cmake"
-#endif
-#ifndef KOB_COPYRIGHT_YEAR
-#define KOB_COPYRIGHT_YEAR "2026"
 #endif
 
 namespace driver {
 
-const char* const version_string = KOB_VERSION_STRING;
-const char* const package_tag = "(KOB) ";
+const char* const version_string = KOB_VERSION_TEXT;
+const char* const package_tag = "(" KOB_RELEASE_LABEL ") ";
 const char* const configuration_command_line = KOB_CONFIGURE_COMMAND;
 const char* const thread_model = "posix";
 const char* const bug_report_url = KOB_BUG_REPORT_URL;
@@ -244,7 +239,7 @@ void print_usage(FILE* stream, bool verbose) {
 
 void print_version(FILE* stream) {
   std::fprintf(stream, gettext("%s %s%s\n"), program_name, package_tag, version_string);
-  std::fprintf(stream, "Copyright %s %s The KOB Developers.\n", gettext("(C)"), KOB_COPYRIGHT_YEAR);
+  std::fprintf(stream, "Copyright %s %s The KOB Developers.\n", gettext("(C)"), KOB_RELEASE_YEAR);
   std::fputs(gettext("This is free software; see the source for copying conditions.  There is NO\n"
                      "warranty; not even for MERCHANTABILITY or FITNESS FOR A PARTICULAR "
                      "PURPOSE.\n\n"),
