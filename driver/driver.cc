@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "diagnostics/diagnostic.h"
@@ -31,6 +32,7 @@
 #include "libutil/argv.h"
 #include "libutil/memory.h"
 #include "libutil/strings.h"
+#include "libutil/temp_file.h"
 #include "options/common_handler.h"
 #include "options/target_rs6000.h"
 
@@ -44,6 +46,16 @@ namespace {
 
 // The soft stack limit the driver runs with (and its children inherit).
 constexpr size_t wanted_stack_limit = 64 * 1024 * 1024;
+
+// Without a temporary file the run cannot go on; it ends like every other fatal error (the
+// queued files are removed, status 1) and says where and why.
+[[noreturn]] void report_temp_file_failure(const char* directory, int error_number) {
+  std::string shown = directory;
+  if (shown.size() > 1 && shown.back() == '/')
+    shown.pop_back();
+  errno = error_number;
+  fatal_error(0, "cannot create temporary file in %qs: %m", shown.c_str());
+}
 
 } // namespace
 
@@ -85,6 +97,7 @@ void compiler_driver::initialize_driver_globals() {
 
   if (std::atexit(remove_queued_files_at_exit) != 0)
     fatal_error(0, "atexit failed");
+  set_temp_file_failure_handler(report_temp_file_failure);
 
   // A signal the parent ignores (a background job's interrupt) stays ignored.
   for (int signum : {SIGINT, SIGHUP, SIGTERM, SIGPIPE})
