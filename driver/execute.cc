@@ -18,6 +18,7 @@
 #include "driver/option_handler.h"
 #include "driver/prefixes.h"
 #include "driver/spec_state.h"
+#include "driver/temp_queue.h"
 #include "libutil/check.h"
 #include "libutil/memory.h"
 #include "libutil/pipeline.h"
@@ -211,6 +212,8 @@ int execute() {
     const char* failure =
         pipeline_run(pipeline, run_flags, command.argv[0], const_cast<char* const*>(command.argv),
                      nullptr, nullptr, &error_number);
+    if (!failure)
+      note_running_child(pipeline->children[pipeline->child_count - 1]);
     if (failure) {
       errno = error_number;
       if (error_number)
@@ -224,7 +227,10 @@ int execute() {
   commands_run_count++;
 
   std::vector<int> statuses(commands.size());
-  if (!pipeline_get_status(pipeline, static_cast<int>(commands.size()), statuses.data()))
+  const bool have_statuses =
+      pipeline_get_status(pipeline, static_cast<int>(commands.size()), statuses.data());
+  forget_running_children();
+  if (!have_statuses)
     fatal_error(0, "failed to get exit status: %m");
   std::vector<pipeline_times> times;
   if (record_times) {

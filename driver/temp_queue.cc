@@ -4,10 +4,12 @@
 #include "driver/temp_queue.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "diagnostics/diagnostic.h"
@@ -34,6 +36,24 @@ namespace {
 // Set while the signal handler runs: error reporting allocates and formats, which is not
 // safe inside a handler, so removal failures stay silent there.
 volatile sig_atomic_t in_signal_handler = 0;
+
+// The running children. A fixed array, so that recording never moves what the handler
+// reads; a command line has one program per "|" stage, far fewer than this.
+constexpr int max_running_children = 256;
+volatile sig_atomic_t running_children[max_running_children];
+volatile sig_atomic_t running_child_count = 0;
+
+// kill and waitpid are both safe inside a signal handler.
+void stop_running_children(int signum) {
+  const int count = running_child_count;
+  for (int i = 0; i < count; i++)
+    kill(static_cast<pid_t>(running_children[i]), signum);
+  for (int i = 0; i < count; i++) {
+    int status;
+    while (waitpid(static_cast<pid_t>(running_children[i]), &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
 
 bool queue_holds(const temp_file_queue* queue, const char* name) {
   for (; queue; queue = queue->next)
@@ -89,6 +109,19 @@ void empty_queue(temp_file_queue* volatile& queue) {
   queue = nullptr;
 }
 
+void note_running_child(int pid) {
+  const int count = running_child_count;
+  if (pid <= 0 || count >= max_running_children)
+    return;
+  running_children[count] = pid;
+  std::atomic_signal_fence(std::memory_order_release);
+  running_child_count = count + 1;
+}
+
+void forget_running_children() {
+  running_child_count = 0;
+}
+
 void remove_queued_files_at_exit() {
   remove_queued_files(always_remove_queue);
   empty_queue(always_remove_queue);
@@ -97,6 +130,9 @@ void remove_queued_files_at_exit() {
 void on_fatal_signal(int signum) {
   in_signal_handler = 1;
   std::signal(signum, SIG_DFL);
+  // A signal sent to the driver alone (not its process group) reaches no child: pass it on
+  // and wait, so that no child writes a file after its removal below.
+  stop_running_children(signum);
   remove_queued_files(failure_remove_queue);
   remove_queued_files(always_remove_queue);
   empty_queue(always_remove_queue);
