@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "kob_version.h"
 #include "libutil/memory.h"
@@ -21,6 +24,11 @@ const char* multilib_dir = nullptr;
 const char* multilib_os_dir = nullptr;
 const char* multiarch_dir = nullptr;
 
+namespace {
+// Changes whenever a search list changes, so that remembered look-ups are dropped.
+unsigned search_lists_generation = 0;
+} // namespace
+
 void insert_prefix(path_prefix_list* list, const char* prefix, const char* component, int priority,
                    int require_machine_suffix, int os_multilib) {
   char* translated = options::translate_prefix_path(prefix, component);
@@ -33,6 +41,7 @@ void insert_prefix(path_prefix_list* list, const char* prefix, const char* compo
   auto* entry = static_cast<prefix_entry*>(malloc_or_exit(sizeof(prefix_entry)));
   *entry = prefix_entry{translated, *link, require_machine_suffix, priority, os_multilib};
   *link = entry;
+  search_lists_generation++;
 }
 
 void clear_prefix_list(path_prefix_list* list) {
@@ -45,6 +54,7 @@ void clear_prefix_list(path_prefix_list* list) {
   }
   list->plist = nullptr;
   list->max_len = 0;
+  search_lists_generation++;
 }
 
 namespace {
@@ -162,8 +172,52 @@ char* locate_startfile(const char* name) {
   return lookup_in_prefixes(&startfile_search_list, name, R_OK, true);
 }
 
+namespace {
+
+// The programs of a run are searched for again and again (the compiler proper and the
+// assembler for every input), each time through a dozen candidate paths. The answers are
+// remembered for as long as the search list and the directory names the walk adds stay the
+// same.
+struct program_lookup_cache {
+  unsigned generation = 0;
+  const char* version_suffix = nullptr;
+  const char* machine_suffix = nullptr;
+  std::string multiarch;
+  bool has_multiarch = false;
+  std::unordered_map<std::string, std::optional<std::string>> found;
+
+  bool still_valid() const {
+    return generation == search_lists_generation && version_suffix == target_version_suffix &&
+           machine_suffix == target_suffix && has_multiarch == (multiarch_dir != nullptr) &&
+           (!multiarch_dir || multiarch == multiarch_dir);
+  }
+  void restart() {
+    found.clear();
+    generation = search_lists_generation;
+    version_suffix = target_version_suffix;
+    machine_suffix = target_suffix;
+    has_multiarch = multiarch_dir != nullptr;
+    multiarch = multiarch_dir ? multiarch_dir : "";
+  }
+};
+
+program_lookup_cache& program_lookups() {
+  static program_lookup_cache* cache = new program_lookup_cache;
+  return *cache;
+}
+
+} // namespace
+
 char* locate_program(const char* name) {
-  return lookup_in_prefixes(&program_search_list, name, X_OK, false);
+  program_lookup_cache& cache = program_lookups();
+  if (!cache.still_valid())
+    cache.restart();
+  auto known = cache.found.find(name);
+  if (known != cache.found.end())
+    return known->second ? strdup_or_exit(known->second->c_str()) : nullptr;
+  char* path = lookup_in_prefixes(&program_search_list, name, X_OK, false);
+  cache.found.emplace(name, path ? std::optional<std::string>(path) : std::nullopt);
+  return path;
 }
 
 } // namespace driver

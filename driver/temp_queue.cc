@@ -8,9 +8,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/spec_state.h"
@@ -55,11 +57,14 @@ void stop_running_children(int signum) {
   }
 }
 
-bool queue_holds(const temp_file_queue* queue, const char* name) {
-  for (; queue; queue = queue->next)
-    if (std::strcmp(queue->name, name) == 0)
-      return true;
-  return false;
+// The names each queue holds, for the duplicate check when a name is recorded: walking the
+// list instead would make a run over many inputs quadratic. Only the driver's own code uses
+// these; the signal handler walks the lists. The views point at the nodes' names, which live
+// until the driver ends.
+std::unordered_set<std::string_view>& names_in(temp_file_queue* volatile& queue) {
+  static auto* always_names = new std::unordered_set<std::string_view>;
+  static auto* failure_names = new std::unordered_set<std::string_view>;
+  return &queue == &always_remove_queue ? *always_names : *failure_names;
 }
 
 // Nodes and names are never released: an emptied queue's nodes may still be walked by a
@@ -80,11 +85,11 @@ void push(temp_file_queue* volatile& queue, const char* name) {
 void queue_file_for_removal(const char* name, bool always, bool on_failure) {
   char* copy = strdup_or_exit(name);
   bool kept = false;
-  if (always && !queue_holds(always_remove_queue, name)) {
+  if (always && names_in(always_remove_queue).insert(copy).second) {
     push(always_remove_queue, copy);
     kept = true;
   }
-  if (on_failure && !queue_holds(failure_remove_queue, name)) {
+  if (on_failure && names_in(failure_remove_queue).insert(copy).second) {
     push(failure_remove_queue, copy);
     kept = true;
   }
@@ -107,6 +112,7 @@ void remove_queued_files(temp_file_queue* queue) {
 
 void empty_queue(temp_file_queue* volatile& queue) {
   queue = nullptr;
+  names_in(queue).clear();
 }
 
 void note_running_child(int pid) {
