@@ -8,19 +8,12 @@
 set -eu
 driver=${1:-build/stage/bin/olm++}
 count=${2:-10000}
-if ! command -v hyperfine > /dev/null 2>&1; then
-  echo "driver_many_inputs: hyperfine is not installed; skipping" >&2
-  exit 0
-fi
+bench_name=driver_many_inputs
+. "$(dirname "$0")/driver_bench_common.sh"
 if ! command -v clang++ > /dev/null 2>&1; then
   echo "driver_many_inputs: clang++ is not installed; skipping" >&2
   exit 0
 fi
-if [ ! -x "$driver" ]; then
-  echo "driver_many_inputs: $driver not found (run make stage first)" >&2
-  exit 1
-fi
-driver=$(cd "$(dirname "$driver")" && pwd)/$(basename "$driver")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
