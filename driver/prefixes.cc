@@ -182,22 +182,20 @@ struct program_lookup_cache {
   unsigned generation = 0;
   const char* version_suffix = nullptr;
   const char* machine_suffix = nullptr;
-  std::string multiarch;
-  bool has_multiarch = false;
+  std::optional<std::string> multiarch;
   std::unordered_map<std::string, std::optional<std::string>> found;
 
   bool still_valid() const {
     return generation == search_lists_generation && version_suffix == target_version_suffix &&
-           machine_suffix == target_suffix && has_multiarch == (multiarch_dir != nullptr) &&
-           (!multiarch_dir || multiarch == multiarch_dir);
+           machine_suffix == target_suffix && multiarch.has_value() == (multiarch_dir != nullptr) &&
+           (!multiarch_dir || *multiarch == multiarch_dir);
   }
   void restart() {
     found.clear();
     generation = search_lists_generation;
     version_suffix = target_version_suffix;
     machine_suffix = target_suffix;
-    has_multiarch = multiarch_dir != nullptr;
-    multiarch = multiarch_dir ? multiarch_dir : "";
+    multiarch = multiarch_dir ? std::optional<std::string>(multiarch_dir) : std::nullopt;
   }
 };
 
