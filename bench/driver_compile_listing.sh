@@ -6,15 +6,8 @@
 # Usage: bench/driver_compile_listing.sh [path to olm++]  (default: build/stage/bin/olm++)
 set -eu
 driver=${1:-build/stage/bin/olm++}
-if ! command -v hyperfine > /dev/null 2>&1; then
-  echo "driver_compile_listing: hyperfine is not installed; skipping" >&2
-  exit 0
-fi
-if [ ! -x "$driver" ]; then
-  echo "driver_compile_listing: $driver not found (run make stage first)" >&2
-  exit 1
-fi
-driver=$(cd "$(dirname "$driver")" && pwd)/$(basename "$driver")
+bench_name=driver_compile_listing
+. "$(dirname "$0")/driver_bench_common.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'int main() { return 0; }\n' > "$work/hello.cc"

@@ -110,12 +110,12 @@ const char* const adascil_spec =
     "%{!c:%eolmada static analysis requires -c}"
     " adaproper -fdump-scil %{I*} %(cproper_options) %i %{!S:-o %g.s%V}";
 
-const char* const d_spec = "%{!E:dproper %i %(cpp_unique_options) %{I*} %{J*} %(cproper_options)"
+const char* const d_spec = "%{!E:dproper %(cpp_unique_options) %{I*} %{J*} %(cproper_options)"
                            " %{!fsyntax-only:%(invoke_as)}}";
 
 #define FORTRAN_SPEC(PREPROCESSED)                                                                 \
   "%{E:%{!cpp:%eolmfortran does not support -E without -cpp}}"                                     \
-  "%{!E:fortproper %i %{cpp:-cpp=%g." PREPROCESSED "} %(cpp_unique_options) %{I*} "                \
+  "%{!E:fortproper %{cpp:-cpp=%g." PREPROCESSED "} %(cpp_unique_options) %{I*} "                   \
   "%(cproper_options) %{!fsyntax-only:%(invoke_as)}}"
 
 const char* const f77_cpp_spec = FORTRAN_SPEC("fi");
@@ -127,7 +127,7 @@ const char* const go_spec =
     "goproper %i %(cproper_options) %{I*} %{L*} %D %{!fsyntax-only:%(invoke_as)}";
 const char* const lto_spec = "ltoproper %(cproper_options) %i %{!fsyntax-only:%(invoke_as)}";
 
-const char* const m2_spec = "%{!E:m2proper %i %(cpp_unique_options) %{I*} %(cproper_options)"
+const char* const m2_spec = "%{!E:m2proper %(cpp_unique_options) %{I*} %(cproper_options)"
                             " %{!fsyntax-only:%(invoke_as)}}";
 const char* const m2_cpp_output_spec =
     "%{!E:m2proper -fpreprocessed %i %{I*} %(cproper_options) %{!fsyntax-only:%(invoke_as)}}";
@@ -452,10 +452,9 @@ void do_spec_on_infiles(std::vector<unsigned char>& explicit_link_inputs) {
     if (input.compiled)
       continue;
     output_names[i] = input.name;
-    const compiler_entry* compiler =
-        find_compiler(input.name, current_input.name_length, input.language);
+    // classify_inputs looked the compiler up (and reported an unknown language) already.
+    const compiler_entry* compiler = input.compiler;
     current_input.compiler = compiler;
-    input.compiler = compiler;
     bool failed = false;
     if (!compiler) {
       explicit_link_inputs[i] = 1;

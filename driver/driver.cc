@@ -1,10 +1,12 @@
 // The phases of a driver run, in the order every run follows them.
 #include "driver/driver.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "diagnostics/diagnostic.h"
@@ -30,6 +32,7 @@
 #include "libutil/argv.h"
 #include "libutil/memory.h"
 #include "libutil/strings.h"
+#include "libutil/temp_file.h"
 #include "options/common_handler.h"
 #include "options/target_rs6000.h"
 
@@ -43,6 +46,16 @@ namespace {
 
 // The soft stack limit the driver runs with (and its children inherit).
 constexpr size_t wanted_stack_limit = 64 * 1024 * 1024;
+
+// Without a temporary file the run cannot go on; it ends like every other fatal error (the
+// queued files are removed, status 1) and says where and why.
+[[noreturn]] void report_temp_file_failure(const char* directory, int error_number) {
+  std::string shown = directory;
+  if (shown.size() > 1 && shown.back() == '/')
+    shown.pop_back();
+  errno = error_number;
+  fatal_error(0, "cannot create temporary file in %qs: %m", shown.c_str());
+}
 
 } // namespace
 
@@ -84,6 +97,7 @@ void compiler_driver::initialize_driver_globals() {
 
   if (std::atexit(remove_queued_files_at_exit) != 0)
     fatal_error(0, "atexit failed");
+  set_temp_file_failure_handler(report_temp_file_failure);
 
   // A signal the parent ignores (a background job's interrupt) stays ignored.
   for (int signum : {SIGINT, SIGHUP, SIGTERM, SIGPIPE})
@@ -104,16 +118,55 @@ void compiler_driver::finish_driver_run() {
   }
   if (help_requested) {
     std::printf("\nFor bug reporting instructions, please see:\n<%s>\n", bug_report_url);
-    std::fflush(stdout);
+    flush_standard_output();
   }
 }
 
-int compiler_driver::driver_exit_status() const {
+int driver_exit_status() {
   if (pipe_signal_count)
     return 2;
   if (errors_seen())
     return pass_exit_codes ? worst_exit_status : 1;
   return 0;
+}
+
+namespace {
+// The error number of the first failed flush of standard output (the stream's error flag
+// outlives it, errno does not).
+int standard_output_error = 0;
+} // namespace
+
+void flush_standard_output() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 && !standard_output_error)
+    standard_output_error = errno;
+}
+
+void check_standard_output() {
+  flush_standard_output();
+  bool failed = standard_output_error != 0 || std::ferror(stdout);
+  int error_number = standard_output_error;
+  // Closing a duplicate shows the errors a file system reports only when the file is closed,
+  // while standard output itself stays open for whatever the exit path still writes.
+  const int duplicate = dup(fileno(stdout));
+  if (duplicate >= 0 && close(duplicate) != 0) {
+    failed = true;
+    error_number = errno;
+  }
+  if (!failed)
+    return;
+  std::clearerr(stdout);
+  standard_output_error = 0;
+  errno = error_number;
+  if (error_number)
+    error("cannot write to standard output: %m");
+  else
+    error("cannot write to standard output");
+}
+
+void exit_after_query() {
+  check_standard_output();
+  std::exit(driver_exit_status());
 }
 
 int compiler_driver::run(int argc, char** argv) {
@@ -137,17 +190,23 @@ int compiler_driver::run(int argc, char** argv) {
 
   report_unrecognized_switches(proposer_);
 
+  // A run that ends early still reports what went wrong before: the answer stands, the exit
+  // status follows the errors.
   if (completion_prefix) {
     proposer_.print_completions(completion_prefix);
-    return 0;
+    check_standard_output();
+    return driver_exit_status();
   }
-  if (answer_queries() == 0)
-    return 0;
+  if (answer_queries() == 0) {
+    check_standard_output();
+    return driver_exit_status();
+  }
   if (!classify_inputs(explicit_link_inputs_)) {
     do_spec_on_infiles(explicit_link_inputs_);
     maybe_run_linker(argv[0], explicit_link_inputs_);
     finish_driver_run();
   }
+  check_standard_output();
   return driver_exit_status();
 }
 

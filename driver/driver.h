@@ -27,7 +27,6 @@ private:
   void decode_driver_arguments(int argc, char** argv);
   void initialize_driver_globals();
   void finish_driver_run();
-  int driver_exit_status() const;
 
   decoded_option* decoded_options_ = nullptr;
   size_t decoded_option_count_ = 0;
@@ -42,6 +41,22 @@ extern bool response_files_enabled;
 // The highest exit status of any child (starts at 1) and the count of broken-pipe deaths.
 extern int worst_exit_status;
 extern int pipe_signal_count;
+
+// The exit-status rule: 2 after a child died of a broken pipe; after errors 1 (or the worst
+// child status under -pass-exit-codes); else 0.
+int driver_exit_status();
+
+// fflush(stdout) that remembers why a flush failed, for check_standard_output.
+void flush_standard_output();
+
+// Flushes standard output and makes sure the data reached its file: a failed write or close
+// is reported as an error, so the run cannot end with success after losing its output.
+void check_standard_output();
+
+// Ends a run whose query was answered (the output is complete): standard output is checked
+// and the process exits with the exit-status rule's verdict, so an error reported earlier in
+// the run is not lost behind the answer.
+[[noreturn]] void exit_after_query();
 
 // Puts the process back in the state a run starts from: the environment the driver
 // changed, the diagnostics context, the driver's tables, lists, specs and flags. The driver

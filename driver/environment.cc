@@ -48,6 +48,23 @@ const char* finish_text(obstack* arena) {
   return static_cast<const char*>(obstack_finish(arena));
 }
 
+// The kernel refuses to start a program when one environment string (NAME=VALUE and its
+// NUL) is longer than this, and the failure would blame the child that could not start.
+constexpr size_t environment_string_limit = 131072;
+
+// A variable too long for any child is the driver's error, reported before a child starts.
+void check_environment_string(const char* text) {
+  const size_t length = std::strlen(text);
+  if (length + 1 <= environment_string_limit)
+    return;
+  const char* equals = std::strchr(text, '=');
+  const std::string name(text, equals ? static_cast<size_t>(equals - text) : length);
+  fatal_error(0,
+              "environment variable %qs is %zu bytes long, more than the system's limit of %zu "
+              "bytes for one variable",
+              name.c_str(), length + 1, environment_string_limit);
+}
+
 } // namespace
 
 void env_manager::setup(bool restore_values, bool debug) {
@@ -65,6 +82,7 @@ const char* env_manager::getenv(const char* name) {
 void env_manager::xput(const char* text) {
   if (debug_tracing)
     std::fprintf(stderr, "env_manager::xput (%s)\n", text);
+  check_environment_string(text);
   // -v lists every variable the driver exports, so the commands it shows can be rerun.
   if (global_options.verbose_flag)
     print_notice(stderr, "%s\n", text);

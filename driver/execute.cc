@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/wait.h>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "driver/option_handler.h"
 #include "driver/prefixes.h"
 #include "driver/spec_state.h"
+#include "driver/temp_queue.h"
 #include "libutil/check.h"
 #include "libutil/memory.h"
 #include "libutil/pipeline.h"
@@ -73,35 +75,45 @@ bool plain_word(const char* word) {
   return true;
 }
 
-// Writes text between double quotes, with a backslash before each '"', '\\' and '$'.
-void write_quoted(FILE* stream, const char* text) {
-  std::fputc('"', stream);
+// Appends text between double quotes, with a backslash before each '"', '\\' and '$'.
+void append_quoted(std::string& out, const char* text) {
+  out += '"';
   for (const char* p = text; *p; p++) {
     if (*p == '"' || *p == '\\' || *p == '$')
-      std::fputc('\\', stream);
-    std::fputc(*p, stream);
+      out += '\\';
+    out += *p;
   }
-  std::fputc('"', stream);
+  out += '"';
 }
 
-// The -v / -### listing: one line per command, " |" between commands.
+void write_quoted(FILE* stream, const char* text) {
+  std::string quoted;
+  append_quoted(quoted, text);
+  std::fwrite(quoted.data(), 1, quoted.size(), stream);
+}
+
+// The -v / -### listing: one line per command, " |" between commands. Standard error is
+// unbuffered, so the listing is put together first and written with one call: a word at a
+// time would cost a system call per word and blank.
 void list_commands(const std::vector<pipeline_command>& commands, bool commands_only) {
+  std::string listing;
   if (help_requested)
-    std::fputc('\n', stderr);
+    listing += '\n';
   for (size_t i = 0; i < commands.size(); i++) {
     for (const char** word = commands[i].argv; *word; word++) {
-      std::fputc(' ', stderr);
+      listing += ' ';
       if (!**word)
-        std::fputs("\"\"", stderr);
+        listing += "\"\"";
       else if (!commands_only || plain_word(*word))
-        std::fputs(*word, stderr);
+        listing += *word;
       else
-        write_quoted(stderr, *word);
+        append_quoted(listing, *word);
     }
     if (i + 1 < commands.size())
-      std::fputs(" |", stderr);
-    std::fputc('\n', stderr);
+      listing += " |";
+    listing += '\n';
   }
+  std::fwrite(listing.data(), 1, listing.size(), stderr);
   std::fflush(stderr);
 }
 
@@ -211,6 +223,8 @@ int execute() {
     const char* failure =
         pipeline_run(pipeline, run_flags, command.argv[0], const_cast<char* const*>(command.argv),
                      nullptr, nullptr, &error_number);
+    if (!failure)
+      note_running_child(pipeline->children[pipeline->child_count - 1]);
     if (failure) {
       errno = error_number;
       if (error_number)
@@ -224,7 +238,10 @@ int execute() {
   commands_run_count++;
 
   std::vector<int> statuses(commands.size());
-  if (!pipeline_get_status(pipeline, static_cast<int>(commands.size()), statuses.data()))
+  const bool have_statuses =
+      pipeline_get_status(pipeline, static_cast<int>(commands.size()), statuses.data());
+  forget_running_children();
+  if (!have_statuses)
     fatal_error(0, "failed to get exit status: %m");
   std::vector<pipeline_times> times;
   if (record_times) {

@@ -16,6 +16,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/builtin_specs.h"
 #include "driver/command.h"
+#include "driver/driver.h"
 #include "driver/environment.h"
 #include "driver/named_specs.h"
 #include "driver/option_handler.h"
@@ -88,6 +89,15 @@ void choose_linker_programs(const char* argv0) {
   set_static_spec(&lto_kob_spec, argv0, false);
 }
 
+void check_linker_input(const char* name) {
+  if (access(name, R_OK) == 0)
+    return;
+  if (errno == ENOENT || errno == ENOTDIR)
+    error("%s: linker input file not found: %m", name);
+  else
+    error("%s: linker input file not readable: %m", name);
+}
+
 } // namespace
 
 void drop_inactive_jobserver() {
@@ -107,6 +117,14 @@ void maybe_run_linker(const char* argv0, const std::vector<unsigned char>& expli
 
   set_link_dump_names();
 
+  // A file meant for the linker that is missing or unreadable (an @file that could not be
+  // expanded is such a name too) is reported here, before the linker is run with it.
+  if (!stop_before_link && !commands_only_count && subprocess_help_level < 2)
+    for (size_t i = 0; i < input_table.size(); i++)
+      if (i < explicit_link_inputs.size() && explicit_link_inputs[i] &&
+          !is_linker_word(input_table[i]))
+        check_linker_input(input_table[i].name);
+
   if (linker_inputs > 0 && !errors_seen() && subprocess_help_level < 2) {
     const int commands_before = commands_run_count;
     drop_inactive_jobserver();
@@ -117,7 +135,7 @@ void maybe_run_linker(const char* argv0, const std::vector<unsigned char>& expli
     if (subprocess_help_level == 1) {
       std::fputs(gettext("\nLinker options\n==============\n\n"), stdout);
       std::fputs(gettext("Use \"-Wl,OPTION\" to pass \"OPTION\" to the linker.\n\n"), stdout);
-      std::fflush(stdout);
+      flush_standard_output();
     }
     if (run_spec(link_command_spec) < 0) {
       diagnostics::diagnostic_counters& counters =

@@ -17,6 +17,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/builtin_specs.h"
 #include "driver/command.h"
+#include "driver/driver.h"
 #include "driver/prefixes.h"
 #include "libutil/memory.h"
 #include "options/target_rs6000.h"
@@ -496,7 +497,7 @@ bool answer_multilib_queries() {
   } else {
     return false;
   }
-  std::fflush(stdout);
+  flush_standard_output();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "driver/prefixes.h"
 #include "driver/queries.h"
 #include "driver/spec_state.h"
+#include "kob_version.h"
 #include "libutil/check.h"
 #include "libutil/containers/vec.h"
 #include "libutil/memory.h"
@@ -44,8 +45,8 @@ std::vector<std::string> collected_preprocessor_options;
 std::vector<std::string> collected_linker_options;
 std::vector<std::string> user_specs_list;
 
-const char* const major_version_text = "16";
-const char* const full_version_text = "16.2.0";
+const char* const major_version_text = KOB_VERSION_MAJOR_TEXT;
+const char* const full_version_text = KOB_VERSION_TEXT;
 const char* const target_machine = "powerpc64le-linux-olm";
 
 namespace {

@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
+#include "kob_version.h"
 #include "libutil/memory.h"
 #include "options/relocation.h"
 
@@ -14,11 +18,16 @@ path_prefix_list program_search_list{nullptr, 0, "exec"};
 path_prefix_list startfile_search_list{nullptr, 0, "startfile"};
 path_prefix_list include_search_list{nullptr, 0, "include"};
 
-const char* target_version_suffix = KOB_TARGET_TRIPLE "/" KOB_VERSION_MAJOR "/";
+const char* target_version_suffix = KOB_TARGET_TRIPLE "/" KOB_VERSION_MAJOR_TEXT "/";
 const char* target_suffix = KOB_TARGET_TRIPLE "/";
 const char* multilib_dir = nullptr;
 const char* multilib_os_dir = nullptr;
 const char* multiarch_dir = nullptr;
+
+namespace {
+// Changes whenever a search list changes, so that remembered look-ups are dropped.
+unsigned search_lists_generation = 0;
+} // namespace
 
 void insert_prefix(path_prefix_list* list, const char* prefix, const char* component, int priority,
                    int require_machine_suffix, int os_multilib) {
@@ -32,6 +41,7 @@ void insert_prefix(path_prefix_list* list, const char* prefix, const char* compo
   auto* entry = static_cast<prefix_entry*>(malloc_or_exit(sizeof(prefix_entry)));
   *entry = prefix_entry{translated, *link, require_machine_suffix, priority, os_multilib};
   *link = entry;
+  search_lists_generation++;
 }
 
 void clear_prefix_list(path_prefix_list* list) {
@@ -44,6 +54,7 @@ void clear_prefix_list(path_prefix_list* list) {
   }
   list->plist = nullptr;
   list->max_len = 0;
+  search_lists_generation++;
 }
 
 namespace {
@@ -161,8 +172,50 @@ char* locate_startfile(const char* name) {
   return lookup_in_prefixes(&startfile_search_list, name, R_OK, true);
 }
 
+namespace {
+
+// The programs of a run are searched for again and again (the compiler proper and the
+// assembler for every input), each time through a dozen candidate paths. The answers are
+// remembered for as long as the search list and the directory names the walk adds stay the
+// same.
+struct program_lookup_cache {
+  unsigned generation = 0;
+  const char* version_suffix = nullptr;
+  const char* machine_suffix = nullptr;
+  std::optional<std::string> multiarch;
+  std::unordered_map<std::string, std::optional<std::string>> found;
+
+  bool still_valid() const {
+    return generation == search_lists_generation && version_suffix == target_version_suffix &&
+           machine_suffix == target_suffix && multiarch.has_value() == (multiarch_dir != nullptr) &&
+           (!multiarch_dir || *multiarch == multiarch_dir);
+  }
+  void restart() {
+    found.clear();
+    generation = search_lists_generation;
+    version_suffix = target_version_suffix;
+    machine_suffix = target_suffix;
+    multiarch = multiarch_dir ? std::optional<std::string>(multiarch_dir) : std::nullopt;
+  }
+};
+
+program_lookup_cache& program_lookups() {
+  static program_lookup_cache* cache = new program_lookup_cache;
+  return *cache;
+}
+
+} // namespace
+
 char* locate_program(const char* name) {
-  return lookup_in_prefixes(&program_search_list, name, X_OK, false);
+  program_lookup_cache& cache = program_lookups();
+  if (!cache.still_valid())
+    cache.restart();
+  auto known = cache.found.find(name);
+  if (known != cache.found.end())
+    return known->second ? strdup_or_exit(known->second->c_str()) : nullptr;
+  char* path = lookup_in_prefixes(&program_search_list, name, X_OK, false);
+  cache.found.emplace(name, path ? std::optional<std::string>(path) : std::nullopt);
+  return path;
 }
 
 } // namespace driver

@@ -45,6 +45,8 @@ void* walk_prefix_candidates(path_prefix_list* list, bool multilib, size_t name_
 // MODE is R_OK or X_OK. Returns a malloc block or null.
 char* lookup_in_prefixes(path_prefix_list* list, const char* name, int mode, bool multilib);
 char* locate_startfile(const char* name);
+// Remembers its answers for the run (until a search list or the walk's directory names
+// change): a program found, or not, stays so.
 char* locate_program(const char* name);
 
 } // namespace driver

@@ -137,6 +137,27 @@ TEST_F(prefixes_test, LookupsTestEachCandidate) {
   EXPECT_EQ(driver::locate_program((dir + "data").c_str()), nullptr);
   EXPECT_EQ(driver::locate_program("/kob-missing/prog"), nullptr);
 
+  // Answers are remembered for the run, until the search list changes: then a program not
+  // found before is found, and a prefix put in front wins over the one found before.
+  EXPECT_EQ(driver::locate_program("late"), nullptr);
+  ASSERT_EQ(mkdir((dir + "front").c_str(), 0700), 0);
+  for (const char* path : {"late", "front/prog", "front/late"}) {
+    std::ofstream(dir + path) << "#!/bin/sh\n";
+    ASSERT_EQ(chmod((dir + path).c_str(), 0700), 0);
+  }
+  EXPECT_EQ(driver::locate_program("late"), nullptr);
+  driver::insert_prefix(&driver::program_search_list, (dir + "front/").c_str(), nullptr, 0, 0, 0);
+  for (const char* name : {"prog", "late"}) {
+    found = driver::locate_program(name);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found), dir + "front/" + name);
+    free(found);
+  }
+  unlink((dir + "late").c_str());
+  unlink((dir + "front/prog").c_str());
+  unlink((dir + "front/late").c_str());
+  rmdir((dir + "front").c_str());
+
   unlink((dir + "prog").c_str());
   unlink((dir + "data").c_str());
   rmdir((dir + "T/V/prog").c_str());

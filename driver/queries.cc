@@ -18,22 +18,17 @@
 #include "driver/spec_interp.h"
 #include "driver/spec_setup.h"
 #include "driver/spec_state.h"
+#include "kob_version.h"
 #include "libutil/strings.h"
 
-#ifndef KOB_VERSION_STRING
-#define KOB_VERSION_STRING "16.2.0"
-#endif
 #ifndef KOB_CONFIGURE_COMMAND
 #define KOB_CONFIGURE_COMMAND "cmake"
-#endif
-#ifndef KOB_COPYRIGHT_YEAR
-#define KOB_COPYRIGHT_YEAR "2026"
 #endif
 
 namespace driver {
 
-const char* const version_string = KOB_VERSION_STRING;
-const char* const package_tag = "(KOB) ";
+const char* const version_string = KOB_VERSION_TEXT;
+const char* const package_tag = "(" KOB_RELEASE_LABEL ") ";
 const char* const configuration_command_line = KOB_CONFIGURE_COMMAND;
 const char* const thread_model = "posix";
 const char* const bug_report_url = KOB_BUG_REPORT_URL;
@@ -116,8 +111,7 @@ const char* const recommend_verbose_help_line =
 
 [[noreturn]] void print_line_and_exit(const char* text) {
   std::printf("%s\n", text);
-  std::fflush(stdout);
-  std::exit(0);
+  exit_after_query();
 }
 
 void print_bug_report_lines() {
@@ -222,8 +216,7 @@ void print_spec_list(FILE* stream) {
 void dump_specs_and_exit() {
   init_builtin_specs();
   print_spec_list(stdout);
-  std::fflush(stdout);
-  std::exit(0);
+  exit_after_query();
 }
 
 void print_usage(FILE* stream, bool verbose) {
@@ -246,7 +239,7 @@ void print_usage(FILE* stream, bool verbose) {
 
 void print_version(FILE* stream) {
   std::fprintf(stream, gettext("%s %s%s\n"), program_name, package_tag, version_string);
-  std::fprintf(stream, "Copyright %s %s The KOB Developers.\n", gettext("(C)"), KOB_COPYRIGHT_YEAR);
+  std::fprintf(stream, "Copyright %s %s The KOB Developers.\n", gettext("(C)"), KOB_RELEASE_YEAR);
   std::fputs(gettext("This is free software; see the source for copying conditions.  There is NO\n"
                      "warranty; not even for MERCHANTABILITY or FITNESS FOR A PARTICULAR "
                      "PURPOSE.\n\n"),
@@ -271,27 +264,27 @@ void print_configuration(FILE* stream) {
 
 int answer_queries() {
   if (answer_first_print_query()) {
-    std::fflush(stdout);
+    flush_standard_output();
     return 0;
   }
   if (help_requested) {
     print_usage(stdout, verbose_requested);
     if (!verbose_requested) {
       print_bug_report_lines();
-      std::fflush(stdout);
+      flush_standard_output();
       return 0;
     }
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    flush_standard_output();
   }
   if (version_requested) {
     print_version(stdout);
     if (!verbose_requested) {
-      std::fflush(stdout);
+      flush_standard_output();
       return 0;
     }
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    flush_standard_output();
   }
   if (verbose_requested) {
     print_configuration(stderr);

@@ -21,6 +21,7 @@
 
 #include "diagnostics/diagnostic.h"
 #include "driver/command.h"
+#include "driver/driver.h"
 #include "driver/environment.h"
 #include "driver/host_cpu.h"
 #include "driver/named_specs.h"
@@ -305,7 +306,7 @@ const char* find_plugindir_spec_function(int argc, const char**) {
 const char* print_asm_header_spec_function(int, const char**) {
   fputs(gettext("Assembler options\n=================\n\n"), stdout);
   fputs(gettext("Use \"-Wa,OPTION\" to pass \"OPTION\" to the assembler.\n\n"), stdout);
-  fflush(stdout);
+  flush_standard_output();
   return nullptr;
 }
 

@@ -4,11 +4,15 @@
 #include "driver/temp_queue.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <unordered_set>
 
 #include "diagnostics/diagnostic.h"
 #include "driver/spec_state.h"
@@ -35,11 +39,32 @@ namespace {
 // safe inside a handler, so removal failures stay silent there.
 volatile sig_atomic_t in_signal_handler = 0;
 
-bool queue_holds(const temp_file_queue* queue, const char* name) {
-  for (; queue; queue = queue->next)
-    if (std::strcmp(queue->name, name) == 0)
-      return true;
-  return false;
+// The running children. A fixed array, so that recording never moves what the handler
+// reads; a command line has one program per "|" stage, far fewer than this.
+constexpr int max_running_children = 256;
+volatile sig_atomic_t running_children[max_running_children];
+volatile sig_atomic_t running_child_count = 0;
+
+// kill and waitpid are both safe inside a signal handler.
+void stop_running_children(int signum) {
+  const int count = running_child_count;
+  for (int i = 0; i < count; i++)
+    kill(static_cast<pid_t>(running_children[i]), signum);
+  for (int i = 0; i < count; i++) {
+    int status;
+    while (waitpid(static_cast<pid_t>(running_children[i]), &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+// The names each queue holds, for the duplicate check when a name is recorded: walking the
+// list instead would make a run over many inputs quadratic. Only the driver's own code uses
+// these; the signal handler walks the lists. The views point at the nodes' names, which live
+// until the driver ends.
+std::unordered_set<std::string_view>& names_in(temp_file_queue* volatile& queue) {
+  static auto* always_names = new std::unordered_set<std::string_view>;
+  static auto* failure_names = new std::unordered_set<std::string_view>;
+  return &queue == &always_remove_queue ? *always_names : *failure_names;
 }
 
 // Nodes and names are never released: an emptied queue's nodes may still be walked by a
@@ -60,11 +85,11 @@ void push(temp_file_queue* volatile& queue, const char* name) {
 void queue_file_for_removal(const char* name, bool always, bool on_failure) {
   char* copy = strdup_or_exit(name);
   bool kept = false;
-  if (always && !queue_holds(always_remove_queue, name)) {
+  if (always && names_in(always_remove_queue).insert(copy).second) {
     push(always_remove_queue, copy);
     kept = true;
   }
-  if (on_failure && !queue_holds(failure_remove_queue, name)) {
+  if (on_failure && names_in(failure_remove_queue).insert(copy).second) {
     push(failure_remove_queue, copy);
     kept = true;
   }
@@ -87,6 +112,20 @@ void remove_queued_files(temp_file_queue* queue) {
 
 void empty_queue(temp_file_queue* volatile& queue) {
   queue = nullptr;
+  names_in(queue).clear();
+}
+
+void note_running_child(int pid) {
+  const int count = running_child_count;
+  if (pid <= 0 || count >= max_running_children)
+    return;
+  running_children[count] = pid;
+  std::atomic_signal_fence(std::memory_order_release);
+  running_child_count = count + 1;
+}
+
+void forget_running_children() {
+  running_child_count = 0;
 }
 
 void remove_queued_files_at_exit() {
@@ -97,6 +136,9 @@ void remove_queued_files_at_exit() {
 void on_fatal_signal(int signum) {
   in_signal_handler = 1;
   std::signal(signum, SIG_DFL);
+  // A signal sent to the driver alone (not its process group) reaches no child: pass it on
+  // and wait, so that no child writes a file after its removal below.
+  stop_running_children(signum);
   remove_queued_files(failure_remove_queue);
   remove_queued_files(always_remove_queue);
   empty_queue(always_remove_queue);

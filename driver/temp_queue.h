@@ -30,10 +30,17 @@ void remove_queued_files(temp_file_queue* queue);
 // Makes the queue empty (the nodes stay allocated).
 void empty_queue(temp_file_queue* volatile& queue);
 
+// The children of the command line being run, which the signal handler must stop before it
+// removes their files (a child that outlived the driver would write them again). execute
+// records each child it starts and forgets them all once it has waited for them.
+void note_running_child(int pid);
+void forget_running_children();
+
 // The exit handler: removes the always-remove files and empties that queue.
 void remove_queued_files_at_exit();
-// The handler for SIGINT, SIGHUP, SIGTERM and SIGPIPE: removes both queues' files, then dies
-// of the same signal with its default action.
+// The handler for SIGINT, SIGHUP, SIGTERM and SIGPIPE: passes the signal on to the children
+// still running and waits for them, removes both queues' files, then dies of the same signal
+// with its default action.
 void on_fatal_signal(int signum);
 
 } // namespace driver

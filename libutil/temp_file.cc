@@ -14,6 +14,15 @@ namespace {
 
 // The chosen directory with its trailing '/'. Single-threaded drivers: no lock.
 char* temp_dir_cache = nullptr;
+temp_file_failure_handler failure_handler = nullptr;
+
+[[noreturn]] void temp_file_failed(const char* dir, int error_number) {
+  if (failure_handler)
+    failure_handler(dir, error_number);
+  std::fprintf(stderr, "Cannot create temporary file in %s: %s\n", dir,
+               std::strerror(error_number));
+  std::abort();
+}
 
 // A candidate qualifies when it is set (and not empty), the process may read, write and
 // search it, and it really is a directory.
@@ -75,13 +84,18 @@ char* create_temporary_file(const char* prefix, const char* suffix) {
   // mkstemps replaces only the six X characters before the suffix and creates the file
   // with O_EXCL, so an existing file (or a planted link) is never reused.
   int fd = mkstemps(name, static_cast<int>(suffix_length));
-  if (fd < 0) {
-    std::fprintf(stderr, "Cannot create temporary file in %s: %s\n", dir, std::strerror(errno));
-    std::abort();
+  if (fd < 0)
+    temp_file_failed(dir, errno);
+  if (close(fd) != 0) {
+    const int error_number = errno;
+    unlink(name);
+    temp_file_failed(dir, error_number);
   }
-  if (close(fd) != 0)
-    std::abort();
   return name;
+}
+
+void set_temp_file_failure_handler(temp_file_failure_handler handler) {
+  failure_handler = handler;
 }
 
 char* new_temp_file(const char* suffix) {

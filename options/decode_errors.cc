@@ -9,15 +9,12 @@
 
 #include "diagnostics/context.h"
 #include "diagnostics/diagnostic.h"
+#include "kob_version.h"
 #include "libutil/check.h"
 #include "libutil/containers/spelling.h"
 #include "libutil/memory.h"
 
-#ifndef KOB_VERSION_MAJOR_TEXT
-#define KOB_VERSION_MAJOR_TEXT "16"
-#endif
-
-const char* const kob_version_string = KOB_VERSION_MAJOR_TEXT ".0.0 20261221 (kob)";
+const char* const kob_version_string = KOB_RELEASE_STRING;
 
 const char* candidates_list_and_hint(const char* argument, char** out_text,
                                      const auto_vec<const char*>& candidates) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diagnostics/context.h"
+#include "kob_version.h"
 #include "options/handler_test_support.h"
 
 namespace {
@@ -214,6 +215,9 @@ TEST(RecordString, ProducerText) {
   decode_command_line(argv.size(), argv.data(), 0x3fffff, &array, &count);
   char* p = producer_text("C++", array, count);
   EXPECT_EQ(std::string(p), std::string("C++ ") + kob_version_string + " ");
+  // The same release as --version and -dumpfullversion: number, date, label.
+  EXPECT_STREQ(kob_version_string,
+               KOB_VERSION_TEXT " " KOB_RELEASE_DATE " (" KOB_RELEASE_LABEL ")");
   free(p);
   free(array);
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "libutil/check.h"
 #include "libutil/containers/spelling.h"
@@ -133,8 +135,11 @@ void option_suggester::get_completions(const char* prefix, auto_vec<char*>* resu
     build_option_suggestions(prefix);
   KOB_CHECK(candidates_ != nullptr);
   size_t length = std::strlen(prefix);
+  // Two rows can yield the same spelling (a row's text and another row's prefix variant, as
+  // "--help" from "-fhelp"); a completion is offered once, where it first appears.
+  std::unordered_set<std::string_view> offered;
   for (const char* candidate : *candidates_) {
-    if (std::strncmp(candidate, prefix, length) != 0)
+    if (std::strncmp(candidate, prefix, length) != 0 || !offered.insert(candidate).second)
       continue;
     size_t size = std::strlen(candidate) + 2;
     char* completion = static_cast<char*>(malloc_or_exit(size));

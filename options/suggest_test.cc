@@ -6,6 +6,7 @@
 #include "options/option_table.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ TEST(Completion, Prefixes) {
   EXPECT_TRUE(contains(help, "--help="));
   for (const std::string& s : help)
     EXPECT_EQ(s.compare(0, 5, "--hel"), 0) << s;
+  // "-fhelp" and "-fhelp=" have "--help" and "--help=" among their variants: once each.
+  EXPECT_EQ(std::set<std::string>(help.begin(), help.end()).size(), help.size());
 
   // Variants are candidates too, so negative forms complete.
   std::vector<std::string> neg = completions("-fno-stack-prot");

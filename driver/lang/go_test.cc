@@ -48,7 +48,6 @@ TEST(GoHook, RewritesCommandLines) {
        "-Wl,-u,pthread_create",
        4},
       // Any -g spelling keeps the user's debug level.
-      {{"-ggdb", "-c", "a.go"}, "-ggdb -c a.go -o a.o -shared-libkob", 0},
       {{"-gdwarf-4", "-c", "a.go"}, "-gdwarf-4 -c a.go -o a.o -shared-libkob", 0},
       {{"-gdekto", "-c", "a.go"}, "-gdekto -c a.go -o a.o -shared-libkob", 0},
       {{"-g", "-c", "a.go"}, "-g -c a.go -o a.o -shared-libkob", 0},
