@@ -65,10 +65,16 @@ public:
       print_ruler();
       m_out.end_ruler();
     }
+    bool printed_span = false;
     for (size_t i = 0; i < m_layout.m_line_spans.size(); ++i) {
       const line_span& span = m_layout.m_line_spans[i];
-      if (options.show_line_numbers && i > 0)
+      // A span whose lines are all past the end of the file (or unreadable) shows nothing:
+      // no heading, no gap and no empty span element.
+      if (!has_readable_line(span))
+        continue;
+      if (options.show_line_numbers && printed_span)
         m_out.span_gap(m_layout.m_linenum_width);
+      printed_span = true;
       m_out.begin_span();
       if (!options.show_line_numbers &&
           (i > 0 || (m_layout.m_primary.line > 0 &&
@@ -93,6 +99,16 @@ public:
 
 private:
   void end_line() { m_out.end_line(); }
+
+  bool has_readable_line(const line_span& span) const {
+    for (uint32_t row = span.first; row <= span.last && row != 0; ++row) {
+      if (read_line_num(m_layout.m_file_cache, m_layout.m_primary.file, row).data)
+        return true;
+      if (row == UINT32_MAX)
+        break;
+    }
+    return false;
+  }
 
   void start_annotation_line(margin_kind kind, const char* content_class = "annotation") {
     m_out.start_row();
