@@ -89,11 +89,15 @@ void check_json(const std::vector<std::string>& pieces, uint8_t shape) {
   for (size_t i = 0; i < pieces.size(); ++i)
     if (valid_utf8(pieces[i]) && read[i].get<std::string>() != pieces[i])
       abort();
+  // Distinct keys that are not UTF-8 may read back as one (both U+FFFD).
+  for (const std::string& key : keys)
+    if (!valid_utf8(key))
+      return;
   if (parsed.size() != keys.size() + 1)
     abort();
-  size_t index = 1;
+  size_t index = 0;
   for (auto it = std::next(parsed.begin()); it != parsed.end(); ++it, ++index)
-    if (valid_utf8(keys[index - 1]) && it.key() != keys[index - 1])
+    if (it.key() != keys[index])
       abort();
 }
 
