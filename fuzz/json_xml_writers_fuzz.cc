@@ -104,8 +104,8 @@ void check_json(const std::vector<std::string>& pieces, uint8_t shape) {
 // ---- XML ----
 
 struct xml_reading {
-  std::string text;                     // all character data, in order
-  std::vector<std::string> attributes;  // values of the "v" attributes, in order
+  std::string text;                    // all character data, in order
+  std::vector<std::string> attributes; // values of the "v" attributes, in order
 };
 
 void XMLCALL on_start(void* data, const XML_Char*, const XML_Char** attrs) {
