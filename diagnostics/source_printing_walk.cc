@@ -68,21 +68,22 @@ public:
     bool printed_span = false;
     for (size_t i = 0; i < m_layout.m_line_spans.size(); ++i) {
       const line_span& span = m_layout.m_line_spans[i];
-      // A span whose lines are all past the end of the file (or unreadable) shows nothing:
-      // no heading, no gap and no empty span element.
-      if (!has_readable_line(span))
-        continue;
-      if (options.show_line_numbers && printed_span)
-        m_out.span_gap(m_layout.m_linenum_width);
-      printed_span = true;
-      m_out.begin_span();
-      if (!options.show_line_numbers &&
-          (i > 0 || (m_layout.m_primary.line > 0 &&
-                     static_cast<uint32_t>(m_layout.m_primary.line) > span.last)))
-        m_out.span_heading(policy, m_layout.get_expanded_location(span));
+      // A span opens at its first readable line: one whose lines all lie past the end of
+      // the file shows nothing, no gap, no heading and no empty span element.
+      bool opened = false;
       for (uint32_t row = span.first; row <= span.last && row != 0; ++row) {
         text_span line = read_line_num(m_layout.m_file_cache, m_layout.m_primary.file, row);
         if (line.data) {
+          if (!opened) {
+            if (options.show_line_numbers && printed_span)
+              m_out.span_gap(m_layout.m_linenum_width);
+            m_out.begin_span();
+            if (!options.show_line_numbers &&
+                (i > 0 || (m_layout.m_primary.line > 0 &&
+                           static_cast<uint32_t>(m_layout.m_primary.line) > span.last)))
+              m_out.span_heading(policy, m_layout.get_expanded_location(span));
+            opened = printed_span = true;
+          }
           m_out.begin_row_group();
           print_line(row, line);
           m_out.end_row_group();
@@ -90,7 +91,8 @@ public:
         if (row == UINT32_MAX)
           break;
       }
-      m_out.end_span();
+      if (opened)
+        m_out.end_span();
     }
     if (effect_info)
       effect_info->trailing_out_edge_column = m_link_rhs_column;
@@ -99,16 +101,6 @@ public:
 
 private:
   void end_line() { m_out.end_line(); }
-
-  bool has_readable_line(const line_span& span) const {
-    for (uint32_t row = span.first; row <= span.last && row != 0; ++row) {
-      if (read_line_num(m_layout.m_file_cache, m_layout.m_primary.file, row).data)
-        return true;
-      if (row == UINT32_MAX)
-        break;
-    }
-    return false;
-  }
 
   void start_annotation_line(margin_kind kind, const char* content_class = "annotation") {
     m_out.start_row();
