@@ -4,7 +4,7 @@
 // that is already valid (UTF-8, and for XML free of forbidden characters) must read back
 // unchanged.
 //
-// The input is split at 0xFE bytes into pieces; the first byte picks the shape (nesting,
+// The input is split at 0xFE bytes into fields; the first byte picks the shape (nesting,
 // formatted or compact, indentation, whitespace preservation).
 #include <cstddef>
 #include <cstdint>
@@ -24,15 +24,15 @@
 
 namespace {
 
-std::vector<std::string> split_pieces(const uint8_t* data, size_t size) {
-  std::vector<std::string> pieces(1);
+std::vector<std::string> split_fields(const uint8_t* data, size_t size) {
+  std::vector<std::string> fields(1);
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == 0xFE)
-      pieces.emplace_back();
+      fields.emplace_back();
     else
-      pieces.back().push_back(static_cast<char>(data[i]));
+      fields.back().push_back(static_cast<char>(data[i]));
   }
-  return pieces;
+  return fields;
 }
 
 bool valid_utf8(const std::string& s) {
@@ -57,20 +57,20 @@ bool plain_xml_text(const std::string& s) {
 
 // ---- JSON ----
 
-void check_json(const std::vector<std::string>& pieces, uint8_t shape) {
+void check_json(const std::vector<std::string>& fields, uint8_t shape) {
   json::object root;
   auto list = std::make_unique<json::array>();
-  for (const std::string& piece : pieces)
-    list->append(std::make_unique<json::string>(piece.data(), piece.size()));
+  for (const std::string& field : fields)
+    list->append(std::make_unique<json::string>(field.data(), field.size()));
   root.set("list", std::move(list));
   // Keys are NUL-terminated texts.
   std::vector<std::string> keys;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    std::string key = pieces[i].c_str();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    std::string key = fields[i].c_str();
     if (key.empty() || key == "list" || root.get(key.c_str()))
       continue;
     auto inner = std::make_unique<json::object>();
-    inner->set_string(key.c_str(), pieces[(i + 1) % pieces.size()].c_str());
+    inner->set_string(key.c_str(), fields[(i + 1) % fields.size()].c_str());
     root.set(key.c_str(), std::move(inner));
     keys.push_back(key);
   }
@@ -84,10 +84,10 @@ void check_json(const std::vector<std::string>& pieces, uint8_t shape) {
     abort();
 
   const auto& read = parsed["list"];
-  if (!read.is_array() || read.size() != pieces.size())
+  if (!read.is_array() || read.size() != fields.size())
     abort();
-  for (size_t i = 0; i < pieces.size(); ++i)
-    if (valid_utf8(pieces[i]) && read[i].get<std::string>() != pieces[i])
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (valid_utf8(fields[i]) && read[i].get<std::string>() != fields[i])
       abort();
   // Distinct keys that are not UTF-8 may read back as one (both U+FFFD).
   for (const std::string& key : keys)
@@ -119,29 +119,29 @@ void XMLCALL on_text(void* data, const XML_Char* s, int len) {
   static_cast<xml_reading*>(data)->text.append(s, static_cast<size_t>(len));
 }
 
-void check_xml(const std::vector<std::string>& pieces, uint8_t shape) {
+void check_xml(const std::vector<std::string>& fields, uint8_t shape) {
   xml::document doc;
   auto root = std::make_unique<xml::element>("root", false);
   xml::printer xp(*root, true);
   std::vector<std::string> texts, values;
   bool indent = (shape & 0x10) != 0;
   int depth = 0;
-  for (size_t i = 0; i < pieces.size(); ++i) {
+  for (size_t i = 0; i < fields.size(); ++i) {
     // Texts stop at a NUL, as every text the tree holds does.
-    std::string piece = pieces[i].c_str();
+    std::string field = fields[i].c_str();
     switch ((shape + i) % 4) {
     case 0:
       xp.push_tag("e", (shape & 0x20) != 0);
-      xp.set_attr("v", piece);
-      values.push_back(piece);
+      xp.set_attr("v", field);
+      values.push_back(field);
       ++depth;
       break;
     case 1:
-      xp.add_text(piece);
-      texts.push_back(piece);
+      xp.add_text(field);
+      texts.push_back(field);
       break;
     case 2:
-      root->add_comment(piece);
+      root->add_comment(field);
       break;
     default:
       if (depth > 0) {
@@ -193,8 +193,8 @@ void check_xml(const std::vector<std::string>& pieces, uint8_t shape) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 4096)
     return 0;
-  std::vector<std::string> pieces = split_pieces(data + 1, size - 1);
-  check_json(pieces, data[0]);
-  check_xml(pieces, data[0]);
+  std::vector<std::string> fields = split_fields(data + 1, size - 1);
+  check_json(fields, data[0]);
+  check_xml(fields, data[0]);
   return 0;
 }
