@@ -69,10 +69,12 @@ void print_range_events(xml::printer& xp, context& ctx, const paths::event_range
     if (exploc.file && read_line_num(&ctx.get_file_cache(), exploc.file,
                                      static_cast<size_t>(exploc.line > 0 ? exploc.line : 0))
                            .data) {
-      // The ranged location belongs to the range; the quote only reads it.
-      maybe_show_locus_as_html(ctx, const_cast<ranged_location*>(&range.m_richloc),
-                               ctx.m_source_printing, kind_path, xp, effect_info, label_writer);
-      return;
+      // The ranged location belongs to the range; the quote only reads it. When nothing
+      // is quoted (quoting off, or a repeat), the events are listed one by one below, so
+      // that their descriptions are not lost.
+      if (maybe_show_locus_as_html(ctx, const_cast<ranged_location*>(&range.m_richloc),
+                                   ctx.m_source_printing, kind_path, xp, effect_info, label_writer))
+        return;
     }
   }
   for (unsigned i = range.m_start_idx; i <= range.m_end_idx; ++i) {

@@ -182,20 +182,21 @@ void print_source_lines_as_html(const source_print_policy& policy, xml::printer&
   walk_source_layout(layout, policy, writer, effect_info);
 }
 
-void maybe_show_locus_as_html(context& ctx, ranged_location* richloc,
+bool maybe_show_locus_as_html(context& ctx, ranged_location* richloc,
                               const source_printing_options& options, diagnostic_kind kind,
                               xml::printer& xp, source_effect_info* effect_info,
                               html_label_writer* label_writer) {
   location_t loc = ranged_location_get_loc(richloc, 0);
   if (!options.enabled || loc <= BUILTINS_LOCATION)
-    return;
+    return false;
   const location_range_entry* first = ranged_location_get_range(richloc, 0);
   if (loc == ctx.m_last_location && richloc->num_fixits == 0 && richloc->num_ranges == 1 &&
       !(first && first->label))
-    return;
+    return false;
   ctx.m_last_location = loc;
   print_source_lines_as_html(source_print_policy_init(ctx, options), xp, richloc, kind, effect_info,
                              label_writer);
+  return true;
 }
 
 } // namespace diagnostics

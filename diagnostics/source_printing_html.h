@@ -25,8 +25,8 @@ void print_source_lines_as_html(const source_print_policy& policy, xml::printer&
                                 source_effect_info* effect_info, html_label_writer* label_writer);
 
 // The context's HTML quoting step: quotes unless disabled, at no location, or a repeat of
-// the last quoted location with nothing new to show.
-void maybe_show_locus_as_html(context& ctx, ranged_location* richloc,
+// the last quoted location with nothing new to show. Answers whether it quoted.
+bool maybe_show_locus_as_html(context& ctx, ranged_location* richloc,
                               const source_printing_options& options, diagnostic_kind kind,
                               xml::printer& xp, source_effect_info* effect_info,
                               html_label_writer* label_writer);

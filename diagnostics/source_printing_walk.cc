@@ -65,18 +65,25 @@ public:
       print_ruler();
       m_out.end_ruler();
     }
+    bool printed_span = false;
     for (size_t i = 0; i < m_layout.m_line_spans.size(); ++i) {
       const line_span& span = m_layout.m_line_spans[i];
-      if (options.show_line_numbers && i > 0)
-        m_out.span_gap(m_layout.m_linenum_width);
-      m_out.begin_span();
-      if (!options.show_line_numbers &&
-          (i > 0 || (m_layout.m_primary.line > 0 &&
-                     static_cast<uint32_t>(m_layout.m_primary.line) > span.last)))
-        m_out.span_heading(policy, m_layout.get_expanded_location(span));
+      // A span opens at its first readable line: one whose lines all lie past the end of
+      // the file shows nothing, no gap, no heading and no empty span element.
+      bool opened = false;
       for (uint32_t row = span.first; row <= span.last && row != 0; ++row) {
         text_span line = read_line_num(m_layout.m_file_cache, m_layout.m_primary.file, row);
         if (line.data) {
+          if (!opened) {
+            if (options.show_line_numbers && printed_span)
+              m_out.span_gap(m_layout.m_linenum_width);
+            m_out.begin_span();
+            if (!options.show_line_numbers &&
+                (i > 0 || (m_layout.m_primary.line > 0 &&
+                           static_cast<uint32_t>(m_layout.m_primary.line) > span.last)))
+              m_out.span_heading(policy, m_layout.get_expanded_location(span));
+            opened = printed_span = true;
+          }
           m_out.begin_row_group();
           print_line(row, line);
           m_out.end_row_group();
@@ -84,7 +91,8 @@ public:
         if (row == UINT32_MAX)
           break;
       }
-      m_out.end_span();
+      if (opened)
+        m_out.end_span();
     }
     if (effect_info)
       effect_info->trailing_out_edge_column = m_link_rhs_column;

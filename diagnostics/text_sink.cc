@@ -365,6 +365,9 @@ void text_sink::print_include_chain(location_t where) {
   m_last_module = map;
   if (include_already_reported(map))
     return;
+  // The chain stands on lines of its own: whatever prefix the previous diagnostic left on
+  // the printer must not start them.
+  char* saved_prefix = pp_release_prefix(m_printer);
   bool show_color = m_printer->m_show_color;
   bool first = true, need_include = true, was_module = map->reason == LC_MODULE;
   // Each step moves to the includer, whose start lies before the included map's, so the
@@ -398,6 +401,7 @@ void text_sink::print_include_chain(location_t where) {
   }
   pp_append_string(m_printer, ":");
   pp_append_newline(m_printer);
+  m_printer->prefix = saved_prefix;
 }
 
 void text_sink::append_note_line(location_t where, const char* gmsgid, ...) {

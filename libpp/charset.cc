@@ -568,13 +568,25 @@ bool translate_string(cpp_processor* reader, const cpp_string* in, cpp_string* o
   return true;
 }
 
+size_t valid_utf8_char_length(const uint8_t* bytes, size_t length, cppchar_t* code_point) {
+  if (length == 0 || *bytes >= 0xF5)
+    return 0;
+  const uint8_t* cursor = bytes;
+  cppchar_t c;
+  if (decode_utf8_char(&cursor, &length, &c) != 0 || c > 0x10FFFF)
+    return 0;
+  *code_point = c;
+  return static_cast<size_t>(cursor - bytes);
+}
+
 bool valid_utf8_buffer(const uint8_t* bytes, size_t length) {
   while (length != 0) {
-    if (*bytes >= 0xF5)
-      return false;
     cppchar_t c;
-    if (decode_utf8_char(&bytes, &length, &c) != 0 || c > 0x10FFFF)
+    size_t n = valid_utf8_char_length(bytes, length, &c);
+    if (n == 0)
       return false;
+    bytes += n;
+    length -= n;
   }
   return true;
 }

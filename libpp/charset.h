@@ -116,3 +116,6 @@ bool translate_string(cpp_processor* reader, const cpp_string* in, cpp_string* o
 
 // Whether the run is entirely valid UTF-8 of at most U+10FFFF (an empty run is).
 bool valid_utf8_buffer(const uint8_t* bytes, size_t length);
+// The length of the one valid UTF-8 character of at most U+10FFFF at the start of the run
+// (1 to 4), with its code point; 0 when the run is empty or starts with anything else.
+size_t valid_utf8_char_length(const uint8_t* bytes, size_t length, cppchar_t* code_point);

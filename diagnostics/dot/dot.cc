@@ -3,6 +3,7 @@
 #include "diagnostics/dot/dot.h"
 
 #include "diagnostics/xml/xml.h"
+#include "libpp/charset.h"
 #include "libpp/pretty-print/pretty_print.h"
 #include "libutil/check.h"
 
@@ -99,8 +100,22 @@ void id::print(writer& w) const {
       }
       if (m_str[i] == '"')
         w.write_character('\\');
-      w.write_character(m_str[i]);
-      i++;
+      // dot copies a control character into its SVG, where an XML reader stops at it, and
+      // reads a stray byte as Latin-1 with a warning: both go in as visible escapes.
+      const auto* at = reinterpret_cast<const uint8_t*>(m_str.data() + i);
+      cppchar_t code_point;
+      size_t n = valid_utf8_char_length(at, m_str.size() - i, &code_point);
+      char escape[16];
+      if (n == 0 ||
+          (code_point < 0x20 && code_point != '\t' && code_point != '\n' && code_point != '\r')) {
+        std::snprintf(escape, sizeof escape, n == 0 ? "<%02x>" : "<U+%04X>", *at);
+        w.write_string(escape);
+        i++;
+        continue;
+      }
+      for (size_t k = 0; k < n; k++)
+        w.write_character(m_str[i + k]);
+      i += n;
     }
     w.write_character('"');
     return;

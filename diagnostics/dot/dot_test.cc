@@ -41,6 +41,12 @@ TEST(DotId, QuotingRule) {
       {"x\\", "\"x\\\\\""},
       {"a\\\"b", "\"a\\\\\\\"b\""},
       {"\\\\\"", "\"\\\\\\\\\\\"\""},
+      // control characters and stray bytes as visible escapes: dot would copy the former
+      // into its SVG, where they stop an XML reader
+      {"a\x01"
+       "b\x1b[m\tc",
+       "\"a<U+0001>b<U+001B>[m\tc\""},
+      {"x\xffy\xc3", "\"x<ff>y<c3>\""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(print(dot::id(c.in)), c.out) << "id text: " << c.in;

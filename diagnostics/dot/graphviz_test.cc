@@ -151,6 +151,11 @@ TEST(GraphvizRealDot, SvgParsesAsXml) {
   auto n = std::make_unique<dot::node_stmt>(dot::id("n"));
   n->set_label("x\\\" URL=\"javascript:1\" y=\"\\");
   hostile.add_stmt(std::move(n));
+  // control characters and stray bytes reach the SVG as escapes that XML allows
+  auto m = std::make_unique<dot::node_stmt>(dot::id("m"));
+  m->set_label("ctl\x01\x1b"
+               "byte\xff");
+  hostile.add_stmt(std::move(m));
   auto hostile_svg = dot::make_svg_document_buffer_from_graph(hostile);
   ASSERT_TRUE(hostile_svg);
   EXPECT_EQ(std::string(raw_text(*hostile_svg)).find("href"), std::string::npos);
@@ -158,20 +163,22 @@ TEST(GraphvizRealDot, SvgParsesAsXml) {
   if (find_on_path("xmllint").empty())
     GTEST_SKIP() << "xmllint is not installed (package libxml2-utils)";
   // The kept text lacks the XML declaration, which is optional, so it parses on its own.
-  char name[] = "/tmp/kob-dot-svg-XXXXXX";
-  int fd = mkstemp(name);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, svg.data(), svg.size()), static_cast<ssize_t>(svg.size()));
-  close(fd);
-  pipeline_holder lint(0, "xmllint", nullptr);
-  int err = 0;
-  const char* errmsg = lint.run(PEX_SEARCH_PATH | PEX_LAST_PROGRAM, "xmllint",
-                                {"xmllint", "--noout", "--nonet", name}, nullptr, nullptr, &err);
-  ASSERT_EQ(errmsg, nullptr);
-  int status = -1;
-  ASSERT_TRUE(pipeline_get_status(lint.get(), 1, &status));
-  unlink(name);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xmllint status " << status;
+  for (const std::string& text : {svg, std::string(raw_text(*hostile_svg))}) {
+    char name[] = "/tmp/kob-dot-svg-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    pipeline_holder lint(0, "xmllint", nullptr);
+    int err = 0;
+    const char* errmsg = lint.run(PEX_SEARCH_PATH | PEX_LAST_PROGRAM, "xmllint",
+                                  {"xmllint", "--noout", "--nonet", name}, nullptr, nullptr, &err);
+    ASSERT_EQ(errmsg, nullptr);
+    int status = -1;
+    ASSERT_TRUE(pipeline_get_status(lint.get(), 1, &status));
+    unlink(name);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xmllint status " << status;
+  }
 }
 
 TEST(ReadAllOfFile, WholeStreamAcrossChunks) {

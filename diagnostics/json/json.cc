@@ -2,7 +2,7 @@
 // the SARIF writer to key maps by value.
 #include "diagnostics/json/json.h"
 
-
+#include "libpp/charset.h"
 #include "libpp/pretty-print/pretty_print.h"
 #include "libutil/check.h"
 #include "libutil/containers/open_hash.h"
@@ -99,8 +99,20 @@ void print_escaped_string(pretty_printer* pp, const char* bytes, size_t length) 
         char escape[8];
         std::snprintf(escape, sizeof escape, "\\u%04x", c);
         pp_append_string(pp, escape);
-      } else {
+      } else if (c < 0x80) {
         pp_append_char(pp, c);
+      } else {
+        // Messages and file names may hold bytes in another encoding; JSON text is UTF-8,
+        // so each byte that starts no valid character becomes U+FFFD.
+        const auto* at = reinterpret_cast<const uint8_t*>(bytes + i);
+        cppchar_t code_point;
+        size_t n = valid_utf8_char_length(at, length - i, &code_point);
+        if (n == 0) {
+          pp_append_string(pp, "\xEF\xBF\xBD");
+        } else {
+          pp_append_bytes(pp, bytes + i, n);
+          i += n - 1;
+        }
       }
       break;
     }

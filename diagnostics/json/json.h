@@ -117,8 +117,9 @@ private:
   void release();
 };
 
-// Writes bytes as a JSON string literal: quote, escapes for '"', '\\', \b \f \n \r \t and
-// NUL ("\0"), every other byte raw (UTF-8 passes through), quote.
+// Writes bytes as a JSON string literal: quote, escapes for '"', '\\', \b \f \n \r \t, a
+// \u escape for every other control byte (NUL included), valid UTF-8 as it is and U+FFFD
+// for each byte that starts no valid character, quote. The literal is always valid JSON.
 void print_escaped_string(pretty_printer* pp, const char* bytes, size_t length);
 
 class value {

@@ -117,8 +117,15 @@ TEST(JsonPrint, StringEscapes) {
       {std::string("a\0b", 3), "\"a\\u0000b\""},
       {"\x01\x1f\x7f", "\"\\u0001\\u001f\x7f\""},
       {"\xc3\xa9\xe2\x82\xac", "\"\xc3\xa9\xe2\x82\xac\""},
-      {"\xff", "\"\xff\""},
       {"/", "\"/\""},
+      // JSON text is UTF-8: each byte that starts no valid character is U+FFFD
+      {"\xff", "\"\xef\xbf\xbd\""},
+      {"a\xc3(", "\"a\xef\xbf\xbd(\""},
+      {"\xe2\x82", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""}, // a surrogate
+      {"\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},                 // overlong "/"
+      {"\xf4\x90\x80\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
   };
   for (const auto& c : cases) {
     json::string s(c.in.data(), c.in.size());

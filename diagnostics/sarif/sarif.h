@@ -356,6 +356,11 @@ private:
   int32_t m_fd;
 };
 
+// The "uri" of a file name: a valid URI reference with every byte but the unreserved
+// characters and "/" percent-encoded; an absolute name becomes a "file://" URI, a relative
+// one stays relative (its base is "PWD").
+std::string file_name_to_uri(const char* name);
+
 // Makes the context's SARIF entry points (init_sarif_stderr, init_sarif_file) use this
 // writer; programs call it once at start-up.
 void register_sarif_output();

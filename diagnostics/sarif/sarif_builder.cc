@@ -1256,14 +1256,36 @@ sarif_builder::make_physical_location_object(location_t loc, diagnostic_artifact
   get_or_create_artifact(exloc.file, role, true);
   if (auto region = make_region_object(loc, column_override))
     phys->set("region", std::move(region));
-  if (auto context_region = make_context_region_object(loc, escaped_from))
-    phys->set("contextRegion", std::move(context_region));
+  // A reader requires the context region to be larger than the region: a region without
+  // columns already covers its whole lines, which is all a context region could.
+  const json::value* region = phys->get("region");
+  const json::object* written = region ? region->as_object() : nullptr;
+  if (written && (written->get("startColumn") || written->get("endColumn")))
+    if (auto context_region = make_context_region_object(loc, escaped_from))
+      phys->set("contextRegion", std::move(context_region));
   return phys;
+}
+
+std::string file_name_to_uri(const char* name) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = name[0] == '/' ? "file://" : "";
+  for (const char* p = name; *p; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~' || c == '/') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
 }
 
 std::unique_ptr<json::object> sarif_builder::make_artifact_location_object(const char* filename) {
   auto loc = new_object();
-  loc->set_string("uri", filename);
+  loc->set_string("uri", file_name_to_uri(filename).c_str());
   if (filename[0] != '/') {
     loc->set_string("uriBaseId", "PWD");
     m_seen_any_relative_paths = true;
@@ -1276,8 +1298,8 @@ std::unique_ptr<json::object> sarif_builder::make_artifact_location_object_for_p
   const char* pwd = get_working_directory();
   if (!pwd)
     return loc;
-  std::string uri = "file://";
-  uri += pwd;
+  // The working directory is absolute, so this is a "file://" URI.
+  std::string uri = file_name_to_uri(pwd);
   if (uri.back() != '/')
     uri += '/';
   loc->set_string("uri", uri.c_str());

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -221,14 +222,74 @@ TEST_F(Sarif, IncludeChainBecomesRelatedLocation) {
   inform(in_header, "again in the header");
   global_context->end_group();
   std::string log = finish_and_read();
-  // An absolute name has no base.
-  expect_contains(log, "{\"uri\": \"/abs/header.h\"}");
+  // An absolute name is a file URI with no base.
+  expect_contains(log, "{\"uri\": \"file:///abs/header.h\"}");
+  // The include point has a line and no column: its region is all a context region
+  // could say, so there is none.
+  expect_contains(log, "\"region\": {\"startLine\": 4}}");
   expect_contains(log, "\"relationships\": [{\"target\": 1, \"kinds\": [\"isIncludedBy\"]}]");
   expect_contains(log, "\"relationships\": [{\"target\": 0, \"kinds\": [\"includes\"]}");
   // One related location for the #include line, besides the note.
   size_t first = log.find("\"startLine\": 4");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(log.find("\"region\": {\"startLine\": 4", first + 1), std::string::npos);
+}
+
+// The inverse of the percent-encoding, as a reader applies it.
+std::string decode_uri(const std::string& uri) {
+  std::string name;
+  for (size_t i = 0; i < uri.size(); ++i) {
+    if (uri[i] == '%' && i + 2 < uri.size()) {
+      name += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      name += uri[i];
+    }
+  }
+  return name;
+}
+
+// Whether the text is a URI reference made only of unreserved characters, "/", ":" after
+// the scheme, and well-formed percent-encodings.
+bool plain_uri_reference(const std::string& uri) {
+  size_t start = uri.rfind("file://", 0) == 0 ? 7 : 0;
+  for (size_t i = start; i < uri.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(uri[i]);
+    if (std::isalnum(c) || std::strchr("-._~/", c))
+      continue;
+    if (c == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
+      i += 2;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+TEST(SarifUri, FileNamesRoundTrip) {
+  struct {
+    const char* name;
+    const char* uri;
+  } cases[] = {
+      {"/src/demo.c", "file:///src/demo.c"},
+      {"demo.c", "demo.c"},
+      {"sub dir/a b.c", "sub%20dir/a%20b.c"},
+      {"100%.c", "100%25.c"},
+      {"/tmp/#1.c", "file:///tmp/%231.c"},
+      {"c:d.c", "c%3Ad.c"}, // a colon in the first segment would read as a scheme
+      {"caf\xc3\xa9.c", "caf%C3%A9.c"},
+      {"/x/\xff?.c", "file:///x/%FF%3F.c"},
+      {"~user/a_b-c.d", "~user/a_b-c.d"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string uri = file_name_to_uri(c.name);
+    EXPECT_EQ(uri, c.uri) << c.name;
+    EXPECT_TRUE(plain_uri_reference(uri)) << uri;
+    std::string path = uri.rfind("file://", 0) == 0 ? uri.substr(7) : uri;
+    EXPECT_EQ(decode_uri(path), c.name) << uri;
+  }
 }
 
 // A two-event path on one thread; the second event's description is plain text.

@@ -1,15 +1,29 @@
 // Writing XML trees as text, and the element stack of xml::printer.
 #include "diagnostics/xml/xml.h"
 
+#include "libpp/charset.h"
 #include "libpp/pretty-print/pretty_print.h"
 #include "libutil/check.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 namespace xml {
 
+// Text from outside (messages, file names, source lines) may hold characters that XML 1.0
+// forbids or bytes that are not UTF-8; either would stop a reader at that point. They are
+// written as the visible escapes that the text sink uses, "<U+0001>" for a character and
+// "<80>" for a stray byte.
 void write_escaped_text(pretty_printer* pp, const char* text) {
   KOB_CHECK(text);
-  for (const char* p = text; *p; p++) {
-    switch (*p) {
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  size_t left = std::strlen(text);
+  char escape[24];
+  while (left > 0) {
+    uint8_t c = *p;
+    size_t n = 1;
+    switch (c) {
     case '"':
       pp_append_string(pp, "&quot;");
       break;
@@ -25,10 +39,35 @@ void write_escaped_text(pretty_printer* pp, const char* text) {
     case '>':
       pp_append_string(pp, "&gt;");
       break;
+    case '\t':
+    case '\n':
+    case '\r':
+      pp_append_char(pp, c);
+      break;
     default:
-      pp_append_char(pp, static_cast<unsigned char>(*p));
+      if (c < 0x20) {
+        std::snprintf(escape, sizeof escape, "&lt;U+%04X&gt;", c);
+        pp_append_string(pp, escape);
+      } else if (c < 0x80) {
+        pp_append_char(pp, c);
+      } else {
+        cppchar_t code_point;
+        n = valid_utf8_char_length(p, left, &code_point);
+        if (n == 0) {
+          n = 1;
+          std::snprintf(escape, sizeof escape, "&lt;%02x&gt;", c);
+          pp_append_string(pp, escape);
+        } else if (code_point == 0xFFFE || code_point == 0xFFFF) {
+          std::snprintf(escape, sizeof escape, "&lt;U+%04X&gt;", code_point);
+          pp_append_string(pp, escape);
+        } else {
+          pp_append_bytes(pp, reinterpret_cast<const char*>(p), n);
+        }
+      }
       break;
     }
+    p += n;
+    left -= n;
   }
 }
 
@@ -84,7 +123,14 @@ void raw::write_as_xml(pretty_printer* pp, int, bool) const {
 void comment::write_as_xml(pretty_printer* pp, int depth, bool indent) const {
   write_indent(pp, depth, indent);
   pp_append_string(pp, "<!-- ");
-  write_escaped_text(pp, m_str.c_str());
+  // A comment may not hold "--": a blank goes between two hyphens.
+  std::string text;
+  for (char c : m_str) {
+    if (c == '-' && !text.empty() && text.back() == '-')
+      text += ' ';
+    text += c;
+  }
+  write_escaped_text(pp, text.c_str());
   pp_append_string(pp, " -->");
   if (indent)
     pp_append_newline(pp);

@@ -17,7 +17,9 @@ namespace xml {
 class text;
 class element;
 
-// Writes text with '"', '&', '\'', '<' and '>' as entity references; other bytes unchanged.
+// Writes text with '"', '&', '\'', '<' and '>' as entity references, a character that XML 1.0
+// forbids as "<U+XXXX>" and a byte that starts no valid UTF-8 character as "<XX>" (both
+// escaped in turn), everything else unchanged.
 void write_escaped_text(pretty_printer* pp, const char* text);
 
 class node {

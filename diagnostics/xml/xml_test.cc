@@ -103,8 +103,14 @@ TEST(XmlWrite, Escaping) {
   } cases[] = {
       {"a<b&c'd", "a&lt;b&amp;c&apos;d"},
       {"\"x\" > y", "&quot;x&quot; &gt; y"},
-      {"\xc3\xa9\x01", "\xc3\xa9\x01"},
       {"", ""},
+      {"\t\n\r\x7f", "\t\n\r\x7f"},
+      // characters XML 1.0 forbids and bytes that are not UTF-8 become visible escapes
+      {"\xc3\xa9\x01", "\xc3\xa9&lt;U+0001&gt;"},
+      {"a\x1b[2Jb", "a&lt;U+001B&gt;[2Jb"},
+      {"\xff\xc3", "&lt;ff&gt;&lt;c3&gt;"},
+      {"\xef\xbf\xbe\xef\xbf\xbd", "&lt;U+FFFE&gt;\xef\xbf\xbd"},
+      {"\xed\xa0\x80", "&lt;ed&gt;&lt;a0&gt;&lt;80&gt;"},
   };
   for (const auto& c : cases) {
     pretty_printer pp;
@@ -115,8 +121,9 @@ TEST(XmlWrite, Escaping) {
   a.set_attr("title", "<&'\">");
   a.add_text("1 < 2");
   a.add_comment("c & d");
-  EXPECT_EQ(write(a, 0, false),
-            "<a title=\"&lt;&amp;&apos;&quot;&gt;\">1 &lt; 2<!-- c &amp; d --></a>");
+  a.add_comment("x--y-");
+  EXPECT_EQ(write(a, 0, false), "<a title=\"&lt;&amp;&apos;&quot;&gt;\">1 &lt; 2<!-- c &amp; d "
+                                "--><!-- x- -y- --></a>");
 }
 
 TEST(XmlElement, AttributeOrderIsFirstSetting) {

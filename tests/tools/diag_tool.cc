@@ -30,8 +30,12 @@
 //                               the definition)   sysfile=NAME (enter a system header)
 //   finish-check-fail   (the context is finished, then a check fails)
 //   dump-locations      (the dump of the whole location space, on standard output)
+// Output formats, as the drivers take them (a spec without file= names its output after
+// the first file= given before it, as the main input):
+//   -fdiagnostics-add-output=SPEC  -fdiagnostics-set-output=SPEC
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/macro_unwinding.h"
+#include "diagnostics/sarif/sarif.h"
 #include "diagnostics/sink.h"
 #include "diagnostics/text_sink.h"
 #include "libpp/line-map/line_map_dump.h"
@@ -39,6 +43,7 @@
 #include "libpp/pretty-print/intl.h"
 #include "libutil/check.h"
 #include "libutil/memory.h"
+#include "options/diagnostic_output_options.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +59,7 @@ namespace {
 
 constexpr int number_of_options = 200;
 
-class tool_options : public option_state_provider {
+class tool_options : public diagnostics::option_state_provider {
 public:
   std::set<int> disabled;
   int32_t option_enabled_state(int32_t option_id) const override {
@@ -188,6 +193,13 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "check-fail-early") == 0)
     nested_check_failure(1);
   ctx.initialize(number_of_options);
+  register_sarif_output();
+  // The output-spec handlers make their sinks over the line table, which exists from the
+  // start; file= adds its maps.
+  line_table_init(&table, BUILTINS_LOCATION);
+  line_table = &table;
+  option_values values{};
+  std::string main_input;
   tool_options* options = new tool_options;
   ctx.set_option_manager(options, 0);
   diagnostic_buffer buffer(ctx);
@@ -229,11 +241,16 @@ int main(int argc, char** argv) {
       ctx.m_option_classifier.set_option_kind(ctx, parse_option(rest, arg), kind_warning, 0);
     } else if (starts(arg, "-Wno-", &rest)) {
       options->disabled.insert(parse_option(rest, arg));
+    } else if (starts(arg, "-fdiagnostics-add-output=", &rest)) {
+      handle_OPT_fdiagnostics_add_output_(&values, ctx, rest, UNKNOWN_LOCATION);
+    } else if (starts(arg, "-fdiagnostics-set-output=", &rest)) {
+      handle_OPT_fdiagnostics_set_output_(&values, ctx, rest, UNKNOWN_LOCATION);
     } else if (starts(arg, "file=", &rest)) {
       if (!table_ready) {
-        line_table_init(&table, BUILTINS_LOCATION);
-        line_table = &table;
         table_ready = true;
+        main_input = rest;
+        values.main_input_name = main_input.c_str();
+        values.main_input_base = main_input.c_str();
       }
       linemap_add_ordinary_map(line_table, LC_ENTER, 0, rest, 1);
       move_to_line(1);
@@ -249,8 +266,10 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(arg, "leave") == 0) {
       if (!table_ready)
         usage(arg);
-      const ordinary_map* map = linemap_add_ordinary_map(line_table, LC_LEAVE, 0, nullptr, 0);
-      move_to_line(map->to_line);
+      // Leaving the outermost file has nothing to return to: the table adds no map, and
+      // the location stays where it is.
+      if (const ordinary_map* map = linemap_add_ordinary_map(line_table, LC_LEAVE, 0, nullptr, 0))
+        move_to_line(map->to_line);
     } else if (starts(arg, "pragma=", &rest)) {
       const char* kind_text = split_option(rest, arg, &option);
       diagnostic_kind kind = std::strcmp(kind_text, "error") == 0     ? kind_error

@@ -2,7 +2,8 @@
 // tests/diagnostics: an error with a note in one group, a warning carrying a three-event
 // path through two functions, and, with "graph", a run-wide graph.
 //
-//   html-tool OUTPUT.html [css=no] [javascript=no] [graph]
+//   html-tool OUTPUT.html [css=no] [javascript=no] [graph] [caret=no]
+// (caret=no: source quoting off, as with -fno-diagnostics-show-caret)
 #include "diagnostics/client_hooks.h"
 #include "diagnostics/diagnostic.h"
 #include "diagnostics/digraphs/digraphs.h"
@@ -93,11 +94,13 @@ public:
 int main(int argc, char** argv) {
   driver_program_name = "html-tool";
   if (argc < 2) {
-    std::fprintf(stderr, "usage: html-tool OUTPUT.html [css=no] [javascript=no] [graph]\n");
+    std::fprintf(stderr,
+                 "usage: html-tool OUTPUT.html [css=no] [javascript=no] [graph] [caret=no]\n");
     return 2;
   }
   html_generation_options options;
   bool graph = false;
+  bool quote = true;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "css=no") == 0) {
       options.m_css = false;
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
       options.m_javascript = false;
     } else if (std::strcmp(argv[i], "graph") == 0) {
       graph = true;
+    } else if (std::strcmp(argv[i], "caret=no") == 0) {
+      quote = false;
     } else {
       std::fprintf(stderr, "html-tool: unknown argument '%s'\n", argv[i]);
       return 2;
@@ -113,7 +118,7 @@ int main(int argc, char** argv) {
   init_locale_and_quotes();
   context& ctx = *global_context;
   ctx.initialize(0);
-  ctx.m_source_printing.enabled = true;
+  ctx.m_source_printing.enabled = quote;
   ctx.m_source_printing.show_labels = true;
   ctx.m_source_printing.show_line_numbers = true;
   ctx.m_show_column = true;
