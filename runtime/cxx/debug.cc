@@ -128,6 +128,31 @@ template <typename Body> void with_both_locked(const void* a, const void* b, Bod
   body();
 }
 
+// The steps every kind of iterator shares. Attaching: leave the old owner first (`leave`),
+// then record the new one and its version and `link` into its list; a null owner only
+// clears the version.
+template <typename Leave, typename Link>
+void attach_to(_Safe_iterator_base* it, const _Safe_sequence_base* owner, Leave leave, Link link) {
+  leave();
+  if (owner) {
+    it->_M_sequence = owner;
+    it->_M_version = owner->_M_version;
+    link();
+  } else {
+    it->_M_version = 0;
+  }
+}
+
+// Detaching under the owner's mutex, which is only known once the owner is read.
+template <typename Unlink> void detach_locked(_Safe_iterator_base* it, Unlink unlink) {
+  const _Safe_sequence_base* seq =
+      multi_threaded() ? __atomic_load_n(&it->_M_sequence, __ATOMIC_ACQUIRE) : it->_M_sequence;
+  if (!seq)
+    return;
+  scoped_lock lock(mutex_of(seq));
+  unlink();
+}
+
 } // namespace
 
 namespace __olm_debug {
@@ -213,14 +238,8 @@ void _Safe_sequence_base::_M_detach_single(_Safe_iterator_base* it) const throw(
 // Iterators.
 
 void _Safe_iterator_base::_M_attach(const _Safe_sequence_base* seq, bool constant) {
-  _M_detach();
-  if (seq) {
-    _M_sequence = seq;
-    _M_version = seq->_M_version;
-    seq->_M_attach(this, constant);
-  } else {
-    _M_version = 0;
-  }
+  attach_to(
+      this, seq, [&] { _M_detach(); }, [&] { seq->_M_attach(this, constant); });
 }
 
 void _Safe_iterator_base::_M_attach(_Safe_sequence_base* seq, bool constant) {
@@ -228,14 +247,8 @@ void _Safe_iterator_base::_M_attach(_Safe_sequence_base* seq, bool constant) {
 }
 
 void _Safe_iterator_base::_M_attach_single(const _Safe_sequence_base* seq, bool constant) throw() {
-  _M_detach_single();
-  if (seq) {
-    _M_sequence = seq;
-    _M_version = seq->_M_version;
-    seq->_M_attach_single(this, constant);
-  } else {
-    _M_version = 0;
-  }
+  attach_to(
+      this, seq, [&] { _M_detach_single(); }, [&] { seq->_M_attach_single(this, constant); });
 }
 
 void _Safe_iterator_base::_M_attach_single(_Safe_sequence_base* seq, bool constant) throw() {
@@ -243,12 +256,7 @@ void _Safe_iterator_base::_M_attach_single(_Safe_sequence_base* seq, bool consta
 }
 
 void _Safe_iterator_base::_M_detach() {
-  const _Safe_sequence_base* seq =
-      multi_threaded() ? __atomic_load_n(&_M_sequence, __ATOMIC_ACQUIRE) : _M_sequence;
-  if (!seq)
-    return;
-  scoped_lock lock(mutex_of(seq));
-  _M_detach_single();
+  detach_locked(this, [&] { _M_detach_single(); });
 }
 
 void _Safe_iterator_base::_M_detach_single() throw() {
@@ -341,14 +349,8 @@ static const _Safe_unordered_container_base* local_owner(const _Safe_iterator_ba
 
 void _Safe_local_iterator_base::_M_attach(const _Safe_unordered_container_base* cont,
                                           bool constant) {
-  _M_detach();
-  if (cont) {
-    _M_sequence = cont;
-    _M_version = cont->_M_version;
-    cont->_M_attach_local(this, constant);
-  } else {
-    _M_version = 0;
-  }
+  attach_to(
+      this, cont, [&] { _M_detach(); }, [&] { cont->_M_attach_local(this, constant); });
 }
 
 void _Safe_local_iterator_base::_M_attach(_Safe_sequence_base* seq, bool constant) {
@@ -357,14 +359,9 @@ void _Safe_local_iterator_base::_M_attach(_Safe_sequence_base* seq, bool constan
 
 void _Safe_local_iterator_base::_M_attach_single(const _Safe_unordered_container_base* cont,
                                                  bool constant) throw() {
-  _M_detach_single();
-  if (cont) {
-    _M_sequence = cont;
-    _M_version = cont->_M_version;
-    cont->_M_attach_local_single(this, constant);
-  } else {
-    _M_version = 0;
-  }
+  attach_to(
+      this, cont, [&] { _M_detach_single(); },
+      [&] { cont->_M_attach_local_single(this, constant); });
 }
 
 void _Safe_local_iterator_base::_M_attach_single(_Safe_sequence_base* seq, bool constant) throw() {
@@ -372,12 +369,7 @@ void _Safe_local_iterator_base::_M_attach_single(_Safe_sequence_base* seq, bool 
 }
 
 void _Safe_local_iterator_base::_M_detach() {
-  const _Safe_sequence_base* seq =
-      multi_threaded() ? __atomic_load_n(&_M_sequence, __ATOMIC_ACQUIRE) : _M_sequence;
-  if (!seq)
-    return;
-  scoped_lock lock(mutex_of(seq));
-  _M_detach_single();
+  detach_locked(this, [&] { _M_detach_single(); });
 }
 
 void _Safe_local_iterator_base::_M_detach_single() throw() {

@@ -97,56 +97,65 @@ static void check_index(m2_cardinal high, m2_cardinal bit) {
     m2pim_M2RTS_HALT(-1);
 }
 
+/* The operations applied byte by byte: whole bytes up to HIGH, then the member bits of the
+   last byte, leaving its other bits as they were. */
+enum bytewise_op { op_or, op_and, op_not, op_and_not, op_xor };
+
+static byte apply(enum bytewise_op op, byte l, byte r) {
+  switch (op) {
+  case op_or:
+    return l | r;
+  case op_and:
+    return l & r;
+  case op_not:
+    return (byte)~l;
+  case op_and_not:
+    return l & (byte)~r;
+  case op_xor:
+    return l ^ r;
+  }
+  return 0;
+}
+
+static void bytewise(enum bytewise_op op, void* dest, m2_cardinal dhigh, const void* left,
+                     const void* right, m2_cardinal highbit) {
+  byte *d = dest, mask = last_mask(highbit);
+  const byte *l = left, *r = right ? right : left;
+  for (m2_cardinal i = 0; i < dhigh; i++)
+    d[i] = apply(op, l[i], r[i]);
+  d[dhigh] = (byte)((d[dhigh] & ~mask) | (apply(op, l[dhigh], r[dhigh]) & mask));
+}
+
 void m2pim_M2WIDESET_Or(void* dest, m2_cardinal dhigh, const void* left, m2_cardinal lhigh,
                         const void* right, m2_cardinal rhigh, m2_cardinal highbit) {
   (void)lhigh, (void)rhigh;
-  byte *d = dest, mask = last_mask(highbit);
-  const byte *l = left, *r = right;
-  for (m2_cardinal i = 0; i < dhigh; i++)
-    d[i] = l[i] | r[i];
-  d[dhigh] = (byte)((d[dhigh] & ~mask) | ((l[dhigh] | r[dhigh]) & mask));
+  bytewise(op_or, dest, dhigh, left, right, highbit);
 }
 
 void m2pim_M2WIDESET_And(void* dest, m2_cardinal dhigh, const void* left, m2_cardinal lhigh,
                          const void* right, m2_cardinal rhigh, m2_cardinal highbit) {
   (void)lhigh, (void)rhigh;
-  byte *d = dest, mask = last_mask(highbit);
-  const byte *l = left, *r = right;
-  for (m2_cardinal i = 0; i < dhigh; i++)
-    d[i] = l[i] & r[i];
-  d[dhigh] = (byte)((d[dhigh] & ~mask) | ((l[dhigh] & r[dhigh]) & mask));
+  bytewise(op_and, dest, dhigh, left, right, highbit);
 }
 
 void m2pim_M2WIDESET_Not(void* dest, m2_cardinal dhigh, const void* src, m2_cardinal shigh,
                          m2_cardinal highbit) {
   (void)shigh;
-  byte *d = dest, mask = last_mask(highbit);
-  const byte* s = src;
-  for (m2_cardinal i = 0; i < dhigh; i++)
-    d[i] = (byte)~s[i];
-  d[dhigh] = (byte)((d[dhigh] & ~mask) | (~s[dhigh] & mask));
+  bytewise(op_not, dest, dhigh, src, NULL, highbit);
 }
 
 void m2pim_M2WIDESET_LogicalDifference(void* dest, m2_cardinal dhigh, const void* left,
                                        m2_cardinal lhigh, const void* right, m2_cardinal rhigh,
                                        m2_cardinal highbit) {
   (void)lhigh, (void)rhigh;
-  byte *d = dest, mask = last_mask(highbit);
-  const byte *l = left, *r = right;
-  for (m2_cardinal i = 0; i < dhigh; i++)
-    d[i] = l[i] & (byte)~r[i];
-  d[dhigh] = (byte)((d[dhigh] & ~mask) | ((l[dhigh] & ~r[dhigh]) & mask));
+  bytewise(op_and_not, dest, dhigh, left, right, highbit);
 }
 
 void m2pim_M2WIDESET_SymmetricDifference(void* dest, m2_cardinal dhigh, const void* left,
                                          m2_cardinal lhigh, const void* right, m2_cardinal rhigh,
                                          m2_cardinal highbit) {
   (void)lhigh, (void)rhigh;
-  byte *d = dest, mask = last_mask(highbit);
-  const byte *l = left, *r = right;
-  for (m2_cardinal i = 0; i < dhigh; i++)
-    d[i] = l[i] ^ r[i];
-  d[dhigh] = (byte)((d[dhigh] & ~mask) | ((l[dhigh] ^ r[dhigh]) & mask));
+  bytewise(op_xor, dest, dhigh, left, right, highbit);
 }
 
 void m2pim_M2WIDESET_Incl(void* set, m2_cardinal high, m2_cardinal bit) {
