@@ -200,6 +200,9 @@ template <typename T> constexpr std::string_view vector_type_name() {
   return std::string_view(vector_name<T>::text.data(), vector_name<T>::text.size());
 }
 
+template <typename T> struct is_vector : std::false_type {};
+template <typename E, typename A> struct is_vector<std::vector<E, A>> : std::true_type {};
+
 template <typename T> Arg make_arg(const T& value) {
   using U = std::remove_cvref_t<T>;
   Arg a{};
@@ -268,8 +271,7 @@ template <typename T> Arg make_arg(const T& value) {
   } else if constexpr (std::is_same_v<U, std::nullptr_t>) {
     a.kind = Arg::Kind::Nil;
     a.type = "<nil>";
-  } else if constexpr (requires { typename U::value_type; } &&
-                       std::is_same_v<U, std::vector<typename U::value_type>>) {
+  } else if constexpr (is_vector<U>::value) {
     a.kind = Arg::Kind::Custom;
     a.p = &value;
     a.custom = &format_vector<typename U::value_type>;

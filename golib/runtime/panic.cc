@@ -74,7 +74,7 @@ std::string stack(int skip) {
   std::string out = "panic: ";
   out.append(text);
   out += "\n\n";
-  out += stack(2);
+  out += stack(3); // from Panic's caller
   size_t done = 0;
   while (done < out.size()) {
     ssize_t n = ::write(2, out.data() + done, out.size() - done);
@@ -91,6 +91,6 @@ void Panic(std::string_view text) { die(text); }
 
 void Panic(const error& err) { die(err ? err.Error() : "nil"); }
 
-std::string Stack() { return stack(1); }
+std::string Stack() { return stack(2); }
 
 } // namespace golib::runtime
