@@ -15,8 +15,7 @@ const error ErrInvalidUnreadRune = errors::New("bufio: invalid use of UnreadRune
 namespace {
 constexpr size_t min_read_buffer_size = 16;
 constexpr int max_consecutive_empty_reads = 100;
-const error err_no_progress =
-    errors::New("multiple Read calls return no data or error");
+const error err_no_progress = errors::New("multiple Read calls return no data or error");
 } // namespace
 
 Reader::Reader(io::Reader& rd, size_t size)

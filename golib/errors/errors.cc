@@ -3,9 +3,13 @@
 
 namespace golib {
 
-std::vector<error> ErrorValue::Unwraps() const { return {}; }
+std::vector<error> ErrorValue::Unwraps() const {
+  return {};
+}
 
-bool ErrorValue::Is(const error&) const { return false; }
+bool ErrorValue::Is(const error&) const {
+  return false;
+}
 
 namespace errors {
 namespace {
@@ -40,7 +44,9 @@ private:
 
 } // namespace
 
-error New(std::string text) { return MakeError<errorString>(std::move(text)); }
+error New(std::string text) {
+  return MakeError<errorString>(std::move(text));
+}
 
 error Unwrap(const error& err) {
   if (!err)

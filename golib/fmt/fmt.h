@@ -52,8 +52,8 @@ using custom_format = void (*)(const void* object, State& state, rune verb, bool
 struct Arg {
   enum class Kind : uint8_t { Nil, Bool, Int, Uint, Float, String, Bytes, Error, Custom, Pointer };
   Kind kind;
-  uint8_t bits = 64;      // size of integers and floats
-  std::string_view type;  // Go type name
+  uint8_t bits = 64;     // size of integers and floats
+  std::string_view type; // Go type name
   union {
     bool b;
     int64_t i;
@@ -66,16 +66,18 @@ struct Arg {
   const ErrorValue* err = nullptr; // Error values
 };
 
-template <typename T> struct TypeName {
-  static constexpr std::string_view value = "?";
-};
+template <typename T> struct TypeName { static constexpr std::string_view value = "?"; };
 
 namespace detail {
 
 template <typename T>
-concept HasGoType = requires { T::GoType; };
+concept HasGoType = requires {
+  T::GoType;
+};
 template <typename T>
-concept HasFormat = requires(const T& t, State& s, rune r) { t.Format(s, r); };
+concept HasFormat = requires(const T& t, State& s, rune r) {
+  t.Format(s, r);
+};
 template <typename T>
 concept HasError = requires(const T& t) {
   { t.Error() } -> std::convertible_to<std::string>;
@@ -142,8 +144,8 @@ template <typename T> void format_class(const void* object, State& state, rune v
                 go_type_name<T>());
 }
 
-template <typename T> void format_class_pointer(const void* object, State& state, rune verb,
-                                                bool sharp_v) {
+template <typename T>
+void format_class_pointer(const void* object, State& state, rune verb, bool sharp_v) {
   format_class<T>(object, state, verb, sharp_v);
 }
 
@@ -151,8 +153,7 @@ void format_list_open(State& state, bool sharp_v, std::string_view type);
 void format_list_separator(State& state, bool sharp_v);
 void format_list_close(State& state, bool sharp_v);
 
-template <typename E> void format_vector(const void* object, State& state, rune verb,
-                                         bool sharp_v);
+template <typename E> void format_vector(const void* object, State& state, rune verb, bool sharp_v);
 
 template <typename T> constexpr std::string_view vector_type_name();
 
@@ -305,8 +306,8 @@ template <typename T> Arg make_arg(const T& value) {
   return a;
 }
 
-template <typename E> void format_vector(const void* object, State& state, rune verb,
-                                         bool sharp_v) {
+template <typename E>
+void format_vector(const void* object, State& state, rune verb, bool sharp_v) {
   const auto& v = *static_cast<const std::vector<E>*>(object);
   format_list_open(state, sharp_v, vector_type_name<E>());
   for (size_t i = 0; i < v.size(); ++i) {

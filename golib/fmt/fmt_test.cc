@@ -1,6 +1,6 @@
 // Go-style formatting: verbs, flags, widths and precisions, operand errors, Errorf.
-#include "golib/fmt/fmt.h"
 #include "golib/errors/errors.h"
+#include "golib/fmt/fmt.h"
 #include "golib/time/time.h"
 
 #include <gtest/gtest.h>

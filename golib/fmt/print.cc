@@ -11,11 +11,16 @@ namespace golib::fmt {
 
 bool State::Flag(char c) const {
   switch (c) {
-  case '-': return minus_;
-  case '+': return plus_;
-  case '#': return sharp_;
-  case ' ': return space_;
-  case '0': return zero_;
+  case '-':
+    return minus_;
+  case '+':
+    return plus_;
+  case '#':
+    return sharp_;
+  case ' ':
+    return space_;
+  case '0':
+    return zero_;
   }
   return false;
 }
@@ -252,6 +257,14 @@ void fmt_q(State& st, std::string_view s) {
     pad(st, q);
     return;
   }
+  if (st.width_ <= 0) {
+    // No padding: quote straight into the output.
+    if (st.plus_)
+      strconv::AppendQuoteToASCII(*st.out_, s);
+    else
+      strconv::AppendQuote(*st.out_, s);
+    return;
+  }
   std::string q;
   if (st.plus_)
     strconv::AppendQuoteToASCII(q, s);
@@ -328,15 +341,31 @@ void fmt_int_verb(State& st, const Arg& a, uint64_t v, bool is_signed, rune verb
     else
       fmt_integer(st, v, 10, is_signed, verb, ldigits);
     return;
-  case 'd': fmt_integer(st, v, 10, is_signed, verb, ldigits); return;
-  case 'b': fmt_integer(st, v, 2, is_signed, verb, ldigits); return;
+  case 'd':
+    fmt_integer(st, v, 10, is_signed, verb, ldigits);
+    return;
+  case 'b':
+    fmt_integer(st, v, 2, is_signed, verb, ldigits);
+    return;
   case 'o':
-  case 'O': fmt_integer(st, v, 8, is_signed, verb, ldigits); return;
-  case 'x': fmt_integer(st, v, 16, is_signed, verb, ldigits); return;
-  case 'X': fmt_integer(st, v, 16, is_signed, verb, udigits); return;
-  case 'c': fmt_c(st, v); return;
-  case 'q': fmt_qc(st, v); return;
-  case 'U': fmt_unicode(st, v); return;
+  case 'O':
+    fmt_integer(st, v, 8, is_signed, verb, ldigits);
+    return;
+  case 'x':
+    fmt_integer(st, v, 16, is_signed, verb, ldigits);
+    return;
+  case 'X':
+    fmt_integer(st, v, 16, is_signed, verb, udigits);
+    return;
+  case 'c':
+    fmt_c(st, v);
+    return;
+  case 'q':
+    fmt_qc(st, v);
+    return;
+  case 'U':
+    fmt_unicode(st, v);
+    return;
   }
   bad_verb(a, st, verb);
 }
@@ -365,10 +394,18 @@ void fmt_bytes(State& st, const Arg& a, rune verb, bool sharp_v) {
       st.out_->push_back(']');
     }
     return;
-  case 's': pad(st, truncate(st, s)); return;
-  case 'x': fmt_sbx(st, s, ldigits); return;
-  case 'X': fmt_sbx(st, s, udigits); return;
-  case 'q': fmt_q(st, s); return;
+  case 's':
+    pad(st, truncate(st, s));
+    return;
+  case 'x':
+    fmt_sbx(st, s, ldigits);
+    return;
+  case 'X':
+    fmt_sbx(st, s, udigits);
+    return;
+  case 'q':
+    fmt_q(st, s);
+    return;
   }
   st.out_->push_back('[');
   for (size_t i = 0; i < s.size(); ++i) {
@@ -439,9 +476,13 @@ void format_list_open(State& st, bool sharp_v, std::string_view type) {
   }
 }
 
-void format_list_separator(State& st, bool sharp_v) { st.out_->append(sharp_v ? ", " : " "); }
+void format_list_separator(State& st, bool sharp_v) {
+  st.out_->append(sharp_v ? ", " : " ");
+}
 
-void format_list_close(State& st, bool sharp_v) { st.out_->push_back(sharp_v ? '}' : ']'); }
+void format_list_close(State& st, bool sharp_v) {
+  st.out_->push_back(sharp_v ? '}' : ']');
+}
 
 void format_one(const Arg& a, State& st, rune verb, bool sharp_v) {
   switch (a.kind) {
@@ -465,10 +506,24 @@ void format_one(const Arg& a, State& st, rune verb, bool sharp_v) {
     return;
   case Arg::Kind::Float:
     switch (verb) {
-    case 'v': fmt_float(st, a.f, a.bits, 'g', -1); return;
-    case 'b': case 'g': case 'G': case 'x': case 'X': fmt_float(st, a.f, a.bits, verb, -1); return;
-    case 'f': case 'e': case 'E': fmt_float(st, a.f, a.bits, verb, 6); return;
-    case 'F': fmt_float(st, a.f, a.bits, 'f', 6); return;
+    case 'v':
+      fmt_float(st, a.f, a.bits, 'g', -1);
+      return;
+    case 'b':
+    case 'g':
+    case 'G':
+    case 'x':
+    case 'X':
+      fmt_float(st, a.f, a.bits, verb, -1);
+      return;
+    case 'f':
+    case 'e':
+    case 'E':
+      fmt_float(st, a.f, a.bits, verb, 6);
+      return;
+    case 'F':
+      fmt_float(st, a.f, a.bits, 'f', 6);
+      return;
     }
     bad_verb(a, st, verb);
     return;
@@ -626,8 +681,8 @@ struct printer {
           if (c >= 'a' && c <= 'z' && arg_num < args.size()) {
             const Arg& a = args[arg_num];
             // The common cases without flags go straight to the output.
-            if (c == 's' && a.kind == Arg::Kind::String && !st.sharp_ && !st.minus_ &&
-                !st.zero_ && !st.plus_ && !st.space_) {
+            if (c == 's' && a.kind == Arg::Kind::String && !st.sharp_ && !st.minus_ && !st.zero_ &&
+                !st.plus_ && !st.space_) {
               out.append(static_cast<const char*>(a.p), a.n);
             } else if (c == 'd' && a.kind == Arg::Kind::Int && !st.zero_ && !st.minus_ &&
                        !st.plus_ && !st.space_) {
@@ -781,7 +836,11 @@ private:
 } // namespace
 
 void format(std::string& out, std::string_view f, std::span<const Arg> args) {
-  out.reserve(out.size() + f.size() + 16 * args.size());
+  // One allocation for the usual message: the format, the strings and room for numbers.
+  size_t size = out.size() + f.size();
+  for (const Arg& a : args)
+    size += a.kind == Arg::Kind::String ? a.n + 2 : 24;
+  out.reserve(size);
   printer p{out, args, false, {}};
   p.run(f);
 }

@@ -7,7 +7,9 @@ const error ErrEOF = errors::New("EOF");
 const error ErrUnexpectedEOF = errors::New("unexpected EOF");
 const error ErrShortWrite = errors::New("short write");
 
-IOResult WriteString(Writer& w, std::string_view s) { return w.Write(s); }
+IOResult WriteString(Writer& w, std::string_view s) {
+  return w.Write(s);
+}
 
 Result<std::string> ReadAll(Reader& r) {
   std::string out;

@@ -10,7 +10,7 @@
 
 namespace golib::io {
 
-extern const error ErrEOF;              // "EOF"
+extern const error ErrEOF;           // "EOF"
 extern const error ErrUnexpectedEOF; // "unexpected EOF"
 extern const error ErrShortWrite;    // "short write"
 

@@ -18,9 +18,15 @@ error MakePathError(std::string op, std::string path, error err) {
   return MakeError<PathError>(std::move(op), std::move(path), std::move(err));
 }
 
-bool IsNotExist(const error& err) { return errors::Is(err, ErrNotExist); }
-bool IsExist(const error& err) { return errors::Is(err, ErrExist); }
-bool IsPermission(const error& err) { return errors::Is(err, ErrPermission); }
+bool IsNotExist(const error& err) {
+  return errors::Is(err, ErrNotExist);
+}
+bool IsExist(const error& err) {
+  return errors::Is(err, ErrExist);
+}
+bool IsPermission(const error& err) {
+  return errors::Is(err, ErrPermission);
+}
 
 File::~File() {
   if (fd_ > 2)
@@ -80,7 +86,9 @@ Result<std::unique_ptr<File>> OpenFile(std::string_view name, int flag, unsigned
   return {std::make_unique<File>(fd, path), nullptr};
 }
 
-Result<std::unique_ptr<File>> Open(std::string_view name) { return OpenFile(name, O_RDONLY, 0); }
+Result<std::unique_ptr<File>> Open(std::string_view name) {
+  return OpenFile(name, O_RDONLY, 0);
+}
 
 Result<std::unique_ptr<File>> Create(std::string_view name) {
   return OpenFile(name, O_RDWR | O_CREATE | O_TRUNC, 0666);
@@ -106,6 +114,8 @@ File& Stderr() {
   return f;
 }
 
-void Exit(int code) { std::exit(code); }
+void Exit(int code) {
+  std::exit(code);
+}
 
 } // namespace golib::os

@@ -87,10 +87,16 @@ std::string stack(int skip) {
 
 } // namespace
 
-void Panic(std::string_view text) { die(text); }
+void Panic(std::string_view text) {
+  die(text);
+}
 
-void Panic(const error& err) { die(err ? err.Error() : "nil"); }
+void Panic(const error& err) {
+  die(err ? err.Error() : "nil");
+}
 
-std::string Stack() { return stack(2); }
+std::string Stack() {
+  return stack(2);
+}
 
 } // namespace golib::runtime

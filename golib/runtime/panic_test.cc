@@ -1,7 +1,7 @@
 // Panics end the process with the text, a demangled stack and status 2; traces can be
 // collected from several threads at once.
-#include "golib/runtime/panic.h"
 #include "golib/errors/errors.h"
+#include "golib/runtime/panic.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,9 @@ TEST(PanicDeathTest, PrintsTextAndTraceAndExitsWithTwo) {
   EXPECT_EXIT(Panic(errors::New("boom")), ::testing::ExitedWithCode(2), "^panic: boom\n");
 }
 
-[[gnu::noinline]] std::string trace_here() { return Stack(); }
+[[gnu::noinline]] std::string trace_here() {
+  return Stack();
+}
 
 TEST(PanicTest, TwoThreadsCollectAtOnce) {
   std::string traces[2];

@@ -22,11 +22,15 @@ template <typename T, typename Less> bool SliceIsSorted(const std::vector<T>& v,
   return std::is_sorted(v.begin(), v.end(), less);
 }
 
-inline void Strings(std::vector<std::string>& v) { std::sort(v.begin(), v.end()); }
+inline void Strings(std::vector<std::string>& v) {
+  std::sort(v.begin(), v.end());
+}
 inline bool StringsAreSorted(const std::vector<std::string>& v) {
   return std::is_sorted(v.begin(), v.end());
 }
-template <typename T> void Ints(std::vector<T>& v) { std::sort(v.begin(), v.end()); }
+template <typename T> void Ints(std::vector<T>& v) {
+  std::sort(v.begin(), v.end());
+}
 
 // The smallest i in [0, n) for which f(i) is true, n when there is none; f must be
 // false and then true over the range.

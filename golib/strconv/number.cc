@@ -22,7 +22,9 @@ error num_error(std::string_view func, std::string_view num, error err) {
   return MakeError<NumError>(std::string(func), std::string(num), std::move(err));
 }
 
-char lower(char c) { return static_cast<char>(c | 0x20); }
+char lower(char c) {
+  return static_cast<char>(c | 0x20);
+}
 
 // Underscores must separate digits (a base prefix counts as a digit).
 bool underscore_ok(std::string_view s) {
@@ -154,7 +156,9 @@ Result<int64_t> ParseInt(std::string_view s, int base, int bitSize) {
   return parse_int(s, base, bitSize, "ParseInt");
 }
 
-Result<int64_t> Atoi(std::string_view s) { return parse_int(s, 10, 0, "Atoi"); }
+Result<int64_t> Atoi(std::string_view s) {
+  return parse_int(s, 10, 0, "Atoi");
+}
 
 Result<bool> ParseBool(std::string_view s) {
   if (s == "1" || s == "t" || s == "T" || s == "true" || s == "TRUE" || s == "True")
@@ -286,9 +290,13 @@ std::string FormatInt(int64_t i, int base) {
   return out;
 }
 
-std::string Itoa(int64_t i) { return FormatInt(i, 10); }
+std::string Itoa(int64_t i) {
+  return FormatInt(i, 10);
+}
 
-std::string FormatBool(bool b) { return b ? "true" : "false"; }
+std::string FormatBool(bool b) {
+  return b ? "true" : "false";
+}
 
 namespace {
 
@@ -411,13 +419,24 @@ void AppendFloat(std::string& out, double v, char fmt, int prec, int bitSize) {
   if (shortest) {
     shortest_digits(v, bitSize, &g);
     switch (fmt) {
-    case 'e': case 'E': prec = std::max(g.nd - 1, 0); break;
-    case 'f': prec = std::max(g.nd - g.dp, 0); break;
-    case 'g': case 'G': prec = g.nd; break;
+    case 'e':
+    case 'E':
+      prec = std::max(g.nd - 1, 0);
+      break;
+    case 'f':
+      prec = std::max(g.nd - g.dp, 0);
+      break;
+    case 'g':
+    case 'G':
+      prec = g.nd;
+      break;
     }
   } else {
     switch (fmt) {
-    case 'e': case 'E': rounded_digits(v, prec + 1, &g); break;
+    case 'e':
+    case 'E':
+      rounded_digits(v, prec + 1, &g);
+      break;
     case 'f': {
       // Precision past the buffer above: digits to the point and prec after it.
       decimal_digits whole;
@@ -425,7 +444,8 @@ void AppendFloat(std::string& out, double v, char fmt, int prec, int bitSize) {
       rounded_digits(v, std::max(1, whole.dp + prec), &g);
       break;
     }
-    case 'g': case 'G':
+    case 'g':
+    case 'G':
       if (prec == 0)
         prec = 1;
       rounded_digits(v, prec, &g);

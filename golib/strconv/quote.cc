@@ -13,8 +13,7 @@ void append_hex(std::string& out, uint32_t v, int digits) {
     out.push_back(lowerhex[(v >> shift) & 0xF]);
 }
 
-void append_escaped_rune(std::string& out, rune r, char quote, bool ascii_only,
-                         bool graphic_only) {
+void append_escaped_rune(std::string& out, rune r, char quote, bool ascii_only, bool graphic_only) {
   if (r == static_cast<unsigned char>(quote) || r == '\\') {
     out.push_back('\\');
     out.push_back(static_cast<char>(r));
@@ -30,13 +29,27 @@ void append_escaped_rune(std::string& out, rune r, char quote, bool ascii_only,
     return;
   }
   switch (r) {
-  case '\a': out += "\\a"; return;
-  case '\b': out += "\\b"; return;
-  case '\f': out += "\\f"; return;
-  case '\n': out += "\\n"; return;
-  case '\r': out += "\\r"; return;
-  case '\t': out += "\\t"; return;
-  case '\v': out += "\\v"; return;
+  case '\a':
+    out += "\\a";
+    return;
+  case '\b':
+    out += "\\b";
+    return;
+  case '\f':
+    out += "\\f";
+    return;
+  case '\n':
+    out += "\\n";
+    return;
+  case '\r':
+    out += "\\r";
+    return;
+  case '\t':
+    out += "\\t";
+    return;
+  case '\v':
+    out += "\\v";
+    return;
   }
   if (r < ' ' || r == 0x7F) {
     out += "\\x";
@@ -56,7 +69,8 @@ void append_escaped_rune(std::string& out, rune r, char quote, bool ascii_only,
 
 void append_quoted(std::string& out, std::string_view s, char quote, bool ascii_only,
                    bool graphic_only) {
-  out.reserve(out.size() + s.size() + 2);
+  if (out.capacity() < out.size() + s.size() + 2)
+    out.reserve(out.size() + s.size() + 2);
   out.push_back(quote);
   for (size_t i = 0; i < s.size();) {
     auto c = static_cast<unsigned char>(s[i]);
@@ -105,8 +119,12 @@ bool unhex(char c, rune* v) {
 
 } // namespace
 
-bool IsPrint(rune r) { return unicode::IsPrint(r); }
-bool IsGraphic(rune r) { return unicode::IsGraphic(r); }
+bool IsPrint(rune r) {
+  return unicode::IsPrint(r);
+}
+bool IsGraphic(rune r) {
+  return unicode::IsGraphic(r);
+}
 
 std::string Quote(std::string_view s) {
   std::string out;
@@ -133,12 +151,18 @@ std::string QuoteRuneToASCII(rune r) {
   append_quoted_rune(out, r, true);
   return out;
 }
-void AppendQuote(std::string& out, std::string_view s) { append_quoted(out, s, '"', false, false); }
+void AppendQuote(std::string& out, std::string_view s) {
+  append_quoted(out, s, '"', false, false);
+}
 void AppendQuoteToASCII(std::string& out, std::string_view s) {
   append_quoted(out, s, '"', true, false);
 }
-void AppendQuoteRune(std::string& out, rune r) { append_quoted_rune(out, r, false); }
-void AppendQuoteRuneToASCII(std::string& out, rune r) { append_quoted_rune(out, r, true); }
+void AppendQuoteRune(std::string& out, rune r) {
+  append_quoted_rune(out, r, false);
+}
+void AppendQuoteRuneToASCII(std::string& out, rune r) {
+  append_quoted_rune(out, r, true);
+}
 
 bool CanBackquote(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
@@ -176,13 +200,27 @@ UnquotedChar UnquoteChar(std::string_view s, char quote) {
   rune value = 0;
   bool multibyte = false;
   switch (e) {
-  case 'a': value = '\a'; break;
-  case 'b': value = '\b'; break;
-  case 'f': value = '\f'; break;
-  case 'n': value = '\n'; break;
-  case 'r': value = '\r'; break;
-  case 't': value = '\t'; break;
-  case 'v': value = '\v'; break;
+  case 'a':
+    value = '\a';
+    break;
+  case 'b':
+    value = '\b';
+    break;
+  case 'f':
+    value = '\f';
+    break;
+  case 'n':
+    value = '\n';
+    break;
+  case 'r':
+    value = '\r';
+    break;
+  case 't':
+    value = '\t';
+    break;
+  case 'v':
+    value = '\v';
+    break;
   case 'x':
   case 'u':
   case 'U': {
@@ -205,7 +243,14 @@ UnquotedChar UnquoteChar(std::string_view s, char quote) {
     value = v;
     break;
   }
-  case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+  case '0':
+  case '1':
+  case '2':
+  case '3':
+  case '4':
+  case '5':
+  case '6':
+  case '7': {
     rune v = e - '0';
     if (rest.size() < 2)
       return {0, false, s, ErrSyntax};
@@ -221,7 +266,9 @@ UnquotedChar UnquoteChar(std::string_view s, char quote) {
     value = v;
     break;
   }
-  case '\\': value = '\\'; break;
+  case '\\':
+    value = '\\';
+    break;
   case '\'':
   case '"':
     if (e != quote)

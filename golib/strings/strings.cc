@@ -15,7 +15,9 @@ utf8::Decoded rune_at(std::string_view s, size_t i) {
   return utf8::DecodeRuneInString(s.substr(i));
 }
 
-bool in_cutset(std::string_view cutset, rune r) { return ContainsRune(cutset, r); }
+bool in_cutset(std::string_view cutset, rune r) {
+  return ContainsRune(cutset, r);
+}
 
 // Splits after each sep, keeping sep_save bytes of it, into at most n pieces.
 std::vector<std::string> gen_split(std::string_view s, std::string_view sep, size_t sep_save,
@@ -52,10 +54,18 @@ std::vector<std::string> gen_split(std::string_view s, std::string_view sep, siz
 bool Contains(std::string_view s, std::string_view substr) {
   return s.find(substr) != std::string_view::npos;
 }
-bool ContainsRune(std::string_view s, rune r) { return IndexRune(s, r) >= 0; }
-bool ContainsAny(std::string_view s, std::string_view chars) { return IndexAny(s, chars) >= 0; }
-bool HasPrefix(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
-bool HasSuffix(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
+bool ContainsRune(std::string_view s, rune r) {
+  return IndexRune(s, r) >= 0;
+}
+bool ContainsAny(std::string_view s, std::string_view chars) {
+  return IndexAny(s, chars) >= 0;
+}
+bool HasPrefix(std::string_view s, std::string_view prefix) {
+  return s.starts_with(prefix);
+}
+bool HasSuffix(std::string_view s, std::string_view suffix) {
+  return s.ends_with(suffix);
+}
 
 ptrdiff_t Index(std::string_view s, std::string_view substr) {
   size_t i = s.find(substr);
@@ -117,7 +127,8 @@ size_t Count(std::string_view s, std::string_view substr) {
   if (substr.empty())
     return utf8::RuneCountInString(s) + 1;
   size_t n = 0;
-  for (size_t i = s.find(substr); i != std::string_view::npos; i = s.find(substr, i + substr.size()))
+  for (size_t i = s.find(substr); i != std::string_view::npos;
+       i = s.find(substr, i + substr.size()))
     ++n;
   return n;
 }
@@ -152,7 +163,9 @@ std::vector<std::string> FieldsFunc(std::string_view s, const std::function<bool
   return out;
 }
 
-std::vector<std::string> Fields(std::string_view s) { return FieldsFunc(s, unicode::IsSpace); }
+std::vector<std::string> Fields(std::string_view s) {
+  return FieldsFunc(s, unicode::IsSpace);
+}
 
 std::string Join(const std::vector<std::string>& elems, std::string_view sep) {
   std::string out;
@@ -266,8 +279,12 @@ std::string map_case(std::string_view s, rune (*f)(rune), char lo, char hi, int 
 }
 } // namespace
 
-std::string ToLower(std::string_view s) { return map_case(s, unicode::ToLower, 'A', 'Z', 32); }
-std::string ToUpper(std::string_view s) { return map_case(s, unicode::ToUpper, 'a', 'z', -32); }
+std::string ToLower(std::string_view s) {
+  return map_case(s, unicode::ToLower, 'A', 'Z', 32);
+}
+std::string ToUpper(std::string_view s) {
+  return map_case(s, unicode::ToUpper, 'a', 'z', -32);
+}
 
 std::string Title(std::string_view s) {
   rune prev = ' ';

@@ -1,7 +1,7 @@
 // String functions with Go's edge results.
-#include "golib/strings/strings.h"
 #include "golib/container/heap/heap.h"
 #include "golib/sort/sort.h"
+#include "golib/strings/strings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,9 @@ TEST(StringsTest, SplitJoinFields) {
   EXPECT_EQ(SplitN("a,b,c", ",", 2), (list{"a", "b,c"}));
   EXPECT_TRUE(SplitN("a,b", ",", 0).empty());
   EXPECT_EQ(SplitAfter("a,b", ","), (list{"a,", "b"}));
-  EXPECT_EQ(Fields("  a \t b\xc2\x85" "c\n"), (list{"a", "b", "c"}));
+  EXPECT_EQ(Fields("  a \t b\xc2\x85"
+                   "c\n"),
+            (list{"a", "b", "c"}));
   EXPECT_TRUE(Fields("   ").empty());
   EXPECT_EQ(Join({"a", "b"}, ", "), "a, b");
   auto [before, after, found] = Cut("k=v=w", "=");
@@ -29,7 +31,10 @@ TEST(StringsTest, SplitJoinFields) {
 TEST(StringsTest, TrimCaseReplace) {
   EXPECT_EQ(TrimSpace("\t a b \xc2\xa0\n"), "a b");
   EXPECT_EQ(Trim("xxaxx", "x"), "a");
-  EXPECT_EQ(TrimLeft("\xc3\xa4\xc3\xa4" "a", "\xc3\xa4"), "a");
+  EXPECT_EQ(TrimLeft("\xc3\xa4\xc3\xa4"
+                     "a",
+                     "\xc3\xa4"),
+            "a");
   EXPECT_EQ(TrimPrefix("golang", "go"), "lang");
   EXPECT_EQ(TrimSuffix("a.go", ".go"), "a");
   EXPECT_EQ(ToUpper("h\xc3\xa4t"), "H\xc3\x84T");

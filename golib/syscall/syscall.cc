@@ -25,6 +25,8 @@ bool Errno::Is(const error& target) const {
   return false;
 }
 
-error MakeErrno(int number) { return MakeError<Errno>(number); }
+error MakeErrno(int number) {
+  return MakeError<Errno>(number);
+}
 
 } // namespace golib::syscall

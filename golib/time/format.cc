@@ -15,41 +15,41 @@ namespace {
 
 enum std_kind {
   std_none,
-  std_long_month,      // "January"
-  std_month,           // "Jan"
-  std_num_month,       // "1"
-  std_zero_month,      // "01"
-  std_long_weekday,    // "Monday"
-  std_weekday,         // "Mon"
-  std_day,             // "2"
-  std_under_day,       // "_2"
-  std_zero_day,        // "02"
-  std_under_year_day,  // "__2"
-  std_zero_year_day,   // "002"
-  std_hour,            // "15"
-  std_hour12,          // "3"
-  std_zero_hour12,     // "03"
-  std_minute,          // "4"
-  std_zero_minute,     // "04"
-  std_second,          // "5"
-  std_zero_second,     // "05"
-  std_long_year,       // "2006"
-  std_year,            // "06"
-  std_pm,              // "PM"
-  std_pm_lower,        // "pm"
-  std_tz,              // "MST"
-  std_iso_tz,          // "Z0700"
-  std_iso_seconds_tz,  // "Z070000"
-  std_iso_short_tz,    // "Z07"
-  std_iso_colon_tz,    // "Z07:00"
+  std_long_month,           // "January"
+  std_month,                // "Jan"
+  std_num_month,            // "1"
+  std_zero_month,           // "01"
+  std_long_weekday,         // "Monday"
+  std_weekday,              // "Mon"
+  std_day,                  // "2"
+  std_under_day,            // "_2"
+  std_zero_day,             // "02"
+  std_under_year_day,       // "__2"
+  std_zero_year_day,        // "002"
+  std_hour,                 // "15"
+  std_hour12,               // "3"
+  std_zero_hour12,          // "03"
+  std_minute,               // "4"
+  std_zero_minute,          // "04"
+  std_second,               // "5"
+  std_zero_second,          // "05"
+  std_long_year,            // "2006"
+  std_year,                 // "06"
+  std_pm,                   // "PM"
+  std_pm_lower,             // "pm"
+  std_tz,                   // "MST"
+  std_iso_tz,               // "Z0700"
+  std_iso_seconds_tz,       // "Z070000"
+  std_iso_short_tz,         // "Z07"
+  std_iso_colon_tz,         // "Z07:00"
   std_iso_colon_seconds_tz, // "Z07:00:00"
-  std_num_tz,          // "-0700"
-  std_num_seconds_tz,  // "-070000"
-  std_num_short_tz,    // "-07"
-  std_num_colon_tz,    // "-07:00"
+  std_num_tz,               // "-0700"
+  std_num_seconds_tz,       // "-070000"
+  std_num_short_tz,         // "-07"
+  std_num_colon_tz,         // "-07:00"
   std_num_colon_seconds_tz, // "-07:00:00"
-  std_frac0,           // ".0", ".00", ... (fixed digits)
-  std_frac9,           // ".9", ".99", ... (trailing zeros dropped)
+  std_frac0,                // ".0", ".00", ... (fixed digits)
+  std_frac9,                // ".9", ".99", ... (trailing zeros dropped)
 };
 
 struct chunk {
@@ -61,8 +61,12 @@ struct chunk {
   std::string_view suffix; // the rest of the layout
 };
 
-bool starts_lower(std::string_view s) { return !s.empty() && s[0] >= 'a' && s[0] <= 'z'; }
-bool is_digit_at(std::string_view s, size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; }
+bool starts_lower(std::string_view s) {
+  return !s.empty() && s[0] >= 'a' && s[0] <= 'z';
+}
+bool is_digit_at(std::string_view s, size_t i) {
+  return i < s.size() && s[i] >= '0' && s[i] <= '9';
+}
 
 chunk next_chunk(std::string_view layout) {
   auto make = [&](size_t i, size_t n, std_kind k) {
@@ -96,7 +100,7 @@ chunk next_chunk(std::string_view layout) {
       break;
     case '0':
       if (i + 1 < layout.size() && layout[i + 1] >= '1' && layout[i + 1] <= '6') {
-        static constexpr std_kind kinds[] = {std_zero_month, std_zero_day, std_zero_hour12,
+        static constexpr std_kind kinds[] = {std_zero_month,  std_zero_day,    std_zero_hour12,
                                              std_zero_minute, std_zero_second, std_year};
         return make(i, 2, kinds[layout[i + 1] - '1']);
       }
@@ -215,7 +219,9 @@ void append_nano(std::string& out, int nsec, const chunk& c) {
   out.append(digits, n);
 }
 
-std::string_view short_name(std::string_view s) { return s.substr(0, 3); }
+std::string_view short_name(std::string_view s) {
+  return s.substr(0, 3);
+}
 
 } // namespace
 
@@ -239,21 +245,41 @@ void Time::AppendFormat(std::string& out, std::string_view layout) const {
       break;
     layout = c.suffix;
     switch (c.kind) {
-    case std_year: append_int(out, (year % 100 + 100) % 100, 2); break;
-    case std_long_year: append_int(out, year, 4); break;
-    case std_month: out.append(short_name(MonthName(static_cast<time::Month>(month)))); break;
-    case std_long_month: out.append(MonthName(static_cast<time::Month>(month))); break;
-    case std_num_month: append_int(out, month, 0); break;
-    case std_zero_month: append_int(out, month, 2); break;
-    case std_weekday: out.append(short_name(WeekdayName(static_cast<time::Weekday>(wday)))); break;
-    case std_long_weekday: out.append(WeekdayName(static_cast<time::Weekday>(wday))); break;
-    case std_day: append_int(out, day, 0); break;
+    case std_year:
+      append_int(out, (year % 100 + 100) % 100, 2);
+      break;
+    case std_long_year:
+      append_int(out, year, 4);
+      break;
+    case std_month:
+      out.append(short_name(MonthName(static_cast<time::Month>(month))));
+      break;
+    case std_long_month:
+      out.append(MonthName(static_cast<time::Month>(month)));
+      break;
+    case std_num_month:
+      append_int(out, month, 0);
+      break;
+    case std_zero_month:
+      append_int(out, month, 2);
+      break;
+    case std_weekday:
+      out.append(short_name(WeekdayName(static_cast<time::Weekday>(wday))));
+      break;
+    case std_long_weekday:
+      out.append(WeekdayName(static_cast<time::Weekday>(wday)));
+      break;
+    case std_day:
+      append_int(out, day, 0);
+      break;
     case std_under_day:
       if (day < 10)
         out.push_back(' ');
       append_int(out, day, 0);
       break;
-    case std_zero_day: append_int(out, day, 2); break;
+    case std_zero_day:
+      append_int(out, day, 2);
+      break;
     case std_under_year_day:
       if (yday < 100)
         out.push_back(' ');
@@ -261,8 +287,12 @@ void Time::AppendFormat(std::string& out, std::string_view layout) const {
         out.push_back(' ');
       append_int(out, yday, 0);
       break;
-    case std_zero_year_day: append_int(out, yday, 3); break;
-    case std_hour: append_int(out, hour, 2); break;
+    case std_zero_year_day:
+      append_int(out, yday, 3);
+      break;
+    case std_hour:
+      append_int(out, hour, 2);
+      break;
     case std_hour12:
     case std_zero_hour12: {
       int hr = hour % 12;
@@ -271,15 +301,34 @@ void Time::AppendFormat(std::string& out, std::string_view layout) const {
       append_int(out, hr, c.kind == std_zero_hour12 ? 2 : 0);
       break;
     }
-    case std_minute: append_int(out, minute, 0); break;
-    case std_zero_minute: append_int(out, minute, 2); break;
-    case std_second: append_int(out, second, 0); break;
-    case std_zero_second: append_int(out, second, 2); break;
-    case std_pm: out += hour >= 12 ? "PM" : "AM"; break;
-    case std_pm_lower: out += hour >= 12 ? "pm" : "am"; break;
-    case std_iso_tz: case std_iso_seconds_tz: case std_iso_short_tz: case std_iso_colon_tz:
-    case std_iso_colon_seconds_tz: case std_num_tz: case std_num_seconds_tz:
-    case std_num_short_tz: case std_num_colon_tz: case std_num_colon_seconds_tz: {
+    case std_minute:
+      append_int(out, minute, 0);
+      break;
+    case std_zero_minute:
+      append_int(out, minute, 2);
+      break;
+    case std_second:
+      append_int(out, second, 0);
+      break;
+    case std_zero_second:
+      append_int(out, second, 2);
+      break;
+    case std_pm:
+      out += hour >= 12 ? "PM" : "AM";
+      break;
+    case std_pm_lower:
+      out += hour >= 12 ? "pm" : "am";
+      break;
+    case std_iso_tz:
+    case std_iso_seconds_tz:
+    case std_iso_short_tz:
+    case std_iso_colon_tz:
+    case std_iso_colon_seconds_tz:
+    case std_num_tz:
+    case std_num_seconds_tz:
+    case std_num_short_tz:
+    case std_num_colon_tz:
+    case std_num_colon_seconds_tz: {
       bool iso = c.kind == std_iso_tz || c.kind == std_iso_seconds_tz ||
                  c.kind == std_iso_short_tz || c.kind == std_iso_colon_tz ||
                  c.kind == std_iso_colon_seconds_tz;
@@ -330,8 +379,11 @@ void Time::AppendFormat(std::string& out, std::string_view layout) const {
       }
       break;
     case std_frac0:
-    case std_frac9: append_nano(out, nsec_, c); break;
-    case std_none: break;
+    case std_frac9:
+      append_nano(out, nsec_, c);
+      break;
+    case std_none:
+      break;
     }
   }
 }
@@ -395,8 +447,8 @@ bool get_num3(std::string_view* s, bool fixed, int* out) {
 
 bool lookup_name(std::string_view* s, bool long_names, bool months, int* out) {
   for (int i = 0; i < (months ? 12 : 7); ++i) {
-    std::string_view name = months ? MonthName(static_cast<Month>(i + 1))
-                                   : WeekdayName(static_cast<Weekday>(i));
+    std::string_view name =
+        months ? MonthName(static_cast<Month>(i + 1)) : WeekdayName(static_cast<Weekday>(i));
     if (!long_names)
       name = name.substr(0, 3);
     if (s->size() >= name.size()) {
@@ -423,8 +475,7 @@ bool days_in_range(int64_t year, int month, int day) {
 
 } // namespace
 
-Result<Time> ParseInLocation(std::string_view layout, std::string_view value,
-                             const Location* loc) {
+Result<Time> ParseInLocation(std::string_view layout, std::string_view value, const Location* loc) {
   std::string_view alayout = layout, avalue = value;
   int64_t year = 0;
   int month = -1, day = -1, yday = -1, hour = 0, minute = 0, sec = 0, nsec = 0;
@@ -438,8 +489,8 @@ Result<Time> ParseInLocation(std::string_view layout, std::string_view value,
                                                       std::string(elem), std::string(rest), "")};
   };
   auto range_error = [&](std::string what) {
-    return Result<Time>{Time(), MakeError<ParseError>(std::string(alayout), std::string(avalue),
-                                                      "", "", ": " + what + " out of range")};
+    return Result<Time>{Time(), MakeError<ParseError>(std::string(alayout), std::string(avalue), "",
+                                                      "", ": " + what + " out of range")};
   };
   for (;;) {
     chunk c = next_chunk(layout);
@@ -579,9 +630,16 @@ Result<Time> ParseInLocation(std::string_view layout, std::string_view value,
       }
       break;
     }
-    case std_iso_tz: case std_iso_seconds_tz: case std_iso_short_tz: case std_iso_colon_tz:
-    case std_iso_colon_seconds_tz: case std_num_tz: case std_num_seconds_tz:
-    case std_num_short_tz: case std_num_colon_tz: case std_num_colon_seconds_tz: {
+    case std_iso_tz:
+    case std_iso_seconds_tz:
+    case std_iso_short_tz:
+    case std_iso_colon_tz:
+    case std_iso_colon_seconds_tz:
+    case std_num_tz:
+    case std_num_seconds_tz:
+    case std_num_short_tz:
+    case std_num_colon_tz:
+    case std_num_colon_seconds_tz: {
       bool iso = c.kind == std_iso_tz || c.kind == std_iso_seconds_tz ||
                  c.kind == std_iso_short_tz || c.kind == std_iso_colon_tz ||
                  c.kind == std_iso_colon_seconds_tz;
@@ -667,7 +725,8 @@ Result<Time> ParseInLocation(std::string_view layout, std::string_view value,
       value.remove_prefix(k);
       break;
     }
-    case std_none: break;
+    case std_none:
+      break;
     }
     if (!ok)
       return fail(c.elem, hold);
@@ -698,8 +757,8 @@ Result<Time> ParseInLocation(std::string_view layout, std::string_view value,
   if (!days_in_range(year, month, day))
     return range_error("day");
   if (z_set) {
-    Time t = Date(static_cast<int>(year), static_cast<Month>(month), day, hour, minute, sec, nsec,
-                  UTC);
+    Time t =
+        Date(static_cast<int>(year), static_cast<Month>(month), day, hour, minute, sec, nsec, UTC);
     t.sec_ -= zone_offset;
     if (zone_offset == 0 && zone_name == "UTC")
       return {t, nullptr};
@@ -712,11 +771,11 @@ Result<Time> ParseInLocation(std::string_view layout, std::string_view value,
   }
   if (zone_named) {
     if (zone_name == "UTC")
-      return {Date(static_cast<int>(year), static_cast<Month>(month), day, hour, minute, sec,
-                   nsec, UTC),
+      return {Date(static_cast<int>(year), static_cast<Month>(month), day, hour, minute, sec, nsec,
+                   UTC),
               nullptr};
-    Time t = Date(static_cast<int>(year), static_cast<Month>(month), day, hour, minute, sec, nsec,
-                  loc);
+    Time t =
+        Date(static_cast<int>(year), static_cast<Month>(month), day, hour, minute, sec, nsec, loc);
     auto [name, offset] = t.Zone();
     if (name == zone_name)
       return {t, nullptr};
@@ -725,9 +784,9 @@ Result<Time> ParseInLocation(std::string_view layout, std::string_view value,
     t.loc_ = FixedZone(zone_name, 0);
     return {t, nullptr};
   }
-  return {Date(static_cast<int>(year), static_cast<Month>(month), day, hour, minute, sec, nsec,
-               loc),
-          nullptr};
+  return {
+      Date(static_cast<int>(year), static_cast<Month>(month), day, hour, minute, sec, nsec, loc),
+      nullptr};
 }
 
 Result<Time> Parse(std::string_view layout, std::string_view value) {

@@ -116,9 +116,9 @@ civil civil_of(const Time& t) {
 } // namespace
 
 std::string_view MonthName(Month m) {
-  static constexpr std::string_view names[] = {"January", "February", "March",     "April",
-                                               "May",     "June",     "July",      "August",
-                                               "September", "October", "November", "December"};
+  static constexpr std::string_view names[] = {"January",   "February", "March",    "April",
+                                               "May",       "June",     "July",     "August",
+                                               "September", "October",  "November", "December"};
   int i = static_cast<int>(m);
   return i >= 1 && i <= 12 ? names[i - 1] : "%!Month()";
 }
@@ -130,19 +130,45 @@ std::string_view WeekdayName(Weekday d) {
   return i >= 0 && i <= 6 ? names[i] : "%!Weekday()";
 }
 
-int64_t Time::Unix() const { return sec_ - unix_to_internal; }
-int64_t Time::UnixMilli() const { return Unix() * 1000 + nsec_ / 1000000; }
-int64_t Time::UnixMicro() const { return Unix() * 1000000 + nsec_ / 1000; }
-int64_t Time::UnixNano() const { return Unix() * 1000000000 + nsec_; }
-int Time::Year() const { return static_cast<int>(civil_of(*this).year); }
-Month Time::Month() const { return static_cast<time::Month>(civil_of(*this).month); }
-int Time::Day() const { return civil_of(*this).day; }
-int Time::Hour() const { return civil_of(*this).hour; }
-int Time::Minute() const { return civil_of(*this).minute; }
-int Time::Second() const { return civil_of(*this).second; }
-int Time::YearDay() const { return civil_of(*this).yday; }
-Weekday Time::Weekday() const { return static_cast<time::Weekday>(civil_of(*this).wday); }
-std::pair<std::string, int> Time::Zone() const { return zone_at(loc_, Unix()); }
+int64_t Time::Unix() const {
+  return sec_ - unix_to_internal;
+}
+int64_t Time::UnixMilli() const {
+  return Unix() * 1000 + nsec_ / 1000000;
+}
+int64_t Time::UnixMicro() const {
+  return Unix() * 1000000 + nsec_ / 1000;
+}
+int64_t Time::UnixNano() const {
+  return Unix() * 1000000000 + nsec_;
+}
+int Time::Year() const {
+  return static_cast<int>(civil_of(*this).year);
+}
+Month Time::Month() const {
+  return static_cast<time::Month>(civil_of(*this).month);
+}
+int Time::Day() const {
+  return civil_of(*this).day;
+}
+int Time::Hour() const {
+  return civil_of(*this).hour;
+}
+int Time::Minute() const {
+  return civil_of(*this).minute;
+}
+int Time::Second() const {
+  return civil_of(*this).second;
+}
+int Time::YearDay() const {
+  return civil_of(*this).yday;
+}
+Weekday Time::Weekday() const {
+  return static_cast<time::Weekday>(civil_of(*this).wday);
+}
+std::pair<std::string, int> Time::Zone() const {
+  return zone_at(loc_, Unix());
+}
 
 int Time::Compare(const Time& u) const {
   if (has_mono_ && u.has_mono_)
@@ -151,9 +177,15 @@ int Time::Compare(const Time& u) const {
     return sec_ < u.sec_ ? -1 : 1;
   return nsec_ < u.nsec_ ? -1 : nsec_ > u.nsec_ ? 1 : 0;
 }
-bool Time::Before(const Time& u) const { return Compare(u) < 0; }
-bool Time::After(const Time& u) const { return Compare(u) > 0; }
-bool Time::Equal(const Time& u) const { return Compare(u) == 0; }
+bool Time::Before(const Time& u) const {
+  return Compare(u) < 0;
+}
+bool Time::After(const Time& u) const {
+  return Compare(u) > 0;
+}
+bool Time::Equal(const Time& u) const {
+  return Compare(u) == 0;
+}
 
 Time Time::Add(Duration d) const {
   Time t = *this;
@@ -196,7 +228,9 @@ Time Time::UTC() const {
   t.loc_ = nullptr;
   return t;
 }
-Time Time::Local() const { return In(time::Local); }
+Time Time::Local() const {
+  return In(time::Local);
+}
 Time Time::In(const time::Location* loc) const {
   Time t = *this;
   t.loc_ = loc;
@@ -247,16 +281,18 @@ Time Unix(int64_t sec, int64_t nsec) {
   return t;
 }
 
-Time UnixMilli(int64_t msec) { return Unix(floor_div(msec, 1000), (msec - floor_div(msec, 1000) * 1000) * 1000000); }
+Time UnixMilli(int64_t msec) {
+  return Unix(floor_div(msec, 1000), (msec - floor_div(msec, 1000) * 1000) * 1000000);
+}
 
 Time Date(int year, Month month, int day, int hour, int min, int sec, int nsec,
           const Location* loc) {
   int64_t m0 = static_cast<int64_t>(month) - 1;
   int64_t y = year + floor_div(m0, 12);
   m0 -= floor_div(m0, 12) * 12;
-  int64_t total = (days_from_civil(y, static_cast<unsigned>(m0 + 1), 1) + day - 1) *
-                      seconds_per_day +
-                  static_cast<int64_t>(hour) * 3600 + static_cast<int64_t>(min) * 60 + sec;
+  int64_t total =
+      (days_from_civil(y, static_cast<unsigned>(m0 + 1), 1) + day - 1) * seconds_per_day +
+      static_cast<int64_t>(hour) * 3600 + static_cast<int64_t>(min) * 60 + sec;
   int64_t ns = nsec;
   total += floor_div(ns, 1000000000);
   ns -= floor_div(ns, 1000000000) * 1000000000;
@@ -272,8 +308,12 @@ Time Date(int year, Month month, int day, int hour, int min, int sec, int nsec,
   return t;
 }
 
-Duration Since(const Time& t) { return Now().Sub(t); }
-Duration Until(const Time& t) { return t.Sub(Now()); }
+Duration Since(const Time& t) {
+  return Now().Sub(t);
+}
+Duration Until(const Time& t) {
+  return t.Sub(Now());
+}
 
 double Duration::Seconds() const {
   int64_t sec = ns_ / 1000000000, nsec = ns_ % 1000000000;
@@ -425,7 +465,8 @@ std::string quote(std::string_view s) {
 Result<Duration> ParseDuration(std::string_view s) {
   std::string_view orig = s;
   auto invalid = [&] {
-    return Result<Duration>{Duration(), errors::New("time: invalid duration " + detail::quote(orig))};
+    return Result<Duration>{Duration(),
+                            errors::New("time: invalid duration " + detail::quote(orig))};
   };
   constexpr uint64_t limit = uint64_t{1} << 63;
   uint64_t d = 0;

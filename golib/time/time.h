@@ -65,8 +65,20 @@ extern const Location* const UTC;
 extern const Location* const Local;
 const Location* FixedZone(std::string name, int offset);
 
-enum class Month { January = 1, February, March, April, May, June, July, August, September,
-                   October, November, December };
+enum class Month {
+  January = 1,
+  February,
+  March,
+  April,
+  May,
+  June,
+  July,
+  August,
+  September,
+  October,
+  November,
+  December
+};
 enum class Weekday { Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday };
 std::string_view MonthName(Month m);
 std::string_view WeekdayName(Weekday d);
@@ -114,10 +126,10 @@ public:
   std::string String() const;
 
   // Internal representation, exposed for the package's own functions.
-  int64_t sec_ = 0;   // seconds since January 1, year 1, 00:00:00 UTC
-  int32_t nsec_ = 0;  // [0, 999999999]
+  int64_t sec_ = 0;  // seconds since January 1, year 1, 00:00:00 UTC
+  int32_t nsec_ = 0; // [0, 999999999]
   bool has_mono_ = false;
-  int64_t mono_ = 0;  // monotonic nanoseconds since the process started
+  int64_t mono_ = 0; // monotonic nanoseconds since the process started
   const time::Location* loc_ = nullptr;
 };
 
@@ -145,8 +157,8 @@ inline constexpr std::string_view TimeOnly = "15:04:05";
 // `parsing time "V" as "L": cannot parse "REST" as "ELEM"` or `parsing time "V": message`.
 class ParseError final : public ErrorValue {
 public:
-  ParseError(std::string layout, std::string value, std::string layout_elem,
-             std::string value_elem, std::string message)
+  ParseError(std::string layout, std::string value, std::string layout_elem, std::string value_elem,
+             std::string message)
       : Layout(std::move(layout)), Value(std::move(value)), LayoutElem(std::move(layout_elem)),
         ValueElem(std::move(value_elem)), Message(std::move(message)) {}
   std::string Error() const override;
@@ -156,7 +168,6 @@ public:
 
 // Parses value by layout; without a zone in the value the time is in UTC (Parse) or loc.
 Result<Time> Parse(std::string_view layout, std::string_view value);
-Result<Time> ParseInLocation(std::string_view layout, std::string_view value,
-                             const Location* loc);
+Result<Time> ParseInLocation(std::string_view layout, std::string_view value, const Location* loc);
 
 } // namespace golib::time

@@ -53,10 +53,14 @@ TEST(TimeTest, Durations) {
     Duration d;
     std::string text;
   } cases[] = {
-      {Minute * 10, "10m0s"},          {Second * 3 / 2, "1.5s"},
-      {Duration(0), "0s"},             {Duration(100), "100ns"},
-      {Microsecond * 15 / 10, "1.5\xc2\xb5s"}, {Millisecond, "1ms"},
-      {Hour * 26 + Second, "26h0m1s"}, {-Second * 61, "-1m1s"},
+      {Minute * 10, "10m0s"},
+      {Second * 3 / 2, "1.5s"},
+      {Duration(0), "0s"},
+      {Duration(100), "100ns"},
+      {Microsecond * 15 / 10, "1.5\xc2\xb5s"},
+      {Millisecond, "1ms"},
+      {Hour * 26 + Second, "26h0m1s"},
+      {-Second * 61, "-1m1s"},
       {Duration(INT64_MIN), "-2562047h47m16.854775808s"},
   };
   for (const auto& c : cases) {

@@ -80,27 +80,55 @@ struct latin1_properties {
 
 constexpr latin1_properties latin1;
 
-bool latin1_has(rune r, uint16_t bit) { return (latin1.bits[r] & bit) != 0; }
+bool latin1_has(rune r, uint16_t bit) {
+  return (latin1.bits[r] & bit) != 0;
+}
 
-bool is_latin1(rune r) { return static_cast<uint32_t>(r) <= static_cast<uint32_t>(MaxLatin1); }
+bool is_latin1(rune r) {
+  return static_cast<uint32_t>(r) <= static_cast<uint32_t>(MaxLatin1);
+}
 
 } // namespace
 
-bool IsLetter(rune r) { return is_latin1(r) ? latin1_has(r, p_letter) : in_table(letter_table, r); }
-bool IsDigit(rune r) { return is_latin1(r) ? latin1_has(r, p_digit) : in_table(digit_table, r); }
-bool IsNumber(rune r) { return is_latin1(r) ? latin1_has(r, p_number) : in_table(number_table, r); }
-bool IsUpper(rune r) { return is_latin1(r) ? latin1_has(r, p_upper) : in_table(upper_table, r); }
-bool IsLower(rune r) { return is_latin1(r) ? latin1_has(r, p_lower) : in_table(lower_table, r); }
-bool IsTitle(rune r) { return !is_latin1(r) && in_table(title_table, r); }
-bool IsMark(rune r) { return !is_latin1(r) && in_table(mark_table, r); }
-bool IsPunct(rune r) { return is_latin1(r) ? latin1_has(r, p_punct) : in_table(punct_table, r); }
-bool IsSymbol(rune r) { return is_latin1(r) ? latin1_has(r, p_symbol) : in_table(symbol_table, r); }
-bool IsSpace(rune r) { return is_latin1(r) ? latin1_has(r, p_space) : in_table(space_table, r); }
-bool IsControl(rune r) { return is_latin1(r) && latin1_has(r, p_control); }
+bool IsLetter(rune r) {
+  return is_latin1(r) ? latin1_has(r, p_letter) : in_table(letter_table, r);
+}
+bool IsDigit(rune r) {
+  return is_latin1(r) ? latin1_has(r, p_digit) : in_table(digit_table, r);
+}
+bool IsNumber(rune r) {
+  return is_latin1(r) ? latin1_has(r, p_number) : in_table(number_table, r);
+}
+bool IsUpper(rune r) {
+  return is_latin1(r) ? latin1_has(r, p_upper) : in_table(upper_table, r);
+}
+bool IsLower(rune r) {
+  return is_latin1(r) ? latin1_has(r, p_lower) : in_table(lower_table, r);
+}
+bool IsTitle(rune r) {
+  return !is_latin1(r) && in_table(title_table, r);
+}
+bool IsMark(rune r) {
+  return !is_latin1(r) && in_table(mark_table, r);
+}
+bool IsPunct(rune r) {
+  return is_latin1(r) ? latin1_has(r, p_punct) : in_table(punct_table, r);
+}
+bool IsSymbol(rune r) {
+  return is_latin1(r) ? latin1_has(r, p_symbol) : in_table(symbol_table, r);
+}
+bool IsSpace(rune r) {
+  return is_latin1(r) ? latin1_has(r, p_space) : in_table(space_table, r);
+}
+bool IsControl(rune r) {
+  return is_latin1(r) && latin1_has(r, p_control);
+}
 bool IsGraphic(rune r) {
   return is_latin1(r) ? latin1_has(r, p_graphic) : in_table(graphic_table, r);
 }
-bool IsPrint(rune r) { return is_latin1(r) ? latin1_has(r, p_print) : in_table(print_table, r); }
+bool IsPrint(rune r) {
+  return is_latin1(r) ? latin1_has(r, p_print) : in_table(print_table, r);
+}
 
 rune ToUpper(rune r) {
   if (r >= 'a' && r <= 'z')
@@ -135,6 +163,8 @@ rune SimpleFold(rune r) {
   return l != r ? l : ToUpper(r);
 }
 
-rune FirstLetterNewIn17() { return first_letter_new_in_17; }
+rune FirstLetterNewIn17() {
+  return first_letter_new_in_17;
+}
 
 } // namespace golib::unicode

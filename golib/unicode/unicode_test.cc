@@ -12,11 +12,11 @@ TEST(UnicodeTest, Classes) {
     rune r;
     bool letter, graphic, print, space;
   } cases[] = {
-      {'a', true, true, true, false},     {0xE4, true, true, true, false},
-      {0xA0, false, true, false, true},   {0x200B, false, false, false, false},
-      {0x07, false, false, false, false}, {0x85, false, false, false, true},
-      {' ', false, true, true, true},     {0x3000, false, true, false, true},
-      {0x4E00, true, true, true, false},  {0x1F600, false, true, true, false},
+      {'a', true, true, true, false},         {0xE4, true, true, true, false},
+      {0xA0, false, true, false, true},       {0x200B, false, false, false, false},
+      {0x07, false, false, false, false},     {0x85, false, false, false, true},
+      {' ', false, true, true, true},         {0x3000, false, true, false, true},
+      {0x4E00, true, true, true, false},      {0x1F600, false, true, true, false},
       {0x10FFFF, false, false, false, false},
   };
   for (const auto& c : cases) {
@@ -65,11 +65,11 @@ TEST(Utf8Test, GoRules) {
       {"a", 'a', 1},
       {"\xc3\xa4", 0xE4, 2},
       {"\xf0\x9f\x98\x80", 0x1F600, 4},
-      {"\xc0\x80", utf8::RuneError, 1},          // overlong
-      {"\xed\xa0\x80", utf8::RuneError, 1},      // surrogate
+      {"\xc0\x80", utf8::RuneError, 1},             // overlong
+      {"\xed\xa0\x80", utf8::RuneError, 1},         // surrogate
       {"\xf8\x88\x80\x80\x80", utf8::RuneError, 1}, // five-byte form
-      {"\xf4\x90\x80\x80", utf8::RuneError, 1},  // past U+10FFFF
-      {"\xe2\x82", utf8::RuneError, 1},          // cut short
+      {"\xf4\x90\x80\x80", utf8::RuneError, 1},     // past U+10FFFF
+      {"\xe2\x82", utf8::RuneError, 1},             // cut short
       {"\xef\xbf\xbd", 0xFFFD, 3},
   };
   for (const auto& c : cases) {

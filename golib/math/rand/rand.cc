@@ -44,11 +44,23 @@ template <typename F> auto locked(F f) {
 
 } // namespace
 
-int64_t Int63() { return locked([](Rand& r) { return r.Int63(); }); }
-uint64_t Uint64() { return locked([](Rand& r) { return r.Uint64(); }); }
-uint32_t Uint32() { return locked([](Rand& r) { return r.Uint32(); }); }
-int64_t Int63n(int64_t n) { return locked([n](Rand& r) { return r.Int63n(n); }); }
-int Intn(int n) { return locked([n](Rand& r) { return r.Intn(n); }); }
-double Float64() { return locked([](Rand& r) { return r.Float64(); }); }
+int64_t Int63() {
+  return locked([](Rand& r) { return r.Int63(); });
+}
+uint64_t Uint64() {
+  return locked([](Rand& r) { return r.Uint64(); });
+}
+uint32_t Uint32() {
+  return locked([](Rand& r) { return r.Uint32(); });
+}
+int64_t Int63n(int64_t n) {
+  return locked([n](Rand& r) { return r.Int63n(n); });
+}
+int Intn(int n) {
+  return locked([n](Rand& r) { return r.Intn(n); });
+}
+double Float64() {
+  return locked([](Rand& r) { return r.Float64(); });
+}
 
 } // namespace golib::rand

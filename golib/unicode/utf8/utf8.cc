@@ -22,8 +22,8 @@ Decoded DecodeRuneInString(std::string_view s) {
   } else if (c0 >= 0xF0 && c0 <= 0xF4) {
     unsigned char lo = c0 == 0xF0 ? 0x90 : 0x80, hi = c0 == 0xF4 ? 0x8F : 0xBF;
     if (s.size() > 1 && b(1) >= lo && b(1) <= hi && cont(2) && cont(3))
-      return {static_cast<rune>(((c0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) |
-                                ((b(2) & 0x3F) << 6) | (b(3) & 0x3F)),
+      return {static_cast<rune>(((c0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) |
+                                (b(3) & 0x3F)),
               4};
   }
   return {RuneError, 1};
@@ -63,7 +63,9 @@ bool FullRuneInString(std::string_view s) {
   return false;
 }
 
-bool ValidRune(rune r) { return (r >= 0 && r < 0xD800) || (r > 0xDFFF && r <= MaxRune); }
+bool ValidRune(rune r) {
+  return (r >= 0 && r < 0xD800) || (r > 0xDFFF && r <= MaxRune);
+}
 
 int RuneLen(rune r) {
   if (r < 0)

@@ -37,6 +37,8 @@ int RuneLen(rune r);
 size_t RuneCountInString(std::string_view s);
 bool ValidString(std::string_view s);
 bool ValidRune(rune r);
-inline bool RuneStart(unsigned char b) { return (b & 0xC0) != 0x80; }
+inline bool RuneStart(unsigned char b) {
+  return (b & 0xC0) != 0x80;
+}
 
 } // namespace golib::utf8
