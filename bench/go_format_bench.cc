@@ -33,7 +33,7 @@ void operator delete(void* p, size_t) noexcept {
 namespace {
 
 constexpr int messages = 1000000;
-const std::string path = "golang.org/x/mod/module";
+const std::string path = "example.com/mod/module";
 const std::string file = "/home/user/go/src/example.com/hello/main.go";
 
 void BM_GolibSd(benchmark::State& state) {

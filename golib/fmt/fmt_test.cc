@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 namespace golib::fmt {
 namespace {
@@ -60,6 +61,8 @@ TEST(FmtTest, FormatsAsGoDoes) {
       {Sprintf("%8.2f|", -3.14159), "   -3.14|"},
       {Sprintf("%08.2f", -3.14159), "-0003.14"},
       {Sprintf("%+d % d", 5, 5), "+5  5"},
+      {Sprintf("% .1f|%+.1f|%v|%5.1f|%05v", 1.0, 1.0, HUGE_VAL, std::nan(""), -HUGE_VAL),
+       " 1.0|+1.0|+Inf|  NaN| -Inf"},
       {Sprintf("%c%c", U'a', U'\u00e4'), "a\xc3\xa4"},
       {Sprintf("%U %#U", U'A', U'\u00e4'), "U+0041 U+00E4 '\xc3\xa4'"},
       {Sprintf("%q", U'x'), "'x'"},

@@ -276,13 +276,13 @@ void fmt_q(State& st, std::string_view s) {
 void fmt_float(State& st, double v, int bits, rune verb, int prec) {
   if (st.prec_ >= 0)
     prec = st.prec_;
+  // A sign in front of every number, so that padding can go after it.
   std::string num = "+";
   strconv::AppendFloat(num, v, static_cast<char>(verb), prec, bits);
-  std::string_view n = num;
-  if (n[1] == '-' || n[1] == '+')
-    n.remove_prefix(1);
-  else if (st.space_ && !st.plus_)
-    num[0] = ' ', n = num;
+  size_t off = num[1] == '-' || num[1] == '+' ? 1 : 0;
+  if (st.space_ && num[off] == '+' && !st.plus_)
+    num[off] = ' ';
+  std::string_view n(num.data() + off, num.size() - off);
   if (n[1] == 'I' || n[1] == 'N') {
     bool zero = st.zero_;
     st.zero_ = false;
@@ -395,16 +395,10 @@ void fmt_bytes(State& st, const Arg& a, rune verb, bool sharp_v) {
     }
     return;
   case 's':
-    pad(st, truncate(st, s));
-    return;
   case 'x':
-    fmt_sbx(st, s, ldigits);
-    return;
   case 'X':
-    fmt_sbx(st, s, udigits);
-    return;
   case 'q':
-    fmt_q(st, s);
+    fmt_string(st, s, verb, false, nullptr);
     return;
   }
   st.out_->push_back('[');
@@ -509,12 +503,15 @@ void format_one(const Arg& a, State& st, rune verb, bool sharp_v) {
     case 'v':
       fmt_float(st, a.f, a.bits, 'g', -1);
       return;
-    case 'b':
     case 'g':
     case 'G':
+      fmt_float(st, a.f, a.bits, verb, -1);
+      return;
+    case 'b':
     case 'x':
     case 'X':
-      fmt_float(st, a.f, a.bits, verb, -1);
+      // Binary and hexadecimal float forms are printed as %g.
+      fmt_float(st, a.f, a.bits, 'g', -1);
       return;
     case 'f':
     case 'e':

@@ -35,7 +35,7 @@ TEST(StringsTest, TrimCaseReplace) {
                      "a",
                      "\xc3\xa4"),
             "a");
-  EXPECT_EQ(TrimPrefix("golang", "go"), "lang");
+  EXPECT_EQ(TrimPrefix("gopher", "go"), "pher");
   EXPECT_EQ(TrimSuffix("a.go", ".go"), "a");
   EXPECT_EQ(ToUpper("h\xc3\xa4t"), "H\xc3\x84T");
   EXPECT_EQ(ToLower("ABC"), "abc");

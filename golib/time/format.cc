@@ -61,6 +61,21 @@ struct chunk {
   std::string_view suffix; // the rest of the layout
 };
 
+// The shape of a numeric zone element: "Z" for UTC (iso), colons, hours only, seconds.
+struct tz_shape {
+  bool iso, colon, short_tz, seconds;
+};
+
+tz_shape shape_of(std_kind k) {
+  return {k == std_iso_tz || k == std_iso_seconds_tz || k == std_iso_short_tz ||
+              k == std_iso_colon_tz || k == std_iso_colon_seconds_tz,
+          k == std_iso_colon_tz || k == std_num_colon_tz || k == std_iso_colon_seconds_tz ||
+              k == std_num_colon_seconds_tz,
+          k == std_iso_short_tz || k == std_num_short_tz,
+          k == std_iso_seconds_tz || k == std_num_seconds_tz || k == std_iso_colon_seconds_tz ||
+              k == std_num_colon_seconds_tz};
+}
+
 bool starts_lower(std::string_view s) {
   return !s.empty() && s[0] >= 'a' && s[0] <= 'z';
 }
@@ -329,10 +344,8 @@ void Time::AppendFormat(std::string& out, std::string_view layout) const {
     case std_num_short_tz:
     case std_num_colon_tz:
     case std_num_colon_seconds_tz: {
-      bool iso = c.kind == std_iso_tz || c.kind == std_iso_seconds_tz ||
-                 c.kind == std_iso_short_tz || c.kind == std_iso_colon_tz ||
-                 c.kind == std_iso_colon_seconds_tz;
-      if (iso && offset == 0) {
+      tz_shape z = shape_of(c.kind);
+      if (z.iso && offset == 0) {
         out.push_back('Z');
         break;
       }
@@ -346,17 +359,12 @@ void Time::AppendFormat(std::string& out, std::string_view layout) const {
         out.push_back('+');
       }
       append_int(out, zone / 60, 2);
-      bool colon = c.kind == std_iso_colon_tz || c.kind == std_num_colon_tz ||
-                   c.kind == std_iso_colon_seconds_tz || c.kind == std_num_colon_seconds_tz;
-      bool short_tz = c.kind == std_iso_short_tz || c.kind == std_num_short_tz;
-      bool seconds = c.kind == std_iso_seconds_tz || c.kind == std_num_seconds_tz ||
-                     c.kind == std_iso_colon_seconds_tz || c.kind == std_num_colon_seconds_tz;
-      if (colon)
+      if (z.colon)
         out.push_back(':');
-      if (!short_tz)
+      if (!z.short_tz)
         append_int(out, zone % 60, 2);
-      if (seconds) {
-        if (colon)
+      if (z.seconds) {
+        if (z.colon)
           out.push_back(':');
         append_int(out, abs_offset % 60, 2);
       }
@@ -640,21 +648,14 @@ Result<Time> ParseInLocation(std::string_view layout, std::string_view value, co
     case std_num_short_tz:
     case std_num_colon_tz:
     case std_num_colon_seconds_tz: {
-      bool iso = c.kind == std_iso_tz || c.kind == std_iso_seconds_tz ||
-                 c.kind == std_iso_short_tz || c.kind == std_iso_colon_tz ||
-                 c.kind == std_iso_colon_seconds_tz;
-      if (iso && !value.empty() && value[0] == 'Z') {
+      tz_shape z = shape_of(c.kind);
+      if (z.iso && !value.empty() && value[0] == 'Z') {
         value.remove_prefix(1);
         z_set = true;
         zone_offset = 0;
         zone_name = "UTC";
         break;
       }
-      bool colon = c.kind == std_iso_colon_tz || c.kind == std_num_colon_tz ||
-                   c.kind == std_iso_colon_seconds_tz || c.kind == std_num_colon_seconds_tz;
-      bool short_tz = c.kind == std_iso_short_tz || c.kind == std_num_short_tz;
-      bool seconds = c.kind == std_iso_seconds_tz || c.kind == std_num_seconds_tz ||
-                     c.kind == std_iso_colon_seconds_tz || c.kind == std_num_colon_seconds_tz;
       std::string_view v = value;
       int hh = 0, mm = 0, ss = 0;
       ok = !v.empty() && (v[0] == '+' || v[0] == '-');
@@ -663,13 +664,13 @@ Result<Time> ParseInLocation(std::string_view layout, std::string_view value, co
         v.remove_prefix(1);
         ok = v.size() >= 2 && get_num(&v, true, &hh);
       }
-      if (ok && !short_tz) {
-        if (colon)
+      if (ok && !z.short_tz) {
+        if (z.colon)
           ok = !v.empty() && v[0] == ':' && (v.remove_prefix(1), true);
         ok = ok && get_num(&v, true, &mm);
       }
-      if (ok && seconds) {
-        if (colon)
+      if (ok && z.seconds) {
+        if (z.colon)
           ok = !v.empty() && v[0] == ':' && (v.remove_prefix(1), true);
         ok = ok && get_num(&v, true, &ss);
       }
