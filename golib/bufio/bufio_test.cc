@@ -70,7 +70,8 @@ TEST(BufioTest, ReadLinePrefixesAndRunes) {
   EXPECT_FALSE(r.UnreadRune());
   EXPECT_EQ(r.ReadRune().r, 0xE4);
   EXPECT_EQ(r.ReadRune().err, io::ErrEOF);
-  auto [s, err] = Reader(*new trickle("abc"), 16).ReadString('\n');
+  trickle short_input("abc");
+  auto [s, err] = Reader(short_input, 16).ReadString('\n');
   EXPECT_EQ(s, "abc");
   EXPECT_EQ(err, io::ErrEOF);
 }

@@ -76,6 +76,24 @@ tz_shape shape_of(std_kind k) {
               k == std_num_colon_seconds_tz};
 }
 
+struct named_elem {
+  std::string_view text;
+  std_kind kind;
+};
+
+constexpr named_elem zone_elems[] = {
+    {"-070000", std_num_seconds_tz},
+    {"-07:00:00", std_num_colon_seconds_tz},
+    {"-0700", std_num_tz},
+    {"-07:00", std_num_colon_tz},
+    {"-07", std_num_short_tz},
+    {"Z070000", std_iso_seconds_tz},
+    {"Z07:00:00", std_iso_colon_seconds_tz},
+    {"Z0700", std_iso_tz},
+    {"Z07:00", std_iso_colon_tz},
+    {"Z07", std_iso_short_tz},
+};
+
 bool starts_lower(std::string_view s) {
   return !s.empty() && s[0] >= 'a' && s[0] <= 'z';
 }
@@ -154,28 +172,11 @@ chunk next_chunk(std::string_view layout) {
         return make(i, 2, std_pm_lower);
       break;
     case '-':
-      if (at(i, "-070000"))
-        return make(i, 7, std_num_seconds_tz);
-      if (at(i, "-07:00:00"))
-        return make(i, 9, std_num_colon_seconds_tz);
-      if (at(i, "-0700"))
-        return make(i, 5, std_num_tz);
-      if (at(i, "-07:00"))
-        return make(i, 6, std_num_colon_tz);
-      if (at(i, "-07"))
-        return make(i, 3, std_num_short_tz);
-      break;
     case 'Z':
-      if (at(i, "Z070000"))
-        return make(i, 7, std_iso_seconds_tz);
-      if (at(i, "Z07:00:00"))
-        return make(i, 9, std_iso_colon_seconds_tz);
-      if (at(i, "Z0700"))
-        return make(i, 5, std_iso_tz);
-      if (at(i, "Z07:00"))
-        return make(i, 6, std_iso_colon_tz);
-      if (at(i, "Z07"))
-        return make(i, 3, std_iso_short_tz);
+      // Longest first, so that "-0700" is not taken for "-07".
+      for (const named_elem& z : zone_elems)
+        if (at(i, z.text))
+          return make(i, z.text.size(), z.kind);
       break;
     case '.':
     case ',':
