@@ -4,7 +4,8 @@
 //   0: Unquote never fails on what Quote, QuoteToASCII or QuoteToGraphic made, and gives the
 //      text back; any text through Unquote either fails or quotes back to the same value.
 //   1: a duration that parses prints and parses back to itself.
-//   2: a time that parses by RFC3339Nano formats and parses back to the same instant.
+//   2: a time that parses by RFC3339Nano formats and parses back to the same instant (with
+//      an offset under a day).
 //   3: numbers: ParseInt, ParseUint, ParseFloat and ParseBool in every base, never a crash;
 //      a float that parses formats shortest and parses back to the same value.
 //   4: the text as a format with a mix of operands.
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   case 2: {
     auto [t, err] = time::Parse(time::RFC3339Nano, text);
-    if (!err && t.Year() >= 0 && t.Year() <= 9999) {
+    // Offsets past a day ("+24:60") are read but cannot be written back.
+    if (!err && t.Year() >= 0 && t.Year() <= 9999 && std::abs(t.Zone().second) < 86400) {
       auto [back, err2] = time::Parse(time::RFC3339Nano, t.Format(time::RFC3339Nano));
       check(!err2 && back.Equal(t));
     }

@@ -84,6 +84,8 @@ TEST(FmtTest, FormatsAsGoDoes) {
       {Sprintf("%d", 1, "x"), "1%!(EXTRA string=x)"},
       {Sprintf("%!"), "%!!(MISSING)"},
       {Sprintf("%"), "%!(NOVERB)"},
+      {Sprintf("%99999999d|", 1), "%!(NOVERB)%!(EXTRA int=1)"},
+      {Sprintf("%*d", 99999999, 1), "%!(BADWIDTH)1"},
       {Sprintf("%w", errors::New("e")), "%!w(*errors.errorString=e)"},
       {Sprint("a", 1, 2, "b"), "a1 2b"},
       {Sprintln("a", 1), "a 1\n"},

@@ -584,8 +584,11 @@ bool parse_num(std::string_view f, size_t* i, int* num) {
   bool present = false;
   int n = 0;
   while (*i < f.size() && f[*i] >= '0' && f[*i] <= '9') {
-    if (n > 1000000)
-      return false; // absurdly large: Go treats it as absent
+    if (n > 1000000) {
+      // Absurdly large: the rest of the format is taken as this number, which is absent.
+      *i = f.size();
+      return false;
+    }
     n = n * 10 + (f[*i] - '0');
     present = true;
     ++*i;

@@ -675,8 +675,13 @@ Result<Time> ParseInLocation(std::string_view layout, std::string_view value, co
           ok = !v.empty() && v[0] == ':' && (v.remove_prefix(1), true);
         ok = ok && get_num(&v, true, &ss);
       }
-      if (ok && (hh > 24 || mm > 60 || ss > 60))
-        return range_error("time zone offset");
+      // Offsets of 24 hours or 60 minutes are taken, as some writers make them.
+      if (ok && hh > 24)
+        return range_error("time zone offset hour");
+      if (ok && mm > 60)
+        return range_error("time zone offset minute");
+      if (ok && ss > 60)
+        return range_error("time zone offset second");
       if (ok) {
         value = v;
         z_set = true;

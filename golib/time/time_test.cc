@@ -44,6 +44,9 @@ TEST(TimeTest, ParseErrors) {
             "parsing time \"2023-02-30\": day out of range");
   EXPECT_EQ(Parse(DateOnly, "2023-1-01").err.Error(),
             "parsing time \"2023-1-01\" as \"2006-01-02\": cannot parse \"1-01\" as \"01\"");
+  EXPECT_EQ(Parse(RFC3339, "2023-01-01T00:00:00+25:00").err.Error(),
+            "parsing time \"2023-01-01T00:00:00+25:00\": time zone offset hour out of range");
+  EXPECT_FALSE(Parse(RFC3339, "2023-01-01T00:00:00+24:60").err);
   EXPECT_EQ(Parse(DateOnly, "2023-01-01x").err.Error(),
             "parsing time \"2023-01-01x\": extra text: \"x\"");
 }
