@@ -1,15 +1,10 @@
 // Layouts: formatting and parsing by the reference time "Mon Jan 2 15:04:05 MST 2006".
+#include "golib/time/civil.h"
 #include "golib/time/time.h"
 
 #include <cstring>
 
 namespace golib::time {
-namespace detail {
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d);
-void civil_from_days(int64_t z, int64_t* year, int* month, int* day);
-std::pair<std::string, int> zone_at(const Location* loc, int64_t unix);
-std::string quote(std::string_view s);
-} // namespace detail
 
 namespace {
 
@@ -243,17 +238,10 @@ std::string_view short_name(std::string_view s) {
 
 void Time::AppendFormat(std::string& out, std::string_view layout) const {
   auto [zone_name, offset] = Zone();
-  int64_t unix = Unix();
-  int64_t local = unix + offset;
-  int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
-  int64_t rem = local - days * 86400;
-  int64_t year;
-  int month, day;
-  detail::civil_from_days(days, &year, &month, &day);
-  int hour = static_cast<int>(rem / 3600), minute = static_cast<int>(rem / 60 % 60),
-      second = static_cast<int>(rem % 60);
-  int yday = static_cast<int>(days - detail::days_from_civil(year, 1, 1)) + 1;
-  int wday = static_cast<int>(((days + 4) % 7 + 7) % 7);
+  detail::civil c0 = detail::civil_at(Unix() + offset);
+  int64_t year = c0.year;
+  int month = c0.month, day = c0.day, hour = c0.hour, minute = c0.minute, second = c0.second,
+      yday = c0.yday, wday = c0.wday;
   while (!layout.empty()) {
     chunk c = next_chunk(layout);
     out.append(c.prefix);

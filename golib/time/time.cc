@@ -1,5 +1,6 @@
 // Instants, durations, clocks and zones.
 #include "golib/time/time.h"
+#include "golib/time/civil.h"
 
 #include <cmath>
 #include <ctime>
@@ -72,7 +73,6 @@ void civil_from_days(int64_t z, int64_t* year, int* month, int* day) {
   *year = yoe + era * 400 + (*month <= 2);
 }
 
-// The zone name and offset of loc at the Unix second unix.
 std::pair<std::string, int> zone_at(const Location* loc, int64_t unix) {
   if (!loc)
     return {"UTC", 0};
@@ -85,22 +85,7 @@ std::pair<std::string, int> zone_at(const Location* loc, int64_t unix) {
   return {parts.tm_zone ? parts.tm_zone : "", static_cast<int>(parts.tm_gmtoff)};
 }
 
-} // namespace detail
-
-using detail::civil_from_days;
-using detail::days_from_civil;
-using detail::zone_at;
-
-namespace {
-
-struct civil {
-  int64_t year;
-  int month, day, hour, minute, second, yday, wday;
-};
-
-civil civil_of(const Time& t) {
-  int64_t unix = t.sec_ - unix_to_internal;
-  int64_t local = unix + zone_at(t.loc_, unix).second;
+civil civil_at(int64_t local) {
   int64_t days = floor_div(local, seconds_per_day);
   int64_t rem = local - days * seconds_per_day;
   civil c;
@@ -111,6 +96,19 @@ civil civil_of(const Time& t) {
   c.yday = static_cast<int>(days - days_from_civil(c.year, 1, 1)) + 1;
   c.wday = static_cast<int>(((days + 4) % 7 + 7) % 7); // 1970-01-01 was a Thursday
   return c;
+}
+
+} // namespace detail
+
+using detail::civil_from_days;
+using detail::days_from_civil;
+using detail::zone_at;
+
+namespace {
+
+detail::civil civil_of(const Time& t) {
+  int64_t unix = t.sec_ - unix_to_internal;
+  return detail::civil_at(unix + zone_at(t.loc_, unix).second);
 }
 
 } // namespace
@@ -218,7 +216,7 @@ Duration Time::Sub(const Time& u) const {
 }
 
 Time Time::AddDate(int years, int months, int days) const {
-  civil c = civil_of(*this);
+  detail::civil c = civil_of(*this);
   return Date(static_cast<int>(c.year) + years, static_cast<time::Month>(c.month + months),
               c.day + days, c.hour, c.minute, c.second, nsec_, loc_);
 }
@@ -440,7 +438,6 @@ std::string Duration::String() const {
 
 namespace detail {
 
-// The time package's own quoting: non-ASCII and control bytes as \x escapes.
 std::string quote(std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string out = "\"";
