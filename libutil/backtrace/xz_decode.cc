@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "libutil/backtrace/copy_match.h"
 #include "libutil/backtrace/memory.h"
 
 namespace backtrace {
@@ -146,22 +147,6 @@ struct lzma_state {
     rep[0] = rep[1] = rep[2] = rep[3] = 0;
   }
 };
-
-inline void copy_match(unsigned char* out, size_t distance, size_t length) {
-  const unsigned char* from = out - distance;
-  if (distance >= length) {
-    memcpy(out, from, length);
-  } else if (distance == 1) {
-    memset(out, *from, length);
-  } else {
-    while (length > 0) {
-      size_t chunk = length < distance ? length : distance;
-      memcpy(out, from, chunk);
-      out += chunk;
-      length -= chunk;
-    }
-  }
-}
 
 // Decodes one LZMA chunk of the given uncompressed size into output at *written.
 bool decode_lzma_chunk(lzma_state& lz, range_decoder& rc, unsigned char* output, size_t* written,
