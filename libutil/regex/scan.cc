@@ -9,6 +9,7 @@
 // byte still to be matched stands for the literal's remainder.
 #include "libutil/regex/scan.h"
 
+#include <utility>
 #include <vector>
 
 #include "libutil/regex/program.h"
@@ -33,12 +34,13 @@ public:
                                 ? reinterpret_cast<const unsigned char*>(pattern.start_map)
                                 : nullptr),
         prog_(pattern.program), size_(int64_t(pattern.program_size)), s_(s),
-        fold_(pattern.fold_table), mark_(size_t(size_) + 1, 0), inside_literal_(size_t(size_) + 1),
-        also_exit_(size_t(size_) + 1, -1) {
+        fold_(pattern.fold_table), mark_(size_t(size_) + 1, 0),
+        inside_literal_(size_t(size_) + 1, 0), also_exit_(size_t(size_) + 1, -1),
+        current_(size_t(size_) + 1), next_(size_t(size_) + 1), work_(3 * (size_t(size_) + 1) + 1) {
     for (int64_t p = 0; p < size_; p += int64_t(instruction_length(prog_ + p))) {
       if (prog_[p] == op_literal)
         for (int64_t i = 1; i < prog_[p + 1]; ++i)
-          inside_literal_[size_t(p + 2 + i)] = true;
+          inside_literal_[size_t(p + 2 + i)] = 1;
       // ".*" before a newline resumes at its exit wherever the loop stands, so every
       // iteration may leave it.
       if (prog_[p] == op_push_alternative_keep_position)
@@ -59,9 +61,12 @@ private:
   const unsigned char* const fold_;
   std::vector<uint32_t> mark_; // generation in which a state was last reached
   uint32_t generation_ = 0;
-  std::vector<bool> inside_literal_;
+  std::vector<uint8_t> inside_literal_;
   std::vector<int64_t> also_exit_;
+  // Thread lists and the work stack of `follow`, sized so that they never grow: a state
+  // enters a list at most once per position, and the stack at most once per edge.
   std::vector<thread> current_, next_;
+  size_t current_size_ = 0, next_size_ = 0;
   std::vector<int64_t> work_;
   bool dot_newline_ = false, dot_not_nul_ = false;
   scan_result best_;
@@ -107,11 +112,12 @@ private:
 
   // Adds the states reachable from q at position p without reading, for a thread that
   // began at `start`, to `list` (those that read a byte) or to the matches.
-  void follow(int64_t q0, int64_t start, int64_t p, std::vector<thread>& list) {
-    work_.push_back(q0);
-    while (!work_.empty()) {
-      int64_t q = work_.back();
-      work_.pop_back();
+  void follow(int64_t q0, int64_t start, int64_t p, std::vector<thread>& list, size_t& n) {
+    int64_t* work = work_.data();
+    size_t top = 0;
+    work[top++] = q0;
+    while (top > 0) {
+      int64_t q = work[--top];
       if (q < 0 || q > size_ || mark_[size_t(q)] == generation_)
         continue;
       mark_[size_t(q)] = generation_;
@@ -120,52 +126,52 @@ private:
         continue;
       }
       if (inside_literal_[size_t(q)]) {
-        list.push_back({q, start});
+        list[n++] = {q, start};
         continue;
       }
       if (also_exit_[size_t(q)] >= 0)
-        work_.push_back(also_exit_[size_t(q)]);
+        work[top++] = also_exit_[size_t(q)];
       unsigned char op = prog_[q];
       switch (op) {
       case op_nop:
       case op_push_dummy_alternative:
-        work_.push_back(q + 1);
+        work[top++] = (q + 1);
         break;
       case op_succeed:
         accept(start, p);
         break;
       case op_literal:
         if (prog_[q + 1] == 0)
-          work_.push_back(q + 2);
+          work[top++] = (q + 2);
         else
-          list.push_back({q, start});
+          list[n++] = {q, start};
         break;
       case op_any:
       case op_set:
       case op_not_set:
       case op_word_char:
       case op_not_word_char:
-        list.push_back({q, start});
+        list[n++] = {q, start};
         break;
       case op_group_start:
       case op_group_end:
-        work_.push_back(q + 3);
+        work[top++] = (q + 3);
         break;
       case op_jump:
       case op_jump_alternative_end:
       case op_loop_jump:
       case op_drop_alternative_jump:
       case op_dummy_alternative_jump:
-        work_.push_back(target(q));
+        work[top++] = (target(q));
         break;
       case op_push_alternative:
       case op_push_alternative_keep_position:
-        work_.push_back(target(q));
-        work_.push_back(q + 3);
+        work[top++] = (target(q));
+        work[top++] = (q + 3);
         break;
       default:
         if (holds(op, p))
-          work_.push_back(q + 1);
+          work[top++] = (q + 1);
         break;
       }
     }
@@ -211,7 +217,7 @@ scan_result scanner::run(int64_t from, int64_t to) {
     to = stop; // the matcher finds nothing beyond the stop
   int64_t p = from;
   for (;;) {
-    if (current_.empty()) {
+    if (current_size_ == 0) {
       if (best_.start >= 0)
         break;
       while (p <= to && !tried(p))
@@ -219,28 +225,30 @@ scan_result scanner::run(int64_t from, int64_t to) {
       if (p > to)
         break;
       begin_generation();
-      follow(0, p, p, current_);
-      if (current_.empty())
+      follow(0, p, p, current_, current_size_);
+      if (current_size_ == 0)
         ++p; // nothing starts here
       continue;
     }
     if (p >= stop) {
-      current_.clear();
+      current_size_ = 0;
       continue;
     }
     begin_generation();
-    next_.clear();
-    for (const thread& t : current_) {
+    next_size_ = 0;
+    for (size_t i = 0; i < current_size_; ++i) {
+      const thread t = current_[i];
       if (best_.start >= 0 && t.start > best_.start)
         break;
       int64_t q = step(t.state, p);
       if (q >= 0)
-        follow(q, t.start, p + 1, next_);
+        follow(q, t.start, p + 1, next_, next_size_);
     }
     ++p;
     if (best_.start < 0 && p <= to && tried(p))
-      follow(0, p, p, next_);
+      follow(0, p, p, next_, next_size_);
     current_.swap(next_);
+    std::swap(current_size_, next_size_);
   }
   return best_;
 }
