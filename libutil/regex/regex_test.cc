@@ -346,6 +346,22 @@ TEST(RegexMatch, ExhaustedBudgetIsAFailureNotANoMatch) {
   std::free(regs.end);
 }
 
+TEST(RegexMatch, MatchAtTheStop) {
+  // Nothing can be read at the stop: a pattern that must read fails there, an empty one
+  // matches.
+  regex_pattern re;
+  ASSERT_EQ(regex_compile(&re, "a|(b*)", REG_EXTENDED), 0);
+  regex_registers regs;
+  EXPECT_EQ(regex_match_2(&re, nullptr, 0, "ab", 2, 0, &regs, 0), 0);
+  regex_free(&re);
+  ASSERT_EQ(regex_compile(&re, "a", REG_EXTENDED), 0);
+  EXPECT_EQ(regex_match_2(&re, nullptr, 0, "ab", 2, 0, nullptr, 0), -1);
+  EXPECT_EQ(regex_match(&re, "", 0, 0, nullptr), -1);
+  regex_free(&re);
+  std::free(regs.start);
+  std::free(regs.end);
+}
+
 TEST(RegexSearch, BackwardRangeAndTwoStrings) {
   regex_pattern re;
   ASSERT_EQ(regex_compile(&re, "ab", REG_EXTENDED), 0);

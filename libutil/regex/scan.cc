@@ -231,7 +231,9 @@ scan_result scanner::run(int64_t from, int64_t to) {
       continue;
     }
     if (p >= stop) {
+      // Nothing more can be read; the position has been tried already.
       current_size_ = 0;
+      ++p;
       continue;
     }
     begin_generation();
