@@ -98,10 +98,10 @@ struct backward_reader {
   }
   // Bits read below the stream's first byte mean a corrupt stream.
   bool overflowed() const { return consumed > 64; }
+  // Without branches: 0 bits give 0 (the shift is split so that it never reaches 64); past
+  // the end the value is meaningless, and overflowed() then fails the stream.
   __attribute__((always_inline)) uint64_t peek(unsigned bits) const {
-    if (bits == 0 || consumed >= 64)
-      return 0;
-    return (window << consumed) >> (64 - bits);
+    return (window << (consumed & 63)) >> 1 >> (63 - bits);
   }
   __attribute__((always_inline)) uint64_t read(unsigned bits) {
     uint64_t value = peek(bits);
