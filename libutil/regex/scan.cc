@@ -9,6 +9,7 @@
 // byte still to be matched stands for the literal's remainder.
 #include "libutil/regex/scan.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,16 @@ public:
       if (prog_[p] == op_push_alternative_keep_position)
         also_exit_[size_t(p + 3)] = target(p);
     }
+    if (map_) {
+      int members = 0;
+      for (int c = 0; c < 256; ++c)
+        if (map_[c]) {
+          ++members;
+          single_start_ = c;
+        }
+      if (members != 1)
+        single_start_ = -1;
+    }
     dot_newline_ = (pat_.syntax_bits & syn_dot_matches_newline) != 0;
     dot_not_nul_ = (pat_.syntax_bits & syn_dot_not_nul) != 0;
   }
@@ -69,6 +80,7 @@ private:
   size_t current_size_ = 0, next_size_ = 0;
   std::vector<int64_t> work_;
   bool dot_newline_ = false, dot_not_nul_ = false;
+  int single_start_ = -1; // the start map's only byte, when it has only one
   scan_result best_;
 
   unsigned char byte(int64_t p) const { return p < s_.n1 ? s_.s1[p] : s_.s2[p - s_.n1]; }
@@ -117,61 +129,67 @@ private:
     size_t top = 0;
     work[top++] = q0;
     while (top > 0) {
-      int64_t q = work[--top];
-      if (q < 0 || q > size_ || mark_[size_t(q)] == generation_)
-        continue;
-      mark_[size_t(q)] = generation_;
-      if (q == size_) {
-        accept(start, p);
-        continue;
-      }
-      if (inside_literal_[size_t(q)]) {
-        list[n++] = {q, start};
-        continue;
-      }
-      if (also_exit_[size_t(q)] >= 0)
-        work[top++] = also_exit_[size_t(q)];
-      unsigned char op = prog_[q];
-      switch (op) {
-      case op_nop:
-      case op_push_dummy_alternative:
-        work[top++] = (q + 1);
-        break;
-      case op_succeed:
-        accept(start, p);
-        break;
-      case op_literal:
-        if (prog_[q + 1] == 0)
-          work[top++] = (q + 2);
-        else
+      // A chain of single successors is walked without the stack.
+      for (int64_t q = work[--top];;) {
+        if (q < 0 || q > size_ || mark_[size_t(q)] == generation_)
+          break;
+        mark_[size_t(q)] = generation_;
+        if (q == size_) {
+          accept(start, p);
+          break;
+        }
+        if (inside_literal_[size_t(q)]) {
           list[n++] = {q, start};
-        break;
-      case op_any:
-      case op_set:
-      case op_not_set:
-      case op_word_char:
-      case op_not_word_char:
-        list[n++] = {q, start};
-        break;
-      case op_group_start:
-      case op_group_end:
-        work[top++] = (q + 3);
-        break;
-      case op_jump:
-      case op_jump_alternative_end:
-      case op_loop_jump:
-      case op_drop_alternative_jump:
-      case op_dummy_alternative_jump:
-        work[top++] = (target(q));
-        break;
-      case op_push_alternative:
-      case op_push_alternative_keep_position:
-        work[top++] = (target(q));
-        work[top++] = (q + 3);
-        break;
-      default:
-        if (holds(op, p))
-          work[top++] = (q + 1);
+          break;
+        }
+        if (also_exit_[size_t(q)] >= 0)
+          work[top++] = also_exit_[size_t(q)];
+        unsigned char op = prog_[q];
+        switch (op) {
+        case op_nop:
+        case op_push_dummy_alternative:
+          q += 1;
+          continue;
+        case op_succeed:
+          accept(start, p);
+          break;
+        case op_literal:
+          if (prog_[q + 1] == 0) {
+            q += 2;
+            continue;
+          }
+          list[n++] = {q, start};
+          break;
+        case op_any:
+        case op_set:
+        case op_not_set:
+        case op_word_char:
+        case op_not_word_char:
+          list[n++] = {q, start};
+          break;
+        case op_group_start:
+        case op_group_end:
+          q += 3;
+          continue;
+        case op_jump:
+        case op_jump_alternative_end:
+        case op_loop_jump:
+        case op_drop_alternative_jump:
+        case op_dummy_alternative_jump:
+          q = target(q);
+          continue;
+        case op_push_alternative:
+        case op_push_alternative_keep_position:
+          work[top++] = target(q);
+          q += 3;
+          continue;
+        default:
+          if (holds(op, p)) {
+            q += 1;
+            continue;
+          }
+          break;
+        }
         break;
       }
     }
@@ -203,6 +221,49 @@ private:
   // Whether the search would run the matcher at p.
   bool tried(int64_t p) const { return !map_ || (p < s_.n1 + s_.n2 && map_[tr(byte(p))]); }
 
+  // The first position from p up to `to` that the search would try, or to + 1.
+  int64_t next_tried(int64_t p, int64_t to) const {
+    if (!map_)
+      return p;
+    int64_t limit = to < s_.n1 + s_.n2 ? to + 1 : s_.n1 + s_.n2; // the end is never tried
+    for (; p < limit && p < s_.n1; ++p)
+      if (map_[tr(s_.s1[p])])
+        return p;
+    if (p >= limit)
+      return to + 1;
+    // The rest lies in the second string: a plain walk over its bytes.
+    const unsigned char* q = s_.s2 + (p - s_.n1);
+    const unsigned char* end = s_.s2 + (limit - s_.n1);
+    const unsigned char* map = map_;
+    if (fold_) {
+      const unsigned char* fold = fold_;
+      while (end - q >= 4 &&
+             !(map[fold[q[0]]] | map[fold[q[1]]] | map[fold[q[2]]] | map[fold[q[3]]]))
+        q += 4;
+      while (q < end && !map[fold[*q]])
+        ++q;
+    } else if (prog_[0] == op_literal && prog_[1] >= 2) {
+      // Every match begins with this literal, and the matcher never reads beyond the stop.
+      int64_t readable = (s_.stop < s_.n1 + s_.n2 ? s_.stop : s_.n1 + s_.n2) - s_.n1;
+      const void* hit = readable > q - s_.s2
+                            ? memmem(q, size_t(s_.s2 + readable - q), prog_ + 2, prog_[1])
+                            : nullptr;
+      q = hit && static_cast<const unsigned char*>(hit) < end
+              ? static_cast<const unsigned char*>(hit)
+              : end;
+    } else if (single_start_ >= 0) {
+      const void* hit = memchr(q, single_start_, size_t(end - q));
+      q = hit ? static_cast<const unsigned char*>(hit) : end;
+    } else {
+      // Four bytes a round: their lookups do not wait for one another.
+      while (end - q >= 4 && !(map[q[0]] | map[q[1]] | map[q[2]] | map[q[3]]))
+        q += 4;
+      while (q < end && !map[*q])
+        ++q;
+    }
+    return q < end ? s_.n1 + (q - s_.s2) : to + 1;
+  }
+
   void begin_generation() {
     if (++generation_ == 0) {
       std::fill(mark_.begin(), mark_.end(), 0);
@@ -220,8 +281,7 @@ scan_result scanner::run(int64_t from, int64_t to) {
     if (current_size_ == 0) {
       if (best_.start >= 0)
         break;
-      while (p <= to && !tried(p))
-        ++p;
+      p = next_tried(p, to);
       if (p > to)
         break;
       begin_generation();
