@@ -56,10 +56,12 @@ constexpr int shifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, 
 // that the message word, the constant and the shift of each are known at compile time.
 template <uint32_t (*f)(uint32_t, uint32_t, uint32_t), int shift>
 inline void step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t) {
-  // The message word and constant do not wait for b, c and d.
-  a += x + t;
-  a += f(b, c, d);
-  a = b + rotl(a, shift);
+  // The sum of a, the message word and the constant does not wait for b, c and d; the
+  // empty asm keeps the compiler from adding the constant after f instead, which would
+  // lengthen the chain from b to the next step.
+  uint32_t early = a + x + t;
+  asm("" : "+r"(early));
+  a = b + rotl(early + f(b, c, d), shift);
 }
 
 template <int round, int i>
@@ -76,6 +78,9 @@ inline void four_steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const
                         : (7 * j) % 16;
   };
   constexpr int j = 16 * round + i;
+  // Every four steps read their words afresh: otherwise the compiler loads words early for
+  // later steps and, short of registers, keeps them on the stack.
+  asm volatile("" : "+r"(X));
   step<f, shifts[round][0]>(a, b, c, d, load_le32(X + 4 * word(j)), T[j]);
   step<f, shifts[round][1]>(d, a, b, c, load_le32(X + 4 * word(j + 1)), T[j + 1]);
   step<f, shifts[round][2]>(c, d, a, b, load_le32(X + 4 * word(j + 2)), T[j + 2]);
@@ -84,9 +89,6 @@ inline void four_steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const
 
 template <int round>
 inline void one_round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const unsigned char* X) {
-  // Each round reads its words afresh: otherwise the compiler keeps the words of earlier
-  // rounds for later ones and, short of registers, spills them to the stack.
-  asm("" : "+r"(X));
   four_steps<round, 0>(a, b, c, d, X);
   four_steps<round, 4>(a, b, c, d, X);
   four_steps<round, 8>(a, b, c, d, X);
