@@ -113,6 +113,13 @@ struct backward_reader {
       return;
     size_t back = consumed >> 3;
     size_t room = static_cast<size_t>(position - start);
+    if (room >= 8) {
+      // Far from the stream's start: step back by whole bytes read (perhaps none).
+      position -= back;
+      consumed &= 7;
+      window = read_le64(position);
+      return;
+    }
     if (back > room)
       back = room;
     if (back == 0)
