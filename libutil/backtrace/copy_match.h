@@ -1,4 +1,5 @@
-// The match copy shared by the DEFLATE and LZMA decoders.
+// The match copy shared by the DEFLATE, LZMA and Zstandard decoders (the last for the
+// matches its block copies cannot take).
 #pragma once
 
 #include <cstddef>

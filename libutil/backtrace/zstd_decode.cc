@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "libutil/backtrace/copy_match.h"
 #include "libutil/backtrace/memory.h"
 
 namespace backtrace {
@@ -691,17 +692,8 @@ __attribute__((always_inline)) inline void copy_match(unsigned char* out, size_t
   } else if (offset >= 8 && room >= length + 8) {
     for (size_t i = 0; i < length; i += 8)
       memcpy(out + i, from + i, 8);
-  } else if (offset >= length) {
-    memcpy(out, from, length);
-  } else if (offset == 1) {
-    memset(out, *from, length);
   } else {
-    while (length > 0) {
-      size_t chunk = length < offset ? length : offset;
-      memcpy(out, from, chunk);
-      out += chunk;
-      length -= chunk;
-    }
+    backtrace::copy_match(out, offset, length);
   }
 }
 

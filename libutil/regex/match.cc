@@ -653,13 +653,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
   }
 }
 
-struct subject {
-  const unsigned char* s1;
-  int64_t n1;
-  const unsigned char* s2;
-  int64_t n2;
-  int64_t stop;
-};
+using subject = scan_subject;
 
 subject make_subject(const char* s1, int size1, const char* s2, int size2, int stop) {
   subject s;
@@ -678,7 +672,7 @@ subject make_subject(const char* s1, int size1, const char* s2, int size2, int s
 std::pair<int64_t, int64_t> scanned_search(regex_pattern* pattern, const subject& s, int64_t from,
                                            int64_t to, bool skip_by_start_map,
                                            regex_registers* registers) {
-  scan_result r = scan(*pattern, {s.s1, s.n1, s.s2, s.n2, s.stop}, from, to, skip_by_start_map);
+  scan_result r = scan(*pattern, s, from, to, skip_by_start_map);
   if (r.start < 0)
     return {-1, -1};
   if (!registers || pattern->skip_groups)
