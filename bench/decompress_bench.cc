@@ -2,7 +2,9 @@
 // zstd and liblzma each decode the same input, so the ratio of the times is the figure to
 // watch. The input is DWARF from this build: the ".debug_*" sections of the largest unit-test
 // program in the build's bin/ directory (or of the file named by $KOB_BENCH_DEBUG_FILE, or of
-// this benchmark itself), up to 4 MiB. Throughput is reported in uncompressed bytes.
+// this benchmark itself), up to 4 MiB; or, when $KOB_BENCH_MATERIAL names a file, that whole
+// file (such as a 20 MB tar). Each pair runs at compression levels 1, 6 and 9 (the argument).
+// Throughput is reported in uncompressed bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <lzma.h>
+#include <map>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -50,8 +53,11 @@ std::string material_path() {
 // The concatenated debug sections of the material (the whole file when it has few).
 const bytes& debug_data() {
   static const bytes data = [] {
-    std::ifstream in(material_path(), std::ios::binary);
+    const char* material = std::getenv("KOB_BENCH_MATERIAL");
+    std::ifstream in(material ? material : material_path(), std::ios::binary);
     bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (material)
+      return file;
     bytes out;
     Elf64_Ehdr header;
     if (file.size() >= sizeof header) {
@@ -81,42 +87,52 @@ const bytes& debug_data() {
   return data;
 }
 
-const bytes& zlib_input() {
-  static const bytes data = [] {
+// The compressed inputs, one per level (1, 6 or 9).
+const bytes& zlib_input(int level) {
+  static std::map<int, bytes> made;
+  bytes& data = made[level];
+  if (data.empty()) {
     const bytes& raw = debug_data();
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     bytes out(size);
-    compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 6);
+    compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level);
     out.resize(size);
-    return out;
-  }();
+    data = out;
+  }
   return data;
 }
 
-const bytes& zstd_input() {
-  static const bytes data = [] {
+const bytes& zstd_input(int level) {
+  static std::map<int, bytes> made;
+  bytes& data = made[level];
+  if (data.empty()) {
     const bytes& raw = debug_data();
     ZSTD_CCtx* context = ZSTD_createCCtx();
-    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, 3);
-    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 23); // single segment
+    ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level);
+    int window_log = 23; // a window that holds the whole input: a single segment
+    while ((size_t{1} << window_log) < raw.size())
+      ++window_log;
+    ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, window_log);
     bytes out(ZSTD_compressBound(raw.size()));
     out.resize(ZSTD_compress2(context, out.data(), out.size(), raw.data(), raw.size()));
     ZSTD_freeCCtx(context);
-    return out;
-  }();
+    data = out;
+  }
   return data;
 }
 
-const bytes& xz_input() {
-  static const bytes data = [] {
+const bytes& xz_input(int level) {
+  static std::map<int, bytes> made;
+  bytes& data = made[level];
+  if (data.empty()) {
     const bytes& raw = debug_data();
     bytes out(lzma_stream_buffer_bound(raw.size()));
     size_t position = 0;
-    lzma_easy_buffer_encode(6, LZMA_CHECK_CRC32, nullptr, raw.data(), raw.size(), out.data(),
-                            &position, out.size());
+    lzma_easy_buffer_encode(static_cast<uint32_t>(level), LZMA_CHECK_CRC32, nullptr, raw.data(),
+                            raw.size(), out.data(), &position, out.size());
     out.resize(position);
-    return out;
-  }();
+    data = out;
+  }
   return data;
 }
 
@@ -128,7 +144,7 @@ void finish(benchmark::State& state, const bytes& out) {
 }
 
 void BM_inflate_ours(benchmark::State& state) {
-  const bytes& in = zlib_input();
+  const bytes& in = zlib_input(static_cast<int>(state.range(0)));
   bytes out(debug_data().size());
   std::vector<uint16_t> scratch(backtrace::zdebug_scratch_size / 2);
   for (auto _ : state)
@@ -139,7 +155,7 @@ void BM_inflate_ours(benchmark::State& state) {
 }
 
 void BM_inflate_zlib(benchmark::State& state) {
-  const bytes& in = zlib_input();
+  const bytes& in = zlib_input(static_cast<int>(state.range(0)));
   bytes out(debug_data().size());
   for (auto _ : state) {
     uLongf size = static_cast<uLongf>(out.size());
@@ -149,7 +165,7 @@ void BM_inflate_zlib(benchmark::State& state) {
 }
 
 void BM_zstd_ours(benchmark::State& state) {
-  const bytes& in = zstd_input();
+  const bytes& in = zstd_input(static_cast<int>(state.range(0)));
   bytes out(debug_data().size());
   std::vector<uint64_t> scratch(backtrace::compressed_section_scratch_size / 8);
   for (auto _ : state)
@@ -161,7 +177,7 @@ void BM_zstd_ours(benchmark::State& state) {
 }
 
 void BM_zstd_library(benchmark::State& state) {
-  const bytes& in = zstd_input();
+  const bytes& in = zstd_input(static_cast<int>(state.range(0)));
   bytes out(debug_data().size());
   ZSTD_DCtx* context = ZSTD_createDCtx();
   for (auto _ : state)
@@ -171,7 +187,7 @@ void BM_zstd_library(benchmark::State& state) {
 }
 
 void BM_xz_ours(benchmark::State& state) {
-  const bytes& in = xz_input();
+  const bytes& in = xz_input(static_cast<int>(state.range(0)));
   backtrace::backtrace_state bt{};
   bytes out;
   for (auto _ : state) {
@@ -190,7 +206,7 @@ void BM_xz_ours(benchmark::State& state) {
 }
 
 void BM_xz_library(benchmark::State& state) {
-  const bytes& in = xz_input();
+  const bytes& in = xz_input(static_cast<int>(state.range(0)));
   bytes out(debug_data().size());
   for (auto _ : state) {
     uint64_t limit = UINT64_MAX;
@@ -204,9 +220,9 @@ void BM_xz_library(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_inflate_ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_inflate_zlib)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_zstd_ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_zstd_library)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_xz_ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_xz_library)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_inflate_ours)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
+BENCHMARK(BM_inflate_zlib)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
+BENCHMARK(BM_zstd_ours)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
+BENCHMARK(BM_zstd_library)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
+BENCHMARK(BM_xz_ours)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
+BENCHMARK(BM_xz_library)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);

@@ -29,7 +29,9 @@ uint32_t F(uint32_t x, uint32_t y, uint32_t z) {
   return z ^ (x & (y ^ z));
 }
 uint32_t G(uint32_t x, uint32_t y, uint32_t z) {
-  return y ^ (z & (x ^ y));
+  // (x & z) | (y & ~z); the two halves share no bit, so adding them is the same, and the
+  // half that does not need x can be formed first.
+  return (y & ~z) + (x & z);
 }
 uint32_t H(uint32_t x, uint32_t y, uint32_t z) {
   return x ^ y ^ z;
@@ -50,43 +52,69 @@ constexpr uint32_t T[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 constexpr int shifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-void transform(md5_context* ctx, const unsigned char* block) {
-  uint32_t X[16];
-  for (int i = 0; i < 16; ++i)
-    X[i] = load_le32(block + 4 * i);
-  uint32_t a = ctx->A, b = ctx->B, c = ctx->C, d = ctx->D;
-  for (int i = 0; i < 64; ++i) {
-    int round = i / 16;
-    uint32_t f;
-    int k;
-    switch (round) {
-    case 0:
-      f = F(b, c, d);
-      k = i;
-      break;
-    case 1:
-      f = G(b, c, d);
-      k = (5 * i + 1) % 16;
-      break;
-    case 2:
-      f = H(b, c, d);
-      k = (3 * i + 5) % 16;
-      break;
-    default:
-      f = I(b, c, d);
-      k = (7 * i) % 16;
-      break;
-    }
-    uint32_t next = b + rotl(a + f + X[k] + T[i], shifts[round][i % 4]);
-    a = d;
-    d = c;
-    c = b;
-    b = next;
+// One step: a = b + ((a + f(b, c, d) + x + t) <<< shift). The 64 steps are written out so
+// that the message word, the constant and the shift of each are known at compile time.
+template <uint32_t (*f)(uint32_t, uint32_t, uint32_t), int shift>
+inline void step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, uint32_t x, uint32_t t) {
+  // The sum of a, the message word and the constant does not wait for b, c and d; the
+  // empty asm keeps the compiler from adding the constant after f instead, which would
+  // lengthen the chain from b to the next step.
+  uint32_t early = a + x + t;
+  asm("" : "+r"(early));
+  a = b + rotl(early + f(b, c, d), shift);
+}
+
+template <int round, int i>
+inline void four_steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const unsigned char* X) {
+  constexpr uint32_t (*f)(uint32_t, uint32_t, uint32_t) = round == 0   ? F
+                                                          : round == 1 ? G
+                                                          : round == 2 ? H
+                                                                       : I;
+  // Message word of step j in each round.
+  constexpr auto word = [](int j) {
+    return round == 0   ? j
+           : round == 1 ? (5 * j + 1) % 16
+           : round == 2 ? (3 * j + 5) % 16
+                        : (7 * j) % 16;
+  };
+  constexpr int j = 16 * round + i;
+  // Every four steps read their words afresh: otherwise the compiler loads words early for
+  // later steps and, short of registers, keeps them on the stack.
+  asm volatile("" : "+r"(X));
+  step<f, shifts[round][0]>(a, b, c, d, load_le32(X + 4 * word(j)), T[j]);
+  step<f, shifts[round][1]>(d, a, b, c, load_le32(X + 4 * word(j + 1)), T[j + 1]);
+  step<f, shifts[round][2]>(c, d, a, b, load_le32(X + 4 * word(j + 2)), T[j + 2]);
+  step<f, shifts[round][3]>(b, c, d, a, load_le32(X + 4 * word(j + 3)), T[j + 3]);
+}
+
+template <int round>
+inline void one_round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const unsigned char* X) {
+  four_steps<round, 0>(a, b, c, d, X);
+  four_steps<round, 4>(a, b, c, d, X);
+  four_steps<round, 8>(a, b, c, d, X);
+  four_steps<round, 12>(a, b, c, d, X);
+}
+
+// Runs the blocks from p to end through the state.
+void transform(md5_context* ctx, const unsigned char* p, const unsigned char* end) {
+  // The message words are read from the block where each step needs them: keeping all 16
+  // in registers would not fit beside the state.
+  uint32_t A = ctx->A, B = ctx->B, C = ctx->C, D = ctx->D;
+  for (; p != end; p += 64) {
+    uint32_t a = A, b = B, c = C, d = D;
+    one_round<0>(a, b, c, d, p);
+    one_round<1>(a, b, c, d, p);
+    one_round<2>(a, b, c, d, p);
+    one_round<3>(a, b, c, d, p);
+    A += a;
+    B += b;
+    C += c;
+    D += d;
   }
-  ctx->A += a;
-  ctx->B += b;
-  ctx->C += c;
-  ctx->D += d;
+  ctx->A = A;
+  ctx->B = B;
+  ctx->C = C;
+  ctx->D = D;
 }
 
 void add_length(md5_context* ctx, size_t len) {
@@ -111,8 +139,7 @@ void md5_process_block(const void* bytes, size_t len, md5_context* ctx) {
   KOB_CHECK(len % 64 == 0);
   const unsigned char* p = static_cast<const unsigned char*>(bytes);
   add_length(ctx, len);
-  for (size_t off = 0; off < len; off += 64)
-    transform(ctx, p + off);
+  transform(ctx, p, p + len);
 }
 
 void md5_process_bytes(const void* bytes, size_t len, md5_context* ctx) {

@@ -553,6 +553,35 @@ TEST(UnpackMiniDebugInfo, EmptyStreamGivesEmptyImage) {
   EXPECT_TRUE(u.null_image);
 }
 
+// A record count damaged from 1 to 0 must not pass for an empty stream: the index's CRC
+// is checked first, and an empty index (even with a fresh CRC) may not follow a block.
+TEST(UnpackMiniDebugInfo, DamagedRecordCountIsNotAnEmptyStream) {
+  bytes xz = xz_compress(sample("text", 10000), 6, LZMA_CHECK_CRC32);
+  size_t index_size = (size_t{xz[xz.size() - 8]} | size_t{xz[xz.size() - 7]} << 8) * 4 + 4;
+  size_t index = xz.size() - 12 - index_size;
+  ASSERT_EQ(xz[index], 0);
+  ASSERT_EQ(xz[index + 1], 1);
+  bytes damaged = xz;
+  damaged[index + 1] = 0;
+  EXPECT_EQ(xz_decode(damaged).result, 0);
+  // The same empty index with a CRC that matches it: still a block before it.
+  bytes empty_index = {0, 0, 0, 0};
+  uint32_t crc = update_crc32(empty_index.data(), 4);
+  bytes rebuilt(xz.begin(), xz.begin() + static_cast<long>(index));
+  rebuilt.insert(rebuilt.end(), empty_index.begin(), empty_index.end());
+  for (int i = 0; i < 4; ++i)
+    rebuilt.push_back(static_cast<unsigned char>(crc >> (8 * i)));
+  bytes footer(xz.end() - 12, xz.end());
+  footer[4] = 1; // backward size: (1 + 1) * 4 = 8 bytes of index
+  footer[5] = footer[6] = footer[7] = 0;
+  uint32_t footer_crc = update_crc32(footer.data() + 4, 6);
+  for (int i = 0; i < 4; ++i)
+    footer[size_t(i)] = static_cast<unsigned char>(footer_crc >> (8 * i));
+  rebuilt.insert(rebuilt.end(), footer.begin(), footer.end());
+  EXPECT_EQ(xz_decode(rebuilt).result, 0);
+  EXPECT_EQ(xz_decode(xz).result, 1);
+}
+
 TEST(UnpackMiniDebugInfo, RejectsSha256AndFilterChains) {
   bytes data = sample("text", 10000);
   EXPECT_EQ(xz_decode(xz_compress(data, 6, LZMA_CHECK_SHA256)).result, 0);

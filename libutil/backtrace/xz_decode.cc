@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "libutil/backtrace/copy_match.h"
 #include "libutil/backtrace/memory.h"
 
 namespace backtrace {
@@ -146,22 +147,6 @@ struct lzma_state {
     rep[0] = rep[1] = rep[2] = rep[3] = 0;
   }
 };
-
-inline void copy_match(unsigned char* out, size_t distance, size_t length) {
-  const unsigned char* from = out - distance;
-  if (distance >= length) {
-    memcpy(out, from, length);
-  } else if (distance == 1) {
-    memset(out, *from, length);
-  } else {
-    while (length > 0) {
-      size_t chunk = length < distance ? length : distance;
-      memcpy(out, from, chunk);
-      out += chunk;
-      length -= chunk;
-    }
-  }
-}
 
 // Decodes one LZMA chunk of the given uncompressed size into output at *written.
 bool decode_lzma_chunk(lzma_state& lz, range_decoder& rc, unsigned char* output, size_t* written,
@@ -392,13 +377,11 @@ int unpack_mini_debug_info(backtrace_state* state, const unsigned char* compress
   // Index: one record, or none for an empty stream.
   const unsigned char* index = footer - index_size;
   const unsigned char* p = index;
-  uint64_t records, unpadded, uncompressed;
-  if (*p++ != 0 || !read_xz_number(&p, footer, &records))
+  uint64_t records, unpadded = 0, uncompressed = 0;
+  if (*p++ != 0 || !read_xz_number(&p, footer, &records) || records > 1)
     return 0;
-  if (records == 0)
-    return 1;
-  if (records != 1 || !read_xz_number(&p, footer, &unpadded) ||
-      !read_xz_number(&p, footer, &uncompressed))
+  if (records == 1 &&
+      (!read_xz_number(&p, footer, &unpadded) || !read_xz_number(&p, footer, &uncompressed)))
     return 0;
   while ((p - index) % 4 != 0) {
     if (p >= footer || *p != 0)
@@ -407,6 +390,10 @@ int unpack_mini_debug_info(backtrace_state* state, const unsigned char* compress
   }
   if (footer - p != 4 || update_crc32(index, static_cast<size_t>(p - index)) != read_le32(p))
     return 0;
+  // An empty stream has nothing between its header and its index. The index is checked
+  // first: a damaged record count must not pass for an empty stream.
+  if (records == 0)
+    return index == compressed + 12 ? 1 : 0;
 
   // The block must fill the space between the stream header and the index exactly.
   uint64_t block_space = static_cast<uint64_t>(index - compressed) - 12;

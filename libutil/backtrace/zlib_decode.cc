@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "libutil/backtrace/copy_match.h"
 #include "libutil/backtrace/memory.h"
 
 namespace backtrace {
@@ -211,24 +212,6 @@ bool read_dynamic_tables(bit_reader& reader, uint16_t* scratch) {
                              scratch + literal_table_at) &&
          build_inflate_table(lengths + literal_count, hdist + 1, scratch + build_scratch_at,
                              scratch + distance_table_at);
-}
-
-// Copies a match of length bytes from distance back; the caller has checked both.
-inline void copy_match(unsigned char* out, size_t distance, size_t length) {
-  const unsigned char* from = out - distance;
-  if (distance >= length) {
-    memcpy(out, from, length);
-  } else if (distance == 1) {
-    memset(out, *from, length);
-  } else {
-    // Overlapping: each chunk of at most distance bytes reads only bytes already written.
-    while (length > 0) {
-      size_t chunk = length < distance ? length : distance;
-      memcpy(out, from, chunk);
-      out += chunk;
-      length -= chunk;
-    }
-  }
 }
 
 // Decodes the symbols of one Huffman-coded block.

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "libutil/backtrace/copy_match.h"
 #include "libutil/backtrace/memory.h"
 
 namespace backtrace {
@@ -98,21 +99,28 @@ struct backward_reader {
   }
   // Bits read below the stream's first byte mean a corrupt stream.
   bool overflowed() const { return consumed > 64; }
-  uint64_t peek(unsigned bits) const {
-    if (bits == 0 || consumed >= 64)
-      return 0;
-    return (window << consumed) >> (64 - bits);
+  // Without branches: 0 bits give 0 (the shift is split so that it never reaches 64); past
+  // the end the value is meaningless, and overflowed() then fails the stream.
+  __attribute__((always_inline)) uint64_t peek(unsigned bits) const {
+    return (window << (consumed & 63)) >> 1 >> (63 - bits);
   }
-  uint64_t read(unsigned bits) {
+  __attribute__((always_inline)) uint64_t read(unsigned bits) {
     uint64_t value = peek(bits);
     consumed += bits;
     return value;
   }
-  void reload() {
+  __attribute__((always_inline)) void reload() {
     if (consumed > 64)
       return;
     size_t back = consumed >> 3;
     size_t room = static_cast<size_t>(position - start);
+    if (room >= 8) {
+      // Far from the stream's start: step back by whole bytes read (perhaps none).
+      position -= back;
+      consumed &= 7;
+      window = read_le64(position);
+      return;
+    }
     if (back > room)
       back = room;
     if (back == 0)
@@ -684,17 +692,8 @@ __attribute__((always_inline)) inline void copy_match(unsigned char* out, size_t
   } else if (offset >= 8 && room >= length + 8) {
     for (size_t i = 0; i < length; i += 8)
       memcpy(out + i, from + i, 8);
-  } else if (offset >= length) {
-    memcpy(out, from, length);
-  } else if (offset == 1) {
-    memset(out, *from, length);
   } else {
-    while (length > 0) {
-      size_t chunk = length < offset ? length : offset;
-      memcpy(out, from, chunk);
-      out += chunk;
-      length -= chunk;
-    }
+    backtrace::copy_match(out, offset, length);
   }
 }
 
@@ -769,6 +768,33 @@ bool decode_compressed_block(frame_state& frame, const unsigned char* p, const u
     unsigned ml_state = static_cast<unsigned>(reader.read(frame.match_length.log));
     size_t* repeat = frame.repeat;
 
+    // Sequences are decoded `ahead` steps before they are carried out, and the start of
+    // each one's match is fetched into the cache when it is decoded: far matches then no
+    // longer stall the copy.
+    constexpr size_t ahead = 8;
+    struct sequence {
+      size_t literal_length, match_length, offset;
+    } pending[ahead];
+    size_t planned = out; // where the output will stand after the decoded sequences
+    auto carry_out = [&](const sequence& q) __attribute__((always_inline)) {
+      // Literals kept in the tail move forward: output never passes the first unused one,
+      // so a valid block always fits and a corrupt one cannot overwrite them.
+      if (q.literal_length > static_cast<size_t>(literal_end - literals) ||
+          (!in_tail && q.literal_length > output_size - out))
+        return false;
+      // In the tail, writing must stop at the literals themselves.
+      copy_literals(output + out, literals, q.literal_length, in_tail ? output + output_size : end,
+                    in_tail ? literals : output + output_size);
+      literals += q.literal_length;
+      out += q.literal_length;
+      size_t limit = in_tail ? static_cast<size_t>(literals - output) : output_size;
+      if (q.offset == 0 || q.offset > out || q.match_length > limit - out)
+        return false;
+      copy_match(output + out, q.offset, q.match_length, output + limit);
+      out += q.match_length;
+      return true;
+    };
+
     for (size_t n = 0; n < sequences; ++n) {
       reader.reload();
       const fse_entry& ll = ll_table[ll_state];
@@ -806,22 +832,17 @@ bool decode_compressed_block(frame_state& frame, const unsigned char* p, const u
         }
       }
 
-      // Literals kept in the tail move forward: output never passes the first unused one,
-      // so a valid block always fits and a corrupt one cannot overwrite them.
-      if (literal_length > static_cast<size_t>(literal_end - literals) ||
-          (!in_tail && literal_length > output_size - out))
+      planned += literal_length;
+      if (offset <= planned && planned < output_size)
+        __builtin_prefetch(output + (planned - offset));
+      planned += match_length;
+      if (n >= ahead && !carry_out(pending[n % ahead]))
         return false;
-      // In the tail, writing must stop at the literals themselves.
-      copy_literals(output + out, literals, literal_length, in_tail ? output + output_size : end,
-                    in_tail ? literals : output + output_size);
-      literals += literal_length;
-      out += literal_length;
-      size_t limit = in_tail ? static_cast<size_t>(literals - output) : output_size;
-      if (offset == 0 || offset > out || match_length > limit - out)
-        return false;
-      copy_match(output + out, offset, match_length, output + limit);
-      out += match_length;
+      pending[n % ahead] = {literal_length, match_length, offset};
     }
+    for (size_t n = sequences > ahead ? sequences - ahead : 0; n < sequences; ++n)
+      if (!carry_out(pending[n % ahead]))
+        return false;
     reader.reload();
     if (reader.overflowed())
       return false;

@@ -1,10 +1,13 @@
 // The backtracking matcher with POSIX leftmost-longest semantics, the search that moves the
 // start position over a range, and the POSIX execute operation on top of them.
 //
-// Positions are offsets into the concatenation of the two subject strings. The failure
-// stack has a fixed ceiling; besides it, one search may pop at most backtrack_budget
-// failure points, so that patterns needing an exponential search (such as "(a*)*b" on a
-// long run of a's) end with an internal failure instead of running for hours.
+// Positions are offsets into the concatenation of the two subject strings. A forward search
+// of a program without back-references or counted loops first scans the subject (scan.h)
+// for the leftmost match and its end; only then, and only when the groups are wanted, does
+// the matcher run, once, from that start. The failure stack has a fixed ceiling; besides
+// it, one search may pop at most backtrack_budget failure points, so that a search needing
+// an exponential number of tries ends with an internal failure (-2) instead of running for
+// hours. Neither limit turns into a plain "no match".
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "libutil/check.h"
 #include "libutil/regex/program.h"
 #include "libutil/regex/regex.h"
+#include "libutil/regex/scan.h"
 
 namespace regex {
 namespace {
@@ -43,7 +47,7 @@ public:
           int64_t n2, int64_t stop)
       : pat_(pattern), prog_(pattern.program), end_(int64_t(pattern.program_size)), s1_(s1),
         n1_(n1), s2_(s2), stop_(stop), fold_(pattern.fold_table),
-        nsub_(int(pattern.re_nsub > 255 ? 255 : pattern.re_nsub)) {
+        nsub_(int(pattern.re_nsub > 255 ? 255 : pattern.re_nsub)), limit_(stop) {
     (void)n2;
     size_t groups = pattern.re_nsub + 1;
     start_.resize(groups);
@@ -57,6 +61,10 @@ public:
   // Length of the match at pos, -1 when there is none, -2 on internal failure.
   int64_t run(int64_t pos0, regex_registers* registers);
 
+  // The longest match from the next run's position ends at `end` (known from a scan): no
+  // way that reads past it can match, and the first way that ends there is the match.
+  void set_match_end(int64_t end) { limit_ = target_end_ = end; }
+
 private:
   regex_pattern& pat_;
   unsigned char* const prog_;
@@ -67,6 +75,8 @@ private:
   const int64_t stop_;
   const unsigned char* const fold_;
   const int nsub_; // highest group with instructions
+  int64_t limit_;  // reading stops here: the stop, or the known match end
+  int64_t target_end_ = -1;
 
   std::vector<int64_t> start_, end_reg_, best_start_, best_end_;
   std::vector<uint8_t> flags_;
@@ -368,7 +378,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
   for (;;) {
     if (pc_ >= end_) {
       // The end of the program: a match, though perhaps not the longest.
-      if (pos_ != stop_) {
+      if (pos_ != stop_ && pos_ != target_end_) {
         if (!stack_.empty()) {
           if (!best_set || pos_ > best_end) {
             best_set = true;
@@ -398,7 +408,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
       case op_literal: {
         unsigned n = ins[1];
         for (unsigned i = 0; i < n; ++i) {
-          if (pos_ >= stop_ || tr(byte(pos_)) != ins[2 + i])
+          if (pos_ >= limit_ || tr(byte(pos_)) != ins[2 + i])
             goto fail;
           ++pos_;
         }
@@ -406,7 +416,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         continue;
       }
       case op_any: {
-        if (pos_ >= stop_)
+        if (pos_ >= limit_)
           goto fail;
         unsigned char c = tr(byte(pos_));
         if ((c == '\n' && !dot_newline) || (c == 0 && dot_not_nul))
@@ -417,7 +427,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
       }
       case op_set:
       case op_not_set:
-        if (pos_ >= stop_ || in_bitmap(ins, tr(byte(pos_))) != (ins[0] == op_set))
+        if (pos_ >= limit_ || in_bitmap(ins, tr(byte(pos_))) != (ins[0] == op_set))
           goto fail;
         ++pos_;
         pc_ += 2 + ins[1];
@@ -477,7 +487,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         if (start_[n] == unset || end_reg_[n] == unset || end_reg_[n] < start_[n])
           goto fail;
         for (int64_t i = start_[n]; i < end_reg_[n]; ++i) {
-          if (pos_ >= stop_ || tr(byte(pos_)) != tr(byte(i)))
+          if (pos_ >= limit_ || tr(byte(pos_)) != tr(byte(i)))
             goto fail;
           ++pos_;
         }
@@ -592,7 +602,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
       }
       case op_word_char:
       case op_not_word_char:
-        if (pos_ >= stop_ || word(pos_) != (ins[0] == op_word_char))
+        if (pos_ >= limit_ || word(pos_) != (ins[0] == op_word_char))
           goto fail;
         ++pos_;
         pc_ += 1;
@@ -643,13 +653,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
   }
 }
 
-struct subject {
-  const unsigned char* s1;
-  int64_t n1;
-  const unsigned char* s2;
-  int64_t n2;
-  int64_t stop;
-};
+using subject = scan_subject;
 
 subject make_subject(const char* s1, int size1, const char* s2, int size2, int stop) {
   subject s;
@@ -660,6 +664,25 @@ subject make_subject(const char* s1, int size1, const char* s2, int size2, int s
   int64_t total = s.n1 + s.n2;
   s.stop = stop < 0 ? 0 : (stop > total ? total : stop);
   return s;
+}
+
+// A forward search (or, with from = to and no start map, a match at one position) through
+// the scan: the leftmost match's position and length (-1: none, -2: internal failure), or
+// -3 when the matcher did not confirm the scan's match (then the caller's own way decides).
+std::pair<int64_t, int64_t> scanned_search(regex_pattern* pattern, const subject& s, int64_t from,
+                                           int64_t to, bool skip_by_start_map,
+                                           regex_registers* registers) {
+  scan_result r = scan(*pattern, s, from, to, skip_by_start_map);
+  if (r.start < 0)
+    return {-1, -1};
+  if (!registers || pattern->skip_groups)
+    return {r.start, r.end - r.start};
+  matcher m(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop);
+  m.set_match_end(r.end);
+  int64_t length = m.run(r.start, registers);
+  if (length >= 0)
+    return {r.start, length};
+  return {length == -2 ? -2 : -3, -1};
 }
 
 int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t range,
@@ -681,6 +704,15 @@ int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t rang
   }
   if (pattern->start_map && !pattern->start_map_valid && regex_compile_start_map(pattern) == -2)
     return -2;
+  if (range >= 0 && can_scan(*pattern)) {
+    try {
+      int64_t found = scanned_search(pattern, s, start, start + range, true, registers).first;
+      if (found != -3)
+        return int(found);
+    } catch (const std::bad_alloc&) {
+      return -2;
+    }
+  }
   const unsigned char* map = reinterpret_cast<const unsigned char*>(pattern->start_map);
   const unsigned char* fold = pattern->fold_table;
   auto first_byte = [&](int64_t p) {
@@ -744,6 +776,12 @@ int regex_match_2(regex_pattern* pattern, const char* string1, int size1, const 
   if (position < 0 || position > s.n1 + s.n2)
     return -1;
   try {
+    if (can_scan(*pattern)) {
+      std::pair<int64_t, int64_t> found =
+          scanned_search(pattern, s, position, position, false, registers);
+      if (found.first != -3)
+        return int(found.first < 0 ? found.first : found.second);
+    }
     matcher m(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop);
     return int(m.run(position, registers));
   } catch (const std::bad_alloc&) {

@@ -280,30 +280,86 @@ TEST(RegexMatch, RangesBeyondTheGroupsAreUnset) {
 
 TEST(RegexMatch, FailureStackLimit) {
   // Every iteration of this loop leaves failure points behind; a long enough subject needs
-  // more than the stack may hold, and the execute reports no match rather than growing
-  // without bound.
+  // more than the stack may hold. Whether there is a match is known without the stack, so
+  // a search that only asks where answers; one that wants the groups reports the failure
+  // (-2, and 1 from the execute), never a plain "no match".
   regex_pattern re;
   ASSERT_EQ(regex_compile(&re, "(a|b)*c", REG_EXTENDED), 0);
   std::string small = std::string(100, 'a') + "c";
   std::string huge = std::string(20000, 'a') + "c";
-  EXPECT_EQ(regex_execute(&re, small.c_str(), 0, nullptr, 0), 0);
-  EXPECT_EQ(regex_execute(&re, huge.c_str(), 0, nullptr, 0), 1);
-  EXPECT_EQ(regex_search(&re, huge.c_str(), int(huge.size()), 0, 0, nullptr), -2);
+  regex_match_range ranges[2];
+  EXPECT_EQ(regex_execute(&re, small.c_str(), 2, ranges, 0), 0);
+  EXPECT_EQ(regex_execute(&re, huge.c_str(), 0, nullptr, 0), 0);
+  EXPECT_EQ(regex_execute(&re, huge.c_str(), 2, ranges, 0), 1);
+  EXPECT_EQ(regex_search(&re, huge.c_str(), int(huge.size()), 0, 0, nullptr), 0);
+  regex_registers regs;
+  EXPECT_EQ(regex_search(&re, huge.c_str(), int(huge.size()), 0, 0, &regs), -2);
   regex_free(&re);
+  std::free(regs.start);
+  std::free(regs.end);
 }
 
-TEST(RegexMatch, ExponentialSearchIsCutOff) {
-  // Nested loops try every way of splitting the run of a's; the backtracking budget ends
-  // the search long before that finishes.
-  regex_pattern re;
-  ASSERT_EQ(regex_compile(&re, "(a*)*b", REG_EXTENDED), 0);
-  std::string subject(40, 'a');
+TEST(RegexMatch, HardSearchesFinishAtOnce) {
+  // Searches that once cost a backtracking attempt per start position, or an exponential
+  // number of ways to split a run: each ends at once with the right answer.
+  struct hard_case {
+    const char* pattern;
+    std::string subject;
+    const char* expected; // "" for no match
+  } cases[] = {
+      {"([a-z]+)*x", "abcdefghijklmnopqrstuvwxyzabcdefghijklmn", "0-24(0-23)"},
+      {"(a|aa)*c|b", std::string(30, 'a') + "b", "30-31(-)"},
+      {"a*b", std::string(10000, 'a'), ""},
+      {"[[:alpha:]]*[0-9]", std::string(10000, 'x'), ""},
+      {"(a|aa)*b", std::string(30, 'a'), ""},
+      {"(a*)*b", std::string(40, 'a'), ""},
+      {"(a*)*b", std::string(40, 'a') + "b", "0-41(0-40)"},
+      {"x(a|aa)*y", std::string(5000, 'x') + std::string(30, 'a') + "y", "4999-5031(5029-5030)"},
+  };
   auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(regex_execute(&re, subject.c_str(), 0, nullptr, 0), 1);
-  EXPECT_EQ(regex_search(&re, subject.c_str(), 40, 0, 0, nullptr), -2);
+  for (const hard_case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    regex_pattern re;
+    ASSERT_EQ(regex_compile(&re, c.pattern, REG_EXTENDED), 0);
+    regex_match_range ranges[2];
+    int result = regex_execute(&re, c.subject.c_str(), 2, ranges, 0);
+    EXPECT_EQ(result == 0 ? describe(ranges, 2) : "", c.expected);
+    EXPECT_EQ(regex_execute(&re, c.subject.c_str(), 0, nullptr, 0), *c.expected ? 0 : 1);
+    regex_free(&re);
+  }
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  EXPECT_LT(seconds, 60.0);
+  EXPECT_LT(seconds, 5.0);
+}
+
+TEST(RegexMatch, ExhaustedBudgetIsAFailureNotANoMatch) {
+  // The match starts at 0, but the first alternative tries every way of splitting the run
+  // before the second one is reached; the groups cannot be had within the budget.
+  regex_pattern re;
+  ASSERT_EQ(regex_compile(&re, "(a*)*b|a*c", REG_EXTENDED), 0);
+  std::string subject = std::string(40, 'a') + "c";
+  regex_registers regs;
+  EXPECT_EQ(regex_search(&re, subject.c_str(), int(subject.size()), 0, 0, &regs), -2);
+  EXPECT_EQ(regex_search(&re, subject.c_str(), int(subject.size()), 0, 0, nullptr), 0);
+  EXPECT_EQ(regex_execute(&re, subject.c_str(), 0, nullptr, 0), 0);
   regex_free(&re);
+  std::free(regs.start);
+  std::free(regs.end);
+}
+
+TEST(RegexMatch, MatchAtTheStop) {
+  // Nothing can be read at the stop: a pattern that must read fails there, an empty one
+  // matches.
+  regex_pattern re;
+  ASSERT_EQ(regex_compile(&re, "a|(b*)", REG_EXTENDED), 0);
+  regex_registers regs;
+  EXPECT_EQ(regex_match_2(&re, nullptr, 0, "ab", 2, 0, &regs, 0), 0);
+  regex_free(&re);
+  ASSERT_EQ(regex_compile(&re, "a", REG_EXTENDED), 0);
+  EXPECT_EQ(regex_match_2(&re, nullptr, 0, "ab", 2, 0, nullptr, 0), -1);
+  EXPECT_EQ(regex_match(&re, "", 0, 0, nullptr), -1);
+  regex_free(&re);
+  std::free(regs.start);
+  std::free(regs.end);
 }
 
 TEST(RegexSearch, BackwardRangeAndTwoStrings) {

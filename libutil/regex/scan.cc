@@ -1,0 +1,336 @@
+// The scan simulates the program as a nondeterministic automaton: the threads alive at a
+// position are program states, each with the position its match began at. Threads are
+// kept in order of their start, so when two reach the same state the one that began
+// first keeps it (whatever follows is the same for both). A thread that reaches the end of
+// the program is a match; once one is found no later start is begun and threads that began
+// later are dropped, while earlier ones run on, since one of them may still match.
+//
+// States are instruction offsets; inside a literal of several bytes, the offset of the
+// byte still to be matched stands for the literal's remainder.
+#include "libutil/regex/scan.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "libutil/regex/program.h"
+
+namespace regex {
+namespace {
+
+bool in_bitmap(const unsigned char* instruction, unsigned c) {
+  unsigned length = instruction[1];
+  return c < length * 8 && (instruction[2 + c / 8] >> (c % 8) & 1);
+}
+
+struct thread {
+  int64_t state;
+  int64_t start;
+};
+
+class scanner {
+public:
+  scanner(const regex_pattern& pattern, const scan_subject& s, bool skip_by_start_map)
+      : pat_(pattern), map_(skip_by_start_map && pattern.start_map_valid && !pattern.matches_empty
+                                ? reinterpret_cast<const unsigned char*>(pattern.start_map)
+                                : nullptr),
+        prog_(pattern.program), size_(int64_t(pattern.program_size)), s_(s),
+        fold_(pattern.fold_table), mark_(size_t(size_) + 1, 0),
+        inside_literal_(size_t(size_) + 1, 0), also_exit_(size_t(size_) + 1, -1),
+        current_(size_t(size_) + 1), next_(size_t(size_) + 1), work_(3 * (size_t(size_) + 1) + 1) {
+    for (int64_t p = 0; p < size_; p += int64_t(instruction_length(prog_ + p))) {
+      if (prog_[p] == op_literal)
+        for (int64_t i = 1; i < prog_[p + 1]; ++i)
+          inside_literal_[size_t(p + 2 + i)] = 1;
+      // ".*" before a newline resumes at its exit wherever the loop stands, so every
+      // iteration may leave it.
+      if (prog_[p] == op_push_alternative_keep_position)
+        also_exit_[size_t(p + 3)] = target(p);
+    }
+    if (map_) {
+      int members = 0;
+      for (int c = 0; c < 256; ++c)
+        if (map_[c]) {
+          ++members;
+          single_start_ = c;
+        }
+      if (members != 1)
+        single_start_ = -1;
+    }
+    dot_newline_ = (pat_.syntax_bits & syn_dot_matches_newline) != 0;
+    dot_not_nul_ = (pat_.syntax_bits & syn_dot_not_nul) != 0;
+  }
+
+  scan_result run(int64_t from, int64_t to);
+
+private:
+  const regex_pattern& pat_;
+  const unsigned char* const map_; // positions whose byte is not in it are not tried
+  const unsigned char* const prog_;
+  const int64_t size_;
+  const scan_subject s_;
+  const unsigned char* const fold_;
+  std::vector<uint32_t> mark_; // generation in which a state was last reached
+  uint32_t generation_ = 0;
+  std::vector<uint8_t> inside_literal_;
+  std::vector<int64_t> also_exit_;
+  // Thread lists and the work stack of `follow`, sized so that they never grow: a state
+  // enters a list at most once per position, and the stack at most once per edge.
+  std::vector<thread> current_, next_;
+  size_t current_size_ = 0, next_size_ = 0;
+  std::vector<int64_t> work_;
+  bool dot_newline_ = false, dot_not_nul_ = false;
+  int single_start_ = -1; // the start map's only byte, when it has only one
+  scan_result best_;
+
+  unsigned char byte(int64_t p) const { return p < s_.n1 ? s_.s1[p] : s_.s2[p - s_.n1]; }
+  unsigned char tr(unsigned char c) const { return fold_ ? fold_[c] : c; }
+  bool word(int64_t p) const { return word_char_table[byte(p)]; }
+  int64_t target(int64_t at) const { return at + 3 + read_distance(prog_ + at + 1); }
+
+  void accept(int64_t start, int64_t end) {
+    if (best_.start < 0 || start < best_.start) {
+      best_.start = start;
+      best_.end = end;
+    } else if (start == best_.start && end > best_.end) {
+      best_.end = end;
+    }
+  }
+
+  // Whether the position test at state q holds at position p.
+  bool holds(unsigned char op, int64_t p) const {
+    const int64_t stop = s_.stop;
+    switch (op) {
+    case op_line_start:
+      return p == 0 ? !pat_.no_line_start : (pat_.anchors_at_newlines && byte(p - 1) == '\n');
+    case op_line_end:
+      return p == stop ? !pat_.no_line_end : (pat_.anchors_at_newlines && byte(p) == '\n');
+    case op_subject_start:
+      return p == 0;
+    case op_subject_end:
+      return p == stop;
+    case op_word_start:
+      return p < stop && word(p) && (p == 0 || !word(p - 1));
+    case op_word_end:
+      return p != 0 && word(p - 1) && (p >= stop || !word(p));
+    case op_word_boundary:
+      return p == 0 || p >= stop || word(p - 1) != word(p);
+    case op_not_word_boundary:
+      return p != 0 && p < stop && word(p - 1) == word(p);
+    default:
+      return false;
+    }
+  }
+
+  // Adds the states reachable from q at position p without reading, for a thread that
+  // began at `start`, to `list` (those that read a byte) or to the matches.
+  void follow(int64_t q0, int64_t start, int64_t p, std::vector<thread>& list, size_t& n) {
+    int64_t* work = work_.data();
+    size_t top = 0;
+    work[top++] = q0;
+    while (top > 0) {
+      // A chain of single successors is walked without the stack.
+      for (int64_t q = work[--top];;) {
+        if (q < 0 || q > size_ || mark_[size_t(q)] == generation_)
+          break;
+        mark_[size_t(q)] = generation_;
+        if (q == size_) {
+          accept(start, p);
+          break;
+        }
+        if (inside_literal_[size_t(q)]) {
+          list[n++] = {q, start};
+          break;
+        }
+        if (also_exit_[size_t(q)] >= 0)
+          work[top++] = also_exit_[size_t(q)];
+        unsigned char op = prog_[q];
+        switch (op) {
+        case op_nop:
+        case op_push_dummy_alternative:
+          q += 1;
+          continue;
+        case op_succeed:
+          accept(start, p);
+          break;
+        case op_literal:
+          if (prog_[q + 1] == 0) {
+            q += 2;
+            continue;
+          }
+          list[n++] = {q, start};
+          break;
+        case op_any:
+        case op_set:
+        case op_not_set:
+        case op_word_char:
+        case op_not_word_char:
+          list[n++] = {q, start};
+          break;
+        case op_group_start:
+        case op_group_end:
+          q += 3;
+          continue;
+        case op_jump:
+        case op_jump_alternative_end:
+        case op_loop_jump:
+        case op_drop_alternative_jump:
+        case op_dummy_alternative_jump:
+          q = target(q);
+          continue;
+        case op_push_alternative:
+        case op_push_alternative_keep_position:
+          work[top++] = target(q);
+          q += 3;
+          continue;
+        default:
+          if (holds(op, p)) {
+            q += 1;
+            continue;
+          }
+          break;
+        }
+        break;
+      }
+    }
+  }
+
+  // The state after q reads the byte at p, or -1 when q does not accept it.
+  int64_t step(int64_t q, int64_t p) const {
+    if (inside_literal_[size_t(q)])
+      return tr(byte(p)) == prog_[q] ? q + 1 : -1;
+    const unsigned char* ins = prog_ + q;
+    switch (ins[0]) {
+    case op_literal:
+      return tr(byte(p)) == ins[2] ? q + 3 : -1;
+    case op_any: {
+      unsigned char c = tr(byte(p));
+      return (c == '\n' && !dot_newline_) || (c == 0 && dot_not_nul_) ? -1 : q + 1;
+    }
+    case op_set:
+    case op_not_set:
+      return in_bitmap(ins, tr(byte(p))) == (ins[0] == op_set) ? q + 2 + ins[1] : -1;
+    case op_word_char:
+    case op_not_word_char:
+      return word(p) == (ins[0] == op_word_char) ? q + 1 : -1;
+    default:
+      return -1;
+    }
+  }
+
+  // Whether the search would run the matcher at p.
+  bool tried(int64_t p) const { return !map_ || (p < s_.n1 + s_.n2 && map_[tr(byte(p))]); }
+
+  // The first position from p up to `to` that the search would try, or to + 1.
+  int64_t next_tried(int64_t p, int64_t to) const {
+    if (!map_)
+      return p;
+    int64_t limit = to < s_.n1 + s_.n2 ? to + 1 : s_.n1 + s_.n2; // the end is never tried
+    for (; p < limit && p < s_.n1; ++p)
+      if (map_[tr(s_.s1[p])])
+        return p;
+    if (p >= limit)
+      return to + 1;
+    // The rest lies in the second string: a plain walk over its bytes.
+    const unsigned char* q = s_.s2 + (p - s_.n1);
+    const unsigned char* end = s_.s2 + (limit - s_.n1);
+    const unsigned char* map = map_;
+    if (fold_) {
+      const unsigned char* fold = fold_;
+      while (end - q >= 4 &&
+             !(map[fold[q[0]]] | map[fold[q[1]]] | map[fold[q[2]]] | map[fold[q[3]]]))
+        q += 4;
+      while (q < end && !map[fold[*q]])
+        ++q;
+    } else if (prog_[0] == op_literal && prog_[1] >= 2) {
+      // Every match begins with this literal, and the matcher never reads beyond the stop.
+      int64_t readable = (s_.stop < s_.n1 + s_.n2 ? s_.stop : s_.n1 + s_.n2) - s_.n1;
+      const void* hit = readable > q - s_.s2
+                            ? memmem(q, size_t(s_.s2 + readable - q), prog_ + 2, prog_[1])
+                            : nullptr;
+      q = hit && static_cast<const unsigned char*>(hit) < end
+              ? static_cast<const unsigned char*>(hit)
+              : end;
+    } else if (single_start_ >= 0) {
+      const void* hit = memchr(q, single_start_, size_t(end - q));
+      q = hit ? static_cast<const unsigned char*>(hit) : end;
+    } else {
+      // Four bytes a round: their lookups do not wait for one another.
+      while (end - q >= 4 && !(map[q[0]] | map[q[1]] | map[q[2]] | map[q[3]]))
+        q += 4;
+      while (q < end && !map[*q])
+        ++q;
+    }
+    return q < end ? s_.n1 + (q - s_.s2) : to + 1;
+  }
+
+  void begin_generation() {
+    if (++generation_ == 0) {
+      std::fill(mark_.begin(), mark_.end(), 0);
+      generation_ = 1;
+    }
+  }
+};
+
+scan_result scanner::run(int64_t from, int64_t to) {
+  const int64_t stop = s_.stop;
+  if (to > stop)
+    to = stop; // the matcher finds nothing beyond the stop
+  int64_t p = from;
+  for (;;) {
+    if (current_size_ == 0) {
+      if (best_.start >= 0)
+        break;
+      p = next_tried(p, to);
+      if (p > to)
+        break;
+      begin_generation();
+      follow(0, p, p, current_, current_size_);
+      if (current_size_ == 0)
+        ++p; // nothing starts here
+      continue;
+    }
+    if (p >= stop) {
+      // Nothing more can be read; the position has been tried already.
+      current_size_ = 0;
+      ++p;
+      continue;
+    }
+    begin_generation();
+    next_size_ = 0;
+    for (size_t i = 0; i < current_size_; ++i) {
+      const thread t = current_[i];
+      if (best_.start >= 0 && t.start > best_.start)
+        break;
+      int64_t q = step(t.state, p);
+      if (q >= 0)
+        follow(q, t.start, p + 1, next_, next_size_);
+    }
+    ++p;
+    if (best_.start < 0 && p <= to && tried(p))
+      follow(0, p, p, next_, next_size_);
+    current_.swap(next_);
+    std::swap(current_size_, next_size_);
+  }
+  return best_;
+}
+
+} // namespace
+
+bool can_scan(const regex_pattern& pattern) {
+  const unsigned char* prog = pattern.program;
+  for (uint64_t p = 0; p < pattern.program_size; p += instruction_length(prog + p)) {
+    unsigned char op = prog[p];
+    if (op == op_backref || op == op_count_enter || op == op_count_jump || op == op_set_count)
+      return false;
+  }
+  return true;
+}
+
+scan_result scan(const regex_pattern& pattern, const scan_subject& subject, int64_t from,
+                 int64_t to, bool skip_by_start_map) {
+  scanner s(pattern, subject, skip_by_start_map);
+  return s.run(from, to);
+}
+
+} // namespace regex

@@ -1,0 +1,35 @@
+// A linear pass over a compiled program that decides whether a search can succeed, where
+// the leftmost match starts and how far the longest match from there reaches, without
+// backtracking. The backtracking matcher then runs once, from that start, and stops at the
+// first way of reaching that end.
+#pragma once
+
+#include <cstdint>
+
+#include "libutil/regex/regex.h"
+
+namespace regex {
+
+struct scan_subject {
+  const unsigned char* s1;
+  int64_t n1;
+  const unsigned char* s2;
+  int64_t n2;
+  int64_t stop;
+};
+
+struct scan_result {
+  int64_t start = -1; // -1: no position in the range matches
+  int64_t end = -1;   // the longest match's end from start
+};
+
+// Whether the program can be scanned: back-references and counted loops need the
+// backtracking matcher's state, so programs holding them are not.
+bool can_scan(const regex_pattern& pattern);
+
+// Tries the positions from `from` up to `to` (both included); with `skip_by_start_map`,
+// only those the search would try by the pattern's (computed) start map.
+scan_result scan(const regex_pattern& pattern, const scan_subject& subject, int64_t from,
+                 int64_t to, bool skip_by_start_map);
+
+} // namespace regex
