@@ -11,18 +11,19 @@
 // FLAG(name suffix, character) for the 61 characters of one group, in group order.
 #define KOB_DEBUG_FLAG_CHARACTERS(FLAG)                                                            \
   FLAG(1, '1')                                                                                     \
-  FLAG(2, '2') FLAG(3, '3') FLAG(4, '4') FLAG(5, '5') FLAG(6, '6') FLAG(7, '7') FLAG(8, '8')       \
-      FLAG(9, '9') FLAG(AA, 'A') FLAG(BB, 'B') FLAG(CC, 'C') FLAG(DD, 'D') FLAG(EE, 'E')           \
-          FLAG(FF, 'F') FLAG(GG, 'G') FLAG(HH, 'H') FLAG(II, 'I') FLAG(JJ, 'J') FLAG(KK, 'K')      \
-              FLAG(LL, 'L') FLAG(MM, 'M') FLAG(NN, 'N') FLAG(OO, 'O') FLAG(PP, 'P') FLAG(QQ, 'Q')  \
-                  FLAG(RR, 'R') FLAG(SS, 'S') FLAG(TT, 'T') FLAG(UU, 'U') FLAG(VV, 'V')            \
-                      FLAG(WW, 'W') FLAG(XX, 'X') FLAG(YY, 'Y') FLAG(ZZ, 'Z') FLAG(A, 'a')         \
-                          FLAG(B, 'b') FLAG(C, 'c') FLAG(D, 'd') FLAG(E, 'e') FLAG(F, 'f')         \
-                              FLAG(G, 'g') FLAG(H, 'h') FLAG(I, 'i') FLAG(J, 'j') FLAG(K, 'k')     \
-                                  FLAG(L, 'l') FLAG(M, 'm') FLAG(N, 'n') FLAG(O, 'o') FLAG(P, 'p') \
-                                      FLAG(Q, 'q') FLAG(R, 'r') FLAG(S, 's') FLAG(T, 't')          \
-                                          FLAG(U, 'u') FLAG(V, 'v') FLAG(W, 'w') FLAG(X, 'x')      \
-                                              FLAG(Y, 'y') FLAG(Z, 'z')
+  FLAG(2, '2')                                                                                     \
+  FLAG(3, '3') FLAG(4, '4') FLAG(5, '5') FLAG(6, '6') FLAG(7, '7') FLAG(8, '8') FLAG(9, '9')       \
+      FLAG(AA, 'A') FLAG(BB, 'B') FLAG(CC, 'C') FLAG(DD, 'D') FLAG(EE, 'E') FLAG(FF, 'F')          \
+          FLAG(GG, 'G') FLAG(HH, 'H') FLAG(II, 'I') FLAG(JJ, 'J') FLAG(KK, 'K') FLAG(LL, 'L')      \
+              FLAG(MM, 'M') FLAG(NN, 'N') FLAG(OO, 'O') FLAG(PP, 'P') FLAG(QQ, 'Q') FLAG(RR, 'R')  \
+                  FLAG(SS, 'S') FLAG(TT, 'T') FLAG(UU, 'U') FLAG(VV, 'V') FLAG(WW, 'W')            \
+                      FLAG(XX, 'X') FLAG(YY, 'Y') FLAG(ZZ, 'Z') FLAG(A, 'a') FLAG(B, 'b')          \
+                          FLAG(C, 'c') FLAG(D, 'd') FLAG(E, 'e') FLAG(F, 'f') FLAG(G, 'g')         \
+                              FLAG(H, 'h') FLAG(I, 'i') FLAG(J, 'j') FLAG(K, 'k') FLAG(L, 'l')     \
+                                  FLAG(M, 'm') FLAG(N, 'n') FLAG(O, 'o') FLAG(P, 'p') FLAG(Q, 'q') \
+                                      FLAG(R, 'r') FLAG(S, 's') FLAG(T, 't') FLAG(U, 'u')          \
+                                          FLAG(V, 'v') FLAG(W, 'w') FLAG(X, 'x') FLAG(Y, 'y')      \
+                                              FLAG(Z, 'z')
 
 namespace Debug {
 

@@ -39,11 +39,10 @@ public:
   Int Length = 0;
   char* const Chars;
 
-  std::string_view View() const { return {Chars, static_cast<std::size_t>(Length)}; }
-
-protected:
   constexpr Bounded_Name_String(Int max_length, char* storage)
       : Max_Length(max_length), Chars(storage) {}
+
+  std::string_view View() const { return {Chars, static_cast<std::size_t>(Length)}; }
 };
 
 template <Int Max> class Bounded_String : public Bounded_Name_String {
@@ -55,7 +54,10 @@ private:
 };
 
 inline constexpr Int Name_Buffer_Max_Length = 4 * 32766;
-inline Bounded_String<Name_Buffer_Max_Length> Name_Buffer;
+// The characters apart from the record, so that they stay in zero-filled memory that start-up
+// does not touch.
+inline char Name_Buffer_Chars[Name_Buffer_Max_Length];
+constinit inline Bounded_Name_String Name_Buffer{Name_Buffer_Max_Length, Name_Buffer_Chars};
 
 // --- The tables
 
