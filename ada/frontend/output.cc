@@ -216,6 +216,21 @@ void Clear_Output_Hook() {
   Output_Hook = nullptr;
 }
 
+namespace {
+
+// The label and a blank go out at the switch to standard error, then the form without a
+// label writes the rest of the line (one more saved destination).
+template <typename T> void Labelled(std::string_view label, T value) {
+  Save_Destination();
+  Use_Standard_Error();
+  Write_String(label);
+  Write_Character(' ');
+  Debug_Write(value);
+  Restore_Destination();
+}
+
+} // namespace
+
 void Debug_Write(std::string_view text) {
   Save_Destination();
   Use_Standard_Error();
@@ -225,12 +240,7 @@ void Debug_Write(std::string_view text) {
 }
 
 void Debug_Write(std::string_view label, std::string_view text) {
-  Save_Destination();
-  Use_Standard_Error();
-  Write_String(label);
-  Write_Character(' ');
-  Debug_Write(text);
-  Restore_Destination();
+  Labelled(label, text);
 }
 
 void Debug_Write(char c) {
@@ -239,12 +249,7 @@ void Debug_Write(char c) {
 }
 
 void Debug_Write(std::string_view label, char c) {
-  Save_Destination();
-  Use_Standard_Error();
-  Write_String(label);
-  Write_Character(' ');
-  Debug_Write(c);
-  Restore_Destination();
+  Labelled(label, c);
 }
 
 void Debug_Write(Int value) {
@@ -256,12 +261,7 @@ void Debug_Write(Int value) {
 }
 
 void Debug_Write(std::string_view label, Int value) {
-  Save_Destination();
-  Use_Standard_Error();
-  Write_String(label);
-  Write_Character(' ');
-  Debug_Write(value);
-  Restore_Destination();
+  Labelled(label, value);
 }
 
 void Debug_Write(bool value) {
@@ -272,12 +272,7 @@ void Debug_Write(bool value) {
 }
 
 void Debug_Write(std::string_view label, bool value) {
-  Save_Destination();
-  Use_Standard_Error();
-  Write_String(label);
-  Write_Character(' ');
-  Debug_Write(value);
-  Restore_Destination();
+  Labelled(label, value);
 }
 
 } // namespace Output
