@@ -7,6 +7,8 @@
 #include "ada/frontend/version_info.h"
 #include "ada/frontend/warnsw.h"
 
+#include "kob_version.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>

@@ -1,11 +1,7 @@
-// The stored version text of the release.
+// The stored version text of the release, made from the build's release setting.
 #include "ada/frontend/version_info.h"
 
-#include <cstring>
-
-#ifndef KOB_RELEASE_STRING
-#error "KOB_RELEASE_STRING (number, date and label of the release) comes from the build"
-#endif
+#include "kob_version.h"
 
 namespace Version_Info {
 
