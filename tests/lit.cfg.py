@@ -66,3 +66,6 @@ config.substitutions.append(("%runtime_lib", os.path.join(stage, "lib/kob/powerp
 import shutil
 if shutil.which("chromium"):
     config.available_features.add("chromium")
+# strace shows how output reaches the system: which writes, in which order, of what size.
+if shutil.which("strace"):
+    config.available_features.add("strace")

@@ -21,6 +21,16 @@
 //   ada-probe dirs DIR                 makes DIR, changes into it, prints the current directory
 //   ada-probe interrupt                SIGINT to a sleeping child, then to itself with a handler
 //   ada-probe env NAME | case-sensitive | cpus | exit N
+// The shared units (ada/frontend), through the text output unit:
+//   ada-probe output-text TEXT...      each TEXT as one line
+//   ada-probe output-edges             trailing blanks and tabs, indented and blank lines
+//   ada-probe output-long N            a line of N characters
+//   ada-probe output-indentation       indentation after 13 and 14 increases, and 0 - 3
+//   ada-probe output-debug             a pending line, then a labelled Boolean debug line
+//   ada-probe table-exhaust            grows the name entries until memory runs out
+#include "ada/frontend/namet.h"
+#include "ada/frontend/output.h"
+#include "ada/frontend/types.h"
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
 #include "ada/rtl/getopt.h"
@@ -49,19 +59,19 @@ void Start(const char* unit) {
 
 } // namespace Probe_Order
 
-// Three units with start-up routines; the second also registers a library exception.
+// Three units with start-up routines, the first two those of the shared units Types (which
+// registers its exceptions) and Namet (which creates the name tables).
 namespace Probe_Types {
-inline constexpr Ada::Exceptions::Exception_Data Unrecoverable_Error_Data{
-    nullptr, "TYPES.UNRECOVERABLE_ERROR"};
 void Initialize() {
   Probe_Order::Start("types");
-  Ada::Exceptions::Register_Exception(&Unrecoverable_Error_Data);
+  Types::Initialize();
 }
 } // namespace Probe_Types
 
 namespace Probe_Names {
 void Initialize() {
   Probe_Order::Start("names");
+  Namet::Start();
 }
 } // namespace Probe_Names
 
@@ -196,12 +206,85 @@ void Wait_Any_Command() {
         std::to_string(strangers) + " successes " + std::to_string(successes));
 }
 
+void Output_Edges() {
+  using namespace Output;
+  Write_String("abc   ");
+  Write_End_Of_Line();
+  Write_String("abc\t");
+  Write_End_Of_Line();
+  Increase_Indentation();
+  Increase_Indentation();
+  Write_Character('x');
+  Write_End_Of_Line();
+  Write_End_Of_Line();
+  Write_String("two\nlines  \n");
+}
+
+void Output_Indentation() {
+  using namespace Output;
+  std::string values;
+  for (int i = 1; i <= 14; ++i) {
+    Increase_Indentation();
+    if (i >= 13)
+      values += std::to_string(Current_Indentation()) + " ";
+  }
+  while (Current_Indentation() != 0)
+    Decrease_Indentation();
+  Decrease_Indentation();
+  values += std::to_string(Current_Indentation());
+  while (Current_Indentation() != 0)
+    Increase_Indentation();
+  Write_Text_Line(values);
+}
+
+void Table_Exhaust() {
+  Namet::Initialize();
+  auto& entries = Namet::Name_Entries;
+  try {
+    entries.Set_Last(entries.Last() + 500'000'000);
+  } catch (const Ada::Exceptions::Occurrence&) {
+    Output::Write_String("length ");
+    Output::Write_Integer(entries.Length);
+    Output::Write_String(" max ");
+    Output::Write_Integer(entries.Max);
+    Output::Write_String(" last ");
+    Output::Write_Integer(entries.Last());
+    Output::Write_End_Of_Line();
+    throw;
+  }
+}
+
+bool Frontend_Command(const std::string& command) {
+  if (command == "output-text") {
+    for (std::size_t i = 1; i < Args.size(); ++i)
+      Output::Write_Text_Line(Args[i]);
+  } else if (command == "output-edges") {
+    Output_Edges();
+  } else if (command == "output-long") {
+    Output::Write_String(std::string(std::stoul(Args.at(1)), 'x'));
+    Output::Write_End_Of_Line();
+  } else if (command == "output-indentation") {
+    Output_Indentation();
+  } else if (command == "output-debug") {
+    Output::Write_String("pending ");
+    Output::Debug_Write("flag", true);
+    Output::Write_Text_Line("after");
+  } else if (command == "table-exhaust") {
+    Table_Exhaust();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void Main() {
   for (int i = 1; i <= Ada::Command_Line::Argument_Count(); ++i)
     Args.emplace_back(Ada::Command_Line::Argument(i));
   if (Args.empty())
     return;
   const std::string& command = Args[0];
+  if (Frontend_Command(command))
+    return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {
     Print(Probe_Order::Started + " main");
