@@ -545,7 +545,10 @@ skip_whitespace:
 
     case '\n':
       buffer->position = cur;
-      if (cur < buffer->text_end || (reader->directive_kind > 1 && !o.traditional_mode))
+      // More text follows when the next line starts before the end (cleaning shortens lines
+      // in place, so the position after the newline says nothing about that).
+      if (buffer->next_line < buffer->text_end ||
+          (reader->directive_kind > 1 && !o.traditional_mode))
         start_next_source_line(reader, 127);
       buffer->flags |= buffer_needs_line;
       previous = '\n';

@@ -208,6 +208,16 @@ bool needs_space_between(cpp_processor* reader, const cpp_lexeme* first,
   auto literal_starts_identifier = [&](const cpp_lexeme* t) {
     return t->value.text.length != 0 && is_identifier_start(t->value.text.text[0]);
   };
+  // Punctuators of C++ alone that the table of the other languages does not keep apart:
+  // ".*", and in C++26 "[:", ":]" and "^^".
+  const cpp_option_set& o = reader->options;
+  if (o.is_cxx) {
+    if (a == tk::DOT && c == '*')
+      return true;
+    if (o.language >= CLK_GNUCXX26 && ((a == tk::OPEN_SQUARE && c == ':') ||
+                                        (a == tk::COLON && c == ']') || (a == tk::XOR && c == '^')))
+      return true;
+  }
   switch (a) {
   case tk::GREATER:
   case tk::LESS_EQ:
