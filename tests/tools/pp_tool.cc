@@ -2,7 +2,7 @@
 // the library's interface, as a compiler proper does.
 //
 //   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...]
-//           [--tokens | --text] [--comments] [--trace-hooks] [FILE]
+//           [--tokens | --text | --packed-text] [--comments] [--trace-hooks] [FILE]
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
@@ -13,6 +13,7 @@
 //             "|" (left out when none), the spelling left out for punctuators;
 //   --text    the preprocessed text: a new line before each first token of a line, one
 //             blank for whitespace before a token or where two tokens would paste;
+//   --packed-text  the same on one line, with blanks only where two tokens would paste;
 //   --comments  the saved comments at the end, "comment LINE:COL TEXT";
 //   --trace-hooks  "hook NAME ARGS..." for every client hook the library calls.
 // Comments are kept as tokens when drop_comments is set to 0.
@@ -335,7 +336,7 @@ bool refuse_levels(const char* list) {
 
 // ---- Reading the main file ----
 
-enum class output_mode { none, tokens, text };
+enum class output_mode { none, tokens, text, packed_text };
 bool trace_hooks = false;
 
 const char* const flag_names[16] = {
@@ -420,6 +421,11 @@ void read_to_end(cpp_processor* reader, output_mode mode) {
         std::putchar(' ');
       write_token(token, stdout);
       wrote = true;
+    } else if (mode == output_mode::packed_text && !eof) {
+      if (previous != nullptr && needs_space_between(reader, previous, token))
+        std::putchar(' ');
+      write_token(token, stdout);
+      wrote = true;
     }
     if (eof)
       break;
@@ -439,7 +445,7 @@ void print_saved_comments(cpp_processor* reader) {
 
 int usage() {
   std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
-                       "[--refuse=LEVEL,...] [--tokens | --text] [--comments] [--trace-hooks] [FILE]\n");
+                       "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--comments] [--trace-hooks] [FILE]\n");
   return 2;
 }
 
@@ -471,6 +477,8 @@ int main(int argc, char** argv) {
       mode = output_mode::tokens;
     } else if (arg == "--text") {
       mode = output_mode::text;
+    } else if (arg == "--packed-text") {
+      mode = output_mode::packed_text;
     } else if (arg == "--comments") {
       print_comments = true;
     } else if (arg == "--trace-hooks") {
