@@ -123,6 +123,11 @@ void record_line_note(cpp_input_buffer* buffer, const uint8_t* position, uint32_
 void find_leading_whitespace_issues(cpp_processor* reader, const uint8_t* line_start);
 void process_line_notes(cpp_processor* reader, bool in_comment);
 bool trigraph_splices_comment(cpp_processor* reader, const cpp_input_buffer::line_note* note);
+// The next newline, carriage return, backslash or "?" at or after s, 16 bytes at a time;
+// the text must be followed by a terminator and 16 readable bytes. The byte loop is the
+// reference the benchmark compares it with.
+const uint8_t* search_line_specials(const uint8_t* s);
+const uint8_t* search_line_specials_bytewise(const uint8_t* s);
 // Starts the line after the line table's highest line; answers its location.
 location_t start_next_source_line(cpp_processor* reader, uint32_t max_column_hint);
 

@@ -497,6 +497,7 @@ int main(int argc, char** argv) {
 
   line_table_record table;
   line_table_init(&table, BUILTINS_LOCATION);
+  table.default_range_bits = 5; // token ranges packed into locations, as a compiler has them
   line_table = &table;
   cpp_processor* reader =
       cpp_create_processor(static_cast<c_lang>(language), nullptr, &table, nullptr);
