@@ -100,7 +100,8 @@ void BM_LexTokenDenseC(benchmark::State& state) {
 }
 BENCHMARK(BM_LexTokenDenseC)->Arg(25)->Arg(50)->Unit(benchmark::kMillisecond);
 
-template <const uint8_t* (*search)(const uint8_t*)> void BM_SearchLineEnds(benchmark::State& state) {
+template <const uint8_t* (*search)(const uint8_t*)>
+void BM_SearchLineEnds(benchmark::State& state) {
   const std::string& source = corpus(50);
   auto* text = static_cast<uint8_t*>(malloc(source.size() + 16));
   std::memcpy(text, source.data(), source.size());
@@ -121,7 +122,6 @@ template <const uint8_t* (*search)(const uint8_t*)> void BM_SearchLineEnds(bench
   state.counters["stops"] = static_cast<double>(stops);
 }
 BENCHMARK_TEMPLATE(BM_SearchLineEnds, search_line_specials)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_SearchLineEnds, search_line_specials_bytewise)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SearchLineEnds, search_line_specials_bytewise)->Unit(benchmark::kMillisecond);
 
 } // namespace

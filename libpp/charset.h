@@ -44,63 +44,63 @@ struct cset_converter {
 // are relied on: digraph kinds, and the distances from each character and string kind to
 // its user-defined-suffix form). Punctuators are named after what they spell.
 enum class cpp_token_kind : int32_t {
-  EQ = 0,        // =
-  NOT,           // !
-  GREATER,       // >
-  LESS,          // <
-  PLUS,          // +
-  MINUS,         // -
-  MULT,          // *
-  DIV,           // /
-  MOD,           // %
-  AND,           // &
-  OR,            // |
-  XOR,           // ^
-  RSHIFT,        // >>
-  LSHIFT,        // <<
-  COMPL,         // ~
-  AND_AND,       // &&
-  OR_OR,         // ||
-  QUERY,         // ?
-  COLON,         // :
-  COMMA,         // ,
-  OPEN_PAREN,    // (
-  CLOSE_PAREN,   // )
-  EOF_TOKEN,     // end of input or of a directive line
-  EQ_EQ,         // ==
-  NOT_EQ,        // !=
-  GREATER_EQ,    // >=
-  LESS_EQ,       // <=
-  SPACESHIP,     // <=>
-  PLUS_EQ,       // +=
-  MINUS_EQ,      // -=
-  MULT_EQ,       // *=
-  DIV_EQ,        // /=
-  MOD_EQ,        // %=
-  AND_EQ,        // &=
-  OR_EQ,         // |=
-  XOR_EQ,        // ^=
-  RSHIFT_EQ,     // >>=
-  LSHIFT_EQ,     // <<=
-  HASH,          // #
-  PASTE,         // ##
-  OPEN_SQUARE,   // [
-  CLOSE_SQUARE,  // ]
-  OPEN_BRACE,    // {
-  CLOSE_BRACE,   // }
-  OPEN_SPLICE,   // [:
-  CLOSE_SPLICE,  // :]
-  SEMICOLON,     // ;
-  ELLIPSIS,      // ...
-  PLUS_PLUS,     // ++
-  MINUS_MINUS,   // --
-  DEREF,         // ->
-  DOT,           // .
-  SCOPE,         // ::
-  DEREF_STAR,    // ->*
-  DOT_STAR,      // .*
-  REFLECT,       // ^^
-  ATSIGN,        // @
+  EQ = 0,       // =
+  NOT,          // !
+  GREATER,      // >
+  LESS,         // <
+  PLUS,         // +
+  MINUS,        // -
+  MULT,         // *
+  DIV,          // /
+  MOD,          // %
+  AND,          // &
+  OR,           // |
+  XOR,          // ^
+  RSHIFT,       // >>
+  LSHIFT,       // <<
+  COMPL,        // ~
+  AND_AND,      // &&
+  OR_OR,        // ||
+  QUERY,        // ?
+  COLON,        // :
+  COMMA,        // ,
+  OPEN_PAREN,   // (
+  CLOSE_PAREN,  // )
+  EOF_TOKEN,    // end of input or of a directive line
+  EQ_EQ,        // ==
+  NOT_EQ,       // !=
+  GREATER_EQ,   // >=
+  LESS_EQ,      // <=
+  SPACESHIP,    // <=>
+  PLUS_EQ,      // +=
+  MINUS_EQ,     // -=
+  MULT_EQ,      // *=
+  DIV_EQ,       // /=
+  MOD_EQ,       // %=
+  AND_EQ,       // &=
+  OR_EQ,        // |=
+  XOR_EQ,       // ^=
+  RSHIFT_EQ,    // >>=
+  LSHIFT_EQ,    // <<=
+  HASH,         // #
+  PASTE,        // ##
+  OPEN_SQUARE,  // [
+  CLOSE_SQUARE, // ]
+  OPEN_BRACE,   // {
+  CLOSE_BRACE,  // }
+  OPEN_SPLICE,  // [:
+  CLOSE_SPLICE, // :]
+  SEMICOLON,    // ;
+  ELLIPSIS,     // ...
+  PLUS_PLUS,    // ++
+  MINUS_MINUS,  // --
+  DEREF,        // ->
+  DOT,          // .
+  SCOPE,        // ::
+  DEREF_STAR,   // ->*
+  DOT_STAR,     // .*
+  REFLECT,      // ^^
+  ATSIGN,       // @
   NAME,
   AT_NAME,
   NUMBER,
@@ -138,7 +138,6 @@ enum class cpp_token_kind : int32_t {
 inline constexpr int token_kind_count = 90;
 static_assert(static_cast<int>(cpp_token_kind::STRING) == 66 &&
               static_cast<int>(cpp_token_kind::PADDING) == token_kind_count - 1);
-
 
 // A counted run of bytes (no terminator).
 struct cpp_string {

@@ -127,29 +127,100 @@ void init_token_run(cpp_token_run* run, unsigned count) {
 // ---------------------------------------------------------------------------------------
 // The spelling table and token records
 
-#define KOB_OP(text) {category_operator, text}
-#define KOB_LIT(text) {category_literal, text}
+#define KOB_OP(text)                                                                               \
+  { category_operator, text }
+#define KOB_LIT(text)                                                                              \
+  { category_literal, text }
 const token_spelling_row token_spelling_table[token_kind_count] = {
-    KOB_OP("="),   KOB_OP("!"),   KOB_OP(">"),   KOB_OP("<"),   KOB_OP("+"),   KOB_OP("-"),
-    KOB_OP("*"),   KOB_OP("/"),   KOB_OP("%"),   KOB_OP("&"),   KOB_OP("|"),   KOB_OP("^"),
-    KOB_OP(">>"),  KOB_OP("<<"),  KOB_OP("~"),   KOB_OP("&&"),  KOB_OP("||"),  KOB_OP("?"),
-    KOB_OP(":"),   KOB_OP(","),   KOB_OP("("),   KOB_OP(")"),   {category_none, "EOF"},
-    KOB_OP("=="),  KOB_OP("!="),  KOB_OP(">="),  KOB_OP("<="),  KOB_OP("<=>"), KOB_OP("+="),
-    KOB_OP("-="),  KOB_OP("*="),  KOB_OP("/="),  KOB_OP("%="),  KOB_OP("&="),  KOB_OP("|="),
-    KOB_OP("^="),  KOB_OP(">>="), KOB_OP("<<="), KOB_OP("#"),   KOB_OP("##"),  KOB_OP("["),
-    KOB_OP("]"),   KOB_OP("{"),   KOB_OP("}"),   KOB_OP("[:"),  KOB_OP(":]"),  KOB_OP(";"),
-    KOB_OP("..."), KOB_OP("++"),  KOB_OP("--"),  KOB_OP("->"),  KOB_OP("."),   KOB_OP("::"),
-    KOB_OP("->*"), KOB_OP(".*"),  KOB_OP("^^"),  KOB_OP("@"),
-    {category_identifier, "NAME"}, {category_identifier, "AT_NAME"},
-    KOB_LIT("NUMBER"), KOB_LIT("CHAR"), KOB_LIT("WCHAR"), KOB_LIT("CHAR16"), KOB_LIT("CHAR32"),
-    KOB_LIT("UTF8CHAR"), KOB_LIT("OTHER"), KOB_LIT("STRING"), KOB_LIT("WSTRING"),
-    KOB_LIT("STRING16"), KOB_LIT("STRING32"), KOB_LIT("UTF8STRING"), KOB_LIT("OBJC_STRING"),
-    KOB_LIT("HEADER_NAME"), KOB_LIT("UNEVAL_STRING"), KOB_LIT("CHAR_USERDEF"),
-    KOB_LIT("WCHAR_USERDEF"), KOB_LIT("CHAR16_USERDEF"), KOB_LIT("CHAR32_USERDEF"),
-    KOB_LIT("UTF8CHAR_USERDEF"), KOB_LIT("STRING_USERDEF"), KOB_LIT("WSTRING_USERDEF"),
-    KOB_LIT("STRING16_USERDEF"), KOB_LIT("STRING32_USERDEF"), KOB_LIT("UTF8STRING_USERDEF"),
-    KOB_LIT("EMBED"), KOB_LIT("COMMENT"),
-    {category_none, "MACRO_ARG"}, {category_none, "PRAGMA"}, {category_none, "PRAGMA_EOL"},
+    KOB_OP("="),
+    KOB_OP("!"),
+    KOB_OP(">"),
+    KOB_OP("<"),
+    KOB_OP("+"),
+    KOB_OP("-"),
+    KOB_OP("*"),
+    KOB_OP("/"),
+    KOB_OP("%"),
+    KOB_OP("&"),
+    KOB_OP("|"),
+    KOB_OP("^"),
+    KOB_OP(">>"),
+    KOB_OP("<<"),
+    KOB_OP("~"),
+    KOB_OP("&&"),
+    KOB_OP("||"),
+    KOB_OP("?"),
+    KOB_OP(":"),
+    KOB_OP(","),
+    KOB_OP("("),
+    KOB_OP(")"),
+    {category_none, "EOF"},
+    KOB_OP("=="),
+    KOB_OP("!="),
+    KOB_OP(">="),
+    KOB_OP("<="),
+    KOB_OP("<=>"),
+    KOB_OP("+="),
+    KOB_OP("-="),
+    KOB_OP("*="),
+    KOB_OP("/="),
+    KOB_OP("%="),
+    KOB_OP("&="),
+    KOB_OP("|="),
+    KOB_OP("^="),
+    KOB_OP(">>="),
+    KOB_OP("<<="),
+    KOB_OP("#"),
+    KOB_OP("##"),
+    KOB_OP("["),
+    KOB_OP("]"),
+    KOB_OP("{"),
+    KOB_OP("}"),
+    KOB_OP("[:"),
+    KOB_OP(":]"),
+    KOB_OP(";"),
+    KOB_OP("..."),
+    KOB_OP("++"),
+    KOB_OP("--"),
+    KOB_OP("->"),
+    KOB_OP("."),
+    KOB_OP("::"),
+    KOB_OP("->*"),
+    KOB_OP(".*"),
+    KOB_OP("^^"),
+    KOB_OP("@"),
+    {category_identifier, "NAME"},
+    {category_identifier, "AT_NAME"},
+    KOB_LIT("NUMBER"),
+    KOB_LIT("CHAR"),
+    KOB_LIT("WCHAR"),
+    KOB_LIT("CHAR16"),
+    KOB_LIT("CHAR32"),
+    KOB_LIT("UTF8CHAR"),
+    KOB_LIT("OTHER"),
+    KOB_LIT("STRING"),
+    KOB_LIT("WSTRING"),
+    KOB_LIT("STRING16"),
+    KOB_LIT("STRING32"),
+    KOB_LIT("UTF8STRING"),
+    KOB_LIT("OBJC_STRING"),
+    KOB_LIT("HEADER_NAME"),
+    KOB_LIT("UNEVAL_STRING"),
+    KOB_LIT("CHAR_USERDEF"),
+    KOB_LIT("WCHAR_USERDEF"),
+    KOB_LIT("CHAR16_USERDEF"),
+    KOB_LIT("CHAR32_USERDEF"),
+    KOB_LIT("UTF8CHAR_USERDEF"),
+    KOB_LIT("STRING_USERDEF"),
+    KOB_LIT("WSTRING_USERDEF"),
+    KOB_LIT("STRING16_USERDEF"),
+    KOB_LIT("STRING32_USERDEF"),
+    KOB_LIT("UTF8STRING_USERDEF"),
+    KOB_LIT("EMBED"),
+    KOB_LIT("COMMENT"),
+    {category_none, "MACRO_ARG"},
+    {category_none, "PRAGMA"},
+    {category_none, "PRAGMA_EOL"},
     {category_none, "PADDING"},
 };
 #undef KOB_OP
@@ -517,8 +588,8 @@ skip_whitespace:
     const uint8_t* start = buffer->position;
     const uint8_t* cur = start + 1;
     uint8_t c = *start;
-    result->location = reader->forced_location ? reader->forced_location
-                                               : column_location(reader, start);
+    result->location =
+        reader->forced_location ? reader->forced_location : column_location(reader, start);
     punctuator_scan p{result, cur};
     switch (c) {
     case ' ':
@@ -529,10 +600,10 @@ skip_whitespace:
       bool saw_nul = false;
       for (const uint8_t* q = start; is_hspace_char(*q); ++q) {
         if ((*q == '\f' || *q == '\v') && reader->directive_kind)
-          cpp_report_pedwarning_with_line(
-              reader, reason_pedantic, set->highest_line,
-              static_cast<unsigned>(q - buffer->line_base + 1), "%s in preprocessing directive",
-              *q == '\f' ? "form feed" : "vertical tab");
+          cpp_report_pedwarning_with_line(reader, reason_pedantic, set->highest_line,
+                                          static_cast<unsigned>(q - buffer->line_base + 1),
+                                          "%s in preprocessing directive",
+                                          *q == '\f' ? "form feed" : "vertical tab");
         saw_nul |= *q == 0;
         cur = q + 1;
       }
@@ -898,8 +969,7 @@ bool skip_comment_block(cpp_processor* reader) {
       if (buffer->next_line >= buffer->text_end)
         return true;
       clean_logical_line(reader);
-      start_next_source_line(reader,
-                             static_cast<uint32_t>(line_limit(buffer) - buffer->position));
+      start_next_source_line(reader, static_cast<uint32_t>(line_limit(buffer) - buffer->position));
       cur = buffer->position;
     }
   }
@@ -971,8 +1041,8 @@ bool prose_fallthrough(const uint8_t* p, const uint8_t* end) {
     int form;
     bool is_else;
   } prefixes[] = {
-      {"else", lower_form, true},         {"Else", capital_form, true},
-      {"ELSE", upper_form, true},         {"intentional", lower_form, false},
+      {"else", lower_form, true},           {"Else", capital_form, true},
+      {"ELSE", upper_form, true},           {"intentional", lower_form, false},
       {"Intentional", capital_form, false}, {"INTENTIONAL", upper_form, false},
   };
   for (const auto& prefix : prefixes) {
@@ -1131,16 +1201,15 @@ bool identifier_continues(cpp_processor* reader, bool first, normalize_state* st
     return false;
   cppchar_t code_point;
   if (*cur >= 0xC0) {
-    if (!check_identifier_char(reader, &cur, line_limit(buffer), first ? 1 : 2, state,
-                               &code_point))
+    if (!check_identifier_char(reader, &cur, line_limit(buffer), first ? 1 : 2, state, &code_point))
       return false;
     buffer->position = cur;
     return true;
   }
   if (*cur == '\\' && (cur[1] == 'u' || cur[1] == 'U' || cur[1] == 'N')) {
     cur += 2;
-    if (_cpp_valid_ucn(reader, &cur, line_limit(buffer), first ? 1 : 2, state, &code_point,
-                       nullptr, nullptr)) {
+    if (_cpp_valid_ucn(reader, &cur, line_limit(buffer), first ? 1 : 2, state, &code_point, nullptr,
+                       nullptr)) {
       buffer->position = cur;
       return true;
     }

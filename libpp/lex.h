@@ -164,6 +164,9 @@ bool token_is_name(const cpp_lexeme* token, const char* text);
 
 // ---- The buffer stack and the directive layer's entries the lexer calls ----
 
+// The text is cleaned in place; text[length] must be a newline or carriage return and 16
+// bytes from there readable (as the file layer leaves a file). The caller keeps the text
+// unless it sets the buffer's block_to_free.
 cpp_input_buffer* cpp_push_text_buffer(cpp_processor* reader, const uint8_t* text, size_t length,
                                        bool already_clean);
 void cpp_pop_text_buffer(cpp_processor* reader);

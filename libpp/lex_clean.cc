@@ -44,7 +44,9 @@ bool is_line_end(uint8_t c) {
 void check_leading_whitespace(cpp_processor* reader, const uint8_t* start, const uint8_t* limit) {
   const cpp_option_set& o = reader->options;
   const uint8_t* p = start;
-  auto at_end = [&](const uint8_t* q) { return (limit != nullptr && q >= limit) || is_line_end(*q); };
+  auto at_end = [&](const uint8_t* q) {
+    return (limit != nullptr && q >= limit) || is_line_end(*q);
+  };
   uint32_t kind = 'L';
   switch (o.leading_whitespace_style) {
   case 1:

@@ -167,14 +167,14 @@ void write_rest_of_line(cpp_processor* reader, FILE* stream) {
 }
 
 char* line_to_string(cpp_processor* reader, const uint8_t* directive_name) {
-  size_t name_length = directive_name ? std::strlen(reinterpret_cast<const char*>(directive_name))
-                                      : 0;
+  size_t name_length =
+      directive_name ? std::strlen(reinterpret_cast<const char*>(directive_name)) : 0;
   size_t capacity = name_length + 120;
   auto* text = static_cast<char*>(malloc_or_exit(capacity));
   size_t used = 0;
   if (directive_name != nullptr)
-    used = static_cast<size_t>(std::snprintf(text, capacity, "#%s ",
-                                             reinterpret_cast<const char*>(directive_name)));
+    used = static_cast<size_t>(
+        std::snprintf(text, capacity, "#%s ", reinterpret_cast<const char*>(directive_name)));
   for (;;) {
     const cpp_lexeme* token = get_expanded_token(reader);
     if (token->kind == kind_byte(tk::EOF_TOKEN))
@@ -193,8 +193,7 @@ char* line_to_string(cpp_processor* reader, const uint8_t* directive_name) {
   return text;
 }
 
-bool needs_space_between(cpp_processor* reader, const cpp_lexeme* first,
-                         const cpp_lexeme* second) {
+bool needs_space_between(cpp_processor* reader, const cpp_lexeme* first, const cpp_lexeme* second) {
   auto effective = [](const cpp_lexeme* t) {
     return (t->flags & OPERATOR_NAME) ? kind_byte(tk::NAME) : t->kind;
   };
@@ -215,7 +214,7 @@ bool needs_space_between(cpp_processor* reader, const cpp_lexeme* first,
     if (a == tk::DOT && c == '*')
       return true;
     if (o.language >= CLK_GNUCXX26 && ((a == tk::OPEN_SQUARE && c == ':') ||
-                                        (a == tk::COLON && c == ']') || (a == tk::XOR && c == '^')))
+                                       (a == tk::COLON && c == ']') || (a == tk::XOR && c == '^')))
       return true;
   }
   switch (a) {

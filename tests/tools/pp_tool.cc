@@ -340,10 +340,22 @@ enum class output_mode { none, tokens, text, packed_text };
 bool trace_hooks = false;
 
 const char* const flag_names[16] = {
-    "WHITE_BEFORE",  "DIGRAPH_SPELLING",      "STRINGIFY_OPERAND",    "PASTE_LEFT_OPERAND",
-    "OPERATOR_NAME", "AFTER_FALLTHROUGH",     nullptr,                "COLON_PAIR",
-    "OPERATOR_DIGRAPH", "OPERATOR_WHITE_BEFORE", "DO_NOT_EXPAND",     "FROM_PRAGMA_OPERATOR",
-    "LINE_START",    nullptr,                 nullptr,                nullptr,
+    "WHITE_BEFORE",
+    "DIGRAPH_SPELLING",
+    "STRINGIFY_OPERAND",
+    "PASTE_LEFT_OPERAND",
+    "OPERATOR_NAME",
+    "AFTER_FALLTHROUGH",
+    nullptr,
+    "COLON_PAIR",
+    "OPERATOR_DIGRAPH",
+    "OPERATOR_WHITE_BEFORE",
+    "DO_NOT_EXPAND",
+    "FROM_PRAGMA_OPERATOR",
+    "LINE_START",
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 std::string flags_text(uint16_t flags) {
@@ -415,9 +427,8 @@ void read_to_end(cpp_processor* reader, output_mode mode) {
     } else if (mode == output_mode::text && !eof) {
       if ((token->flags & LINE_START) && wrote)
         std::putchar('\n');
-      if ((token->flags & WHITE_BEFORE) ||
-          (previous != nullptr && !(token->flags & LINE_START) &&
-           needs_space_between(reader, previous, token)))
+      if ((token->flags & WHITE_BEFORE) || (previous != nullptr && !(token->flags & LINE_START) &&
+                                            needs_space_between(reader, previous, token)))
         std::putchar(' ');
       write_token(token, stdout);
       wrote = true;
@@ -445,7 +456,8 @@ void print_saved_comments(cpp_processor* reader) {
 
 int usage() {
   std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
-                       "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--comments] [--trace-hooks] [FILE]\n");
+                       "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--comments] "
+                       "[--trace-hooks] [FILE]\n");
   return 2;
 }
 
