@@ -332,10 +332,6 @@ void process_notes_reached(cpp_processor* reader) {
     process_line_notes(reader, false);
 }
 
-bool is_identifier_token_start(uint8_t c) {
-  return is_identifier_start(c);
-}
-
 // The pending lookaheads move one slot toward the end to make room at next_slot.
 void open_slot_before_lookaheads(cpp_processor* reader) {
   cpp_token_run* run = reader->current_run;
@@ -874,7 +870,7 @@ skip_whitespace:
       break;
 
     default:
-      if (is_identifier_token_start(c)) {
+      if (is_identifier_start(c)) {
         // Literal prefixes join with the literal scanner; until then L, R, U and u
         // always begin identifiers.
         normalize_state state;

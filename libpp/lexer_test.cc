@@ -137,6 +137,31 @@ TEST_F(lexer_fixture, EquivalenceByKindFlagsAndValue) {
   EXPECT_FALSE(tokens_equivalent(&t[5], &t[6]));
 }
 
+TEST_F(lexer_fixture, ForcedLocationsHaveNoRange) {
+  open("abc + 12");
+  location_t forced = linemap_location_for_column(&table_, 40);
+  force_token_locations(reader_, forced);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(_cpp_lex_token(reader_)->location, forced);
+  stop_forcing_locations(reader_);
+  EXPECT_EQ(_cpp_lex_token(reader_)->kind, kind_byte(tk::EOF_TOKEN));
+}
+
+TEST_F(lexer_fixture, APushedBufferIsReadFirstThenPopped) {
+  open("a b\nc");
+  EXPECT_EQ(next(), "a");
+  static const uint8_t inner[] = "x y\n\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";
+  std::vector<uint8_t> text(inner, inner + sizeof inner);
+  cpp_push_text_buffer(reader_, text.data(), 4, false);
+  EXPECT_EQ(next(), "x");
+  EXPECT_EQ(next(), "y");
+  // The end of the pushed text pops it; reading goes on in the buffer below.
+  EXPECT_EQ(next(), "b");
+  EXPECT_EQ(next(), "c");
+  EXPECT_EQ(next(), "EOF");
+  EXPECT_EQ(reader_->current_buffer, nullptr);
+}
+
 TEST_F(lexer_fixture, SpellingAnEndIsAnInternalError) {
   open("");
   const uint8_t* text = token_as_text(reader_, &reader_->eof_token);

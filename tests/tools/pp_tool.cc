@@ -454,6 +454,15 @@ void print_saved_comments(cpp_processor* reader) {
                 reinterpret_cast<const char*>(list.entries[i].text));
 }
 
+// Destroys the reader and frees the line table; answers the status to exit with.
+int finish(cpp_processor* reader, line_table_record* table, int status) {
+  cpp_destroy_processor(reader);
+  free(table->ordinary.maps);
+  free(table->adhoc.entries);
+  line_table_release(table);
+  return status;
+}
+
 int usage() {
   std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
                        "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--comments] "
@@ -524,15 +533,13 @@ int main(int argc, char** argv) {
     if (field == nullptr) {
       std::fprintf(stderr, "pp-tool: unknown option field '%s'\n",
                    setting.substr(0, equals).c_str());
-      cpp_destroy_processor(reader);
-      return 2;
+      return finish(reader, &table, 2);
     }
     // String fields borrow the value from argv.
     const char* value = text + equals + 1;
     if (!field->set(options, value)) {
       std::fprintf(stderr, "pp-tool: bad value for %s: '%s'\n", field->name, value);
-      cpp_destroy_processor(reader);
-      return 2;
+      return finish(reader, &table, 2);
     }
   }
   cpp_apply_options(reader);
@@ -563,9 +570,5 @@ int main(int argc, char** argv) {
       print_saved_comments(reader);
   }
 
-  cpp_destroy_processor(reader);
-  free(table.ordinary.maps);
-  free(table.adhoc.entries);
-  line_table_release(&table);
-  return exit_status;
+  return finish(reader, &table, exit_status);
 }
