@@ -523,6 +523,16 @@ bool accept_line_comment(cpp_processor* reader) {
   return true;
 }
 
+// The newline ending a deferred pragma's line: PRAGMA_EOL, and the pragma mode ends.
+cpp_lexeme* end_pragma_line(cpp_processor* reader, cpp_lexeme* result) {
+  result->kind = kind_byte(tk::PRAGMA_EOL);
+  result->flags &= static_cast<uint16_t>(~WHITE_BEFORE);
+  reader->in_pragma_tokens = 0;
+  if (!reader->pragma_expands)
+    reader->expansion_blocked--;
+  return result;
+}
+
 } // namespace
 
 cpp_lexeme* scan_one_token(cpp_processor* reader) {
@@ -545,13 +555,8 @@ fresh_line:
   }
   if (buffer->flags & buffer_needs_line) {
     if (reader->in_pragma_tokens) {
-      result->kind = kind_byte(tk::PRAGMA_EOL);
       result->location = set->highest_line;
-      result->flags &= static_cast<uint16_t>(~WHITE_BEFORE);
-      reader->in_pragma_tokens = 0;
-      if (!reader->pragma_expands)
-        reader->expansion_blocked--;
-      return result;
+      return end_pragma_line(reader, result);
     }
     if (!fetch_next_line(reader)) {
       result->kind = kind_byte(tk::EOF_TOKEN);
@@ -619,14 +624,8 @@ skip_whitespace:
         start_next_source_line(reader, 127);
       buffer->flags |= buffer_needs_line;
       previous = '\n';
-      if (reader->in_pragma_tokens) {
-        result->kind = kind_byte(tk::PRAGMA_EOL);
-        result->flags &= static_cast<uint16_t>(~WHITE_BEFORE);
-        reader->in_pragma_tokens = 0;
-        if (!reader->pragma_expands)
-          reader->expansion_blocked--;
-        return result;
-      }
+      if (reader->in_pragma_tokens)
+        return end_pragma_line(reader, result);
       goto fresh_line;
 
     case '0':
