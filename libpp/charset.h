@@ -40,21 +40,104 @@ struct cset_converter {
   const char* to = nullptr;
 };
 
-// The literal kinds the converters are chosen by. The lexer owns the full enumeration of
-// token kinds; these keep its numbers.
+// The preprocessing token kinds, in the order of the lexer's spelling table (the numbers
+// are relied on: digraph kinds, and the distances from each character and string kind to
+// its user-defined-suffix form). Punctuators are named after what they spell.
 enum class cpp_token_kind : int32_t {
-  CHAR = 60,
-  WCHAR = 61,
-  CHAR16 = 62,
-  CHAR32 = 63,
-  UTF8CHAR = 64,
-  STRING = 66,
-  WSTRING = 67,
-  STRING16 = 68,
-  STRING32 = 69,
-  UTF8STRING = 70,
-  UNEVAL_STRING = 73,
+  EQ = 0,       // =
+  NOT,          // !
+  GREATER,      // >
+  LESS,         // <
+  PLUS,         // +
+  MINUS,        // -
+  MULT,         // *
+  DIV,          // /
+  MOD,          // %
+  AND,          // &
+  OR,           // |
+  XOR,          // ^
+  RSHIFT,       // >>
+  LSHIFT,       // <<
+  COMPL,        // ~
+  AND_AND,      // &&
+  OR_OR,        // ||
+  QUERY,        // ?
+  COLON,        // :
+  COMMA,        // ,
+  OPEN_PAREN,   // (
+  CLOSE_PAREN,  // )
+  EOF_TOKEN,    // end of input or of a directive line
+  EQ_EQ,        // ==
+  NOT_EQ,       // !=
+  GREATER_EQ,   // >=
+  LESS_EQ,      // <=
+  SPACESHIP,    // <=>
+  PLUS_EQ,      // +=
+  MINUS_EQ,     // -=
+  MULT_EQ,      // *=
+  DIV_EQ,       // /=
+  MOD_EQ,       // %=
+  AND_EQ,       // &=
+  OR_EQ,        // |=
+  XOR_EQ,       // ^=
+  RSHIFT_EQ,    // >>=
+  LSHIFT_EQ,    // <<=
+  HASH,         // #
+  PASTE,        // ##
+  OPEN_SQUARE,  // [
+  CLOSE_SQUARE, // ]
+  OPEN_BRACE,   // {
+  CLOSE_BRACE,  // }
+  OPEN_SPLICE,  // [:
+  CLOSE_SPLICE, // :]
+  SEMICOLON,    // ;
+  ELLIPSIS,     // ...
+  PLUS_PLUS,    // ++
+  MINUS_MINUS,  // --
+  DEREF,        // ->
+  DOT,          // .
+  SCOPE,        // ::
+  DEREF_STAR,   // ->*
+  DOT_STAR,     // .*
+  REFLECT,      // ^^
+  ATSIGN,       // @
+  NAME,
+  AT_NAME,
+  NUMBER,
+  CHAR,
+  WCHAR,
+  CHAR16,
+  CHAR32,
+  UTF8CHAR,
+  OTHER,
+  STRING,
+  WSTRING,
+  STRING16,
+  STRING32,
+  UTF8STRING,
+  OBJC_STRING,
+  HEADER_NAME,
+  UNEVAL_STRING,
+  CHAR_USERDEF,
+  WCHAR_USERDEF,
+  CHAR16_USERDEF,
+  CHAR32_USERDEF,
+  UTF8CHAR_USERDEF,
+  STRING_USERDEF,
+  WSTRING_USERDEF,
+  STRING16_USERDEF,
+  STRING32_USERDEF,
+  UTF8STRING_USERDEF,
+  EMBED,
+  COMMENT,
+  MACRO_ARG,
+  PRAGMA,
+  PRAGMA_EOL,
+  PADDING,
 };
+inline constexpr int token_kind_count = 90;
+static_assert(static_cast<int>(cpp_token_kind::STRING) == 66 &&
+              static_cast<int>(cpp_token_kind::PADDING) == token_kind_count - 1);
 
 // A counted run of bytes (no terminator).
 struct cpp_string {

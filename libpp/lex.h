@@ -1,3 +1,10 @@
+// The lexer: logical lines of the top input buffer become preprocessing tokens
+// (`cpp_lexeme`). A token handed out by _cpp_lex_token lives in a slot of the reader's token
+// runs and is valid only until the next line is read outside a `keep_tokens_depth` window:
+// every new logical line rewinds to the first run. Below the lexer sit the line cleaner
+// (splices, trigraphs, line notes), the comment, identifier and number scanners, and the
+// spelling of tokens back into text.
+//
 // The reader's pooled memory: token text, macro expansions and temporary token arrays live
 // in large blocks the reader manages itself instead of small separate allocations. A reader
 // has an unaligned buffer (byte strings such as token spellings), an aligned buffer (objects
@@ -7,8 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "libpp/reader.h"
+#include "libpp/ucn.h"
 
 // A new block's data area is at least this big.
 inline constexpr size_t pool_buffer_min_size = 8000;
@@ -36,3 +45,131 @@ uint8_t* copy_token_text(cpp_processor* reader, const uint8_t* bytes, size_t n);
 inline size_t pool_buffer_room(const pool_buffer* b) {
   return static_cast<size_t>(b->limit - b->front);
 }
+
+// ---- Tokens ----
+
+using tk = cpp_token_kind;
+constexpr uint8_t kind_byte(cpp_token_kind k) {
+  return static_cast<uint8_t>(k);
+}
+
+// Flag bits of cpp_lexeme::flags.
+inline constexpr uint16_t WHITE_BEFORE = 1 << 0;
+inline constexpr uint16_t DIGRAPH_SPELLING = 1 << 1;
+inline constexpr uint16_t STRINGIFY_OPERAND = 1 << 2;
+inline constexpr uint16_t PASTE_LEFT_OPERAND = 1 << 3;
+inline constexpr uint16_t OPERATOR_NAME = 1 << 4;
+inline constexpr uint16_t AFTER_FALLTHROUGH = 1 << 5;
+inline constexpr uint16_t COLON_PAIR = 1 << 7;
+inline constexpr uint16_t OPERATOR_DIGRAPH = 1 << 8;
+inline constexpr uint16_t OPERATOR_WHITE_BEFORE = 1 << 9;
+inline constexpr uint16_t DO_NOT_EXPAND = 1 << 10;
+inline constexpr uint16_t FROM_PRAGMA_OPERATOR = 1 << 11;
+inline constexpr uint16_t LINE_START = 1 << 12;
+
+enum token_category : uint8_t {
+  category_operator,
+  category_identifier,
+  category_literal,
+  category_none,
+};
+struct token_spelling_row {
+  token_category category;
+  const char* spelling; // the punctuator's text, or the kind's name
+};
+extern const token_spelling_row token_spelling_table[token_kind_count];
+// The spellings of the six digraph kinds "#" to "}".
+extern const char* const digraph_spellings[6];
+
+inline token_category category_of(uint8_t kind) {
+  return token_spelling_table[kind].category;
+}
+
+enum token_member : uint8_t {
+  member_none,
+  member_identifier,
+  member_text,
+  member_paste_index,
+  member_argument,
+  member_pragma_id,
+  member_source,
+};
+token_member token_value_member(const cpp_lexeme* token);
+bool tokens_equivalent(const cpp_lexeme* a, const cpp_lexeme* b);
+
+// ---- The lexer ----
+
+const cpp_lexeme* _cpp_lex_token(cpp_processor* reader);
+cpp_lexeme* scan_one_token(cpp_processor* reader);
+const cpp_lexeme* peek_token(cpp_processor* reader, int index);
+cpp_lexeme* make_temp_token(cpp_processor* reader);
+bool fetch_next_line(cpp_processor* reader);
+cpp_token_run* next_token_run(cpp_token_run* run);
+void stop_forcing_locations(cpp_processor* reader);
+struct saved_comment_list {
+  saved_comment* entries;
+  uint32_t count;
+};
+saved_comment_list saved_comments(cpp_processor* reader);
+// The macro-expanded token stream; until macro expansion joins, the lexer's tokens.
+const cpp_lexeme* get_expanded_token(cpp_processor* reader);
+// Pushes back the last `count` tokens of the base context.
+void backup_lexed_tokens(cpp_processor* reader, unsigned count);
+
+// ---- Line cleaning and line notes ----
+
+void clean_logical_line(cpp_processor* reader);
+void record_line_note(cpp_input_buffer* buffer, const uint8_t* position, uint32_t kind);
+void find_leading_whitespace_issues(cpp_processor* reader, const uint8_t* line_start);
+void process_line_notes(cpp_processor* reader, bool in_comment);
+bool trigraph_splices_comment(cpp_processor* reader, const cpp_input_buffer::line_note* note);
+// The next newline, carriage return, backslash or "?" at or after s, 16 bytes at a time;
+// the text must be followed by a terminator and 16 readable bytes. The byte loop is the
+// reference the benchmark compares it with.
+const uint8_t* search_line_specials(const uint8_t* s);
+const uint8_t* search_line_specials_bytewise(const uint8_t* s);
+// Starts the line after the line table's highest line; answers its location.
+location_t start_next_source_line(cpp_processor* reader, uint32_t max_column_hint);
+
+// ---- Comments ----
+
+bool skip_comment_block(cpp_processor* reader);
+bool is_fallthrough_comment(cpp_processor* reader, const uint8_t* comment_start);
+void make_comment_token(cpp_processor* reader, cpp_lexeme* token, const uint8_t* comment_start,
+                        uint8_t comment_type);
+
+// ---- Identifiers and numbers ----
+
+cpp_ident_node* scan_identifier(cpp_processor* reader, const uint8_t* start, bool slow,
+                                normalize_state* state, cpp_ident_node** spelling);
+bool identifier_continues(cpp_processor* reader, bool first, normalize_state* state);
+void check_identifier_use(cpp_processor* reader, cpp_ident_node* node);
+void scan_number(cpp_processor* reader, cpp_lexeme* token, normalize_state* state);
+cpp_ident_node* scan_suffix_identifier(cpp_processor* reader, normalize_state* state);
+
+// ---- Spelling and output ----
+
+size_t token_spelling_bound(const cpp_lexeme* token);
+uint8_t* spell_token(cpp_processor* reader, const cpp_lexeme* token, uint8_t* buffer,
+                     bool for_string);
+const uint8_t* token_as_text(cpp_processor* reader, const cpp_lexeme* token);
+uint8_t* spell_identifier_ucns(uint8_t* buffer, const cpp_ident_node* node);
+int utf8_to_ucn(uint8_t* buffer, const uint8_t* sequence);
+const char* token_kind_name(uint8_t kind, uint16_t flags);
+void write_token(const cpp_lexeme* token, FILE* stream);
+void write_rest_of_line(cpp_processor* reader, FILE* stream);
+char* line_to_string(cpp_processor* reader, const uint8_t* directive_name);
+bool needs_space_between(cpp_processor* reader, const cpp_lexeme* first, const cpp_lexeme* second);
+bool token_is_name(const cpp_lexeme* token, const char* text);
+
+// ---- The buffer stack and the directive layer's entries the lexer calls ----
+
+// The text is cleaned in place; text[length] must be a newline or carriage return and 16
+// bytes from there readable (as the file layer leaves a file). The caller keeps the text
+// unless it sets the buffer's block_to_free.
+cpp_input_buffer* cpp_push_text_buffer(cpp_processor* reader, const uint8_t* text, size_t length,
+                                       bool already_clean);
+void cpp_pop_text_buffer(cpp_processor* reader);
+// Nonzero when the "#" begins a directive (its result then in directive_token).
+int dispatch_directive(cpp_processor* reader, bool white_before);
+void check_module_directive(cpp_processor* reader, const cpp_lexeme* first);

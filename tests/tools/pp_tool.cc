@@ -1,12 +1,22 @@
 // pp-tool: a client of the preprocessor library for the lit suite in tests/pp, using only
 // the library's interface, as a compiler proper does.
 //
-//   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...] [FILE]
+//   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...]
+//           [--tokens | --text | --packed-text] [--comments] [--trace-hooks] [FILE]
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
 // every option field as FIELD=VALUE in record order. FILE is the main file; one that cannot
-// be opened is a fatal error.
+// be opened is a fatal error. It is read to its end, printing:
+//   --tokens  one token per line as a client reads it: "LINE:COL KIND FLAGS SPELLING", with
+//             "-LINE:COL" of the finish when the token spans columns, flag names joined by
+//             "|" (left out when none), the spelling left out for punctuators;
+//   --text    the preprocessed text: a new line before each first token of a line, one
+//             blank for whitespace before a token or where two tokens would paste;
+//   --packed-text  the same on one line, with blanks only where two tokens would paste;
+//   --comments  the saved comments at the end, "comment LINE:COL TEXT";
+//   --trace-hooks  "hook NAME ARGS..." for every client hook the library calls.
+// Comments are kept as tokens when drop_comments is set to 0.
 //
 // A diagnostic is one line on standard error, "FILE:LINE:COL: LEVEL[REASON]: MESSAGE"
 // ("pp-tool:" when there is no location; no brackets without a reason), followed by
@@ -25,6 +35,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "libpp/files.h"
+#include "libpp/lex.h"
 #include "libpp/line-map/ranged_location.h"
 #include "libpp/pretty-print/format.h"
 #include "libpp/pretty-print/intl.h"
@@ -322,9 +334,139 @@ bool refuse_levels(const char* list) {
   return true;
 }
 
+// ---- Reading the main file ----
+
+enum class output_mode { none, tokens, text, packed_text };
+bool trace_hooks = false;
+
+const char* const flag_names[16] = {
+    "WHITE_BEFORE",
+    "DIGRAPH_SPELLING",
+    "STRINGIFY_OPERAND",
+    "PASTE_LEFT_OPERAND",
+    "OPERATOR_NAME",
+    "AFTER_FALLTHROUGH",
+    nullptr,
+    "COLON_PAIR",
+    "OPERATOR_DIGRAPH",
+    "OPERATOR_WHITE_BEFORE",
+    "DO_NOT_EXPAND",
+    "FROM_PRAGMA_OPERATOR",
+    "LINE_START",
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+std::string flags_text(uint16_t flags) {
+  std::string text;
+  for (int bit = 0; bit < 16; ++bit) {
+    if (!(flags & (1u << bit)))
+      continue;
+    if (!text.empty())
+      text += "|";
+    text += flag_names[bit] != nullptr ? flag_names[bit] : "bit" + std::to_string(bit);
+  }
+  return text;
+}
+
+std::string token_line(cpp_processor* reader, const cpp_lexeme* token) {
+  line_table_record* set = reader->line_table;
+  std::string line = line_and_column(set, token->location, aspect_start);
+  std::string finish = line_and_column(set, token->location, aspect_finish);
+  if (finish != line)
+    line += "-" + finish;
+  line += " ";
+  line += token_kind_name(token->kind, token->flags);
+  std::string flags = flags_text(token->flags);
+  if (!flags.empty())
+    line += " " + flags;
+  token_category category = category_of(token->kind);
+  if (category == category_identifier || category == category_literal)
+    line += std::string(" ") + reinterpret_cast<const char*>(token_as_text(reader, token));
+  return line;
+}
+
+void trace_line_change(cpp_processor* reader, const cpp_lexeme* token, int collecting_args) {
+  std::printf("hook line_change %s %d\n",
+              line_and_column(reader->line_table, token->location, aspect_start).c_str(),
+              collecting_args);
+}
+
+void trace_comment(cpp_processor* reader, location_t location, const unsigned char* text,
+                   size_t length) {
+  std::printf("hook comment %s %zu %.*s\n",
+              line_and_column(reader->line_table, location, aspect_start).c_str(), length,
+              static_cast<int>(length), reinterpret_cast<const char*>(text));
+}
+
+// Reads the main file as the file layer will: converted to UTF-8, pushed as the bottom
+// buffer after entering its map.
+bool push_main_file(cpp_processor* reader, const char* file) {
+  converted_source source = read_converted_source(file, reader->options.input_charset);
+  if (source.to_free == nullptr)
+    return false;
+  line_table_record* set = reader->line_table;
+  linemap_add_ordinary_map(set, LC_ENTER, 0, file, 1);
+  linemap_start_line(set, 1, 127);
+  cpp_input_buffer* buffer =
+      cpp_push_text_buffer(reader, reinterpret_cast<const uint8_t*>(source.data), source.length,
+                           reader->options.already_preprocessed != 0);
+  buffer->block_to_free = reinterpret_cast<const uint8_t*>(source.to_free);
+  return true;
+}
+
+void read_to_end(cpp_processor* reader, output_mode mode) {
+  const cpp_lexeme* previous = nullptr;
+  bool wrote = false;
+  for (;;) {
+    const cpp_lexeme* token = get_expanded_token(reader);
+    bool eof = token->kind == kind_byte(tk::EOF_TOKEN);
+    if (mode == output_mode::tokens) {
+      std::printf("%s\n", token_line(reader, token).c_str());
+    } else if (mode == output_mode::text && !eof) {
+      if ((token->flags & LINE_START) && wrote)
+        std::putchar('\n');
+      if ((token->flags & WHITE_BEFORE) || (previous != nullptr && !(token->flags & LINE_START) &&
+                                            needs_space_between(reader, previous, token)))
+        std::putchar(' ');
+      write_token(token, stdout);
+      wrote = true;
+    } else if (mode == output_mode::packed_text && !eof) {
+      if (previous != nullptr && needs_space_between(reader, previous, token))
+        std::putchar(' ');
+      write_token(token, stdout);
+      wrote = true;
+    }
+    if (eof)
+      break;
+    previous = token;
+  }
+  if (wrote)
+    std::putchar('\n');
+}
+
+void print_saved_comments(cpp_processor* reader) {
+  saved_comment_list list = saved_comments(reader);
+  for (uint32_t i = 0; i < list.count; ++i)
+    std::printf("comment %s %s\n",
+                line_and_column(reader->line_table, list.entries[i].location, aspect_start).c_str(),
+                reinterpret_cast<const char*>(list.entries[i].text));
+}
+
+// Destroys the reader and frees the line table; answers the status to exit with.
+int finish(cpp_processor* reader, line_table_record* table, int status) {
+  cpp_destroy_processor(reader);
+  free(table->ordinary.maps);
+  free(table->adhoc.entries);
+  line_table_release(table);
+  return status;
+}
+
 int usage() {
   std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
-                       "[--refuse=LEVEL,...] [FILE]\n");
+                       "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--comments] "
+                       "[--trace-hooks] [FILE]\n");
   return 2;
 }
 
@@ -336,6 +478,8 @@ int main(int argc, char** argv) {
   long language = CLK_GNUC17;
   std::vector<const char*> settings; // FIELD=VALUE, in argv for the whole run
   bool dump_options = false;
+  bool print_comments = false;
+  output_mode mode = output_mode::none;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -350,6 +494,16 @@ int main(int argc, char** argv) {
       settings.push_back(argv[++i]);
     } else if (arg == "--dump-options") {
       dump_options = true;
+    } else if (arg == "--tokens") {
+      mode = output_mode::tokens;
+    } else if (arg == "--text") {
+      mode = output_mode::text;
+    } else if (arg == "--packed-text") {
+      mode = output_mode::packed_text;
+    } else if (arg == "--comments") {
+      print_comments = true;
+    } else if (arg == "--trace-hooks") {
+      trace_hooks = true;
     } else if (arg.rfind("--refuse=", 0) == 0) {
       if (!refuse_levels(arg.c_str() + 9))
         return 2;
@@ -364,6 +518,7 @@ int main(int argc, char** argv) {
 
   line_table_record table;
   line_table_init(&table, BUILTINS_LOCATION);
+  table.default_range_bits = 5; // token ranges packed into locations, as a compiler has them
   line_table = &table;
   cpp_processor* reader =
       cpp_create_processor(static_cast<c_lang>(language), nullptr, &table, nullptr);
@@ -378,15 +533,13 @@ int main(int argc, char** argv) {
     if (field == nullptr) {
       std::fprintf(stderr, "pp-tool: unknown option field '%s'\n",
                    setting.substr(0, equals).c_str());
-      cpp_destroy_processor(reader);
-      return 2;
+      return finish(reader, &table, 2);
     }
     // String fields borrow the value from argv.
     const char* value = text + equals + 1;
     if (!field->set(options, value)) {
       std::fprintf(stderr, "pp-tool: bad value for %s: '%s'\n", field->name, value);
-      cpp_destroy_processor(reader);
-      return 2;
+      return finish(reader, &table, 2);
     }
   }
   cpp_apply_options(reader);
@@ -396,19 +549,26 @@ int main(int argc, char** argv) {
     for (const option_field& f : option_fields)
       std::printf("%s=%s\n", f.name, f.get(options).c_str());
 
-  if (file != nullptr) {
-    // Reading the main file joins with the file layer; until then the file must at least
-    // open, as the file layer will ask.
-    int fd = open(file, O_RDONLY);
-    if (fd < 0)
-      cpp_report_errno_filename(reader, level_fatal, file, 0);
-    else
-      close(fd);
+  // As at the end of a directive line: comments are kept unless dropped.
+  reader->keep_comments = !options->drop_comments;
+  if (trace_hooks) {
+    cpp_client_hooks* hooks = cpp_get_client_hooks(reader);
+    hooks->on_line_change = trace_line_change;
+    hooks->on_comment = trace_comment;
   }
 
-  cpp_destroy_processor(reader);
-  free(table.ordinary.maps);
-  free(table.adhoc.entries);
-  line_table_release(&table);
-  return exit_status;
+  if (file != nullptr) {
+    if (!push_main_file(reader, file)) {
+      int fd = open(file, O_RDONLY);
+      if (fd >= 0)
+        close(fd);
+      cpp_report_errno_filename(reader, level_fatal, file, 0);
+    } else {
+      read_to_end(reader, mode);
+    }
+    if (print_comments)
+      print_saved_comments(reader);
+  }
+
+  return finish(reader, &table, exit_status);
 }

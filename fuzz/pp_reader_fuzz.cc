@@ -1,0 +1,95 @@
+// A preprocessor reader over arbitrary bytes, read to its end with every lexer warning on.
+// The first byte picks the language (extended C90, strict C17, C++20 or assembler) and the
+// switches (trigraph replacement, kept comments, the whitespace styles, the fallthrough
+// level); the rest is the file. Reading must end, never crash or read outside the text and
+// its padding, and every token must spell within its bound and go through paste avoidance
+// against the token before it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "libpp/lex.h"
+
+namespace {
+
+bool quiet(cpp_processor*, int32_t, int32_t, ranged_location*, const char*, va_list*) {
+  return true;
+}
+
+void on_comment(cpp_processor*, location_t, const unsigned char* text, size_t length) {
+  if (length < 2 || text[0] != '/')
+    abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0)
+    return 0;
+  const uint8_t mode = data[0];
+  static const c_lang languages[] = {CLK_GNUC89, CLK_STDC17, CLK_CXX20, CLK_ASM};
+  line_table_record table{};
+  line_table_init(&table, BUILTINS_LOCATION);
+  // Short token ranges packed into the locations, long ones in the ad-hoc table.
+  table.default_range_bits = (mode & 0x80) ? 5 : 0;
+  line_table = &table;
+  cpp_processor* reader = cpp_create_processor(languages[mode & 3], nullptr, &table);
+  cpp_option_set* o = cpp_get_options(reader);
+  reader->hooks.on_diagnostic = quiet;
+  reader->hooks.on_comment = on_comment;
+  o->warn_nested_comment = 1;
+  o->warn_trigraph_use = 1;
+  o->warn_cxx_operator_names = 1;
+  o->pedantic_mode = 1;
+  o->c90_compat_warning = 1;
+  o->replace_trigraphs = (mode & 0x04) != 0;
+  o->drop_comments = (mode & 0x08) == 0;
+  o->leading_whitespace_style = (mode >> 4) & 3;
+  o->trailing_whitespace_style = (mode >> 6) & 1 ? 2 : 1;
+  o->fallthrough_comment_level = 1 + ((mode >> 5) & 3);
+  cpp_apply_options(reader);
+  reader->keep_comments = !o->drop_comments;
+
+  // The text as the file layer leaves it: a terminator and 16 readable bytes after it.
+  size_t length = size - 1;
+  auto* text = static_cast<uint8_t*>(malloc(length + 16));
+  if (length != 0)
+    std::memcpy(text, data + 1, length);
+  std::memset(text + length, 0, 16);
+  text[length] = '\n';
+  linemap_add_ordinary_map(&table, LC_ENTER, 0, "fuzz.c", 1);
+  linemap_start_line(&table, 1, 127);
+  cpp_input_buffer* buffer = cpp_push_text_buffer(reader, text, length, false);
+  buffer->block_to_free = text;
+
+  cpp_lexeme previous{};
+  bool have_previous = false;
+  size_t count = 0;
+  for (;;) {
+    const cpp_lexeme* token = _cpp_lex_token(reader);
+    if (token->kind == kind_byte(tk::EOF_TOKEN))
+      break;
+    if (++count > 2 * size + 16)
+      abort(); // every token takes at least one byte
+    token_category category = category_of(token->kind);
+    if (category == category_none)
+      abort();
+    // A spelling fits its bound (an identifier may hold U+0000 after an error, so the
+    // length is what is written before the first NUL).
+    const uint8_t* spelling = token_as_text(reader, token);
+    if (std::strlen(reinterpret_cast<const char*>(spelling)) > token_spelling_bound(token))
+      abort();
+    if (have_previous)
+      needs_space_between(reader, &previous, token);
+    previous = *token;
+    have_previous = true;
+  }
+
+  cpp_destroy_processor(reader);
+  free(table.ordinary.maps);
+  free(table.adhoc.entries);
+  line_table_release(&table);
+  line_table = nullptr;
+  return 0;
+}
