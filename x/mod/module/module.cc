@@ -304,7 +304,7 @@ Result<std::string> UnescapeVersion(std::string_view escaped) {
   if (!unescape_string(escaped, v))
     return {"", fmt::Errorf("invalid escaped version %q", escaped)};
   if (error err = check_element(v, PathKind::File))
-    return {"", fmt::Errorf("invalid escaped version %q: %v", v, err)};
+    return {"", fmt::Errorf("invalid escaped version %q: %v", escaped, err)};
   return {std::move(v), nullptr};
 }
 
