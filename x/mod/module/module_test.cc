@@ -112,7 +112,7 @@ TEST(Module, CheckMessages) {
 TEST(Module, VersionText) {
   module::Version v{"x.com/y", "v1.0.0"};
   EXPECT_EQ(v.String(), "x.com/y@v1.0.0");
-  EXPECT_EQ(module::Version{"x.com/y", ""}.String(), "x.com/y");
+  EXPECT_EQ((module::Version{"x.com/y", ""}.String()), "x.com/y");
   EXPECT_EQ(golib::fmt::Sprintf("%v %#v", v, v),
             "x.com/y@v1.0.0 module.Version{Path:\"x.com/y\", Version:\"v1.0.0\"}");
 }
