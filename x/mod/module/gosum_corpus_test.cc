@@ -33,7 +33,7 @@ TEST(GoSumCorpus, SortReproducesFileOrder) {
   std::vector<fs::path> files = go_sum_files();
   if (files.empty())
     GTEST_SKIP() << "no go.sum under " << corpus_root
-                 << " (scripts/install-deps installs golang-github-stretchr-testify-dev)";
+                 << " (scripts/install-deps installs Debian's Go sources)";
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.string());
     std::ifstream in(file);

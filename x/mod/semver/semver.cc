@@ -3,6 +3,7 @@
 #include "x/mod/semver/semver.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace semver {
 namespace {
@@ -67,26 +68,21 @@ bool parse(std::string_view v, Parsed& p) {
   std::string_view s = v.substr(1);
   if (!take_number(s, p.major))
     return false;
-  if (s.empty()) {
-    p.minor = p.patch = "0";
-    p.short_tail = ".0.0";
-    return true;
+  // ".MINOR" and ".PATCH"; the shorthands leave them out from the end.
+  for (std::string_view* part : {&p.minor, &p.patch}) {
+    if (s.empty()) {
+      p.short_tail = part == &p.minor ? ".0.0" : ".0";
+      p.patch = "0";
+      if (part == &p.minor)
+        p.minor = "0";
+      return true;
+    }
+    if (s[0] != '.')
+      return false;
+    s.remove_prefix(1);
+    if (!take_number(s, *part))
+      return false;
   }
-  if (s[0] != '.')
-    return false;
-  s.remove_prefix(1);
-  if (!take_number(s, p.minor))
-    return false;
-  if (s.empty()) {
-    p.patch = "0";
-    p.short_tail = ".0";
-    return true;
-  }
-  if (s[0] != '.')
-    return false;
-  s.remove_prefix(1);
-  if (!take_number(s, p.patch))
-    return false;
   if (!s.empty() && s[0] == '-' && !take_identifiers(s, '+', true, p.prerelease))
     return false;
   if (!s.empty() && s[0] == '+' && !take_identifiers(s, '\0', false, p.build))
