@@ -34,6 +34,7 @@ const PathCase path_cases[] = {
     {"/x.com/y", "empty path element", "empty path element", "empty path element"},
     {"x.com/y/", "trailing slash", "trailing slash", "trailing slash"},
     {"x.com//y", "double slash", "double slash", "double slash"},
+    {"a//b", "double slash", "double slash", "double slash"},
     {"x.com/./y", "invalid path element \".\"", "invalid path element \".\"",
      "invalid path element \".\""},
     {"../a", "invalid path element \"..\"", "invalid path element \"..\"",
