@@ -1,9 +1,13 @@
 // Storage, lookup, buffers, per-name data, locking and statistics of the name table.
 #include "ada/frontend/namet.h"
 
+#include "ada/frontend/opt.h"
 #include "ada/frontend/output.h"
+#include "ada/frontend/widechar.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace Namet {
 
@@ -406,6 +410,353 @@ void Write_Name_For_Debug(Name_Id id, std::string_view quote) {
 void Write_Name_Debug_Line(Name_Id id) {
   Write_Name_For_Debug(id, "");
   Output::Write_End_Of_Line();
+}
+
+// --- Encoded names
+
+namespace {
+
+constexpr Int Work_Length = 4096;
+using Work_Buffer = Bounded_String<Work_Length>;
+
+bool Is_Upper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+
+bool Is_Lower_Or_Digit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+void Append_Hex(Bounded_Name_String& buffer, Types::Char_Code c, int digits) {
+  for (int k = digits - 1; k >= 0; --k)
+    Append_Char(buffer, "0123456789abcdef"[(c >> (4 * k)) & 0xF]);
+}
+
+// The character stored as a code: in the current wide-character encoding.
+void Append_Wide(Bounded_Name_String& buffer, Types::Char_Code c) {
+  char form[Widechar::Length_Wide];
+  Int last = -1;
+  Widechar::Set_Wide(c, form, last);
+  Append_String(buffer, {form, static_cast<std::size_t>(last + 1)});
+}
+
+// The operator rows: two code letters, then one or two symbol characters padded with
+// blanks; a blank symbol means the operator word itself.
+constexpr std::string_view Operator_Rows =
+    "ab  ad+ an  co& di/ eq= ex**gt> ge>=le<=lt< mo  mu* ne/=no  or  re  su- xo  ";
+
+class Decoder {
+public:
+  Decoder(std::string_view text, Bounded_Name_String& out) : Text(text), Out(out) {}
+
+  void Run() {
+    while (P < Length()) {
+      char c = Text[P];
+      if (c == 'Q' && P < Length() - 1) {
+        Append_Char(Out, '\'');
+        ++P;
+        One();
+        Append_Char(Out, '\'');
+      } else if (c == 'O' && P < Length() - 1 && !Is_Upper(At(P + 1)) && At(P + 1) != '_' &&
+                 Operator()) {
+      } else {
+        One();
+      }
+    }
+  }
+
+private:
+  Int Length() const { return static_cast<Int>(Text.size()); }
+  char At(Int k) const { return k < Length() ? Text[k] : '\0'; }
+
+  Types::Char_Code Hex(Int from, int digits) {
+    Types::Char_Code code = 0;
+    for (int k = 0; k < digits; ++k) {
+      char d = At(from + k);
+      bool digit = d >= '0' && d <= '9';
+      Ada::Assertions::Assert(digit || (d >= 'a' && d <= 'f'), "namet:302");
+      code = code << 4 | static_cast<Types::Char_Code>(digit ? d - '0' : d - 'a' + 10);
+    }
+    return code;
+  }
+
+  // An operator symbol at P; false (nothing done) when its letters match no row.
+  bool Operator() {
+    std::size_t row = 0;
+    while (row < Operator_Rows.size() &&
+           !(Operator_Rows[row] == At(P + 1) && Operator_Rows[row + 1] == At(P + 2)))
+      row += 4;
+    if (row >= Operator_Rows.size())
+      return false;
+    Append_Char(Out, '"');
+    ++P;
+    std::string_view symbol = Operator_Rows.substr(row + 2, 2);
+    if (symbol[0] == ' ') {
+      while (P < Length() && Text[P] >= 'a' && Text[P] <= 'z')
+        One();
+    } else {
+      Append_Char(Out, symbol[0]);
+      if (symbol[1] != ' ')
+        Append_Char(Out, symbol[1]);
+      while (P < Length() && Text[P] >= 'a' && Text[P] <= 'z')
+        ++P;
+    }
+    Append_Char(Out, '"');
+    return true;
+  }
+
+  void One() {
+    char c = Text[P];
+    bool has_next = P < Length() - 1;
+    char n = At(P + 1);
+    if (c == 'U' && has_next && !Is_Upper(n) && n != '_') {
+      Types::Char_Code code = Hex(P + 1, 2);
+      if (Opt::Upper_Half_Encoding)
+        Append_Wide(Out, code);
+      else
+        Append_Char(Out, static_cast<char>(code));
+      P += 3;
+    } else if (c == 'W' && has_next && n == 'W') {
+      Append_Wide(Out, Hex(P + 2, 8));
+      P += 10;
+    } else if (c == 'W' && has_next && !Is_Upper(n) && n != '_') {
+      Append_Wide(Out, Hex(P + 1, 4));
+      P += 5;
+    } else {
+      Append_Char(Out, c);
+      P += 1;
+    }
+  }
+
+  std::string_view Text;
+  Bounded_Name_String& Out;
+  Int P = 0;
+};
+
+// The last component, without suffixes, of a text (1-based positions as in the rules).
+std::string_view Unqualified(std::string_view s) {
+  Int length = static_cast<Int>(s.size());
+  auto at = [&](Int k) { return k >= 1 && k <= static_cast<Int>(s.size()) ? s[k - 1] : '\0'; };
+  for (Int j = length; j >= 2; --j) {
+    if (at(j) == 'X') {
+      length = j - 1;
+      break;
+    }
+    if (at(j) != 'b' && at(j) != 'n' && at(j) != 'p')
+      break;
+  }
+  Int j = length - 1;
+  if (length > 0 && at(length) == '\'') {
+    j = length - 2;
+    while (j > 0 && at(j) != '\'')
+      --j;
+  }
+  while (j > 1) {
+    if (at(j) == '$') {
+      length = j - 1;
+      j -= 2;
+    } else if (at(j) == '_' && at(j + 1) == '_') {
+      char after = at(j + 2);
+      if (after >= '0' && after <= '9') {
+        length = j - 1;
+        j -= 2;
+      } else {
+        Int first = j + 2;
+        return first > length ? std::string_view() : s.substr(first - 1, length - first + 1);
+      }
+    } else {
+      --j;
+    }
+  }
+  return s.substr(0, static_cast<std::size_t>(std::max<Int>(length, 0)));
+}
+
+} // namespace
+
+void Append_Encoded(Bounded_Name_String& buffer, Types::Char_Code c) {
+  if (c <= 255) {
+    char ch = static_cast<char>(c);
+    if (Is_Lower_Or_Digit(ch)) {
+      Append_Char(buffer, ch);
+    } else {
+      Append_Char(buffer, 'U');
+      Append_Hex(buffer, c, 2);
+    }
+  } else if (c <= 65535) {
+    Append_Char(buffer, 'W');
+    Append_Hex(buffer, c, 4);
+  } else {
+    Append_String(buffer, "WW");
+    Append_Hex(buffer, c, 8);
+  }
+}
+
+void Append_Encoded_Character(Types::Char_Code c) {
+  Append_Encoded(Name_Buffer, c);
+}
+
+void Set_Character_Literal_Name(Bounded_Name_String& buffer, Types::Char_Code c) {
+  buffer.Length = 0;
+  Append_Char(buffer, 'Q');
+  Append_Encoded(buffer, c);
+}
+
+void Character_Literal_Name_To_Buffer(Types::Char_Code c) {
+  Set_Character_Literal_Name(Name_Buffer, c);
+}
+
+void Append_Decoded(Bounded_Name_String& buffer, Name_Id id) {
+  Check_Valid(id, "namet:155");
+  Work_Buffer stored;
+  Append_String(stored, Chars_Of(id));
+  Name_Entry& e = Name_Entries[id];
+  if ((e.Flag_Bits & No_Encodings_Bit) == 0) {
+    if (stored.View().find_first_of("OQUW") != std::string_view::npos) {
+      Work_Buffer decoded;
+      Decoder(stored.View(), decoded).Run();
+      Append_Buffer(buffer, decoded);
+      return;
+    }
+    e.Flag_Bits |= No_Encodings_Bit;
+  }
+  Append_Buffer(buffer, stored);
+}
+
+void Decoded_Name_To_Name_Buffer(Name_Id id) {
+  Name_Buffer.Length = 0;
+  Append_Decoded(Name_Buffer, id);
+}
+
+void Append_Decoded_With_Brackets(Bounded_Name_String& buffer, Name_Id id) {
+  Check_Valid(id, "namet:155");
+  std::string_view s = Chars_Of(id);
+  if (!s.empty() && (s[0] == 'O' || s[0] == 'Q')) {
+    Append_Decoded(buffer, id);
+    return;
+  }
+  Work_Buffer work;
+  Append_String(work, s);
+  std::string_view t = work.View();
+  Work_Buffer out;
+  auto at = [&](std::size_t k) { return k < t.size() ? t[k] : '\0'; };
+  // Bracket the digits of the encoding of 'skip' letters and 'count' digits at p.
+  auto bracket = [&](std::size_t& p, std::size_t skip, std::size_t count) {
+    Append_String(out, "[\"");
+    Append_String(out, t.substr(std::min(p + skip, t.size()), count));
+    Append_String(out, "\"]");
+    p += skip + count;
+  };
+  std::size_t p = 0;
+  while (p + 1 < t.size()) {
+    char c = t[p], n = t[p + 1];
+    if (Is_Upper(n)) {
+      if (n == 'W' && c == 'U') {
+        bracket(p, 1, 2);
+      } else if (n == 'W' && c == 'W' && p + 9 < t.size() && !Is_Upper(at(p + 2)) &&
+                 at(p + 2) != '_') {
+        bracket(p, 2, 8);
+      } else {
+        Append_Char(out, c);
+        ++p;
+      }
+    } else if (c == 'U') {
+      bracket(p, 1, 2);
+    } else if (c == 'W' && n != '_') {
+      bracket(p, 1, 4);
+    } else {
+      Append_Char(out, c);
+      ++p;
+    }
+  }
+  if (p < t.size())
+    Append_String(out, t.substr(p));
+  Append_Buffer(buffer, out);
+}
+
+void Decoded_Name_With_Brackets_To_Name_Buffer(Name_Id id) {
+  Name_Buffer.Length = 0;
+  Append_Decoded_With_Brackets(Name_Buffer, id);
+}
+
+void Append_Unqualified(Bounded_Name_String& buffer, Name_Id id) {
+  Check_Valid(id, "namet:155");
+  Work_Buffer work;
+  Append_String(work, Chars_Of(id));
+  Append_String(buffer, Unqualified(work.View()));
+}
+
+void Unqualified_Name_To_Name_Buffer(Name_Id id) {
+  Name_Buffer.Length = 0;
+  Append_Unqualified(Name_Buffer, id);
+}
+
+void Append_Unqualified_Decoded(Bounded_Name_String& buffer, Name_Id id) {
+  Work_Buffer work;
+  Append_Decoded(work, id);
+  Append_String(buffer, Unqualified(work.View()));
+}
+
+void Unqualified_Decoded_Name_To_Name_Buffer(Name_Id id) {
+  Name_Buffer.Length = 0;
+  Append_Unqualified_Decoded(Name_Buffer, id);
+}
+
+void Write_Name_Decoded(Name_Id id) {
+  Work_Buffer work;
+  Append_Decoded(work, id);
+  Output::Write_String(work.View());
+}
+
+namespace {
+
+bool Internal_Style(std::string_view s) {
+  if (s.empty())
+    return false;
+  if (s.front() == '_' || s.back() == '_')
+    return true;
+  if (s.front() == '\'')
+    return false;
+  for (std::size_t j = s.size(); j >= 1;) {
+    char c = s[j - 1];
+    if (c == ']') {
+      std::size_t open = s.rfind('[', j - 1);
+      if (open == std::string_view::npos)
+        return false;
+      j = open; // the position before the bracket, 1-based
+    } else if (Is_Internal_Letter(c)) {
+      return true;
+    } else if (c == '_' && j >= 2 && s[j - 2] == '_' && (j < 3 || s[j - 3] != '_')) {
+      return false;
+    } else {
+      --j;
+    }
+  }
+  return false;
+}
+
+} // namespace
+
+bool Holds_Internal_Style_Name(const Bounded_Name_String& buffer) {
+  return Internal_Style(buffer.View());
+}
+
+bool Is_Internal_Style_Name(Name_Id id) {
+  Check_Valid(id, "namet:155");
+  return Internal_Style(Chars_Of(id));
+}
+
+bool Buffer_Holds_Internal_Style_Name() {
+  return Holds_Internal_Style_Name(Name_Buffer);
+}
+
+bool Is_Internal_Letter(char c) {
+  return Is_Upper(c) && c != 'O' && c != 'Q' && c != 'U' && c != 'W' && c != 'X';
+}
+
+bool Is_Operator_Symbol_Name(Name_Id id) {
+  Check_Valid(id, "namet:1088");
+  std::string_view s = Chars_Of(id);
+  return !s.empty() && s[0] == 'O';
 }
 
 } // namespace Namet

@@ -150,6 +150,42 @@ void Unlock();
 void Unlock_If_Locked();
 void Finalize(); // the hash statistics, with the debug flag h
 
+// --- Encoded names
+//
+// Lower-case letters, digits and '_' stand for themselves in a stored name; other characters
+// are "U" and two hexadecimal digits, "W" and four, "WW" and eight (lower case). A name
+// beginning with "Q" is a character literal ("QU41" is 'A'), with "O" an operator symbol
+// ("Oadd" is "+"). Any other upper-case letter marks an internal name.
+
+void Append_Encoded(Bounded_Name_String& buffer, Types::Char_Code c);
+void Append_Encoded_Character(Types::Char_Code c); // to Name_Buffer
+void Set_Character_Literal_Name(Bounded_Name_String& buffer, Types::Char_Code c);
+void Character_Literal_Name_To_Buffer(Types::Char_Code c);
+
+// The readable form: character literals between apostrophes, operators between quotation
+// marks, encoded characters in the current wide-character encoding ("namet:155" on an
+// invalid identifier, "namet:302" on a bad hexadecimal digit). The _To_Name_Buffer forms
+// empty Name_Buffer first.
+void Append_Decoded(Bounded_Name_String& buffer, Name_Id id);
+void Decoded_Name_To_Name_Buffer(Name_Id id);
+// The same with the encoded characters in the bracket notation (["03c0"]).
+void Append_Decoded_With_Brackets(Bounded_Name_String& buffer, Name_Id id);
+void Decoded_Name_With_Brackets_To_Name_Buffer(Name_Id id);
+// The last component of a qualified name, without body and homonym suffixes.
+void Append_Unqualified(Bounded_Name_String& buffer, Name_Id id);
+void Unqualified_Name_To_Name_Buffer(Name_Id id);
+void Append_Unqualified_Decoded(Bounded_Name_String& buffer, Name_Id id);
+void Unqualified_Decoded_Name_To_Name_Buffer(Name_Id id);
+void Write_Name_Decoded(Name_Id id); // no end of line
+
+// Internal names: an underscore at either end, or an internal letter in the last component
+// (bracket-notation characters are skipped).
+bool Holds_Internal_Style_Name(const Bounded_Name_String& buffer);
+bool Is_Internal_Style_Name(Name_Id id);
+bool Buffer_Holds_Internal_Style_Name();
+bool Is_Internal_Letter(char c);          // upper case, other than O, Q, U, W and X
+bool Is_Operator_Symbol_Name(Name_Id id); // "namet:1088" on an invalid identifier
+
 // --- Debug output
 
 void Write_Name_For_Debug(Name_Id id, std::string_view quote = "\"");
