@@ -103,6 +103,14 @@ template <typename At> Read_Result Read(At at, Int p, bool brackets_always) {
   return r;
 }
 
+// A malformed sequence is skipped up to where it went wrong, and at least by one.
+template <typename At> void Skip(At at, Int& p) {
+  Read_Result r = Read(at, p, false);
+  Int next = r.Error ? std::max(r.Next, p + 1) : r.Next;
+  Wide_Char_Byte_Count += next - p - 1;
+  p = next;
+}
+
 [[noreturn]] void Not_Representable() {
   Ada::Exceptions::Raise_Exception(Standard::Constraint_Error, "explicit raise");
 }
@@ -208,20 +216,11 @@ void Set_Wide(Char_Code c, std::span<char> s, Int& p) {
 }
 
 void Skip_Wide(Source_Buffer_Ptr s, Source_Ptr& p) {
-  Read_Result r = Read([s](Int k) { return s[k]; }, p, false);
-  Int next = r.Error ? std::max(r.Next, p + 1) : r.Next;
-  Wide_Char_Byte_Count += next - p - 1;
-  p = next;
+  Skip([s](Int k) { return s[k]; }, p);
 }
 
 void Skip_Wide_In_String(std::string_view s, Int& p) {
-  auto at = [&](Int k) -> char {
-    return k >= 0 && static_cast<std::size_t>(k) < s.size() ? s[k] : '\0';
-  };
-  Read_Result r = Read(at, p, false);
-  Int next = r.Error ? std::max(r.Next, p + 1) : r.Next;
-  Wide_Char_Byte_Count += next - p - 1;
-  p = next;
+  Skip([s](Int k) { return k >= 0 && static_cast<std::size_t>(k) < s.size() ? s[k] : '\0'; }, p);
 }
 
 } // namespace Widechar
