@@ -214,6 +214,15 @@ int execute() {
   const bool record_times = time_requested || time_report_file;
   process_pipeline* pipeline = pipeline_create(PEX_PIPES | (record_times ? PEX_KEEP_TIMES : 0),
                                                program_name, temp_file_base_name);
+  // The fatal signals wait while the children start and are recorded, so that the handler
+  // always knows every running child; the children start with the mask we had.
+  sigset_t fatal_signals, old_mask;
+  sigemptyset(&fatal_signals);
+  for (int signum : {SIGINT, SIGHUP, SIGTERM, SIGPIPE})
+    sigaddset(&fatal_signals, signum);
+  sigprocmask(SIG_BLOCK, &fatal_signals, &old_mask);
+  pipeline->child_signal_mask = old_mask;
+  pipeline->child_signal_mask_set = 1;
   for (size_t i = 0; i < commands.size(); i++) {
     const pipeline_command& command = commands[i];
     int run_flags = i + 1 == commands.size() ? PEX_LAST_PROGRAM : 0;
@@ -236,6 +245,7 @@ int execute() {
   }
 
   commands_run_count++;
+  sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 
   std::vector<int> statuses(commands.size());
   const bool have_statuses =

@@ -452,9 +452,9 @@ int posix_open_write(process_pipeline*, const char* name, int, int append) {
   return open(name, O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
 }
 
-int posix_exec_child(process_pipeline*, int run_flags, const char* program, char* const* argv,
-                     char* const* env, int in, int out, int err, int to_close, const char** message,
-                     int* error_number) {
+int posix_exec_child(process_pipeline* pipeline, int run_flags, const char* program,
+                     char* const* argv, char* const* env, int in, int out, int err, int to_close,
+                     const char** message, int* error_number) {
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_t actions;
   bool have_attributes = false, have_actions = false;
@@ -474,8 +474,14 @@ int posix_exec_child(process_pipeline*, int run_flags, const char* program, char
 
   KOB_SPAWN_STEP(posix_spawnattr_init(&attributes), "posix_spawnattr_init");
   have_attributes = true;
-  KOB_SPAWN_STEP(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_USEVFORK),
-                 "posix_spawnattr_setflags");
+  KOB_SPAWN_STEP(
+      posix_spawnattr_setflags(&attributes,
+                               POSIX_SPAWN_USEVFORK |
+                                   (pipeline->child_signal_mask_set ? POSIX_SPAWN_SETSIGMASK : 0)),
+      "posix_spawnattr_setflags");
+  if (pipeline->child_signal_mask_set)
+    KOB_SPAWN_STEP(posix_spawnattr_setsigmask(&attributes, &pipeline->child_signal_mask),
+                   "posix_spawnattr_setsigmask");
   KOB_SPAWN_STEP(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
   have_actions = true;
   if (in != STDIN_FILENO) {

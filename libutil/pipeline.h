@@ -8,6 +8,8 @@
 // through which tests can put a fake in place of the real process layer.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -84,6 +86,10 @@ struct process_pipeline {
   char** remove_list;
   const pipeline_ops* ops;
   void* host_data;
+  // When set, every child starts with this signal mask instead of the caller's (a caller that
+  // blocks signals while it starts children and records them).
+  int child_signal_mask_set;
+  sigset_t child_signal_mask;
 };
 
 // A new, empty pipeline (malloc_or_exit) over the POSIX operations. The name and the base
