@@ -28,6 +28,13 @@ namespace golib::io {
 class Writer;
 }
 
+// Records with a field description (a static `Describe(reflect::Record<T>&)`) print their
+// fields; golib/reflect/reflect.h defines TypeOf and the printer.
+namespace golib::reflect {
+class Type;
+template <typename T> const Type* TypeOf();
+} // namespace golib::reflect
+
 namespace golib::fmt {
 
 // The formatting state handed to a type's Format method: flags, width, precision and the
@@ -43,6 +50,10 @@ public:
   std::string* out_;
   int width_ = -1, prec_ = -1;
   bool plus_ = false, minus_ = false, sharp_ = false, space_ = false, zero_ = false;
+  // %+v (field names in records) and how deep inside a value the printer is: a pointer
+  // to a record prints as "&{...}" only at the top.
+  bool plus_v_ = false;
+  int depth_ = 0;
 };
 
 struct Arg;
@@ -106,6 +117,16 @@ void print_methods(std::string_view error_text, bool has_error, std::string_view
                    bool sharp_v, std::string_view type);
 
 template <typename T>
+concept HasDescribe = requires {
+  &T::Describe;
+};
+
+void format_record(const void* object, const reflect::Type* type, State& state, rune verb,
+                   bool sharp_v);
+void format_record_pointer(const void* object, const reflect::Type* type, State& state, rune verb,
+                           bool sharp_v);
+
+template <typename T>
 concept HasUnderlying = requires(const T& t) {
   { t.Underlying() } -> std::convertible_to<int64_t>;
 };
@@ -128,6 +149,12 @@ template <typename T> void format_class(const void* object, State& state, rune v
       return;
     }
   }
+  if constexpr (HasDescribe<T> && !HasError<T> && !HasString<T>) {
+    if (!(sharp_v && HasGoString<T>)) {
+      format_record(object, reflect::TypeOf<T>(), state, verb, sharp_v);
+      return;
+    }
+  }
   std::string go_string;
   if constexpr (HasGoString<T>)
     if (sharp_v)
@@ -146,6 +173,12 @@ template <typename T> void format_class(const void* object, State& state, rune v
 
 template <typename T>
 void format_class_pointer(const void* object, State& state, rune verb, bool sharp_v) {
+  if constexpr (HasDescribe<T> && !HasError<T> && !HasString<T> && !HasFormat<T>) {
+    if (!(sharp_v && HasGoString<T>)) {
+      format_record_pointer(object, reflect::TypeOf<T>(), state, verb, sharp_v);
+      return;
+    }
+  }
   format_class<T>(object, state, verb, sharp_v);
 }
 

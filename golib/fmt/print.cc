@@ -693,6 +693,7 @@ struct printer {
                 wrapped.push_back(arg_num);
               if (c == 'v' || c == 'w') {
                 sharp_v = st.sharp_;
+                st.plus_v_ = st.plus_;
                 st.sharp_ = false;
                 st.plus_ = false;
               }
@@ -780,6 +781,7 @@ struct printer {
           wrapped.push_back(arg_num);
         if (verb == 'v' || verb == 'w') {
           sharp_v = st.sharp_;
+          st.plus_v_ = st.plus_;
           st.sharp_ = false;
           st.plus_ = false;
         }
