@@ -311,6 +311,9 @@ error Unmarshal(std::string_view data, void* object, const reflect::Type* type) 
     else
       msg += "byte 0x" + strconv::FormatInt(c, 16);
     return MakeError<SyntaxError>(msg, offset);
+  } catch (const json::exception&) {
+    // The reader refuses numbers beyond a double's range.
+    return errors::New("json: cannot unmarshal number out of range");
   }
   decoder d;
   d.value(tree, type, object, nullptr, nullptr);
