@@ -22,43 +22,47 @@ const void* embedded_target(const Field& f, const void* obj, const Type** type) 
 
 } // namespace
 
-const Field* Type::FieldByName(std::string_view name, const void* obj, const void** holder) const {
-  for (const Field& f : fields)
-    if (f.name == name) {
-      *holder = obj;
-      return &f;
-    }
-  for (const Field& f : fields) {
+// Looks a name up in the record's own members, then in its embedded records in order.
+template <typename M, typename Own>
+const M* find_member(const Type* t, std::string_view name, const void* obj, const void** holder,
+                     Own own,
+                     const M* (Type::*again)(std::string_view, const void*, const void**) const) {
+  if (const M* m = own(t)) {
+    *holder = obj;
+    return m;
+  }
+  for (const Field& f : t->fields) {
     if (!f.embedded)
       continue;
-    const Type* t;
-    const void* sub = embedded_target(f, obj, &t);
+    const Type* et;
+    const void* sub = embedded_target(f, obj, &et);
     if (!sub)
       continue;
-    if (const Field* found = t->FieldByName(name, sub, holder))
+    if (const M* found = (et->*again)(name, sub, holder))
       return found;
   }
   return nullptr;
 }
 
+const Field* Type::FieldByName(std::string_view name, const void* obj, const void** holder) const {
+  auto own = [name](const Type* t) -> const Field* {
+    for (const Field& f : t->fields)
+      if (f.name == name)
+        return &f;
+    return nullptr;
+  };
+  return find_member<Field>(this, name, obj, holder, own, &Type::FieldByName);
+}
+
 const Method* Type::MethodByName(std::string_view name, const void* obj,
                                  const void** holder) const {
-  for (const Method& m : methods)
-    if (m.name == name) {
-      *holder = obj;
-      return &m;
-    }
-  for (const Field& f : fields) {
-    if (!f.embedded)
-      continue;
-    const Type* t;
-    const void* sub = embedded_target(f, obj, &t);
-    if (!sub)
-      continue;
-    if (const Method* found = t->MethodByName(name, sub, holder))
-      return found;
-  }
-  return nullptr;
+  auto own = [name](const Type* t) -> const Method* {
+    for (const Method& m : t->methods)
+      if (m.name == name)
+        return &m;
+    return nullptr;
+  };
+  return find_member<Method>(this, name, obj, holder, own, &Type::MethodByName);
 }
 
 Value Type::Slice(const void*, size_t, size_t) const {

@@ -278,6 +278,18 @@ error lexer::action(std::vector<Token>& out) {
   }
 }
 
+// ".A.B" gives A and B.
+void append_fields(std::string_view s, std::vector<std::string>& out) {
+  size_t k = 0;
+  while (k < s.size()) {
+    size_t dot = s.find('.', k + 1);
+    if (dot == std::string_view::npos)
+      dot = s.size();
+    out.emplace_back(s.substr(k + 1, dot - k - 1));
+    k = dot;
+  }
+}
+
 bool is_keyword(std::string_view s) {
   return s == "if" || s == "else" || s == "end" || s == "range" || s == "with" || s == "define" ||
          s == "template" || s == "block" || s == "break" || s == "continue";
@@ -559,16 +571,7 @@ Arg parser::operand(const Token& t) {
   Arg a;
   a.pos = t.pos;
   a.text = t.text;
-  auto split_fields = [&](std::string_view s) {
-    size_t k = 0;
-    while (k < s.size()) {
-      size_t dot = s.find('.', k + 1);
-      if (dot == std::string_view::npos)
-        dot = s.size();
-      a.fields.emplace_back(s.substr(k + 1, dot - k - 1));
-      k = dot;
-    }
-  };
+  auto split_fields = [&](std::string_view s) { append_fields(s, a.fields); };
   switch (t.kind) {
   case Tok::Dot:
     a.kind = Arg::Kind::Dot;
@@ -666,15 +669,7 @@ Arg parser::operand(const Token& t) {
       c.args.push_back(std::move(a));
       chain.pipe->cmds.push_back(std::move(c));
     }
-    size_t k = 0;
-    std::string_view s = f.text;
-    while (k < s.size()) {
-      size_t dot = s.find('.', k + 1);
-      if (dot == std::string_view::npos)
-        dot = s.size();
-      chain.fields.emplace_back(s.substr(k + 1, dot - k - 1));
-      k = dot;
-    }
+    append_fields(f.text, chain.fields);
     return chain;
   }
   return a;
