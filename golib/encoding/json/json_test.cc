@@ -40,6 +40,7 @@ struct Scalars {
   float F32 = 0;
   int64_t I = 0;
   bool B = false;
+  time::Duration D;
   time::Time T;
   std::vector<uint8_t> Bytes;
   std::string Hidden;
@@ -50,6 +51,7 @@ struct Scalars {
     r.Field("F32", &Scalars::F32, ",omitempty");
     r.Field("I", &Scalars::I, "i,omitempty");
     r.Field("B", &Scalars::B, ",omitempty");
+    r.Field("D", &Scalars::D, ",omitempty");
     r.Field("T", &Scalars::T);
     r.Field("Bytes", &Scalars::Bytes, ",omitempty");
     r.Field("Hidden", &Scalars::Hidden, "-");
@@ -125,6 +127,7 @@ TEST(JSON, Encoder) {
   s1.F32 = 1e21f;
   s1.I = -3;
   s1.B = true;
+  s1.D = time::Duration(1500);
   s1.T = time::Date(2026, time::Month::December, 27, 3, 4, 5, 500000000, time::UTC);
   s1.Bytes = {'h', 'i', '!', '?'};
   s1.Hidden = "never";
@@ -153,7 +156,7 @@ TEST(JSON, Encoder) {
       {"HTML escapes, omitted version", reflect::Value::Ref(bare), false,
        R"({"Path":"\u003ca\u0026b\u003e"})"},
       {"scalars", reflect::Value::Ref(s1), false,
-       R"({"S":"line\n\ttab \u0001 \ufffd \u2028","F":0.01,"F32":1e+21,"i":-3,"B":true,)"
+       R"({"S":"line\n\ttab \u0001 \ufffd \u2028","F":0.01,"F32":1e+21,"i":-3,"B":true,"D":1500,)"
        R"("T":"2026-12-27T03:04:05.5Z","Bytes":"aGkhPw=="})"},
       {"1e21", reflect::Value::Ref(s2), false, R"({"F":1e+21,"T":"0001-01-01T00:00:00Z"})"},
       {"1e-7", reflect::Value::Ref(s3), false, R"({"F":1e-7,"T":"0001-01-01T00:00:00Z"})"},
@@ -204,11 +207,13 @@ TEST(JSON, Decoder) {
   EXPECT_TRUE(pkg.Internal.Local);
 
   Scalars s;
-  err = json::Unmarshal(R"({"T": "2026-12-27T03:04:05.5Z", "Bytes": "aGkhPw==", "i": 7})", &s);
+  err = json::Unmarshal(R"({"T": "2026-12-27T03:04:05.5Z", "Bytes": "aGkhPw==", "i": 7, "d": 9})",
+                        &s);
   ASSERT_FALSE(err) << err.Error();
   EXPECT_EQ(s.T.Nanosecond(), 500000000);
   EXPECT_EQ(std::string(s.Bytes.begin(), s.Bytes.end()), "hi!?");
   EXPECT_EQ(s.I, 7);
+  EXPECT_EQ(s.D.Nanoseconds(), 9);
 
   struct {
     std::string_view text;
