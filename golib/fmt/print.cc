@@ -662,7 +662,7 @@ struct printer {
         break;
       ++i;
       st.width_ = st.prec_ = -1;
-      st.plus_ = st.minus_ = st.sharp_ = st.space_ = st.zero_ = false;
+      st.plus_ = st.minus_ = st.sharp_ = st.space_ = st.zero_ = st.plus_v_ = false;
       bool simple_done = false;
       for (; i < end; ++i) {
         char c = f[i];
@@ -791,7 +791,7 @@ struct printer {
     }
     if (!reordered && arg_num < args.size()) {
       st.width_ = st.prec_ = -1;
-      st.plus_ = st.minus_ = st.sharp_ = st.space_ = st.zero_ = false;
+      st.plus_ = st.minus_ = st.sharp_ = st.space_ = st.zero_ = st.plus_v_ = false;
       out += "%!(EXTRA ";
       for (size_t k = arg_num; k < args.size(); ++k) {
         if (k > arg_num)

@@ -242,7 +242,7 @@ TEST(JSON, Decoder) {
 TEST(Reflect, RecordsPrintThroughFmt) {
   ModVersion v{"x", "v1"};
   EXPECT_EQ(fmt::Sprintf("%v", v), "{x v1}");
-  EXPECT_EQ(fmt::Sprintf("%+v", v), "{Path:x Version:v1}");
+  EXPECT_EQ(fmt::Sprintf("%+v|%s|%v", v, v, v), "{Path:x Version:v1}|{x v1}|{x v1}");
   EXPECT_EQ(fmt::Sprintf("%#v", v), R"(module.Version{Path:"x", Version:"v1"})");
   EXPECT_EQ(fmt::Sprintf("%v", &v), "&{x v1}");
   EXPECT_EQ(fmt::Sprint(std::vector<ModVersion>{v, {"y", ""}}), "[{x v1} {y }]");

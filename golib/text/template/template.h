@@ -65,6 +65,9 @@ public:
   template <typename T> error Execute(std::string& out, const T& data) const {
     return Execute(out, Value::Ref(data));
   }
+  template <typename T> error Execute(io::Writer& w, const T& data) const {
+    return Execute(w, Value::Ref(data));
+  }
 
   // Whether a template of that name was defined.
   bool Has(std::string_view name) const;
