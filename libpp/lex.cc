@@ -1268,11 +1268,13 @@ cpp_ident_node* scan_identifier(cpp_processor* reader, const uint8_t* start, boo
       ++cur;
     }
     buffer->position = cur;
+    // An ASCII character is a starter that a following combining character may compose with.
+    state->last_starter = cur[-1];
+    state->last_class = 0;
     if (!starts_extension(cur) || !identifier_continues(reader, false, state)) {
       auto length = static_cast<size_t>(cur - start);
       auto* node = reinterpret_cast<cpp_ident_node*>(identifier_table_lookup_with_hash(
           reader->ident_table, start, length, hash + static_cast<uint32_t>(length), true));
-      state->last_starter = cur[-1];
       *spelling = node;
       return node;
     }
@@ -1280,7 +1282,8 @@ cpp_ident_node* scan_identifier(cpp_processor* reader, const uint8_t* start, boo
   }
   for (;;) {
     if (is_identifier_char(*cur)) {
-      ++cur;
+      state->last_starter = *cur++;
+      state->last_class = 0;
       continue;
     }
     buffer->position = cur;
