@@ -7,6 +7,7 @@
 #include "libpp/charset.h"
 #include "libpp/lex.h"
 #include "libpp/line-map/ranged_location.h"
+#include "libutil/char_class.h"
 #include "libutil/check.h"
 #include "libutil/memory.h"
 
@@ -123,13 +124,7 @@ public:
 };
 
 int hex_value(uint8_t c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
+  return char_has_class(c, cc_xdigit) ? hex_digit_value[c] : -1;
 }
 
 bool starts_with(const uint8_t* p, const char* word) {
