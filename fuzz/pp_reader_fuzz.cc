@@ -1,14 +1,17 @@
 // A preprocessor reader over arbitrary bytes, read to its end with every lexer warning on.
 // The first byte picks the language (extended C90, strict C17, C++20 or assembler) and the
 // switches (trigraph replacement, kept comments, the whitespace styles, the fallthrough
-// level); the rest is the file. Reading must end, never crash or read outside the text and
-// its padding, and every token must spell within its bound and go through paste avoidance
-// against the token before it.
+// level, header-name context, the bidirectional and invalid-UTF-8 report forms); the rest is
+// the file. Every Unicode check is on. Reading must end, never crash or read outside the
+// text and its padding, and every token must spell within its bound and go through paste
+// avoidance against the token before it; every NUMBER is classified, and an integer's value
+// at an int_precision from 1 to 128 must come back trimmed to it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "libpp/if-expressions.h"
 #include "libpp/lex.h"
 
 namespace {
@@ -48,8 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o->leading_whitespace_style = (mode >> 4) & 3;
   o->trailing_whitespace_style = (mode >> 6) & 1 ? 2 : 1;
   o->fallthrough_comment_level = 1 + ((mode >> 5) & 3);
+  o->bidi_warning = (mode & 0x10) ? 5 : 7;
+  o->invalid_utf8_warning = 1 + ((mode >> 6) & 1);
+  o->normalization_level = 0;
+  o->cxx11_compat_warning = 1;
+  o->warn_suffix_underscore = 1;
+  o->warn_traditional = 1;
+  o->warn_long_long_use = 1;
   cpp_apply_options(reader);
   reader->keep_comments = !o->drop_comments;
+  reader->header_name_ok = (mode & 0x20) != 0;
 
   // The text as the file layer leaves it: a terminator and 16 readable bytes after it.
   size_t length = size - 1;
@@ -82,6 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       abort();
     if (have_previous)
       needs_space_between(reader, &previous, token);
+    if (token->kind == kind_byte(tk::NUMBER)) {
+      unsigned precision = 1 + static_cast<unsigned>((count * 37 + mode) % 128);
+      o->int_precision = precision;
+      const uint8_t* suffix = nullptr;
+      number_class word = cpp_number_classify(reader, token, &suffix, token->location);
+      if (suffix != nullptr && (suffix < token->value.text.text ||
+                                suffix > token->value.text.text + token->value.text.length))
+        abort();
+      if ((word & NUMF_CATEGORY) == NUMF_INTEGER) {
+        cpp_number_value v = cpp_number_to_value(reader, token, word);
+        if ((precision <= 64 && v.high != 0) || (precision < 64 && (v.low >> precision) != 0) ||
+            (precision > 64 && precision < 128 && (v.high >> (precision - 64)) != 0))
+          abort();
+      }
+    }
     previous = *token;
     have_previous = true;
   }

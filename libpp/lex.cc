@@ -489,11 +489,19 @@ bool cxx_at_least(const cpp_option_set& o, c_lang language) {
 
 void scan_line_comment(cpp_processor* reader) {
   cpp_input_buffer* buffer = reader->current_buffer;
+  const cpp_option_set& o = reader->options;
+  const bool bidi = o.bidi_warning != 0;
+  const bool utf8 = o.invalid_utf8_warning != 0;
   const uint8_t* cur = buffer->position;
-  while (*cur != '\n')
-    ++cur;
+  while (*cur != '\n') {
+    uint8_t c = *cur++;
+    if (c >= 0x80 && (bidi || utf8))
+      cur = check_multibyte_char(reader, c, cur, bidi, utf8);
+  }
   buffer->position = cur;
   process_line_notes(reader, true);
+  if (bidi)
+    close_bidi_contexts(reader, cur);
 }
 
 // The C90 rules for "//". Answers false when "//" is to lex as "/" here.
@@ -643,6 +651,8 @@ skip_whitespace:
       buffer->position = cur;
       result->kind = kind_byte(tk::NUMBER);
       scan_number(reader, result, &state);
+      if (state.level > o.normalization_level)
+        check_normalization(reader, result, &state, false);
       goto finish;
     }
 
@@ -687,7 +697,18 @@ skip_whitespace:
         goto finish;
       }
 
+    case '"':
+    case '\'':
+      scan_literal(reader, result, start);
+      goto finish;
+
     case '<':
+      if (reader->header_name_ok) {
+        scan_literal(reader, result, start);
+        if (result->kind != kind_byte(tk::LESS))
+          goto finish;
+        cur = buffer->position;
+      }
       if (*cur == '=') {
         if (cur[1] == '>' && cxx_at_least(o, CLK_GNUCXX20))
           p.set(tk::SPACESHIP, 2);
@@ -869,9 +890,11 @@ skip_whitespace:
       break;
 
     default:
+      if ((c == 'L' || c == 'R' || c == 'U' || c == 'u') && literal_prefix_length(o, start) != 0) {
+        scan_literal(reader, result, start);
+        goto finish;
+      }
       if (is_identifier_start(c)) {
-        // Literal prefixes join with the literal scanner; until then L, R, U and u
-        // always begin identifiers.
         normalize_state state;
         cpp_ident_node* spelling = nullptr;
         buffer->position = cur;
@@ -881,6 +904,8 @@ skip_whitespace:
         result->value.identifier.spelling = spelling;
         if (node->ident_flags & IDF_CHECK_USE)
           check_identifier_use(reader, node);
+        if (state.level > o.normalization_level)
+          check_normalization(reader, result, &state, true);
         if (node->ident_flags & IDF_NAMED_OPERATOR) {
           result->kind = static_cast<uint8_t>(node->directive_index);
           result->flags |= OPERATOR_NAME;
@@ -900,6 +925,8 @@ skip_whitespace:
           result->value.identifier.spelling = spelling;
           if (node->ident_flags & IDF_CHECK_USE)
             check_identifier_use(reader, node);
+          if (state.level > o.normalization_level)
+            check_normalization(reader, result, &state, true);
           goto finish;
         }
       }
@@ -908,8 +935,19 @@ skip_whitespace:
         const uint8_t* q = start;
         size_t left = static_cast<size_t>(line_limit(buffer) - start);
         cppchar_t code_point;
-        if (decode_utf8_char(&q, &left, &code_point) == 0)
+        if (decode_utf8_char(&q, &left, &code_point) == 0) {
           cur = q;
+        } else if (o.invalid_utf8_warning) {
+          buffer->position = start;
+          unpaired_utf8_bytes = static_cast<uint32_t>(report_invalid_utf8(reader) - start - 1);
+        }
+      } else if (c >= 0x80 && o.invalid_utf8_warning) {
+        if (unpaired_utf8_bytes != 0) {
+          unpaired_utf8_bytes--;
+        } else {
+          buffer->position = start;
+          report_invalid_utf8(reader);
+        }
       }
       result->kind = kind_byte(tk::OTHER);
       result->value.text.length = static_cast<uint32_t>(cur - start);
@@ -946,6 +984,8 @@ bool skip_comment_block(cpp_processor* reader) {
   const uint8_t* cur = buffer->position + 1;
   if (*cur == '/')
     ++cur;
+  const bool bidi = o.bidi_warning != 0;
+  const bool utf8 = o.invalid_utf8_warning != 0;
   for (;;) {
     uint8_t c = *cur++;
     if (c == '/') {
@@ -966,10 +1006,14 @@ bool skip_comment_block(cpp_processor* reader) {
       clean_logical_line(reader);
       start_next_source_line(reader, static_cast<uint32_t>(line_limit(buffer) - buffer->position));
       cur = buffer->position;
+    } else if (c >= 0x80 && (bidi || utf8)) {
+      cur = check_multibyte_char(reader, c, cur, bidi, utf8);
     }
   }
   buffer->position = cur;
   process_line_notes(reader, true);
+  if (bidi)
+    close_bidi_contexts(reader, cur);
   return false;
 }
 
@@ -1224,11 +1268,13 @@ cpp_ident_node* scan_identifier(cpp_processor* reader, const uint8_t* start, boo
       ++cur;
     }
     buffer->position = cur;
+    // An ASCII character is a starter that a following combining character may compose with.
+    state->last_starter = cur[-1];
+    state->last_class = 0;
     if (!starts_extension(cur) || !identifier_continues(reader, false, state)) {
       auto length = static_cast<size_t>(cur - start);
       auto* node = reinterpret_cast<cpp_ident_node*>(identifier_table_lookup_with_hash(
           reader->ident_table, start, length, hash + static_cast<uint32_t>(length), true));
-      state->last_starter = cur[-1];
       *spelling = node;
       return node;
     }
@@ -1236,7 +1282,8 @@ cpp_ident_node* scan_identifier(cpp_processor* reader, const uint8_t* start, boo
   }
   for (;;) {
     if (is_identifier_char(*cur)) {
-      ++cur;
+      state->last_starter = *cur++;
+      state->last_class = 0;
       continue;
     }
     buffer->position = cur;

@@ -147,6 +147,39 @@ void check_identifier_use(cpp_processor* reader, cpp_ident_node* node);
 void scan_number(cpp_processor* reader, cpp_lexeme* token, normalize_state* state);
 cpp_ident_node* scan_suffix_identifier(cpp_processor* reader, normalize_state* state);
 
+// ---- String and character literals ----
+
+// The number of prefix bytes (L, u, U, u8, R and their pairs) before the quote of a literal
+// starting at p, by the language's switches; 0 when the letters begin an identifier.
+int literal_prefix_length(const cpp_option_set& options, const uint8_t* p);
+// Scans the literal whose prefix, quote or "<" is at start. An unclosed header name leaves
+// the token "<" with the position just after it.
+void scan_literal(cpp_processor* reader, cpp_lexeme* token, const uint8_t* start);
+// True when the identifier after a literal is a macro name, not a suffix.
+bool check_suffix_macro(cpp_processor* reader, location_t location, const uint8_t* suffix,
+                        cpp_ident_node* node);
+
+// ---- Unicode checks ----
+
+// Continuation bytes still covered by the last invalid-UTF-8 report made for an OTHER token.
+extern uint32_t unpaired_utf8_bytes;
+void check_normalization(cpp_processor* reader, const cpp_lexeme* token,
+                         const normalize_state* state, bool identifier);
+// Reports the bad sequence at the buffer's position; answers the position after it.
+const uint8_t* report_invalid_utf8(cpp_processor* reader);
+// For a byte c of 0x80 or more just before position: answers where scanning continues.
+const uint8_t* check_multibyte_char(cpp_processor* reader, uint8_t c, const uint8_t* position,
+                                    bool bidi, bool utf8);
+// Bidirectional control kinds 1 to 11 (0: none) of a UTF-8 character at its E2 byte, of a
+// UCN after its "u" or "U", of a named escape after its "N".
+int bidi_kind_of_utf8(cpp_processor* reader, const uint8_t* p, location_t* location);
+int bidi_kind_of_ucn(cpp_processor* reader, const uint8_t* p, bool long_form, location_t* location);
+int bidi_kind_of_name(cpp_processor* reader, const uint8_t* p, location_t* location);
+void note_bidi_char(cpp_processor* reader, int kind, bool ucn, location_t location);
+// The end of a comment, literal or identifier: reports contexts left open, then forgets them.
+void close_bidi_contexts(cpp_processor* reader, const uint8_t* position);
+location_t byte_range_location(cpp_processor* reader, const uint8_t* position, size_t length);
+
 // ---- Spelling and output ----
 
 size_t token_spelling_bound(const cpp_lexeme* token);

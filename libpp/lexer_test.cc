@@ -190,3 +190,19 @@ TEST(Spelling, Utf8ToUcnKeepsTheLowBitsOfTheFirstByte) {
 }
 
 } // namespace
+
+// Inside an include-like directive a "<" begins a header name; without a ">" on the line it
+// is "<" and the rest lexes as ordinary tokens. A name right after one stays in its text.
+TEST_F(lexer_fixture, HeaderNamesInTheirContext) {
+  open("<a b.h> <c\n<x.h>_s", CLK_GNUCXX11);
+  reader_->header_name_ok = 1;
+  const cpp_lexeme* header = _cpp_lex_token(reader_);
+  EXPECT_EQ(header->kind, kind_byte(tk::HEADER_NAME));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(header->value.text.text)), "<a b.h>");
+  EXPECT_EQ(_cpp_lex_token(reader_)->kind, kind_byte(tk::LESS));
+  EXPECT_EQ(next(), "c");
+  const cpp_lexeme* suffixed = _cpp_lex_token(reader_);
+  EXPECT_EQ(suffixed->kind, kind_byte(tk::HEADER_NAME));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(suffixed->value.text.text)), "<x.h>_s");
+  EXPECT_TRUE(reports.empty());
+}

@@ -2,7 +2,8 @@
 // the library's interface, as a compiler proper does.
 //
 //   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...]
-//           [--tokens | --text | --packed-text] [--comments] [--trace-hooks] [FILE]
+//           [--tokens | --text | --packed-text] [--classify] [--comments] [--trace-hooks]
+//           [FILE]
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
@@ -14,16 +15,18 @@
 //   --text    the preprocessed text: a new line before each first token of a line, one
 //             blank for whitespace before a token or where two tokens would paste;
 //   --packed-text  the same on one line, with blanks only where two tokens would paste;
+//   --classify  after each NUMBER, "class WORD" (the classification word in hexadecimal)
+//             and, for integers, " value HIGH:LOW" in hexadecimal, "u" when unsigned;
 //   --comments  the saved comments at the end, "comment LINE:COL TEXT";
 //   --trace-hooks  "hook NAME ARGS..." for every client hook the library calls.
 // Comments are kept as tokens when drop_comments is set to 0.
 //
 // A diagnostic is one line on standard error, "FILE:LINE:COL: LEVEL[REASON]: MESSAGE"
 // ("pp-tool:" when there is no location; no brackets without a reason), followed by
-// "  range L:C-L:C LABEL" for each further range and "  fix-it L:C-L:C "TEXT"" for each
-// fix-it hint. Levels named by --refuse print nothing and answer false. The exit status is
-// 1 after an error, internal error or fatal error (which ends the run), 2 for a bad command
-// line.
+// "  label LABEL" for a labelled primary range, "  range L:C-L:C LABEL" for each further range and
+// "  fix-it L:C-L:C "TEXT"" for each fix-it hint. Levels named by --refuse print nothing and answer
+// false. The exit status is 1 after an error, internal error or fatal error (which ends the run), 2
+// for a bad command line.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "libpp/files.h"
+#include "libpp/if-expressions.h"
 #include "libpp/lex.h"
 #include "libpp/line-map/ranged_location.h"
 #include "libpp/pretty-print/format.h"
@@ -283,6 +287,13 @@ bool print_diagnostic(cpp_processor* reader, int32_t level, int32_t reason, rang
   line += pp_get_formatted_text(&pp);
   std::fprintf(stderr, "%s\n", line.c_str());
 
+  const location_range_entry* primary = ranged_location_get_range(where, 0);
+  if (primary != nullptr && primary->label != nullptr) {
+    label_text text = primary->label->get_text(0);
+    if (text.text != nullptr)
+      std::fprintf(stderr, "  label %s\n", text.text);
+    text.release();
+  }
   for (int i = 1; i < where->num_ranges; ++i) {
     const location_range_entry* range = ranged_location_get_range(where, i);
     std::string label;
@@ -416,6 +427,20 @@ bool push_main_file(cpp_processor* reader, const char* file) {
   return true;
 }
 
+bool classify_numbers = false;
+
+// "class WORD" and, for an integer, " value HIGH:LOW" with "u" when unsigned, in hexadecimal.
+void print_classification(cpp_processor* reader, const cpp_lexeme* token) {
+  number_class word = cpp_number_classify(reader, token, nullptr, token->location);
+  std::printf("class 0x%x", word);
+  if ((word & NUMF_CATEGORY) == NUMF_INTEGER) {
+    cpp_number_value value = cpp_number_to_value(reader, token, word);
+    std::printf(" value %llx:%llx%s", static_cast<unsigned long long>(value.high),
+                static_cast<unsigned long long>(value.low), value.is_unsigned ? "u" : "");
+  }
+  std::printf("\n");
+}
+
 void read_to_end(cpp_processor* reader, output_mode mode) {
   const cpp_lexeme* previous = nullptr;
   bool wrote = false;
@@ -424,6 +449,10 @@ void read_to_end(cpp_processor* reader, output_mode mode) {
     bool eof = token->kind == kind_byte(tk::EOF_TOKEN);
     if (mode == output_mode::tokens) {
       std::printf("%s\n", token_line(reader, token).c_str());
+    }
+    if (classify_numbers && token->kind == kind_byte(tk::NUMBER)) {
+      std::fflush(stdout);
+      print_classification(reader, token);
     } else if (mode == output_mode::text && !eof) {
       if ((token->flags & LINE_START) && wrote)
         std::putchar('\n');
@@ -465,8 +494,8 @@ int finish(cpp_processor* reader, line_table_record* table, int status) {
 
 int usage() {
   std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
-                       "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--comments] "
-                       "[--trace-hooks] [FILE]\n");
+                       "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--classify] "
+                       "[--comments] [--trace-hooks] [FILE]\n");
   return 2;
 }
 
@@ -502,6 +531,8 @@ int main(int argc, char** argv) {
       mode = output_mode::packed_text;
     } else if (arg == "--comments") {
       print_comments = true;
+    } else if (arg == "--classify") {
+      classify_numbers = true;
     } else if (arg == "--trace-hooks") {
       trace_hooks = true;
     } else if (arg.rfind("--refuse=", 0) == 0) {
