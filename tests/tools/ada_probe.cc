@@ -28,8 +28,12 @@
 //   ada-probe output-indentation       indentation after 13 and 14 increases, and 0 - 3
 //   ada-probe output-debug             a pending line, then a labelled Boolean debug line
 //   ada-probe table-exhaust            grows the name entries until memory runs out
+// The file layer's sub-commands are listed in ada_probe_osint.cc.
+#include "ada/frontend/fmap.h"
 #include "ada/frontend/namet.h"
+#include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
+#include "ada/frontend/tempdir.h"
 #include "ada/frontend/types.h"
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
@@ -83,6 +87,10 @@ void Finalize() {
   std::fflush(stdout);
 }
 } // namespace Probe_Files
+
+namespace Ada_Probe_Osint {
+bool Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_Osint
 
 namespace Ada_Probe {
 
@@ -283,7 +291,7 @@ void Main() {
   if (Args.empty())
     return;
   const std::string& command = Args[0];
-  if (Frontend_Command(command))
+  if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args))
     return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {
@@ -394,6 +402,9 @@ int main(int argc, char** argv, char** envp) {
       {Probe_Types::Initialize, nullptr},
       {Probe_Names::Initialize, nullptr},
       {Probe_Files::Initialize, Probe_Files::Finalize},
+      {Osint::Initialize, nullptr},
+      {Fmap::Initialize, nullptr},
+      {Tempdir::Initialize, nullptr},
   };
   return System::Startup::Run(argc, argv, envp, units, Ada_Probe::Main);
 }

@@ -1,0 +1,161 @@
+// Unit Osint: the operating-system layer of every Ada tool. It knows which tool is running
+// and ends it with the status its callers read, reports fatal failures under the tool's own
+// name, forms the names of companion programs, keeps the source and library search paths
+// (filled from switches, list files, environment variables, the run-time choice and the
+// relocated installation defaults) and finds files along them, with an optional cache of
+// located names and the 14-character time stamps of files.
+//
+// All state is process-wide and unsynchronised; a tool has one thread. Directory names in the
+// search paths end with '/', except an empty primary entry, which means the current directory.
+#pragma once
+
+#include "ada/frontend/table.h"
+#include "ada/frontend/types.h"
+#include "ada/rtl/os_lib.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Osint {
+
+using Types::Int;
+using Types::Name_Id;
+using Types::Nat;
+using Types::Time_Stamp;
+
+// --- Program kind, exit and failure
+
+enum Program_Kind : uint8_t { Compiler, Binder, Make, Volels, Unspecified };
+enum Exit_Kind : uint8_t {
+  E_Success,
+  E_Warnings,
+  E_No_Code,
+  E_No_Compile,
+  E_Errors,
+  E_Fatal,
+  E_Abort
+};
+
+// The process status of each exit kind (E_Abort has none: the process aborts).
+int Exit_Status_Of(Exit_Kind kind);
+
+// Records the running kind; a second call is fatal ("Set_Program called twice").
+void Set_Program(Program_Kind kind);
+Program_Kind Running_Program();
+
+[[noreturn]] void Exit_With_Code(Exit_Kind kind);
+// Records the kind and raises Types.Terminate_Program ("osint.adb:2207").
+[[noreturn]] void Terminate_With_Code(Exit_Kind kind);
+// On standard error: the program name, ": ", the message; then status 4.
+[[noreturn]] void Fail_With_Message(std::string_view message);
+
+// The running program's simple name (argument 0 after its last '/', a final ".exe" of any
+// case dropped when the name is longer than that) into Namet.Name_Buffer.
+void Command_Name_To_Buffer();
+// The simple name in lower case to the current output; Name_Buffer is left as it was.
+void Write_Program_Name();
+// The name under which to start companion NAM of a program nominally called PROG: the
+// running name with its first PROG replaced by NAM ("powerpc-x-volemake-16" gives
+// "powerpc-x-volebind-16").
+std::string Sibling_Program_Name(std::string_view nam, std::string_view prog);
+
+// The checked output file, named by Name_Buffer (NUL after the text); fatal "Cannot create: "
+// and the name when it cannot be made. The mode argument changes nothing on this host.
+System::OS_Lib::File_Descriptor Create_Output_File(bool text_mode = false);
+System::OS_Lib::File_Descriptor Open_Output_File_For_Append(bool text_mode = false);
+// A short write is "error: disk full writing NAME", the file deleted, status 4.
+void Write_Output_Checked(const void* bytes, std::size_t count);
+void Write_Output_Line(std::string_view text);
+[[noreturn]] void Fail_Disk_Full();
+
+// --- Search paths
+
+// Entries are owned NUL-terminated strings (malloc); entry 0 is the primary directory.
+using Directory_Name = char*;
+using Search_Directories = Table::Table<Directory_Name, 0, 10, 100>;
+inline Search_Directories Src_Search_Directories{"Src_Search_Directories", "table.adb",
+                                                 "osint.adb:220"};
+inline Search_Directories Lib_Search_Directories{"Lib_Search_Directories", "table.adb",
+                                                 "osint.adb:231"};
+
+enum Search_Path_Kind : uint8_t { Include, Objects };
+
+// Unit start-up: the tables, the location cache, the identifier character set, and one empty
+// primary entry in each path.
+void Initialize();
+void Initialize_Search_Paths();
+
+void Add_Source_Search_Dir(std::string_view dir);  // fatal "missing source directory name"
+void Add_Library_Search_Dir(std::string_view dir); // fatal "missing library directory name"
+void Add_Search_Path_Dirs(std::string_view path, Search_Path_Kind kind);
+void Add_Default_Search_Dirs();
+
+// The splitter: runs of ':' are skipped, so no element is empty. One scan at a time.
+void Start_Path_Scan(std::string_view path);
+std::optional<std::string> Next_Path_Element(std::string_view path);
+
+std::string Directory_Name_With_Separator(std::string_view dir);
+
+std::optional<std::string> Locate_Runtime_Dir(std::string_view name, Search_Path_Kind kind);
+std::optional<std::string> Read_Directory_List_File(std::string_view prefix, std::string_view file,
+                                                    const std::optional<std::string>& fallback);
+void Add_Dirs_From_List_File(std::string_view file, Search_Path_Kind kind);
+
+std::string Relocate_Install_Path(std::string_view prefix, std::string_view path);
+std::string Install_Dir_Of_Executable(std::string_view executable);
+std::string Translate_Install_Path(std::string_view path);
+std::string Default_Source_Dir_Prefix();
+std::string Default_Object_Dir_Prefix();
+
+std::string Primary_Source_Directory();
+Nat Nb_Dir_In_Src_Search_Path();
+Nat Nb_Dir_In_Obj_Search_Path();
+std::string Dir_In_Src_Search_Path(Int position); // counted from 1
+std::string Dir_In_Obj_Search_Path(Int position);
+// Makes DIR (with its final '/', or empty) entry 0 of both paths, as taking a main file does.
+void Set_Primary_Directory(std::string_view dir);
+
+// --- File location and time stamps
+
+enum File_Kind : uint8_t { Source, Library, Config, Definition, Preprocessing_Data };
+using File_Attributes = System::OS_Lib::File_Attributes;
+
+// The main file last taken, and whether it is looked for in the primary directory alone.
+inline Name_Id Current_Main = Types::No_Name;
+inline bool Look_In_Primary_Directory_For_Current_Main = false;
+
+// Status calls made by the lookups and the time stamps, for the benchmark and the tests.
+inline uint64_t Status_Calls = 0;
+
+Name_Id Locate_Source_File(Name_Id name);
+Name_Id Locate_Library_File(Name_Id name);
+Name_Id Locate_Source_File_With_Attributes(Name_Id name, File_Attributes& attributes);
+Name_Id Locate_Library_File_With_Attributes(Name_Id name, File_Attributes& attributes);
+Name_Id Search_File_With_Attributes(Name_Id name, File_Kind kind, File_Attributes& attributes,
+                                    bool full_name = false);
+Name_Id Search_File(Name_Id name, File_Kind kind, bool full_name = false);
+Name_Id Cached_Search_File(Name_Id name, File_Kind kind, File_Attributes& attributes);
+void Enable_File_Cache(bool on);
+Name_Id Locate_In_Directory(Name_Id name, File_Kind kind, Nat dir, std::string_view text,
+                            File_Attributes& attributes);
+Name_Id Locate_Source_In_Directory(Name_Id name, Nat dir, std::string_view text);
+
+Time_Stamp File_Time_Stamp(Name_Id name);
+Time_Stamp Path_Time_Stamp(Name_Id name);
+Time_Stamp Existing_File_Time_Stamp(Name_Id name);
+Time_Stamp File_Time_Stamp_With_Attributes(Name_Id name, File_Attributes& attributes);
+Time_Stamp Source_File_Time_Stamp(Name_Id name);
+Name_Id Locate_Source_With_Stamp(Name_Id name, const Time_Stamp& stamp);
+
+bool Is_Regular_File_Attr(const char* name, File_Attributes& attributes);
+bool Is_Directory_Attr(const char* name, File_Attributes& attributes);
+bool Is_Readable_Attr(const char* name, File_Attributes& attributes);
+bool Is_Writable_Attr(const char* name, File_Attributes& attributes);
+bool Is_Executable_Attr(const char* name, File_Attributes& attributes);
+bool Is_Symbolic_Link_Attr(const char* name, File_Attributes& attributes);
+int64_t File_Length_Of(const char* name, File_Attributes& attributes);
+System::OS_Lib::OS_Time File_Modification_Time(const char* name, File_Attributes& attributes);
+
+} // namespace Osint

@@ -1,0 +1,309 @@
+// The file layer's sub-commands of ada-probe (units Osint, Sdefault, Tempdir and Fmap):
+//   ada-probe exit E_KIND              Osint.Exit_With_Code
+//   ada-probe fail TEXT                Osint.Fail_With_Message
+//   ada-probe set-program KIND...      Osint.Set_Program once per KIND (COMPILER .. UNSPECIFIED)
+//   ada-probe program-name             Write_Program_Name between two looks at Name_Buffer
+//   ada-probe sibling NAM PROG         Osint.Sibling_Program_Name
+//   ada-probe paths OP...              builds the search paths, then prints both
+//   ada-probe read-list PREFIX FILE    Osint.Read_Directory_List_File without a default
+//   ada-probe relocate PREFIX PATH     Osint.Relocate_Install_Path
+//   ada-probe install-dir EXE          Osint.Install_Dir_Of_Executable
+//   ada-probe defaults                 the installation defaults
+//   ada-probe temp-files N [-v]        N files through Tempdir.Create_Temp_File
+//   ada-probe fmap OP...               the mapping tables
+//   ada-probe lookup OP...             file lookup and time stamps
+// The operations of paths, fmap and lookup are listed at their functions.
+#include "ada/frontend/fmap.h"
+#include "ada/frontend/namet.h"
+#include "ada/frontend/opt.h"
+#include "ada/frontend/osint.h"
+#include "ada/frontend/output.h"
+#include "ada/frontend/sdefault.h"
+#include "ada/frontend/tempdir.h"
+#include "ada/rtl/os_lib.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace Ada_Probe_Osint {
+
+namespace {
+
+using Args_Type = std::vector<std::string>;
+using Types::Name_Id;
+
+void Print(const std::string& line) {
+  Output::Write_Text_Line(line);
+}
+
+[[noreturn]] void Usage(const std::string& what) {
+  std::fprintf(stderr, "ada-probe: %s\n", what.c_str());
+  std::exit(2);
+}
+
+// The operand after position at, or a usage failure.
+const std::string& Operand(const Args_Type& args, std::size_t& at) {
+  if (at + 1 >= args.size())
+    Usage("missing operand after " + args[at]);
+  return args[++at];
+}
+
+Name_Id Name(const std::string& text) {
+  return Namet::Lookup_Or_Enter_Name_From_String(text);
+}
+
+std::string Image(Name_Id name) {
+  if (name == Types::No_Name)
+    return "<No_Name>";
+  if (name == Types::Error_Name)
+    return "<Error_Name>";
+  return Namet::Name_As_String(name);
+}
+
+std::string Stamp_Image(const Types::Time_Stamp& stamp) {
+  return "[" + std::string(stamp.begin(), stamp.end()) + "]";
+}
+
+Osint::Program_Kind Kind_Named(const std::string& text) {
+  static const char* const names[] = {"COMPILER", "BINDER", "MAKE", "VOLELS", "UNSPECIFIED"};
+  for (int k = 0; k < 5; ++k)
+    if (text == names[k])
+      return static_cast<Osint::Program_Kind>(k);
+  Usage("unknown program kind " + text);
+}
+
+void Exit_Command(const std::string& kind) {
+  static const char* const names[] = {"E_SUCCESS", "E_WARNINGS", "E_NO_CODE", "E_NO_COMPILE",
+                                      "E_ERRORS",  "E_FATAL",    "E_ABORT"};
+  for (int k = 0; k < 7; ++k)
+    if (kind == names[k])
+      Osint::Exit_With_Code(static_cast<Osint::Exit_Kind>(k));
+  Usage("unknown exit kind " + kind);
+}
+
+void Print_Paths() {
+  Print("src " + std::to_string(Osint::Nb_Dir_In_Src_Search_Path()));
+  for (Types::Int j = 1; j <= Osint::Nb_Dir_In_Src_Search_Path(); ++j)
+    Print("  [" + Osint::Dir_In_Src_Search_Path(j) + "]");
+  Print("lib " + std::to_string(Osint::Nb_Dir_In_Obj_Search_Path()));
+  for (Types::Int j = 1; j <= Osint::Nb_Dir_In_Obj_Search_Path(); ++j)
+    Print("  [" + Osint::Dir_In_Obj_Search_Path(j) + "]");
+}
+
+// src D, lib D: the switches' directories; defaults: Add_Default_Search_Dirs; list-src F,
+// list-lib F: a list file; object-list F: the object-path list file setting; rts NAME: both
+// run-time paths resolved (or "rts none"); nostdinc; no-primary; lock-src, lock-lib.
+void Paths_Command(const Args_Type& args) {
+  for (std::size_t at = 1; at < args.size(); ++at) {
+    const std::string& op = args[at];
+    if (op == "src") {
+      Osint::Add_Source_Search_Dir(Operand(args, at));
+    } else if (op == "lib") {
+      Osint::Add_Library_Search_Dir(Operand(args, at));
+    } else if (op == "defaults") {
+      Osint::Add_Default_Search_Dirs();
+    } else if (op == "list-src") {
+      Osint::Add_Dirs_From_List_File(Operand(args, at), Osint::Include);
+    } else if (op == "list-lib") {
+      Osint::Add_Dirs_From_List_File(Operand(args, at), Osint::Objects);
+    } else if (op == "object-list") {
+      Opt::Object_Path_List_File = Operand(args, at);
+    } else if (op == "rts") {
+      const std::string& name = Operand(args, at);
+      Opt::Runtime_Switch_Seen = true;
+      Opt::Runtime_Source_Dir = Osint::Locate_Runtime_Dir(name, Osint::Include);
+      Opt::Runtime_Library_Dir = Osint::Locate_Runtime_Dir(name, Osint::Objects);
+      if (!Opt::Runtime_Source_Dir || !Opt::Runtime_Library_Dir)
+        Print("rts none");
+    } else if (op == "nostdinc") {
+      Opt::No_Default_Source_Dirs = true;
+    } else if (op == "no-primary") {
+      Opt::Search_Primary_Dir = false;
+    } else if (op == "lock-src") {
+      Osint::Src_Search_Directories.Locked = true;
+    } else if (op == "lock-lib") {
+      Osint::Lib_Search_Directories.Locked = true;
+    } else {
+      Usage("unknown paths operation " + op);
+    }
+  }
+  Print_Paths();
+}
+
+// Enters names until the next one's identifier is first + 1001.
+Name_Id Name_1001_After(Name_Id first) {
+  for (int j = 0; Namet::Last_Name_Id() < first + 1000; ++j)
+    Name("filler_" + std::to_string(j));
+  return Name("second_key");
+}
+
+// record U F P; file-of U; path-of F; rows; clear; bucket (two keys 1001 apart).
+void Fmap_Command(const Args_Type& args) {
+  for (std::size_t at = 1; at < args.size(); ++at) {
+    const std::string& op = args[at];
+    if (op == "record") {
+      Name_Id u = Name(Operand(args, at));
+      Name_Id f = Name(Operand(args, at));
+      const std::string& p = Operand(args, at);
+      Fmap::Record_Mapping(u, f, p == "error" ? Types::Error_Name : Name(p));
+    } else if (op == "file-of") {
+      const std::string& u = Operand(args, at);
+      Print("file-of " + u + " = " + Image(Fmap::File_Of_Unit(Name(u))));
+    } else if (op == "path-of") {
+      const std::string& f = Operand(args, at);
+      Print("path-of " + f + " = " + Image(Fmap::Path_Of_File(Name(f))));
+    } else if (op == "rows") {
+      Print("rows " + std::to_string(Fmap::File_Mapping.Last()) + " " +
+            std::to_string(Fmap::Path_Mapping.Last()));
+    } else if (op == "clear") {
+      Fmap::Clear_Mappings();
+    } else if (op == "bucket") {
+      Name_Id a = Name("first_key");
+      Name_Id b = Name_1001_After(a);
+      Fmap::Record_Mapping(a, Name("a.ads"), Name("/a/a.ads"));
+      Fmap::Record_Mapping(b, Name("b.ads"), Name("/b/b.ads"));
+      Print("apart " + std::to_string(b - a) + ": " + Image(Fmap::File_Of_Unit(a)) + " " +
+            Image(Fmap::File_Of_Unit(b)) + " " + Image(Fmap::Path_Of_File(Name("a.ads"))) + " " +
+            Image(Fmap::Path_Of_File(Name("b.ads"))));
+    } else {
+      Usage("unknown fmap operation " + op);
+    }
+  }
+}
+
+// Settings: primary D (entry 0 of both paths), src D, lib D, no-primary, cache, dg,
+// main N (the current main, looked for in the primary directory only), map F P|error.
+// Queries, each printing a line: find N, find-lib N, config N, config-full N, stamp N,
+// stamp-none, src-stamp N, with-stamp N STAMP, calls (status calls since the last calls).
+// Files: rm F.
+void Lookup_Command(const Args_Type& args) {
+  uint64_t calls_seen = Osint::Status_Calls;
+  for (std::size_t at = 1; at < args.size(); ++at) {
+    const std::string& op = args[at];
+    if (op == "primary") {
+      Osint::Set_Primary_Directory(Operand(args, at));
+    } else if (op == "src") {
+      Osint::Add_Source_Search_Dir(Operand(args, at));
+    } else if (op == "lib") {
+      Osint::Add_Library_Search_Dir(Operand(args, at));
+    } else if (op == "no-primary") {
+      Opt::Search_Primary_Dir = false;
+    } else if (op == "cache") {
+      Osint::Enable_File_Cache(true);
+    } else if (op == "dg") {
+      Opt::Generated_Code_Debugging = true;
+    } else if (op == "main") {
+      Osint::Current_Main = Name(Operand(args, at));
+      Osint::Look_In_Primary_Directory_For_Current_Main = true;
+    } else if (op == "map") {
+      Name_Id f = Name(Operand(args, at));
+      const std::string& p = Operand(args, at);
+      Fmap::Record_Mapping(Name("unit%s"), f, p == "error" ? Types::Error_Name : Name(p));
+    } else if (op == "find" || op == "find-lib") {
+      const std::string& n = Operand(args, at);
+      Name_Id found =
+          op == "find" ? Osint::Locate_Source_File(Name(n)) : Osint::Locate_Library_File(Name(n));
+      Print(op + " " + n + " = " + Image(found));
+    } else if (op == "config" || op == "config-full") {
+      const std::string& n = Operand(args, at);
+      Print(op + " " + n + " = " +
+            Image(Osint::Search_File(Name(n), Osint::Config, op == "config-full")));
+    } else if (op == "stamp") {
+      const std::string& n = Operand(args, at);
+      Print("stamp " + n + " = " + Stamp_Image(Osint::File_Time_Stamp(Name(n))));
+    } else if (op == "stamp-none") {
+      uint64_t before = Osint::Status_Calls;
+      Types::Time_Stamp stamp = Osint::File_Time_Stamp(Types::No_Name);
+      Print("stamp-none = " + Stamp_Image(stamp) + " calls " +
+            std::to_string(Osint::Status_Calls - before));
+    } else if (op == "src-stamp") {
+      const std::string& n = Operand(args, at);
+      Print("src-stamp " + n + " = " + Stamp_Image(Osint::Source_File_Time_Stamp(Name(n))));
+    } else if (op == "with-stamp") {
+      const std::string& n = Operand(args, at);
+      const std::string& s = Operand(args, at);
+      Types::Time_Stamp stamp = Types::Empty_Time_Stamp;
+      for (std::size_t j = 0; j < stamp.size() && j < s.size(); ++j)
+        stamp[j] = s[j];
+      Print("with-stamp " + n + " = " + Image(Osint::Locate_Source_With_Stamp(Name(n), stamp)));
+    } else if (op == "calls") {
+      Print("calls " + std::to_string(Osint::Status_Calls - calls_seen));
+      calls_seen = Osint::Status_Calls;
+    } else if (op == "rm") {
+      System::OS_Lib::Delete_File(Operand(args, at));
+    } else {
+      Usage("unknown lookup operation " + op);
+    }
+  }
+}
+
+void Temp_Files_Command(const Args_Type& args) {
+  int count = args.size() > 1 ? std::atoi(args[1].c_str()) : 1;
+  Opt::Verbose = args.size() > 2 && args[2] == "-v";
+  for (int j = 0; j < count; ++j) {
+    Tempdir::Temp_File file = Tempdir::Create_Temp_File();
+    Print("fd " + std::string(file.FD == System::OS_Lib::Invalid_FD ? "-1" : "ok") + " " +
+          Image(file.Name));
+    if (file.FD != System::OS_Lib::Invalid_FD)
+      System::OS_Lib::Close(file.FD);
+  }
+}
+
+} // namespace
+
+// Runs the sub-command when it is one of the file layer's; false otherwise.
+bool Command(const Args_Type& args) {
+  Namet::Initialize();
+  const std::string& command = args[0];
+  std::string first = args.size() > 1 ? args[1] : "";
+  if (command == "exit" && first.rfind("E_", 0) == 0) {
+    Exit_Command(first);
+  } else if (command == "fail") {
+    Osint::Fail_With_Message(first);
+  } else if (command == "set-program") {
+    for (std::size_t j = 1; j < args.size(); ++j)
+      Osint::Set_Program(Kind_Named(args[j]));
+    Print("kind " + std::to_string(Osint::Running_Program()));
+  } else if (command == "program-name") {
+    Namet::Name_Buffer.Length = 0;
+    Namet::Add_Str_To_Name_Buffer("caller's text");
+    Osint::Write_Program_Name();
+    Output::Write_End_Of_Line();
+    Print("[" + std::string(Namet::Name_Buffer.View()) + "]");
+  } else if (command == "sibling") {
+    if (args.size() < 3)
+      Usage("sibling NAM PROG");
+    Print(Osint::Sibling_Program_Name(args[1], args[2]));
+  } else if (command == "paths") {
+    Paths_Command(args);
+  } else if (command == "read-list") {
+    if (args.size() < 3)
+      Usage("read-list PREFIX FILE");
+    std::optional<std::string> list = Osint::Read_Directory_List_File(args[1], args[2], {});
+    Print(list ? "[" + *list + "]" : "none");
+  } else if (command == "relocate") {
+    if (args.size() < 3)
+      Usage("relocate PREFIX PATH");
+    Print(Osint::Relocate_Install_Path(args[1], args[2]));
+  } else if (command == "install-dir") {
+    Print("[" + Osint::Install_Dir_Of_Executable(first) + "]");
+  } else if (command == "defaults") {
+    Print("source " + Sdefault::Default_Source_Dir());
+    Print("object " + Sdefault::Default_Object_Dir());
+    Print("run-time " + Sdefault::Run_Time_Dir_Prefix());
+    Print("target " + Sdefault::Target_Name());
+  } else if (command == "temp-files") {
+    Temp_Files_Command(args);
+  } else if (command == "fmap") {
+    Fmap_Command(args);
+  } else if (command == "lookup") {
+    Lookup_Command(args);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+} // namespace Ada_Probe_Osint
