@@ -177,7 +177,7 @@ void Fmap_Command(const Args_Type& args) {
 // main N (the current main, looked for in the primary directory only), map F P|error.
 // Queries, each printing a line: find N, find-lib N, config N, config-full N, stamp N,
 // stamp-none, src-stamp N, with-stamp N STAMP, calls (status calls since the last calls).
-// Files: rm F.
+// Files: rm F, touch F.
 void Lookup_Command(const Args_Type& args) {
   uint64_t calls_seen = Osint::Status_Calls;
   for (std::size_t at = 1; at < args.size(); ++at) {
@@ -233,6 +233,8 @@ void Lookup_Command(const Args_Type& args) {
       calls_seen = Osint::Status_Calls;
     } else if (op == "rm") {
       System::OS_Lib::Delete_File(Operand(args, at));
+    } else if (op == "touch") {
+      System::OS_Lib::Close(System::OS_Lib::Create_File(Operand(args, at)));
     } else {
       Usage("unknown lookup operation " + op);
     }
