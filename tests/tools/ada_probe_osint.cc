@@ -139,7 +139,8 @@ Name_Id Name_1001_After(Name_Id first) {
   return Name("second_key");
 }
 
-// record U F P; file-of U; path-of F; rows; clear; bucket (two keys 1001 apart).
+// record U F P; file-of U; path-of F; rows; clear; lock (the unit table); bucket (two keys
+// 1001 apart).
 void Fmap_Command(const Args_Type& args) {
   for (std::size_t at = 1; at < args.size(); ++at) {
     const std::string& op = args[at];
@@ -159,6 +160,8 @@ void Fmap_Command(const Args_Type& args) {
             std::to_string(Fmap::Path_Mapping.Last()));
     } else if (op == "clear") {
       Fmap::Clear_Mappings();
+    } else if (op == "lock") {
+      Fmap::File_Mapping.Locked = true;
     } else if (op == "bucket") {
       Name_Id a = Name("first_key");
       Name_Id b = Name_1001_After(a);
