@@ -1,5 +1,6 @@
 // The file layer's sub-commands of ada-probe (units Osint, Sdefault, Tempdir and Fmap):
 //   ada-probe exit E_KIND              Osint.Exit_With_Code
+//   ada-probe terminate                Osint.Terminate_With_Code (E_ERRORS)
 //   ada-probe fail TEXT                Osint.Fail_With_Message
 //   ada-probe set-program KIND...      Osint.Set_Program once per KIND (COMPILER .. UNSPECIFIED)
 //   ada-probe program-name             Write_Program_Name between two looks at Name_Buffer
@@ -265,6 +266,8 @@ bool Command(const Args_Type& args) {
   std::string first = args.size() > 1 ? args[1] : "";
   if (command == "exit" && first.rfind("E_", 0) == 0) {
     Exit_Command(first);
+  } else if (command == "terminate") {
+    Osint::Terminate_With_Code(Osint::E_Errors);
   } else if (command == "fail") {
     Osint::Fail_With_Message(first);
   } else if (command == "set-program") {
