@@ -2,6 +2,7 @@
 //   ada-probe exit E_KIND              Osint.Exit_With_Code
 //   ada-probe terminate                Osint.Terminate_With_Code (E_ERRORS)
 //   ada-probe fail TEXT                Osint.Fail_With_Message
+//   ada-probe output-file [--append] NAME LINE...  the checked output file, one line each
 //   ada-probe set-program KIND...      Osint.Set_Program once per KIND (COMPILER .. UNSPECIFIED)
 //   ada-probe program-name             Write_Program_Name between two looks at Name_Buffer
 //   ada-probe sibling NAM PROG         Osint.Sibling_Program_Name
@@ -257,6 +258,21 @@ void Temp_Files_Command(const Args_Type& args) {
   }
 }
 
+void Output_File_Command(const Args_Type& args) {
+  bool append = args.size() > 1 && args[1] == "--append";
+  std::size_t at = append ? 2 : 1;
+  if (at >= args.size())
+    Usage("output-file [--append] NAME LINE...");
+  Namet::Name_Buffer.Length = 0;
+  Namet::Add_Str_To_Name_Buffer(args[at]);
+  Namet::Add_Char_To_Name_Buffer('\0');
+  System::OS_Lib::File_Descriptor fd =
+      append ? Osint::Open_Output_File_For_Append() : Osint::Create_Output_File();
+  for (std::size_t j = at + 1; j < args.size(); ++j)
+    Osint::Write_Output_Line(args[j]);
+  System::OS_Lib::Close(fd);
+}
+
 } // namespace
 
 // Runs the sub-command when it is one of the file layer's; false otherwise.
@@ -268,6 +284,8 @@ bool Command(const Args_Type& args) {
     Exit_Command(first);
   } else if (command == "terminate") {
     Osint::Terminate_With_Code(Osint::E_Errors);
+  } else if (command == "output-file") {
+    Output_File_Command(args);
   } else if (command == "fail") {
     Osint::Fail_With_Message(first);
   } else if (command == "set-program") {
