@@ -275,7 +275,7 @@ void Write_Output_Line(std::string_view text) {
 
 void Fail_Disk_Full() {
   Output::Write_String("error: disk full writing ");
-  Namet::Write_Name(Output_File_Name);
+  Namet::Write_Name_Decoded(Output_File_Name);
   Output::Write_End_Of_Line();
   OS::Delete_File(Namet::Name_As_String(Output_File_Name));
   Exit_With_Code(E_Fatal);
