@@ -9,7 +9,7 @@ JOBS     ?= $(shell nproc)
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOB_WERROR=$(WERROR)
 
-.PHONY: all deps configure build stage check check-variants check-asan check-uchar demo bench install fuzz clean
+.PHONY: all deps configure build stage check check-variants check-asan check-uchar check-tsan demo bench install fuzz clean
 
 all: stage
 
@@ -33,7 +33,7 @@ check: stage
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # CI variants: unit tests under the sanitizers and with unsigned plain char.
-check-variants: check-asan check-uchar
+check-variants: check-asan check-uchar check-tsan
 
 check-asan: deps
 	cmake -S . -B $(BUILD)-asan $(CMAKE_FLAGS) -DKOB_SANITIZE=ON
@@ -44,6 +44,12 @@ check-uchar: deps
 	cmake -S . -B $(BUILD)-uchar $(CMAKE_FLAGS) -DKOB_UNSIGNED_CHAR=ON
 	cmake --build $(BUILD)-uchar -j $(JOBS)
 	cd $(BUILD)-uchar && ctest --output-on-failure -j $(JOBS) -L unit
+
+# Only the tests labelled tsan (golib's concurrency layer) and what they link are built.
+check-tsan: deps
+	cmake -S . -B $(BUILD)-tsan $(CMAKE_FLAGS) -DKOB_TSAN=ON
+	cmake --build $(BUILD)-tsan -j $(JOBS) --target tsan_tests
+	cd $(BUILD)-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -L tsan
 
 demo: stage
 	@scripts/demo $(BUILD)
@@ -62,4 +68,4 @@ fuzz: deps
 	@scripts/run-fuzzers $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-uchar $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-uchar $(BUILD)-tsan $(BUILD)-fuzz

@@ -1,7 +1,9 @@
 # Test registration helpers shared by every subsystem directory.
 #
-#   kob_add_unit_test(NAME name SOURCES a_test.cc ... [LIBS lib ...])
-#     builds a GoogleTest program and registers it with CTest under the label "unit".
+#   kob_add_unit_test(NAME name [TSAN] SOURCES a_test.cc ... [LIBS lib ...])
+#     builds a GoogleTest program and registers it with CTest under the label "unit"; TSAN
+#     also labels it "tsan" and makes it part of the target tsan_tests, which is what
+#     `make check-tsan` builds and runs under ThreadSanitizer.
 #   kob_add_lit_suite(NAME name DIR tests/subdir)
 #     registers a lit suite (run against the staged install) under the label "lit".
 enable_testing()
@@ -12,12 +14,19 @@ set(KOB_LIT "/usr/lib/llvm-14/build/utils/lit/lit.py" CACHE FILEPATH "lit.py of 
 set(KOB_LLVM_TOOLS "/usr/lib/llvm-14/bin" CACHE PATH "directory of FileCheck, not, split-file")
 set(KOB_STAGE_DIR "${CMAKE_BINARY_DIR}/stage" CACHE PATH "staged install the program tests run from")
 
+add_custom_target(tsan_tests)
+
 function(kob_add_unit_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES LABELS unit)
+  if(T_TSAN)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "unit;tsan")
+    add_dependencies(tsan_tests ${T_NAME})
+  else()
+    set_tests_properties(${T_NAME} PROPERTIES LABELS unit)
+  endif()
 endfunction()
 
 function(kob_add_lit_suite)

@@ -1,6 +1,7 @@
 // Panics and stack traces over the backtrace library, whose state is shared by every
 // thread (it is created in threaded mode).
 #include "golib/runtime/panic.h"
+#include "golib/runtime/symbols.h"
 #include "libutil/backtrace/state.h"
 #include "libutil/demangle/demangle.h"
 
@@ -16,12 +17,6 @@ namespace {
 constexpr int max_frames = 100;
 
 void ignore_backtrace_error(void*, const char*, int) {}
-
-backtrace::backtrace_state* shared_state() {
-  static backtrace::backtrace_state* state =
-      backtrace::create_backtrace_state(nullptr, 1, ignore_backtrace_error, nullptr);
-  return state;
-}
 
 struct trace {
   std::string text;
@@ -65,7 +60,7 @@ std::string stack(int skip) {
   long tid = ::syscall(SYS_gettid);
   long id = tid == ::getpid() ? 1 : tid;
   t.text = "goroutine " + std::to_string(id) + " [running]:\n";
-  if (backtrace::backtrace_state* state = shared_state())
+  if (backtrace::backtrace_state* state = shared_backtrace_state())
     backtrace::collect_backtrace(state, skip, add_frame, ignore_backtrace_error, &t);
   return t.text;
 }
@@ -86,6 +81,12 @@ std::string stack(int skip) {
 }
 
 } // namespace
+
+backtrace::backtrace_state* shared_backtrace_state() {
+  static backtrace::backtrace_state* state =
+      backtrace::create_backtrace_state(nullptr, 1, ignore_backtrace_error, nullptr);
+  return state;
+}
 
 void Panic(std::string_view text) {
   die(text);

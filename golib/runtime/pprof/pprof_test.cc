@@ -1,0 +1,75 @@
+// A CPU profile of a busy loop names the loop's function, in the folded-stack format.
+#include "golib/bytes/bytes.h"
+#include "golib/runtime/pprof/pprof.h"
+#include "golib/time/time.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace golib::pprof {
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GOLIB_UNDER_TSAN 1
+#endif
+#endif
+#ifdef GOLIB_UNDER_TSAN
+constexpr bool under_thread_sanitizer = true;
+#else
+constexpr bool under_thread_sanitizer = false;
+#endif
+
+volatile uint64_t sink;
+
+[[gnu::noinline]] void spin_for_profile(time::Duration d) {
+  time::Time start = time::Now();
+  uint64_t x = 1;
+  while (time::Since(start) < d)
+    for (int i = 0; i < 10000; ++i)
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+  sink = x;
+}
+
+TEST(CPUProfileTest, NamesTheBusyFunction) {
+  bytes::Buffer out;
+  ASSERT_EQ(StartCPUProfile(out), nullptr);
+  bytes::Buffer other;
+  EXPECT_EQ(StartCPUProfile(other).Error(), "cpu profiling already in use");
+  spin_for_profile(400 * time::Millisecond);
+  ASSERT_EQ(StopCPUProfile(), nullptr);
+  EXPECT_EQ(other.Len(), 0u);
+
+  std::istringstream lines(out.String());
+  std::string header;
+  std::getline(lines, header);
+  EXPECT_EQ(header.rfind("# cpu profile: 100 samples per second, ", 0), 0u) << header;
+  int64_t in_loop = 0;
+  for (std::string line; std::getline(lines, line);) {
+    size_t space = line.rfind(' ');
+    ASSERT_NE(space, std::string::npos) << line;
+    int64_t count = std::stoll(line.substr(space + 1));
+    EXPECT_GT(count, 0) << line;
+    // Frames run from the outermost to the sampled one. (ThreadSanitizer delivers the
+    // signal late, on another stack, so there only the sampled function is known.)
+    if (line.find("spin_for_profile") != std::string::npos) {
+      in_loop += count;
+      if (!under_thread_sanitizer)
+        EXPECT_LT(line.find("CPUProfileTest_NamesTheBusyFunction_Test::TestBody"),
+                  line.find("spin_for_profile"))
+            << line;
+    }
+  }
+  EXPECT_GE(in_loop, 10) << out.String();
+
+  EXPECT_EQ(StopCPUProfile(), nullptr); // not running: nothing
+  bytes::Buffer again;
+  ASSERT_EQ(StartCPUProfile(again), nullptr); // may start again
+  ASSERT_EQ(StopCPUProfile(), nullptr);
+  EXPECT_EQ(again.String().rfind("# cpu profile: ", 0), 0u);
+}
+
+} // namespace
+} // namespace golib::pprof

@@ -1,0 +1,150 @@
+// Tasks on a pool of threads that grows on demand, and the processor limit. A thread that
+// finishes a task parks itself on the idle list; starting a task hands it to the most
+// recently parked thread, else creates a thread. The pool is never destroyed: tasks may
+// still run while the process exits.
+#include "golib/runtime/proc.h"
+#include "golib/runtime/panic.h"
+#include "golib/strconv/strconv.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace golib {
+namespace {
+
+constexpr int max_procs = 1024;
+constexpr auto idle_lifetime = std::chrono::seconds(1);
+
+struct worker {
+  std::condition_variable cv;
+  std::unique_ptr<proc_detail::task> next;
+};
+
+struct pool {
+  std::mutex mu;
+  std::vector<worker*> idle;
+};
+
+pool& the_pool() {
+  static pool* p = new pool;
+  return *p;
+}
+
+void run(proc_detail::task& t) {
+  try {
+    t.run();
+  } catch (const std::exception& e) {
+    runtime::Panic(std::string("unhandled exception: ") + e.what());
+  } catch (...) {
+    runtime::Panic("unhandled exception");
+  }
+}
+
+void* thread_main(void* arg) {
+  std::unique_ptr<proc_detail::task> t(static_cast<proc_detail::task*>(arg));
+  worker self;
+  pool& p = the_pool();
+  for (;;) {
+    run(*t);
+    t.reset(); // whatever the task held goes now, not when the thread next works
+    std::unique_lock<std::mutex> hold(p.mu);
+    if (static_cast<int>(p.idle.size()) >= runtime::GOMAXPROCS(0))
+      return nullptr;
+    p.idle.push_back(&self);
+    if (!self.cv.wait_for(hold, idle_lifetime, [&] { return self.next != nullptr; })) {
+      p.idle.erase(std::find(p.idle.begin(), p.idle.end(), &self));
+      return nullptr;
+    }
+    t = std::move(self.next);
+  }
+}
+
+int affinity_count() {
+  for (int cpus = 1024; cpus <= (1 << 20); cpus *= 2) {
+    cpu_set_t* set = CPU_ALLOC(cpus);
+    if (!set)
+      break;
+    size_t size = CPU_ALLOC_SIZE(cpus);
+    int n = sched_getaffinity(0, size, set) == 0 ? CPU_COUNT_S(size, set) : -1;
+    int saved = errno;
+    CPU_FREE(set);
+    if (n > 0)
+      return n;
+    if (n < 0 && saved != EINVAL)
+      break;
+  }
+  long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+int initial_limit() {
+  if (const char* s = std::getenv("GOMAXPROCS")) {
+    auto [n, err] = strconv::Atoi(s);
+    if (!err && n > 0)
+      return static_cast<int>(std::min<long>(n, max_procs));
+  }
+  return runtime::NumCPU();
+}
+
+std::atomic<int>& limit() {
+  static std::atomic<int> value{initial_limit()};
+  return value;
+}
+
+} // namespace
+
+namespace proc_detail {
+
+void start(std::unique_ptr<task> t) {
+  pool& p = the_pool();
+  {
+    std::lock_guard<std::mutex> hold(p.mu);
+    if (!p.idle.empty()) {
+      worker* w = p.idle.back();
+      p.idle.pop_back();
+      w->next = std::move(t);
+      w->cv.notify_one();
+      return;
+    }
+  }
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  int rc = pthread_create(&thread, &attr, thread_main, t.get());
+  pthread_attr_destroy(&attr);
+  if (rc != 0)
+    runtime::Panic(std::string("runtime: failed to create new OS thread: ") + std::strerror(rc));
+  t.release(); // the thread owns it now
+}
+
+} // namespace proc_detail
+
+namespace runtime {
+
+int NumCPU() {
+  static const int count = affinity_count();
+  return count;
+}
+
+int GOMAXPROCS(int n) {
+  if (n <= 0)
+    return limit().load(std::memory_order_relaxed);
+  return limit().exchange(std::min(n, max_procs));
+}
+
+} // namespace runtime
+} // namespace golib

@@ -1,0 +1,43 @@
+// Tasks (Go's go statement) and the processor limit. A task runs on a thread of its own:
+// an idle thread when there is one, else a new one, so starting a task never waits for
+// another to finish, and tasks may block on each other freely. Threads that finish go idle
+// and are reused; idle ones beyond the processor limit, and any idle for a second, end.
+// Callers bound their own concurrency (a semaphore, a queue width, -p) before starting a
+// task, so the number of threads follows their limits.
+#pragma once
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace golib {
+
+namespace proc_detail {
+struct task {
+  virtual ~task() = default;
+  virtual void run() = 0;
+};
+void start(std::unique_ptr<task> t);
+} // namespace proc_detail
+
+// go f(): runs f on a task of its own. An exception escaping f is a panic.
+template <typename F> void Go(F&& f) {
+  struct holder final : proc_detail::task {
+    explicit holder(F&& g) : fn(std::forward<F>(g)) {}
+    void run() override { fn(); }
+    std::decay_t<F> fn;
+  };
+  proc_detail::start(std::make_unique<holder>(std::forward<F>(f)));
+}
+
+namespace runtime {
+
+// The processors this process may run on (its affinity mask), read once.
+int NumCPU();
+
+// The processor limit: GOMAXPROCS from the environment when it holds a positive number
+// (at most 1024), else NumCPU(). A positive n sets it; gives the previous value.
+int GOMAXPROCS(int n);
+
+} // namespace runtime
+} // namespace golib

@@ -1,0 +1,12 @@
+// The backtrace library's state shared by every stack walk and symbol lookup of golib
+// (panics, stack texts, CPU profiles): created once, on first use, in threaded mode.
+#pragma once
+
+#include "libutil/backtrace/state.h"
+
+namespace golib::runtime {
+
+// Null when the state could not be created.
+backtrace::backtrace_state* shared_backtrace_state();
+
+} // namespace golib::runtime
