@@ -82,8 +82,11 @@ TEST(RWMutexTest, ReadersShareAndAWriterExcludes) {
     rw.Unlock();
     wrote.Close();
   });
-  time::Sleep(20 * time::Millisecond);
-  EXPECT_FALSE(rw.TryRLock());
+  while (rw.TryRLock()) { // until the writer waits
+    rw.RUnlock();
+    time::Sleep(time::Millisecond);
+  }
+  EXPECT_EQ(wrote.Len(), 0u);
   rw.RUnlock();
   wrote.Recv();
   EXPECT_TRUE(rw.TryRLock());
@@ -135,7 +138,11 @@ TEST(CondTest, SignalWakesOneAndBroadcastWakesAll) {
     go = true;
     cond.Signal();
   }
-  time::Sleep(30 * time::Millisecond);
+  for (bool one = false; !one; time::Sleep(time::Millisecond)) {
+    std::lock_guard<Mutex> hold(mu);
+    one = woken > 0;
+  }
+  time::Sleep(20 * time::Millisecond);
   {
     std::lock_guard<Mutex> hold(mu);
     EXPECT_EQ(woken, 1);

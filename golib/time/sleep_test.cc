@@ -36,7 +36,8 @@ TEST(TimerTest, StopAndResetLeaveNothingStale) {
   EXPECT_FALSE(t.Stop());
 
   Timer f = NewTimer(Millisecond);
-  Sleep(20 * Millisecond); // fired: its time waits in C
+  while (f.C.Len() == 0) // fired: its time waits in C
+    Sleep(Millisecond);
   EXPECT_FALSE(f.Reset(40 * Millisecond));
   EXPECT_EQ(Select(OnRecv(f.C), OnDefault()), 1); // Reset dropped the old time
   Time start = Now();
@@ -51,10 +52,10 @@ TEST(TimerTest, AfterFuncRunsOnATaskAndStopPreventsIt) {
     ran.Add(1);
     done.Send({});
   });
-  Timer stopped = AfterFunc(5 * Millisecond, [&] { ran.Add(10); });
+  Timer stopped = AfterFunc(30 * Millisecond, [&] { ran.Add(10); });
   EXPECT_TRUE(stopped.Stop());
   done.Recv();
-  Sleep(20 * Millisecond);
+  Sleep(50 * Millisecond);
   EXPECT_EQ(ran.Load(), 1);
   EXPECT_FALSE(stopped.C);
 }

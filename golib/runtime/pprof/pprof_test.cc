@@ -1,10 +1,10 @@
 // A CPU profile of a busy loop names the loop's function, in the folded-stack format.
 #include "golib/bytes/bytes.h"
 #include "golib/runtime/pprof/pprof.h"
-#include "golib/time/time.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <sstream>
 #include <string>
 
@@ -24,10 +24,17 @@ constexpr bool under_thread_sanitizer = false;
 
 volatile uint64_t sink;
 
-[[gnu::noinline]] void spin_for_profile(time::Duration d) {
-  time::Time start = time::Now();
+int64_t thread_cpu_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000000000ll + ts.tv_nsec;
+}
+
+// Spins for ms of this thread's processor time (not wall time: the machine may be busy).
+[[gnu::noinline]] void spin_for_profile(int ms) {
+  int64_t end = thread_cpu_ns() + ms * 1000000ll;
   uint64_t x = 1;
-  while (time::Since(start) < d)
+  while (thread_cpu_ns() < end)
     for (int i = 0; i < 10000; ++i)
       x = x * 6364136223846793005ull + 1442695040888963407ull;
   sink = x;
@@ -38,7 +45,7 @@ TEST(CPUProfileTest, NamesTheBusyFunction) {
   ASSERT_EQ(StartCPUProfile(out), nullptr);
   bytes::Buffer other;
   EXPECT_EQ(StartCPUProfile(other).Error(), "cpu profiling already in use");
-  spin_for_profile(400 * time::Millisecond);
+  spin_for_profile(300);
   ASSERT_EQ(StopCPUProfile(), nullptr);
   EXPECT_EQ(other.Len(), 0u);
 
