@@ -23,10 +23,6 @@ struct trace {
   int frames = 0;
 };
 
-void append_piece(const char* piece, size_t length, void* opaque) {
-  static_cast<std::string*>(opaque)->append(piece, length);
-}
-
 int add_frame(void* data, uintptr_t pc, const char* filename, int lineno, const char* function) {
   auto* t = static_cast<trace*>(data);
   if (!filename && !function)
@@ -34,15 +30,7 @@ int add_frame(void* data, uintptr_t pc, const char* filename, int lineno, const 
   if (t->frames >= max_frames)
     return 1;
   ++t->frames;
-  std::string name;
-  if (function) {
-    if (!demangle::demangle_with_callback(function, demangle::backtrace_options, append_piece,
-                                          &name) ||
-        name.empty())
-      name = function;
-  } else {
-    name = "???";
-  }
+  std::string name = function ? demangled_name(function) : "???";
   t->text += name;
   t->text += "\n\t";
   t->text += filename ? filename : "???";
@@ -81,6 +69,17 @@ std::string stack(int skip) {
 }
 
 } // namespace
+
+std::string demangled_name(const char* symbol) {
+  std::string name;
+  auto append_piece = [](const char* piece, size_t length, void* opaque) {
+    static_cast<std::string*>(opaque)->append(piece, length);
+  };
+  if (!demangle::demangle_with_callback(symbol, demangle::backtrace_options, append_piece, &name) ||
+      name.empty())
+    name = symbol;
+  return name;
+}
 
 backtrace::backtrace_state* shared_backtrace_state() {
   static backtrace::backtrace_state* state =

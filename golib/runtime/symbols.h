@@ -4,9 +4,14 @@
 
 #include "libutil/backtrace/state.h"
 
+#include <string>
+
 namespace golib::runtime {
 
 // Null when the state could not be created.
 backtrace::backtrace_state* shared_backtrace_state();
+
+// The demangled form of a symbol, or the symbol itself when it is not a mangled name.
+std::string demangled_name(const char* symbol);
 
 } // namespace golib::runtime

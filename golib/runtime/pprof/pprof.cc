@@ -10,7 +10,6 @@
 #include "golib/runtime/proc.h"
 #include "golib/runtime/symbols.h"
 #include "golib/time/sleep.h"
-#include "libutil/demangle/demangle.h"
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -169,20 +168,10 @@ void set_timer(int per_second) {
   setitimer(ITIMER_PROF, &v, nullptr);
 }
 
-// Function names of one address, outermost first (an inlined call after its caller).
-struct frame_names {
-  std::vector<std::string> names;
-};
-
-void append_piece(const char* piece, size_t length, void* opaque) {
-  static_cast<std::string*>(opaque)->append(piece, length);
-}
+using frame_names = std::vector<std::string>;
 
 std::string readable(const char* symbol) {
-  std::string name;
-  if (!demangle::demangle_with_callback(symbol, demangle::backtrace_options, append_piece, &name) ||
-      name.empty())
-    name = symbol;
+  std::string name = runtime::demangled_name(symbol);
   // The folded format separates frames with ';' and ends lines with a count.
   for (char& c : name)
     if (c == ';' || c == '\n')
@@ -192,40 +181,41 @@ std::string readable(const char* symbol) {
 
 int add_name(void* data, uintptr_t, const char*, int, const char* function) {
   if (function)
-    static_cast<frame_names*>(data)->names.push_back(readable(function));
+    static_cast<frame_names*>(data)->push_back(readable(function));
   return 0;
 }
 
 void add_symbol(void* data, uintptr_t, const char* symname, uintptr_t, uintptr_t) {
   if (symname)
-    static_cast<frame_names*>(data)->names.push_back(readable(symname));
+    static_cast<frame_names*>(data)->push_back(readable(symname));
 }
 
 void ignore_error(void*, const char*, int) {}
 
-std::vector<std::string> names_of(uintptr_t pc) {
+// Function names of one address, outermost first (an inlined call after its caller).
+frame_names names_of(uintptr_t pc) {
   frame_names f;
   if (backtrace::backtrace_state* state = runtime::shared_backtrace_state()) {
     backtrace::describe_pc(state, pc, add_name, ignore_error, &f);
-    if (f.names.empty())
+    if (f.empty())
       backtrace::describe_symbol(state, pc, add_symbol, ignore_error, &f);
   }
   Dl_info info;
-  if (f.names.empty() && dladdr(reinterpret_cast<void*>(pc), &info)) {
+  if (f.empty() && dladdr(reinterpret_cast<void*>(pc), &info)) {
     // Libraries without a symbol table still have their dynamic symbols.
     if (info.dli_sname)
-      f.names.push_back(readable(info.dli_sname));
+      f.push_back(readable(info.dli_sname));
     else if (info.dli_fname) {
       const char* slash = std::strrchr(info.dli_fname, '/');
-      f.names.push_back(
+      f.push_back(
           fmt::Sprintf("%s+%#x", slash ? slash + 1 : info.dli_fname,
                        static_cast<uint64_t>(pc - reinterpret_cast<uintptr_t>(info.dli_fbase))));
     }
   }
-  if (f.names.empty())
-    f.names.push_back(fmt::Sprintf("%#x", static_cast<uint64_t>(pc)));
-  std::reverse(f.names.begin(), f.names.end());
-  return f.names;
+  if (f.empty())
+    f.push_back(fmt::Sprintf("%#x", static_cast<uint64_t>(pc)));
+  std::reverse(f.begin(), f.end());
+  return f;
 }
 
 std::string folded(const profiler& p) {
