@@ -65,8 +65,8 @@ void run_timers() {
       continue;
     }
     auto first = t.due.begin();
-    if (first->first > clock::now()) {
-      t.cv.wait_until(hold, first->first);
+    if (clock::time_point when = first->first; when > clock::now()) {
+      t.cv.wait_until(hold, when); // a copy: Stop may erase the entry meanwhile
       continue;
     }
     std::shared_ptr<detail::timer_state> s = std::move(first->second);
