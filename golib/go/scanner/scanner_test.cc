@@ -1,0 +1,248 @@
+// The scanner over token tables, automatic semicolons, errors, the error list, and every
+// Go file of the third-party corpus.
+#include "golib/go/scanner/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace golib::scanner {
+namespace {
+
+using token::Token;
+
+struct Run {
+  std::vector<std::string> tokens; // "TOK lit" or "TOK" without a literal
+  std::vector<std::string> errors; // "line:column: message"
+};
+
+Run ScanAll(std::string_view src, unsigned mode = ScanComments) {
+  token::FileSet fset;
+  token::File* f = fset.AddFile("", -1, static_cast<int>(src.size()));
+  Run run;
+  Scanner s;
+  s.Init(
+      f, src,
+      [&run](const token::Position& p, const std::string& msg) {
+        run.errors.push_back(p.String() + ": " + msg);
+      },
+      mode);
+  for (int guard = 0; guard < 10000; ++guard) {
+    auto t = s.Scan();
+    if (t.tok == Token::EOF_)
+      break;
+    std::string text = token::String(t.tok);
+    if (!t.lit.empty())
+      text += " " + t.lit;
+    run.tokens.push_back(text);
+  }
+  return run;
+}
+
+using list = std::vector<std::string>;
+
+TEST(ScannerTest, TokensAndLiterals) {
+  struct Case {
+    std::string src;
+    list tokens;
+  };
+  const Case cases[] = {
+      {"x _y \xc3\xa4\xc3\xb6 \xcf\x80\xd9\xa3",
+       {"IDENT x", "IDENT _y", "IDENT \xc3\xa4\xc3\xb6", "IDENT \xcf\x80\xd9\xa3", "; \n"}},
+      {"break func go chan", {"break break", "func func", "go go", "chan chan"}},
+      {"0 1_000 0x_fF 0o17 0O7 0b1_0 017 0.5 .5 1. 1e9 1E-9 0x1p-2 0X.8p1 1_2.3_4e5_6 1i 0i 0x1Fi "
+       "0.5i 089i 089.5",
+       {"INT 0",        "INT 1_000",    "INT 0x_fF",         "INT 0o17", "INT 0O7",   "INT 0b1_0",
+        "INT 017",      "FLOAT 0.5",    "FLOAT .5",          "FLOAT 1.", "FLOAT 1e9", "FLOAT 1E-9",
+        "FLOAT 0x1p-2", "FLOAT 0X.8p1", "FLOAT 1_2.3_4e5_6", "IMAG 1i",  "IMAG 0i",   "IMAG 0x1Fi",
+        "IMAG 0.5i",    "IMAG 089i",    "FLOAT 089.5",       "; \n"}},
+      {R"('a' '\n' '\'' '\x41' '\101' '\u00e4' '\U0001F600' '\\' 'ä')",
+       {"CHAR 'a'", R"(CHAR '\n')", R"(CHAR '\'')", R"(CHAR '\x41')", R"(CHAR '\101')",
+        R"(CHAR '\u00e4')", R"(CHAR '\U0001F600')", R"(CHAR '\\')", "CHAR 'ä'", "; \n"}},
+      {"\"a\\\"b\\t\" `raw\\n\nline` \"\"",
+       {"STRING \"a\\\"b\\t\"", "STRING `raw\\n\nline`", "STRING \"\"", "; \n"}},
+      {"`a\r\nb`", {"STRING `a\nb`", "; \n"}},
+      {"+ += ++ - -= -- * *= / /= % %= & &= && &^ &^= | |= || ^ ^= << <<= >> >>= < <= > >= <- == = "
+       "! != := : ... . , ; ( ) [ ] { } ~",
+       {"+",  "+=",  "++", "-",  "-=",  "--", "*",  "*=", "/", "/=", "%",  "%=",
+        "&",  "&=",  "&&", "&^", "&^=", "|",  "|=", "||", "^", "^=", "<<", "<<=",
+        ">>", ">>=", "<",  "<=", ">",   ">=", "<-", "==", "=", "!",  "!=", ":=",
+        ":",  "...", ".",  ",",  "; ;", "(",  ")",  "[",  "]", "{",  "}",  "~"}},
+      {"a..b", {"IDENT a", ".", ".", "IDENT b", "; \n"}},
+      {"// c\r\n/* a\r\nb */x", {"COMMENT // c", "COMMENT /* a\nb */", "IDENT x", "; \n"}},
+      {"\xef\xbb\xbfpackage p", {"package package", "IDENT p", "; \n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.src);
+    auto run = ScanAll(c.src);
+    EXPECT_EQ(run.tokens, c.tokens);
+    EXPECT_EQ(run.errors, list{});
+  }
+}
+
+TEST(ScannerTest, AutomaticSemicolons) {
+  struct Case {
+    std::string src;
+    list tokens;
+  };
+  const Case cases[] = {
+      {"x\ny", {"IDENT x", "; \n", "IDENT y", "; \n"}},
+      {"x +\ny", {"IDENT x", "+", "IDENT y", "; \n"}},
+      {"return\nbreak\ncontinue\nfallthrough\n",
+       {"return return", "; \n", "break break", "; \n", "continue continue", "; \n",
+        "fallthrough fallthrough", "; \n"}},
+      {"f()\na[1]\n}\ni++\nj--\n1\n'a'\n\"s\"\n`r`\n", {"IDENT f", "(",
+                                                        ")",       "; \n",
+                                                        "IDENT a", "[",
+                                                        "INT 1",   "]",
+                                                        "; \n",    "}",
+                                                        "; \n",    "IDENT i",
+                                                        "++",      "; \n",
+                                                        "IDENT j", "--",
+                                                        "; \n",    "INT 1",
+                                                        "; \n",    "CHAR 'a'",
+                                                        "; \n",    "STRING \"s\"",
+                                                        "; \n",    "STRING `r`",
+                                                        "; \n"}},
+      {"x // c\ny", {"IDENT x", "; \n", "COMMENT // c", "IDENT y", "; \n"}},
+      {"x /* c */ y", {"IDENT x", "COMMENT /* c */", "IDENT y", "; \n"}},
+      {"x /* c */ // d\n", {"IDENT x", "; \n", "COMMENT /* c */", "COMMENT // d"}},
+      {"x /* c\n */ y", {"IDENT x", "; \n", "COMMENT /* c\n */", "IDENT y", "; \n"}},
+      {"x /* c */ /* d */\ny",
+       {"IDENT x", "; \n", "COMMENT /* c */", "COMMENT /* d */", "IDENT y", "; \n"}},
+      {"x /* c */", {"IDENT x", "; \n", "COMMENT /* c */"}},
+      {"x;", {"IDENT x", "; ;"}},
+      {"{\n}", {"{", "}", "; \n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(ScanAll(c.src).tokens, c.tokens);
+  }
+  // Without comments the semicolon still comes, and comments vanish.
+  EXPECT_EQ(ScanAll("x // c\ny", 0).tokens, (list{"IDENT x", "; \n", "IDENT y", "; \n"}));
+  EXPECT_EQ(ScanAll("x /* c */ y", 0).tokens, (list{"IDENT x", "IDENT y", "; \n"}));
+  EXPECT_EQ(ScanAll("x\ny", DontInsertSemis).tokens, (list{"IDENT x", "IDENT y"}));
+}
+
+TEST(ScannerTest, Errors) {
+  struct Case {
+    std::string src;
+    list errors;
+  };
+  const Case cases[] = {
+      {"@", {"1:1: illegal character U+0040 '@'"}},
+      {std::string("a\0", 2), {"1:2: illegal character NUL"}},
+      {"a\xff", {"1:2: illegal UTF-8 encoding"}},
+      {"a\xef\xbb\xbf", {"1:2: invalid BOM in the middle of the file"}},
+      {"/* x", {"1:1: comment not terminated"}},
+      {"'a", {"1:1: rune literal not terminated"}},
+      {"''", {"1:1: illegal rune literal"}},
+      {"'ab'", {"1:1: illegal rune literal"}},
+      {"\"ab\nc\"", {"1:1: string literal not terminated", "2:2: string literal not terminated"}},
+      {"`ab", {"1:1: raw string literal not terminated"}},
+      {R"("\q")", {"1:2: unknown escape sequence"}},
+      {R"("\x4g")", {"1:5: illegal character U+0067 'g' in escape sequence"}},
+      {R"('\ud800')", {"1:2: escape is invalid Unicode code point U+D800"}},
+      {R"('\U00110000')", {"1:2: escape is invalid Unicode code point U+110000"}},
+      {R"('\400')", {"1:2: escape is invalid Unicode code point U+0100 'Ā'"}},
+      {"'\\", {"1:2: escape sequence not terminated"}},
+      {"08", {"1:2: invalid digit '8' in octal literal"}},
+      {"0b12", {"1:4: invalid digit '2' in binary literal"}},
+      {"0x", {"1:3: hexadecimal literal has no digits"}},
+      {"0b_", {"1:4: binary literal has no digits", "1:3: '_' must separate successive digits"}},
+      {"0o1.2", {"1:4: invalid radix point in octal literal"}},
+      {"0x1.8", {"1:6: hexadecimal mantissa requires a 'p' exponent"}},
+      {"0x1e", {}},
+      {"0b1e2", {"1:4: 'e' exponent requires decimal mantissa"}},
+      {"1p2", {"1:2: 'p' exponent requires hexadecimal mantissa"}},
+      {"1e+", {"1:4: exponent has no digits"}},
+      {"1__0", {"1:3: '_' must separate successive digits"}},
+      {"1_", {"1:2: '_' must separate successive digits"}},
+      {"0x_1_", {"1:5: '_' must separate successive digits"}},
+      {"1_.5", {"1:2: '_' must separate successive digits"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.src);
+    EXPECT_EQ(ScanAll(c.src).errors, c.errors);
+  }
+}
+
+TEST(ScannerTest, ErrorList) {
+  ErrorList list;
+  EXPECT_EQ(list.Text(), "no errors");
+  EXPECT_FALSE(list.Err());
+  list.Add({"b.go", 0, 2, 1}, "late");
+  list.Add({"a.go", 0, 3, 4}, "second");
+  list.Add({"a.go", 0, 3, 2}, "first");
+  list.Add({"a.go", 0, 1, 9}, "early");
+  list.Sort();
+  EXPECT_EQ(list.Errors()[0].Text(), "a.go:1:9: early");
+  EXPECT_EQ(list.Errors()[1].Text(), "a.go:3:2: first");
+  EXPECT_EQ(list.Text(), "a.go:1:9: early (and 3 more errors)");
+  list.RemoveMultiples();
+  ASSERT_EQ(list.Len(), 3);
+  std::ostringstream out;
+  PrintError(out, list.Err());
+  EXPECT_EQ(out.str(), "a.go:1:9: early\na.go:3:2: first\nb.go:2:1: late\n");
+  EXPECT_EQ(Error({{}, "bare"}).Text(), "bare");
+
+  // Twenty errors on twenty lines: ten kept by default, and all of them when asked.
+  for (bool all : {false, true}) {
+    ErrorList limited;
+    bool going = true;
+    for (int line = 1; line <= 20 && going; ++line) {
+      going = limited.AddLimited({"e.go", 0, line, 1}, "bad", all);
+      going = going && limited.AddLimited({"e.go", 0, line, 5}, "again", all);
+    }
+    EXPECT_EQ(limited.Len(), all ? 40 : 10);
+    EXPECT_FALSE(going && !all);
+  }
+}
+
+TEST(ScannerTest, PositionsAndLineTable) {
+  std::string_view src = "a\n  bb\n\n\tc";
+  token::FileSet fset;
+  token::File* f = fset.AddFile("p.go", -1, static_cast<int>(src.size()));
+  Scanner s;
+  s.Init(f, src, nullptr, DontInsertSemis);
+  list got;
+  for (auto t = s.Scan(); t.tok != Token::EOF_; t = s.Scan())
+    got.push_back(fset.PositionOf(t.pos).String());
+  EXPECT_EQ(got, (list{"p.go:1:1", "p.go:2:3", "p.go:4:2"}));
+  EXPECT_EQ(f->Lines(), (std::vector<int>{0, 2, 7, 8}));
+}
+
+// Every Go file of the installed third-party corpus scans without an error.
+TEST(ScannerTest, Corpus) {
+  namespace fs = std::filesystem;
+  const fs::path root = "/usr/share/gocode/src";
+  if (!fs::is_directory(root))
+    GTEST_SKIP() << "the Go corpus is not installed under " << root << " (scripts/install-deps)";
+  int files = 0;
+  for (const auto& entry :
+       fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".go")
+      continue;
+    if (entry.path().string().find("/testdata/") != std::string::npos)
+      continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    token::FileSet fset;
+    token::File* f = fset.AddFile(entry.path().string(), -1, static_cast<int>(src.size()));
+    ErrorList errors;
+    Scanner s;
+    s.Init(
+        f, src, [&errors](const token::Position& p, const std::string& m) { errors.Add(p, m); },
+        ScanComments);
+    while (s.Scan().tok != Token::EOF_) {
+    }
+    EXPECT_EQ(errors.Len(), 0) << errors.Text();
+    ++files;
+  }
+  EXPECT_GT(files, 100);
+}
+
+} // namespace
+} // namespace golib::scanner

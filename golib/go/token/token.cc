@@ -1,0 +1,319 @@
+// Token names and classes, positions, files and file sets.
+#include "golib/go/token/token.h"
+
+#include "golib/unicode/unicode.h"
+#include "golib/unicode/utf8/utf8.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+namespace golib::token {
+namespace {
+
+constexpr std::array<std::string_view, kTokenCount> kNames = [] {
+  std::array<std::string_view, kTokenCount> n{};
+  auto set = [&n](Token t, std::string_view s) { n[static_cast<int>(t)] = s; };
+  set(Token::ILLEGAL, "ILLEGAL");
+  set(Token::EOF_, "EOF");
+  set(Token::COMMENT, "COMMENT");
+  set(Token::IDENT, "IDENT");
+  set(Token::INT, "INT");
+  set(Token::FLOAT, "FLOAT");
+  set(Token::IMAG, "IMAG");
+  set(Token::CHAR, "CHAR");
+  set(Token::STRING, "STRING");
+  set(Token::ADD, "+");
+  set(Token::SUB, "-");
+  set(Token::MUL, "*");
+  set(Token::QUO, "/");
+  set(Token::REM, "%");
+  set(Token::AND, "&");
+  set(Token::OR, "|");
+  set(Token::XOR, "^");
+  set(Token::SHL, "<<");
+  set(Token::SHR, ">>");
+  set(Token::AND_NOT, "&^");
+  set(Token::ADD_ASSIGN, "+=");
+  set(Token::SUB_ASSIGN, "-=");
+  set(Token::MUL_ASSIGN, "*=");
+  set(Token::QUO_ASSIGN, "/=");
+  set(Token::REM_ASSIGN, "%=");
+  set(Token::AND_ASSIGN, "&=");
+  set(Token::OR_ASSIGN, "|=");
+  set(Token::XOR_ASSIGN, "^=");
+  set(Token::SHL_ASSIGN, "<<=");
+  set(Token::SHR_ASSIGN, ">>=");
+  set(Token::AND_NOT_ASSIGN, "&^=");
+  set(Token::LAND, "&&");
+  set(Token::LOR, "||");
+  set(Token::ARROW, "<-");
+  set(Token::INC, "++");
+  set(Token::DEC, "--");
+  set(Token::EQL, "==");
+  set(Token::LSS, "<");
+  set(Token::GTR, ">");
+  set(Token::ASSIGN, "=");
+  set(Token::NOT, "!");
+  set(Token::NEQ, "!=");
+  set(Token::LEQ, "<=");
+  set(Token::GEQ, ">=");
+  set(Token::DEFINE, ":=");
+  set(Token::ELLIPSIS, "...");
+  set(Token::LPAREN, "(");
+  set(Token::LBRACK, "[");
+  set(Token::LBRACE, "{");
+  set(Token::COMMA, ",");
+  set(Token::PERIOD, ".");
+  set(Token::RPAREN, ")");
+  set(Token::RBRACK, "]");
+  set(Token::RBRACE, "}");
+  set(Token::SEMICOLON, ";");
+  set(Token::COLON, ":");
+  set(Token::TILDE, "~");
+  set(Token::BREAK, "break");
+  set(Token::CASE, "case");
+  set(Token::CHAN, "chan");
+  set(Token::CONST, "const");
+  set(Token::CONTINUE, "continue");
+  set(Token::DEFAULT, "default");
+  set(Token::DEFER, "defer");
+  set(Token::ELSE, "else");
+  set(Token::FALLTHROUGH, "fallthrough");
+  set(Token::FOR, "for");
+  set(Token::FUNC, "func");
+  set(Token::GO, "go");
+  set(Token::GOTO, "goto");
+  set(Token::IF, "if");
+  set(Token::IMPORT, "import");
+  set(Token::INTERFACE, "interface");
+  set(Token::MAP, "map");
+  set(Token::PACKAGE, "package");
+  set(Token::RANGE, "range");
+  set(Token::RETURN, "return");
+  set(Token::SELECT, "select");
+  set(Token::STRUCT, "struct");
+  set(Token::SWITCH, "switch");
+  set(Token::TYPE, "type");
+  set(Token::VAR, "var");
+  return n;
+}();
+
+const std::unordered_map<std::string_view, Token>& Keywords() {
+  static const auto* table = [] {
+    auto* m = new std::unordered_map<std::string_view, Token>;
+    for (int i = static_cast<int>(Token::keyword_beg) + 1; i < static_cast<int>(Token::keyword_end);
+         ++i)
+      m->emplace(kNames[i], static_cast<Token>(i));
+    return m;
+  }();
+  return *table;
+}
+
+bool Between(Token t, Token lo, Token hi) {
+  return static_cast<int>(lo) < static_cast<int>(t) && static_cast<int>(t) < static_cast<int>(hi);
+}
+
+} // namespace
+
+std::string String(Token t) {
+  int i = static_cast<int>(t);
+  if (i >= 0 && i < kTokenCount && !kNames[i].empty())
+    return std::string(kNames[i]);
+  return "token(" + std::to_string(i) + ")";
+}
+
+int Precedence(Token t) {
+  switch (t) {
+  case Token::LOR:
+    return 1;
+  case Token::LAND:
+    return 2;
+  case Token::EQL:
+  case Token::NEQ:
+  case Token::LSS:
+  case Token::LEQ:
+  case Token::GTR:
+  case Token::GEQ:
+    return 3;
+  case Token::ADD:
+  case Token::SUB:
+  case Token::OR:
+  case Token::XOR:
+    return 4;
+  case Token::MUL:
+  case Token::QUO:
+  case Token::REM:
+  case Token::SHL:
+  case Token::SHR:
+  case Token::AND:
+  case Token::AND_NOT:
+    return 5;
+  default:
+    return LowestPrec;
+  }
+}
+
+Token Lookup(std::string_view ident) {
+  const auto& k = Keywords();
+  auto it = k.find(ident);
+  return it == k.end() ? Token::IDENT : it->second;
+}
+
+bool IsLiteral(Token t) {
+  return Between(t, Token::literal_beg, Token::literal_end);
+}
+bool IsOperator(Token t) {
+  return Between(t, Token::operator_beg, Token::operator_end);
+}
+bool IsKeyword(Token t) {
+  return Between(t, Token::keyword_beg, Token::keyword_end);
+}
+bool IsKeyword(std::string_view name) {
+  return Keywords().contains(name);
+}
+
+bool IsIdentifier(std::string_view name) {
+  if (name.empty() || IsKeyword(name))
+    return false;
+  for (size_t i = 0; i < name.size();) {
+    auto [r, size] = utf8::DecodeRuneInString(name.substr(i));
+    bool letter = r == '_' || unicode::IsLetter(r);
+    if (!letter && (i == 0 || !unicode::IsDigit(r)))
+      return false;
+    if (r == utf8::RuneError && size == 1)
+      return false;
+    i += size;
+  }
+  return true;
+}
+
+bool IsExported(std::string_view name) {
+  auto [r, size] = utf8::DecodeRuneInString(name);
+  return size > 0 && unicode::IsUpper(r);
+}
+
+std::string Position::String() const {
+  std::string s = Filename;
+  if (IsValid()) {
+    if (!s.empty())
+      s += ':';
+    s += std::to_string(Line);
+    if (Column != 0)
+      s += ':' + std::to_string(Column);
+  }
+  return s.empty() ? "-" : s;
+}
+
+int File::LineCount() const {
+  std::lock_guard lock(mu_);
+  return static_cast<int>(lines_.size());
+}
+
+void File::AddLine(int offset) {
+  std::lock_guard lock(mu_);
+  if (offset > lines_.back() && offset < size_)
+    lines_.push_back(offset);
+}
+
+bool File::SetLines(std::vector<int> lines) {
+  if (lines.empty() || lines[0] != 0)
+    return false;
+  for (size_t i = 0; i < lines.size(); ++i)
+    if ((i > 0 && lines[i] <= lines[i - 1]) || lines[i] >= std::max(size_, 1))
+      return false;
+  std::lock_guard lock(mu_);
+  lines_ = std::move(lines);
+  return true;
+}
+
+void File::SetLinesForContent(std::string_view content) {
+  std::vector<int> lines{0};
+  for (size_t i = 0; i < content.size(); ++i)
+    if (content[i] == '\n' && static_cast<int>(i) + 1 < size_)
+      lines.push_back(static_cast<int>(i) + 1);
+  std::lock_guard lock(mu_);
+  lines_ = std::move(lines);
+}
+
+std::vector<int> File::Lines() const {
+  std::lock_guard lock(mu_);
+  return lines_;
+}
+
+int File::LineStart(int line) const {
+  std::lock_guard lock(mu_);
+  if (line < 1 || line > static_cast<int>(lines_.size()))
+    return -1;
+  return lines_[line - 1];
+}
+
+Pos File::GetPos(int offset) const {
+  return base_ + std::clamp(offset, 0, size_);
+}
+
+int File::Offset(Pos p) const {
+  return std::clamp(p - base_, 0, size_);
+}
+
+int File::Line(Pos p) const {
+  return PositionOf(p).Line;
+}
+
+Position File::PositionOf(Pos p) const {
+  Position pos;
+  if (p == NoPos || p < base_ || p > base_ + size_)
+    return pos;
+  pos.Filename = name_;
+  pos.Offset = p - base_;
+  std::lock_guard lock(mu_);
+  auto it = std::upper_bound(lines_.begin(), lines_.end(), pos.Offset);
+  int index = static_cast<int>(it - lines_.begin()) - 1;
+  pos.Line = index + 1;
+  pos.Column = pos.Offset - lines_[index] + 1;
+  return pos;
+}
+
+int FileSet::Base() const {
+  std::lock_guard lock(mu_);
+  return base_;
+}
+
+File* FileSet::AddFile(std::string filename, int base, int size) {
+  std::lock_guard lock(mu_);
+  if (base < 0)
+    base = base_;
+  // The next base leaves one position past the end, so an end-of-file Pos stays in the file.
+  if (base < base_ || size < 0 || base > INT32_MAX - size - 1)
+    return nullptr;
+  files_.push_back(std::make_unique<File>(std::move(filename), base, size));
+  base_ = base + size + 1;
+  return files_.back().get();
+}
+
+File* FileSet::FileOf(Pos p) const {
+  std::lock_guard lock(mu_);
+  if (p == NoPos)
+    return nullptr;
+  auto it = std::upper_bound(files_.begin(), files_.end(), p,
+                             [](Pos q, const std::unique_ptr<File>& f) { return q < f->Base(); });
+  if (it == files_.begin())
+    return nullptr;
+  File* f = std::prev(it)->get();
+  return p <= f->Base() + f->Size() ? f : nullptr;
+}
+
+Position FileSet::PositionOf(Pos p) const {
+  File* f = FileOf(p);
+  return f ? f->PositionOf(p) : Position{};
+}
+
+std::vector<File*> FileSet::Files() const {
+  std::lock_guard lock(mu_);
+  std::vector<File*> out;
+  for (const auto& f : files_)
+    out.push_back(f.get());
+  return out;
+}
+
+} // namespace golib::token

@@ -1,0 +1,224 @@
+// Go's lexical tokens, source positions and file sets. A Pos is a compact position: a
+// file's base plus an offset within it, 0 meaning no position; a FileSet hands out the
+// bases and resolves a Pos to file name, offset, line and column through each file's
+// table of line starts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace golib::token {
+
+// Token kinds with Go's names (EOF_ because the C library owns EOF).
+enum class Token : uint8_t {
+  ILLEGAL,
+  EOF_,
+  COMMENT,
+
+  literal_beg,
+  IDENT,
+  INT,
+  FLOAT,
+  IMAG,
+  CHAR,
+  STRING,
+  literal_end,
+
+  operator_beg,
+  ADD, // +
+  SUB, // -
+  MUL, // *
+  QUO, // /
+  REM, // %
+
+  AND,     // &
+  OR,      // |
+  XOR,     // ^
+  SHL,     // <<
+  SHR,     // >>
+  AND_NOT, // &^
+
+  ADD_ASSIGN, // +=
+  SUB_ASSIGN, // -=
+  MUL_ASSIGN, // *=
+  QUO_ASSIGN, // /=
+  REM_ASSIGN, // %=
+
+  AND_ASSIGN,     // &=
+  OR_ASSIGN,      // |=
+  XOR_ASSIGN,     // ^=
+  SHL_ASSIGN,     // <<=
+  SHR_ASSIGN,     // >>=
+  AND_NOT_ASSIGN, // &^=
+
+  LAND,  // &&
+  LOR,   // ||
+  ARROW, // <-
+  INC,   // ++
+  DEC,   // --
+
+  EQL,    // ==
+  LSS,    // <
+  GTR,    // >
+  ASSIGN, // =
+  NOT,    // !
+
+  NEQ,      // !=
+  LEQ,      // <=
+  GEQ,      // >=
+  DEFINE,   // :=
+  ELLIPSIS, // ...
+
+  LPAREN, // (
+  LBRACK, // [
+  LBRACE, // {
+  COMMA,  // ,
+  PERIOD, // .
+
+  RPAREN,    // )
+  RBRACK,    // ]
+  RBRACE,    // }
+  SEMICOLON, // ;
+  COLON,     // :
+  TILDE,     // ~
+  operator_end,
+
+  keyword_beg,
+  BREAK,
+  CASE,
+  CHAN,
+  CONST,
+  CONTINUE,
+
+  DEFAULT,
+  DEFER,
+  ELSE,
+  FALLTHROUGH,
+  FOR,
+
+  FUNC,
+  GO,
+  GOTO,
+  IF,
+  IMPORT,
+
+  INTERFACE,
+  MAP,
+  PACKAGE,
+  RANGE,
+  RETURN,
+
+  SELECT,
+  STRUCT,
+  SWITCH,
+  TYPE,
+  VAR,
+  keyword_end,
+};
+
+inline constexpr int kTokenCount = static_cast<int>(Token::keyword_end) + 1;
+
+// The token's text: the operator or keyword itself, else its name ("IDENT", "EOF").
+std::string String(Token t);
+
+// Binary operator precedences, 1 (||) to 5 (* / ...); 0 for other tokens.
+inline constexpr int LowestPrec = 0;
+inline constexpr int UnaryPrec = 6;
+inline constexpr int HighestPrec = 7;
+int Precedence(Token t);
+
+// The keyword token for an identifier text, else IDENT.
+Token Lookup(std::string_view ident);
+
+bool IsLiteral(Token t);
+bool IsOperator(Token t);
+bool IsKeyword(Token t);
+// Whether name is a Go keyword, an identifier, or an exported identifier.
+bool IsKeyword(std::string_view name);
+bool IsIdentifier(std::string_view name);
+bool IsExported(std::string_view name);
+
+// A compact position within a file set; NoPos (0) is no position.
+using Pos = int;
+inline constexpr Pos NoPos = 0;
+inline bool IsValid(Pos p) {
+  return p != NoPos;
+}
+
+// A resolved position. Line and column count from 1; the column counts bytes.
+struct Position {
+  std::string Filename;
+  int Offset = 0;
+  int Line = 0;
+  int Column = 0;
+
+  bool IsValid() const { return Line > 0; }
+  // "file:line:column", "file:line" without a column, "line:column" without a file name,
+  // "file" or "-" for an invalid position.
+  std::string String() const;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+// One source file of a set: its name, base, size and the offsets where lines start.
+class File {
+public:
+  File(std::string name, int base, int size) : name_(std::move(name)), base_(base), size_(size) {}
+
+  const std::string& Name() const { return name_; }
+  int Base() const { return base_; }
+  int Size() const { return size_; }
+  int LineCount() const;
+
+  // Records a line start. Offsets must grow and stay below Size; others are ignored.
+  void AddLine(int offset);
+  // Replaces the line table; false (and no change) unless the offsets start at 0, grow
+  // strictly and stay below Size.
+  bool SetLines(std::vector<int> lines);
+  // Line starts taken from the text: 0 and every offset after a newline.
+  void SetLinesForContent(std::string_view content);
+  std::vector<int> Lines() const;
+  // The offset where a line (from 1) starts; -1 for a line outside the table.
+  int LineStart(int line) const;
+
+  // The Pos of an offset (clamped to 0..Size) and back.
+  Pos GetPos(int offset) const;
+  int Offset(Pos p) const;
+  int Line(Pos p) const;
+  Position PositionOf(Pos p) const;
+
+private:
+  std::string name_;
+  int base_;
+  int size_;
+  mutable std::mutex mu_;
+  std::vector<int> lines_{0};
+};
+
+// A set of files sharing one Pos space. Safe for use from several threads.
+class FileSet {
+public:
+  FileSet() = default;
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+
+  // The base the next file gets.
+  int Base() const;
+  // Adds a file; base -1 takes Base(). The returned file lives as long as the set. A base
+  // below Base() or a negative size gives null.
+  File* AddFile(std::string filename, int base, int size);
+  // The file holding p, or null.
+  File* FileOf(Pos p) const;
+  Position PositionOf(Pos p) const;
+  std::vector<File*> Files() const;
+
+private:
+  mutable std::mutex mu_;
+  int base_ = 1;
+  std::vector<std::unique_ptr<File>> files_;
+};
+
+} // namespace golib::token
