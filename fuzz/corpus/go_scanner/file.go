@@ -1,0 +1,6 @@
+package p
+
+import "fmt"
+
+func F[T ~int | ~string](x T) T { /* c */ return x }
+// end
