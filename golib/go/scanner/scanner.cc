@@ -200,7 +200,6 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   ch_ = ' ';
   offset_ = 0;
   rd_offset_ = 0;
-  line_offset_ = 0;
   insert_semi_ = false;
   error_count_ = 0;
   Next();
@@ -217,18 +216,14 @@ void Scanner::Fail(int offset, const std::string& msg) {
 void Scanner::Next() {
   if (rd_offset_ >= static_cast<int>(src_.size())) {
     offset_ = static_cast<int>(src_.size());
-    if (ch_ == '\n') {
-      line_offset_ = offset_;
+    if (ch_ == '\n')
       file_->AddLine(offset_);
-    }
     ch_ = kEnd;
     return;
   }
   offset_ = rd_offset_;
-  if (ch_ == '\n') {
-    line_offset_ = offset_;
+  if (ch_ == '\n')
     file_->AddLine(offset_);
-  }
   char32_t r = static_cast<unsigned char>(src_[rd_offset_]);
   int width = 1;
   if (r == 0) {
@@ -290,7 +285,7 @@ std::string Scanner::ScanComment() {
 bool Scanner::FindLineEnd() {
   // Looks past the comments that start here: true when a newline or the end of the text
   // comes before the next token. The scanner's state is restored afterwards.
-  auto saved = std::make_tuple(ch_, offset_, rd_offset_, line_offset_);
+  auto saved = std::make_tuple(ch_, offset_, rd_offset_);
   auto saved_errors = error_count_;
   ErrorHandler handler = std::move(err_);
   err_ = nullptr; // errors are reported when the comments are scanned for real
@@ -329,7 +324,7 @@ bool Scanner::FindLineEnd() {
   }
   err_ = std::move(handler);
   error_count_ = saved_errors;
-  std::tie(ch_, offset_, rd_offset_, line_offset_) = saved;
+  std::tie(ch_, offset_, rd_offset_) = saved;
   return found;
 }
 

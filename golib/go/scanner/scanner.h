@@ -102,7 +102,6 @@ private:
   char32_t ch_ = 0;   // current character, -1 (as char32_t) at the end
   int offset_ = 0;    // offset of ch_
   int rd_offset_ = 0; // offset after ch_
-  int line_offset_ = 0;
   bool insert_semi_ = false;
   int error_count_ = 0;
 };
