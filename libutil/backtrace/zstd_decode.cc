@@ -495,12 +495,17 @@ struct huffman_stream {
   unsigned char* out;
   unsigned char* end;
 
-  // Four symbols can be taken without checks after a reload.
-  bool roomy() const { return end - out >= 4 && reader.position - reader.start >= 8; }
-  __attribute__((always_inline)) void take_four(const uint16_t* table, unsigned bits) {
+  // After a reload at least 57 bits stand in the window, enough for this many symbols.
+  static constexpr int run = 5;
+  static_assert(run * huffman_max_bits <= 57, "a run fits in the window");
+  // A run of symbols can be taken without checks after a reload.
+  bool roomy() const { return end - out >= run && reader.position - reader.start >= 8; }
+  __attribute__((always_inline)) void take_run(const uint16_t* table, unsigned bits) {
     reader.reload();
-    for (int i = 0; i < 4; ++i) {
-      uint16_t entry = table[reader.peek(bits)];
+    // Codes have at least one bit, so one shift each way finds the next.
+    unsigned shift = 64 - bits;
+    for (int i = 0; i < run; ++i) {
+      uint16_t entry = table[(reader.window << (reader.consumed & 63)) >> shift];
       reader.consumed += entry & 0xFF;
       *out++ = static_cast<unsigned char>(entry >> 8);
     }
@@ -535,14 +540,14 @@ bool decode_huffman_streams(const unsigned char* const* streams, const size_t* s
   }
   if (count == 4) {
     while (s[0].roomy() && s[1].roomy() && s[2].roomy() && s[3].roomy()) {
-      s[0].take_four(table, bits);
-      s[1].take_four(table, bits);
-      s[2].take_four(table, bits);
-      s[3].take_four(table, bits);
+      s[0].take_run(table, bits);
+      s[1].take_run(table, bits);
+      s[2].take_run(table, bits);
+      s[3].take_run(table, bits);
     }
   } else {
     while (s[0].roomy())
-      s[0].take_four(table, bits);
+      s[0].take_run(table, bits);
   }
   for (int i = 0; i < count; ++i)
     if (!s[i].finish(table, bits))
@@ -709,6 +714,121 @@ __attribute__((always_inline)) inline void copy_literals(unsigned char* out,
     memmove(out, from, length);
 }
 
+// The sequence section of a block being decoded: the bit stream, the three field tables
+// with their states, and the repeated offsets.
+struct sequence_reader {
+  backward_reader reader;
+  const fse_entry* ll_table;
+  const fse_entry* of_table;
+  const fse_entry* ml_table;
+  unsigned ll_state, of_state, ml_state;
+  unsigned state_bits; // the most the three state updates can read together
+  size_t repeat[3];
+
+  struct sequence {
+    size_t literal_length, match_length, offset;
+  };
+
+  // Decodes the next sequence; more tells whether the states move on to another one. When
+  // the window holds every bit the sequence can need, no reload happens in between.
+  __attribute__((always_inline)) sequence next(bool more) {
+    reader.reload();
+    const fse_entry ll = ll_table[ll_state];
+    const fse_entry of = of_table[of_state];
+    const fse_entry ml = ml_table[ml_state];
+    bool roomy = reader.consumed + of.extra_bits + ml.extra_bits + ll.extra_bits + state_bits <= 64;
+    size_t offset_value = of.baseline + static_cast<size_t>(reader.read(of.extra_bits));
+    if (!roomy)
+      reader.reload();
+    size_t match_length = ml.baseline + static_cast<size_t>(reader.read(ml.extra_bits));
+    size_t literal_length = ll.baseline + static_cast<size_t>(reader.read(ll.extra_bits));
+    if (more) {
+      if (!roomy)
+        reader.reload();
+      ll_state = ll.next_base + static_cast<unsigned>(reader.read(ll.state_bits));
+      ml_state = ml.next_base + static_cast<unsigned>(reader.read(ml.state_bits));
+      of_state = of.next_base + static_cast<unsigned>(reader.read(of.state_bits));
+    }
+
+    size_t offset;
+    if (offset_value > 3) {
+      offset = offset_value - 3;
+      repeat[2] = repeat[1];
+      repeat[1] = repeat[0];
+      repeat[0] = offset;
+    } else {
+      size_t index = offset_value - 1 + (literal_length == 0 ? 1 : 0);
+      if (index == 0) {
+        offset = repeat[0];
+      } else {
+        offset = index == 3 ? repeat[0] - 1 : repeat[index];
+        if (index >= 2)
+          repeat[2] = repeat[1];
+        repeat[1] = repeat[0];
+        repeat[0] = offset;
+      }
+    }
+    return {literal_length, match_length, offset};
+  }
+};
+
+// Decodes and carries out count sequences. With in_tail the literals sit at the tail of the
+// output's free space, else in the input (up to input_end). On success *out and *literals
+// have moved past what the sequences wrote and took.
+template <bool in_tail>
+bool run_sequences(sequence_reader* decoder_io, size_t count, unsigned char* output,
+                   size_t output_size, size_t* out_io, const unsigned char** literals_io,
+                   const unsigned char* literal_end, const unsigned char* input_end) {
+  sequence_reader decoder = *decoder_io; // kept in registers
+  size_t out = *out_io;
+  const unsigned char* literals = *literals_io;
+  auto carry_out = [&](const sequence_reader::sequence& q) __attribute__((always_inline)) {
+    // Literals kept in the tail move forward: output never passes the first unused one,
+    // so a valid block always fits and a corrupt one cannot overwrite them.
+    if (q.literal_length > static_cast<size_t>(literal_end - literals) ||
+        (!in_tail && q.literal_length > output_size - out))
+      return false;
+    // In the tail, writing must stop at the literals themselves.
+    copy_literals(output + out, literals, q.literal_length,
+                  in_tail ? output + output_size : input_end,
+                  in_tail ? literals : output + output_size);
+    literals += q.literal_length;
+    out += q.literal_length;
+    size_t limit = in_tail ? static_cast<size_t>(literals - output) : output_size;
+    if (q.offset == 0 || q.offset > out || q.match_length > limit - out)
+      return false;
+    copy_match(output + out, q.offset, q.match_length, output + limit);
+    out += q.match_length;
+    return true;
+  };
+
+  // Sequences are decoded `ahead` steps before they are carried out, and the start of each
+  // one's match is fetched into the cache when it is decoded: far matches then no longer
+  // stall the copy.
+  constexpr size_t ahead = 8;
+  sequence_reader::sequence pending[ahead];
+  size_t planned = out; // where the output will stand after the decoded sequences
+  for (size_t n = 0; n < count; ++n) {
+    sequence_reader::sequence q = decoder.next(n + 1 < count);
+    if (decoder.reader.overflowed())
+      return false;
+    planned += q.literal_length;
+    if (q.offset <= planned && planned < output_size)
+      __builtin_prefetch(output + (planned - q.offset));
+    planned += q.match_length;
+    if (n >= ahead && !carry_out(pending[n % ahead]))
+      return false;
+    pending[n % ahead] = q;
+  }
+  for (size_t n = count > ahead ? count - ahead : 0; n < count; ++n)
+    if (!carry_out(pending[n % ahead]))
+      return false;
+  *decoder_io = decoder;
+  *out_io = out;
+  *literals_io = literals;
+  return true;
+}
+
 bool decode_compressed_block(frame_state& frame, const unsigned char* p, const unsigned char* end,
                              unsigned char* output, size_t output_size, size_t* written) {
   const unsigned char* literals;
@@ -757,94 +877,26 @@ bool decode_compressed_block(frame_state& frame, const unsigned char* p, const u
                               match_length_max_log, conversion::match_length, &frame.match_length))
       return false;
 
-    backward_reader reader;
-    if (!reader.init(p, static_cast<size_t>(end - p)))
+    sequence_reader decoder;
+    if (!decoder.reader.init(p, static_cast<size_t>(end - p)))
       return false;
-    const fse_entry* ll_table = frame.literal_length.table;
-    const fse_entry* of_table = frame.offset.table;
-    const fse_entry* ml_table = frame.match_length.table;
-    unsigned ll_state = static_cast<unsigned>(reader.read(frame.literal_length.log));
-    unsigned of_state = static_cast<unsigned>(reader.read(frame.offset.log));
-    unsigned ml_state = static_cast<unsigned>(reader.read(frame.match_length.log));
-    size_t* repeat = frame.repeat;
-
-    // Sequences are decoded `ahead` steps before they are carried out, and the start of
-    // each one's match is fetched into the cache when it is decoded: far matches then no
-    // longer stall the copy.
-    constexpr size_t ahead = 8;
-    struct sequence {
-      size_t literal_length, match_length, offset;
-    } pending[ahead];
-    size_t planned = out; // where the output will stand after the decoded sequences
-    auto carry_out = [&](const sequence& q) __attribute__((always_inline)) {
-      // Literals kept in the tail move forward: output never passes the first unused one,
-      // so a valid block always fits and a corrupt one cannot overwrite them.
-      if (q.literal_length > static_cast<size_t>(literal_end - literals) ||
-          (!in_tail && q.literal_length > output_size - out))
-        return false;
-      // In the tail, writing must stop at the literals themselves.
-      copy_literals(output + out, literals, q.literal_length, in_tail ? output + output_size : end,
-                    in_tail ? literals : output + output_size);
-      literals += q.literal_length;
-      out += q.literal_length;
-      size_t limit = in_tail ? static_cast<size_t>(literals - output) : output_size;
-      if (q.offset == 0 || q.offset > out || q.match_length > limit - out)
-        return false;
-      copy_match(output + out, q.offset, q.match_length, output + limit);
-      out += q.match_length;
-      return true;
-    };
-
-    for (size_t n = 0; n < sequences; ++n) {
-      reader.reload();
-      const fse_entry& ll = ll_table[ll_state];
-      const fse_entry& of = of_table[of_state];
-      const fse_entry& ml = ml_table[ml_state];
-      size_t offset_value = of.baseline + static_cast<size_t>(reader.read(of.extra_bits));
-      reader.reload();
-      size_t match_length = ml.baseline + static_cast<size_t>(reader.read(ml.extra_bits));
-      size_t literal_length = ll.baseline + static_cast<size_t>(reader.read(ll.extra_bits));
-      if (n + 1 < sequences) {
-        reader.reload();
-        ll_state = ll.next_base + static_cast<unsigned>(reader.read(ll.state_bits));
-        ml_state = ml.next_base + static_cast<unsigned>(reader.read(ml.state_bits));
-        of_state = of.next_base + static_cast<unsigned>(reader.read(of.state_bits));
-      }
-      if (reader.overflowed())
-        return false;
-
-      size_t offset;
-      if (offset_value > 3) {
-        offset = offset_value - 3;
-        repeat[2] = repeat[1];
-        repeat[1] = repeat[0];
-        repeat[0] = offset;
-      } else {
-        size_t index = offset_value - 1 + (literal_length == 0 ? 1 : 0);
-        if (index == 0) {
-          offset = repeat[0];
-        } else {
-          offset = index == 3 ? repeat[0] - 1 : repeat[index];
-          if (index >= 2)
-            repeat[2] = repeat[1];
-          repeat[1] = repeat[0];
-          repeat[0] = offset;
-        }
-      }
-
-      planned += literal_length;
-      if (offset <= planned && planned < output_size)
-        __builtin_prefetch(output + (planned - offset));
-      planned += match_length;
-      if (n >= ahead && !carry_out(pending[n % ahead]))
-        return false;
-      pending[n % ahead] = {literal_length, match_length, offset};
-    }
-    for (size_t n = sequences > ahead ? sequences - ahead : 0; n < sequences; ++n)
-      if (!carry_out(pending[n % ahead]))
-        return false;
-    reader.reload();
-    if (reader.overflowed())
+    decoder.ll_table = frame.literal_length.table;
+    decoder.of_table = frame.offset.table;
+    decoder.ml_table = frame.match_length.table;
+    decoder.ll_state = static_cast<unsigned>(decoder.reader.read(frame.literal_length.log));
+    decoder.of_state = static_cast<unsigned>(decoder.reader.read(frame.offset.log));
+    decoder.ml_state = static_cast<unsigned>(decoder.reader.read(frame.match_length.log));
+    decoder.state_bits = frame.literal_length.log + frame.offset.log + frame.match_length.log;
+    memcpy(decoder.repeat, frame.repeat, sizeof frame.repeat);
+    bool done = in_tail ? run_sequences<true>(&decoder, sequences, output, output_size, &out,
+                                              &literals, literal_end, end)
+                        : run_sequences<false>(&decoder, sequences, output, output_size, &out,
+                                               &literals, literal_end, end);
+    if (!done)
+      return false;
+    memcpy(frame.repeat, decoder.repeat, sizeof frame.repeat);
+    decoder.reader.reload();
+    if (decoder.reader.overflowed())
       return false;
   } else if (p != end) {
     return false;
