@@ -203,6 +203,20 @@ bool token_is_name(const cpp_lexeme* token, const char* text);
 cpp_input_buffer* cpp_push_text_buffer(cpp_processor* reader, const uint8_t* text, size_t length,
                                        bool already_clean);
 void cpp_pop_text_buffer(cpp_processor* reader);
-// Nonzero when the "#" begins a directive (its result then in directive_token).
-int dispatch_directive(cpp_processor* reader, bool white_before);
+// After a "#" at the start of a line: 0 when the line is text (the "#" backed up), 1 when a
+// directive consumed it, 2 for an #embed whose expansion the directives-only scanner emits.
+int dispatch_directive(cpp_processor* reader, bool indented);
+// The common frame of a directive line.
+void begin_directive_line(cpp_processor* reader);
+void finish_directive_line(cpp_processor* reader, bool skip_line);
+void skip_directive_rest(cpp_processor* reader);
+// Warns of tokens before the end of the directive line.
+void check_directive_end(cpp_processor* reader, int32_t reason);
+// Runs directive row `row` on a text of no file; text[length] must be a newline.
+void run_directive_text(cpp_processor* reader, int row, const char* text, size_t length);
+void handle_define(cpp_processor* reader);
+void handle_undef(cpp_processor* reader);
+void handle_error(cpp_processor* reader);
+void handle_warning(cpp_processor* reader);
+void handle_ident(cpp_processor* reader);
 void check_module_directive(cpp_processor* reader, const cpp_lexeme* first);

@@ -175,6 +175,8 @@ char* line_to_string(cpp_processor* reader, const uint8_t* directive_name) {
   if (directive_name != nullptr)
     used = static_cast<size_t>(
         std::snprintf(text, capacity, "#%s ", reinterpret_cast<const char*>(directive_name)));
+  // The blank after the name stands for the whitespace before the first token.
+  bool first = directive_name != nullptr;
   for (;;) {
     const cpp_lexeme* token = get_expanded_token(reader);
     if (token->kind == kind_byte(tk::EOF_TOKEN))
@@ -184,7 +186,9 @@ char* line_to_string(cpp_processor* reader, const uint8_t* directive_name) {
       capacity = capacity * 2 >= need ? capacity * 2 : need;
       text = static_cast<char*>(realloc_or_exit(text, capacity));
     }
-    if (token->flags & WHITE_BEFORE)
+    bool first_token = first;
+    first = false;
+    if ((token->flags & WHITE_BEFORE) && !first_token)
       text[used++] = ' ';
     auto* start = reinterpret_cast<uint8_t*>(text + used);
     used += static_cast<size_t>(spell_token(reader, token, start, false) - start);

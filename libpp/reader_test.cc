@@ -149,7 +149,12 @@ TEST(Reader, NamedOperatorsAndModuleKeywords) {
     EXPECT_EQ(node->is_directive, 0u);
     EXPECT_EQ(node->directive_index, 15u);
     EXPECT_EQ(find(reader.get(), "xor_eq")->directive_index, 35u);
-    EXPECT_EQ(find(reader.get(), "import"), nullptr); // no module lines asked for
+    // "import" is a directive name, but no module keyword without module lines.
+    cpp_ident_node* import = find(reader.get(), "import");
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->is_directive, 1u);
+    EXPECT_EQ(import->directive_index, 18u);
+    EXPECT_EQ(import->ident_flags & IDF_MODULE_KEYWORD, 0u);
   }
   {
     scoped_processor reader(CLK_STDC17);
@@ -211,8 +216,8 @@ TEST(Reader, OwnAndClientTablesAreReleasedByTheirOwners) {
     cpp_apply_options(reader);
     cpp_destroy_processor(reader);
   }
-  // The second reader found the nodes the first one entered.
-  EXPECT_EQ(idents->entry_count, 5u + 11u);
+  // The second reader found the nodes the first one entered (22 of them directive names).
+  EXPECT_EQ(idents->entry_count, 5u + 11u + 22u);
   identifier_table_destroy(idents);
   identifier_table_destroy(poison);
   for (void* entry : client_entries)

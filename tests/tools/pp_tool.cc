@@ -3,7 +3,7 @@
 //
 //   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...]
 //           [--tokens | --text | --packed-text] [--classify] [--comments] [--trace-hooks]
-//           [FILE]
+//           [--suggest] [FILE]
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
@@ -18,7 +18,8 @@
 //   --classify  after each NUMBER, "class WORD" (the classification word in hexadecimal)
 //             and, for integers, " value HIGH:LOW" in hexadecimal, "u" when unsigned;
 //   --comments  the saved comments at the end, "comment LINE:COL TEXT";
-//   --trace-hooks  "hook NAME ARGS..." for every client hook the library calls.
+//   --trace-hooks  "hook NAME ARGS..." for every client hook the library calls;
+//   --suggest  installs a spelling-suggestion hook (the closest candidate, if any).
 // Comments are kept as tokens when drop_comments is set to 0.
 //
 // A diagnostic is one line on standard error, "FILE:LINE:COL: LEVEL[REASON]: MESSAGE"
@@ -45,6 +46,7 @@
 #include "libpp/pretty-print/format.h"
 #include "libpp/pretty-print/intl.h"
 #include "libpp/reader.h"
+#include "libutil/containers/spelling.h"
 
 namespace {
 
@@ -411,6 +413,22 @@ void trace_comment(cpp_processor* reader, location_t location, const unsigned ch
               static_cast<int>(length), reinterpret_cast<const char*>(text));
 }
 
+void trace_ident(cpp_processor* reader, location_t location, const cpp_string* text) {
+  std::printf("hook ident %s %.*s\n",
+              line_and_column(reader->line_table, location, aspect_start).c_str(),
+              static_cast<int>(text->length), reinterpret_cast<const char*>(text->text));
+}
+
+// The closest candidate, as a compiler proper suggests a spelling.
+const char* suggest_spelling(cpp_processor*, const char* spelling, const char* const* candidates) {
+  vec<const char*>* list = nullptr;
+  for (const char* const* c = candidates; *c != nullptr; ++c)
+    vec_safe_push(list, *c);
+  const char* best = find_closest_string(spelling, list);
+  vec_free(list);
+  return best;
+}
+
 // Reads the main file as the file layer will: converted to UTF-8, pushed as the bottom
 // buffer after entering its map.
 bool push_main_file(cpp_processor* reader, const char* file) {
@@ -495,7 +513,7 @@ int finish(cpp_processor* reader, line_table_record* table, int status) {
 int usage() {
   std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
                        "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--classify] "
-                       "[--comments] [--trace-hooks] [FILE]\n");
+                       "[--comments] [--trace-hooks] [--suggest] [FILE]\n");
   return 2;
 }
 
@@ -508,6 +526,7 @@ int main(int argc, char** argv) {
   std::vector<const char*> settings; // FIELD=VALUE, in argv for the whole run
   bool dump_options = false;
   bool print_comments = false;
+  bool suggest = false;
   output_mode mode = output_mode::none;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -533,6 +552,8 @@ int main(int argc, char** argv) {
       print_comments = true;
     } else if (arg == "--classify") {
       classify_numbers = true;
+    } else if (arg == "--suggest") {
+      suggest = true;
     } else if (arg == "--trace-hooks") {
       trace_hooks = true;
     } else if (arg.rfind("--refuse=", 0) == 0) {
@@ -586,7 +607,10 @@ int main(int argc, char** argv) {
     cpp_client_hooks* hooks = cpp_get_client_hooks(reader);
     hooks->on_line_change = trace_line_change;
     hooks->on_comment = trace_comment;
+    hooks->on_ident = trace_ident;
   }
+  if (suggest)
+    cpp_get_client_hooks(reader)->suggest_spelling = suggest_spelling;
 
   if (file != nullptr) {
     if (!push_main_file(reader, file)) {
