@@ -9,6 +9,7 @@
 #include "libpp/line-map/ranged_location.h"
 #include "libpp/reader.h"
 #include "libpp/symtab.h"
+#include "libutil/memory.h"
 
 cpp_option_set* cpp_get_options(cpp_processor* reader) {
   return &reader->options;
@@ -384,9 +385,95 @@ void handle_ident(cpp_processor* reader) {
   check_directive_end(reader, reason_none);
 }
 
-// #define and #undef join with macro definitions: until then their lines are consumed.
-void handle_define(cpp_processor*) {}
-void handle_undef(cpp_processor*) {}
+// ---- #define and #undef ----
+
+namespace {
+
+// The name after #define or #undef, or null after reporting why there is none.
+cpp_ident_node* lex_macro_name(cpp_processor* reader) {
+  const cpp_lexeme* token = _cpp_lex_token(reader);
+  if (token->kind == kind_byte(tk::NAME)) {
+    cpp_ident_node* node = token->value.identifier.node;
+    if (node == reader->defined_node) {
+      cpp_report(reader, level_error, "%qs cannot be used as a macro name",
+                 reinterpret_cast<const char*>(token_as_text(reader, token)));
+      return nullptr;
+    }
+    return (node->ident_flags & IDF_POISONED) ? nullptr : node;
+  }
+  if (token->flags & OPERATOR_NAME)
+    cpp_report(reader, level_error,
+               "%qs cannot be used as a macro name as it is an operator in C++",
+               reinterpret_cast<const char*>(token_as_text(reader, token)));
+  else if (token->kind == kind_byte(tk::EOF_TOKEN))
+    cpp_report(reader, level_error, "no macro name given in %<#%s%> directive",
+               reader->current_directive->name);
+  else
+    cpp_report(reader, level_error, "macro names must be identifiers");
+  return nullptr;
+}
+
+bool has_prefix(const cpp_ident_node* node, const char* prefix) {
+  size_t n = std::strlen(prefix);
+  return node->entry.length >= n && std::memcmp(node->entry.spelling, prefix, n) == 0;
+}
+
+bool is_name(const cpp_ident_node* node, const char* name) {
+  size_t n = std::strlen(name);
+  return node->entry.length == n && std::memcmp(node->entry.spelling, name, n) == 0;
+}
+
+} // namespace
+
+// Macro definitions themselves join later: until then the rest of the line is consumed.
+void handle_define(cpp_processor* reader) {
+  cpp_ident_node* node = lex_macro_name(reader);
+  if (node != nullptr) {
+    reader->keep_comments = !reader->options.drop_comments_in_macros;
+    if (reader->hooks.before_definition_change != nullptr)
+      reader->hooks.before_definition_change(reader);
+    node->ident_flags &= ~IDF_USED;
+  }
+  reader->guard_still_valid = 0;
+}
+
+void handle_undef(cpp_processor* reader) {
+  const cpp_option_set& o = reader->options;
+  cpp_ident_node* node = lex_macro_name(reader);
+  if (node != nullptr) {
+    if (reader->hooks.before_definition_change != nullptr)
+      reader->hooks.before_definition_change(reader);
+    if (reader->hooks.on_undef != nullptr)
+      reader->hooks.on_undef(reader, reader->directive_line, node);
+    const char* name = reinterpret_cast<const char*>(node->entry.spelling);
+    bool reserved = has_prefix(node, "__") || has_prefix(node, "_P");
+    bool keyword_check = o.warn_keyword_macro && !o.defining_from_api &&
+                         (node->ident_flags & IDF_PROTECTED) && !reserved;
+    if (keyword_check && !(o.is_cxx && (is_name(node, "likely") || is_name(node, "unlikely")))) {
+      if (o.pedantic_mode && o.language > CLK_CXX23 && o.language <= CLK_CXX26)
+        cpp_report_pedwarning(reader, reason_keyword_macro, "undefining keyword %qs", name);
+      else
+        cpp_report_warning(reader, reason_keyword_macro, "undefining keyword %qs", name);
+    }
+    // No macro can be defined until macro definitions join.
+    if ((node->ident_flags & IDF_PROTECTED) && !o.defining_from_api && !keyword_check && reserved)
+      cpp_report(reader, level_warning, "undefining %qs", name);
+  }
+  check_directive_end(reader, reason_none);
+}
+
+void cpp_undef(cpp_processor* reader, const char* name) {
+  size_t length = std::strlen(name);
+  // A newline after the name and room for the line cleaner to read past it.
+  auto* text = static_cast<char*>(calloc_or_exit(length + 17, 1));
+  std::memcpy(text, name, length);
+  text[length] = '\n';
+  uint8_t saved = reader->options.defining_from_api;
+  reader->options.defining_from_api = 1;
+  run_directive_text(reader, dir_undef, text, length);
+  reader->options.defining_from_api = saved;
+  std::free(text);
+}
 
 // Module control lines join later: a module keyword at the start of a line is a name.
 void check_module_directive(cpp_processor*, const cpp_lexeme*) {}

@@ -219,4 +219,6 @@ void handle_undef(cpp_processor* reader);
 void handle_error(cpp_processor* reader);
 void handle_warning(cpp_processor* reader);
 void handle_ident(cpp_processor* reader);
+// Runs #undef on the name, as the client asks.
+void cpp_undef(cpp_processor* reader, const char* name);
 void check_module_directive(cpp_processor* reader, const cpp_lexeme* first);

@@ -3,7 +3,7 @@
 //
 //   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...]
 //           [--tokens | --text | --packed-text] [--classify] [--comments] [--trace-hooks]
-//           [--suggest] [FILE]
+//           [--suggest] [-U NAME]... [--protect NAME]... [FILE]
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
@@ -20,6 +20,8 @@
 //   --comments  the saved comments at the end, "comment LINE:COL TEXT";
 //   --trace-hooks  "hook NAME ARGS..." for every client hook the library calls;
 //   --suggest  installs a spelling-suggestion hook (the closest candidate, if any).
+// Each -U NAME runs #undef NAME, in order, after the main file is entered; --protect NAME
+// marks the name protected, as a client marks its keywords.
 // Comments are kept as tokens when drop_comments is set to 0.
 //
 // A diagnostic is one line on standard error, "FILE:LINE:COL: LEVEL[REASON]: MESSAGE"
@@ -46,6 +48,7 @@
 #include "libpp/pretty-print/format.h"
 #include "libpp/pretty-print/intl.h"
 #include "libpp/reader.h"
+#include "libpp/symtab.h"
 #include "libutil/containers/spelling.h"
 
 namespace {
@@ -419,6 +422,16 @@ void trace_ident(cpp_processor* reader, location_t location, const cpp_string* t
               static_cast<int>(text->length), reinterpret_cast<const char*>(text->text));
 }
 
+void trace_undef(cpp_processor* reader, location_t location, cpp_ident_node* node) {
+  std::printf("hook undef %s %s\n",
+              line_and_column(reader->line_table, location, aspect_start).c_str(),
+              reinterpret_cast<const char*>(node->entry.spelling));
+}
+
+void trace_before_definition_change(cpp_processor*) {
+  std::printf("hook before_definition_change\n");
+}
+
 // The closest candidate, as a compiler proper suggests a spelling.
 const char* suggest_spelling(cpp_processor*, const char* spelling, const char* const* candidates) {
   vec<const char*>* list = nullptr;
@@ -513,7 +526,8 @@ int finish(cpp_processor* reader, line_table_record* table, int status) {
 int usage() {
   std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
                        "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--classify] "
-                       "[--comments] [--trace-hooks] [--suggest] [FILE]\n");
+                       "[--comments] [--trace-hooks] [--suggest] [-U NAME]... "
+                       "[--protect NAME]... [FILE]\n");
   return 2;
 }
 
@@ -527,6 +541,8 @@ int main(int argc, char** argv) {
   bool dump_options = false;
   bool print_comments = false;
   bool suggest = false;
+  std::vector<const char*> undefines; // -U NAME, in order
+  std::vector<const char*> protect;   // --protect NAME
   output_mode mode = output_mode::none;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -552,6 +568,10 @@ int main(int argc, char** argv) {
       print_comments = true;
     } else if (arg == "--classify") {
       classify_numbers = true;
+    } else if (arg == "-U" && i + 1 < argc) {
+      undefines.push_back(argv[++i]);
+    } else if (arg == "--protect" && i + 1 < argc) {
+      protect.push_back(argv[++i]);
     } else if (arg == "--suggest") {
       suggest = true;
     } else if (arg == "--trace-hooks") {
@@ -608,7 +628,12 @@ int main(int argc, char** argv) {
     hooks->on_line_change = trace_line_change;
     hooks->on_comment = trace_comment;
     hooks->on_ident = trace_ident;
+    hooks->on_undef = trace_undef;
+    hooks->before_definition_change = trace_before_definition_change;
   }
+  // As a client marks its keywords.
+  for (const char* name : protect)
+    cpp_lookup_identifier(reader, name)->ident_flags |= IDF_PROTECTED;
   if (suggest)
     cpp_get_client_hooks(reader)->suggest_spelling = suggest_spelling;
 
@@ -619,6 +644,8 @@ int main(int argc, char** argv) {
         close(fd);
       cpp_report_errno_filename(reader, level_fatal, file, 0);
     } else {
+      for (const char* name : undefines)
+        cpp_undef(reader, name);
       read_to_end(reader, mode);
     }
     if (print_comments)
