@@ -503,3 +503,18 @@ void cpp_pop_text_buffer(cpp_processor* reader) {
   free(const_cast<uint8_t*>(buffer->block_to_free));
   obstack_free(&reader->buffer_arena, buffer);
 }
+
+namespace {
+
+int undefine_node(cpp_processor*, cpp_ident_node* node, void*) {
+  node->ident_type = IDT_VOID;
+  node->ident_value.bits = 0;
+  node->ident_flags &= ~(IDF_POISONED | IDF_EXPANDING | IDF_USED);
+  return 1;
+}
+
+} // namespace
+
+void cpp_undef_all(cpp_processor* reader) {
+  cpp_for_each_identifier(reader, undefine_node, nullptr);
+}

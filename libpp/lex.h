@@ -221,4 +221,6 @@ void handle_warning(cpp_processor* reader);
 void handle_ident(cpp_processor* reader);
 // Runs #undef on the name, as the client asks.
 void cpp_undef(cpp_processor* reader, const char* name);
+// Every identifier becomes no macro and is no longer poisoned; directive marks stay.
+void cpp_undef_all(cpp_processor* reader);
 void check_module_directive(cpp_processor* reader, const cpp_lexeme* first);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "libpp/lex.h"
+#include "libpp/symtab.h"
 #include "libpp/test_support.h"
 #include "libutil/memory.h"
 
@@ -205,4 +206,20 @@ TEST_F(lexer_fixture, HeaderNamesInTheirContext) {
   EXPECT_EQ(suffixed->kind, kind_byte(tk::HEADER_NAME));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(suffixed->value.text.text)), "<x.h>_s");
   EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(lexer_fixture, UndefiningAllKeepsDirectiveNames) {
+  open("#error gone\nx\n");
+  cpp_ident_node* node = cpp_lookup_identifier(reader_, "M");
+  node->ident_type = IDT_USER_MACRO;
+  node->ident_value.bits = 1;
+  node->ident_flags |= IDF_POISONED | IDF_USED | IDF_PROTECTED;
+  cpp_undef_all(reader_);
+  EXPECT_EQ(node->ident_type, IDT_VOID);
+  EXPECT_EQ(node->ident_value.bits, 0u);
+  EXPECT_EQ(node->ident_flags, IDF_PROTECTED);
+  EXPECT_EQ(cpp_lookup_identifier(reader_, "error")->is_directive, 1u);
+  EXPECT_EQ(next(), "x");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, "#error gone");
 }
