@@ -1,5 +1,6 @@
 #include "ada/frontend/uintp.h"
 
+#include "ada/frontend/output.h"
 #include "ada/rtl/exceptions.h"
 
 #include <algorithm>
@@ -808,6 +809,157 @@ Uint Uint_Inverse_Mod(Uint n, Uint modulo) {
   if (s == 1)
     x = Uint_Sub(modulo, x);
   return Uint_Release_Keeping(mark, x);
+}
+
+// --- Images
+
+namespace {
+
+// The hexadecimal choice of Auto: A is at least 2**16 and A, or A + 1 for odd A, is a power
+// of two.
+bool Is_Power_Image(Uint a) {
+  Uint t = Uint_Expon(Uint_2, Uint_16);
+  a = Uint_Abs(a);
+  if (Uint_Lt(a, t))
+    return false;
+  if (Uint_Rem(a, Uint_2) == Uint_1)
+    a = Uint_Add(a, Uint_1);
+  do {
+    auto [q, r] = Uint_Div_Rem(a, t);
+    if (r != Uint_0)
+      return false;
+    a = q;
+  } while (!Uint_Lt(a, t));
+  while (Uint_Lt(Uint_2, a)) {
+    auto [q, r] = Uint_Div_Rem(a, Uint_2);
+    if (r != Uint_0)
+      return false;
+    a = q;
+  }
+  return true;
+}
+
+// The digits of the magnitude M (base-32768 digits, most significant first), most significant
+// first. Decimal digits come from divisions by 10**4 in place; hexadecimal ones from the bits.
+std::string Digits_Of(Digit_Vector m, bool hex) {
+  std::string out;
+  if (hex) {
+    // Bits from the least significant end, four at a time.
+    uint32_t acc = 0;
+    int bits = 0;
+    for (std::size_t k = m.size(); k-- > 0;) {
+      acc |= static_cast<uint32_t>(m[k]) << bits;
+      bits += 15;
+      while (bits >= 4) {
+        out.push_back("0123456789ABCDEF"[acc & 15]);
+        acc >>= 4;
+        bits -= 4;
+      }
+    }
+    if (bits > 0)
+      out.push_back("0123456789ABCDEF"[acc & 15]);
+  } else {
+    std::size_t first = 0;
+    while (first < m.size()) {
+      int64_t rem = 0;
+      for (std::size_t k = first; k < m.size(); ++k) {
+        int64_t t = rem * Base + m[k];
+        m[k] = static_cast<Int>(t / 10'000);
+        rem = t % 10'000;
+      }
+      while (first < m.size() && m[first] == 0)
+        ++first;
+      for (int d = 0; d < 4; ++d) {
+        out.push_back(static_cast<char>('0' + rem % 10));
+        rem /= 10;
+      }
+    }
+  }
+  while (out.size() > 1 && out.back() == '0')
+    out.pop_back();
+  if (out.empty())
+    out.push_back('0');
+  return {out.rbegin(), out.rend()};
+}
+
+void Put_Image(std::string_view text, bool to_buffer) {
+  if (!to_buffer) {
+    for (char c : text)
+      Output::Write_Character(c);
+    return;
+  }
+  constexpr std::size_t Kept = 1019;
+  std::size_t kept = std::min(text.size(), Kept);
+  std::string suffix;
+  if (text.size() > Kept) {
+    // Fewer digits when the count would not fit after them.
+    for (;;) {
+      suffix = "E" + std::to_string(text.size() - kept);
+      if (kept + suffix.size() <= static_cast<std::size_t>(Uint_Image_Buffer_Size))
+        break;
+      --kept;
+    }
+  }
+  std::copy_n(text.data(), kept, Uint_Image_Buffer + 1);
+  std::copy(suffix.begin(), suffix.end(), Uint_Image_Buffer + 1 + kept);
+  Uint_Image_Length = static_cast<Int>(kept + suffix.size());
+}
+
+} // namespace
+
+void Format_Uint(Uint input, bool to_buffer, Uint_Format format) {
+  Uint_Image_Length = 0;
+  if (input == No_Uint) {
+    Put_Image("No_Uint", to_buffer);
+    return;
+  }
+  Table_Mark mark = Uint_Mark();
+  std::string text;
+  bool negative = Negative(input);
+  if (negative)
+    text.push_back('-');
+  bool hex = format == Uint_Format::Hex || (format == Uint_Format::Auto && Is_Power_Image(input));
+  Digit_Vector m;
+  Load_Digits(input, m);
+  m[0] = std::abs(m[0]);
+  std::string digits = Digits_Of(std::move(m), hex);
+  if (hex) {
+    text += "16#";
+    // An underscore after every fourth digit from the left.
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+      if (k != 0 && k % 4 == 0)
+        text.push_back('_');
+      text.push_back(digits[k]);
+    }
+    text.push_back('#');
+  } else {
+    text += digits;
+  }
+  Put_Image(text, to_buffer);
+  Uint_Release(mark);
+}
+
+void Uint_Image(Uint input, Uint_Format format) {
+  Format_Uint(input, true, format);
+}
+
+std::string Uint_Image_String(Uint input, Uint_Format format) {
+  Uint_Image(input, format);
+  return std::string(Uint_Image_View());
+}
+
+void Uint_Write(Uint input, Uint_Format format) {
+  Format_Uint(input, false, format);
+}
+
+void Debug_Print_Hex(Uint input) {
+  Uint_Write(input, Uint_Format::Hex);
+  Output::Write_End_Of_Line();
+}
+
+void Debug_Print_Decimal(Uint input) {
+  Uint_Write(input, Uint_Format::Decimal);
+  Output::Write_End_Of_Line();
 }
 
 } // namespace Uintp

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -189,5 +191,28 @@ Int Int_GCD(Int jin, Int kin);
 std::pair<Int, Int> Leading_Digit_Pair(Uint left, Uint right);
 Uint Uint_Power_Mod(Uint base, Uint exponent, Uint modulo);
 Uint Uint_Inverse_Mod(Uint n, Uint modulo);
+
+// --- Images
+
+enum class Uint_Format { Hex, Decimal, Auto };
+
+inline constexpr Int Uint_Image_Buffer_Size = 1024;
+inline char Uint_Image_Buffer[Uint_Image_Buffer_Size + 1]; // positions 1 .. 1024
+inline Int Uint_Image_Length = 0;
+
+// Image of Input: decimal, or "16#...#" with an underscore after every fourth digit from the
+// left; Auto picks the hexadecimal form for values of at least 2**16 that are, or are one
+// below, a power of two. In the buffer an image keeps its first 1019 characters and counts the
+// rest as "E" and the count ("E81"); when the count would need five digits or more, the
+// digits stop earlier so that the suffix always fits the 1024 positions.
+void Format_Uint(Uint input, bool to_buffer, Uint_Format format);
+void Uint_Image(Uint input, Uint_Format format);
+std::string Uint_Image_String(Uint input, Uint_Format format);
+inline std::string_view Uint_Image_View() {
+  return {Uint_Image_Buffer + 1, static_cast<std::size_t>(Uint_Image_Length)};
+}
+void Uint_Write(Uint input, Uint_Format format);
+void Debug_Print_Hex(Uint input);
+void Debug_Print_Decimal(Uint input);
 
 } // namespace Uintp

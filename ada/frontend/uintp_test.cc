@@ -191,6 +191,60 @@ TEST_F(Uints_Test, ArithmeticEdges) {
   EXPECT_TRUE(Is(Uint_Inverse_Mod(Uint_5, Uint_7), 3));
 }
 
+TEST_F(Uints_Test, Images) {
+  using enum Uint_Format;
+  struct Case {
+    Uint Value;
+    Uint_Format Format;
+    std::string Image;
+  };
+  Uint p31 = Uint_Expon(2, 31);
+  for (const Case& c :
+       {Case{Uint_0, Decimal, "0"}, Case{Uint_1, Decimal, "1"}, Case{Uint_Minus_1, Decimal, "-1"},
+        Case{Uint_0, Hex, "16#0#"}, Case{Uint_1, Hex, "16#1#"}, Case{Uint_Minus_1, Hex, "-16#1#"},
+        Case{U(65535), Auto, "65535"}, Case{U(65536), Auto, "16#1000_0#"},
+        Case{U(65537), Auto, "65537"}, Case{U(131071), Auto, "16#1FFF_F#"},
+        Case{U(3 << 20), Auto, "3145728"}, Case{Uint_Negate(p31), Auto, "-16#8000_0000#"},
+        Case{Uint_Sub(Uint_Expon(2, 32), Uint_1), Auto, "16#FFFF_FFFF#"},
+        Case{Uint_Expon(2, 64), Auto, "16#1000_0000_0000_0000_0#"},
+        Case{U(1'000'000), Hex, "16#F424_0#"}, Case{U(Int_First), Decimal, "-2147483648"},
+        Case{Uint_Expon(10, 40), Decimal, "1" + std::string(40, '0')},
+        Case{No_Uint, Auto, "No_Uint"}}) {
+    Uint_Image(c.Value, c.Format);
+    EXPECT_EQ(Uint_Image_View(), c.Image);
+  }
+  EXPECT_EQ(Uint_Image_String(U(-12345), Decimal), "-12345");
+}
+
+TEST_F(Uints_Test, LongImages) {
+  Uint value = Uint_Add(Uint_Expon(10, 1099), Uint_7); // 1100 digits
+  Uint_Image(value, Uint_Format::Decimal);
+  EXPECT_EQ(Uint_Image_View(), "1" + std::string(1018, '0') + "E81");
+  Uint_Image(Uint_Negate(value), Uint_Format::Decimal);
+  EXPECT_EQ(Uint_Image_View(), "-1" + std::string(1017, '0') + "E82");
+  // 12_000 digits: the count needs five digits, so one digit less is kept.
+  Uint_Image(Uint_Expon(10, 11'999), Uint_Format::Decimal);
+  EXPECT_EQ(Uint_Image_View(), "1" + std::string(1017, '0') + "E10982");
+  EXPECT_EQ(Uint_Image_Length, 1024);
+}
+
+TEST_F(Uints_Test, ImagesLeaveNoEntries) {
+  Uint value = Uint_Mul(Uint_Expon(3, 40), Uint_Expon(2, 20));
+  Uint_Image(value, Uint_Format::Auto);
+  Int uints = Uints.Last(), udigits = Udigits.Last();
+  for (Uint_Format f : {Uint_Format::Auto, Uint_Format::Decimal, Uint_Format::Hex})
+    Uint_Image(value, f);
+  EXPECT_EQ(Uints.Last(), uints);
+  EXPECT_EQ(Udigits.Last(), udigits);
+  Frontend_Test::Written w = Capture([&] {
+    Uint_Write(U(65536), Uint_Format::Auto);
+    EXPECT_EQ(Uint_Image_Length, 0);
+    Debug_Print_Decimal(U(-70000));
+    Debug_Print_Hex(U(255));
+  });
+  EXPECT_EQ(w.Out, "16#1000_0#-70000\n16#FF#\n");
+}
+
 #ifdef KOB_HAVE_GMP
 
 // GMP as the oracle.
@@ -278,6 +332,10 @@ TEST_F(Uints_Test, AgreesWithGmp) {
     Int e = static_cast<Int>(rng() % 12);
     mpz_pow_ui(expect.V, ma.V, static_cast<unsigned long>(e));
     ASSERT_EQ(Text(Uint_Expon(a, Uint_From_Int(e))), Text(expect.V)) << "expon " << where;
+    Uint_Image(a, Uint_Format::Decimal);
+    std::string image(Uint_Image_View());
+    if (image.size() <= 1019)
+      ASSERT_EQ(image, Text(ma.V));
     ASSERT_EQ(Uint_Lt(a, b), mpz_cmp(ma.V, mb.V) < 0) << "lt " << where;
     ASSERT_EQ(Uint_Eq(a, b), mpz_cmp(ma.V, mb.V) == 0) << "eq " << where;
     Uint_Release(mark);
