@@ -503,9 +503,10 @@ Uint Uint_Mul(Uint left, Uint right) {
     Int carry = 0;
     Int rj = r[j];
     for (std::size_t k = m; k-- > 0;) {
+      // Non-negative, so the shift and the mask are the division and the remainder.
       Int t = rj * l[k] + carry + p[j + k + 1];
-      carry = t / Base;
-      p[j + k + 1] = t % Base;
+      carry = t >> 15;
+      p[j + k + 1] = t & (Base - 1);
     }
     p[j] = carry;
   }
