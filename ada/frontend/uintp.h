@@ -97,7 +97,7 @@ Int Lowest_Digit(Uint u);
 void Load_Digits(Uint u, Digit_Vector& v);
 Uint Uint_From_Digits(std::span<const Int> v, bool negative);
 
-// Number of nodes in the chain of a cache bucket, and its keys from the front.
+// The cache's bucket of a key (key mod 1023), and the keys of a bucket from the front.
 inline constexpr Int Cache_Buckets = 1023;
 Int Cache_Hash(Int key);
 std::vector<Int> Cache_Bucket_Keys(Int bucket);
