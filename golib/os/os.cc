@@ -117,11 +117,11 @@ File& Stderr() {
 
 const error ErrProcessDone = errors::New("os: process already finished");
 
-error Process::Signal(int signal) {
+error Process::Signal(os::Signal signal) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (done_)
     return ErrProcessDone;
-  if (::kill(Pid, signal) < 0) {
+  if (::kill(Pid, signal.Number()) < 0) {
     if (errno == ESRCH)
       return ErrProcessDone;
     return MakeError<SyscallError>("kill", syscall::MakeErrno(errno));
@@ -130,7 +130,7 @@ error Process::Signal(int signal) {
 }
 
 error Process::Kill() {
-  return Signal(SIGKILL);
+  return Signal(os::Kill);
 }
 
 void Process::SetDone() {

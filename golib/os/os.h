@@ -6,6 +6,7 @@
 
 #include "golib/errors/errors.h"
 #include "golib/io/io.h"
+#include "golib/syscall/signal.h"
 #include "golib/time/time.h"
 
 #include <cstdint>
@@ -228,6 +229,10 @@ std::vector<std::string> Environ();
 Result<std::string> Hostname();
 int Getpid();
 
+using Signal = syscall::Signal;
+inline constexpr Signal Interrupt{2}; // SIGINT
+inline constexpr Signal Kill{9};      // SIGKILL
+
 // "os: process already finished".
 extern const error ErrProcessDone;
 
@@ -239,7 +244,7 @@ public:
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
   const int Pid;
-  error Signal(int signal);
+  error Signal(os::Signal signal);
   error Kill();
   // Called by the one who waits, after the child ended and before it is reaped.
   void SetDone();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "golib/errors/errors.h"
+#include "golib/syscall/signal.h"
 
 namespace golib::syscall {
 
@@ -23,24 +24,6 @@ private:
 };
 
 error MakeErrno(int number);
-
-// A signal number; String is the C library's text, first letter lowered ("killed",
-// "interrupt").
-class Signal {
-public:
-  static constexpr std::string_view GoType = "syscall.Signal";
-  constexpr Signal() = default;
-  constexpr explicit Signal(int number) : number_(number) {}
-  std::string String() const;
-  constexpr int Number() const { return number_; }
-  int Underlying() const { return number_; }
-  friend constexpr bool operator==(Signal a, Signal b) { return a.number_ == b.number_; }
-
-private:
-  int number_ = 0;
-};
-
-inline constexpr Signal SIGHUP{1}, SIGINT{2}, SIGQUIT{3}, SIGKILL{9}, SIGPIPE{13}, SIGTERM{15};
 
 // flock operations: shared, exclusive, not blocking (or'ed in), unlock. Go's LOCK_SH,
 // LOCK_EX, LOCK_NB and LOCK_UN, renamed: the C library owns those names as macros.

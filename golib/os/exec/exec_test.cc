@@ -94,7 +94,7 @@ TEST_F(ExecTest, ExitStatusAndSignals) {
 
   auto sleeper = exec::Command("sleep", {"30"});
   ASSERT_FALSE(sleeper->Start());
-  EXPECT_FALSE(sleeper->Process->Signal(SIGINT));
+  EXPECT_FALSE(sleeper->Process->Signal(os::Interrupt));
   EXPECT_EQ(sleeper->Wait().Error(), "signal: interrupt");
   EXPECT_EQ(sleeper->Process->Kill(), os::ErrProcessDone) << "no signal after the wait";
   EXPECT_EQ(sleeper->Wait().Error(), "exec: Wait was already called");
