@@ -131,79 +131,72 @@ void FlagSet::Var(Value* value, std::string_view name, std::string_view usage) {
                   Flag{std::string(name), std::string(usage), value, value->String()});
 }
 
+Value& FlagSet::Own(std::unique_ptr<Value> value, std::string_view name, std::string_view usage) {
+  Var(value.get(), name, usage);
+  owned_.push_back(std::move(value));
+  return *owned_.back();
+}
+
+namespace {
+
+// The storage of a value made with the set's own storage.
+template <typename V, typename T> T* Storage(Value& v) {
+  return static_cast<V&>(v).Pointer();
+}
+
+} // namespace
+
 bool* FlagSet::Bool(std::string_view name, bool value, std::string_view usage) {
-  auto v = std::make_unique<BoolValue>(nullptr, value);
-  bool* p = v->Pointer();
-  Var(v.get(), name, usage);
-  owned_.push_back(std::move(v));
-  return p;
+  return Storage<BoolValue, bool>(Own(std::make_unique<BoolValue>(nullptr, value), name, usage));
 }
 
 void FlagSet::BoolVar(bool* p, std::string_view name, bool value, std::string_view usage) {
-  owned_.push_back(std::make_unique<BoolValue>(p, value));
-  Var(owned_.back().get(), name, usage);
+  Own(std::make_unique<BoolValue>(p, value), name, usage);
 }
 
 std::string* FlagSet::String(std::string_view name, std::string_view value,
                              std::string_view usage) {
-  auto v = std::make_unique<StringValue>(nullptr, std::string(value));
-  std::string* p = v->Pointer();
-  Var(v.get(), name, usage);
-  owned_.push_back(std::move(v));
-  return p;
+  return Storage<StringValue, std::string>(
+      Own(std::make_unique<StringValue>(nullptr, std::string(value)), name, usage));
 }
 
 void FlagSet::StringVar(std::string* p, std::string_view name, std::string_view value,
                         std::string_view usage) {
-  owned_.push_back(std::make_unique<StringValue>(p, std::string(value)));
-  Var(owned_.back().get(), name, usage);
+  Own(std::make_unique<StringValue>(p, std::string(value)), name, usage);
 }
 
 int* FlagSet::Int(std::string_view name, int value, std::string_view usage) {
-  auto v = std::make_unique<IntValue<int>>(nullptr, value);
-  int* p = v->Pointer();
-  Var(v.get(), name, usage);
-  owned_.push_back(std::move(v));
-  return p;
+  return Storage<IntValue<int>, int>(
+      Own(std::make_unique<IntValue<int>>(nullptr, value), name, usage));
 }
 
 void FlagSet::IntVar(int* p, std::string_view name, int value, std::string_view usage) {
-  owned_.push_back(std::make_unique<IntValue<int>>(p, value));
-  Var(owned_.back().get(), name, usage);
+  Own(std::make_unique<IntValue<int>>(p, value), name, usage);
 }
 
 int64_t* FlagSet::Int64(std::string_view name, int64_t value, std::string_view usage) {
-  auto v = std::make_unique<IntValue<int64_t>>(nullptr, value);
-  int64_t* p = v->Pointer();
-  Var(v.get(), name, usage);
-  owned_.push_back(std::move(v));
-  return p;
+  return Storage<IntValue<int64_t>, int64_t>(
+      Own(std::make_unique<IntValue<int64_t>>(nullptr, value), name, usage));
 }
 
 void FlagSet::Int64Var(int64_t* p, std::string_view name, int64_t value, std::string_view usage) {
-  owned_.push_back(std::make_unique<IntValue<int64_t>>(p, value));
-  Var(owned_.back().get(), name, usage);
+  Own(std::make_unique<IntValue<int64_t>>(p, value), name, usage);
 }
 
 time::Duration* FlagSet::Duration(std::string_view name, time::Duration value,
                                   std::string_view usage) {
-  auto v = std::make_unique<DurationValue>(nullptr, value);
-  time::Duration* p = v->Pointer();
-  Var(v.get(), name, usage);
-  owned_.push_back(std::move(v));
-  return p;
+  return Storage<DurationValue, time::Duration>(
+      Own(std::make_unique<DurationValue>(nullptr, value), name, usage));
 }
 
 void FlagSet::DurationVar(time::Duration* p, std::string_view name, time::Duration value,
                           std::string_view usage) {
-  owned_.push_back(std::make_unique<DurationValue>(p, value));
-  Var(owned_.back().get(), name, usage);
+  Own(std::make_unique<DurationValue>(p, value), name, usage);
 }
 
 void FlagSet::Func(std::string_view name, std::string_view usage,
                    std::function<error(std::string_view)> fn) {
-  owned_.push_back(std::make_unique<FuncValue>(std::move(fn)));
-  Var(owned_.back().get(), name, usage);
+  Own(std::make_unique<FuncValue>(std::move(fn)), name, usage);
 }
 
 Flag* FlagSet::Lookup(std::string_view name) {

@@ -105,6 +105,8 @@ public:
   void Init(std::string name, ErrorHandling handling);
 
 private:
+  // Defines a flag over a value the set keeps.
+  Value& Own(std::unique_ptr<Value> value, std::string_view name, std::string_view usage);
   Result<bool> ParseOne();
   error Failf(std::string message);
   void CallUsage();
