@@ -116,6 +116,14 @@ const char* pipeline_run(process_pipeline* pipeline, int run_flags, const char* 
 const char* pipeline_run_in_env(process_pipeline* pipeline, int run_flags, const char* program,
                                 char* const* argv, char* const* env, const char* output_name,
                                 const char* error_name, int* error_number) {
+  return pipeline_run_in_dir(pipeline, run_flags, program, argv, env, nullptr, output_name,
+                             error_name, error_number);
+}
+
+const char* pipeline_run_in_dir(process_pipeline* pipeline, int run_flags, const char* program,
+                                char* const* argv, char* const* env, const char* dir,
+                                const char* output_name, const char* error_name,
+                                int* error_number) {
   const pipeline_ops* ops = pipeline->ops;
   int in = -1, out = -1, err = -1;
   char* built_output_name = nullptr;
@@ -246,7 +254,7 @@ const char* pipeline_run_in_env(process_pipeline* pipeline, int run_flags, const
 
   // With pipes, next_input is now the read end of this program's own output pipe, which the
   // child must not keep open (the next reader would never see end of file).
-  pid = ops->exec_child(pipeline, run_flags, program, argv, env, in, out, err,
+  pid = ops->exec_child(pipeline, run_flags, program, argv, env, dir, in, out, err,
                         (pipeline->flags & PEX_PIPES) ? pipeline->next_input : -1, &message,
                         error_number);
   if (pid < 0) {
@@ -453,8 +461,8 @@ int posix_open_write(process_pipeline*, const char* name, int, int append) {
 }
 
 int posix_exec_child(process_pipeline* pipeline, int run_flags, const char* program,
-                     char* const* argv, char* const* env, int in, int out, int err, int to_close,
-                     const char** message, int* error_number) {
+                     char* const* argv, char* const* env, const char* dir, int in, int out, int err,
+                     int to_close, const char** message, int* error_number) {
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_t actions;
   bool have_attributes = false, have_actions = false;
@@ -508,6 +516,11 @@ int posix_exec_child(process_pipeline* pipeline, int run_flags, const char* prog
   if (run_flags & PEX_MERGE_STDERR)
     KOB_SPAWN_STEP(posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO),
                    "posix_spawn_file_actions_adddup2");
+  // Last, so that the descriptors above are already in place; a directory that cannot be
+  // entered fails the spawn with chdir's error.
+  if (dir)
+    KOB_SPAWN_STEP(posix_spawn_file_actions_addchdir_np(&actions, dir),
+                   "posix_spawn_file_actions_addchdir_np");
 
   if (run_flags & PEX_SEARCH_PATH)
     KOB_SPAWN_STEP(posix_spawnp(&pid, program, &actions, &attributes, argv, env ? env : environ),

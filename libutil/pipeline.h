@@ -50,9 +50,10 @@ struct process_pipeline;
 struct pipeline_ops {
   int (*open_read)(process_pipeline* pipeline, const char* name, int binary);
   int (*open_write)(process_pipeline* pipeline, const char* name, int binary, int append);
+  // dir: the child's working directory, or null for the parent's.
   int (*exec_child)(process_pipeline* pipeline, int run_flags, const char* program,
-                    char* const* argv, char* const* env, int in, int out, int err, int to_close,
-                    const char** message, int* error_number);
+                    char* const* argv, char* const* env, const char* dir, int in, int out, int err,
+                    int to_close, const char** message, int* error_number);
   int (*close)(process_pipeline* pipeline, int fd);
   int (*wait)(process_pipeline* pipeline, int pid, int* status, pipeline_times* times, int done,
               const char** message, int* error_number);
@@ -109,6 +110,14 @@ const char* pipeline_run(process_pipeline* pipeline, int run_flags, const char* 
 const char* pipeline_run_in_env(process_pipeline* pipeline, int run_flags, const char* program,
                                 char* const* argv, char* const* env, const char* output_name,
                                 const char* error_name, int* error_number);
+
+// pipeline_run_in_env with a working directory for the child (null: the current one). The
+// child changes into dir before the program is looked up, so a relative program name is
+// taken from dir; the pipeline's own files (outputs, error file) are opened here, relative to
+// the caller's directory.
+const char* pipeline_run_in_dir(process_pipeline* pipeline, int run_flags, const char* program,
+                                char* const* argv, char* const* env, const char* dir,
+                                const char* output_name, const char* error_name, int* error_number);
 
 // A stream to write the first program's input to, in the named file (or a temporary file
 // when name is null). Null with errno EINVAL once a program has run or an input is set up.

@@ -189,6 +189,56 @@ TEST(Pipeline, EnvironmentIsTheGivenOne) {
   pipeline_free(p);
 }
 
+// The child runs in the directory given for its run, finds a relative program name there,
+// and the pipeline's own output file stays relative to the caller; a directory that cannot
+// be entered fails the run with chdir's error.
+TEST(Pipeline, WorkingDirectoryPerRun) {
+  char dir_template[] = "/tmp/kob-pipeline-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  std::string dir = dir_template;
+  std::string script = dir + "/where";
+  FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("#!/bin/sh\npwd\n", f);
+  std::fclose(f);
+  chmod(script.c_str(), 0755);
+
+  process_pipeline* p = pipeline_create(PEX_PIPES, "test", nullptr);
+  args argv = {"./where"};
+  int error_number;
+  ASSERT_EQ(pipeline_run_in_dir(p, 0, "./where", argv.get(), nullptr, dir.c_str(), nullptr, nullptr,
+                                &error_number),
+            nullptr);
+  FILE* output = pipeline_read_output(p, 0);
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(read_all(output), dir + "\n");
+  pipeline_free(p);
+
+  // Another run of the same pipeline without a directory stays where the caller is.
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  p = pipeline_create(PEX_PIPES, "test", nullptr);
+  args pwd = {"/bin/pwd"};
+  ASSERT_EQ(pipeline_run_in_dir(p, 0, "/bin/pwd", pwd.get(), nullptr, nullptr, nullptr, nullptr,
+                                &error_number),
+            nullptr);
+  output = pipeline_read_output(p, 0);
+  ASSERT_NE(output, nullptr);
+  EXPECT_EQ(read_all(output), std::string(here) + "\n");
+  pipeline_free(p);
+
+  p = pipeline_create(PEX_PIPES, "test", nullptr);
+  std::string missing = dir + "/missing";
+  const char* message = pipeline_run_in_dir(p, PEX_LAST_PROGRAM, "/bin/pwd", pwd.get(), nullptr,
+                                            missing.c_str(), "/dev/null", nullptr, &error_number);
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(error_number, ENOENT);
+  pipeline_free(p);
+
+  std::remove(script.c_str());
+  rmdir(dir.c_str());
+}
+
 // The child gets its pipe ends on 0, 1 and 2 only: not the read end of its own standard-error
 // pipe, nor that of its output pipe, which the caller holds.
 TEST(Pipeline, ChildHoldsNoOtherPipeEnd) {

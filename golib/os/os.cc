@@ -3,6 +3,7 @@
 #include "golib/syscall/syscall.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -112,6 +113,34 @@ File& Stdout() {
 File& Stderr() {
   static File f(2, "/dev/stderr");
   return f;
+}
+
+const error ErrProcessDone = errors::New("os: process already finished");
+
+error Process::Signal(os::Signal signal) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (done_)
+    return ErrProcessDone;
+  if (::kill(Pid, signal.Number()) < 0) {
+    if (errno == ESRCH)
+      return ErrProcessDone;
+    return MakeError<SyscallError>("kill", syscall::MakeErrno(errno));
+  }
+  return nullptr;
+}
+
+error Process::Kill() {
+  return Signal(os::Kill);
+}
+
+void Process::SetDone() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  done_ = true;
+}
+
+bool Process::Done() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return done_;
 }
 
 void Exit(int code) {

@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <sys/file.h>
 
 namespace golib::syscall {
 
@@ -27,6 +29,24 @@ bool Errno::Is(const error& target) const {
 
 error MakeErrno(int number) {
   return MakeError<Errno>(number);
+}
+
+std::string Signal::String() const {
+  const char* text = ::sigdescr_np(number_);
+  if (!text)
+    return "signal " + std::to_string(number_);
+  std::string out = text;
+  if (!out.empty())
+    out[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[0])));
+  return out;
+}
+
+error Flock(int fd, int how) {
+  int rc;
+  do
+    rc = ::flock(fd, how);
+  while (rc < 0 && errno == EINTR);
+  return rc < 0 ? MakeErrno(errno) : nullptr;
 }
 
 } // namespace golib::syscall

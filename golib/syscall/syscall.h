@@ -3,6 +3,7 @@
 #pragma once
 
 #include "golib/errors/errors.h"
+#include "golib/syscall/signal.h"
 
 namespace golib::syscall {
 
@@ -23,5 +24,12 @@ private:
 };
 
 error MakeErrno(int number);
+
+// flock operations: shared, exclusive, not blocking (or'ed in), unlock. Go's LOCK_SH,
+// LOCK_EX, LOCK_NB and LOCK_UN, renamed: the C library owns those names as macros.
+inline constexpr int LockShared = 1, LockExclusive = 2, LockNonBlocking = 4, LockUnlock = 8;
+
+// flock on a descriptor, repeated while it fails with EINTR; the Errno of any other failure.
+error Flock(int fd, int how);
 
 } // namespace golib::syscall
