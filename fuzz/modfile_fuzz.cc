@@ -66,19 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   (void)modfile::ModulePath(data);
   switch (bytes[0] % 3) {
   case 0:
-    roundTrip<modfile::File>(data, [](std::string_view d) {
-      return modfile::Parse("go.mod", d, nullptr);
-    });
+    roundTrip<modfile::File>(
+        data, [](std::string_view d) { return modfile::Parse("go.mod", d, nullptr); });
     break;
   case 1:
-    roundTrip<modfile::File>(data, [](std::string_view d) {
-      return modfile::ParseLax("go.mod", d, nullptr);
-    });
+    roundTrip<modfile::File>(
+        data, [](std::string_view d) { return modfile::ParseLax("go.mod", d, nullptr); });
     break;
   default:
-    roundTrip<modfile::WorkFile>(data, [](std::string_view d) {
-      return modfile::ParseWork("go.work", d, nullptr);
-    });
+    roundTrip<modfile::WorkFile>(
+        data, [](std::string_view d) { return modfile::ParseWork("go.work", d, nullptr); });
   }
   return 0;
 }

@@ -29,21 +29,18 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r';
 }
 
-// Counts runes for columns: bytes that do not continue a UTF-8 sequence.
-int runeColumn(std::string_view line, size_t i) {
+// The rune column of a byte offset, counted on from the previous offset asked for (which
+// must not be larger): bytes that do not continue a UTF-8 sequence start runes.
+struct Columns {
+  std::string_view line;
+  size_t at = 0;
   int col = 1;
-  for (size_t k = 0; k < i; k++)
-    if ((static_cast<unsigned char>(line[k]) & 0xC0) != 0x80)
-      col++;
-  return col;
-}
-
-struct RawLine {
-  int number;
-  int byteStart;
-  std::vector<Token> tokens;
-  bool hasComment = false;
-  Comment comment;
+  int operator()(size_t i) {
+    for (; at < i; at++)
+      if ((static_cast<unsigned char>(line[at]) & 0xC0) != 0x80)
+        col++;
+    return col;
+  }
 };
 
 } // namespace
@@ -51,13 +48,14 @@ struct RawLine {
 bool lexLine(std::string_view line, int number, int byteStart, std::vector<Token>& out,
              Comment* comment, bool* hasComment, std::string* err, int* errCol) {
   size_t i = 0;
+  Columns column{line};
   while (i < line.size()) {
     char c = line[i];
     if (isBlank(c)) {
       i++;
       continue;
     }
-    Position pos{number, runeColumn(line, i), byteStart + static_cast<int>(i)};
+    Position pos{number, column(i), byteStart + static_cast<int>(i)};
     if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') {
       std::string_view text = line.substr(i);
       while (!text.empty() && isBlank(text.back()))
