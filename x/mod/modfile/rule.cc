@@ -466,6 +466,16 @@ void markRemoved(Line& l) {
   l.Token.clear();
 }
 
+// Removes the directives of list that match, marking their lines for Cleanup.
+template <typename T, typename Pred> void dropWhere(std::vector<T>& list, Pred match) {
+  std::erase_if(list, [&](T& x) {
+    if (!match(x))
+      return false;
+    markRemoved(*x.Syntax);
+    return true;
+  });
+}
+
 std::vector<std::string> replaceArgs(const std::string& oldPath, const std::string& oldVers,
                                      const std::string& newPath, const std::string& newVers) {
   std::vector<std::string> a{AutoQuote(oldPath)};
@@ -515,14 +525,7 @@ error addReplace(FileSyntax& syntax, std::vector<struct Replace>& list, const st
 
 error dropReplace(std::vector<struct Replace>& list, const std::string& oldPath,
                   const std::string& oldVers) {
-  for (auto it = list.begin(); it != list.end();) {
-    if (it->Old.Path == oldPath && it->Old.Version == oldVers) {
-      markRemoved(*it->Syntax);
-      it = list.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  dropWhere(list, [&](const auto& r) { return r.Old.Path == oldPath && r.Old.Version == oldVers; });
   return error();
 }
 
@@ -991,14 +994,7 @@ void File::SetRequireSeparateIndirect(const std::vector<struct Require>& req) {
 }
 
 error File::DropRequire(const std::string& path) {
-  for (auto it = Require.begin(); it != Require.end();) {
-    if (it->Mod.Path == path) {
-      markRemoved(*it->Syntax);
-      it = Require.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  dropWhere(Require, [&](const auto& r) { return r.Mod.Path == path; });
   return error();
 }
 
@@ -1012,14 +1008,7 @@ error File::AddExclude(const std::string& path, const std::string& vers) {
 }
 
 error File::DropExclude(const std::string& path, const std::string& vers) {
-  for (auto it = Exclude.begin(); it != Exclude.end();) {
-    if (it->Mod.Path == path && it->Mod.Version == vers) {
-      markRemoved(*it->Syntax);
-      it = Exclude.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  dropWhere(Exclude, [&](const auto& x) { return x.Mod.Path == path && x.Mod.Version == vers; });
   return error();
 }
 
@@ -1050,14 +1039,7 @@ error File::AddRetract(const VersionInterval& vi, const std::string& rationale) 
 }
 
 error File::DropRetract(const VersionInterval& vi) {
-  for (auto it = Retract.begin(); it != Retract.end();) {
-    if (it->Interval == vi) {
-      markRemoved(*it->Syntax);
-      it = Retract.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  dropWhere(Retract, [&](const auto& r) { return r.Interval == vi; });
   return error();
 }
 
@@ -1097,14 +1079,7 @@ error WorkFile::AddUse(const std::string& diskPath, const std::string& modulePat
 }
 
 error WorkFile::DropUse(const std::string& path) {
-  for (auto it = Use.begin(); it != Use.end();) {
-    if (it->Path == path) {
-      markRemoved(*it->Syntax);
-      it = Use.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  dropWhere(Use, [&](const auto& u) { return u.Path == path; });
   return error();
 }
 

@@ -157,6 +157,28 @@ std::shared_ptr<FileSyntax> parseSyntax(const std::string& file, std::string_vie
     // A blank line between a node's comments and the node, or before a node without any.
     bool blankHere = blank;
     blank = false;
+    // A line of tokens with the pending comments above it; null (and an error) when it
+    // holds a parenthesis.
+    auto makeLine = [&](std::string_view where, bool inBlock) -> std::shared_ptr<Line> {
+      for (const auto& t : toks)
+        if (t.text == "(" || t.text == ")") {
+          fail(t.pos, "unexpected " + t.text + std::string(where));
+          return nullptr;
+        }
+      auto line = std::make_shared<Line>();
+      line->Start = start;
+      line->InBlock = inBlock;
+      line->BlankBefore = blankHere;
+      for (auto& t : toks)
+        line->Token.push_back(std::move(t.text));
+      line->Comments.Before = std::move(pending);
+      pending.clear();
+      if (hasCom) {
+        com.Suffix = true;
+        line->Comments.Suffix.push_back(com);
+      }
+      return line;
+    };
     if (block) {
       if (toks.size() == 1 && toks[0].text == ")") {
         block->RParen.Pos = start;
@@ -170,24 +192,10 @@ std::shared_ptr<FileSyntax> parseSyntax(const std::string& file, std::string_vie
         block.reset();
         continue;
       }
-      for (const auto& t : toks)
-        if (t.text == "(" || t.text == ")") {
-          fail(t.pos, std::string("unexpected ") + t.text + " in block");
-          return f;
-        }
-      auto line = std::make_shared<Line>();
-      line->Start = start;
-      line->InBlock = true;
-      line->BlankBefore = blankHere;
-      for (auto& t : toks)
-        line->Token.push_back(std::move(t.text));
-      line->Comments.Before = std::move(pending);
-      pending.clear();
-      if (hasCom) {
-        com.Suffix = true;
-        line->Comments.Suffix.push_back(com);
-      }
-      block->Line.push_back(line);
+      if (auto line = makeLine(" in block", true))
+        block->Line.push_back(line);
+      else
+        return f;
       continue;
     }
     if (toks.size() == 2 && toks[1].text == "(" && toks[0].text != "(" && toks[0].text != ")") {
@@ -205,23 +213,10 @@ std::shared_ptr<FileSyntax> parseSyntax(const std::string& file, std::string_vie
       f->Stmt.push_back(block);
       continue;
     }
-    for (const auto& t : toks)
-      if (t.text == "(" || t.text == ")") {
-        fail(t.pos, std::string("unexpected ") + t.text);
-        return f;
-      }
-    auto line = std::make_shared<Line>();
-    line->Start = start;
-    line->BlankBefore = blankHere;
-    for (auto& t : toks)
-      line->Token.push_back(std::move(t.text));
-    line->Comments.Before = std::move(pending);
-    pending.clear();
-    if (hasCom) {
-      com.Suffix = true;
-      line->Comments.Suffix.push_back(com);
-    }
-    f->Stmt.push_back(line);
+    if (auto line = makeLine("", false))
+      f->Stmt.push_back(line);
+    else
+      return f;
   }
   if (block) {
     fail({number + (data.empty() || data.back() == '\n' ? 1 : 0), 0, 0},
