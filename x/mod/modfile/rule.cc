@@ -829,11 +829,10 @@ void rebuildRequires(File& f, std::vector<std::vector<std::shared_ptr<Line>>> gr
   f.Syntax->Stmt = std::move(kept);
 }
 
-std::vector<std::shared_ptr<Line>> requireStmtsLines(const File& f, size_t* stmts,
-                                                     bool* allBlocks) {
+// The surviving lines of the require statements in file order; *stmts counts the statements.
+std::vector<std::shared_ptr<Line>> requireStmtsLines(const File& f, size_t* stmts) {
   std::vector<std::shared_ptr<Line>> out;
   *stmts = 0;
-  *allBlocks = true;
   for (const Expr& e : f.Syntax->Stmt) {
     if (verbOf(e) != "require")
       continue;
@@ -843,7 +842,6 @@ std::vector<std::shared_ptr<Line>> requireStmtsLines(const File& f, size_t* stmt
         if (!removed(l))
           out.push_back(l);
     } else {
-      *allBlocks = false;
       auto l = *std::get_if<std::shared_ptr<Line>>(&e);
       if (!removed(l))
         out.push_back(l);
@@ -857,8 +855,7 @@ std::vector<std::shared_ptr<Line>> requireStmtsLines(const File& f, size_t* stmt
 void File::SetRequire(const std::vector<struct Require>& req) {
   std::vector<struct Require> added = updateRequires(*this, req);
   size_t stmts = 0;
-  bool allBlocks = true;
-  std::vector<std::shared_ptr<Line>> lines = requireStmtsLines(*this, &stmts, &allBlocks);
+  std::vector<std::shared_ptr<Line>> lines = requireStmtsLines(*this, &stmts);
   if (stmts <= 1) {
     // Already one statement: lines are added to it.
     for (const auto& r : added)
