@@ -288,6 +288,7 @@ void Initialize() {
   Unknown_Attributes = File_Attributes{};
   File_Cache.Reset();
   Opt::Identifier_Character_Set = '1';
+  Initialize_Files_To_Process();
   Initialize_Search_Paths();
 }
 
@@ -298,6 +299,7 @@ void Initialize_Search_Paths() {
   Lib_Search_Directories.Init();
   Append_Entry(Src_Search_Directories, "");
   Append_Entry(Lib_Search_Directories, "");
+  Reset_Files_To_Process();
 }
 
 void Set_Primary_Directory(std::string_view dir) {
@@ -305,6 +307,16 @@ void Set_Primary_Directory(std::string_view dir) {
     std::free((*table)[0]);
     (*table)[0] = Duplicate(dir);
   }
+}
+
+void Set_Source_Primary_Directory(std::string_view dir) {
+  std::free(Src_Search_Directories[0]);
+  Src_Search_Directories[0] = Duplicate(dir);
+}
+
+void Set_Library_Primary_Directory(std::string_view dir) {
+  std::free(Lib_Search_Directories[0]);
+  Lib_Search_Directories[0] = Duplicate(dir);
 }
 
 std::string Directory_Name_With_Separator(std::string_view dir) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Osint {
 
@@ -116,6 +117,50 @@ std::string Dir_In_Src_Search_Path(Int position); // counted from 1
 std::string Dir_In_Obj_Search_Path(Int position);
 // Makes DIR (with its final '/', or empty) entry 0 of both paths, as taking a main file does.
 void Set_Primary_Directory(std::string_view dir);
+
+// Entry 0 of one path alone.
+void Set_Source_Primary_Directory(std::string_view dir);
+void Set_Library_Primary_Directory(std::string_view dir);
+
+// --- Files to process and derived names
+
+// Start-up of the list (Argument_Count + 2 entries, doubled when full) and the case
+// sensitivity of file names; Initialize_Search_Paths resets the count and the index.
+void Initialize_Files_To_Process();
+void Reset_Files_To_Process();
+bool File_Names_Case_Sensitive();
+Int Maximum_File_Name_Length();
+
+void Add_Main_File(std::string_view text, Int unit_index);
+bool More_Main_Files();
+Int Main_File_Count();
+// Takes the next file: entry 0 of a path becomes its directory (by program kind), the folded
+// simple name the current main (the build driver tries ".adb", then ".ads", after a name
+// without extension). Fatal "File name missing" for a name ending in a separator.
+Name_Id Next_Main_Source();
+Int Current_Main_Unit_Index();
+std::string First_Main_File_Name();
+void Write_Files_To_Process(); // each file and a blank, to the current output
+
+Name_Id Library_File_Name_For(Name_Id source, Int unit_index = 0); // pkg~3.ali
+Name_Id Object_File_Name_For(Name_Id ali);                         // a new entry at each call
+Name_Id Executable_Name(Name_Id name, bool only_if_no_extension = false);
+std::string Executable_Name_From_String(std::string_view name, bool only_if_no_extension = false);
+Name_Id Containing_Directory(Name_Id name); // with its separator; "./" when none
+Name_Id Strip_Directory_Part(Name_Id name);
+Name_Id Strip_Suffix_Part(Name_Id name);
+void Fold_File_Name_Case(std::string& text);
+void Fold_Env_Var_Case(std::string& text);
+bool Is_Directory_Separator(char c);
+std::string Current_Directory(); // ends with '/'
+std::string Path_Root(std::string_view path);
+// PATH written relative to the directory REFERENCE ("../c/d"; "." for the same name).
+std::string Relative_Path_Name(std::string_view path, std::string_view reference);
+std::string Shared_Lib_Switch(std::string_view library); // "-l" NAME "-16"
+std::string Preprocessed_File_Suffix();
+std::vector<std::string> Host_File_List(std::string_view spec, bool directories_only);
+std::optional<std::string> Host_Dir_Spec(std::string_view text, bool prefix_style);
+std::optional<std::string> Host_File_Spec(std::string_view text);
 
 // --- File location and time stamps
 

@@ -14,6 +14,7 @@
 //   ada-probe temp-files N [-v]        N files through Tempdir.Create_Temp_File
 //   ada-probe fmap OP...               the mapping tables
 //   ada-probe lookup OP...             file lookup and time stamps
+//   ada-probe files OP...              files to process and derived names
 // The operations of paths, fmap and lookup are listed at their functions.
 #include "ada/frontend/fmap.h"
 #include "ada/frontend/namet.h"
@@ -24,6 +25,7 @@
 #include "ada/frontend/tempdir.h"
 #include "ada/rtl/os_lib.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -246,6 +248,118 @@ void Lookup_Command(const Args_Type& args) {
   }
 }
 
+// Settings: kind K (the program kind), add F (unit index -1), add-index F N, add-n P N (files
+// P1 .. PN, unit index J for PJ), src D, cache,
+// exe-ext E (the executable extension). Queries, each printing a line: next (the main taken,
+// entry 0 of both paths and the primary-only flag), more, count, unit-index, first, write
+// (Write_Files_To_Process), ali N [IDX], object N, exe N, exe-only N (only without an
+// extension), dir N, strip-dir N, strip-suffix N, fold T, cwd, root P, relative P R,
+// shared-lib L (an empty L as ""), prep, host-list S, host-dir T, host-file T, case, max.
+void Files_Command(const Args_Type& args) {
+  auto optional_image = [](const std::optional<std::string>& text) {
+    return text ? "[" + *text + "]" : std::string("none");
+  };
+  for (std::size_t at = 1; at < args.size(); ++at) {
+    const std::string& op = args[at];
+    if (op == "kind") {
+      Osint::Set_Program(Kind_Named(Operand(args, at)));
+    } else if (op == "add") {
+      Osint::Add_Main_File(Operand(args, at), -1);
+    } else if (op == "add-n") {
+      const std::string& prefix = Operand(args, at);
+      int count = std::atoi(Operand(args, at).c_str());
+      for (int j = 1; j <= count; ++j)
+        Osint::Add_Main_File(prefix + std::to_string(j), j);
+    } else if (op == "add-index") {
+      const std::string& f = Operand(args, at);
+      Osint::Add_Main_File(f, std::atoi(Operand(args, at).c_str()));
+    } else if (op == "src") {
+      Osint::Add_Source_Search_Dir(Operand(args, at));
+    } else if (op == "cache") {
+      Osint::Enable_File_Cache(true);
+    } else if (op == "exe-ext") {
+      Opt::Executable_Extension_Setting = Name(Operand(args, at));
+    } else if (op == "next") {
+      Name_Id main = Osint::Next_Main_Source();
+      Print("next = " + Image(main) + " src0 [" + Osint::Primary_Source_Directory() + "] lib0 [" +
+            Osint::Dir_In_Obj_Search_Path(1) + "] primary-only " +
+            (Osint::Look_In_Primary_Directory_For_Current_Main ? "1" : "0") + " buffer [" +
+            std::string(Namet::Name_Buffer.View()) + "]");
+    } else if (op == "more") {
+      Print(std::string("more = ") + (Osint::More_Main_Files() ? "1" : "0"));
+    } else if (op == "count") {
+      Print("count = " + std::to_string(Osint::Main_File_Count()));
+    } else if (op == "unit-index") {
+      Print("unit-index = " + std::to_string(Osint::Current_Main_Unit_Index()));
+    } else if (op == "first") {
+      Print("first = [" + Osint::First_Main_File_Name() + "]");
+    } else if (op == "write") {
+      Osint::Write_Files_To_Process();
+      Output::Write_Character('|');
+      Output::Write_End_Of_Line();
+    } else if (op == "ali") {
+      const std::string& n = Operand(args, at);
+      int index = 0;
+      if (at + 1 < args.size() && !args[at + 1].empty() &&
+          (std::isdigit(static_cast<unsigned char>(args[at + 1][0])) != 0 ||
+           args[at + 1][0] == '-'))
+        index = std::atoi(args[++at].c_str());
+      Print("ali " + n + " = " + Image(Osint::Library_File_Name_For(Name(n), index)));
+    } else if (op == "object") {
+      const std::string& n = Operand(args, at);
+      Name_Id ali = Name(n);
+      Name_Id first = Osint::Object_File_Name_For(ali);
+      Name_Id second = Osint::Object_File_Name_For(ali);
+      Print("object " + n + " = " + Image(first) + (first != second ? " new" : " same"));
+    } else if (op == "exe" || op == "exe-only") {
+      const std::string& n = Operand(args, at);
+      Print(op + " " + n + " = " + Image(Osint::Executable_Name(Name(n), op == "exe-only")) + " [" +
+            Osint::Executable_Name_From_String(n, op == "exe-only") + "]");
+    } else if (op == "dir" || op == "strip-dir" || op == "strip-suffix") {
+      const std::string& n = Operand(args, at);
+      Name_Id name = Name(n);
+      Name_Id result = op == "dir"         ? Osint::Containing_Directory(name)
+                       : op == "strip-dir" ? Osint::Strip_Directory_Part(name)
+                                           : Osint::Strip_Suffix_Part(name);
+      Print(op + " " + n + " = " + Image(result) + (result == name ? " (itself)" : ""));
+    } else if (op == "fold") {
+      std::string text = Operand(args, at);
+      std::string env = text;
+      Osint::Fold_File_Name_Case(text);
+      Osint::Fold_Env_Var_Case(env);
+      Print("fold = " + text + " env " + env);
+    } else if (op == "cwd") {
+      Print("cwd = " + Osint::Current_Directory());
+    } else if (op == "root") {
+      Print("root = " + Osint::Path_Root(Operand(args, at)));
+    } else if (op == "relative") {
+      const std::string& p = Operand(args, at);
+      const std::string& r = Operand(args, at);
+      Print("relative " + p + " " + r + " = " + Osint::Relative_Path_Name(p, r));
+    } else if (op == "shared-lib") {
+      std::string l = Operand(args, at);
+      Print("shared-lib = " + Osint::Shared_Lib_Switch(l == "\"\"" ? "" : l));
+    } else if (op == "prep") {
+      Print("prep = " + Osint::Preprocessed_File_Suffix());
+    } else if (op == "host-list") {
+      Print("host-list = " +
+            std::to_string(Osint::Host_File_List(Operand(args, at), false).size()));
+    } else if (op == "host-dir") {
+      std::string t = Operand(args, at);
+      Print("host-dir = " + optional_image(Osint::Host_Dir_Spec(t == "\"\"" ? "" : t, false)));
+    } else if (op == "host-file") {
+      std::string t = Operand(args, at);
+      Print("host-file = " + optional_image(Osint::Host_File_Spec(t == "\"\"" ? "" : t)));
+    } else if (op == "case") {
+      Print(std::string("case-sensitive = ") + (Osint::File_Names_Case_Sensitive() ? "1" : "0"));
+    } else if (op == "max") {
+      Print("max = " + std::to_string(Osint::Maximum_File_Name_Length()));
+    } else {
+      Usage("unknown files operation " + op);
+    }
+  }
+}
+
 void Temp_Files_Command(const Args_Type& args) {
   int count = args.size() > 1 ? std::atoi(args[1].c_str()) : 1;
   Opt::Verbose = args.size() > 2 && args[2] == "-v";
@@ -326,6 +440,8 @@ bool Command(const Args_Type& args) {
     Fmap_Command(args);
   } else if (command == "lookup") {
     Lookup_Command(args);
+  } else if (command == "files") {
+    Files_Command(args);
   } else {
     return false;
   }
