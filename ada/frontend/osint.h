@@ -14,6 +14,7 @@
 #include "ada/rtl/os_lib.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -202,5 +203,48 @@ bool Is_Executable_Attr(const char* name, File_Attributes& attributes);
 bool Is_Symbolic_Link_Attr(const char* name, File_Attributes& attributes);
 int64_t File_Length_Of(const char* name, File_Attributes& attributes);
 System::OS_Lib::OS_Time File_Modification_Time(const char* name, File_Attributes& attributes);
+
+// --- Reading source and library files
+
+inline constexpr char EOF_Character = 26;
+// Null descriptor: the outcome of a source read that found no file.
+inline constexpr System::OS_Lib::File_Descriptor Null_FD = -2;
+
+// A text read whole: characters Lo .. Hi, the end-of-file character at Hi. Empty (no
+// characters) for none. One allocation of exactly the final size.
+struct Text_Buffer {
+  std::unique_ptr<char[]> Chars;
+  Types::Source_Ptr Lo = 0;
+  Types::Source_Ptr Hi = Types::No_Location;
+
+  explicit operator bool() const { return Chars != nullptr; }
+  char& operator[](Types::Source_Ptr index) { return Chars[index - Lo]; }
+  const char& operator[](Types::Source_Ptr index) const { return Chars[index - Lo]; }
+};
+
+// The library file of that simple name, found along the library path (without the cache),
+// read by Read_Library_Info_File. With FATAL, a missing file ends the tool.
+Text_Buffer Find_And_Read_Library_Info(Name_Id lib_file, bool fatal);
+// Reads the library file FULL (indices 0 .. length); with Opt::Check_Object_Stamps its object
+// must exist (or the library be read-only) and be no older. None when refused or unreadable
+// and FATAL is off.
+Text_Buffer Read_Library_Info_File(Name_Id full, File_Attributes& attributes, bool fatal);
+
+struct Source_Text {
+  Text_Buffer Text; // Hi is No_Location when nothing was read
+  System::OS_Lib::File_Descriptor FD = Null_FD;
+};
+// The file located for kind KIND, read from index LO. The main source not found is fatal.
+Source_Text Read_Source_File_Text(Name_Id name, Types::Source_Ptr lo, File_Kind kind);
+
+Name_Id Current_Full_Library_Name();
+Name_Id Current_Full_Object_Name();
+Name_Id Current_Full_Source_Name();
+Time_Stamp Current_Library_File_Stamp();
+Time_Stamp Current_Object_File_Stamp();
+Time_Stamp Current_Source_File_Stamp();
+// The full names of the sources read (outside the default source directory), one a line.
+void Write_Recorded_Source_Names();
+bool Library_File_Is_Read_Only(Name_Id lib_file); // the name must end with ".ali"
 
 } // namespace Osint

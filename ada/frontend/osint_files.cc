@@ -1,6 +1,7 @@
 // Osint: the files to process, the names derived from a file name (library, object and
 // executable names, directory and suffix parts), case folding, the current directory and
 // relative paths.
+#include "ada/frontend/debug.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/opt.h"
 #include "ada/frontend/osint.h"
@@ -58,9 +59,43 @@ std::string Fold_Case(std::string text, bool sensitive) {
   return text;
 }
 
+// The records of the file last read.
+Name_Id Full_Library_Name = No_Name;
+Name_Id Full_Object_Name = No_Name;
+Name_Id Full_Source_Name = No_Name;
+Time_Stamp Library_Stamp = Types::Empty_Time_Stamp;
+Time_Stamp Object_Stamp = Types::Empty_Time_Stamp;
+Time_Stamp Source_Stamp = Types::Empty_Time_Stamp;
+
+// The full names of the sources read, each followed by a line feed.
+Table::Table<char, 1, 10000, 100> File_Name_Chars{"File_Name_Chars", "table", "osint.adb:196"};
+
+// Reads up to length bytes into chars: one read normally, more when the system delivers less;
+// stops at the end of the file or an error. Answers the count read.
+std::size_t Read_Whole(OS::File_Descriptor fd, char* chars, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    long got = OS::Read(fd, chars + done, length - done);
+    if (got <= 0)
+      break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+// A buffer Lo .. Lo + length, allocated once, uninitialised.
+Text_Buffer Allocate_Text(Types::Source_Ptr lo, int64_t length) {
+  Text_Buffer text;
+  text.Chars.reset(new char[static_cast<std::size_t>(length) + 1]);
+  text.Lo = lo;
+  text.Hi = static_cast<Types::Source_Ptr>(lo + length);
+  return text;
+}
+
 } // namespace
 
 void Initialize_Files_To_Process() {
+  File_Name_Chars.Init();
   Case_Sensitive_File_Names = OS::File_Names_Case_Sensitive();
   auto size = static_cast<std::size_t>(Ada::Command_Line::Argument_Count()) + 2;
   File_Names.assign(size + 1, std::string());
@@ -301,6 +336,149 @@ std::string Relative_Path_Name(std::string_view path, std::string_view reference
   if (result.size() > 4096)
     Standard::Raise_Constraint_Error("osint.adb", 2780);
   return result;
+}
+
+// --- Reading source and library files
+
+Text_Buffer Find_And_Read_Library_Info(Name_Id lib_file, bool fatal) {
+  Namet::Name_Buffer.Length = 0;
+  Namet::Append_Name_To_Name_Buffer(lib_file);
+  File_Attributes attributes;
+  Name_Id full = Search_File_With_Attributes(lib_file, Library, attributes);
+  return Read_Library_Info_File(full, attributes, fatal);
+}
+
+Text_Buffer Read_Library_Info_File(Name_Id full, File_Attributes& attributes, bool fatal) {
+  Full_Library_Name = full;
+  Full_Object_Name = No_Name;
+  if (full == No_Name) {
+    if (fatal)
+      Fail_With_Message("Cannot find: " + std::string(Namet::Name_Buffer.View()));
+    Object_Stamp = Types::Empty_Time_Stamp;
+    return {};
+  }
+  std::string text = Namet::Name_As_String(full);
+  std::string object =
+      text.substr(0, text.size() > ALI_Suffix.size() ? text.size() - ALI_Suffix.size() - 1 : 0);
+  object += Object_Suffix;
+  Full_Object_Name = Namet::Enter_New_Name_From_String(object);
+
+  OS::File_Descriptor fd = OS::Open_Read(text);
+  if (fd == OS::Invalid_FD) {
+    if (fatal)
+      Fail_With_Message("Cannot open: " + text);
+    Object_Stamp = Types::Empty_Time_Stamp;
+    return {};
+  }
+  int64_t length = File_Length_Of(text.c_str(), attributes);
+  if (length < 0)
+    length = OS::File_Length(fd);
+  if (length < 0)
+    length = 0;
+
+  if (Opt::Check_Object_Stamps) {
+    Library_Stamp = File_Time_Stamp_With_Attributes(full, attributes);
+    Object_Stamp = File_Time_Stamp(Full_Object_Name);
+    if (Object_Stamp == Types::Empty_Time_Stamp) {
+      if (!Is_Writable_Attr(text.c_str(), attributes)) {
+        Object_Stamp = Library_Stamp;
+      } else {
+        OS::Close(fd);
+        if (fatal)
+          Fail_With_Message("Cannot find: " + object);
+        Object_Stamp = Types::Empty_Time_Stamp;
+        return {};
+      }
+    } else if (Types::Time_Stamp_Less(Object_Stamp, Library_Stamp)) {
+      OS::Close(fd);
+      return {};
+    }
+  }
+
+  Text_Buffer result = Allocate_Text(0, length);
+  std::size_t got = Read_Whole(fd, result.Chars.get(), static_cast<std::size_t>(length));
+  result.Hi = static_cast<Types::Source_Ptr>(got);
+  result.Chars[got] = EOF_Character;
+  OS::Close(fd);
+  return result;
+}
+
+Source_Text Read_Source_File_Text(Name_Id name, Types::Source_Ptr lo, File_Kind kind) {
+  File_Attributes attributes;
+  Full_Source_Name = Search_File_With_Attributes(name, kind, attributes, true);
+  Source_Stamp = Full_Source_Name == No_Name
+                     ? Types::Empty_Time_Stamp
+                     : File_Time_Stamp_With_Attributes(Full_Source_Name, attributes);
+  Source_Text result;
+  if (Full_Source_Name == No_Name) {
+    if (name == Current_Main)
+      Fail_With_Message("Cannot find: " + Namet::Name_As_String(name));
+    return result;
+  }
+  std::string full = Namet::Name_As_String(Full_Source_Name);
+  result.FD = OS::Open_Read(full);
+  if (result.FD == OS::Invalid_FD)
+    return result;
+  if (kind == Source) {
+    if (Debug::Debug_Flag_Dot_N) {
+      Output::Write_String(full);
+      Output::Write_End_Of_Line();
+    }
+    std::string prefix = Default_Source_Dir_Prefix();
+    bool predefined = !prefix.empty() && prefix.size() < full.size() &&
+                      full.compare(0, prefix.size(), prefix) == 0;
+    if (!predefined) {
+      for (char c : full)
+        File_Name_Chars.Append(c);
+      File_Name_Chars.Append('\n');
+    }
+  }
+  int64_t length = OS::File_Length(result.FD);
+  if (length < 0)
+    length = 0;
+  result.Text = Allocate_Text(lo, length);
+  std::size_t got =
+      Read_Whole(result.FD, result.Text.Chars.get(), static_cast<std::size_t>(length));
+  result.Text.Chars[got] = EOF_Character;
+  OS::Close(result.FD);
+  Ada::Assertions::Assert(got == static_cast<std::size_t>(length), "osint.adb:2748");
+  return result;
+}
+
+Name_Id Current_Full_Library_Name() {
+  return Full_Library_Name;
+}
+
+Name_Id Current_Full_Object_Name() {
+  return Full_Object_Name;
+}
+
+Name_Id Current_Full_Source_Name() {
+  return Full_Source_Name;
+}
+
+Time_Stamp Current_Library_File_Stamp() {
+  return Library_Stamp;
+}
+
+Time_Stamp Current_Object_File_Stamp() {
+  return Object_Stamp;
+}
+
+Time_Stamp Current_Source_File_Stamp() {
+  return Source_Stamp;
+}
+
+void Write_Recorded_Source_Names() {
+  for (Int j = 1; j <= File_Name_Chars.Last(); ++j)
+    Output::Write_Character(File_Name_Chars[j]);
+}
+
+bool Library_File_Is_Read_Only(Name_Id lib_file) {
+  std::string text = Namet::Name_As_String(lib_file);
+  Ada::Assertions::Assert(text.size() >= 4 && text.compare(text.size() - 4, 4, ".ali") == 0,
+                          "osint.adb:1772");
+  return !OS::Is_Writable_File(text);
 }
 
 std::string Shared_Lib_Switch(std::string_view library) {

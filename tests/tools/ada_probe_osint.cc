@@ -15,7 +15,9 @@
 //   ada-probe fmap OP...               the mapping tables
 //   ada-probe lookup OP...             file lookup and time stamps
 //   ada-probe files OP...              files to process and derived names
+//   ada-probe read OP...               reading source and library files
 // The operations of paths, fmap and lookup are listed at their functions.
+#include "ada/frontend/debug.h"
 #include "ada/frontend/fmap.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/opt.h"
@@ -360,6 +362,96 @@ void Files_Command(const Args_Type& args) {
   }
 }
 
+// A text read, its end-of-file character shown as <EOF> and a line feed as \n.
+std::string Text_Image(const Osint::Text_Buffer& text) {
+  if (!text)
+    return "none";
+  std::string image = "lo " + std::to_string(text.Lo) + " hi " + std::to_string(text.Hi) + " [";
+  for (Types::Source_Ptr j = text.Lo; j <= text.Hi; ++j) {
+    char c = text[j];
+    image += c == Osint::EOF_Character ? std::string("<EOF>")
+             : c == '\n'               ? std::string("\\n")
+                                       : std::string(1, c);
+  }
+  return image + "]";
+}
+
+std::string FD_Image(System::OS_Lib::File_Descriptor fd) {
+  return fd == Osint::Null_FD ? "-2" : fd == System::OS_Lib::Invalid_FD ? "-1" : "ok";
+}
+
+// Creates the directory of each '/' of the absolute path, then the empty file.
+void Touch_With_Directories(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1))
+    if (!System::OS_Lib::Is_Directory(path.substr(0, slash)))
+      System::OS_Lib::Make_Dir(path.substr(0, slash));
+  System::OS_Lib::Close(System::OS_Lib::Create_File(path));
+}
+
+// Settings: primary D, src D, lib D, main N, check (object stamps checked), dg, dot-n (debug
+// flag .n), touch-default N (an empty N in the default source directory). Reads, each printing
+// its outcome: read-lib N (Find_And_Read_Library_Info), read-lib-fatal N, lib-file F
+// (Read_Library_Info_File of the full name F), source N LO, config N LO, source-default N LO (N
+// below the default source directory). Queries: records (the six records of the last read), names
+// (Write_Recorded_Source_Names between two bars), read-only N.
+void Read_Command(const Args_Type& args) {
+  for (std::size_t at = 1; at < args.size(); ++at) {
+    const std::string& op = args[at];
+    if (op == "primary") {
+      Osint::Set_Primary_Directory(Operand(args, at));
+    } else if (op == "src") {
+      Osint::Add_Source_Search_Dir(Operand(args, at));
+    } else if (op == "lib") {
+      Osint::Add_Library_Search_Dir(Operand(args, at));
+    } else if (op == "main") {
+      Osint::Current_Main = Name(Operand(args, at));
+    } else if (op == "check") {
+      Opt::Check_Object_Stamps = true;
+    } else if (op == "dg") {
+      Opt::Generated_Code_Debugging = true;
+    } else if (op == "dot-n") {
+      Debug::Debug_Flag_Dot_N = true;
+    } else if (op == "touch-default") {
+      Touch_With_Directories(Osint::Default_Source_Dir_Prefix() + Operand(args, at));
+    } else if (op == "read-lib" || op == "read-lib-fatal") {
+      const std::string& n = Operand(args, at);
+      Print(op + " " + n + " = " +
+            Text_Image(Osint::Find_And_Read_Library_Info(Name(n), op == "read-lib-fatal")));
+    } else if (op == "lib-file") {
+      const std::string& n = Operand(args, at);
+      System::OS_Lib::File_Attributes attributes;
+      Print("lib-file " + n + " = " +
+            Text_Image(Osint::Read_Library_Info_File(Name(n), attributes, false)));
+    } else if (op == "source" || op == "config" || op == "source-default") {
+      std::string n = Operand(args, at);
+      Types::Source_Ptr lo = std::atoi(Operand(args, at).c_str());
+      std::string name = op == "source-default" ? Osint::Default_Source_Dir_Prefix() + n : n;
+      Osint::Source_Text text = Osint::Read_Source_File_Text(
+          Name(name), lo, op == "config" ? Osint::Config : Osint::Source);
+      Print(op + " " + n + " = fd " + FD_Image(text.FD) + " " +
+            (text.Text ? Text_Image(text.Text) : "hi " + std::to_string(text.Text.Hi)));
+    } else if (op == "records") {
+      Print("library " + Image(Osint::Current_Full_Library_Name()) + " object " +
+            Image(Osint::Current_Full_Object_Name()) + " source " +
+            Image(Osint::Current_Full_Source_Name()));
+      Print("stamps library " + Stamp_Image(Osint::Current_Library_File_Stamp()) + " object " +
+            Stamp_Image(Osint::Current_Object_File_Stamp()) + " source " +
+            Stamp_Image(Osint::Current_Source_File_Stamp()));
+    } else if (op == "names") {
+      Output::Write_Character('|');
+      Osint::Write_Recorded_Source_Names();
+      Output::Write_Character('|');
+      Output::Write_End_Of_Line();
+    } else if (op == "read-only") {
+      const std::string& n = Operand(args, at);
+      Print("read-only " + n + " = " + (Osint::Library_File_Is_Read_Only(Name(n)) ? "1" : "0"));
+    } else {
+      Usage("unknown read operation " + op);
+    }
+  }
+}
+
 void Temp_Files_Command(const Args_Type& args) {
   int count = args.size() > 1 ? std::atoi(args[1].c_str()) : 1;
   Opt::Verbose = args.size() > 2 && args[2] == "-v";
@@ -442,6 +534,8 @@ bool Command(const Args_Type& args) {
     Lookup_Command(args);
   } else if (command == "files") {
     Files_Command(args);
+  } else if (command == "read") {
+    Read_Command(args);
   } else {
     return false;
   }
