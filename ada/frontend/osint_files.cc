@@ -9,6 +9,7 @@
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ Time_Stamp Object_Stamp = Types::Empty_Time_Stamp;
 Time_Stamp Source_Stamp = Types::Empty_Time_Stamp;
 
 // The full names of the sources read, each followed by a line feed.
-Table::Table<char, 1, 10000, 100> File_Name_Chars{"File_Name_Chars", "table", "osint.adb:196"};
+Table::Table<char, 1, 10000, 100> File_Name_Chars{"File_Name_Chars", "table.adb", "osint.adb:196"};
 
 // Reads up to length bytes into chars: one read normally, more when the system delivers less;
 // stops at the end of the file or an error. Answers the count read.
@@ -120,7 +121,7 @@ void Add_Main_File(std::string_view text, Int unit_index) {
   ++Number_File_Names;
   auto at = static_cast<std::size_t>(Number_File_Names);
   if (at >= File_Names.size()) {
-    std::size_t longer = 2 * (File_Names.size() - 1) + 1;
+    std::size_t longer = std::max(2 * File_Names.size(), at + 1);
     File_Names.resize(longer);
     File_Indexes.resize(longer, -1);
   }
@@ -333,8 +334,6 @@ std::string Relative_Path_Name(std::string_view path, std::string_view reference
   if (!rest.empty() && Separator(rest.front()))
     rest.remove_prefix(1);
   result.append(rest);
-  if (result.size() > 4096)
-    Standard::Raise_Constraint_Error("osint.adb", 2780);
   return result;
 }
 
@@ -358,10 +357,8 @@ Text_Buffer Read_Library_Info_File(Name_Id full, File_Attributes& attributes, bo
     return {};
   }
   std::string text = Namet::Name_As_String(full);
-  std::string object =
-      text.substr(0, text.size() > ALI_Suffix.size() ? text.size() - ALI_Suffix.size() - 1 : 0);
-  object += Object_Suffix;
-  Full_Object_Name = Namet::Enter_New_Name_From_String(object);
+  Full_Object_Name = Object_File_Name_For(full);
+  std::string object = Namet::Name_As_String(Full_Object_Name);
 
   OS::File_Descriptor fd = OS::Open_Read(text);
   if (fd == OS::Invalid_FD) {

@@ -182,6 +182,19 @@ void Fmap_Command(const Args_Type& args) {
   }
 }
 
+// The path settings shared by lookup and read: primary D, src D, lib D.
+bool Path_Setting(const std::string& op, const Args_Type& args, std::size_t& at) {
+  if (op == "primary")
+    Osint::Set_Primary_Directory(Operand(args, at));
+  else if (op == "src")
+    Osint::Add_Source_Search_Dir(Operand(args, at));
+  else if (op == "lib")
+    Osint::Add_Library_Search_Dir(Operand(args, at));
+  else
+    return false;
+  return true;
+}
+
 // Settings: primary D (entry 0 of both paths), src D, lib D, no-primary, cache, dg,
 // main N (the current main, looked for in the primary directory only), map F P|error.
 // Queries, each printing a line: find N, find-lib N, config N, config-full N, stamp N,
@@ -191,13 +204,9 @@ void Lookup_Command(const Args_Type& args) {
   uint64_t calls_seen = Osint::Status_Calls;
   for (std::size_t at = 1; at < args.size(); ++at) {
     const std::string& op = args[at];
-    if (op == "primary") {
-      Osint::Set_Primary_Directory(Operand(args, at));
-    } else if (op == "src") {
-      Osint::Add_Source_Search_Dir(Operand(args, at));
-    } else if (op == "lib") {
-      Osint::Add_Library_Search_Dir(Operand(args, at));
-    } else if (op == "no-primary") {
+    if (Path_Setting(op, args, at))
+      continue;
+    if (op == "no-primary") {
       Opt::Search_Primary_Dir = false;
     } else if (op == "cache") {
       Osint::Enable_File_Cache(true);
@@ -398,13 +407,9 @@ void Touch_With_Directories(const std::string& path) {
 void Read_Command(const Args_Type& args) {
   for (std::size_t at = 1; at < args.size(); ++at) {
     const std::string& op = args[at];
-    if (op == "primary") {
-      Osint::Set_Primary_Directory(Operand(args, at));
-    } else if (op == "src") {
-      Osint::Add_Source_Search_Dir(Operand(args, at));
-    } else if (op == "lib") {
-      Osint::Add_Library_Search_Dir(Operand(args, at));
-    } else if (op == "main") {
+    if (Path_Setting(op, args, at))
+      continue;
+    if (op == "main") {
       Osint::Current_Main = Name(Operand(args, at));
     } else if (op == "check") {
       Opt::Check_Object_Stamps = true;
