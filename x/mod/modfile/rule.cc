@@ -401,38 +401,54 @@ void setBlankAbove(Expr& e, bool blank) {
   std::visit([&](auto& p) { setBlankAbove(*p, blank); }, e);
 }
 
+// Appends a line holding `rest` (the directive's tokens after its verb) to statement i, a
+// block or a single line of that verb; a single line becomes a block of two, keeping the
+// comments and blank line above it on the block.
+std::shared_ptr<Line> appendToStatement(FileSyntax& f, size_t i, const std::string& verb,
+                                        std::vector<std::string> rest) {
+  auto l = newLine(std::move(rest));
+  l->InBlock = true;
+  if (auto* b = std::get_if<std::shared_ptr<LineBlock>>(&f.Stmt[i])) {
+    (*b)->Line.push_back(l);
+    return l;
+  }
+  auto old = *std::get_if<std::shared_ptr<Line>>(&f.Stmt[i]);
+  auto b = std::make_shared<LineBlock>();
+  b->Start = old->Start;
+  b->BlankBefore = old->BlankBefore;
+  b->Token = {verb};
+  b->Comments.Before = std::move(old->Comments.Before);
+  old->Comments.Before.clear();
+  old->BlankBefore = false;
+  old->Token.erase(old->Token.begin());
+  old->InBlock = true;
+  old->Start = {};
+  b->Line.push_back(old);
+  b->Line.push_back(l);
+  f.Stmt[i] = b;
+  return l;
+}
+
+// A new block of the verb holding one line of `rest`, with a blank line above it.
+std::shared_ptr<LineBlock> newBlockOf(const std::string& verb, std::vector<std::string> rest,
+                                      std::shared_ptr<Line>& line) {
+  line = newLine(std::move(rest));
+  line->InBlock = true;
+  auto b = std::make_shared<LineBlock>();
+  b->Token = {verb};
+  b->BlankBefore = true;
+  b->Line.push_back(line);
+  return b;
+}
+
 // Adds a directive (toks begins with the verb) after the last one of the same verb: into
 // its block, or turning a single line into a block of two; else at the end of the file,
 // or, for module and go, at the top.
 std::shared_ptr<Line> addLine(FileSyntax& f, std::vector<std::string> toks) {
   const std::string verb = toks[0];
-  for (size_t i = f.Stmt.size(); i-- > 0;) {
-    if (verbOf(f.Stmt[i]) != verb)
-      continue;
-    if (auto* b = std::get_if<std::shared_ptr<LineBlock>>(&f.Stmt[i])) {
-      auto l = newLine(std::vector<std::string>(toks.begin() + 1, toks.end()));
-      l->InBlock = true;
-      (*b)->Line.push_back(l);
-      return l;
-    }
-    auto old = *std::get_if<std::shared_ptr<Line>>(&f.Stmt[i]);
-    auto b = std::make_shared<LineBlock>();
-    b->Start = old->Start;
-    b->BlankBefore = old->BlankBefore;
-    b->Token = {verb};
-    b->Comments.Before = std::move(old->Comments.Before);
-    old->Comments.Before.clear();
-    old->BlankBefore = false;
-    old->Token.erase(old->Token.begin());
-    old->InBlock = true;
-    old->Start = {};
-    b->Line.push_back(old);
-    auto l = newLine(std::vector<std::string>(toks.begin() + 1, toks.end()));
-    l->InBlock = true;
-    b->Line.push_back(l);
-    f.Stmt[i] = b;
-    return l;
-  }
+  for (size_t i = f.Stmt.size(); i-- > 0;)
+    if (verbOf(f.Stmt[i]) == verb)
+      return appendToStatement(f, i, verb, std::vector<std::string>(toks.begin() + 1, toks.end()));
   auto l = newLine(std::move(toks));
   if (verb == "go" || verb == "module") {
     size_t at = 0;
@@ -916,61 +932,32 @@ void File::SetRequireSeparateIndirect(const std::vector<struct Require>& req) {
     for (const auto& r : added) {
       const Stmt* s = lastOf(r.Indirect);
       std::shared_ptr<Line> l;
-      if (s && std::holds_alternative<std::shared_ptr<LineBlock>>(Syntax->Stmt[s->index])) {
-        l = newLine({AutoQuote(r.Mod.Path), AutoQuote(r.Mod.Version)});
-        l->InBlock = true;
-        std::get<std::shared_ptr<LineBlock>>(Syntax->Stmt[s->index])->Line.push_back(l);
-      } else if (!s && !r.Indirect && lastOf(true)) {
+      std::vector<std::string> rest = {AutoQuote(r.Mod.Path), AutoQuote(r.Mod.Version)};
+      if (s) {
+        l = appendToStatement(*Syntax, s->index, "require", std::move(rest));
+      } else if (!r.Indirect && lastOf(true)) {
         // A direct block before the indirect ones.
-        l = newLine({AutoQuote(r.Mod.Path), AutoQuote(r.Mod.Version)});
-        l->InBlock = true;
-        auto b = std::make_shared<LineBlock>();
-        b->Token = {"require"};
-        b->BlankBefore = true;
-        b->Line.push_back(l);
         size_t at = lastOf(true)->index;
         for (const auto& st : stmts)
           if (st.indirect) {
             at = st.index;
             break;
           }
-        Syntax->Stmt.insert(Syntax->Stmt.begin() + static_cast<long>(at), b);
+        Syntax->Stmt.insert(Syntax->Stmt.begin() + static_cast<long>(at),
+                            newBlockOf("require", std::move(rest), l));
         setBlankAbove(Syntax->Stmt[at + 1], true);
         for (auto& st : stmts)
           if (st.index >= at)
             st.index++;
         stmts.insert(stmts.begin(), {at, false});
-      } else if (!s) {
+      } else {
         // An indirect block after the direct ones (or a direct one at the end).
-        l = newLine({AutoQuote(r.Mod.Path), AutoQuote(r.Mod.Version)});
-        l->InBlock = true;
-        auto b = std::make_shared<LineBlock>();
-        b->Token = {"require"};
-        b->BlankBefore = true;
-        b->Line.push_back(l);
         size_t at = stmts.empty() ? Syntax->Stmt.size() : stmts.back().index + 1;
-        Syntax->Stmt.insert(Syntax->Stmt.begin() + static_cast<long>(at), b);
+        Syntax->Stmt.insert(Syntax->Stmt.begin() + static_cast<long>(at),
+                            newBlockOf("require", std::move(rest), l));
         if (at + 1 < Syntax->Stmt.size())
           setBlankAbove(Syntax->Stmt[at + 1], true);
         stmts.push_back({at, r.Indirect});
-      } else {
-        // A single line: it becomes a block of two.
-        auto old = std::get<std::shared_ptr<Line>>(Syntax->Stmt[s->index]);
-        auto b = std::make_shared<LineBlock>();
-        b->Start = old->Start;
-        b->BlankBefore = old->BlankBefore;
-        b->Token = {"require"};
-        b->Comments.Before = std::move(old->Comments.Before);
-        old->Comments.Before.clear();
-        old->BlankBefore = false;
-        old->Token.erase(old->Token.begin());
-        old->InBlock = true;
-        old->Start = {};
-        b->Line.push_back(old);
-        l = newLine({AutoQuote(r.Mod.Path), AutoQuote(r.Mod.Version)});
-        l->InBlock = true;
-        b->Line.push_back(l);
-        Syntax->Stmt[s->index] = b;
       }
       setIndirect(*l, r.Indirect);
       Require.push_back({r.Mod, r.Indirect, l});
