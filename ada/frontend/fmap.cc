@@ -58,6 +58,7 @@ void Clear_Mappings() {
   File_Hash_Table.Reset();
   File_Mapping.Set_Last(0);
   Path_Mapping.Set_Last(0);
+  Last_In_Table = 0;
 }
 
 } // namespace Fmap

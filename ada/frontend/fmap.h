@@ -8,6 +8,8 @@
 #include "ada/frontend/table.h"
 #include "ada/frontend/types.h"
 
+#include <string_view>
+
 namespace Fmap {
 
 using Types::Name_Id;
@@ -30,6 +32,19 @@ void Initialize();
 void Record_Mapping(Name_Id unit, Name_Id file, Name_Id path);
 Name_Id File_Of_Unit(Name_Id unit); // No_Name when never recorded
 Name_Id Path_Of_File(Name_Id file); // No_Name when never recorded
+// Both tables and indexes emptied; no row counts as read from a mapping file.
 void Clear_Mappings();
+
+// --- Mapping files
+
+// The rows of File_Mapping that came from the mapping file read (0 when none was).
+inline Types::Int Last_In_Table = 0;
+
+// Empties the mapping and loads the file named: problems are warning lines on the current
+// output (missing, unreadable, badly formed, truncated) and leave the mapping empty.
+void Initialize_From_File(std::string_view file_name);
+// Appends the rows recorded since the file was read, three lines each, through a
+// 1500-character buffer; the file is never created. A failed write is fatal ("disk full").
+void Append_New_Mappings(std::string_view file_name);
 
 } // namespace Fmap

@@ -33,6 +33,7 @@
 #include "ada/frontend/namet.h"
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
+#include "ada/frontend/sinput.h"
 #include "ada/frontend/tempdir.h"
 #include "ada/frontend/types.h"
 #include "ada/rtl/command_line.h"
@@ -405,6 +406,7 @@ int main(int argc, char** argv, char** envp) {
       {Osint::Initialize, nullptr},
       {Fmap::Initialize, nullptr},
       {Tempdir::Initialize, nullptr},
+      {Sinput::Initialize, nullptr},
   };
   return System::Startup::Run(argc, argv, envp, units, Ada_Probe::Main);
 }

@@ -16,6 +16,7 @@
 //   ada-probe lookup OP...             file lookup and time stamps
 //   ada-probe files OP...              files to process and derived names
 //   ada-probe read OP...               reading source and library files
+//   ada-probe sinput OP...             the source-file table (ada_probe_sinput.cc)
 // The operations of paths, fmap and lookup are listed at their functions.
 #include "ada/frontend/debug.h"
 #include "ada/frontend/fmap.h"
@@ -32,6 +33,10 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace Ada_Probe_Sinput {
+void Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_Sinput
 
 namespace Ada_Probe_Osint {
 
@@ -146,7 +151,8 @@ Name_Id Name_1001_After(Name_Id first) {
 }
 
 // record U F P; file-of U; path-of F; rows; clear; lock (the unit table); bucket (two keys
-// 1001 apart).
+// 1001 apart); mapping files: init F (Initialize_From_File), update F (Append_New_Mappings),
+// quiet; find N (Osint.Locate_Source_File).
 void Fmap_Command(const Args_Type& args) {
   for (std::size_t at = 1; at < args.size(); ++at) {
     const std::string& op = args[at];
@@ -168,6 +174,15 @@ void Fmap_Command(const Args_Type& args) {
       Fmap::Clear_Mappings();
     } else if (op == "lock") {
       Fmap::File_Mapping.Locked = true;
+    } else if (op == "init") {
+      Fmap::Initialize_From_File(Operand(args, at));
+    } else if (op == "update") {
+      Fmap::Append_New_Mappings(Operand(args, at));
+    } else if (op == "quiet") {
+      Opt::Quiet = true;
+    } else if (op == "find") {
+      const std::string& n = Operand(args, at);
+      Print("find " + n + " = " + Image(Osint::Locate_Source_File(Name(n))));
     } else if (op == "bucket") {
       Name_Id a = Name("first_key");
       Name_Id b = Name_1001_After(a);
@@ -541,6 +556,8 @@ bool Command(const Args_Type& args) {
     Files_Command(args);
   } else if (command == "read") {
     Read_Command(args);
+  } else if (command == "sinput") {
+    Ada_Probe_Sinput::Command(args);
   } else {
     return false;
   }
