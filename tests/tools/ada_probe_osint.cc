@@ -152,7 +152,7 @@ Name_Id Name_1001_After(Name_Id first) {
 
 // record U F P; file-of U; path-of F; rows; clear; lock (the unit table); bucket (two keys
 // 1001 apart); mapping files: init F (Initialize_From_File), update F (Append_New_Mappings),
-// quiet; find N (Osint.Locate_Source_File).
+// quiet, rm F; find N (Osint.Locate_Source_File).
 void Fmap_Command(const Args_Type& args) {
   for (std::size_t at = 1; at < args.size(); ++at) {
     const std::string& op = args[at];
@@ -180,6 +180,8 @@ void Fmap_Command(const Args_Type& args) {
       Fmap::Append_New_Mappings(Operand(args, at));
     } else if (op == "quiet") {
       Opt::Quiet = true;
+    } else if (op == "rm") {
+      System::OS_Lib::Delete_File(Operand(args, at));
     } else if (op == "find") {
       const std::string& n = Operand(args, at);
       Print("find " + n + " = " + Image(Osint::Locate_Source_File(Name(n))));
