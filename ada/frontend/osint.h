@@ -243,7 +243,10 @@ Name_Id Current_Full_Source_Name();
 Time_Stamp Current_Library_File_Stamp();
 Time_Stamp Current_Object_File_Stamp();
 Time_Stamp Current_Source_File_Stamp();
-// The full names of the sources read (outside the default source directory), one a line.
+// The full names of the sources read (outside the default source directory), each followed
+// by a line feed, in reading order.
+inline Table::Table<char, 1, 10000, 100> File_Name_Chars{"File_Name_Chars", "table.adb",
+                                                         "osint.adb:196"};
 void Write_Recorded_Source_Names();
 bool Library_File_Is_Read_Only(Name_Id lib_file); // the name must end with ".ali"
 

@@ -68,8 +68,6 @@ Time_Stamp Library_Stamp = Types::Empty_Time_Stamp;
 Time_Stamp Object_Stamp = Types::Empty_Time_Stamp;
 Time_Stamp Source_Stamp = Types::Empty_Time_Stamp;
 
-// The full names of the sources read, each followed by a line feed.
-Table::Table<char, 1, 10000, 100> File_Name_Chars{"File_Name_Chars", "table.adb", "osint.adb:196"};
 
 // Reads up to length bytes into chars: one read normally, more when the system delivers less;
 // stops at the end of the file or an error. Answers the count read.
@@ -325,16 +323,17 @@ std::string Relative_Path_Name(std::string_view path, std::string_view reference
     ++d;
     l = j;
   }
-  std::string result;
+  // Built in a bounded buffer: a result past 4096 characters is a name-buffer overflow.
+  Namet::Bounded_String<4096> result;
   for (std::size_t k = 0; k < d; ++k) {
-    result += "..";
-    result += OS::Directory_Separator;
+    Namet::Append_String(result, "..");
+    Namet::Append_Char(result, OS::Directory_Separator);
   }
   std::string_view rest = std::string_view(p).substr(l);
   if (!rest.empty() && Separator(rest.front()))
     rest.remove_prefix(1);
-  result.append(rest);
-  return result;
+  Namet::Append_String(result, rest);
+  return Namet::Buffer_To_String(result);
 }
 
 // --- Reading source and library files

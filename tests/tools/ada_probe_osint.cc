@@ -416,7 +416,7 @@ void Touch_With_Directories(const std::string& path) {
 }
 
 // Settings: primary D, src D, lib D, main N, check (object stamps checked), dg, dot-n (debug
-// flag .n), touch-default N (an empty N in the default source directory). Reads, each printing
+// flag .n), lock-names (File_Name_Chars locked), touch-default N (an empty N in the default source directory). Reads, each printing
 // its outcome: read-lib N (Find_And_Read_Library_Info), read-lib-fatal N, lib-file F
 // (Read_Library_Info_File of the full name F), source N LO, config N LO, source-default N LO (N
 // below the default source directory). Queries: records (the six records of the last read), names
@@ -434,6 +434,8 @@ void Read_Command(const Args_Type& args) {
       Opt::Generated_Code_Debugging = true;
     } else if (op == "dot-n") {
       Debug::Debug_Flag_Dot_N = true;
+    } else if (op == "lock-names") {
+      Osint::File_Name_Chars.Locked = true;
     } else if (op == "touch-default") {
       Touch_With_Directories(Osint::Default_Source_Dir_Prefix() + Operand(args, at));
     } else if (op == "read-lib" || op == "read-lib-fatal") {
