@@ -14,7 +14,7 @@ namespace Frontend_Test {
 
 struct Written {
   std::string Out, Err;
-  std::string Raised; // "NAME: message", or empty
+  std::string Raised; // "NAME: message" ("NAME: unit:line message" when located), or empty
 };
 
 inline std::string Slurp(std::FILE* f) {
@@ -39,7 +39,9 @@ inline Written Capture(const std::function<void()>& f) {
   try {
     f();
   } catch (const Ada::Exceptions::Occurrence& e) {
-    w.Raised = Ada::Exceptions::Exception_Name(e) + ": " + e.Message;
+    std::string location = Ada::Exceptions::Exception_Location(e);
+    w.Raised = Ada::Exceptions::Exception_Name(e) + ": " +
+               (location.empty() ? e.Message : location + " " + e.Message);
   }
   ::dup2(saved_out, 1);
   ::dup2(saved_err, 2);

@@ -18,8 +18,9 @@ inline Int Id(Uint u) {
   return static_cast<Int>(u);
 }
 
-[[noreturn]] void Explicit_Raise() {
-  Ada::Exceptions::Raise_Exception(Standard::Constraint_Error, "explicit raise");
+// A range failure of a conversion, located at the line its callers know it by.
+[[noreturn]] void Explicit_Raise(int line) {
+  Ada::Exceptions::Raise_Exception_At(Standard::Constraint_Error, "uintp", line, "explicit raise");
 }
 
 // --- The cache of converted Int values
@@ -237,7 +238,7 @@ Int Uint_To_Int(Uint u) {
     return Direct_Value(u);
   Check_Int_First();
   if (Uint_Lt(u, Int_First_Uint) || Uint_Lt(Int_Last_Uint, u))
-    Explicit_Raise();
+    Explicit_Raise(2285);
   Uint_Entry e = Uints[Id(u)];
   Int first = Udigits[e.Loc];
   // Accumulated negated, so that Int'First fits.
@@ -249,17 +250,17 @@ Int Uint_To_Int(Uint u) {
 
 Char_Code Uint_To_Char_Code(Uint u) {
   if (Negative(u))
-    Explicit_Raise();
+    Explicit_Raise(2257);
   return Uint_To_Int(u);
 }
 
 uint64_t Uint_To_Unsigned_64(Uint u) {
   if (Negative(u))
-    Explicit_Raise();
+    Explicit_Raise(2317);
   if (Is_Direct(u))
     return static_cast<uint64_t>(Direct_Value(u));
   if (!Uint_Lt(u, Uint_Expon(Uint_2, Uint_64)))
-    Explicit_Raise();
+    Explicit_Raise(2327);
   Uint_Entry e = Uints[Id(u)];
   uint64_t r = 0;
   for (Int k = 0; k < e.Length; ++k)

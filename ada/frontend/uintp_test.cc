@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -98,10 +100,17 @@ TEST_F(Uints_Test, Checks) {
   EXPECT_EQ(Raised([] { Direct_Value(Int_Last_Uint); }),
             "ADA.ASSERTIONS.ASSERTION_ERROR: uintp:221");
   EXPECT_EQ(Raised([] { Uint_To_Int(Uint_Add(Int_Last_Uint, Uint_1)); }),
-            "CONSTRAINT_ERROR: explicit raise");
-  EXPECT_EQ(Raised([] { Uint_To_Char_Code(Uint_Minus_1); }), "CONSTRAINT_ERROR: explicit raise");
+            "CONSTRAINT_ERROR: uintp:2285 explicit raise");
+  EXPECT_EQ(Raised([] { Uint_To_Int(Uint_Sub(Int_First_Uint, Uint_1)); }),
+            "CONSTRAINT_ERROR: uintp:2285 explicit raise");
+  EXPECT_EQ(Raised([] { Uint_To_Char_Code(Uint_Minus_1); }),
+            "CONSTRAINT_ERROR: uintp:2257 explicit raise");
+  EXPECT_EQ(Raised([] { Uint_To_Char_Code(Uint_Add(Int_Last_Uint, Uint_1)); }),
+            "CONSTRAINT_ERROR: uintp:2285 explicit raise");
+  EXPECT_EQ(Raised([] { Uint_To_Unsigned_64(Uint_Minus_1); }),
+            "CONSTRAINT_ERROR: uintp:2317 explicit raise");
   EXPECT_EQ(Raised([] { Uint_To_Unsigned_64(Uint_Expon(Uint_2, Uint_64)); }),
-            "CONSTRAINT_ERROR: explicit raise");
+            "CONSTRAINT_ERROR: uintp:2327 explicit raise");
   EXPECT_EQ(Uint_To_Unsigned_64(Uint_Sub(Uint_Expon(Uint_2, Uint_64), Uint_1)), UINT64_MAX);
   EXPECT_EQ(Raised([] { Uint_In_Int_Range(No_Uint); }),
             "ADA.ASSERTIONS.ASSERTION_ERROR: uintp:1722");
@@ -109,14 +118,19 @@ TEST_F(Uints_Test, Checks) {
   EXPECT_EQ(Raised([] { Uint_Add(Uint_1, No_Uint); }), "ADA.ASSERTIONS.ASSERTION_ERROR: uintp:804");
 }
 
+// In a process of its own (the test binary started again for this test alone), where
+// Uintp.Initialize has never run.
 TEST(Uints_Before_Initialize, RangeTestFails) {
-  // The start value of Int_First_Uint, as before Initialize.
-  Uint saved = Int_First_Uint;
-  Int_First_Uint = Uint_0;
-  EXPECT_EQ(Capture([] { Uint_In_Int_Range(Uint_5); }).Raised,
-            "ADA.ASSERTIONS.ASSERTION_ERROR: uintp:1728");
-  EXPECT_EQ(Uint_To_Int(Uint_5), 5);
-  Int_First_Uint = saved;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Types::Initialize();
+        std::string raised = Capture([] { Uint_In_Int_Range(Uint_5); }).Raised;
+        bool direct_fine = Uint_To_Int(Uint_5) == 5;
+        std::fprintf(stderr, "%s direct %d\n", raised.c_str(), direct_fine ? 1 : 0);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "ADA.ASSERTIONS.ASSERTION_ERROR: uintp:1728 direct 1");
 }
 
 TEST_F(Uints_Test, Comparisons) {

@@ -108,6 +108,20 @@ void Raise_Exception(Exception_Id id, std::string_view message) {
   throw occurrence;
 }
 
+void Raise_Exception_At(Exception_Id id, const char* file, int line, std::string_view message) {
+  Occurrence occurrence(id, message);
+  occurrence.File = file;
+  occurrence.Line = line;
+  Record_Traceback(occurrence);
+  throw occurrence;
+}
+
+std::string Exception_Location(const Occurrence& occurrence) {
+  if (occurrence.File == nullptr)
+    return {};
+  return std::string(occurrence.File) + ":" + std::to_string(occurrence.Line);
+}
+
 void Reraise_Occurrence(const Occurrence& occurrence) {
   throw occurrence;
 }
@@ -124,8 +138,12 @@ std::string Exception_Name(Exception_Id id) {
 std::string Exception_Information(const Occurrence& occurrence) {
   std::string text = "Exception name: " + Exception_Name(occurrence);
   text += "\n";
-  if (!occurrence.Message.empty())
-    text.append("Message: ").append(occurrence.Message).append("\n");
+  std::string location = Exception_Location(occurrence);
+  if (!location.empty() && !occurrence.Message.empty())
+    location += ' ';
+  location += occurrence.Message;
+  if (!location.empty())
+    text.append("Message: ").append(location).append("\n");
   text += "Call stack traceback:\n";
   backtrace::backtrace_state* state = Traceback_State();
   Frame_Text frames{&text, false};

@@ -33,12 +33,19 @@ public:
 
   Exception_Id Id;
   std::string Message;
+  // Where an explicit raise with a location stood: the unit ("uintp") and the line; null and
+  // 0 for other raises.
+  const char* File = nullptr;
+  int Line = 0;
   void* Traceback[Max_Traceback] = {};
   std::size_t Traceback_Length = 0;
 };
 
 // Throws an Occurrence of id with the message; the traceback starts at the caller.
 [[noreturn]] void Raise_Exception(Exception_Id id, std::string_view message = {});
+// The same, located at a unit's source line ("explicit raise" at "uintp" line 2285).
+[[noreturn]] void Raise_Exception_At(Exception_Id id, const char* file, int line,
+                                     std::string_view message = {});
 
 // Throws the occurrence again, keeping its traceback.
 [[noreturn]] void Reraise_Occurrence(const Occurrence& occurrence);
@@ -51,9 +58,11 @@ inline std::string Exception_Name(const Occurrence& occurrence) {
 inline const std::string& Exception_Message(const Occurrence& occurrence) {
   return occurrence.Message;
 }
+// "uintp:2285" for a located raise, else empty.
+std::string Exception_Location(const Occurrence& occurrence);
 
 // Several lines, each ending in a line feed: "Exception name: " and the name, "Message: "
-// and the message (when there is one), then "Call stack traceback:" and one line per frame
+// and the message, after the location and a blank for a located raise (when there is one), then "Call stack traceback:" and one line per frame
 // with the address, the function and its source position when the program's debugging
 // information names them.
 std::string Exception_Information(const Occurrence& occurrence);

@@ -5,6 +5,7 @@
 //   ada-probe raise-assert MSG         raises ADA.ASSERTIONS.ASSERTION_ERROR with MSG
 //   ada-probe raise NAME [MSG]         raises the registered exception of that full name
 //   ada-probe raise-program-error      an explicit Program_Error naming unit and line
+//   ada-probe raise-located UNIT LINE [MSG]  Constraint_Error located at UNIT:LINE
 //   ada-probe attrs FILE...            the attribute record of each file, one line each
 //   ada-probe normalize [--lexical] NAME [DIR]
 //   ada-probe locate NAME              the PATH search for an executable
@@ -306,6 +307,11 @@ void Main() {
     Ada::Exceptions::Raise_Exception(id, Args.size() > 2 ? Args[2] : "");
   } else if (command == "raise-program-error") {
     Standard::Raise_Program_Error("ada_probe.cc", 1234);
+  } else if (command == "raise-located") {
+    if (Args.size() < 3)
+      Usage("raise-located UNIT LINE [MSG]");
+    Ada::Exceptions::Raise_Exception_At(Standard::Constraint_Error, Args[1].c_str(),
+                                        std::atoi(Args[2].c_str()), Args.size() > 3 ? Args[3] : "");
   } else if (command == "attrs") {
     for (std::size_t i = 1; i < Args.size(); ++i)
       Attributes(Args[i]);
