@@ -126,7 +126,8 @@ void BM_File_Line_Column(benchmark::State& state) {
   locations.reserve(Queries);
   for (int q = 0; q < Queries; ++q) {
     Sinput::Source_File_Index x = 1 + static_cast<Types::Int>(random() % Files);
-    locations.push_back(Sinput::First_Source_Ptr(x) + static_cast<Types::Int>(random() % File_Size));
+    locations.push_back(Sinput::First_Source_Ptr(x) +
+                        static_cast<Types::Int>(random() % File_Size));
   }
   for (auto _ : state) {
     int64_t sum = 0;

@@ -68,7 +68,6 @@ Time_Stamp Library_Stamp = Types::Empty_Time_Stamp;
 Time_Stamp Object_Stamp = Types::Empty_Time_Stamp;
 Time_Stamp Source_Stamp = Types::Empty_Time_Stamp;
 
-
 // Reads up to length bytes into chars: one read normally, more when the system delivers less;
 // stops at the end of the file or an error. Answers the count read.
 std::size_t Read_Whole(OS::File_Descriptor fd, char* chars, std::size_t length) {

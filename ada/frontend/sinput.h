@@ -82,8 +82,8 @@ struct Source_File_Record {
   uint8_t Keyword_Casing = 3;    // Casing::Unknown
   uint8_t Identifier_Casing = 3; // Casing::Unknown
   Int Location_Adjustment = 0;
-  Source_Ptr* Lines_Table = nullptr;         // line L starts at Lines_Table[L - 1]
-  Int* Logical_Lines_Table = nullptr;        // after a Source_Reference pragma
+  Source_Ptr* Lines_Table = nullptr;  // line L starts at Lines_Table[L - 1]
+  Int* Logical_Lines_Table = nullptr; // after a Source_Reference pragma
   Int Lines_Table_Max = 0;
   Source_File_Index Index = 123'456'789;
 };

@@ -42,8 +42,7 @@ struct Text_Of {
 
 // Reallocates one line table to ENTRIES components; the table is unchanged when no memory
 // can be had.
-template <typename Component>
-void Resize(Component*& table, Int entries, int line) {
+template <typename Component> void Resize(Component*& table, Int entries, int line) {
   void* grown = std::realloc(table, static_cast<std::size_t>(entries) * sizeof(Component));
   if (grown == nullptr)
     Standard::Raise_Storage_Error("sinput.adb", line);
@@ -164,9 +163,8 @@ void Allocate_Line_Tables(Source_File_Index x, Int entries) {
 void Add_Line_Entry(Source_File_Index x, Source_Ptr line_start) {
   Source_File_Record& r = Source_File[x];
   if (r.Last_Source_Line == r.Lines_Table_Max) {
-    Int twice = static_cast<Int>(
-        std::min<int64_t>(2 * static_cast<int64_t>(r.Last_Source_Line),
-                          std::numeric_limits<Int>::max()));
+    Int twice = static_cast<Int>(std::min<int64_t>(2 * static_cast<int64_t>(r.Last_Source_Line),
+                                                   std::numeric_limits<Int>::max()));
     Allocate_Line_Tables(x, twice);
     if (Debug::Debug_Flag_D) {
       Output::Write_String("--> Reallocating lines table, size = ");
@@ -177,7 +175,8 @@ void Add_Line_Entry(Source_File_Index x, Source_Ptr line_start) {
   ++r.Last_Source_Line;
   r.Lines_Table[r.Last_Source_Line - 1] = line_start;
   if (r.Logical_Lines_Table != nullptr)
-    r.Logical_Lines_Table[r.Last_Source_Line - 1] = r.Logical_Lines_Table[r.Last_Source_Line - 2] + 1;
+    r.Logical_Lines_Table[r.Last_Source_Line - 1] =
+        r.Logical_Lines_Table[r.Last_Source_Line - 2] + 1;
 }
 
 void Trim_Line_Table(Source_File_Index x) {
@@ -327,7 +326,8 @@ void Location_String(Namet::Bounded_Name_String& buffer, Source_Ptr p) {
       return;
     Source_File_Index i = Source_File_Index_Of(instantiation);
     Assert(!Source_File[i].Transparent_Copy, "sinput.adb:261");
-    Namet::Append_String(buffer, Source_File[i].Inlined_Body ? " inlined at " : " instantiated at ");
+    Namet::Append_String(buffer,
+                         Source_File[i].Inlined_Body ? " inlined at " : " instantiated at ");
     p = instantiation;
   }
 }

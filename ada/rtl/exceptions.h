@@ -62,9 +62,9 @@ inline const std::string& Exception_Message(const Occurrence& occurrence) {
 std::string Exception_Location(const Occurrence& occurrence);
 
 // Several lines, each ending in a line feed: "Exception name: " and the name, "Message: "
-// and the message, after the location and a blank for a located raise (when there is one), then "Call stack traceback:" and one line per frame
-// with the address, the function and its source position when the program's debugging
-// information names them.
+// and the message, after the location and a blank for a located raise (when there is one), then
+// "Call stack traceback:" and one line per frame with the address, the function and its source
+// position when the program's debugging information names them.
 std::string Exception_Information(const Occurrence& occurrence);
 
 // Library exceptions are registered under their full names by their units' start-up, so

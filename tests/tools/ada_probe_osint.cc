@@ -416,11 +416,11 @@ void Touch_With_Directories(const std::string& path) {
 }
 
 // Settings: primary D, src D, lib D, main N, check (object stamps checked), dg, dot-n (debug
-// flag .n), lock-names (File_Name_Chars locked), touch-default N (an empty N in the default source directory). Reads, each printing
-// its outcome: read-lib N (Find_And_Read_Library_Info), read-lib-fatal N, lib-file F
-// (Read_Library_Info_File of the full name F), source N LO, config N LO, source-default N LO (N
-// below the default source directory). Queries: records (the six records of the last read), names
-// (Write_Recorded_Source_Names between two bars), read-only N.
+// flag .n), lock-names (File_Name_Chars locked), touch-default N (an empty N in the default source
+// directory). Reads, each printing its outcome: read-lib N (Find_And_Read_Library_Info),
+// read-lib-fatal N, lib-file F (Read_Library_Info_File of the full name F), source N LO, config N
+// LO, source-default N LO (N below the default source directory). Queries: records (the six records
+// of the last read), names (Write_Recorded_Source_Names between two bars), read-only N.
 void Read_Command(const Args_Type& args) {
   for (std::size_t at = 1; at < args.size(); ++at) {
     const std::string& op = args[at];

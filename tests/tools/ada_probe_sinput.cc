@@ -194,9 +194,9 @@ void Operation(const Args_Type& args, std::size_t& at) {
     const std::string& name = Operand(args, at);
     int mapped = std::atoi(Operand(args, at).c_str());
     int after = std::atoi(Operand(args, at).c_str());
-    Sinput::Record_Source_Reference(
-        full == "-" ? Types::No_Name : Namet::Lookup_Or_Enter_Name_From_String(full),
-        Namet::Lookup_Or_Enter_Name_From_String(name), mapped, after);
+    Sinput::Record_Source_Reference(full == "-" ? Types::No_Name
+                                                : Namet::Lookup_Or_Enter_Name_From_String(full),
+                                    Namet::Lookup_Or_Enter_Name_From_String(name), mapped, after);
   } else if (op == "trim") {
     Sinput::Trim_Line_Table(std::atoi(Operand(args, at).c_str()));
   } else if (op == "bom") {
