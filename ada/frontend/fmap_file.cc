@@ -83,7 +83,8 @@ public:
       Write(&LF, 1);
       return;
     }
-    std::memcpy(Buffer + Fill, text.data(), text.size());
+    if (!text.empty())
+      std::memcpy(Buffer + Fill, text.data(), text.size());
     Fill += text.size();
     Buffer[Fill++] = LF;
   }
