@@ -222,6 +222,10 @@ struct Text_Buffer {
   const char& operator[](Types::Source_Ptr index) const { return Chars[index - Lo]; }
 };
 
+// Reads up to LENGTH bytes into CHARS: one read normally, more when the system delivers less;
+// stops at the end of the file or an error. The count read.
+std::size_t Read_Whole(System::OS_Lib::File_Descriptor fd, char* chars, std::size_t length);
+
 // The library file of that simple name, found along the library path (without the cache),
 // read by Read_Library_Info_File. With FATAL, a missing file ends the tool.
 Text_Buffer Find_And_Read_Library_Info(Name_Id lib_file, bool fatal);

@@ -68,19 +68,6 @@ Time_Stamp Library_Stamp = Types::Empty_Time_Stamp;
 Time_Stamp Object_Stamp = Types::Empty_Time_Stamp;
 Time_Stamp Source_Stamp = Types::Empty_Time_Stamp;
 
-// Reads up to length bytes into chars: one read normally, more when the system delivers less;
-// stops at the end of the file or an error. Answers the count read.
-std::size_t Read_Whole(OS::File_Descriptor fd, char* chars, std::size_t length) {
-  std::size_t done = 0;
-  while (done < length) {
-    long got = OS::Read(fd, chars + done, length - done);
-    if (got <= 0)
-      break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
 // A buffer Lo .. Lo + length, allocated once, uninitialised.
 Text_Buffer Allocate_Text(Types::Source_Ptr lo, int64_t length) {
   Text_Buffer text;
@@ -336,6 +323,17 @@ std::string Relative_Path_Name(std::string_view path, std::string_view reference
 }
 
 // --- Reading source and library files
+
+std::size_t Read_Whole(OS::File_Descriptor fd, char* chars, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    long got = OS::Read(fd, chars + done, length - done);
+    if (got <= 0)
+      break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
 
 Text_Buffer Find_And_Read_Library_Info(Name_Id lib_file, bool fatal) {
   Namet::Name_Buffer.Length = 0;

@@ -38,19 +38,6 @@ std::string_view Simple_Name(std::string_view path) {
   return path;
 }
 
-// Reads up to length bytes, asking each time for what is still missing; stops at the end of
-// the file or an error.
-std::size_t Read_All(OS::File_Descriptor fd, char* chars, std::size_t length) {
-  std::size_t done = 0;
-  while (done < length) {
-    long got = OS::Read(fd, chars + done, length - done);
-    if (got <= 0)
-      break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
 } // namespace
 
 void Initialize() {
@@ -322,7 +309,7 @@ Source_File_Index C::Load_File(std::string_view path) {
   }
   auto* bounds = static_cast<Source_Bounds*>(block);
   char* chars = static_cast<char*>(block) + sizeof(Source_Bounds);
-  std::size_t got = Read_All(fd, chars, len);
+  std::size_t got = Osint::Read_Whole(fd, chars, len);
   chars[got] = Osint::EOF_Character;
   OS::Close(fd);
   auto first = static_cast<Source_Ptr>(lo);

@@ -27,6 +27,7 @@
 #include "ada/frontend/sdefault.h"
 #include "ada/frontend/tempdir.h"
 #include "ada/rtl/os_lib.h"
+#include "tests/tools/ada_probe_args.h"
 
 #include <cctype>
 #include <cstdio>
@@ -42,35 +43,16 @@ namespace Ada_Probe_Osint {
 
 namespace {
 
-using Args_Type = std::vector<std::string>;
+using Ada_Probe_Args::Args_Type;
 using Types::Name_Id;
 
-void Print(const std::string& line) {
-  Output::Write_Text_Line(line);
-}
-
-[[noreturn]] void Usage(const std::string& what) {
-  std::fprintf(stderr, "ada-probe: %s\n", what.c_str());
-  std::exit(2);
-}
-
-// The operand after position at, or a usage failure.
-const std::string& Operand(const Args_Type& args, std::size_t& at) {
-  if (at + 1 >= args.size())
-    Usage("missing operand after " + args[at]);
-  return args[++at];
-}
+using Ada_Probe_Args::Image;
+using Ada_Probe_Args::Operand;
+using Ada_Probe_Args::Print;
+using Ada_Probe_Args::Usage;
 
 Name_Id Name(const std::string& text) {
   return Namet::Lookup_Or_Enter_Name_From_String(text);
-}
-
-std::string Image(Name_Id name) {
-  if (name == Types::No_Name)
-    return "<No_Name>";
-  if (name == Types::Error_Name)
-    return "<Error_Name>";
-  return Namet::Name_As_String(name);
 }
 
 std::string Stamp_Image(const Types::Time_Stamp& stamp) {

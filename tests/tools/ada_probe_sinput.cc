@@ -19,6 +19,7 @@
 #include "ada/frontend/sinput.h"
 #include "ada/frontend/widechar.h"
 #include "ada/rtl/exceptions.h"
+#include "tests/tools/ada_probe_args.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,25 +31,15 @@ namespace Ada_Probe_Sinput {
 
 namespace {
 
-using Args_Type = std::vector<std::string>;
+using Ada_Probe_Args::Args_Type;
 using Sinput::Source_File;
 using Sinput::Source_File_Index;
 using Types::Source_Ptr;
 
-void Print(const std::string& line) {
-  Output::Write_Text_Line(line);
-}
-
-[[noreturn]] void Usage(const std::string& what) {
-  std::fprintf(stderr, "ada-probe: %s\n", what.c_str());
-  std::exit(2);
-}
-
-const std::string& Operand(const Args_Type& args, std::size_t& at) {
-  if (at + 1 >= args.size())
-    Usage("missing operand after " + args[at]);
-  return args[++at];
-}
+using Ada_Probe_Args::Image;
+using Ada_Probe_Args::Operand;
+using Ada_Probe_Args::Print;
+using Ada_Probe_Args::Usage;
 
 Source_Ptr Location(const std::string& text) {
   std::size_t colon = text.find(':');
@@ -56,10 +47,6 @@ Source_Ptr Location(const std::string& text) {
     return std::atoi(text.c_str());
   Source_File_Index x = std::atoi(text.substr(0, colon).c_str());
   return Sinput::First_Source_Ptr(x) + std::atoi(text.substr(colon + 1).c_str());
-}
-
-std::string Image(Types::Name_Id name) {
-  return name == Types::No_Name ? "<No_Name>" : Namet::Name_As_String(name);
 }
 
 // Records the lines of entry X as the scanner does: at every line terminator, including the
