@@ -33,13 +33,6 @@ bool Is_Line_End(char c) {
   return c == LF || c == CR;
 }
 
-// The text of an entry, with the loaded characters as a view for Widechar.
-struct Text_Of {
-  const Source_Buffer& Text;
-  explicit Text_Of(Source_File_Index x) : Text(Source_File[x].Source_Text) {}
-  char operator[](Source_Ptr p) const { return Text[p]; }
-};
-
 // Reallocates one line table to ENTRIES components; the table is unchanged when no memory
 // can be had.
 template <typename Component> void Resize(Component*& table, Int entries, int line) {
@@ -82,7 +75,7 @@ Source_Ptr Line_Start_Of(Source_Ptr p) {
   if (p < 0)
     return p;
   Source_File_Index x = Source_File_Index_Of(p);
-  Text_Of t(x);
+  const Source_Buffer& t = Source_File[x].Source_Text;
   Source_Ptr first = Source_File[x].Source_First;
   Source_Ptr s = p;
   while (s > first && !Is_Line_End(t[s - 1]))
@@ -96,7 +89,7 @@ Source_Ptr Line_Start_Of_Line(Int line, Source_File_Index x) {
 
 Source_Ptr Line_Start_Before_Terminator(Source_Ptr p) {
   Source_File_Index x = Source_File_Index_Of(p);
-  Text_Of t(x);
+  const Source_Buffer& t = Source_File[x].Source_Text;
   Source_Ptr first = Source_File[x].Source_First;
   --p;
   if (p <= first)
