@@ -1,9 +1,11 @@
 // Signal subscriptions: a self-pipe handler and one watcher thread.
 #include "golib/os/signal/signal.h"
+#include "golib/runtime/panic.h"
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -145,3 +147,71 @@ void Unsubscribe(int id) {
 }
 
 } // namespace golib::signal::detail
+
+namespace golib::signal {
+
+namespace {
+
+// The relay of one channel: its subscription and the signals it names (empty: all).
+struct Relay {
+  int id;
+  std::vector<os::Signal> signals;
+};
+
+struct Relays {
+  std::mutex mutex;
+  std::map<const chan_detail::channel*, Relay> by_channel;
+};
+
+Relays& TheRelays() {
+  static Relays* relays = new Relays;
+  return *relays;
+}
+
+// The signals of two Notify calls together; empty stands for every signal.
+std::vector<os::Signal> Union(const std::vector<os::Signal>& a, const std::vector<os::Signal>& b) {
+  if (a.empty() || b.empty())
+    return {};
+  std::vector<os::Signal> all = a;
+  for (os::Signal s : b) {
+    bool seen = false;
+    for (os::Signal t : all)
+      seen = seen || t == s;
+    if (!seen)
+      all.push_back(s);
+  }
+  return all;
+}
+
+} // namespace
+
+void Notify(const Chan<os::Signal>& ch, const std::vector<os::Signal>& signals) {
+  if (!ch)
+    runtime::Panic("os/signal: Notify using nil channel");
+  Relays& relays = TheRelays();
+  std::lock_guard<std::mutex> hold(relays.mutex);
+  auto it = relays.by_channel.find(ch.get());
+  std::vector<os::Signal> wanted =
+      it == relays.by_channel.end() ? signals : Union(it->second.signals, signals);
+  // The new subscription starts before the old one ends, so the signals stay caught
+  // throughout; one that arrives in between may come twice.
+  int id = detail::Subscribe([ch](os::Signal s) { Select(OnSend(ch, s), OnDefault()); }, wanted);
+  if (it != relays.by_channel.end()) {
+    detail::Unsubscribe(it->second.id);
+    it->second = Relay{id, std::move(wanted)};
+  } else {
+    relays.by_channel.emplace(ch.get(), Relay{id, std::move(wanted)});
+  }
+}
+
+void Stop(const Chan<os::Signal>& ch) {
+  Relays& relays = TheRelays();
+  std::lock_guard<std::mutex> hold(relays.mutex);
+  auto it = relays.by_channel.find(ch.get());
+  if (it == relays.by_channel.end())
+    return;
+  detail::Unsubscribe(it->second.id);
+  relays.by_channel.erase(it);
+}
+
+} // namespace golib::signal

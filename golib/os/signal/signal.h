@@ -11,6 +11,7 @@
 #pragma once
 
 #include "golib/os/os.h"
+#include "golib/runtime/chan.h"
 
 #include <functional>
 #include <vector>
@@ -29,5 +30,13 @@ int Subscribe(Deliver deliver, const std::vector<os::Signal>& signals);
 void Unsubscribe(int id);
 
 } // namespace detail
+
+// Relays the signals (every catchable one when none are named) to ch, sending without
+// blocking: a signal that finds ch full is dropped, so ch needs room (a buffer of 1 for one
+// signal at a time). Calling Notify again with the same channel adds to its signals. A nil
+// channel panics "os/signal: Notify using nil channel".
+void Notify(const Chan<os::Signal>& ch, const std::vector<os::Signal>& signals = {});
+// Ends every relay to ch: when Stop returns, ch receives no more signals.
+void Stop(const Chan<os::Signal>& ch);
 
 } // namespace golib::signal

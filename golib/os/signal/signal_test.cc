@@ -1,54 +1,47 @@
-// Signals sent to this test process reach the subscribers instead of ending the process, and
-// a subscription to every signal forwards them to a child.
+// Signals sent to this test process arrive on channels instead of ending the process, and
+// a relay of every signal lets the test forward them to a child.
 #include "golib/os/exec/exec.h"
 #include "golib/os/signal/signal.h"
+#include "golib/time/sleep.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <deque>
 #include <mutex>
 #include <unistd.h>
 
 namespace golib {
 namespace {
 
-// What a subscriber received, for the test thread to wait on.
-class Received {
-public:
-  void Add(os::Signal s) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    signals_.push_back(s);
-    ready_.notify_all();
-  }
-  bool WaitFor(os::Signal s) {
-    std::unique_lock<std::mutex> hold(mutex_);
-    return ready_.wait_for(hold, std::chrono::seconds(10), [&] {
-      for (os::Signal got : signals_)
-        if (got == s)
-          return true;
-      return false;
-    });
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<os::Signal> signals_;
-};
+// The next signal on ch, or 0 when none comes within ten seconds.
+int Next(const Chan<os::Signal>& ch) {
+  int got = 0;
+  Select(OnRecv(ch, [&](os::Signal s) { got = s.Number(); }),
+         OnRecv(time::After(10 * time::Second)));
+  return got;
+}
 
 TEST(Signal, InterruptArrivesAndTheProcessLivesOn) {
-  Received received;
-  int id = signal::detail::Subscribe([&](os::Signal s) { received.Add(s); },
-                                     {os::Interrupt, os::Signal(SIGQUIT)});
-  ASSERT_NE(id, 0);
+  auto ch = MakeChan<os::Signal>(1);
+  signal::Notify(ch, {os::Interrupt});
+  signal::Notify(ch, {os::Signal(SIGQUIT)}); // adds to the interrupt
   ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
-  EXPECT_TRUE(received.WaitFor(os::Interrupt));
+  EXPECT_EQ(Next(ch), SIGINT);
   ASSERT_EQ(::kill(::getpid(), SIGQUIT), 0);
-  EXPECT_TRUE(received.WaitFor(os::Signal(SIGQUIT)));
-  signal::detail::Unsubscribe(id);
+  EXPECT_EQ(Next(ch), SIGQUIT);
+  // A full channel drops the signal instead of holding up the relay: the channel notified
+  // after it still gets the signal, and the full one keeps what it held.
+  ch.Send(os::Signal(0));
+  auto later = MakeChan<os::Signal>(1);
+  signal::Notify(later, {os::Interrupt});
+  ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
+  EXPECT_EQ(Next(later), SIGINT);
+  EXPECT_EQ(Next(ch), 0);
+  EXPECT_EQ(ch.Len(), 0u);
+  signal::Stop(later);
+  signal::Stop(ch);
   // The earlier action is back.
   struct sigaction now;
   ::sigaction(SIGINT, nullptr, &now);
@@ -86,12 +79,16 @@ TEST(Signal, EverySignalIsForwardedToAChild) {
                                              "while :; do sleep 0.05; done"});
   cmd->Stdout = &out;
   ASSERT_FALSE(cmd->Start());
-  std::shared_ptr<os::Process> child = cmd->Process;
-  int id = signal::detail::Subscribe([child](os::Signal s) { child->Signal(s); }, {});
+  auto ch = MakeChan<os::Signal>(1);
+  signal::Notify(ch);
   ASSERT_TRUE(out.WaitFor("ready\n"));
   ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  int got = Next(ch);
+  EXPECT_EQ(got, SIGTERM);
+  if (got != 0)
+    cmd->Process->Signal(os::Signal(got));
   error err = cmd->Wait();
-  signal::detail::Unsubscribe(id);
+  signal::Stop(ch);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Error(), "exit status 7");
   EXPECT_EQ(out.Text(), "ready\ngot TERM\n");
