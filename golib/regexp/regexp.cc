@@ -85,8 +85,12 @@ Result<std::shared_ptr<Regexp>> Compile(std::string_view expr) {
   }
   re->num_subexp_ = re->re_->NumberOfCapturingGroups();
   re->names_.assign(static_cast<size_t>(re->num_subexp_) + 1, "");
-  for (const auto& [index, name] : re->re_->CapturingGroupNames())
+  for (const auto& [index, name] : re->re_->CapturingGroupNames()) {
+    // RE2 lets a name stand for two groups; Go's syntax does not.
+    if (re->re_->NamedCapturingGroups().at(name) != index)
+      return {nullptr, MakeError<SyntaxError>("invalid named capture", "(?P<" + name + ">")};
     re->names_[static_cast<size_t>(index)] = name;
+  }
   return {re, nullptr};
 }
 
