@@ -572,7 +572,7 @@ Result<std::unique_ptr<Response>> Client::Do(const Request& first) const {
     for (const auto& r : via)
       via_view.push_back(r.get());
     error check = CheckRedirect ? CheckRedirect(*next, via_view)
-                  : via.size() >= 10 ? errors::New("stopped after 10 redirects")
+                  : via.size() > 10 ? errors::New("stopped after 10 redirects")
                                      : error();
     if (check == ErrUseLastResponse) {
       resp->Request = std::move(via.back());
