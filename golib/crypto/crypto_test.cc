@@ -10,7 +10,9 @@
 namespace golib {
 namespace {
 
-std::string Hex(std::string_view bytes) { return hex::EncodeToString(bytes); }
+std::string Hex(std::string_view bytes) {
+  return hex::EncodeToString(bytes);
+}
 template <size_t N> std::string Hex(const std::array<uint8_t, N>& a) {
   return Hex(std::string_view(reinterpret_cast<const char*>(a.data()), N));
 }
@@ -60,7 +62,8 @@ TEST(Digest, StandardStrings) {
 }
 
 TEST(Ed25519, TestVectorVerifiesAndOneFlippedBitFails) {
-  const std::string seed = Unhex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+  const std::string seed =
+      Unhex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
   const std::string pub = Unhex("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
   const std::string sig = Unhex(
       "e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701"

@@ -30,7 +30,9 @@ Digest::Digest(const char* algorithm) : state_(new State{Algorithm(algorithm), E
   Reset();
 }
 
-Digest::~Digest() { EVP_MD_CTX_free(state_->ctx); }
+Digest::~Digest() {
+  EVP_MD_CTX_free(state_->ctx);
+}
 
 io::IOResult Digest::Write(std::string_view p) {
   EVP_DigestUpdate(state_->ctx, p.data(), p.size());
@@ -54,8 +56,12 @@ void Digest::Reset() {
     std::abort();
 }
 
-size_t Digest::Size() const { return static_cast<size_t>(EVP_MD_get_size(state_->md)); }
-size_t Digest::BlockSize() const { return static_cast<size_t>(EVP_MD_get_block_size(state_->md)); }
+size_t Digest::Size() const {
+  return static_cast<size_t>(EVP_MD_get_size(state_->md));
+}
+size_t Digest::BlockSize() const {
+  return static_cast<size_t>(EVP_MD_get_block_size(state_->md));
+}
 
 std::string DigestOf(const char* algorithm, std::string_view data) {
   unsigned char out[EVP_MAX_MD_SIZE];
@@ -68,7 +74,9 @@ std::string DigestOf(const char* algorithm, std::string_view data) {
 } // namespace golib::crypto
 
 namespace golib::sha256 {
-std::unique_ptr<crypto::Digest> New() { return std::make_unique<crypto::Digest>("SHA256"); }
+std::unique_ptr<crypto::Digest> New() {
+  return std::make_unique<crypto::Digest>("SHA256");
+}
 std::array<uint8_t, Size> Sum256(std::string_view data) {
   std::string d = crypto::DigestOf("SHA256", data);
   std::array<uint8_t, Size> out;
@@ -78,7 +86,9 @@ std::array<uint8_t, Size> Sum256(std::string_view data) {
 } // namespace golib::sha256
 
 namespace golib::sha1 {
-std::unique_ptr<crypto::Digest> New() { return std::make_unique<crypto::Digest>("SHA1"); }
+std::unique_ptr<crypto::Digest> New() {
+  return std::make_unique<crypto::Digest>("SHA1");
+}
 std::array<uint8_t, Size> Sum(std::string_view data) {
   std::string d = crypto::DigestOf("SHA1", data);
   std::array<uint8_t, Size> out;

@@ -54,7 +54,9 @@ IP IP::From16(const std::array<uint8_t, 16>& bytes) {
   return ip;
 }
 
-bool IP::IsV4() const { return set_ && std::memcmp(bytes_.data(), kV4Prefix, 12) == 0; }
+bool IP::IsV4() const {
+  return set_ && std::memcmp(bytes_.data(), kV4Prefix, 12) == 0;
+}
 
 bool IP::IsLoopback() const {
   if (IsV4())
@@ -141,7 +143,8 @@ Result<IPNet> ParseCIDR(std::string_view s) {
 
 Result<HostPort> SplitHostPort(std::string_view hostport) {
   auto fail = [&](std::string why) {
-    return Result<HostPort>{HostPort(), MakeError<AddrError>(std::move(why), std::string(hostport))};
+    return Result<HostPort>{HostPort(),
+                            MakeError<AddrError>(std::move(why), std::string(hostport))};
   };
   size_t colon = hostport.rfind(':');
   if (colon == std::string_view::npos)

@@ -163,7 +163,9 @@ std::string Regexp::FindString(std::string_view s) const {
   return m.empty() ? "" : std::string(s.substr(m[0], m[1] - m[0]));
 }
 
-std::vector<int> Regexp::FindStringIndex(std::string_view s) const { return Exec(s, 0, 0); }
+std::vector<int> Regexp::FindStringIndex(std::string_view s) const {
+  return Exec(s, 0, 0);
+}
 
 std::vector<int> Regexp::FindStringSubmatchIndex(std::string_view s) const {
   return Exec(s, 0, num_subexp_);
@@ -223,8 +225,7 @@ std::vector<std::vector<std::string>> Regexp::FindAllStringSubmatch(std::string_
   return out;
 }
 
-std::vector<std::vector<int>> Regexp::FindAllStringSubmatchIndex(std::string_view s,
-                                                                 int n) const {
+std::vector<std::vector<int>> Regexp::FindAllStringSubmatchIndex(std::string_view s, int n) const {
   std::vector<std::vector<int>> out;
   EachMatch(s, n, [&](const std::vector<int>& m) { out.push_back(m); });
   return out;
@@ -257,9 +258,10 @@ std::string Regexp::Replace(std::string_view src, int ngroups, F append) const {
 
 std::string Regexp::ReplaceAllString(std::string_view src, std::string_view repl) const {
   bool uses_groups = repl.find('$') != std::string_view::npos;
-  return Replace(src, uses_groups ? num_subexp_ : 0, [&](std::string& out, const std::vector<int>& m) {
-    out = ExpandString(std::move(out), repl, src, m);
-  });
+  return Replace(src, uses_groups ? num_subexp_ : 0,
+                 [&](std::string& out, const std::vector<int>& m) {
+                   out = ExpandString(std::move(out), repl, src, m);
+                 });
 }
 
 std::string Regexp::ReplaceAllLiteralString(std::string_view src, std::string_view repl) const {

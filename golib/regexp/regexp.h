@@ -24,7 +24,9 @@ namespace golib::regexp {
 class SyntaxError final : public ErrorValue {
 public:
   SyntaxError(std::string code, std::string expr) : Code(std::move(code)), Expr(std::move(expr)) {}
-  std::string Error() const override { return "error parsing regexp: " + Code + ": `" + Expr + "`"; }
+  std::string Error() const override {
+    return "error parsing regexp: " + Code + ": `" + Expr + "`";
+  }
   std::string_view TypeName() const override { return "*syntax.Error"; }
 
   std::string Code;
@@ -77,8 +79,7 @@ private:
   // The match at or after pos with all groups; empty when none.
   std::vector<int> Exec(std::string_view s, size_t pos, int ngroups) const;
   template <typename F> void EachMatch(std::string_view s, int n, F deliver) const;
-  template <typename F>
-  std::string Replace(std::string_view src, int ngroups, F append) const;
+  template <typename F> std::string Replace(std::string_view src, int ngroups, F append) const;
 
   std::string expr_;
   std::unique_ptr<re2::RE2> re_;

@@ -320,7 +320,8 @@ TEST(Regexp, QuotingAndErrors) {
     ASSERT_TRUE(err) << c.pattern;
     EXPECT_EQ(err.Error(), c.error) << c.pattern;
   }
-  EXPECT_EQ(regexp::MatchString("(", "x").err.Error(), "error parsing regexp: missing closing ): `(`");
+  EXPECT_EQ(regexp::MatchString("(", "x").err.Error(),
+            "error parsing regexp: missing closing ): `(`");
 }
 
 } // namespace

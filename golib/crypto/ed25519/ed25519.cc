@@ -29,11 +29,10 @@ struct MDContext {
 bool Verify(std::string_view publicKey, std::string_view message, std::string_view sig) {
   if (publicKey.size() != PublicKeySize || sig.size() != SignatureSize)
     return false;
-  PKey key{EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, Bytes(publicKey),
-                                       publicKey.size())};
+  PKey key{
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, Bytes(publicKey), publicKey.size())};
   MDContext md;
-  if (!key.key || !md.ctx ||
-      EVP_DigestVerifyInit(md.ctx, nullptr, nullptr, nullptr, key.key) != 1)
+  if (!key.key || !md.ctx || EVP_DigestVerifyInit(md.ctx, nullptr, nullptr, nullptr, key.key) != 1)
     return false;
   return EVP_DigestVerify(md.ctx, Bytes(sig), sig.size(), Bytes(message), message.size()) == 1;
 }
@@ -45,8 +44,7 @@ std::string Sign(std::string_view privateKey, std::string_view message) {
   MDContext md;
   std::string sig(SignatureSize, '\0');
   size_t n = sig.size();
-  if (!key.key || !md.ctx ||
-      EVP_DigestSignInit(md.ctx, nullptr, nullptr, nullptr, key.key) != 1 ||
+  if (!key.key || !md.ctx || EVP_DigestSignInit(md.ctx, nullptr, nullptr, nullptr, key.key) != 1 ||
       EVP_DigestSign(md.ctx, reinterpret_cast<unsigned char*>(sig.data()), &n, Bytes(message),
                      message.size()) != 1)
     runtime::Panic("ed25519: signing failed");

@@ -82,7 +82,8 @@ Result<std::string> Encoding::DecodeString(std::string_view s) const {
           while (i < s.size() && (s[i] == '\n' || s[i] == '\r'))
             ++i;
           if (i == s.size() || s[i] != '=')
-            return {out, MakeError<CorruptInputError>(static_cast<int64_t>(i == s.size() ? eq : i))};
+            return {out,
+                    MakeError<CorruptInputError>(static_cast<int64_t>(i == s.size() ? eq : i))};
           ++i;
         }
         while (i < s.size() && (s[i] == '\n' || s[i] == '\r'))
@@ -109,7 +110,8 @@ Result<std::string> Encoding::DecodeString(std::string_view s) const {
     // A short quantum: padding must have ended it (unless unpadded), and its unused bits
     // must be zero.
     if (n == 1 || (padding_ && !padded))
-      return {out, MakeError<CorruptInputError>(static_cast<int64_t>(padding_ && n > 1 ? i : start + n - 1))};
+      return {out, MakeError<CorruptInputError>(
+                       static_cast<int64_t>(padding_ && n > 1 ? i : start + n - 1))};
     if (n == 2) {
       if (bits & 0xf)
         return {out, MakeError<CorruptInputError>(static_cast<int64_t>(i - (padded ? 3 : 1)))};

@@ -13,8 +13,12 @@ TEST(Base64, VectorsBothWays) {
     const char* std;
     const char* raw;
   } cases[] = {
-      {"", "", ""},           {"f", "Zg==", "Zg"},         {"fo", "Zm8=", "Zm8"},
-      {"foo", "Zm9v", "Zm9v"}, {"foob", "Zm9vYg==", "Zm9vYg"}, {"fooba", "Zm9vYmE=", "Zm9vYmE"},
+      {"", "", ""},
+      {"f", "Zg==", "Zg"},
+      {"fo", "Zm8=", "Zm8"},
+      {"foo", "Zm9v", "Zm9v"},
+      {"foob", "Zm9vYg==", "Zm9vYg"},
+      {"fooba", "Zm9vYmE=", "Zm9vYmE"},
       {"foobar", "Zm9vYmFy", "Zm9vYmFy"},
   };
   for (const auto& c : cases) {
@@ -44,8 +48,8 @@ TEST(Base64, CorruptInput) {
     const char* error;
   } cases[] = {
       {"Zm9v!mFy", "illegal base64 data at input byte 4"},
-      {"Zg", "illegal base64 data at input byte 2"},      // padding missing
-      {"Zg=", "illegal base64 data at input byte 2"},     // half the padding
+      {"Zg", "illegal base64 data at input byte 2"},  // padding missing
+      {"Zg=", "illegal base64 data at input byte 2"}, // half the padding
       {"Z===", "illegal base64 data at input byte 1"},
       {"Zg==Zg==", "illegal base64 data at input byte 4"}, // data after padding
       {"Zh==", "illegal base64 data at input byte 1"},     // bits left over

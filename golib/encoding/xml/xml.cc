@@ -12,7 +12,9 @@ namespace golib::xml {
 
 namespace {
 
-bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool IsNameStart(int c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
@@ -97,10 +99,9 @@ const std::string* StartElement::Get(std::string_view local) const {
 }
 
 const std::vector<std::string>& HTMLAutoClose() {
-  static const std::vector<std::string> names = {"basefont", "br",    "area",  "link", "img",
-                                                 "param",    "hr",    "input", "col",  "frame",
-                                                 "isindex",  "base",  "meta",  "wbr",  "embed",
-                                                 "source",   "track", "keygen"};
+  static const std::vector<std::string> names = {
+      "basefont", "br",      "area", "link", "img", "param", "hr",     "input", "col",
+      "frame",    "isindex", "base", "meta", "wbr", "embed", "source", "track", "keygen"};
   return names;
 }
 
@@ -214,10 +215,10 @@ bool Decoder::ReadEntity(std::string& out) {
       bool ok = i < text.size();
       for (; ok && i < text.size(); ++i) {
         char d = text[i];
-        int v = d >= '0' && d <= '9'                 ? d - '0'
-                : hex && d >= 'a' && d <= 'f'        ? d - 'a' + 10
-                : hex && d >= 'A' && d <= 'F'        ? d - 'A' + 10
-                                                     : -1;
+        int v = d >= '0' && d <= '9'          ? d - '0'
+                : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
+                : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                              : -1;
         if (v < 0 || r > 0x10ffff) {
           ok = false;
           break;
@@ -591,7 +592,9 @@ Result<xml::Token> Decoder::Token() {
   if (auto* end = std::get_if<EndElement>(&tok)) {
     if (stack_.empty()) {
       if (Strict)
-        return {xml::Token(), Fail("unexpected end element </" + (end->Name.Space.empty() ? "" : end->Name.Space + ":") + end->Name.Local + ">")};
+        return {xml::Token(), Fail("unexpected end element </" +
+                                   (end->Name.Space.empty() ? "" : end->Name.Space + ":") +
+                                   end->Name.Local + ">")};
       Translate(end->Name, true);
       return {std::move(tok), nullptr};
     }

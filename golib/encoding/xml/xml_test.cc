@@ -186,7 +186,8 @@ TEST(XML, StrictErrors) {
       {"<a x/>", "XML syntax error on line 1: attribute name without = in element"},
       {"<a>&nbsp;</a>", "XML syntax error on line 1: invalid character entity &nbsp;"},
       {"< a/>", "XML syntax error on line 1: expected element name after <"},
-      {"<?xml version=\"2.0\"?>", "xml: unsupported version \"2.0\"; only version 1.0 is supported"},
+      {"<?xml version=\"2.0\"?>",
+       "xml: unsupported version \"2.0\"; only version 1.0 is supported"},
   };
   for (const auto& c : cases) {
     Trickle r(c.doc);

@@ -175,7 +175,8 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t n, void* self) {
     for (char c : code)
       if (c >= '0' && c <= '9' && t->status < 1000)
         t->status = t->status * 10 + (c - '0');
-    t->reason = sp2 == std::string_view::npos ? "" : std::string(strings::TrimSpace(rest.substr(sp2 + 1)));
+    t->reason =
+        sp2 == std::string_view::npos ? "" : std::string(strings::TrimSpace(rest.substr(sp2 + 1)));
     return size * n;
   }
   std::string_view trimmed = strings::TrimRight(line, "\r\n");
@@ -186,7 +187,8 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t n, void* self) {
   }
   size_t colon = trimmed.find(':');
   if (colon != std::string_view::npos && colon > 0)
-    t->header.Add(trimmed.substr(0, colon), std::string(strings::TrimSpace(trimmed.substr(colon + 1))));
+    t->header.Add(trimmed.substr(0, colon),
+                  std::string(strings::TrimSpace(trimmed.substr(colon + 1))));
   return size * n;
 }
 
@@ -263,8 +265,8 @@ error Transfer::Start(const Request& req, const Transport& transport, long timeo
   }
   if (!has_auth && req.URL.User) {
     auto [password, _] = req.URL.User->Password();
-    std::string line = "Authorization: Basic " +
-                       base64::StdEncoding.EncodeToString(req.URL.User->Username() + ":" + password);
+    std::string line = "Authorization: Basic " + base64::StdEncoding.EncodeToString(
+                                                     req.URL.User->Username() + ":" + password);
     headers_ = curl_slist_append(headers_, line.c_str());
   }
   if (!has_agent)
@@ -389,73 +391,138 @@ void Header::Add(std::string_view key, std::string value) {
   values_[CanonicalHeaderKey(key)].push_back(std::move(value));
 }
 
-void Header::Del(std::string_view key) { values_.erase(CanonicalHeaderKey(key)); }
+void Header::Del(std::string_view key) {
+  values_.erase(CanonicalHeaderKey(key));
+}
 
 std::string StatusText(int code) {
   switch (code) {
-  case 100: return "Continue";
-  case 101: return "Switching Protocols";
-  case 102: return "Processing";
-  case 103: return "Early Hints";
-  case 200: return "OK";
-  case 201: return "Created";
-  case 202: return "Accepted";
-  case 203: return "Non-Authoritative Information";
-  case 204: return "No Content";
-  case 205: return "Reset Content";
-  case 206: return "Partial Content";
-  case 207: return "Multi-Status";
-  case 208: return "Already Reported";
-  case 226: return "IM Used";
-  case 300: return "Multiple Choices";
-  case 301: return "Moved Permanently";
-  case 302: return "Found";
-  case 303: return "See Other";
-  case 304: return "Not Modified";
-  case 305: return "Use Proxy";
-  case 307: return "Temporary Redirect";
-  case 308: return "Permanent Redirect";
-  case 400: return "Bad Request";
-  case 401: return "Unauthorized";
-  case 402: return "Payment Required";
-  case 403: return "Forbidden";
-  case 404: return "Not Found";
-  case 405: return "Method Not Allowed";
-  case 406: return "Not Acceptable";
-  case 407: return "Proxy Authentication Required";
-  case 408: return "Request Timeout";
-  case 409: return "Conflict";
-  case 410: return "Gone";
-  case 411: return "Length Required";
-  case 412: return "Precondition Failed";
-  case 413: return "Request Entity Too Large";
-  case 414: return "Request URI Too Long";
-  case 415: return "Unsupported Media Type";
-  case 416: return "Requested Range Not Satisfiable";
-  case 417: return "Expectation Failed";
-  case 418: return "I'm a teapot";
-  case 421: return "Misdirected Request";
-  case 422: return "Unprocessable Entity";
-  case 423: return "Locked";
-  case 424: return "Failed Dependency";
-  case 425: return "Too Early";
-  case 426: return "Upgrade Required";
-  case 428: return "Precondition Required";
-  case 429: return "Too Many Requests";
-  case 431: return "Request Header Fields Too Large";
-  case 451: return "Unavailable For Legal Reasons";
-  case 500: return "Internal Server Error";
-  case 501: return "Not Implemented";
-  case 502: return "Bad Gateway";
-  case 503: return "Service Unavailable";
-  case 504: return "Gateway Timeout";
-  case 505: return "HTTP Version Not Supported";
-  case 506: return "Variant Also Negotiates";
-  case 507: return "Insufficient Storage";
-  case 508: return "Loop Detected";
-  case 510: return "Not Extended";
-  case 511: return "Network Authentication Required";
-  default: return "";
+  case 100:
+    return "Continue";
+  case 101:
+    return "Switching Protocols";
+  case 102:
+    return "Processing";
+  case 103:
+    return "Early Hints";
+  case 200:
+    return "OK";
+  case 201:
+    return "Created";
+  case 202:
+    return "Accepted";
+  case 203:
+    return "Non-Authoritative Information";
+  case 204:
+    return "No Content";
+  case 205:
+    return "Reset Content";
+  case 206:
+    return "Partial Content";
+  case 207:
+    return "Multi-Status";
+  case 208:
+    return "Already Reported";
+  case 226:
+    return "IM Used";
+  case 300:
+    return "Multiple Choices";
+  case 301:
+    return "Moved Permanently";
+  case 302:
+    return "Found";
+  case 303:
+    return "See Other";
+  case 304:
+    return "Not Modified";
+  case 305:
+    return "Use Proxy";
+  case 307:
+    return "Temporary Redirect";
+  case 308:
+    return "Permanent Redirect";
+  case 400:
+    return "Bad Request";
+  case 401:
+    return "Unauthorized";
+  case 402:
+    return "Payment Required";
+  case 403:
+    return "Forbidden";
+  case 404:
+    return "Not Found";
+  case 405:
+    return "Method Not Allowed";
+  case 406:
+    return "Not Acceptable";
+  case 407:
+    return "Proxy Authentication Required";
+  case 408:
+    return "Request Timeout";
+  case 409:
+    return "Conflict";
+  case 410:
+    return "Gone";
+  case 411:
+    return "Length Required";
+  case 412:
+    return "Precondition Failed";
+  case 413:
+    return "Request Entity Too Large";
+  case 414:
+    return "Request URI Too Long";
+  case 415:
+    return "Unsupported Media Type";
+  case 416:
+    return "Requested Range Not Satisfiable";
+  case 417:
+    return "Expectation Failed";
+  case 418:
+    return "I'm a teapot";
+  case 421:
+    return "Misdirected Request";
+  case 422:
+    return "Unprocessable Entity";
+  case 423:
+    return "Locked";
+  case 424:
+    return "Failed Dependency";
+  case 425:
+    return "Too Early";
+  case 426:
+    return "Upgrade Required";
+  case 428:
+    return "Precondition Required";
+  case 429:
+    return "Too Many Requests";
+  case 431:
+    return "Request Header Fields Too Large";
+  case 451:
+    return "Unavailable For Legal Reasons";
+  case 500:
+    return "Internal Server Error";
+  case 501:
+    return "Not Implemented";
+  case 502:
+    return "Bad Gateway";
+  case 503:
+    return "Service Unavailable";
+  case 504:
+    return "Gateway Timeout";
+  case 505:
+    return "HTTP Version Not Supported";
+  case 506:
+    return "Variant Also Negotiates";
+  case 507:
+    return "Insufficient Storage";
+  case 508:
+    return "Loop Detected";
+  case 510:
+    return "Not Extended";
+  case 511:
+    return "Network Authentication Required";
+  default:
+    return "";
   }
 }
 
@@ -510,10 +577,9 @@ Result<std::unique_ptr<Response>> Client::Do(const Request& first) const {
       timeout_ms = static_cast<long>(left.count());
     }
     if (current->URL.Scheme != "http" && current->URL.Scheme != "https")
-      return {nullptr,
-              MakeError<url::URLError>(op, current->URL.Redacted(),
-                                       errors::New("unsupported protocol scheme " +
-                                                   strconv::Quote(current->URL.Scheme)))};
+      return {nullptr, MakeError<url::URLError>(op, current->URL.Redacted(),
+                                                errors::New("unsupported protocol scheme " +
+                                                            strconv::Quote(current->URL.Scheme)))};
     if (current->URL.Host.empty())
       return {nullptr, MakeError<url::URLError>(op, current->URL.Redacted(),
                                                 errors::New("http: no Host in request URL"))};
@@ -547,10 +613,10 @@ Result<std::unique_ptr<Response>> Client::Do(const Request& first) const {
     }
     auto [next_url, perr] = current->URL.Parse(location);
     if (perr) {
-      error bad = MakeError<url::URLError>(op, current->URL.Redacted(),
-                                           errors::New("failed to parse Location header " +
-                                                       strconv::Quote(location) + ": " +
-                                                       perr.Error()));
+      error bad =
+          MakeError<url::URLError>(op, current->URL.Redacted(),
+                                   errors::New("failed to parse Location header " +
+                                               strconv::Quote(location) + ": " + perr.Error()));
       resp->Body->Close();
       resp->Request = std::move(current);
       return {std::move(resp), bad};
@@ -571,9 +637,9 @@ Result<std::unique_ptr<Response>> Client::Do(const Request& first) const {
     std::vector<const Request*> via_view;
     for (const auto& r : via)
       via_view.push_back(r.get());
-    error check = CheckRedirect ? CheckRedirect(*next, via_view)
+    error check = CheckRedirect     ? CheckRedirect(*next, via_view)
                   : via.size() > 10 ? errors::New("stopped after 10 redirects")
-                                     : error();
+                                    : error();
     if (check == ErrUseLastResponse) {
       resp->Request = std::move(via.back());
       return {std::move(resp), nullptr};
@@ -581,8 +647,8 @@ Result<std::unique_ptr<Response>> Client::Do(const Request& first) const {
     resp->Body->Close();
     if (check) {
       resp->Request = std::move(via.back());
-      return {std::move(resp), MakeError<url::URLError>(OpName(next->Method),
-                                                        next->URL.Redacted(), check)};
+      return {std::move(resp),
+              MakeError<url::URLError>(OpName(next->Method), next->URL.Redacted(), check)};
     }
     current = std::move(next);
   }

@@ -50,8 +50,8 @@ protected:
     ASSERT_FALSE(server_->Start());
     std::string line = out_->WaitLine();
     char ca[4096] = {};
-    ASSERT_GE(std::sscanf(line.c_str(), "http=%d https=%d ca=%4095s", &http_port_, &https_port_, ca),
-              2)
+    ASSERT_GE(
+        std::sscanf(line.c_str(), "http=%d https=%d ca=%4095s", &http_port_, &https_port_, ca), 2)
         << line;
     ca_ = new std::string(ca);
   }

@@ -82,7 +82,7 @@ public:
 struct Response {
   std::string Status; // "200 OK"
   int StatusCode = 0;
-  std::string Proto;  // "HTTP/1.1"
+  std::string Proto; // "HTTP/1.1"
   http::Header Header;
   std::unique_ptr<http::Body> Body;
   int64_t ContentLength = -1; // -1 when unknown

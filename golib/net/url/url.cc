@@ -140,8 +140,9 @@ Result<std::string> Unescape(std::string_view s, Mode mode) {
       if (mode == Mode::Host && Unhex(a) < 8 && seq != "%25")
         return {"", MakeError<EscapeError>(std::string(seq))};
       if (mode == Mode::Zone) {
+        // Non-ASCII bytes escape as in a host, so that the text form of any zone parses.
         unsigned char v = static_cast<unsigned char>(Unhex(a) << 4 | Unhex(b));
-        if (seq != "%25" && v != ' ' && ShouldEscape(v, Mode::Host))
+        if (seq != "%25" && v != ' ' && v < 0x80 && ShouldEscape(v, Mode::Host))
           return {"", MakeError<EscapeError>(std::string(seq))};
       }
       out.push_back(static_cast<char>(Unhex(a) << 4 | Unhex(b)));
@@ -297,7 +298,8 @@ bool ValidUserinfo(std::string_view s) {
 
 error ParseAuthority(std::string_view authority, URL& u) {
   size_t at = authority.rfind('@');
-  auto [host, herr] = ParseHost(at == std::string_view::npos ? authority : authority.substr(at + 1));
+  auto [host, herr] =
+      ParseHost(at == std::string_view::npos ? authority : authority.substr(at + 1));
   if (herr)
     return herr;
   u.Host = std::move(host);
@@ -394,7 +396,8 @@ std::string ResolvePath(std::string_view base, std::string_view ref) {
     full = std::string(base);
   } else if (ref[0] != '/') {
     size_t slash = base.rfind('/');
-    full = std::string(slash == std::string_view::npos ? std::string_view() : base.substr(0, slash + 1));
+    full = std::string(slash == std::string_view::npos ? std::string_view()
+                                                       : base.substr(0, slash + 1));
     full += ref;
   } else {
     full = std::string(ref);
@@ -455,7 +458,9 @@ std::string URLError::Error() const {
   return Op + " " + strconv::Quote(URL) + ": " + Err.Error();
 }
 
-std::string EscapeError::Error() const { return "invalid URL escape " + strconv::Quote(s_); }
+std::string EscapeError::Error() const {
+  return "invalid URL escape " + strconv::Quote(s_);
+}
 
 std::string InvalidHostError::Error() const {
   return "invalid character " + strconv::Quote(s_) + " in host name";
@@ -504,10 +509,13 @@ std::string URL::String() const {
   } else {
     if (!Scheme.empty())
       buf = Scheme + ":";
+    bool authority = false;
     if (!Scheme.empty() || !Host.empty() || User) {
       if (!(OmitHost && Host.empty() && !User)) {
-        if (!Host.empty() || !Path.empty() || User)
+        if (!Host.empty() || !Path.empty() || User) {
           buf += "//";
+          authority = true;
+        }
         if (User)
           buf += User->String() + "@";
         if (!Host.empty())
@@ -515,6 +523,10 @@ std::string URL::String() const {
       }
     }
     std::string path = EscapedPath();
+    // Without an authority, a path beginning "//" would read as one: its second slash is
+    // written escaped.
+    if (!authority && path.starts_with("//"))
+      path = "/%2F" + path.substr(2);
     if (!path.empty() && path[0] != '/' && !Host.empty())
       buf += '/';
     // A relative path whose first segment holds a colon would read as a scheme.
@@ -537,9 +549,13 @@ std::string URL::Redacted() const {
   return copy.String();
 }
 
-std::string URL::Hostname() const { return std::string(SplitHostPort(Host).first); }
+std::string URL::Hostname() const {
+  return std::string(SplitHostPort(Host).first);
+}
 
-std::string URL::Port() const { return std::string(SplitHostPort(Host).second); }
+std::string URL::Port() const {
+  return std::string(SplitHostPort(Host).second);
+}
 
 std::string URL::RequestURI() const {
   std::string result = Opaque;
@@ -635,12 +651,18 @@ Result<URL> ParseRequestURI(std::string_view raw) {
   return {std::move(u), nullptr};
 }
 
-std::string QueryEscape(std::string_view s) { return Escape(s, Mode::QueryComponent); }
+std::string QueryEscape(std::string_view s) {
+  return Escape(s, Mode::QueryComponent);
+}
 Result<std::string> QueryUnescape(std::string_view s) {
   return Unescape(s, Mode::QueryComponent);
 }
-std::string PathEscape(std::string_view s) { return Escape(s, Mode::PathSegment); }
-Result<std::string> PathUnescape(std::string_view s) { return Unescape(s, Mode::PathSegment); }
+std::string PathEscape(std::string_view s) {
+  return Escape(s, Mode::PathSegment);
+}
+Result<std::string> PathUnescape(std::string_view s) {
+  return Unescape(s, Mode::PathSegment);
+}
 
 std::string Values::Get(const std::string& key) const {
   auto it = values_.find(key);

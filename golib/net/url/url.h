@@ -85,7 +85,9 @@ private:
   bool password_set_ = false;
 };
 
-inline Userinfo User(std::string username) { return Userinfo(std::move(username)); }
+inline Userinfo User(std::string username) {
+  return Userinfo(std::move(username));
+}
 inline Userinfo UserPassword(std::string username, std::string password) {
   return Userinfo(std::move(username), std::move(password));
 }
@@ -93,16 +95,16 @@ inline Userinfo UserPassword(std::string username, std::string password) {
 // scheme:opaque?query#fragment or scheme://userinfo@host/path?query#fragment.
 struct URL {
   std::string Scheme;
-  std::string Opaque;            // encoded opaque data
-  std::optional<Userinfo> User;  // username and password
-  std::string Host;              // host or host:port
-  std::string Path;              // path, unescaped
-  std::string RawPath;           // the encoded path, when it differs from the default escaping
-  bool OmitHost = false;         // "scheme:/path" was written without "//"
-  bool ForceQuery = false;       // a "?" with an empty query
-  std::string RawQuery;          // encoded query, without "?"
-  std::string Fragment;          // fragment, unescaped
-  std::string RawFragment;       // the encoded fragment, when it differs from the default
+  std::string Opaque;           // encoded opaque data
+  std::optional<Userinfo> User; // username and password
+  std::string Host;             // host or host:port
+  std::string Path;             // path, unescaped
+  std::string RawPath;          // the encoded path, when it differs from the default escaping
+  bool OmitHost = false;        // "scheme:/path" was written without "//"
+  bool ForceQuery = false;      // a "?" with an empty query
+  std::string RawQuery;         // encoded query, without "?"
+  std::string Fragment;         // fragment, unescaped
+  std::string RawFragment;      // the encoded fragment, when it differs from the default
 
   static constexpr std::string_view GoType = "*url.URL";
 

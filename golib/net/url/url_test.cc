@@ -60,9 +60,9 @@ TEST(URL, PartsTextAndRoundTrip) {
 }
 
 TEST(URL, TextFormKeepsTheWrittenEscapes) {
-  for (const char* raw : {"https://u:p@h:8/a%2Fb?q#f", "file:///x/y", "http://h/%7Efoo",
-                          "http://h/a%20b?x=%41", "mailto:user@example.com", "http://h?",
-                          "//host/p", "http:/rooted"}) {
+  for (const char* raw :
+       {"https://u:p@h:8/a%2Fb?q#f", "file:///x/y", "http://h/%7Efoo", "http://h/a%20b?x=%41",
+        "mailto:user@example.com", "http://h?", "//host/p", "http:/rooted"}) {
     auto [u, err] = url::Parse(raw);
     ASSERT_FALSE(err) << raw;
     EXPECT_EQ(u.String(), raw);
@@ -70,6 +70,32 @@ TEST(URL, TextFormKeepsTheWrittenEscapes) {
   auto [u, err] = url::Parse("http://h/a b");
   ASSERT_FALSE(err);
   EXPECT_EQ(u.String(), "http://h/a%20b");
+}
+
+// Former faults: text forms that parsed back as something else.
+TEST(URL, TextFormsThatOnceReadBackDifferently) {
+  struct {
+    const char* raw;
+    const char* text;
+    const char* path;
+    const char* host;
+  } cases[] = {
+      // A path beginning "//" without an authority would read as a host.
+      {"h:/%2Fb\xb0", "h:/%2Fb%B0", "//b\xb0", ""},
+      {"/%2Fx\xb0", "/%2Fx%B0", "//x\xb0", ""},
+      // A zone holding a non-ASCII byte.
+      {"http://[fe80::1%25en\xb0]:8/p", "http://[fe80::1%25en%B0]:8/p", "/p", "[fe80::1%en\xb0]:8"},
+  };
+  for (const auto& c : cases) {
+    auto [u, err] = url::Parse(c.raw);
+    ASSERT_FALSE(err) << c.raw;
+    EXPECT_EQ(u.String(), c.text);
+    auto [again, err2] = url::Parse(u.String());
+    ASSERT_FALSE(err2) << err2.Error();
+    EXPECT_EQ(again.Path, c.path);
+    EXPECT_EQ(again.Host, c.host);
+    EXPECT_EQ(again.String(), c.text);
+  }
 }
 
 TEST(URL, RedactionAndHostParts) {
