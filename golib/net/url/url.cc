@@ -27,34 +27,25 @@ int Unhex(unsigned char c) {
   return 0;
 }
 
+bool IsAlnum(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Whether c is one of the bytes of set.
+bool In(unsigned char c, std::string_view set) {
+  return c != 0 && set.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The sub-delimiters of a URL.
+constexpr std::string_view kSubDelims = "!$&'()*+,;=";
+
 bool ShouldEscape(unsigned char c, Mode mode) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+  if (IsAlnum(c))
     return false;
-  if (mode == Mode::Host || mode == Mode::Zone) {
-    // Sub-delimiters, the port colon, IPv6 brackets, and what some hosts are written with.
-    switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '[':
-    case ']':
-    case '<':
-    case '>':
-    case '"':
-      return false;
-    default:
-      break;
-    }
-  }
+  // In a host: the sub-delimiters, the port colon, IPv6 brackets, and what some hosts are
+  // written with.
+  if ((mode == Mode::Host || mode == Mode::Zone) && (In(c, kSubDelims) || In(c, ":[]<>\"")))
+    return false;
   switch (c) {
   case '-':
   case '_':
@@ -166,28 +157,8 @@ Result<std::string> Unescape(std::string_view s, Mode mode) {
 bool ValidEncoded(std::string_view s, Mode mode) {
   for (char ch : s) {
     unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case ':':
-    case '@':
-    case '[':
-    case ']':
-    case '%':
-      continue;
-    default:
-      if (ShouldEscape(c, mode))
-        return false;
-    }
+    if (!In(c, kSubDelims) && !In(c, ":@[]%") && ShouldEscape(c, mode))
+      return false;
   }
   return true;
 }
@@ -267,31 +238,8 @@ Result<std::string> ParseHost(std::string_view host) {
 bool ValidUserinfo(std::string_view s) {
   for (char ch : s) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-      continue;
-    switch (c) {
-    case '-':
-    case '.':
-    case '_':
-    case ':':
-    case '~':
-    case '!':
-    case '$':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case ';':
-    case '=':
-    case '%':
-    case '@':
-      continue;
-    default:
+    if (!IsAlnum(c) && !In(c, kSubDelims) && !In(c, "-._:~%@"))
       return false;
-    }
   }
   return true;
 }
