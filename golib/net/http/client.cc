@@ -596,12 +596,10 @@ Result<std::unique_ptr<Response>> Client::Do(const Request& first) const {
     resp->Status = std::to_string(transfer->status) + (reason.empty() ? "" : " " + reason);
     resp->Proto = transfer->proto;
     resp->Header = std::move(transfer->header);
-    if (std::string cl = resp->Header.Get("Content-Length"); !cl.empty()) {
-      int64_t n = 0;
-      bool ok = cl.size() < 19;
-      for (char c : cl)
-        ok = ok && c >= '0' && c <= '9' && (n = n * 10 + (c - '0'), true);
-      if (ok && resp->Header.Get("Content-Encoding").empty())
+    // A length is known only for a body that curl passes on as it came.
+    if (resp->Header.Get("Content-Encoding").empty()) {
+      auto [n, lerr] = strconv::ParseInt(resp->Header.Get("Content-Length"), 10, 64);
+      if (!lerr && n >= 0)
         resp->ContentLength = n;
     }
     resp->Body = std::move(transfer);

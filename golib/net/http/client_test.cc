@@ -236,6 +236,26 @@ TEST_F(HTTPTest, BasicAuthenticationArrives) {
   EXPECT_EQ(err4.Error().rfind("Get \"http://u:xxxxx@127.0.0.1:1/\": ", 0), 0u) << err4.Error();
 }
 
+TEST_F(HTTPTest, ProxiesFromTheEnvironment) {
+  // The loopback server stands in as the proxy; the host behind it is never looked up.
+  os::Setenv("HTTP_PROXY", "127.0.0.1:" + std::to_string(http_port_));
+  auto [resp, err] = http::DefaultClient().Get("http://proxied.invalid/x?y");
+  ASSERT_FALSE(err) << err.Error();
+  EXPECT_EQ(Body(*resp), "via proxy http://proxied.invalid/x?y");
+  // Exemptions for other hosts leave it proxied (one that matched would be looked up).
+  os::Setenv("NO_PROXY", "other.invalid, .invalid.example,10.0.0.0/8,proxied.invalid:81");
+  auto [still, err1] = http::DefaultClient().Get("http://proxied.invalid/z");
+  os::Unsetenv("NO_PROXY");
+  ASSERT_FALSE(err1) << err1.Error();
+  EXPECT_EQ(Body(*still), "via proxy http://proxied.invalid/z");
+  // A loopback host goes direct, and so does everything when the transport says so.
+  os::Setenv("HTTP_PROXY", "http://127.0.0.1:1");
+  auto [direct, err2] = http::DefaultClient().Get(HTTP("/missing"));
+  ASSERT_FALSE(err2) << err2.Error();
+  EXPECT_EQ(direct->StatusCode, 404);
+  os::Unsetenv("HTTP_PROXY");
+}
+
 TEST_F(HTTPTest, TimeoutAndBadRequests) {
   http::Client c;
   c.Timeout = 300 * time::Millisecond;

@@ -35,7 +35,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path
-        if path == "/ok":
+        if path.startswith("http://"):
+            # Asked as a proxy: the request line holds the whole URL.
+            self.reply(200, ("via proxy " + path).encode())
+        elif path == "/ok":
             # The body goes out in pieces, flushed apart, so the client reads it as it comes.
             self.send_response(200)
             self.send_header("Content-Type", "text/plain")
