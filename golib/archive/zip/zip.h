@@ -36,7 +36,9 @@ struct FileHeader {
   uint32_t CRC32 = 0;
   uint64_t CompressedSize64 = 0;
   uint64_t UncompressedSize64 = 0;
-  uint8_t CreatorOS = CreatorUnix;
+  // MS-DOS attributes unless SetMode is called: an entry without a mode reads as 0666 and
+  // extracts with the extractor's default permissions.
+  uint8_t CreatorOS = CreatorFAT;
   uint32_t ExternalAttrs = 0;
 
   // The mode from the external attributes (Unix or MS-DOS ones); a name ending in "/" is a

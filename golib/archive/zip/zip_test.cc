@@ -58,6 +58,11 @@ std::string WriteArchive(const time::Time& when) {
     if (!e.data.empty())
       EXPECT_FALSE(io::WriteString(*ew, e.data).err);
   }
+  // An entry without a mode or time, as module zips are made.
+  auto [plain, perr] = w.Create("plain");
+  EXPECT_FALSE(perr);
+  if (plain)
+    EXPECT_FALSE(io::WriteString(*plain, "plain").err);
   EXPECT_FALSE(w.SetComment("made by the test"));
   error err = w.Close();
   EXPECT_FALSE(err) << err.Error();
@@ -73,7 +78,10 @@ TEST(ZipWriter, WrittenArchiveReadsBackAndPassesUnzip) {
   ASSERT_FALSE(err) << err.Error();
   EXPECT_EQ(r->Comment, "made by the test");
   std::vector<Entry> want = Entries();
-  ASSERT_EQ(r->Files.size(), want.size());
+  ASSERT_EQ(r->Files.size(), want.size() + 1);
+  EXPECT_EQ(r->Files.back().Name, "plain");
+  EXPECT_EQ(uint32_t(r->Files.back().Mode()), 0666u);
+  EXPECT_EQ(r->Files.back().Method, zip::Deflate);
   for (size_t i = 0; i < want.size(); ++i) {
     const zip::File& f = r->Files[i];
     SCOPED_TRACE(f.Name);
@@ -100,6 +108,8 @@ TEST(ZipWriter, WrittenArchiveReadsBackAndPassesUnzip) {
   struct stat st;
   ASSERT_EQ(stat((dir / "out/dir/run.sh").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0755u);
+  ASSERT_EQ(stat((dir / "out/plain").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IRUSR);
 }
 
 TEST(ZipWriter, EmptyArchiveAndMisuse) {
