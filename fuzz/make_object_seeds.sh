@@ -10,22 +10,7 @@ c=fuzz/corpus
 mkdir -p $c/go_elf $c/go_macho $c/go_xcoff $c/go_archive $c/go_zip
 t=$(mktemp -d)
 trap 'rm -rf "$t"' EXIT
-cat > "$t/id.s" <<'ASM'
-	.text
-	.globl _start
-_start:
-	nop
-	.section .go.buildid,"",@progbits
-	.ascii "abcdefghij/klmnopqrst"
-	.section .note.go.buildid,"a",@note
-	.p2align 2
-	.long 4
-	.long 12
-	.long 4
-	.asciz "Go"
-	.byte 0
-	.ascii "build-id-xyz"
-ASM
+cp golib/debug/tests/buildid.s "$t/id.s"
 $as -a64 -mlittle -o $c/go_elf/le64.o "$t/id.s"
 $as -a64 -mbig -o $c/go_elf/be64.o "$t/id.s"
 $as -a32 -mbig -o $c/go_elf/be32.o "$t/id.s"

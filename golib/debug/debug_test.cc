@@ -12,39 +12,12 @@ namespace golib {
 namespace {
 
 using debug::testing::CrossTool;
+using debug::testing::ExpectMalformed;
 using debug::testing::ReadAll;
 using debug::testing::ScratchDir;
 using debug::testing::Shell;
 using debug::testing::WriteAll;
 using namespace std::string_view_literals;
-
-constexpr std::string_view BuildIDSource = R"(
-	.text
-	.globl _start
-_start:
-	nop
-	.section .go.buildid,"",@progbits
-	.ascii "abcdefghij/klmnopqrst"
-	.section .note.go.buildid,"a",@note
-	.p2align 2
-	.long 4
-	.long 12
-	.long 4
-	.asciz "Go"
-	.byte 0
-	.ascii "build-id-xyz"
-	.long 4
-	.long 3
-	.long 3
-	.asciz "Olm"
-	.ascii "olm"
-	.byte 0
-)";
-
-void ExpectMalformed(const error& err, std::string_view kind) {
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err.Error().rfind("malformed " + std::string(kind) + " file: ", 0), 0u) << err.Error();
-}
 
 class ElfTest : public ::testing::Test {
 protected:
@@ -53,7 +26,7 @@ protected:
     ld_ = CrossTool("ld");
     if (as_.empty() || ld_.empty())
       GTEST_SKIP() << "the ppc64le cross binutils are not installed";
-    WriteAll(dir_ / "id.s", std::string(BuildIDSource));
+    WriteAll(dir_ / "id.s", ReadAll(std::string(GOLIB_DEBUG_FIXTURES) + "/buildid.s"));
   }
   // Assembles id.s with the options; the object's bytes.
   std::string Assemble(const std::string& options, const std::string& out = "id.o") {

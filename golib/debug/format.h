@@ -74,6 +74,12 @@ std::optional<uint64_t> TextNumber(std::string_view field, int base);
 class Source {
 public:
   std::string_view Contents() const { return data_; }
+  // The len bytes at off, or nothing when they do not all lie inside.
+  std::optional<std::string_view> Slice(uint64_t off, uint64_t len) const {
+    if (!InRange(data_.size(), off, len))
+      return std::nullopt;
+    return data_.substr(off, len);
+  }
 
 private:
   template <typename F>

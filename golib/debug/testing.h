@@ -3,6 +3,8 @@
 // reads and writes.
 #pragma once
 
+#include "golib/errors/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,6 +46,12 @@ inline int Shell(const std::string& dir, const std::string& command) {
   std::string full = "cd '" + dir + "' && " + command;
   int st = std::system(full.c_str());
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// err is a reader's malformed-file error for files of that kind ("ELF", "archive", ...).
+inline void ExpectMalformed(const error& err, std::string_view kind) {
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Error().rfind("malformed " + std::string(kind) + " file: ", 0), 0u) << err.Error();
 }
 
 class ScratchDir {

@@ -17,8 +17,7 @@ using debug::testing::Shell;
 using debug::testing::WriteAll;
 
 void ExpectMalformed(const error& err) {
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err.Error().rfind("malformed archive file: ", 0), 0u) << err.Error();
+  debug::testing::ExpectMalformed(err, "archive");
 }
 
 class CommonArchive : public ::testing::Test {

@@ -193,9 +193,9 @@ const Section* File::SectionByName(std::string_view name) const {
 Result<std::string_view> File::SectionData(const Section& s) const {
   if (s.Type == SHT_NOBITS)
     return {std::string_view(), nullptr};
-  if (!InRange(Contents().size(), s.Offset, s.Size))
-    return {{}, Malformed("section " + s.Name + " lies past the end of the file")};
-  return {Contents().substr(s.Offset, s.Size), nullptr};
+  if (auto d = Slice(s.Offset, s.Size))
+    return {*d, nullptr};
+  return {{}, Malformed("section " + s.Name + " lies past the end of the file")};
 }
 
 Result<std::string_view> File::SectionData(std::string_view name) const {
@@ -206,9 +206,9 @@ Result<std::string_view> File::SectionData(std::string_view name) const {
 }
 
 Result<std::string_view> File::ProgData(const Prog& p) const {
-  if (!InRange(Contents().size(), p.Off, p.Filesz))
-    return {{}, Malformed("segment lies past the end of the file")};
-  return {Contents().substr(p.Off, p.Filesz), nullptr};
+  if (auto d = Slice(p.Off, p.Filesz))
+    return {*d, nullptr};
+  return {{}, Malformed("segment lies past the end of the file")};
 }
 
 Result<std::vector<Note>> File::SectionNotes() const {

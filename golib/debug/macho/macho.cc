@@ -156,15 +156,15 @@ Result<std::string_view> File::SectionData(const Section& s) const {
   uint32_t type = s.Flags & SectionTypeMask;
   if (type == ZeroFill || type == GBZeroFill || type == TLVZeroFill)
     return {std::string_view(), nullptr};
-  if (!InRange(Contents().size(), s.Offset, s.Size))
-    return {{}, Malformed("section " + s.Name + " lies past the end of the file")};
-  return {Contents().substr(s.Offset, s.Size), nullptr};
+  if (auto d = Slice(s.Offset, s.Size))
+    return {*d, nullptr};
+  return {{}, Malformed("section " + s.Name + " lies past the end of the file")};
 }
 
 Result<std::string_view> File::SegmentData(const Segment& s) const {
-  if (!InRange(Contents().size(), s.Offset, s.Filesz))
-    return {{}, Malformed("segment " + s.Name + " lies past the end of the file")};
-  return {Contents().substr(s.Offset, s.Filesz), nullptr};
+  if (auto d = Slice(s.Offset, s.Filesz))
+    return {*d, nullptr};
+  return {{}, Malformed("segment " + s.Name + " lies past the end of the file")};
 }
 
 Result<std::unique_ptr<File>> NewFile(std::string_view data) {

@@ -167,9 +167,9 @@ const Section* File::SectionByName(std::string_view name) const {
 Result<std::string_view> File::SectionData(const Section& s) const {
   if (s.Type & STYP_BSS)
     return {std::string_view(), nullptr};
-  if (!InRange(Contents().size(), s.Offset, s.Size))
-    return {{}, Malformed("section " + s.Name + " lies past the end of the file")};
-  return {Contents().substr(s.Offset, s.Size), nullptr};
+  if (auto d = Slice(s.Offset, s.Size))
+    return {*d, nullptr};
+  return {{}, Malformed("section " + s.Name + " lies past the end of the file")};
 }
 
 Result<std::string_view> File::CSect(std::string_view name) const {
