@@ -139,6 +139,31 @@ TEST_F(ElfTest, DamagedObjects) {
   ExpectMalformed(elf::NewFile(std::string_view(obj).substr(0, 20)).err, "ELF");
 }
 
+// A real linked program (this test): the notes found through the sections are those
+// found through the segments, among them the linker's build ID.
+TEST(ElfOpen, ThisProgramsNotesBothWays) {
+  auto [f, err] = elf::Open("/proc/self/exe");
+  ASSERT_FALSE(err) << err.Error();
+  auto [by_section, serr] = f->SectionNotes();
+  auto [by_segment, perr] = f->ProgNotes();
+  ASSERT_FALSE(serr) << serr.Error();
+  ASSERT_FALSE(perr) << perr.Error();
+  ASSERT_EQ(by_section.size(), by_segment.size());
+  bool build_id = false;
+  for (size_t i = 0; i < by_section.size(); ++i) {
+    EXPECT_EQ(by_section[i].Name, by_segment[i].Name);
+    EXPECT_EQ(by_section[i].Type, by_segment[i].Type);
+    EXPECT_EQ(by_section[i].Desc, by_segment[i].Desc);
+    if (by_section[i].Name == std::string_view("GNU\0", 4) && by_section[i].Type == 3) {
+      build_id = true;
+      auto [sec, derr] = f->SectionData(".note.gnu.build-id");
+      ASSERT_FALSE(derr);
+      EXPECT_EQ(sec.substr(16), by_section[i].Desc);
+    }
+  }
+  EXPECT_TRUE(build_id);
+}
+
 TEST(ElfOpen, MissingFileIsAPathError) {
   auto [f, err] = elf::Open("/nonexistent/x.o");
   ASSERT_TRUE(err);

@@ -186,12 +186,18 @@ TEST_F(OutsideArchives, MadeByZip) {
     ASSERT_EQ(Shell(dir_.path() + "/tree", zip + " -q -X " + level + " -r ../" + name + " ."), 0);
     ExpectSameAsTree(dir_ / name, dir_ / "tree", files_, "sub/");
   }
-  // From a pipe, zip writes data descriptors after each entry's data.
-  ASSERT_EQ(Shell(dir_.path() + "/tree", "cat a.txt | " + zip + " -q - - > ../pipe.zip"), 0);
-  auto [r, err] = zip::OpenReader(dir_ / "pipe.zip");
-  ASSERT_FALSE(err) << err.Error();
-  ASSERT_EQ(r->Files.size(), 1u);
-  EXPECT_EQ(r->Files[0].ReadAll().value, "short\n");
+  // From a pipe, zip writes data descriptors after each entry's data, also when stored.
+  for (const char* level : {"-0", "-6"}) {
+    SCOPED_TRACE(std::string("pipe ") + level);
+    ASSERT_EQ(Shell(dir_.path() + "/tree",
+                    "cat sub/bin.dat | " + zip + " -q " + level + " - - > ../pipe.zip"),
+              0);
+    auto [r, err] = zip::OpenReader(dir_ / "pipe.zip");
+    ASSERT_FALSE(err) << err.Error();
+    ASSERT_EQ(r->Files.size(), 1u);
+    EXPECT_EQ(r->Files[0].Method, level[1] == '0' ? zip::Store : zip::Deflate);
+    EXPECT_EQ(r->Files[0].ReadAll().value, ReadAll(dir_ / "tree/sub/bin.dat"));
+  }
 }
 
 constexpr std::string_view PythonWriter = R"(
