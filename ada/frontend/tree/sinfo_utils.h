@@ -1,0 +1,32 @@
+// Unit Sinfo.Utils, its node-change trace: the node store reports every node it gives a new
+// kind; with the debug flag n set, or for the one watched node, the report writes the node's
+// line to the current output.
+#pragma once
+
+#include "ada/frontend/types.h"
+
+#include <string_view>
+
+namespace Sinfo::Utils {
+
+using Types::Node_Id;
+
+// -1, a value no node has, unless a debugging session sets it.
+inline Node_Id Watched_Node = -1;
+
+// The writer of a source location in the trace lines. The source table installs its own; the
+// one in place until then writes "<no location>" for -1, "<standard location>" for -2 .. -4
+// and the number otherwise.
+using Location_Writer = void (*)(Types::Source_Ptr location);
+inline Location_Writer Write_Location = nullptr;
+
+// prefix, " entity" or " node", " Id = ", the id, two blanks, the location of Sloc, two
+// blanks and the kind's image; then the end of the line.
+void Write_Node_Line(std::string_view prefix, Node_Id n);
+// The node line with prefix "Node" when flag n is set or N is watched (once), then the
+// watched-node line when N is watched.
+void Report_Node_Change(Node_Id n);
+// "Watched node " and the watched node.
+void Watched_Node_Report();
+
+} // namespace Sinfo::Utils
