@@ -96,6 +96,25 @@ def cells(line, count=None):
     return parts
 
 
+def parse_members(text, index, classes=None, what=''):
+    result = set()
+    for item in [x.strip() for x in text.split(',') if x.strip()]:
+        m = re.fullmatch(r'(\w+) \.\. (\w+)', item)
+        if m:
+            lo, hi = index.get(m.group(1)), index.get(m.group(2))
+            if lo is None or hi is None or lo > hi:
+                error(f'{what}: bad range {item!r}')
+                continue
+            result |= set(range(lo, hi + 1))
+        elif item in index:
+            result.add(index[item])
+        elif classes and item in classes:
+            result |= classes[item][0]
+        else:
+            error(f'{what}: unknown kind or class {item!r}')
+    return result
+
+
 class Field:
     def __init__(self, name, kind, place, check, extra, notes, number):
         self.name, self.kind, self.place_text = name, kind, place
@@ -152,23 +171,7 @@ def main():
     # Classes: names usable in member lists.
     node_classes, entity_classes = {}, {}
 
-    def members(text, index, classes, what):
-        result = set()
-        for item in [x.strip() for x in text.split(',') if x.strip()]:
-            m = re.fullmatch(r'(\w+) \.\. (\w+)', item)
-            if m:
-                lo, hi = index.get(m.group(1)), index.get(m.group(2))
-                if lo is None or hi is None or lo > hi:
-                    error(f'{what}: bad range {item!r}')
-                    continue
-                result |= set(range(lo, hi + 1))
-            elif item in index:
-                result.add(index[item])
-            elif item in classes:
-                result |= classes[item][0]
-            else:
-                error(f'{what}: unknown kind or class {item!r}')
-        return result
+    members = parse_members
 
     range_classes = []
     for _, line in s['node range classes']:
@@ -478,6 +481,11 @@ def main():
         return
     write_outputs(sys.argv[2], node_kinds, entity_kinds, field_kinds, sizes, fields,
                   node_lists, node_sizes, entity_lists, entity_sizes)
+    write_kind_tests(sys.argv[2], node_kinds, entity_kinds, node_classes, range_classes,
+                     set_classes, entity_classes)
+    write_node_accessors(sys.argv[2], fields, nk_index)
+    if not errors:
+        flush_outputs()
 
 
 def check_overlap(kind, flist):
@@ -515,7 +523,22 @@ def flattened(lists):
     return starts, values
 
 
+PENDING = {}
+
+
 def write_if_changed(path, text):
+    # Held until every table has been made without error.
+    PENDING[path] = text
+
+
+def flush_outputs():
+    for path in PENDING:
+        os.makedirs(os.path.dirname(path) or '.', exist_ok=True)
+    for path, text in PENDING.items():
+        write_file_if_changed(path, text)
+
+
+def write_file_if_changed(path, text):
     try:
         with open(path, encoding='utf-8') as f:
             if f.read() == text:
@@ -527,9 +550,166 @@ def write_if_changed(path, text):
     os.replace(path + '.tmp', path)
 
 
+def mask_words(members):
+    words = [0, 0, 0, 0]
+    for k in members:
+        words[k // 64] |= 1 << (k % 64)
+    return ', '.join(f'0x{w:016x}u' for w in words)
+
+
+def interval(members):
+    ms = sorted(members)
+    return (ms[0], ms[-1]) if ms == list(range(ms[0], ms[-1] + 1)) else None
+
+
+def write_kind_tests(outdir, node_kinds, entity_kinds, node_classes, range_classes,
+                     set_classes, entity_classes):
+    # (name, members, value form) for every node class, single kinds first.
+    names = set()
+
+    def unique(name):
+        if name in names:
+            error(f'two kind tests are named {name}')
+        names.add(name)
+        return name
+
+    out = [HEADER, '#pragma once\n', '// Included by sinfo_nodes.h after Nkind.\n',
+           'namespace Sinfo::Nodes {\n']
+    out.append('inline bool Kind_In(const uint64_t (&set)[4], uint8_t k) {')
+    out.append('  return (set[k >> 6] >> (k & 63)) & 1;\n}\n')
+    out.append('inline bool Is_Node_Id(Node_Id n) {')
+    out.append('  return static_cast<uint32_t>(n) <= 1\'999\'999\'999u;\n}\n')
+
+    def node_forms(base, body):
+        node = unique('Is_Node_With_Etype' if base == 'Node_With_Etype' else f'Is_{base}_Node')
+        out.append(f'inline bool {node}(Node_Id n) {{\n  {body}\n}}')
+        out.append(f'inline bool {unique(node + "_Or_Empty")}(Node_Id n) {{')
+        out.append(f'  return n == 0 || (Is_Node_Id(n) && {node}(n));\n}}')
+
+    for i, k in enumerate(node_kinds):
+        node_forms(k[2:], f'return Nkind(n) == {k};')
+    for name, _ in range_classes:
+        lo, hi = interval(node_classes[name][0])
+        node_forms(name, f'return static_cast<uint8_t>(Nkind(n) - {lo}) <= {hi - lo};')
+    for name in set_classes:
+        members = node_classes[name][0]
+        out.append(f'inline constexpr uint64_t {name}_Set[4] = {{{mask_words(members)}}};')
+        out.append(f'inline bool {unique("Is_" + name + "_Kind")}(uint8_t k) {{')
+        out.append(f'  return Kind_In({name}_Set, k);\n}}')
+        node_forms(name, f'return Is_{name}_Kind(Nkind(n));')
+    out.append('\n} // namespace Sinfo::Nodes')
+    write_if_changed(os.path.join(outdir, 'sinfo_nodes_kinds.h'), '\n'.join(out) + '\n')
+
+    out = [HEADER, '#pragma once\n', '// Included by einfo_entities.h after Ekind.\n',
+           'namespace Einfo::Entities {\n']
+
+    def entity_forms(base, body):
+        entity = unique(f'Is_{base}_Entity')
+        out.append(f'inline bool {entity}(Node_Id e) {{\n  {body}\n}}')
+        out.append(f'inline bool {unique(entity + "_Or_Empty")}(Node_Id e) {{')
+        out.append(f'  return e == 0 || (Sinfo::Nodes::Is_Node_Id(e) && {entity}(e));\n}}')
+
+    for k in entity_kinds:
+        entity_forms(k[2:], f'return Ekind(e) == {k};')
+    for name, (members, _, forms) in entity_classes.items():
+        span = interval(members)
+        if 'value' in forms:
+            out.append(f'inline constexpr uint64_t {name}_Set[4] = {{{mask_words(members)}}};')
+            out.append(f'inline bool {unique("Is_" + name + "_Kind")}(uint8_t k) {{')
+            out.append(f'  return Sinfo::Nodes::Kind_In({name}_Set, k);\n}}')
+            entity_forms(name, f'return Is_{name}_Kind(Ekind(e));')
+        elif span:
+            entity_forms(name, f'return static_cast<uint8_t>(Ekind(e) - {span[0]}) <= '
+                               f'{span[1] - span[0]};')
+        else:
+            out.append(f'inline constexpr uint64_t {name}_Set[4] = {{{mask_words(members)}}};')
+            entity_forms(name, f'return Sinfo::Nodes::Kind_In({name}_Set, Ekind(e));')
+    out.append('\n} // namespace Einfo::Entities')
+    write_if_changed(os.path.join(outdir, 'einfo_entities_kinds.h'), '\n'.join(out) + '\n')
+
+
+# C++ type of each field kind's values, and the read default of a stored 0.
+VALUE_TYPES = {
+    'Flag': 'bool', 'Node_Id': 'Node_Id', 'List_Id': 'List_Id', 'Elist_Id': 'Elist_Id',
+    'Name_Id': 'Types::Name_Id', 'String_Id': 'Stringt::String_Id', 'Uint': 'Uintp::Uint',
+    'Valid_Uint': 'Uintp::Uint', 'Unat': 'Uintp::Uint', 'Upos': 'Uintp::Uint',
+    'Nonzero_Uint': 'Uintp::Uint', 'Ureal': 'Urealp::Ureal',
+    'Source_File_Index': 'Types::Int', 'Source_Ptr': 'Types::Source_Ptr',
+    'Small_Paren_Count_Type': 'Types::Int', 'Union_Id': 'Types::Int',
+}
+# The line of the first accessor's declaration in the specification the messages name.
+FIRST_ACCESSOR_LINE = 3202
+
+
+def accessor_lines(fields):
+    # Unchecked: the two declarations take three lines. Checked with a alternatives: 2a + 3
+    # lines, the getter's precondition on the second, the setter's a + 1 below it.
+    line, lines = FIRST_ACCESSOR_LINE, {}
+    for f in fields[1:NODE_FIELD_COUNT]:
+        if f.check == 'unchecked':
+            line += 3
+            continue
+        a = max(2, len([x for x in f.check.split(',') if x.strip()]))
+        lines[f.number] = (line + 1, line + a + 2)
+        line += 2 * a + 3
+    return lines
+
+
+def write_node_accessors(outdir, fields, nk_index):
+    lines = accessor_lines(fields)
+    sets, out = {}, [HEADER, '#pragma once\n', '// Included by sinfo_nodes.h after the kind tests.\n',
+                     'namespace Sinfo::Nodes {\n']
+    body = []
+    for f in fields[1:NODE_FIELD_COUNT]:
+        t = VALUE_TYPES[f.kind]
+        word = f'Atree::Access_Word(n, {f.slot})'
+        check_get = check_set = ''
+        if f.check != 'unchecked':
+            members = frozenset(parse_members(f.check, nk_index, None, f.name))
+            if members not in sets:
+                sets[members] = f'Admits_{len(sets)}'
+                out.append(f'inline constexpr uint64_t {sets[members]}[4] = '
+                           f'{{{mask_words(members)}}};')
+            test = f'!Is_Node_Id(n) || !Kind_In({sets[members]}, Nkind(n))'
+            g, st = lines[f.number]
+            check_get = f'  if ({test}) [[unlikely]]\n    Raise_Precondition({g});\n'
+            check_set = f'  if ({test}) [[unlikely]]\n    Raise_Precondition({st});\n'
+        width = f.last - f.first + 1
+        if width == 32:
+            raw = f'static_cast<Types::Int>({word})'
+            if f.kind == 'Elist_Id':
+                value = f'Types::Int v = {raw};\n  return v == 0 ? No_Elist : v;'
+            elif f.kind == 'Uint':
+                value = (f'Types::Int v = {raw};\n'
+                         f'  return v == 0 ? Uintp::No_Uint : static_cast<Uintp::Uint>(v);')
+            elif t in ('Types::Int', 'Node_Id', 'List_Id', 'Types::Name_Id',
+                       'Stringt::String_Id', 'Types::Source_Ptr'):
+                value = f'return {raw};'
+            else:
+                value = f'return static_cast<{t}>({raw});'
+            store = f'  {word} = static_cast<uint32_t>(static_cast<Types::Int>(val));\n'
+        else:
+            mask = (1 << width) - 1
+            value = f'return static_cast<{t}>(({word} >> {f.first}) & 0x{mask:x}u);'
+            store = (f'  uint32_t& w = {word};\n'
+                     f'  w = (w & ~(0x{mask:x}u << {f.first})) | '
+                     f'((static_cast<uint32_t>(val) & 0x{mask:x}u) << {f.first});\n')
+        link = ''
+        if f.extra == 'parent' and f.kind == 'Node_Id':
+            link = '  if (val != Types::Empty && val != Atree::Error_Node)\n    Atree::Set_Parent_Link(val, n);\n'
+        elif f.extra == 'parent':
+            link = ('  if (val != Nlists::No_List && val != Nlists::Error_List)\n'
+                    '    Nlists::Set_List_Parent(val, n);\n')
+        body.append(f'inline {t} {f.name}(Node_Id n) {{\n{check_get}  {value}\n}}')
+        body.append(f'inline void Set_{f.name}(Node_Id n, {t} val) {{\n{check_set}{link}{store}}}')
+    out.append('')
+    out += body
+    out.append('\n} // namespace Sinfo::Nodes')
+    write_if_changed(os.path.join(outdir, 'sinfo_nodes_access.h'), '\n'.join(out) + '\n')
+
+
 def write_outputs(outdir, node_kinds, entity_kinds, field_kinds, sizes, fields, node_lists,
                   node_sizes, entity_lists, entity_sizes):
-    os.makedirs(outdir, exist_ok=True)
     n_starts, n_values = flattened(node_lists)
     e_starts, e_values = flattened(entity_lists)
     out = [HEADER, '#pragma once\n', '#include <cstdint>', '#include <string_view>\n',

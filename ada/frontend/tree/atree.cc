@@ -9,10 +9,13 @@
 #include "ada/frontend/tree/sinfo_nodes.h"
 #include "ada/frontend/tree/sinfo_utils.h"
 #include "ada/rtl/exceptions.h"
+#include "ada/rtl/heap_sort.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace Atree {
 
@@ -353,6 +356,326 @@ void Move_Slot_Run(Int from, Int to, Int count) {
   Assert(count == 0 || from != to, "atree.adb:1258");
   if (count > 0)
     std::memmove(&Slots[to], &Slots[from], static_cast<std::size_t>(count) * sizeof(uint32_t));
+}
+
+// --- Validation
+
+namespace {
+
+// A check turns its own switch off while it runs, so that what it calls does not recurse.
+class Switch_Off {
+public:
+  explicit Switch_Off(bool& s) : Switch(s) { Switch = false; }
+  ~Switch_Off() { Switch = true; }
+  Switch_Off(const Switch_Off&) = delete;
+  Switch_Off& operator=(const Switch_Off&) = delete;
+
+private:
+  bool& Switch;
+};
+
+constexpr uint32_t In_List_Bit = 1u << 20;
+constexpr Int Link_Slot = 4;
+constexpr int Paren_Shift = 26;
+
+bool In_List(Node_Id n) {
+  return (Header_Word(n, 0) & In_List_Bit) != 0;
+}
+
+bool Is_Expression_Kind(Node_Kind k) {
+  return static_cast<uint8_t>(k - Sinfo::Nodes::N_Expanded_Name) <=
+         Sinfo::Nodes::N_Unchecked_Type_Conversion - Sinfo::Nodes::N_Expanded_Name;
+}
+
+uint32_t Small_Paren_Count(Node_Id n) {
+  return (Header_Word(n, 0) >> Paren_Shift) & 3;
+}
+
+void Set_Small_Paren_Count(Node_Id n, uint32_t count) {
+  Header_Word(n, 0) = (Header_Word(n, 0) & ~(3u << Paren_Shift)) | (count << Paren_Shift);
+}
+
+// The count of N held in Paren_Counts: step 3 of setting a count above 2.
+void Set_Large_Paren_Count(Node_Id n, Int val) {
+  Set_Small_Paren_Count(n, 3);
+  for (Int i = 0; i <= Paren_Counts.Last(); ++i) {
+    if (Paren_Counts[i].Nod == n) {
+      Paren_Counts[i].Count = val;
+      return;
+    }
+  }
+  Paren_Counts.Append({n, val});
+}
+
+} // namespace
+
+void Check_Node_Consistency(Node_Id n) {
+  if (!Validate_Nodes)
+    return;
+  Switch_Off off(Validate_Nodes);
+  Assert(static_cast<uint32_t>(n) <= 1'999'999'999u, "atree.adb:458");
+  Assert(n <= Highest_Node_Id(), "atree.adb:459");
+  Node_Kind k = Kind_Byte(n);
+  // A kind byte beyond the enumeration has no size: it is reported by the kind checks.
+  if (k < Sinfo::Nodes::N_Unused_At_End) {
+    int64_t offset = Slot_Offset(n);
+    int64_t size = Node_Slot_Count(n);
+    Assert(offset < offset + size, "atree.adb:460");
+    Assert(offset + 2 < offset + size, "atree.adb:461");
+    Assert(Slots.Last() >= offset + size - 1, "atree.adb:462");
+  }
+  Assert(k <= Sinfo::Nodes::N_Unused_At_End, "atree.adb:463");
+  Assert(k != Sinfo::Nodes::N_Unused_At_End, "atree.adb:464");
+  if (Is_Defining_Kind(k))
+    Assert(((Header_Word(n, 0) >> 8) & 0xFF) <= Einfo::Entities::E_Assertion_Level,
+           "atree.adb:467");
+  if (Node_Kind_Has_Field(k, Sinfo::Nodes::F_Entity_Or_Associated_Node) && Sets_Built) {
+    uint32_t v = Read_By_Descriptor(n, Sinfo::Nodes::F_Entity_Or_Associated_Node);
+    Assert(v <= 1'999'999'999u, "atree.adb:481");
+  }
+}
+
+void Check_Read_Access(Node_Id n, Int slot) {
+  if (!Validate_Reads)
+    return;
+  Switch_Off off(Validate_Reads);
+  Check_Node_Consistency(n);
+  Assert(slot >= 0, "atree.adb:432");
+  Assert(slot < Node_Slot_Count(n), "atree.adb:433");
+}
+
+void Check_Write_Access(Node_Id n, Int slot) {
+  if (!Validate_Writes)
+    return;
+  Switch_Off off(Validate_Writes);
+  Check_Modification(n);
+  Assert(slot >= 0, "atree.adb:446");
+  Assert(slot < Node_Slot_Count(n), "atree.adb:447");
+}
+
+void Check_Modification(Node_Id n) {
+  if (!Validate_Modifications)
+    return;
+  Switch_Off off(Validate_Modifications);
+  Check_Node_Consistency(n);
+  Assert(!Modification_Lock, "atree.adb:494");
+}
+
+void Set_Modification_Lock() {
+  Assert(!Modification_Lock, "atree.adb:1779");
+  Modification_Lock = true;
+}
+
+void Clear_Modification_Lock() {
+  Assert(Modification_Lock, "atree.adb:2808");
+  Modification_Lock = false;
+}
+
+void Check_Accessor_Access(Node_Id n, Int slot) {
+  Assert(n >= 0 && n <= Highest_Node_Id(), "atree.adb:459");
+  Node_Kind k = Kind_Byte(n);
+  Int size = k < Sinfo::Nodes::Node_Kind_Count ? Dynamic_Slot_Count_Of_Kind(k) + 3 : 0;
+  Assert(slot >= 0 && slot < size, "atree.adb:433");
+}
+
+// --- Parents and parenthesis counts
+
+Node_Id Parent_Of(Node_Id n) {
+  Assert(n != Empty, "atree.adb:2063");
+  if (In_List(n))
+    return Nlists::Parent_Of_List(Nlists::Containing_List(n));
+  return static_cast<Node_Id>(Raw_Get_Slot(n, Link_Slot));
+}
+
+Int Parent_Of_Union(Int u) {
+  if (u >= 0 && u <= 1'999'999'999)
+    return static_cast<Int>(Raw_Get_Slot(u, Link_Slot));
+  if (u >= Nlists::First_List_Id && u <= -1)
+    return Nlists::Parent_Of_List(u);
+  Standard::Raise_Program_Error("atree.adb", 2083);
+}
+
+void Set_Parent_Link(Node_Id n, Node_Id val) {
+  Assert(n != Empty, "atree.adb:2385");
+  Assert(!In_List(n), "atree.adb:2386");
+  Sinfo::Nodes::Set_Link(n, val);
+}
+
+Int Paren_Count_Of(Node_Id n) {
+  uint32_t c = Small_Paren_Count(n);
+  if (c <= 2)
+    return static_cast<Int>(c);
+  for (Int i = 0; i <= Paren_Counts.Last(); ++i)
+    if (Paren_Counts[i].Nod == n)
+      return Paren_Counts[i].Count;
+  Standard::Raise_Program_Error("atree.adb", 2057);
+}
+
+void Set_Paren_Count_Of(Node_Id n, Int val) {
+  Check_Modification(n);
+  Assert(Is_Expression_Kind(Kind_Byte(n)), "atree.adb:2334");
+  if (val <= 2)
+    Set_Small_Paren_Count(n, static_cast<uint32_t>(val));
+  else
+    Set_Large_Paren_Count(n, val);
+}
+
+void Carry_Paren_Count(Node_Id destination, Node_Id source) {
+  if (Is_Expression_Kind(Kind_Byte(source)) && Small_Paren_Count(source) == 3) {
+    Int count = Paren_Count_Of(source);
+    Check_Modification(destination);
+    Assert(Is_Expression_Kind(Kind_Byte(destination)), "atree.adb:2334");
+    Set_Large_Paren_Count(destination, count);
+  }
+  Assert(Paren_Count_Of(destination) == Paren_Count_Of(source), "atree.adb:2376");
+}
+
+// --- Reports
+
+void Dump_Node_Slots(Node_Id n) {
+  Int size = Node_Slot_Count(n);
+  Int offset = Slot_Offset(n);
+  Output::Write_Integer(size);
+  Output::Write_String(" slots (");
+  Output::Write_Integer(offset);
+  Output::Write_String(" .. ");
+  Output::Write_Integer(offset + size - 1);
+  Output::Write_String("):");
+  for (Int s = 0; s < size; ++s) {
+    Output::Write_Character(' ');
+    Output::Write_Integer(static_cast<Int>(Slot_Word(n, s)));
+  }
+  Output::Write_End_Of_Line();
+}
+
+void Write_Share(int64_t count, int64_t total) {
+  Assert(count <= total, "atree.adb:2846");
+  // Nothing of nothing is no share.
+  int64_t r = total == 0 ? 0
+                         : static_cast<int64_t>(std::round(static_cast<double>(count) /
+                                                           static_cast<double>(total) * 1000.0));
+  Output::Write_String(" (");
+  if (r == 0) {
+    Output::Write_String("0.000");
+  } else if (r < 1000) {
+    Output::Write_String(r < 10 ? "0.00" : r < 100 ? "0.0" : "0.");
+    Output::Write_Integer_64(r);
+  } else {
+    Output::Write_Integer_64(r / 1000);
+  }
+  Output::Write_String(")");
+}
+
+namespace {
+
+// Item numbers 1 .. counts.size() in decreasing order of their counts.
+std::vector<int> By_Decreasing_Count(const std::vector<uint64_t>& counts) {
+  int n = static_cast<int>(counts.size());
+  std::vector<int> items(static_cast<std::size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i)
+    items[static_cast<std::size_t>(i)] = i - 1;
+  Vole::Heap_Sort::Sort(
+      n, [&](int from, int to) { items[static_cast<std::size_t>(to)] = items[static_cast<std::size_t>(from)]; },
+      [&](int a, int b) {
+        return counts[static_cast<std::size_t>(items[static_cast<std::size_t>(a)])] >
+               counts[static_cast<std::size_t>(items[static_cast<std::size_t>(b)])];
+      });
+  items.erase(items.begin());
+  return items;
+}
+
+template <typename Image, typename Size>
+void Write_Kind_Counts(const std::vector<uint64_t>& counts, Image image, Size size) {
+  for (int k : By_Decreasing_Count(counts)) {
+    uint64_t count = counts[static_cast<std::size_t>(k)];
+    if (count == 0)
+      break;
+    Output::Write_Integer_64(static_cast<int64_t>(count));
+    Write_Share(static_cast<int64_t>(count), Highest_Node_Id());
+    Output::Write_Character(' ');
+    Output::Write_String(image(k));
+    Output::Write_Character(' ');
+    Output::Write_Integer(size(k));
+    Output::Write_String(" slots");
+    Output::Write_End_Of_Line();
+  }
+}
+
+} // namespace
+
+void Report_Node_Counts() {
+  std::vector<uint64_t> nodes(Node_Kind_Count), entities(Entity_Kind_Count);
+  for (Node_Id n = 0; n <= Highest_Node_Id(); ++n) {
+    Node_Kind k = Kind_Byte(n);
+    if (k < Node_Kind_Count)
+      ++nodes[k];
+    uint32_t e = (Header_Word(n, 0) >> 8) & 0xFF;
+    if (Is_Defining_Kind(k) && e < static_cast<uint32_t>(Entity_Kind_Count))
+      ++entities[e];
+  }
+  Output::Write_Integer(Highest_Node_Id());
+  Output::Write_String(" nodes (including entities)");
+  Output::Write_End_Of_Line();
+  Output::Write_Integer(Slots.Last());
+  Output::Write_String(" non-header slots");
+  Output::Write_End_Of_Line();
+  Write_Kind_Counts(
+      nodes, [](int k) { return Sinfo::Nodes::Node_Kind_Images[k]; },
+      [](int k) { return Sinfo::Nodes::Node_Size_In_Slots[k]; });
+  Write_Kind_Counts(
+      entities, [](int e) { return Einfo::Entities::Entity_Kind_Images[e]; },
+      [](int e) { return Einfo::Entities::Entity_Size_In_Slots[e]; });
+}
+
+void Report_Field_Calls() {
+  Output::Write_End_Of_Line();
+  Output::Write_End_Of_Line();
+  Report_Node_Counts();
+  Output::Write_End_Of_Line();
+  Output::Write_Integer_64(static_cast<int64_t>(Original_Node_Getter_Count));
+  Output::Write_String(" + ");
+  Output::Write_Integer_64(static_cast<int64_t>(Original_Node_Setter_Count));
+  Output::Write_String(" Original_Node_Count getter and setter calls");
+  Output::Write_End_Of_Line();
+  Output::Write_End_Of_Line();
+  Output::Write_String("Frequency of field getter and setter calls:");
+  Output::Write_End_Of_Line();
+  uint64_t getters = 0, setters = 0;
+  std::vector<uint64_t> calls(Tree_Field_Count);
+  for (int f = 0; f < Tree_Field_Count; ++f) {
+    getters += Getter_Counts[f];
+    setters += Setter_Counts[f];
+    calls[static_cast<std::size_t>(f)] = Getter_Counts[f] + Setter_Counts[f];
+  }
+  uint64_t total = getters + setters;
+  if (total == 0)
+    return;
+  Output::Write_Integer_64(static_cast<int64_t>(total));
+  Output::Write_String(" (100%) = ");
+  Output::Write_Integer_64(static_cast<int64_t>(getters));
+  Output::Write_String(" + ");
+  Output::Write_Integer_64(static_cast<int64_t>(setters));
+  Output::Write_String(" total getter and setter calls");
+  Output::Write_End_Of_Line();
+  for (int f : By_Decreasing_Count(calls)) {
+    uint64_t count = calls[static_cast<std::size_t>(f)];
+    if (count == 0)
+      break;
+    auto field = static_cast<Tree_Field>(f);
+    Output::Write_Integer_64(static_cast<int64_t>(count));
+    Write_Share(static_cast<int64_t>(count), static_cast<int64_t>(total));
+    Output::Write_String(" = ");
+    Output::Write_Integer_64(static_cast<int64_t>(Getter_Counts[f]));
+    Output::Write_String(" + ");
+    Output::Write_Integer_64(static_cast<int64_t>(Setter_Counts[f]));
+    Output::Write_Character(' ');
+    Output::Write_String(Sinfo::Nodes::Tree_Field_Image(field));
+    Output::Write_String(" in slot ");
+    Output::Write_Integer(Sinfo::Nodes::Place_Of(field).Slot);
+    Output::Write_String(" size ");
+    Output::Write_Integer(Sinfo::Nodes::Field_Size[Sinfo::Nodes::Field_Descriptors[f].Kind]);
+    Output::Write_End_Of_Line();
+  }
 }
 
 } // namespace Atree

@@ -123,15 +123,42 @@ uintptr_t Header_Table_Address();
 // Where index 0 of Slots would lie.
 uintptr_t Slot_Table_Address();
 
+// --- Validation: four switches, off from start to end unless a client turns them on
+
+inline bool Validate_Nodes = false;         // Check_Node_Consistency
+inline bool Validate_Reads = false;         // the getters by size
+inline bool Validate_Writes = false;        // the setters by size
+inline bool Validate_Modifications = false; // Check_Modification
+inline bool Modification_Lock = false;
+
+void Check_Node_Consistency(Node_Id n);   // "atree.adb:458" .. "atree.adb:481"
+void Check_Read_Access(Node_Id n, Int slot);  // "atree.adb:432", "atree.adb:433"
+void Check_Write_Access(Node_Id n, Int slot); // "atree.adb:446", "atree.adb:447"
+void Check_Modification(Node_Id n);           // "atree.adb:494" while locked
+void Set_Modification_Lock();                 // "atree.adb:1779" when already set
+void Clear_Modification_Lock();               // "atree.adb:2808" when not set
+
 // --- Field access by size and offset (offset in units of the size)
 
 inline uint32_t& Slot_Word(Node_Id n, Int slot) {
   return Is_Header_Slot(slot) ? Header_Word(n, slot) : Slots[Node_Offsets[n].Offset + slot];
 }
+
+// The word the generated accessors read and write. A build with KOB_TREE_CHECKED_ACCESS (the
+// sanitizer build) also checks that the id names an allocated node and the slot lies inside it.
+void Check_Accessor_Access(Node_Id n, Int slot);
+inline uint32_t& Access_Word(Node_Id n, Int slot) {
+#ifdef KOB_TREE_CHECKED_ACCESS
+  Check_Accessor_Access(n, slot);
+#endif
+  return Slot_Word(n, slot);
+}
 template <int Size> inline uint32_t Read_Field(Node_Id n, Int offset) {
   static_assert(Size == 1 || Size == 2 || Size == 4 || Size == 8 || Size == 32);
   constexpr Int per_word = 32 / Size;
   uint32_t word = Slot_Word(n, offset / per_word);
+  if (Validate_Reads) [[unlikely]]
+    Check_Read_Access(n, offset / per_word);
   if constexpr (Size == 32)
     return word;
   else
@@ -140,6 +167,8 @@ template <int Size> inline uint32_t Read_Field(Node_Id n, Int offset) {
 template <int Size> inline void Write_Field(Node_Id n, Int offset, uint32_t value) {
   static_assert(Size == 1 || Size == 2 || Size == 4 || Size == 8 || Size == 32);
   constexpr Int per_word = 32 / Size;
+  if (Validate_Writes) [[unlikely]]
+    Check_Write_Access(n, offset / per_word);
   uint32_t& word = Slot_Word(n, offset / per_word);
   if constexpr (Size == 32) {
     word = value;
@@ -239,5 +268,33 @@ void Clear_Slot_Range(Int first, Int last);
 void Clear_Header_Words(Node_Id n);
 void Clear_Node(Node_Id n);
 void Move_Slot_Run(Int from, Int to, Int count); // "atree.adb:1258" onto itself
+
+// --- Parents and parenthesis counts
+
+// The parent of N ("atree.adb:2063" for Empty): for a node in a list, the list's parent.
+Node_Id Parent_Of(Node_Id n);
+// For a node its raw Link (its parent, or the list that holds it); for a list its parent;
+// Program_Error at atree.adb:2083 for any other id.
+Int Parent_Of_Union(Int u);
+// Link (N) := Val; "atree.adb:2385" for Empty, "atree.adb:2386" for a node in a list.
+void Set_Parent_Link(Node_Id n, Node_Id val);
+// Counts 0 .. 2 in the header; 3 there means the count is an entry of Paren_Counts.
+Int Paren_Count_Of(Node_Id n);                 // Program_Error at atree.adb:2057 if lost
+void Set_Paren_Count_Of(Node_Id n, Int val);   // "atree.adb:2334" for a non-expression
+void Carry_Paren_Count(Node_Id destination, Node_Id source); // "atree.adb:2376"
+
+// --- Reports, to the current output
+
+// "7 slots (1001 .. 1007): " and the values.
+void Dump_Node_Slots(Node_Id n);
+// " (" and Count / Total to three decimals, then ")"; "atree.adb:2846" when Count > Total.
+void Write_Share(int64_t count, int64_t total);
+void Report_Node_Counts();
+void Report_Field_Calls();
+// The call counters of the reports; nothing in the tools increments them.
+inline uint64_t Getter_Counts[Sinfo::Nodes::Tree_Field_Count];
+inline uint64_t Setter_Counts[Sinfo::Nodes::Tree_Field_Count];
+inline uint64_t Original_Node_Getter_Count = 0;
+inline uint64_t Original_Node_Setter_Count = 0;
 
 } // namespace Atree

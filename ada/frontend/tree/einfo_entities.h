@@ -1,6 +1,6 @@
 // Unit Einfo.Entities: the entity kinds, the entity field table and the entity sizes in slots
-// (constant data generated from ada/frontend/schema/tree.def), and Ekind with the entity
-// precondition that nearly every entity operation repeats.
+// (constant data generated from ada/frontend/schema/tree.def), Ekind with the entity
+// precondition that nearly every entity operation repeats, and the entity kind tests.
 #pragma once
 
 #include "ada/frontend/tree/einfo_entities_data.h"
@@ -52,3 +52,7 @@ inline std::span<const uint16_t> Entity_Field_Table(Entity_Kind e) {
 }
 
 } // namespace Einfo::Entities
+
+// Is_K_Entity (E) for every entity kind and class (with the precondition of Ekind),
+// Is_K_Entity_Or_Empty (E), and Is_K_Kind (kind byte) for the classes that have a value form.
+#include "ada/frontend/tree/einfo_entities_kinds.h"

@@ -4,8 +4,10 @@
 // node in a list has its In_List flag set and the list's id in its Link field, so it is in at
 // most one list and its parent is the list's parent.
 //
-// This part reads the tables; the operations that build and change lists join it later.
-// Refusals raise Assertion_Error "nlists.adb:LINE".
+// Lists are made, changed and walked here. With the debug flag n every change writes a trace
+// line. Between Forbid_List_Changes and Allow_List_Changes every change of a header or a link
+// is refused; queries still work. Refusals raise Assertion_Error "nlists.adb:LINE" before
+// anything changes.
 #pragma once
 
 #include "ada/frontend/table.h"
@@ -66,5 +68,74 @@ uintptr_t Prev_Links_Address();
 // lifts the locks.
 void Freeze_List_Tables();
 void Thaw_List_Tables();
+
+// --- Making lists and changing them
+
+// Resets the three tables and allocates the error list, so the next list is -99_999_998.
+void Initialize_Lists();
+List_Id New_List();
+List_Id Make_List();
+List_Id Make_List(Node_Id n1);
+List_Id Make_List(Node_Id n1, Node_Id n2);
+List_Id Make_List(Node_Id n1, Node_Id n2, Node_Id n3);
+List_Id Make_List(Node_Id n1, Node_Id n2, Node_Id n3, Node_Id n4);
+List_Id Make_List(Node_Id n1, Node_Id n2, Node_Id n3, Node_Id n4, Node_Id n5);
+List_Id Make_List(Node_Id n1, Node_Id n2, Node_Id n3, Node_Id n4, Node_Id n5, Node_Id n6);
+
+void Append_Node(Node_Id node, List_Id to);
+inline void Append_Node_To(List_Id to, Node_Id node) {
+  Append_Node(node, to);
+}
+// A No_List target becomes a new list, handed back in TO and as the result.
+List_Id Append_Creating_List(Node_Id node, List_Id& to);
+inline List_Id Append_Creating_List_To(List_Id& to, Node_Id node) {
+  return Append_Creating_List(node, to);
+}
+void Append_All_Nodes(List_Id list, List_Id to);
+inline void Append_All_Nodes_To(List_Id to, List_Id list) {
+  Append_All_Nodes(list, to);
+}
+// The target of a prepend must be a present list ("nlists.adb:631" for No_List).
+void Prepend_Node(Node_Id node, List_Id to);
+inline void Prepend_Node_To(List_Id to, Node_Id node) {
+  Prepend_Node(node, to);
+}
+List_Id Prepend_Creating_List(Node_Id node, List_Id& to);
+inline List_Id Prepend_Creating_List_To(List_Id& to, Node_Id node) {
+  return Prepend_Creating_List(node, to);
+}
+void Prepend_All_Nodes(List_Id list, List_Id to);
+inline void Prepend_All_Nodes_To(List_Id to, List_Id list) {
+  Prepend_All_Nodes(list, to);
+}
+void Insert_Node_After(Node_Id after, Node_Id node);
+void Insert_Node_Before(Node_Id before, Node_Id node);
+void Insert_All_Nodes_After(Node_Id after, List_Id list);
+void Insert_All_Nodes_Before(Node_Id before, List_Id list);
+void Remove_Node(Node_Id node);
+Node_Id Remove_First_Node(List_Id list);
+Node_Id Remove_Node_After(Node_Id node);
+// "nlists.adb:1437" while changes are forbidden, "nlists.adb:1438" for No_List or beyond.
+void Set_List_Parent(List_Id list, Node_Id node);
+
+// --- Queries
+
+Node_Id First_Non_Pragma_Of_List(List_Id list);
+Node_Id Next_Non_Pragma_In_List(Node_Id node);
+void Next_Non_Pragma(Node_Id& node);
+Node_Id Last_Non_Pragma_Of_List(List_Id list);
+Node_Id Prev_Non_Pragma_In_List(Node_Id node);
+void Prev_Non_Pragma(Node_Id& node);
+Node_Id Nth_Of_List(List_Id list, Int position); // 1-based; below 1 is the first node
+Int Length_Of_List(List_Id list);
+bool List_Is_Empty(List_Id list);
+bool List_Has_Nodes(List_Id list);
+bool Nodes_Share_List(Node_Id n1, Node_Id n2);
+
+// --- The list-change lock
+
+inline bool List_Changes_Forbidden = false;
+void Forbid_List_Changes(); // "nlists.adb:716" when already forbidden
+void Allow_List_Changes();  // "nlists.adb:1469" when allowed
 
 } // namespace Nlists
