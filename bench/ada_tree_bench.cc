@@ -1,7 +1,9 @@
 // Field access of the syntax tree on 1,000,000 nodes: reading a whole-slot field (Etype, slot
 // 5) and a flag of header word 0 (Is_Overloaded) through the storage's size-and-offset reads,
-// and by field number (with the presence check), beside a plain load from an array of the
-// same words. Each node is an N_Identifier; the loop sums the values so nothing is dropped.
+// and by field number (with the presence check); the generated accessors, unchecked (Etype,
+// Is_Overloaded) and checked (Chars, Has_Private_View: id and kind test), getters and setters;
+// and the kind tests; all beside a plain load from an array of the same words. Each node is
+// an N_Identifier; the loops sum what they read so nothing is dropped.
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/nlists.h"
 #include "ada/frontend/tree/sinfo_nodes.h"
@@ -85,5 +87,58 @@ void BM_Field_By_Number(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * Node_Count);
 }
 BENCHMARK(BM_Field_By_Number);
+
+template <typename F> void Over_Nodes(benchmark::State& state, F f) {
+  The_Tree();
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (int n = 0; n < Node_Count; ++n)
+      sum += f(n);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * Node_Count);
+}
+
+void BM_Unchecked_Getter(benchmark::State& state) {
+  Over_Nodes(state, [](int n) { return static_cast<uint32_t>(Sinfo::Nodes::Etype(n)); });
+}
+BENCHMARK(BM_Unchecked_Getter);
+
+void BM_Unchecked_Flag_Getter(benchmark::State& state) {
+  Over_Nodes(state, [](int n) { return static_cast<uint32_t>(Sinfo::Nodes::Is_Overloaded(n)); });
+}
+BENCHMARK(BM_Unchecked_Flag_Getter);
+
+void BM_Checked_Getter(benchmark::State& state) {
+  Over_Nodes(state, [](int n) { return static_cast<uint32_t>(Sinfo::Nodes::Chars(n)); });
+}
+BENCHMARK(BM_Checked_Getter);
+
+void BM_Checked_Flag_Getter(benchmark::State& state) {
+  Over_Nodes(state, [](int n) { return static_cast<uint32_t>(Sinfo::Nodes::Has_Private_View(n)); });
+}
+BENCHMARK(BM_Checked_Flag_Getter);
+
+void BM_Unchecked_Setter(benchmark::State& state) {
+  Over_Nodes(state, [](int n) {
+    Sinfo::Nodes::Set_Etype(n, n);
+    return 0u;
+  });
+}
+BENCHMARK(BM_Unchecked_Setter);
+
+void BM_Checked_Setter(benchmark::State& state) {
+  Over_Nodes(state, [](int n) {
+    Sinfo::Nodes::Set_Has_Private_View(n, (n & 1) != 0);
+    return 0u;
+  });
+}
+BENCHMARK(BM_Checked_Setter);
+
+void BM_Kind_Test(benchmark::State& state) {
+  Over_Nodes(state,
+             [](int n) { return static_cast<uint32_t>(Sinfo::Nodes::Is_Any_Expression_Node(n)); });
+}
+BENCHMARK(BM_Kind_Test);
 
 } // namespace

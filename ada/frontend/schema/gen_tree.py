@@ -484,6 +484,7 @@ def main():
     write_kind_tests(sys.argv[2], node_kinds, entity_kinds, node_classes, range_classes,
                      set_classes, entity_classes)
     write_node_accessors(sys.argv[2], fields, nk_index)
+    write_kind_catalog(sys.argv[2])
     if not errors:
         flush_outputs()
 
@@ -524,6 +525,9 @@ def flattened(lists):
 
 
 PENDING = {}
+CATALOG = []
+KIND_TESTS = {'node': [], 'node or-empty': [], 'node value': [], 'entity': [],
+              'entity or-empty': [], 'entity value': []}
 
 
 def write_if_changed(path, text):
@@ -582,6 +586,8 @@ def write_kind_tests(outdir, node_kinds, entity_kinds, node_classes, range_class
 
     def node_forms(base, body):
         node = unique('Is_Node_With_Etype' if base == 'Node_With_Etype' else f'Is_{base}_Node')
+        KIND_TESTS['node'].append(node)
+        KIND_TESTS['node or-empty'].append(node + '_Or_Empty')
         out.append(f'inline bool {node}(Node_Id n) {{\n  {body}\n}}')
         out.append(f'inline bool {unique(node + "_Or_Empty")}(Node_Id n) {{')
         out.append(f'  return n == 0 || (Is_Node_Id(n) && {node}(n));\n}}')
@@ -596,6 +602,7 @@ def write_kind_tests(outdir, node_kinds, entity_kinds, node_classes, range_class
         out.append(f'inline constexpr uint64_t {name}_Set[4] = {{{mask_words(members)}}};')
         out.append(f'inline bool {unique("Is_" + name + "_Kind")}(uint8_t k) {{')
         out.append(f'  return Kind_In({name}_Set, k);\n}}')
+        KIND_TESTS['node value'].append(f'Is_{name}_Kind')
         node_forms(name, f'return Is_{name}_Kind(Nkind(n));')
     out.append('\n} // namespace Sinfo::Nodes')
     write_if_changed(os.path.join(outdir, 'sinfo_nodes_kinds.h'), '\n'.join(out) + '\n')
@@ -605,6 +612,8 @@ def write_kind_tests(outdir, node_kinds, entity_kinds, node_classes, range_class
 
     def entity_forms(base, body):
         entity = unique(f'Is_{base}_Entity')
+        KIND_TESTS['entity'].append(entity)
+        KIND_TESTS['entity or-empty'].append(entity + '_Or_Empty')
         out.append(f'inline bool {entity}(Node_Id e) {{\n  {body}\n}}')
         out.append(f'inline bool {unique(entity + "_Or_Empty")}(Node_Id e) {{')
         out.append(f'  return e == 0 || (Sinfo::Nodes::Is_Node_Id(e) && {entity}(e));\n}}')
@@ -617,6 +626,7 @@ def write_kind_tests(outdir, node_kinds, entity_kinds, node_classes, range_class
             out.append(f'inline constexpr uint64_t {name}_Set[4] = {{{mask_words(members)}}};')
             out.append(f'inline bool {unique("Is_" + name + "_Kind")}(uint8_t k) {{')
             out.append(f'  return Sinfo::Nodes::Kind_In({name}_Set, k);\n}}')
+            KIND_TESTS['entity value'].append(f'Is_{name}_Kind')
             entity_forms(name, f'return Is_{name}_Kind(Ekind(e));')
         elif span:
             entity_forms(name, f'return static_cast<uint8_t>(Ekind(e) - {span[0]}) <= '
@@ -706,6 +716,42 @@ def write_node_accessors(outdir, fields, nk_index):
     out += body
     out.append('\n} // namespace Sinfo::Nodes')
     write_if_changed(os.path.join(outdir, 'sinfo_nodes_access.h'), '\n'.join(out) + '\n')
+
+    # Every accessor once more, as data, for the tests that go over all of them.
+    out = [HEADER, '#pragma once\n', '#include "ada/frontend/tree/sinfo_nodes.h"\n',
+           'namespace Sinfo::Nodes::Catalog {\n', 'struct Accessor {',
+           '  Tree_Field Field;', '  bool Checked, Parent;',
+           '  Types::Int Getter_Line, Setter_Line; // 0 when unchecked',
+           '  Types::Int (*Get)(Node_Id);', '  void (*Set)(Node_Id, Types::Int);', '};\n',
+           f'inline const Accessor Accessors[{NODE_FIELD_COUNT - 1}] = {{']
+    for f in fields[1:NODE_FIELD_COUNT]:
+        t = VALUE_TYPES[f.kind]
+        g, st = lines.get(f.number, (0, 0))
+        out.append(f'    {{F_{f.name}, {str(f.check != "unchecked").lower()}, '
+                   f'{str(f.extra == "parent").lower()}, {g}, {st},')
+        out.append(f'     [](Node_Id n) {{ return static_cast<Types::Int>({f.name}(n)); }},')
+        out.append(f'     [](Node_Id n, Types::Int v) {{ Set_{f.name}(n, static_cast<{t}>(v)); }}}},')
+    out.append('};\n')
+    out.append('struct Kind_Test {\n  const char* Name;\n  bool (*Test)(Node_Id);\n};')
+    out.append('struct Value_Test {\n  const char* Name;\n  bool (*Test)(uint8_t);\n};')
+    write_if_changed(os.path.join(outdir, 'sinfo_nodes_catalog.h'), '\n'.join(out) + '\n')
+    CATALOG.extend(out)
+
+
+def write_kind_catalog(outdir):
+    out = list(CATALOG)
+    out.append('}  // namespace Sinfo::Nodes::Catalog\n')
+    out.append('#include "ada/frontend/tree/einfo_entities.h"\n')
+    out.append('namespace Sinfo::Nodes::Catalog {\n')
+    for form, names in KIND_TESTS.items():
+        ident = form.title().replace(' ', '_').replace('-', '_') + '_Tests'
+        prefix = 'Einfo::Entities::' if form.startswith('entity') else ''
+        kind = 'Value_Test' if form.endswith('value') else 'Kind_Test'
+        out.append(f'inline constexpr {kind} {ident}[{len(names)}] = {{')
+        out += [f'    {{"{n}", {prefix}{n}}},' for n in names]
+        out.append('};\n')
+    out.append('} // namespace Sinfo::Nodes::Catalog')
+    write_if_changed(os.path.join(outdir, 'sinfo_nodes_catalog.h'), '\n'.join(out) + '\n')
 
 
 def write_outputs(outdir, node_kinds, entity_kinds, field_kinds, sizes, fields, node_lists,

@@ -575,7 +575,10 @@ std::vector<int> By_Decreasing_Count(const std::vector<uint64_t>& counts) {
   for (int i = 1; i <= n; ++i)
     items[static_cast<std::size_t>(i)] = i - 1;
   Vole::Heap_Sort::Sort(
-      n, [&](int from, int to) { items[static_cast<std::size_t>(to)] = items[static_cast<std::size_t>(from)]; },
+      n,
+      [&](int from, int to) {
+        items[static_cast<std::size_t>(to)] = items[static_cast<std::size_t>(from)];
+      },
       [&](int a, int b) {
         return counts[static_cast<std::size_t>(items[static_cast<std::size_t>(a)])] >
                counts[static_cast<std::size_t>(items[static_cast<std::size_t>(b)])];

@@ -131,7 +131,7 @@ inline bool Validate_Writes = false;        // the setters by size
 inline bool Validate_Modifications = false; // Check_Modification
 inline bool Modification_Lock = false;
 
-void Check_Node_Consistency(Node_Id n);   // "atree.adb:458" .. "atree.adb:481"
+void Check_Node_Consistency(Node_Id n);       // "atree.adb:458" .. "atree.adb:481"
 void Check_Read_Access(Node_Id n, Int slot);  // "atree.adb:432", "atree.adb:433"
 void Check_Write_Access(Node_Id n, Int slot); // "atree.adb:446", "atree.adb:447"
 void Check_Modification(Node_Id n);           // "atree.adb:494" while locked
@@ -279,8 +279,8 @@ Int Parent_Of_Union(Int u);
 // Link (N) := Val; "atree.adb:2385" for Empty, "atree.adb:2386" for a node in a list.
 void Set_Parent_Link(Node_Id n, Node_Id val);
 // Counts 0 .. 2 in the header; 3 there means the count is an entry of Paren_Counts.
-Int Paren_Count_Of(Node_Id n);                 // Program_Error at atree.adb:2057 if lost
-void Set_Paren_Count_Of(Node_Id n, Int val);   // "atree.adb:2334" for a non-expression
+Int Paren_Count_Of(Node_Id n);               // Program_Error at atree.adb:2057 if lost
+void Set_Paren_Count_Of(Node_Id n, Int val); // "atree.adb:2334" for a non-expression
 void Carry_Paren_Count(Node_Id destination, Node_Id source); // "atree.adb:2376"
 
 // --- Reports, to the current output
