@@ -754,19 +754,37 @@ def write_kind_catalog(outdir):
     write_if_changed(os.path.join(outdir, 'sinfo_nodes_catalog.h'), '\n'.join(out) + '\n')
 
 
+def kind_enumeration(out, what, kinds):
+    out.append(f'inline constexpr int {what}_Kind_Count = {len(kinds)};')
+    out.append(f'enum {what}_Kind : uint8_t {{')
+    out += [f'  {k} = {i},' for i, k in enumerate(kinds)]
+    out.append('};\n')
+    out.append(f'inline constexpr std::string_view {what}_Kind_Images[{what}_Kind_Count] = {{')
+    out.append(images(kinds))
+    out.append('};\n')
+
+
+def kind_tables(out, what, starts, values, sizes):
+    out.append(f'// The field list of kind K is {what}_Field_Values[{what}_Field_Starts[K] ..')
+    out.append(f'// {what}_Field_Starts[K + 1] - 1], in ascending field order.')
+    out.append(f'inline constexpr uint16_t {what}_Field_Starts[{what}_Kind_Count + 1] = {{')
+    out.append(array(starts))
+    out.append('};')
+    out.append(f'inline constexpr uint16_t {what}_Field_Values[{len(values)}] = {{')
+    out.append(array(values, 16))
+    out.append('};\n')
+    out.append(f'inline constexpr int32_t {what}_Size_In_Slots[{what}_Kind_Count] = {{')
+    out.append(array(sizes))
+    out.append('};\n')
+
+
 def write_outputs(outdir, node_kinds, entity_kinds, field_kinds, sizes, fields, node_lists,
                   node_sizes, entity_lists, entity_sizes):
     n_starts, n_values = flattened(node_lists)
     e_starts, e_values = flattened(entity_lists)
     out = [HEADER, '#pragma once\n', '#include <cstdint>', '#include <string_view>\n',
            'namespace Sinfo::Nodes {\n']
-    out.append(f'inline constexpr int Node_Kind_Count = {len(node_kinds)};')
-    out.append('enum Node_Kind : uint8_t {')
-    out += [f'  {k} = {i},' for i, k in enumerate(node_kinds)]
-    out.append('};\n')
-    out.append('inline constexpr std::string_view Node_Kind_Images[Node_Kind_Count] = {')
-    out.append(images(node_kinds))
-    out.append('};\n')
+    kind_enumeration(out, 'Node', node_kinds)
     out.append(f'inline constexpr int Field_Kind_Count = {len(field_kinds)};')
     out.append('enum Field_Kind : uint8_t {')
     out += [f'  {k}_Field = {i},' for i, k in enumerate(field_kinds)]
@@ -793,38 +811,14 @@ def write_outputs(outdir, node_kinds, entity_kinds, field_kinds, sizes, fields, 
     out += [f'    {{{f.kind}_Field, {f.offset}, {f.type_only}}}, // {f.number} {f.name}'
             for f in fields]
     out.append('};\n')
-    out.append('// The field list of kind K is Node_Field_Values[Node_Field_Starts[K] ..')
-    out.append('// Node_Field_Starts[K + 1] - 1], in ascending field order.')
-    out.append('inline constexpr uint16_t Node_Field_Starts[Node_Kind_Count + 1] = {')
-    out.append(array(n_starts))
-    out.append('};')
-    out.append(f'inline constexpr uint16_t Node_Field_Values[{len(n_values)}] = {{')
-    out.append(array(n_values, 16))
-    out.append('};\n')
-    out.append('inline constexpr int32_t Node_Size_In_Slots[Node_Kind_Count] = {')
-    out.append(array(node_sizes))
-    out.append('};\n')
+    kind_tables(out, 'Node', n_starts, n_values, node_sizes)
     out.append('} // namespace Sinfo::Nodes')
     write_if_changed(os.path.join(outdir, 'sinfo_nodes_data.h'), '\n'.join(out) + '\n')
 
     out = [HEADER, '#pragma once\n', '#include "ada/frontend/tree/sinfo_nodes_data.h"\n',
            '#include <cstdint>', '#include <string_view>\n', 'namespace Einfo::Entities {\n']
-    out.append(f'inline constexpr int Entity_Kind_Count = {len(entity_kinds)};')
-    out.append('enum Entity_Kind : uint8_t {')
-    out += [f'  {k} = {i},' for i, k in enumerate(entity_kinds)]
-    out.append('};\n')
-    out.append('inline constexpr std::string_view Entity_Kind_Images[Entity_Kind_Count] = {')
-    out.append(images(entity_kinds))
-    out.append('};\n')
-    out.append('inline constexpr uint16_t Entity_Field_Starts[Entity_Kind_Count + 1] = {')
-    out.append(array(e_starts))
-    out.append('};')
-    out.append(f'inline constexpr uint16_t Entity_Field_Values[{len(e_values)}] = {{')
-    out.append(array(e_values, 16))
-    out.append('};\n')
-    out.append('inline constexpr int32_t Entity_Size_In_Slots[Entity_Kind_Count] = {')
-    out.append(array(entity_sizes))
-    out.append('};\n')
+    kind_enumeration(out, 'Entity', entity_kinds)
+    kind_tables(out, 'Entity', e_starts, e_values, entity_sizes)
     out.append('} // namespace Einfo::Entities')
     write_if_changed(os.path.join(outdir, 'einfo_entities_data.h'), '\n'.join(out) + '\n')
 

@@ -19,15 +19,8 @@ using Types::Node_Id;
 const std::string Precondition = "ADA.ASSERTIONS.ASSERTION_ERROR: failed precondition from "
                                  "sinfo-nodes:";
 
-class Accessors : public Tree_Test {
+class Accessors : public Tree_With_Lists_Test {
 protected:
-  void SetUp() override {
-    Tree_Test::SetUp();
-    Atree::Make_Node_Of_Kind(N_Empty);
-    Atree::Make_Node_Of_Kind(N_Error);
-    Nlists::Initialize_Lists();
-  }
-
   // A kind of real nodes whose list holds the field.
   static Node_Kind Holder_Of(Tree_Field f) {
     for (int k = 1; k < N_Unused_At_End; ++k)
@@ -156,5 +149,18 @@ TEST_F(Accessors, BitsOfTheHeader) {
   EXPECT_EQ(Atree::Header_Word(n, 2), 0xFFFF0000u);
   EXPECT_EQ(Nkind(n), N_Identifier);
 }
+
+#ifdef KOB_TREE_CHECKED_ACCESS
+// The sanitizer build also keeps unchecked accessors inside the node they name.
+TEST_F(Accessors, CheckedAccessStaysInsideTheNode) {
+  Node_Id n = Atree::Make_Node_Of_Kind(N_Null_Statement); // 6 slots
+  const std::string assertion = "ADA.ASSERTIONS.ASSERTION_ERROR: ";
+  EXPECT_EQ(Raised([&] { Etype(n + 1); }), assertion + "atree.adb:459");
+  EXPECT_EQ(Raised([&] { Etype(-5); }), assertion + "atree.adb:459");
+  EXPECT_EQ(Raised([&] { Compare_Type(n); }), assertion + "atree.adb:433"); // slot 9
+  EXPECT_EQ(Raised([&] { Set_Compare_Type(n, 1); }), assertion + "atree.adb:433");
+  EXPECT_EQ(Next_Rep_Item(n), Types::Empty);
+}
+#endif
 
 } // namespace

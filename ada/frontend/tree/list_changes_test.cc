@@ -15,17 +15,11 @@ using Types::Node_Id;
 
 const std::string Assertion = "ADA.ASSERTIONS.ASSERTION_ERROR: ";
 
-class List_Changes : public Tree_Test {
+class List_Changes : public Tree_With_Lists_Test {
 protected:
-  void SetUp() override {
-    Tree_Test::SetUp();
-    Atree::Make_Node_Of_Kind(N_Empty);
-    Atree::Make_Node_Of_Kind(N_Error);
-    Nlists::Initialize_Lists();
-  }
   void TearDown() override {
     Nlists::List_Changes_Forbidden = false;
-    Tree_Test::TearDown();
+    Tree_With_Lists_Test::TearDown();
   }
   static Node_Id Stmt() { return Atree::Make_Node_Of_Kind(N_Null_Statement); }
   static std::vector<Node_Id> Forward(List_Id l) {

@@ -14,14 +14,8 @@ using Types::Node_Id;
 
 const std::string Assertion = "ADA.ASSERTIONS.ASSERTION_ERROR: ";
 
-class Parents : public Tree_Test {
+class Parents : public Tree_With_Lists_Test {
 protected:
-  void SetUp() override {
-    Tree_Test::SetUp();
-    Atree::Make_Node_Of_Kind(N_Empty);
-    Atree::Make_Node_Of_Kind(N_Error);
-    Nlists::Initialize_Lists();
-  }
   static Node_Id Make(Node_Kind k) { return Atree::Make_Node_Of_Kind(k); }
 };
 

@@ -16,8 +16,21 @@ protected:
     Nlists::Elaborate();
     Debug::Debug_Flag_N = false;
     Sinfo::Utils::Watched_Node = -1;
+    Nlists::List_Changes_Forbidden = false;
+    Atree::Modification_Lock = false;
   }
   void TearDown() override { Debug::Debug_Flag_N = false; }
+};
+
+// With Empty (an N_Empty node), the error node (an N_Error node) and the error list made.
+class Tree_With_Lists_Test : public Tree_Test {
+protected:
+  void SetUp() override {
+    Tree_Test::SetUp();
+    Atree::Make_Node_Of_Kind(Sinfo::Nodes::N_Empty);
+    Atree::Make_Node_Of_Kind(Sinfo::Nodes::N_Error);
+    Nlists::Initialize_Lists();
+  }
 };
 
 // What F raised, as "NAME: message", or empty.
