@@ -3,6 +3,7 @@
 
 #include "ada/frontend/debug.h"
 #include "ada/frontend/output.h"
+#include "ada/frontend/sinput.h"
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/sinfo_nodes.h"
 
@@ -11,15 +12,6 @@ namespace Sinfo::Utils {
 namespace {
 
 constexpr Types::Int Sloc_Slot = 3;
-
-void Write_Location_Fallback(Types::Source_Ptr location) {
-  if (location == Types::No_Location)
-    Output::Write_String("<no location>");
-  else if (location >= -4 && location <= -2)
-    Output::Write_String("<standard location>");
-  else
-    Output::Write_Integer(location);
-}
 
 } // namespace
 
@@ -30,7 +22,7 @@ void Write_Node_Line(std::string_view prefix, Node_Id n) {
   Output::Write_Integer(n);
   Output::Write_String("  ");
   auto location = static_cast<Types::Source_Ptr>(Atree::Raw_Get_Slot(n, Sloc_Slot));
-  (Write_Location != nullptr ? Write_Location : Write_Location_Fallback)(location);
+  Sinput::Write_Location(location);
   Output::Write_String("  ");
   Output::Write_String(Sinfo::Nodes::Node_Kind_Image(Sinfo::Nodes::Nkind(n)));
   Output::Write_End_Of_Line();

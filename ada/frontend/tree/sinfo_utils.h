@@ -14,14 +14,8 @@ using Types::Node_Id;
 // -1, a value no node has, unless a debugging session sets it.
 inline Node_Id Watched_Node = -1;
 
-// The writer of a source location in the trace lines. The source table installs its own; the
-// one in place until then writes "<no location>" for -1, "<standard location>" for -2 .. -4
-// and the number otherwise.
-using Location_Writer = void (*)(Types::Source_Ptr location);
-inline Location_Writer Write_Location = nullptr;
-
-// prefix, " entity" or " node", " Id = ", the id, two blanks, the location of Sloc, two
-// blanks and the kind's image; then the end of the line.
+// prefix, " entity" or " node", " Id = ", the id, two blanks, the location of Sloc as the
+// source table writes it, two blanks and the kind's image; then the end of the line.
 void Write_Node_Line(std::string_view prefix, Node_Id n);
 // The node line with prefix "Node" when flag n is set or N is watched (once), then the
 // watched-node line when N is watched.

@@ -38,14 +38,15 @@ TEST_F(Trace, ReportNodeChange) {
 TEST_F(Trace, KindChangesAreReported) {
   Node_Id a = Atree::Make_Node_Of_Kind(N_Null_Statement);
   Node_Id e = Atree::Make_Node_Of_Kind(N_Defining_Identifier);
-  Atree::Raw_Set_Slot(a, 3, 4096);
+  Atree::Raw_Set_Slot(a, 3, static_cast<uint32_t>(Types::No_Location));
+  Atree::Raw_Set_Slot(e, 3, static_cast<uint32_t>(-4));
   Debug::Debug_Flag_N = true;
   EXPECT_EQ(Frontend_Test::Capture([&] { Atree::Change_Node_Kind(a, N_Goto_Statement); }).Out,
-            "Node node Id = 0  4096  N_GOTO_STATEMENT\n");
+            "Node node Id = 0  <no location>  N_GOTO_STATEMENT\n");
   EXPECT_EQ(Frontend_Test::Capture([&] {
               Atree::Change_Entity_Kind(e, Einfo::Entities::E_Constant);
             }).Out,
-            "Node entity Id = 1  0  N_DEFINING_IDENTIFIER\n");
+            "Node entity Id = 1  <standard location>  N_DEFINING_IDENTIFIER\n");
 }
 
 } // namespace
