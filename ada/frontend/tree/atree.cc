@@ -1,4 +1,5 @@
-// Node storage: allocation, kind changes, field access by number and the presence tables.
+// Node storage: allocation, kind changes, field access by number and the presence tables;
+// parents, parenthesis counts, the validation checks and the reports.
 #include "ada/frontend/tree/atree.h"
 
 #include "ada/frontend/namet.h"
@@ -34,8 +35,6 @@ bool Sets_Built = false;
 std::array<std::array<uint8_t, Node_Row_Bytes>, Node_Kind_Count> Node_Rows;
 std::array<std::array<uint8_t, Entity_Row_Bytes>, Entity_Kind_Count> Entity_Rows;
 
-constexpr uint32_t Comes_From_Source_Bit = 1u << 22;
-
 bool Test(const uint8_t* row, int bit) {
   return (row[bit / 8] >> (bit % 8)) & 1;
 }
@@ -44,7 +43,9 @@ void Fail(const char* where) {
   Ada::Assertions::Raise_Assert_Failure(where);
 }
 
-Node_Id Holder(Node_Id n, Tree_Field f, const Type_Functions& functions) {
+// The holder of F through FUNCTIONS; a function not installed is Program_Error, or Empty (the
+// type is taken as unknown) in the tolerant form.
+Node_Id Holder(Node_Id n, Tree_Field f, const Type_Functions& functions, bool tolerant) {
   Node_Id (*function)(Node_Id) = nullptr;
   switch (Sinfo::Nodes::Field_Descriptors[f].Type_Only) {
   case Sinfo::Nodes::No_Type_Only:
@@ -59,8 +60,11 @@ Node_Id Holder(Node_Id n, Tree_Field f, const Type_Functions& functions) {
     function = functions.Root_Type;
     break;
   }
-  if (function == nullptr)
+  if (function == nullptr) {
+    if (tolerant)
+      return Empty;
     Standard::Raise_Program_Error("atree.adb", 872);
+  }
   return function(n);
 }
 
@@ -173,14 +177,11 @@ bool Node_Has_Field(Node_Id n, Tree_Field f) {
 // --- Field access by number
 
 Node_Id Field_Holder_Node(Node_Id n, Tree_Field f) {
-  return Holder(n, f, Holder_Functions);
+  return Holder(n, f, Holder_Functions, false);
 }
 
 Node_Id Field_Holder_Node_If_Typed(Node_Id n, Tree_Field f) {
-  if (Sinfo::Nodes::Field_Descriptors[f].Type_Only != Sinfo::Nodes::No_Type_Only &&
-      Holder_Functions_If_Typed.Base_Type == nullptr)
-    return Empty; // no type known: the field is taken as stored elsewhere
-  return Holder(n, f, Holder_Functions_If_Typed);
+  return Holder(n, f, Holder_Functions_If_Typed, true);
 }
 
 uint32_t Get_Field_By_Id(Node_Id n, Tree_Field f) {
@@ -236,8 +237,7 @@ Node_Id Make_Node_Of_Kind(Node_Kind k) {
   Clear_Header_Words(n);
   Set_Initial_Kind(n, k);
   Orig_Nodes.Append(n);
-  if (Comes_From_Source_Default)
-    Header_Word(n, 0) |= Comes_From_Source_Bit;
+  Sinfo::Nodes::Set_Comes_From_Source(n, Comes_From_Source_Default);
   Nlists::Allocate_Link_Slots(n);
   if (Reporting_Proc != nullptr)
     Reporting_Proc(n, Empty);
@@ -374,25 +374,14 @@ private:
   bool& Switch;
 };
 
-constexpr uint32_t In_List_Bit = 1u << 20;
-constexpr Int Link_Slot = 4;
-constexpr int Paren_Shift = 26;
-
-bool In_List(Node_Id n) {
-  return (Header_Word(n, 0) & In_List_Bit) != 0;
-}
+using Sinfo::Nodes::In_List;
+using Sinfo::Nodes::Link;
+using Sinfo::Nodes::Set_Small_Paren_Count;
+using Sinfo::Nodes::Small_Paren_Count;
 
 bool Is_Expression_Kind(Node_Kind k) {
   return static_cast<uint8_t>(k - Sinfo::Nodes::N_Expanded_Name) <=
          Sinfo::Nodes::N_Unchecked_Type_Conversion - Sinfo::Nodes::N_Expanded_Name;
-}
-
-uint32_t Small_Paren_Count(Node_Id n) {
-  return (Header_Word(n, 0) >> Paren_Shift) & 3;
-}
-
-void Set_Small_Paren_Count(Node_Id n, uint32_t count) {
-  Header_Word(n, 0) = (Header_Word(n, 0) & ~(3u << Paren_Shift)) | (count << Paren_Shift);
 }
 
 // The count of N held in Paren_Counts: step 3 of setting a count above 2.
@@ -484,12 +473,12 @@ Node_Id Parent_Of(Node_Id n) {
   Assert(n != Empty, "atree.adb:2063");
   if (In_List(n))
     return Nlists::Parent_Of_List(Nlists::Containing_List(n));
-  return static_cast<Node_Id>(Raw_Get_Slot(n, Link_Slot));
+  return Link(n);
 }
 
 Int Parent_Of_Union(Int u) {
   if (u >= 0 && u <= 1'999'999'999)
-    return static_cast<Int>(Raw_Get_Slot(u, Link_Slot));
+    return Link(u);
   if (u >= Nlists::First_List_Id && u <= -1)
     return Nlists::Parent_Of_List(u);
   Standard::Raise_Program_Error("atree.adb", 2083);
@@ -502,9 +491,9 @@ void Set_Parent_Link(Node_Id n, Node_Id val) {
 }
 
 Int Paren_Count_Of(Node_Id n) {
-  uint32_t c = Small_Paren_Count(n);
+  Int c = Small_Paren_Count(n);
   if (c <= 2)
-    return static_cast<Int>(c);
+    return c;
   for (Int i = 0; i <= Paren_Counts.Last(); ++i)
     if (Paren_Counts[i].Nod == n)
       return Paren_Counts[i].Count;
@@ -515,7 +504,7 @@ void Set_Paren_Count_Of(Node_Id n, Int val) {
   Check_Modification(n);
   Assert(Is_Expression_Kind(Kind_Byte(n)), "atree.adb:2334");
   if (val <= 2)
-    Set_Small_Paren_Count(n, static_cast<uint32_t>(val));
+    Set_Small_Paren_Count(n, val);
   else
     Set_Large_Paren_Count(n, val);
 }

@@ -13,9 +13,6 @@ using Ada::Assertions::Assert;
 
 namespace {
 
-constexpr uint32_t In_List_Bit = 1u << 20;
-constexpr Int Link_Slot = 4;
-
 // Any id that names no allocated list, No_List included.
 bool Beyond(List_Id list) {
   return list > Highest_List_Id() || list < First_List_Id;
@@ -113,7 +110,7 @@ Node_Id Last_Of_List(List_Id list) {
 }
 
 bool Node_Is_In_List(Node_Id node) {
-  return (Atree::Header_Word(node, 0) & In_List_Bit) != 0;
+  return Sinfo::Nodes::In_List(node);
 }
 
 Node_Id Next_In_List(Node_Id node) {
@@ -136,7 +133,7 @@ void Prev(Node_Id& node) {
 
 List_Id Containing_List(Node_Id node) {
   Assert(Node_Is_In_List(node), "nlists.adb:664");
-  return static_cast<List_Id>(Atree::Raw_Get_Slot(node, Link_Slot));
+  return Sinfo::Nodes::Link(node);
 }
 
 Node_Id Parent_Of_List(List_Id list) {

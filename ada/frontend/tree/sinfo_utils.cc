@@ -9,20 +9,13 @@
 
 namespace Sinfo::Utils {
 
-namespace {
-
-constexpr Types::Int Sloc_Slot = 3;
-
-} // namespace
-
 void Write_Node_Line(std::string_view prefix, Node_Id n) {
   Output::Write_String(prefix);
   Output::Write_String(Atree::Is_Defining_Node(n) ? " entity" : " node");
   Output::Write_String(" Id = ");
   Output::Write_Integer(n);
   Output::Write_String("  ");
-  auto location = static_cast<Types::Source_Ptr>(Atree::Raw_Get_Slot(n, Sloc_Slot));
-  Sinput::Write_Location(location);
+  Sinput::Write_Location(Sinfo::Nodes::Sloc(n));
   Output::Write_String("  ");
   Output::Write_String(Sinfo::Nodes::Node_Kind_Image(Sinfo::Nodes::Nkind(n)));
   Output::Write_End_Of_Line();
