@@ -36,6 +36,8 @@
 #include "ada/frontend/output.h"
 #include "ada/frontend/sinput.h"
 #include "ada/frontend/tempdir.h"
+#include "ada/frontend/tree/atree.h"
+#include "ada/frontend/tree/nlists.h"
 #include "ada/frontend/types.h"
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
@@ -413,6 +415,9 @@ int main(int argc, char** argv, char** envp) {
       {Fmap::Initialize, nullptr},
       {Tempdir::Initialize, nullptr},
       {Sinput::Initialize, nullptr},
+      // The syntax-tree tables every tool allocates at start-up and leaves empty.
+      {Nlists::Elaborate, nullptr},
+      {Atree::Elaborate, nullptr},
   };
   return System::Startup::Run(argc, argv, envp, units, Ada_Probe::Main);
 }

@@ -1,0 +1,39 @@
+// Test helpers of the tree units: a fresh, empty storage for each test.
+#pragma once
+
+#include "ada/frontend/debug.h"
+#include "ada/frontend/test_support.h"
+#include "ada/frontend/tree/atree.h"
+#include "ada/frontend/tree/nlists.h"
+#include "ada/frontend/tree/sinfo_utils.h"
+
+#include <gtest/gtest.h>
+
+class Tree_Test : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Atree::Elaborate();
+    Nlists::Elaborate();
+    Debug::Debug_Flag_N = false;
+    Sinfo::Utils::Watched_Node = -1;
+    Nlists::List_Changes_Forbidden = false;
+    Atree::Modification_Lock = false;
+  }
+  void TearDown() override { Debug::Debug_Flag_N = false; }
+};
+
+// With Empty (an N_Empty node), the error node (an N_Error node) and the error list made.
+class Tree_With_Lists_Test : public Tree_Test {
+protected:
+  void SetUp() override {
+    Tree_Test::SetUp();
+    Atree::Make_Node_Of_Kind(Sinfo::Nodes::N_Empty);
+    Atree::Make_Node_Of_Kind(Sinfo::Nodes::N_Error);
+    Nlists::Initialize_Lists();
+  }
+};
+
+// What F raised, as "NAME: message", or empty.
+template <typename F> std::string Raised(F f) {
+  return Frontend_Test::Capture(f).Raised;
+}
