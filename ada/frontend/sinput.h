@@ -92,6 +92,9 @@ inline Table::Table<Source_File_Record, 1, 10, 200> Source_File{"Source_File", "
                                                                 "sinput.ads:842"};
 inline Table::Table<Source_Ptr, 0, 10, 200> Instances{"Instances", "table.adb", "sinput.ads:853"};
 
+// The main source file of the run; No_Source_File when none.
+inline Source_File_Index Main_Source_File = No_Source_File;
+
 // The text the scanner reads.
 inline Source_File_Index Current_Source_File = No_Source_File;
 inline Source_Buffer Current_Source_Text;

@@ -119,4 +119,11 @@ inline Location_Span Span_Of_Locations(Source_Ptr a, Source_Ptr b, Source_Ptr c)
   return {a, b, c};
 }
 
+// Where a message, a labeled span or an edit lies: the flag location and the first and last
+// characters of the span.
+struct Source_Span {
+  Source_Ptr Ptr, First, Last;
+  friend bool operator==(const Source_Span&, const Source_Span&) = default;
+};
+
 } // namespace Types
