@@ -29,7 +29,9 @@
 //   ada-probe output-indentation       indentation after 13 and 14 increases, and 0 - 3
 //   ada-probe output-debug             a pending line, then a labelled Boolean debug line
 //   ada-probe table-exhaust            grows the name entries until memory runs out
-// The file layer's sub-commands are listed in ada_probe_osint.cc.
+// The file layer's sub-commands are listed in ada_probe_osint.cc, the message store's
+// (ada-probe messages ...) in ada_probe_erroutc.cc.
+#include "ada/frontend/erroutc.h"
 #include "ada/frontend/fmap.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/osint.h"
@@ -95,6 +97,10 @@ void Finalize() {
 namespace Ada_Probe_Osint {
 bool Command(const std::vector<std::string>& args);
 } // namespace Ada_Probe_Osint
+
+namespace Ada_Probe_Erroutc {
+bool Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_Erroutc
 
 namespace Ada_Probe {
 
@@ -295,7 +301,8 @@ void Main() {
   if (Args.empty())
     return;
   const std::string& command = Args[0];
-  if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args))
+  if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args) ||
+      Ada_Probe_Erroutc::Command(Args))
     return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {
@@ -418,6 +425,7 @@ int main(int argc, char** argv, char** envp) {
       // The syntax-tree tables every tool allocates at start-up and leaves empty.
       {Nlists::Elaborate, nullptr},
       {Atree::Elaborate, nullptr},
+      {Erroutc::Start, nullptr},
   };
   return System::Startup::Run(argc, argv, envp, units, Ada_Probe::Main);
 }
