@@ -38,6 +38,33 @@ bool Is_Continuation(Message_Id e) {
   return e != No_Message && Error[e].Msg_Cont;
 }
 
+// Adds delta to the counters of the message's kind.
+void Count(const Message_Record& m, Int delta) {
+  switch (m.Kind) {
+  case Kind::Error:
+    Total_Error_Count += delta;
+    Serious_Error_Count += delta;
+    break;
+  case Kind::Non_Serious_Error:
+    Total_Error_Count += delta;
+    break;
+  case Kind::Warning:
+  case Kind::Style:
+    Warning_Count += delta;
+    if (m.Warn_Err != WAE::None)
+      Warning_As_Error_Count += delta;
+    break;
+  case Kind::Info:
+    Info_Count += delta;
+    break;
+  case Kind::Low_Check:
+  case Kind::Medium_Check:
+  case Kind::High_Check:
+    Check_Count += delta;
+    break;
+  }
+}
+
 // The location dump lines are written to the current destination.
 void Write_Location_Line(std::string_view label, Source_Ptr p) {
   Output::Write_String(label);
@@ -151,30 +178,9 @@ void Classify_Template(std::string_view text) {
 
 void Increase_Counts(Message_Id e) {
   const Message_Record& m = Error[e];
-  switch (m.Kind) {
-  case Kind::Error:
-    ++Total_Error_Count;
-    ++Serious_Error_Count;
+  Count(m, 1);
+  if (!Is_Warning_Or_Style(m.Kind) || m.Warn_Err == WAE::None)
     return;
-  case Kind::Non_Serious_Error:
-    ++Total_Error_Count;
-    return;
-  case Kind::Info:
-    ++Info_Count;
-    return;
-  case Kind::Low_Check:
-  case Kind::Medium_Check:
-  case Kind::High_Check:
-    ++Check_Count;
-    return;
-  case Kind::Warning:
-  case Kind::Style:
-    break;
-  }
-  ++Warning_Count;
-  if (m.Warn_Err == WAE::None)
-    return;
-  ++Warning_As_Error_Count;
   // The group of a promoted continuation is promoted with it: back to its main message.
   WAE reason = m.Warn_Err;
   for (Message_Id k = Error.Last(); k >= 1; --k) {
@@ -189,30 +195,7 @@ void Increase_Counts(Message_Id e) {
 }
 
 void Decrease_Counts(Message_Id e) {
-  const Message_Record& m = Error[e];
-  switch (m.Kind) {
-  case Kind::Error:
-    --Total_Error_Count;
-    --Serious_Error_Count;
-    break;
-  case Kind::Non_Serious_Error:
-    --Total_Error_Count;
-    break;
-  case Kind::Warning:
-  case Kind::Style:
-    --Warning_Count;
-    if (m.Warn_Err != WAE::None)
-      --Warning_As_Error_Count;
-    break;
-  case Kind::Info:
-    --Info_Count;
-    break;
-  case Kind::Low_Check:
-  case Kind::Medium_Check:
-  case Kind::High_Check:
-    --Check_Count;
-    break;
-  }
+  Count(Error[e], -1);
 }
 
 void Delete_Message(Message_Id del, Message_Id keep) {

@@ -25,7 +25,7 @@ using namespace Erroutc;
 using Kind = Error_Msg_Type;
 using WAE = Warning_As_Error_Kind;
 
-struct Spec {
+struct Message_Args {
   Source_Ptr At = 0; // offset in p.adb
   Kind K = Kind::Error;
   std::string_view Text = "message";
@@ -87,7 +87,7 @@ protected:
   }
 
   // Appends a message at offset At of p.adb, links it at the end of the chain and counts it.
-  Message_Id Add(const Spec& s) {
+  Message_Id Add(const Message_Args& s) {
     Texts.emplace_back(s.Text);
     Source_Ptr at = Sinput::First_Source_Ptr(File) + s.At;
     Message_Record m;
@@ -325,7 +325,7 @@ TEST_F(Erroutc_Test, SameLineRedundant) {
 TEST_F(Erroutc_Test, BriefLines) {
   struct Case {
     Source_Ptr at;
-    Spec spec;
+    Message_Args args;
     bool prefix;
     const char* line;
   };
@@ -383,10 +383,10 @@ TEST_F(Erroutc_Test, BriefLines) {
       {col5, {.K = Kind::Medium_Check, .Text = "overflow"}, true, "p.adb:12:05: medium: overflow"},
   };
   for (const Case& c : cases) {
-    Spec spec = c.spec;
-    spec.At = c.at;
+    Message_Args args = c.args;
+    args.At = c.at;
     Opt::Prefix_Error_Messages = c.prefix;
-    EXPECT_EQ(Brief(Add(spec)), std::string(c.line) + "\n") << c.line;
+    EXPECT_EQ(Brief(Add(args)), std::string(c.line) + "\n") << c.line;
   }
   // Without the documentation switch tags are left out.
   Warnsw::Warning_Doc_Switch = false;
