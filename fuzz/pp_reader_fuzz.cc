@@ -5,7 +5,10 @@
 // the file. Every Unicode check is on. Reading must end, never crash or read outside the
 // text and its padding, and every token must spell within its bound and go through paste
 // avoidance against the token before it; every NUMBER is classified, and an integer's value
-// at an int_precision from 1 to 128 must come back trimmed to it.
+// at an int_precision from 1 to 128 must come back trimmed to it. Every input starts with
+// the same definitions of every shape, made before the file is entered; the text's own
+// directive lines define and undefine more, and at the end every macro's definition text
+// is built and the unused ones are reported.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +16,8 @@
 
 #include "libpp/if-expressions.h"
 #include "libpp/lex.h"
+#include "libpp/macro.h"
+#include "libpp/symtab.h"
 
 namespace {
 
@@ -23,6 +28,33 @@ bool quiet(cpp_processor*, int32_t, int32_t, ranged_location*, const char*, va_l
 void on_comment(cpp_processor*, location_t, const unsigned char* text, size_t length) {
   if (length < 2 || text[0] != '/')
     abort();
+}
+
+// One definition of each shape: object-like, empty, with parameters, variadic (anonymous and
+// named), stringifying, pasting (also a run of pastes), recursive, with __VA_OPT__ and comma
+// elision.
+const char* const prelude[] = {
+    "OBJ=1 + 2",
+    "EMPTY=",
+    "F(a)=a",
+    "G(a,b)=(a) * (b)",
+    "H()=h",
+    "V(...)=__VA_ARGS__",
+    "W(x,...)=x __VA_OPT__(, ) __VA_ARGS__",
+    "N(x...)=x",
+    "S(x)=#x",
+    "P(a,b)=a ## b",
+    "Q(a)=a ## ## a",
+    "R=R F(R)",
+    "VS(...)=#__VA_OPT__(__VA_ARGS__)",
+    "E(fmt,...)=f(fmt, ## __VA_ARGS__)",
+    "CAT(a,b)=P(a, b) S(a ## b)",
+};
+
+int check_definition(cpp_processor* reader, cpp_ident_node* node, void*) {
+  if (node->ident_type == IDT_USER_MACRO && macro_definition_text(reader, node) == nullptr)
+    abort();
+  return warn_if_unused_macro(reader, node, nullptr);
 }
 
 } // namespace
@@ -58,7 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o->warn_suffix_underscore = 1;
   o->warn_traditional = 1;
   o->warn_long_long_use = 1;
+  o->warn_unused_macros = 1;
+  o->warn_keyword_macro = 1;
   cpp_apply_options(reader);
+  for (const char* text : prelude)
+    cpp_define(reader, text);
   reader->keep_comments = !o->drop_comments;
   reader->header_name_ok = (mode & 0x20) != 0;
 
@@ -112,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     have_previous = true;
   }
 
+  cpp_for_each_identifier(reader, check_definition, nullptr);
   cpp_destroy_processor(reader);
   free(table.ordinary.maps);
   free(table.adhoc.entries);

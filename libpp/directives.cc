@@ -7,6 +7,7 @@
 #include "libpp/errors.h"
 #include "libpp/lex.h"
 #include "libpp/line-map/ranged_location.h"
+#include "libpp/macro.h"
 #include "libpp/reader.h"
 #include "libpp/symtab.h"
 #include "libutil/memory.h"
@@ -425,15 +426,18 @@ bool is_name(const cpp_ident_node* node, const char* name) {
 
 } // namespace
 
-// Macro definitions themselves join later: until then the rest of the line is consumed.
 void handle_define(cpp_processor* reader) {
   cpp_ident_node* node = lex_macro_name(reader);
   if (node != nullptr) {
+    location_t name_location = cpp_current_diagnostic_location(reader);
     reader->keep_comments = !reader->options.drop_comments_in_macros;
     if (reader->hooks.before_definition_change != nullptr)
       reader->hooks.before_definition_change(reader);
+    if (create_macro_definition(reader, node, name_location) && reader->hooks.on_define != nullptr)
+      reader->hooks.on_define(reader, reader->directive_line, node);
     node->ident_flags &= ~IDF_USED;
   }
+  // Header guards join with the conditionals; a #define always ends a whole-file guard.
   reader->guard_still_valid = 0;
 }
 
@@ -455,24 +459,59 @@ void handle_undef(cpp_processor* reader) {
       else
         cpp_report_warning(reader, reason_keyword_macro, "undefining keyword %qs", name);
     }
-    // No macro can be defined until macro definitions join.
-    if ((node->ident_flags & IDF_PROTECTED) && !o.defining_from_api && !keyword_check && reserved)
-      cpp_report(reader, level_warning, "undefining %qs", name);
+    bool protected_here = (node->ident_flags & IDF_PROTECTED) && !o.defining_from_api;
+    if (node->ident_type != IDT_USER_MACRO && node->ident_type != IDT_BUILTIN_MACRO) {
+      if (protected_here && !keyword_check && reserved)
+        cpp_report(reader, level_warning, "undefining %qs", name);
+    } else {
+      if (protected_here) {
+        if (!keyword_check)
+          cpp_report(reader, level_warning, "undefining %qs", name);
+      } else if (node->ident_type == IDT_BUILTIN_MACRO && o.warn_builtin_redefined) {
+        cpp_report_warning(reader, reason_builtin_macro_redefined, "undefining %qs", name);
+      }
+      if (node->ident_value.macro != nullptr && o.warn_unused_macros)
+        warn_if_unused_macro(reader, node, nullptr);
+      free_macro_definition(node);
+    }
   }
   check_directive_end(reader, reason_none);
 }
 
-void cpp_undef(cpp_processor* reader, const char* name) {
-  size_t length = std::strlen(name);
-  // A newline after the name and room for the line cleaner to read past it.
-  auto* text = static_cast<char*>(calloc_or_exit(length + 17, 1));
-  std::memcpy(text, name, length);
-  text[length] = '\n';
+void run_api_directive(cpp_processor* reader, bool define, const char* text, size_t length) {
+  // A newline after the text and room for the line cleaner to read past it.
+  auto* copy = static_cast<char*>(calloc_or_exit(length + 17, 1));
+  std::memcpy(copy, text, length);
+  copy[length] = '\n';
   uint8_t saved = reader->options.defining_from_api;
   reader->options.defining_from_api = 1;
-  run_directive_text(reader, dir_undef, text, length);
+  run_directive_text(reader, define ? dir_define : dir_undef, copy, length);
   reader->options.defining_from_api = saved;
-  std::free(text);
+  std::free(copy);
+}
+
+void cpp_undef(cpp_processor* reader, const char* name) {
+  run_api_directive(reader, false, name, std::strlen(name));
+}
+
+void notify_file_change(cpp_processor* reader, lc_reason reason, const char* name, uint32_t line,
+                        unsigned system_kind) {
+  line_table_record* set = reader->line_table;
+  const ordinary_map* last = linemap_last_ordinary_map(set);
+  const ordinary_map* map;
+  // The built-in lines of preprocessed input stay on the map of their line 0.
+  if (reason == LC_RENAME_VERBATIM && line == 0 && last != nullptr && last->to_line == 0 &&
+      last->to_file != nullptr && name != nullptr && std::strcmp(last->to_file, name) == 0 &&
+      set->highest_line == last->start_location + (location_t{1} << last->column_and_range_bits)) {
+    set->highest_location = set->highest_line = last->start_location;
+    map = last;
+  } else {
+    map = linemap_add_ordinary_map(set, reason, system_kind, name, line);
+    if (map != nullptr)
+      linemap_start_line(set, map->to_line, 127);
+  }
+  if (reader->hooks.on_file_change != nullptr)
+    reader->hooks.on_file_change(reader, map);
 }
 
 // Module control lines join later: a module keyword at the start of a line is a name.

@@ -316,6 +316,10 @@ namespace {
 
 location_t column_location(cpp_processor* reader, const uint8_t* at) {
   const cpp_input_buffer* buffer = reader->current_buffer;
+  // Text read before any file was entered (definitions the client makes first) has no
+  // columns to give.
+  if (linemap_last_ordinary_map(reader->line_table) == nullptr)
+    return reader->line_table->highest_line;
   return linemap_location_for_column(reader->line_table,
                                      static_cast<uint32_t>(at - buffer->line_base + 1));
 }

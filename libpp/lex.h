@@ -219,6 +219,12 @@ void handle_undef(cpp_processor* reader);
 void handle_error(cpp_processor* reader);
 void handle_warning(cpp_processor* reader);
 void handle_ident(cpp_processor* reader);
+// Runs #define (or #undef) on a line of text with defining_from_api set.
+void run_api_directive(cpp_processor* reader, bool define, const char* text, size_t length);
+// Records entering (LC_ENTER), leaving or renaming a file in the line table and tells the
+// client.
+void notify_file_change(cpp_processor* reader, lc_reason reason, const char* name, uint32_t line,
+                        unsigned system_kind);
 // Runs #undef on the name, as the client asks.
 void cpp_undef(cpp_processor* reader, const char* name);
 // Every identifier becomes no macro and is no longer poisoned; directive marks stay.

@@ -274,7 +274,10 @@ finish:
 
 location_t start_next_source_line(cpp_processor* reader, uint32_t max_column_hint) {
   line_table_record* set = reader->line_table;
-  uint32_t line = ordinary_map_line(linemap_last_ordinary_map(set), set->highest_line);
+  const ordinary_map* map = linemap_last_ordinary_map(set);
+  if (map == nullptr)
+    return set->highest_line;
+  uint32_t line = ordinary_map_line(map, set->highest_line);
   return linemap_start_line(set, line + 1, max_column_hint);
 }
 

@@ -138,6 +138,8 @@ location_t byte_range_location(cpp_processor* reader, const uint8_t* position, s
     return reader->forced_location;
   const cpp_input_buffer* buffer = reader->current_buffer;
   line_table_record* set = reader->line_table;
+  if (linemap_last_ordinary_map(set) == nullptr)
+    return set->highest_line;
   auto first = static_cast<uint32_t>(position - buffer->line_base + 1);
   auto last = static_cast<uint32_t>(position + length - buffer->line_base);
   location_t start = linemap_location_for_column(set, first);

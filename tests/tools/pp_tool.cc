@@ -3,7 +3,7 @@
 //
 //   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...]
 //           [--tokens | --text | --packed-text] [--classify] [--comments] [--trace-hooks]
-//           [--suggest] [-U NAME]... [--protect NAME]... [FILE]
+//           [--suggest] [-D TEXT | -U NAME]... [--protect NAME]... [--macros] [FILE]
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
@@ -20,8 +20,11 @@
 //   --comments  the saved comments at the end, "comment LINE:COL TEXT";
 //   --trace-hooks  "hook NAME ARGS..." for every client hook the library calls;
 //   --suggest  installs a spelling-suggestion hook (the closest candidate, if any).
-// Each -U NAME runs #undef NAME, in order, after the main file is entered; --protect NAME
-// marks the name protected, as a client marks its keywords.
+// Each -D TEXT defines a macro as the client's command line does (NAME, NAME=VALUE) and each
+// -U NAME runs #undef NAME, in command-line order, before the main file is entered;
+// --protect NAME marks the name protected, as a client marks its keywords. At the end every
+// unused macro is reported (when warn_unused_macros is set) and --macros prints
+// "NAME(PARAMS) BODY" of every macro, sorted.
 // Comments are kept as tokens when drop_comments is set to 0.
 //
 // A diagnostic is one line on standard error, "FILE:LINE:COL: LEVEL[REASON]: MESSAGE"
@@ -30,6 +33,7 @@
 // "  fix-it L:C-L:C "TEXT"" for each fix-it hint. Levels named by --refuse print nothing and answer
 // false. The exit status is 1 after an error, internal error or fatal error (which ends the run), 2
 // for a bad command line.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +49,7 @@
 #include "libpp/if-expressions.h"
 #include "libpp/lex.h"
 #include "libpp/line-map/ranged_location.h"
+#include "libpp/macro.h"
 #include "libpp/pretty-print/format.h"
 #include "libpp/pretty-print/intl.h"
 #include "libpp/reader.h"
@@ -428,6 +433,44 @@ void trace_undef(cpp_processor* reader, location_t location, cpp_ident_node* nod
               reinterpret_cast<const char*>(node->entry.spelling));
 }
 
+void trace_define(cpp_processor* reader, location_t location, cpp_ident_node* node) {
+  std::printf("hook define %s %s\n",
+              line_and_column(reader->line_table, location, aspect_start).c_str(),
+              reinterpret_cast<const char*>(node->entry.spelling));
+}
+
+void trace_file_change(cpp_processor*, const ordinary_map* map) {
+  if (map == nullptr)
+    std::printf("hook file_change none\n");
+  else
+    std::printf("hook file_change %s %u reason %u sysp %u\n", map->to_file, map->to_line,
+                static_cast<unsigned>(map->reason), static_cast<unsigned>(map->sysp));
+}
+
+int collect_macro(cpp_processor*, cpp_ident_node* node, void* data) {
+  if (node->ident_type == IDT_USER_MACRO)
+    static_cast<std::vector<cpp_ident_node*>*>(data)->push_back(node);
+  return 1;
+}
+
+void print_macros(cpp_processor* reader) {
+  std::vector<cpp_ident_node*> nodes;
+  cpp_for_each_identifier(reader, collect_macro, &nodes);
+  std::vector<std::string> lines;
+  for (cpp_ident_node* node : nodes) {
+    const uint8_t* text = macro_definition_text(reader, node);
+    if (text != nullptr)
+      lines.emplace_back(reinterpret_cast<const char*>(text));
+  }
+  std::sort(lines.begin(), lines.end());
+  for (const std::string& line : lines)
+    std::printf("%s\n", line.c_str());
+}
+
+int report_unused(cpp_processor* reader, cpp_ident_node* node, void*) {
+  return warn_if_unused_macro(reader, node, nullptr);
+}
+
 void trace_before_definition_change(cpp_processor*) {
   std::printf("hook before_definition_change\n");
 }
@@ -448,9 +491,7 @@ bool push_main_file(cpp_processor* reader, const char* file) {
   converted_source source = read_converted_source(file, reader->options.input_charset);
   if (source.to_free == nullptr)
     return false;
-  line_table_record* set = reader->line_table;
-  linemap_add_ordinary_map(set, LC_ENTER, 0, file, 1);
-  linemap_start_line(set, 1, 127);
+  notify_file_change(reader, LC_ENTER, file, 1, 0);
   cpp_input_buffer* buffer =
       cpp_push_text_buffer(reader, reinterpret_cast<const uint8_t*>(source.data), source.length,
                            reader->options.already_preprocessed != 0);
@@ -526,8 +567,8 @@ int finish(cpp_processor* reader, line_table_record* table, int status) {
 int usage() {
   std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
                        "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--classify] "
-                       "[--comments] [--trace-hooks] [--suggest] [-U NAME]... "
-                       "[--protect NAME]... [FILE]\n");
+                       "[--comments] [--trace-hooks] [--suggest] [-D TEXT | -U NAME]... "
+                       "[--protect NAME]... [--macros] [FILE]\n");
   return 2;
 }
 
@@ -541,8 +582,10 @@ int main(int argc, char** argv) {
   bool dump_options = false;
   bool print_comments = false;
   bool suggest = false;
-  std::vector<const char*> undefines; // -U NAME, in order
-  std::vector<const char*> protect;   // --protect NAME
+  // -D TEXT and -U NAME, in order; true for a definition.
+  std::vector<std::pair<bool, const char*>> command_line_macros;
+  bool list_macros = false;
+  std::vector<const char*> protect; // --protect NAME
   output_mode mode = output_mode::none;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -569,7 +612,11 @@ int main(int argc, char** argv) {
     } else if (arg == "--classify") {
       classify_numbers = true;
     } else if (arg == "-U" && i + 1 < argc) {
-      undefines.push_back(argv[++i]);
+      command_line_macros.emplace_back(false, argv[++i]);
+    } else if (arg == "-D" && i + 1 < argc) {
+      command_line_macros.emplace_back(true, argv[++i]);
+    } else if (arg == "--macros") {
+      list_macros = true;
     } else if (arg == "--protect" && i + 1 < argc) {
       protect.push_back(argv[++i]);
     } else if (arg == "--suggest") {
@@ -630,12 +677,21 @@ int main(int argc, char** argv) {
     hooks->on_ident = trace_ident;
     hooks->on_undef = trace_undef;
     hooks->before_definition_change = trace_before_definition_change;
+    hooks->on_define = trace_define;
+    hooks->on_file_change = trace_file_change;
   }
   // As a client marks its keywords.
   for (const char* name : protect)
     cpp_lookup_identifier(reader, name)->ident_flags |= IDF_PROTECTED;
   if (suggest)
     cpp_get_client_hooks(reader)->suggest_spelling = suggest_spelling;
+
+  for (const auto& [define, text] : command_line_macros) {
+    if (define)
+      cpp_define(reader, text);
+    else
+      cpp_undef(reader, text);
+  }
 
   if (file != nullptr) {
     if (!push_main_file(reader, file)) {
@@ -644,13 +700,15 @@ int main(int argc, char** argv) {
         close(fd);
       cpp_report_errno_filename(reader, level_fatal, file, 0);
     } else {
-      for (const char* name : undefines)
-        cpp_undef(reader, name);
       read_to_end(reader, mode);
     }
     if (print_comments)
       print_saved_comments(reader);
   }
+  if (options->warn_unused_macros)
+    cpp_for_each_identifier(reader, report_unused, nullptr);
+  if (list_macros)
+    print_macros(reader);
 
   return finish(reader, &table, exit_status);
 }

@@ -1,0 +1,116 @@
+// Macro definitions and their expansion. A #define turns the rest of its line into a
+// `cpp_macro_def` attached to the name's identifier node; the expander reads tokens through
+// a stack of macro contexts above the lexer, entering macros, collecting and pre-expanding
+// arguments, stringifying and pasting.
+//
+// In a definition's body a parameter use is a MACRO_ARG token (parameter number from 1 and
+// the spelling node); "#" and "##" are folded into the flags of their operands
+// (STRINGIFY_OPERAND on the parameter, PASTE_LEFT_OPERAND on the left operand). A run of
+// "##" keeps every "##" after the first as a token with its body position as paste index,
+// moved behind the real tokens.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "libpp/reader.h"
+
+struct cpp_ident_node;
+
+enum macro_kind_value : uint8_t {
+  MACRO_KIND_ISO = 0,
+  MACRO_KIND_ASSERTION = 1,
+  MACRO_KIND_TRADITIONAL = 2,
+};
+
+// The record; for ISO macros `token_count` tokens follow it in the same block.
+struct cpp_macro_def {
+  cpp_ident_node** params;
+  location_t def_location;
+  uint32_t token_count;
+  uint16_t param_count;
+  uint8_t lazy_tag; // 0, or one more than the client's number
+  uint8_t macro_kind : 2;
+  uint8_t function_like : 1;
+  uint8_t variadic : 1;
+  uint8_t from_system_header : 1;
+  uint8_t used : 1;
+  uint8_t has_extra_pastes : 1;
+};
+static_assert(sizeof(cpp_macro_def) % alignof(cpp_lexeme) == 0);
+
+inline cpp_lexeme* macro_tokens(cpp_macro_def* macro) {
+  return reinterpret_cast<cpp_lexeme*>(macro + 1);
+}
+inline const cpp_lexeme* macro_tokens(const cpp_macro_def* macro) {
+  return reinterpret_cast<const cpp_lexeme*>(macro + 1);
+}
+// The tokens an expansion uses: the trailing extra "##" tokens left out.
+uint32_t macro_real_token_count(const cpp_macro_def* macro);
+
+// ---- Definitions ----
+
+// Parses the rest of a #define line after the name; true when the node holds the new
+// definition. A nonzero name location becomes the definition's location.
+bool create_macro_definition(cpp_processor* reader, cpp_ident_node* node, location_t name_location);
+cpp_macro_def* new_macro_record(cpp_processor* reader, macro_kind_value kind, void* memory);
+bool save_macro_parameter(cpp_processor* reader, unsigned number, cpp_ident_node* node,
+                          cpp_ident_node* spelling);
+void restore_macro_parameters(cpp_processor* reader, unsigned count);
+void free_macro_definition(cpp_ident_node* node);
+// Reports a user macro that was never used and was defined in a file not entered through an
+// include. Answers 1, so that it can visit every identifier.
+int warn_if_unused_macro(cpp_processor* reader, cpp_ident_node* node, void* unused);
+bool macros_differ(const cpp_macro_def* old_macro, const cpp_macro_def* new_macro);
+// "NAME(PARAMS) BODY" of the node's definition, valid until the next call; null when a
+// deferred definition cannot be loaded.
+const uint8_t* macro_definition_text(cpp_processor* reader, cpp_ident_node* node);
+void define_macro_lazily(cpp_processor* reader, cpp_ident_node* node, unsigned number);
+cpp_macro_def* load_deferred_macro(cpp_processor* reader, cpp_ident_node* node,
+                                   location_t location);
+// Runs the client's completion of a lazy definition once.
+void complete_lazy_macro(cpp_processor* reader, cpp_macro_def* macro);
+// Copies the bytes, escaping backslashes and double quotes and writing newlines as "\n".
+uint8_t* quote_string(uint8_t* destination, const uint8_t* source, size_t length);
+
+// ---- Text entries ----
+
+// "NAME" defines NAME as 1; "NAME=VALUE" defines it as VALUE.
+void cpp_define(cpp_processor* reader, const char* text);
+// "NAME VALUE", as the built-in definitions are written.
+void cpp_define_builtin_text(cpp_processor* reader, const char* text);
+void cpp_define_unused(cpp_processor* reader, const char* text);
+void cpp_define_formatted(cpp_processor* reader, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+void cpp_define_formatted_unused(cpp_processor* reader, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// ---- The __VA_OPT__ state machine, shared by definitions and argument replacement ----
+
+struct macro_argument;
+// Whether a __VA_OPT__'s contents are kept: always while defining (no argument), else when
+// the variadic argument expands to a token that is not PADDING.
+bool argument_has_tokens(cpp_processor* reader, macro_argument* argument);
+
+class va_opt_tracker {
+public:
+  enum answer { error, drop, include, begin, end };
+  va_opt_tracker(cpp_processor* reader, macro_argument* argument, bool variadic)
+      : reader_(reader), argument_(argument), variadic_(variadic) {}
+  answer update(const cpp_lexeme* token);
+  // Reports an unterminated __VA_OPT__; true when the sequence may end here.
+  bool complete();
+  bool stringify() const { return stringify_; }
+  bool inside() const { return state_ != 0; }
+
+private:
+  enum decision { undecided, dropped, included };
+  cpp_processor* reader_;
+  macro_argument* argument_;
+  bool variadic_;
+  bool last_was_paste_ = false;
+  bool stringify_ = false;
+  int state_ = 0;
+  location_t location_ = 0;
+  decision decision_ = undecided;
+};
