@@ -220,7 +220,8 @@ void begin_directive_line(cpp_processor* reader) {
 }
 
 void skip_directive_rest(cpp_processor* reader) {
-  // Macro contexts join with macro expansion; a directive reads only the base context.
+  while (reader->current_context != &reader->base_context)
+    _cpp_pop_context(reader);
   if (at_line_end(reader))
     return;
   while (_cpp_lex_token(reader)->kind != kind_byte(tk::EOF_TOKEN)) {
@@ -322,7 +323,7 @@ int dispatch_directive(cpp_processor* reader, bool indented) {
   if (row != nullptr)
     row->handler(reader);
   else if (skip == 0)
-    backup_lexed_tokens(reader, 1);
+    _cpp_backup_tokens(reader, 1);
 
   finish_directive_line(reader, skip != 0);
 

@@ -6,6 +6,7 @@
 
 #include "libpp/errors.h"
 #include "libpp/lex.h"
+#include "libpp/macro.h"
 #include "libutil/char_class.h"
 
 // The operator stack joins with the #if evaluator; until then there is nothing to grow.
@@ -271,11 +272,6 @@ number_class int_suffix(const cpp_option_set& o, const uint8_t* s, size_t n) {
   if (wb)
     answer |= NUMF_BITINT;
   return answer;
-}
-
-// Suffixes in system-header macros join with macro expansion; no number is inside one yet.
-bool in_system_macro(cpp_processor*) {
-  return false;
 }
 
 } // namespace

@@ -305,10 +305,6 @@ void backup_lexed_tokens(cpp_processor* reader, unsigned count) {
   }
 }
 
-const cpp_lexeme* get_expanded_token(cpp_processor* reader) {
-  return _cpp_lex_token(reader);
-}
-
 // ---------------------------------------------------------------------------------------
 // Reading tokens
 
@@ -426,8 +422,7 @@ const cpp_lexeme* _cpp_lex_token(cpp_processor* reader) {
   }
 }
 
-const cpp_lexeme* peek_token(cpp_processor* reader, int index) {
-  // Macro contexts join with macro expansion; until then every token comes from the lexer.
+const cpp_lexeme* peek_lexed_token(cpp_processor* reader, int index) {
   reader->keep_tokens_depth++;
   auto* saved_hook = reader->hooks.on_line_change;
   reader->hooks.on_line_change = nullptr;

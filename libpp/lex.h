@@ -101,7 +101,10 @@ bool tokens_equivalent(const cpp_lexeme* a, const cpp_lexeme* b);
 
 const cpp_lexeme* _cpp_lex_token(cpp_processor* reader);
 cpp_lexeme* scan_one_token(cpp_processor* reader);
+// The token `index` places ahead, in the macro contexts and then the lexer, consuming none.
 const cpp_lexeme* peek_token(cpp_processor* reader, int index);
+// The lexer's part of peek_token: tokens still to be lexed.
+const cpp_lexeme* peek_lexed_token(cpp_processor* reader, int index);
 cpp_lexeme* make_temp_token(cpp_processor* reader);
 bool fetch_next_line(cpp_processor* reader);
 cpp_token_run* next_token_run(cpp_token_run* run);
@@ -111,7 +114,7 @@ struct saved_comment_list {
   uint32_t count;
 };
 saved_comment_list saved_comments(cpp_processor* reader);
-// The macro-expanded token stream; until macro expansion joins, the lexer's tokens.
+// The macro-expanded token stream.
 const cpp_lexeme* get_expanded_token(cpp_processor* reader);
 // Pushes back the last `count` tokens of the base context.
 void backup_lexed_tokens(cpp_processor* reader, unsigned count);

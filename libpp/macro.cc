@@ -624,9 +624,14 @@ uint8_t* quote_string(uint8_t* destination, const uint8_t* source, size_t length
 
 // ---- The __VA_OPT__ tracker ----
 
-// Arguments exist only while a macro is expanded, which is not built yet.
-bool argument_has_tokens(cpp_processor*, macro_argument* argument) {
-  return argument == nullptr;
+bool argument_has_tokens(cpp_processor* reader, macro_argument* argument) {
+  if (argument == nullptr)
+    return true;
+  expand_argument(reader, argument);
+  for (uint32_t i = 0; i < argument->expanded_count; ++i)
+    if (!is_kind(argument->expanded[i], tk::PADDING))
+      return true;
+  return false;
 }
 
 va_opt_tracker::answer va_opt_tracker::update(const cpp_lexeme* token) {

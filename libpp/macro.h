@@ -16,6 +16,7 @@
 #include "libpp/reader.h"
 
 struct cpp_ident_node;
+struct pool_buffer;
 
 enum macro_kind_value : uint8_t {
   MACRO_KIND_ISO = 0,
@@ -85,9 +86,73 @@ void cpp_define_formatted(cpp_processor* reader, const char* format, ...)
 void cpp_define_formatted_unused(cpp_processor* reader, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
-// ---- The __VA_OPT__ state machine, shared by definitions and argument replacement ----
+// ---- Expansion ----
 
-struct macro_argument;
+// One argument of an invocation being expanded.
+struct macro_argument {
+  const cpp_lexeme** tokens;   // as written, ended by the reader's eof_token; null when omitted
+  const cpp_lexeme** expanded; // fully macro-expanded, made on demand
+  const cpp_lexeme* stringified;
+  uint32_t count;
+  uint32_t expanded_count;
+  location_t* locations; // of `tokens`, with tracking
+  location_t* expanded_locations;
+  uint32_t expanded_capacity;
+  uint32_t locations_capacity;
+};
+
+// Arguments pre-expanded inside each other past this depth are used as written.
+inline constexpr unsigned max_argument_nesting = 1000;
+
+// The origin of a CTX_TRACKED context.
+struct expansion_locations {
+  cpp_ident_node* macro;
+  location_t* locations; // one per token pointer
+  location_t* cursor;
+};
+
+// The next token after macro expansion; the location form also gives the token's location
+// (virtual with tracking, the outermost macro name's without).
+const cpp_lexeme* get_expanded_token_at(cpp_processor* reader, location_t* location);
+const cpp_lexeme* next_non_padding_token(cpp_processor* reader);
+int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* name,
+                location_t location);
+cpp_macro_context* next_macro_context(cpp_processor* reader);
+void push_token_context(cpp_processor* reader, cpp_ident_node* macro, const cpp_lexeme* first,
+                        unsigned count);
+void push_single_token(cpp_processor* reader, const cpp_lexeme* token);
+void push_pointer_context(cpp_processor* reader, cpp_ident_node* macro, pool_buffer* owned,
+                          const cpp_lexeme** first, unsigned count);
+void push_tracked_context(cpp_processor* reader, cpp_ident_node* macro, pool_buffer* owned,
+                          location_t* locations, const cpp_lexeme** first, unsigned count);
+void _cpp_pop_context(cpp_processor* reader);
+void _cpp_backup_tokens(cpp_processor* reader, unsigned count);
+int _cpp_notify_macro_use(cpp_processor* reader, cpp_ident_node* node, location_t location);
+bool check_argument_count(cpp_processor* reader, const cpp_macro_def* macro,
+                          const cpp_ident_node* node, unsigned count);
+// True when the current context's macro is built in or was defined in a system header.
+bool in_system_macro(cpp_processor* reader);
+void scan_without_output(cpp_processor* reader);
+// The macro of a context (null for none).
+cpp_ident_node* context_macro(const cpp_macro_context* context);
+
+void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* macro,
+                  macro_argument* args, location_t expansion_location);
+void expand_argument(cpp_processor* reader, macro_argument* argument);
+const cpp_lexeme* stringify_argument(cpp_processor* reader, const cpp_lexeme* const* tokens,
+                                     unsigned count);
+void paste_all_tokens(cpp_processor* reader, const cpp_lexeme* left);
+bool paste_two_tokens(cpp_processor* reader, location_t location, const cpp_lexeme** left,
+                      const cpp_lexeme* right);
+void copy_paste_flag(cpp_processor* reader, const cpp_lexeme** token, const cpp_lexeme* source);
+
+// Stand-ins of the file layer for module header names: a header name glued from the tokens
+// up to ">", and the path of a header unit (null when not found).
+char* glue_header_name(cpp_processor* reader);
+const char* cpp_take_header_unit(cpp_processor* reader, const char* name, bool angle,
+                                 location_t location);
+
+// ---- The __VA_OPT__ state machine, shared by definitions and argument replacement ----
 // Whether a __VA_OPT__'s contents are kept: always while defining (no argument), else when
 // the variadic argument expands to a token that is not PADDING.
 bool argument_has_tokens(cpp_processor* reader, macro_argument* argument);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "libpp/lex.h"
+#include "libpp/macro.h"
 #include "libpp/symtab.h"
 #include "libutil/memory.h"
 
@@ -271,6 +272,9 @@ void cpp_apply_options(cpp_processor* reader) {
 }
 
 void cpp_destroy_processor(cpp_processor* reader) {
+  // Contexts left by a run ended mid-expansion give their storage back first.
+  while (reader->current_context != &reader->base_context)
+    _cpp_pop_context(reader);
   free(reader->op_stack);
   while (reader->current_buffer != nullptr) {
     cpp_input_buffer* buffer = reader->current_buffer;

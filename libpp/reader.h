@@ -203,15 +203,22 @@ struct cpp_token_run {
   cpp_lexeme* limit; // after the last slot
 };
 
-// One macro context of the expansion stack; base_context is the outermost.
+struct pool_buffer;
+
+// One macro context of the expansion stack; base_context is the outermost (its `outer` is
+// null). Popped contexts stay linked through `next` for reuse.
 struct cpp_macro_context {
-  cpp_macro_context* prev;
   cpp_macro_context* next;
-  const void* first;
+  cpp_macro_context* outer;
+  const void* first; // next token, or next token pointer
   const void* last;
-  cpp_ident_node* macro;
-  void* buffer;
+  pool_buffer* owned_buffer; // dies with the context
+  const void* origin;        // the macro's node, or for CTX_TRACKED its expansion_locations
+  uint32_t context_kind;
 };
+inline constexpr uint32_t CTX_POINTERS = 0;
+inline constexpr uint32_t CTX_TOKENS = 1;
+inline constexpr uint32_t CTX_TRACKED = 2;
 
 // A block of the reader's pooled memory: the record sits right after its data area, so
 // `limit` is the record's own address and freeing `base` frees both.
@@ -356,6 +363,15 @@ struct cpp_processor {
 
   cpp_macro_context base_context;
   cpp_macro_context* current_context;
+
+  // Macro expansion.
+  location_t invocation_location; // of the outermost macro name being expanded
+  cpp_ident_node* outermost_macro;
+  uint8_t about_to_expand;         // a macro is being entered
+  uint8_t module_name_macro;       // a macro named right after a module name was expanded
+  uint8_t ignore_pragma_operator;  // an argument is being pre-expanded
+  uint32_t header_token_countdown; // set by the module-line code
+  uint32_t argument_nesting;       // arguments being pre-expanded, innermost counted
 
   const directive_row* current_directive;
   cpp_lexeme directive_token;

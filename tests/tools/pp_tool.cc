@@ -3,7 +3,8 @@
 //
 //   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...]
 //           [--tokens | --text | --packed-text] [--classify] [--comments] [--trace-hooks]
-//           [--suggest] [-D TEXT | -U NAME]... [--protect NAME]... [--macros] [FILE]
+//           [--suggest] [-D TEXT | -U NAME]... [--protect NAME]... [--macros] [--padding]
+//           [--conditional NAME=yes|no]... [FILE]
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
@@ -26,6 +27,13 @@
 // unused macro is reported (when warn_unused_macros is set) and --macros prints
 // "NAME(PARAMS) BODY" of every macro, sorted.
 // Comments are kept as tokens when drop_comments is set to 0.
+//
+// Tokens are read after macro expansion. --tokens writes the location the reader gives
+// (a "v" before a virtual one, which is written as the place its text was spelled);
+// --padding also writes each PADDING as "PADDING SPELLING" of its source, or
+// "PADDING avoid-paste". --text writes a blank where a PADDING's source had whitespace
+// before it or where two tokens would paste. --conditional NAME=yes|no marks NAME a
+// conditional macro whose predicate answers yes or no.
 //
 // A diagnostic is one line on standard error, "FILE:LINE:COL: LEVEL[REASON]: MESSAGE"
 // ("pp-tool:" when there is no location; no brackets without a reason), followed by
@@ -391,12 +399,16 @@ std::string flags_text(uint16_t flags) {
   return text;
 }
 
-std::string token_line(cpp_processor* reader, const cpp_lexeme* token) {
+// A virtual location (of a token a macro expansion made) is written with a "v" before the
+// place where its text was spelled.
+std::string token_line(cpp_processor* reader, const cpp_lexeme* token, location_t location) {
   line_table_record* set = reader->line_table;
-  std::string line = line_and_column(set, token->location, aspect_start);
-  std::string finish = line_and_column(set, token->location, aspect_finish);
+  std::string line = line_and_column(set, location, aspect_start);
+  std::string finish = line_and_column(set, location, aspect_finish);
   if (finish != line)
     line += "-" + finish;
+  if (linemap_is_macro_location(set, location))
+    line = "v" + line;
   line += " ";
   line += token_kind_name(token->kind, token->flags);
   std::string flags = flags_text(token->flags);
@@ -408,7 +420,15 @@ std::string token_line(cpp_processor* reader, const cpp_lexeme* token) {
   return line;
 }
 
+// Set when the lexer starts a new source line outside an invocation's arguments: the text
+// output starts a new line there, as expansions keep the line of their macro name.
+bool new_line_pending = false;
+
 void trace_line_change(cpp_processor* reader, const cpp_lexeme* token, int collecting_args) {
+  if (collecting_args == 0 && token->kind != kind_byte(tk::EOF_TOKEN))
+    new_line_pending = true;
+  if (!trace_hooks)
+    return;
   std::printf("hook line_change %s %d\n",
               line_and_column(reader->line_table, token->location, aspect_start).c_str(),
               collecting_args);
@@ -445,6 +465,34 @@ void trace_file_change(cpp_processor*, const ordinary_map* map) {
   else
     std::printf("hook file_change %s %u reason %u sysp %u\n", map->to_file, map->to_line,
                 static_cast<unsigned>(map->reason), static_cast<unsigned>(map->sysp));
+}
+
+void trace_macro_used(cpp_processor* reader, location_t location, cpp_ident_node* node) {
+  std::printf("hook macro_used %s %s\n",
+              line_and_column(reader->line_table, location, aspect_start).c_str(),
+              reinterpret_cast<const char*>(node->entry.spelling));
+}
+
+void trace_defined_macro_used(cpp_processor* reader, location_t location, cpp_ident_node* node) {
+  std::printf("hook defined_macro_used %s %s\n",
+              line_and_column(reader->line_table, location, aspect_start).c_str(),
+              reinterpret_cast<const char*>(node->entry.spelling));
+}
+
+void trace_undefined_name_used(cpp_processor* reader, location_t location, cpp_ident_node* node) {
+  std::printf("hook undefined_name_used %s %s\n",
+              line_and_column(reader->line_table, location, aspect_start).c_str(),
+              reinterpret_cast<const char*>(node->entry.spelling));
+}
+
+// --conditional NAME=yes|no: the names a client expands only when its predicate says so.
+std::vector<std::pair<cpp_ident_node*, bool>> conditional_names;
+
+cpp_ident_node* should_expand(cpp_processor*, const cpp_lexeme* name) {
+  for (const auto& [node, yes] : conditional_names)
+    if (node == name->value.identifier.node)
+      return yes ? node : nullptr;
+  return nullptr;
 }
 
 int collect_macro(cpp_processor*, cpp_ident_node* node, void* data) {
@@ -513,35 +561,70 @@ void print_classification(cpp_processor* reader, const cpp_lexeme* token) {
   std::printf("\n");
 }
 
+bool print_padding = false;
+
 void read_to_end(cpp_processor* reader, output_mode mode) {
-  const cpp_lexeme* previous = nullptr;
+  // Copies: a token's slot may be reused once the next line is read.
+  cpp_lexeme previous{};
+  bool have_previous = false;
   bool wrote = false;
+  // PADDING seen since the last token, and the spacing they stand for (none: the token's).
+  bool padded = false;
+  bool spacing_known = false;
+  bool spacing_white = false;
   for (;;) {
-    const cpp_lexeme* token = get_expanded_token(reader);
+    location_t location = 0;
+    const cpp_lexeme* token = get_expanded_token_at(reader, &location);
     bool eof = token->kind == kind_byte(tk::EOF_TOKEN);
-    if (mode == output_mode::tokens) {
-      std::printf("%s\n", token_line(reader, token).c_str());
+    if (token->kind == kind_byte(tk::PADDING)) {
+      if (mode == output_mode::tokens && print_padding) {
+        const cpp_lexeme* source = token->value.source;
+        if (source == nullptr)
+          std::printf("PADDING avoid-paste\n");
+        else
+          std::printf("PADDING %s\n", reinterpret_cast<const char*>(token_as_text(reader, source)));
+      }
+      const cpp_lexeme* source = token->value.source;
+      if (!spacing_known || (!spacing_white && source == nullptr)) {
+        spacing_known = source != nullptr;
+        spacing_white = source != nullptr && (source->flags & WHITE_BEFORE);
+      }
+      padded = true;
+      continue;
     }
+    if (mode == output_mode::tokens)
+      std::printf("%s\n", token_line(reader, token, location).c_str());
     if (classify_numbers && token->kind == kind_byte(tk::NUMBER)) {
       std::fflush(stdout);
       print_classification(reader, token);
     } else if (mode == output_mode::text && !eof) {
-      if ((token->flags & LINE_START) && wrote)
+      bool line_start = new_line_pending;
+      new_line_pending = false;
+      if (line_start && wrote)
         std::putchar('\n');
-      if ((token->flags & WHITE_BEFORE) || (previous != nullptr && !(token->flags & LINE_START) &&
-                                            needs_space_between(reader, previous, token)))
+      if (line_start)
+        padded = false;
+      bool pastes = have_previous && needs_space_between(reader, &previous, token);
+      bool space;
+      if (padded)
+        space = (spacing_known ? spacing_white : (token->flags & WHITE_BEFORE) != 0) || pastes;
+      else
+        space = (token->flags & WHITE_BEFORE) || (!line_start && pastes);
+      if (space)
         std::putchar(' ');
       write_token(token, stdout);
       wrote = true;
     } else if (mode == output_mode::packed_text && !eof) {
-      if (previous != nullptr && needs_space_between(reader, previous, token))
+      if (have_previous && needs_space_between(reader, &previous, token))
         std::putchar(' ');
       write_token(token, stdout);
       wrote = true;
     }
     if (eof)
       break;
-    previous = token;
+    previous = *token;
+    have_previous = true;
+    padded = spacing_known = spacing_white = false;
   }
   if (wrote)
     std::putchar('\n');
@@ -568,7 +651,8 @@ int usage() {
   std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
                        "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--classify] "
                        "[--comments] [--trace-hooks] [--suggest] [-D TEXT | -U NAME]... "
-                       "[--protect NAME]... [--macros] [FILE]\n");
+                       "[--protect NAME]... [--macros] [--padding] "
+                       "[--conditional NAME=yes|no]... [FILE]\n");
   return 2;
 }
 
@@ -585,7 +669,8 @@ int main(int argc, char** argv) {
   // -D TEXT and -U NAME, in order; true for a definition.
   std::vector<std::pair<bool, const char*>> command_line_macros;
   bool list_macros = false;
-  std::vector<const char*> protect; // --protect NAME
+  std::vector<const char*> conditionals; // NAME=yes|no
+  std::vector<const char*> protect;      // --protect NAME
   output_mode mode = output_mode::none;
   const char* file = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -617,6 +702,10 @@ int main(int argc, char** argv) {
       command_line_macros.emplace_back(true, argv[++i]);
     } else if (arg == "--macros") {
       list_macros = true;
+    } else if (arg == "--padding") {
+      print_padding = true;
+    } else if (arg == "--conditional" && i + 1 < argc) {
+      conditionals.push_back(argv[++i]);
     } else if (arg == "--protect" && i + 1 < argc) {
       protect.push_back(argv[++i]);
     } else if (arg == "--suggest") {
@@ -670,15 +759,19 @@ int main(int argc, char** argv) {
 
   // As at the end of a directive line: comments are kept unless dropped.
   reader->keep_comments = !options->drop_comments;
+  cpp_get_client_hooks(reader)->on_line_change = trace_line_change;
   if (trace_hooks) {
     cpp_client_hooks* hooks = cpp_get_client_hooks(reader);
-    hooks->on_line_change = trace_line_change;
+
     hooks->on_comment = trace_comment;
     hooks->on_ident = trace_ident;
     hooks->on_undef = trace_undef;
     hooks->before_definition_change = trace_before_definition_change;
     hooks->on_define = trace_define;
     hooks->on_file_change = trace_file_change;
+    hooks->on_macro_used = trace_macro_used;
+    hooks->on_defined_macro_used = trace_defined_macro_used;
+    hooks->on_undefined_name_used = trace_undefined_name_used;
   }
   // As a client marks its keywords.
   for (const char* name : protect)
@@ -692,6 +785,21 @@ int main(int argc, char** argv) {
     else
       cpp_undef(reader, text);
   }
+  // After the definitions, which clear the mark.
+  for (const char* setting : conditionals) {
+    const char* equals = std::strchr(setting, '=');
+    std::string name(setting, equals != nullptr ? static_cast<size_t>(equals - setting) : 0);
+    bool yes = equals != nullptr && std::strcmp(equals + 1, "yes") == 0;
+    if (name.empty() || (!yes && std::strcmp(equals + 1, "no") != 0)) {
+      std::fprintf(stderr, "pp-tool: bad --conditional '%s'\n", setting);
+      return finish(reader, &table, 2);
+    }
+    cpp_ident_node* node = cpp_lookup_identifier(reader, name.c_str());
+    node->ident_flags |= IDF_CONDITIONAL;
+    conditional_names.emplace_back(node, yes);
+  }
+  if (!conditionals.empty())
+    cpp_get_client_hooks(reader)->should_expand_macro = should_expand;
 
   if (file != nullptr) {
     if (!push_main_file(reader, file)) {

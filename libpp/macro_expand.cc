@@ -1,0 +1,1215 @@
+// Macro expansion: the token source every consumer of preprocessed text reads from. A stack
+// of macro contexts sits above the lexer; a NAME that names a macro pushes the macro's
+// replacement as a new context, after its arguments were collected (as pointers to the
+// tokens as written) and, where the body uses them plainly, pre-expanded once. "#" turns an
+// argument into a STRING, "##" re-lexes two spellings as one token, and PADDING tokens
+// record where spacing came from so that the output neither loses nor invents a paste.
+#include <cstdlib>
+#include <cstring>
+
+#include "libpp/lex.h"
+#include "libpp/macro.h"
+#include "libpp/symtab.h"
+#include "libutil/check.h"
+#include "libutil/memory.h"
+
+namespace {
+
+bool is_kind(const cpp_lexeme* token, tk kind) {
+  return token->kind == kind_byte(kind);
+}
+
+const char* name_of(const cpp_ident_node* node) {
+  return reinterpret_cast<const char*>(node->entry.spelling);
+}
+
+const macro_identifier_node* map_node(const cpp_ident_node* node) {
+  return reinterpret_cast<const macro_identifier_node*>(node);
+}
+
+// A PADDING standing for the spacing of `source` (null: none).
+const cpp_lexeme* padding_token(cpp_processor* reader, const cpp_lexeme* source) {
+  cpp_lexeme* token = make_temp_token(reader);
+  token->kind = kind_byte(tk::PADDING);
+  token->flags = 0;
+  token->value.source = source;
+  if (source != nullptr)
+    token->location = source->location;
+  return token;
+}
+
+bool in_system_buffer(const cpp_processor* reader) {
+  return reader->current_buffer != nullptr && reader->current_buffer->system_level != 0;
+}
+
+// The replacement under construction: token pointers in one pool buffer, with a parallel
+// array of locations when tracking is on.
+struct expansion_buffer {
+  pool_buffer* block;
+  const cpp_lexeme** tokens;
+  location_t* locations;
+  uint32_t count;
+  uint32_t capacity;
+};
+
+expansion_buffer make_expansion_buffer(cpp_processor* reader, size_t capacity, bool tracking) {
+  expansion_buffer b{};
+  b.block = get_pool_buffer(reader, capacity * sizeof(const cpp_lexeme*));
+  b.tokens = reinterpret_cast<const cpp_lexeme**>(b.block->base);
+  b.capacity = static_cast<uint32_t>(capacity);
+  if (tracking)
+    b.locations = new_array_or_exit<location_t>(capacity == 0 ? 1 : capacity);
+  return b;
+}
+
+// Appends a token; with locations, the given location, or with a map the virtual location of
+// index `index` for a token written at `spelling` that replaces a parameter at `parameter`.
+void tokens_buff_add_token(expansion_buffer* b, const cpp_lexeme* token, location_t location,
+                           const macro_map* map, uint32_t index, location_t parameter) {
+  if (b->count >= b->capacity)
+    internal_check_failed(__FILE__, __LINE__, "tokens_buff_add_token");
+  if (b->locations != nullptr)
+    b->locations[b->count] =
+        map != nullptr ? linemap_add_macro_token(map, index, location, parameter) : location;
+  b->tokens[b->count++] = token;
+}
+
+void add_plain(expansion_buffer* b, const cpp_lexeme* token, location_t location) {
+  tokens_buff_add_token(b, token, location, nullptr, 0, location);
+}
+
+void push_context(cpp_processor* reader, uint32_t kind, const void* origin, pool_buffer* owned,
+                  const void* first, const void* last) {
+  cpp_macro_context* context = next_macro_context(reader);
+  context->context_kind = kind;
+  context->origin = origin;
+  context->owned_buffer = owned;
+  context->first = first;
+  context->last = last;
+}
+
+// Tokens left in a context holding tokens or token pointers.
+size_t remaining_tokens(const cpp_macro_context* context) {
+  switch (context->context_kind) {
+  case CTX_TOKENS:
+    return static_cast<size_t>(static_cast<const cpp_lexeme*>(context->last) -
+                               static_cast<const cpp_lexeme*>(context->first));
+  case CTX_POINTERS:
+  case CTX_TRACKED:
+    return static_cast<size_t>(static_cast<const cpp_lexeme* const*>(context->last) -
+                               static_cast<const cpp_lexeme* const*>(context->first));
+  default:
+    internal_check_failed(__FILE__, __LINE__, "_cpp_remaining_tokens_num_in_context");
+  }
+}
+
+const cpp_lexeme* context_token(const cpp_macro_context* context, size_t index) {
+  if (context->context_kind == CTX_TOKENS)
+    return static_cast<const cpp_lexeme*>(context->first) + index;
+  return static_cast<const cpp_lexeme* const*>(context->first)[index];
+}
+
+void free_argument_arrays(macro_argument* args, unsigned count) {
+  for (unsigned i = 0; i < count; ++i) {
+    std::free(args[i].locations);
+    std::free(args[i].expanded_locations);
+    std::free(args[i].expanded);
+  }
+}
+
+// Stores a token of a #pragma line met inside an invocation's parentheses; the newest
+// buffer is first in the chain.
+void add_pragma_token(cpp_processor* reader, pool_buffer** chain, const cpp_lexeme* token) {
+  if (*chain == nullptr || pool_buffer_room(*chain) < sizeof(const cpp_lexeme*)) {
+    size_t used = *chain == nullptr ? 0 : static_cast<size_t>((*chain)->front - (*chain)->base);
+    size_t size = *chain == nullptr ? 32 * sizeof(const cpp_lexeme*) : 2 * used;
+    pool_buffer* fresh = get_pool_buffer(reader, size);
+    fresh->next = *chain;
+    *chain = fresh;
+  }
+  std::memcpy((*chain)->front, &token, sizeof token);
+  (*chain)->front += sizeof token;
+}
+
+// Collects the arguments after "("; the argument buffer, or null after reporting.
+pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* macro,
+                          pool_buffer** pragma_buffers, macro_argument** args_out) {
+  const unsigned params = macro->param_count;
+  const unsigned records = params == 0 ? 1 : params;
+  const bool tracking = reader->options.expansion_tracking != 0;
+  size_t header = records * sizeof(macro_argument);
+  pool_buffer* head = get_pool_buffer(reader, header + 50 * records * sizeof(const cpp_lexeme*));
+  pool_buffer* block = head;
+  auto* args = reinterpret_cast<macro_argument*>(head->base);
+  std::memset(args, 0, header);
+  head->front = head->base + header;
+
+  macro_argument* arg = args;
+  unsigned argc = 0;
+  const cpp_lexeme* token;
+  do {
+    unsigned depth = 0;
+    uint32_t n = 0;
+    ++argc;
+    auto* base = reinterpret_cast<const cpp_lexeme**>(block->front);
+    arg->tokens = base;
+    if (tracking && arg->locations == nullptr) {
+      arg->locations = new_array_or_exit<location_t>(50);
+      arg->locations_capacity = 50;
+    }
+    for (;;) {
+      if (reinterpret_cast<uint8_t*>(base + n + 2) > block->limit) {
+        block = append_pool_buffer(reader, block, 1000 * sizeof(const cpp_lexeme*));
+        base = reinterpret_cast<const cpp_lexeme**>(block->front);
+        arg->tokens = base;
+      }
+      if (tracking && n + 2 > arg->locations_capacity) {
+        arg->locations_capacity += 1000;
+        arg->locations = static_cast<location_t*>(
+            realloc_or_exit(arg->locations, arg->locations_capacity * sizeof(location_t)));
+      }
+      location_t location = 0;
+      token = get_expanded_token_at(reader, &location);
+      if (is_kind(token, tk::PADDING)) {
+        if (n == 0)
+          continue;
+      } else if (is_kind(token, tk::OPEN_PAREN)) {
+        ++depth;
+      } else if (is_kind(token, tk::CLOSE_PAREN)) {
+        if (depth-- == 0)
+          break;
+      } else if (is_kind(token, tk::COMMA)) {
+        if (depth == 0 && !(macro->variadic && argc == params))
+          break;
+      } else if (is_kind(token, tk::EOF_TOKEN) ||
+                 (is_kind(token, tk::HASH) && (token->flags & LINE_START))) {
+        break;
+      } else if (is_kind(token, tk::PRAGMA) && !(token->flags & FROM_PRAGMA_OPERATOR)) {
+        cpp_lexeme* copy = make_temp_token(reader);
+        *copy = *token;
+        token = copy;
+        for (;;) {
+          add_pragma_token(reader, pragma_buffers, token);
+          if (is_kind(token, tk::PRAGMA_EOL))
+            break;
+          token = get_expanded_token_at(reader, &location);
+          if (is_kind(token, tk::EOF_TOKEN))
+            break;
+        }
+        reader->expansion_blocked = 1;
+        reader->collecting_args = 2;
+        if (is_kind(token, tk::EOF_TOKEN))
+          break;
+        continue;
+      }
+      base[n] = token;
+      if (tracking)
+        arg->locations[n] = location;
+      ++n;
+    }
+    while (n > 0 && is_kind(base[n - 1], tk::PADDING))
+      --n;
+    arg->count = n;
+    base[n] = &reader->eof_token;
+    if (tracking)
+      arg->locations[n] = reader->eof_token.location;
+    if (argc <= params) {
+      block->front = reinterpret_cast<uint8_t*>(base + n + 1);
+      if (argc != params)
+        ++arg;
+    }
+  } while (!is_kind(token, tk::CLOSE_PAREN) && !is_kind(token, tk::EOF_TOKEN));
+
+  bool ok = true;
+  if (is_kind(token, tk::EOF_TOKEN)) {
+    // The EOF ending an argument being pre-expanded belongs to that argument's reader.
+    if (token == &reader->eof_token)
+      _cpp_backup_tokens(reader, 1);
+    cpp_report(reader, level_error, "unterminated argument list invoking macro %qs", name_of(node));
+    ok = false;
+  } else {
+    if (argc == 1 && params == 0 && args[0].count == 0)
+      argc = 0;
+    if (!check_argument_count(reader, macro, node, argc)) {
+      ok = false;
+    } else if (macro->variadic && (argc < params || (argc == 1 && args[0].count == 0 &&
+                                                     !reader->options.strict_standard))) {
+      args[params - 1].tokens = nullptr;
+    }
+  }
+  if (!ok) {
+    free_argument_arrays(args, records);
+    release_pool_buffers(reader, head);
+    return nullptr;
+  }
+  *args_out = args;
+  return head;
+}
+
+} // namespace
+
+// ---- Contexts ----
+
+cpp_ident_node* context_macro(const cpp_macro_context* context) {
+  if (context->context_kind == CTX_TRACKED)
+    return context->origin == nullptr
+               ? nullptr
+               : static_cast<const expansion_locations*>(context->origin)->macro;
+  return static_cast<cpp_ident_node*>(const_cast<void*>(context->origin));
+}
+
+cpp_macro_context* next_macro_context(cpp_processor* reader) {
+  cpp_macro_context* current = reader->current_context;
+  cpp_macro_context* context = current->next;
+  if (context == nullptr) {
+    context = new_zeroed_array_or_exit<cpp_macro_context>(1);
+    current->next = context;
+  }
+  context->outer = current;
+  reader->current_context = context;
+  return context;
+}
+
+void push_token_context(cpp_processor* reader, cpp_ident_node* macro, const cpp_lexeme* first,
+                        unsigned count) {
+  if (macro == nullptr)
+    macro = context_macro(reader->current_context);
+  push_context(reader, CTX_TOKENS, macro, nullptr, first, first + count);
+}
+
+void push_single_token(cpp_processor* reader, const cpp_lexeme* token) {
+  push_token_context(reader, nullptr, token, 1);
+}
+
+void push_pointer_context(cpp_processor* reader, cpp_ident_node* macro, pool_buffer* owned,
+                          const cpp_lexeme** first, unsigned count) {
+  push_context(reader, CTX_POINTERS, macro, owned, first, first + count);
+}
+
+void push_tracked_context(cpp_processor* reader, cpp_ident_node* macro, pool_buffer* owned,
+                          location_t* locations, const cpp_lexeme** first, unsigned count) {
+  auto* record = new_array_or_exit<expansion_locations>(1);
+  record->macro = macro;
+  record->locations = locations;
+  record->cursor = locations;
+  push_context(reader, CTX_TRACKED, record, owned, first, first + count);
+}
+
+void _cpp_pop_context(cpp_processor* reader) {
+  cpp_macro_context* context = reader->current_context;
+  if (context->outer == nullptr)
+    internal_check_failed(__FILE__, __LINE__, "_cpp_pop_context");
+  if (context->origin != nullptr) {
+    cpp_ident_node* macro = context_macro(context);
+    if (context->context_kind == CTX_TRACKED) {
+      auto* record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
+      if (context->owned_buffer != nullptr)
+        std::free(record->locations);
+      std::free(record);
+    }
+    // Several consecutive contexts can belong to one expansion.
+    if (macro != nullptr && context_macro(context->outer) != macro)
+      macro->ident_flags &= ~IDF_EXPANDING;
+  }
+  if (context->owned_buffer != nullptr)
+    release_pool_buffers(reader, context->owned_buffer);
+  context->owned_buffer = nullptr;
+  context->origin = nullptr;
+  reader->current_context = context->outer;
+}
+
+void _cpp_backup_tokens(cpp_processor* reader, unsigned count) {
+  cpp_macro_context* context = reader->current_context;
+  if (context->outer == nullptr) {
+    backup_lexed_tokens(reader, count);
+    return;
+  }
+  if (count != 1)
+    internal_check_failed(__FILE__, __LINE__, "_cpp_backup_tokens");
+  switch (context->context_kind) {
+  case CTX_TOKENS:
+    context->first = static_cast<const cpp_lexeme*>(context->first) - 1;
+    break;
+  case CTX_POINTERS:
+    context->first = static_cast<const cpp_lexeme* const*>(context->first) - 1;
+    break;
+  case CTX_TRACKED: {
+    auto* record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
+    if (record == nullptr)
+      internal_check_failed(__FILE__, __LINE__, "_cpp_backup_tokens");
+    context->first = static_cast<const cpp_lexeme* const*>(context->first) - 1;
+    if (record->locations != nullptr)
+      --record->cursor;
+    break;
+  }
+  default:
+    internal_check_failed(__FILE__, __LINE__, "_cpp_backup_tokens");
+  }
+}
+
+const cpp_lexeme* peek_token(cpp_processor* reader, int index) {
+  auto left = static_cast<size_t>(index);
+  for (cpp_macro_context* context = reader->current_context; context->outer != nullptr;
+       context = context->outer) {
+    size_t n = remaining_tokens(context);
+    if (left < n)
+      return context_token(context, left);
+    left -= n;
+  }
+  return peek_lexed_token(reader, static_cast<int>(left));
+}
+
+bool in_system_macro(cpp_processor* reader) {
+  const cpp_ident_node* macro = context_macro(reader->current_context);
+  if (macro == nullptr)
+    return false;
+  if (macro->ident_type == IDT_BUILTIN_MACRO)
+    return true;
+  const auto* definition = static_cast<const cpp_macro_def*>(macro->ident_value.macro);
+  return macro->ident_type == IDT_USER_MACRO && definition != nullptr &&
+         definition->from_system_header;
+}
+
+// ---- Entering macros ----
+
+int _cpp_notify_macro_use(cpp_processor* reader, cpp_ident_node* node, location_t location) {
+  node->ident_flags |= IDF_USED;
+  switch (node->ident_type) {
+  case IDT_USER_MACRO: {
+    auto* macro = static_cast<cpp_macro_def*>(node->ident_value.macro);
+    if (macro == nullptr) {
+      macro = load_deferred_macro(reader, node, location);
+      if (macro == nullptr)
+        return 0;
+    }
+    complete_lazy_macro(reader, macro);
+    if (reader->hooks.on_defined_macro_used != nullptr)
+      reader->hooks.on_defined_macro_used(reader, location, node);
+    break;
+  }
+  case IDT_BUILTIN_MACRO:
+    if (reader->hooks.on_defined_macro_used != nullptr)
+      reader->hooks.on_defined_macro_used(reader, location, node);
+    break;
+  case IDT_VOID:
+    if (reader->hooks.on_undefined_name_used != nullptr)
+      reader->hooks.on_undefined_name_used(reader, location, node);
+    break;
+  default:
+    internal_check_failed(__FILE__, __LINE__, "_cpp_notify_macro_use");
+  }
+  return 1;
+}
+
+bool check_argument_count(cpp_processor* reader, const cpp_macro_def* macro,
+                          const cpp_ident_node* node, unsigned count) {
+  const cpp_option_set& o = reader->options;
+  const unsigned params = macro->param_count;
+  if (count == params)
+    return true;
+  if (count + 1 == params && macro->variadic) {
+    if (o.pedantic_mode && !macro->from_system_header && !o.va_opt_supported) {
+      if (o.is_cxx)
+        cpp_report_pedwarning(reader, reason_cxx20_extensions,
+                              "ISO C++11 requires at least one argument for the %<...%> in a "
+                              "variadic macro");
+      else
+        cpp_report_pedwarning(reader, reason_pedantic,
+                              "ISO C99 requires at least one argument for the %<...%> in a "
+                              "variadic macro");
+    }
+    return true;
+  }
+  if (count < params)
+    cpp_report(reader, level_error, "macro %qs requires %u arguments, but only %u given",
+               name_of(node), params, count);
+  else
+    cpp_report(reader, level_error, "macro %qs passed %u arguments, but takes just %u",
+               name_of(node), count, params);
+  if (macro->def_location > 2)
+    cpp_report_with_line(reader, level_note, macro->def_location, 0, "macro %qs defined here",
+                         name_of(node));
+  return false;
+}
+
+int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* name,
+                location_t location) {
+  reader->guard_still_valid = 0;
+  reader->header_name_ok = 0;
+  reader->about_to_expand = 1;
+
+  // Built-in macros join with their own unit: until then one is left as written.
+  if (node->ident_type == IDT_BUILTIN_MACRO) {
+    reader->about_to_expand = 0;
+    return 0;
+  }
+
+  auto* macro = static_cast<cpp_macro_def*>(node->ident_value.macro);
+  pool_buffer* pragma_buffers = nullptr;
+  if (macro->function_like) {
+    reader->expansion_blocked++;
+    reader->keep_tokens_depth++;
+    reader->collecting_args = 1;
+
+    // Look for the "(", keeping one padding to put back when there is none.
+    const cpp_lexeme* padding = nullptr;
+    const cpp_lexeme* token;
+    for (;;) {
+      token = get_expanded_token(reader);
+      if (!is_kind(token, tk::PADDING))
+        break;
+      if (token->flags & WHITE_BEFORE)
+        internal_check_failed(__FILE__, __LINE__, "funlike_invocation_p");
+      if (padding == nullptr || padding->value.source == nullptr ||
+          (!(padding->value.source->flags & WHITE_BEFORE) && token->value.source == nullptr))
+        padding = token;
+    }
+
+    pool_buffer* arguments = nullptr;
+    macro_argument* args = nullptr;
+    if (is_kind(token, tk::OPEN_PAREN)) {
+      reader->collecting_args = 2;
+      arguments = collect_args(reader, node, macro, &pragma_buffers, &args);
+    } else if (!(is_kind(token, tk::EOF_TOKEN) && token != &reader->eof_token)) {
+      _cpp_backup_tokens(reader, 1);
+      if (padding != nullptr)
+        push_single_token(reader, padding);
+    }
+
+    reader->collecting_args = 0;
+    reader->keep_tokens_depth--;
+    reader->expansion_blocked--;
+
+    if (arguments == nullptr) {
+      if (reader->options.warn_traditional && !macro->from_system_header)
+        cpp_report_warning(reader, reason_traditional,
+                           "function-like macro %qs must be used with arguments in traditional C",
+                           name_of(node));
+      if (pragma_buffers != nullptr)
+        release_pool_buffers(reader, pragma_buffers);
+      reader->about_to_expand = 0;
+      return 0;
+    }
+    if (macro->param_count > 0)
+      replace_args(reader, node, macro, args, location);
+    free_argument_arrays(args, macro->param_count == 0 ? 1 : macro->param_count);
+    release_pool_buffers(reader, arguments);
+  }
+
+  node->ident_flags |= IDF_EXPANDING;
+  if (!(node->ident_flags & IDF_USED))
+    _cpp_notify_macro_use(reader, node, location);
+  if (reader->hooks.on_macro_used != nullptr)
+    reader->hooks.on_macro_used(reader, location, node);
+  macro->used = 1;
+
+  if (macro->param_count == 0) {
+    uint32_t n = macro_real_token_count(macro);
+    const cpp_lexeme* body = macro_tokens(macro);
+    if (reader->options.expansion_tracking) {
+      expansion_buffer b = make_expansion_buffer(reader, n, true);
+      const macro_map* map = linemap_enter_macro(reader->line_table, map_node(node), location, n);
+      for (uint32_t i = 0; i < n; ++i)
+        tokens_buff_add_token(&b, &body[i], body[i].location, map, i, body[i].location);
+      push_tracked_context(reader, node, b.block, b.locations, b.tokens, b.count);
+    } else {
+      push_token_context(reader, node, body, n);
+    }
+    expanded_macro_counters.tokens += n;
+  }
+
+  if (pragma_buffers != nullptr) {
+    if (!reader->directive_kind)
+      push_single_token(reader, padding_token(reader, name));
+    for (pool_buffer* b = pragma_buffers; b != nullptr;) {
+      pool_buffer* next = b->next;
+      b->next = nullptr;
+      auto count = static_cast<unsigned>((b->front - b->base) / sizeof(const cpp_lexeme*));
+      push_pointer_context(reader, nullptr, b, reinterpret_cast<const cpp_lexeme**>(b->base),
+                           count);
+      if (!reader->options.expansion_tracking)
+        expanded_macro_counters.tokens += count;
+      b = next;
+    }
+    reader->about_to_expand = 0;
+    return 2;
+  }
+  reader->about_to_expand = 0;
+  return 1;
+}
+
+// ---- The expanded token stream ----
+
+const cpp_lexeme* get_expanded_token(cpp_processor* reader) {
+  return get_expanded_token_at(reader, nullptr);
+}
+
+const cpp_lexeme* get_expanded_token_at(cpp_processor* reader, location_t* location_out) {
+  const cpp_option_set& o = reader->options;
+  const uint8_t saved_about_to_expand = reader->about_to_expand;
+  location_t virtual_location = 0;
+  const cpp_lexeme* result;
+  for (;;) {
+    cpp_macro_context* context = reader->current_context;
+    const cpp_lexeme* token;
+    virtual_location = 0;
+    if (context->outer == nullptr) {
+      token = _cpp_lex_token(reader);
+    } else if (context->first != context->last) {
+      switch (context->context_kind) {
+      case CTX_TOKENS:
+        token = static_cast<const cpp_lexeme*>(context->first);
+        context->first = token + 1;
+        break;
+      case CTX_POINTERS: {
+        auto* p = static_cast<const cpp_lexeme* const*>(context->first);
+        token = *p;
+        context->first = p + 1;
+        break;
+      }
+      case CTX_TRACKED: {
+        auto* p = static_cast<const cpp_lexeme* const*>(context->first);
+        token = *p;
+        context->first = p + 1;
+        auto* record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
+        if (record->locations != nullptr)
+          virtual_location = *record->cursor++;
+        break;
+      }
+      default:
+        internal_check_failed(__FILE__, __LINE__, "reached_end_of_context");
+      }
+      if (token->flags & PASTE_LEFT_OPERAND) {
+        paste_all_tokens(reader, token);
+        if (reader->directive_kind)
+          continue;
+        result = padding_token(reader, token);
+        break;
+      }
+    } else {
+      if (context_macro(context) != nullptr)
+        expanded_macro_counters.expansions++;
+      _cpp_pop_context(reader);
+      if (reader->directive_kind)
+        continue;
+      result = &reader->avoid_paste_token;
+      break;
+    }
+
+    if (reader->directive_kind && is_kind(token, tk::COMMENT))
+      continue;
+    if (!is_kind(token, tk::NAME) || (token->flags & DO_NOT_EXPAND)) {
+      result = token;
+      break;
+    }
+    cpp_ident_node* node = token->value.identifier.node;
+    if (node->ident_type == IDT_VOID) {
+      result = token;
+      break;
+    }
+    if (node->ident_type == IDT_USER_MACRO && !(node->ident_flags & IDF_USED) &&
+        node->ident_value.macro == nullptr &&
+        load_deferred_macro(reader, node, token->location) == nullptr) {
+      result = token;
+      break;
+    }
+    if (node->ident_flags & IDF_EXPANDING) {
+      cpp_lexeme* copy = make_temp_token(reader);
+      *copy = *token;
+      copy->flags |= DO_NOT_EXPAND;
+      result = copy;
+      break;
+    }
+    if (!reader->about_to_expand && context_macro(reader->current_context) == nullptr) {
+      reader->invocation_location = token->location;
+      reader->outermost_macro = node;
+    }
+    if (reader->expansion_blocked) {
+      result = token;
+      break;
+    }
+    if (token->flags & COLON_PAIR)
+      reader->module_name_macro = 1;
+    if (node->ident_flags & IDF_CONDITIONAL) {
+      if (reader->hooks.should_expand_macro == nullptr) {
+        result = token;
+        break;
+      }
+      const cpp_lexeme* next = peek_token(reader, 0);
+      bool white_after = is_kind(next, tk::PADDING) || (next->flags & WHITE_BEFORE);
+      cpp_ident_node* answer = reader->hooks.should_expand_macro(reader, token);
+      if (answer == nullptr) {
+        if (white_after) {
+          next = peek_token(reader, 0);
+          if (!is_kind(next, tk::PADDING) && !(next->flags & WHITE_BEFORE))
+            push_single_token(reader, padding_token(reader, next));
+        }
+        result = token;
+        break;
+      }
+      node = answer;
+    }
+    int entered = enter_macro(reader, node, token,
+                              virtual_location != 0 ? virtual_location : token->location);
+    if (entered == 0) {
+      result = token;
+      break;
+    }
+    if (reader->directive_kind || entered == 2)
+      continue;
+    result = padding_token(reader, token);
+    break;
+  }
+  reader->about_to_expand = saved_about_to_expand;
+
+  if (location_out != nullptr) {
+    location_t location = virtual_location != 0 ? virtual_location : result->location;
+    if (o.expansion_tracking == 0 && context_macro(reader->current_context) != nullptr)
+      location = reader->invocation_location;
+    if (o.traditional_mode && reader->directive_kind)
+      location = reader->directive_line;
+    *location_out = location;
+  }
+
+  // Module header names: the countdown set by an import line ends at the header's token.
+  if (reader->header_token_countdown != 0 && reader->collecting_args == 0 &&
+      !is_kind(result, tk::PADDING) && !is_kind(result, tk::COMMENT) &&
+      ((--reader->header_token_countdown) & 0xf) == 0) {
+    reader->header_name_ok = 0;
+    cpp_lexeme* copy = make_temp_token(reader);
+    *copy = *result;
+    unsigned no_search = reader->header_token_countdown;
+    reader->header_token_countdown = 0;
+    char* name = nullptr;
+    bool is_string = is_kind(copy, tk::STRING);
+    if (is_kind(copy, tk::HEADER_NAME) || (is_string && copy->value.text.text[0] != 'R')) {
+      name = strndup_or_exit(reinterpret_cast<const char*>(copy->value.text.text) + 1,
+                             copy->value.text.length - 2);
+    } else if (is_kind(copy, tk::LESS)) {
+      name = glue_header_name(reader);
+    }
+    if (name != nullptr) {
+      const char* path = name;
+      if (no_search == 0) {
+        path = cpp_take_header_unit(reader, name, !is_string, copy->location);
+        if (path == nullptr)
+          path = "";
+      }
+      size_t n = std::strlen(path);
+      bool prefix = n != 0 && path[0] != '/' && std::strncmp(path, "./", 2) != 0;
+      uint8_t* text = alloc_unaligned(reader, n + (prefix ? 2 : 0) + 1);
+      uint8_t* out = text;
+      if (prefix) {
+        *out++ = '.';
+        *out++ = '/';
+      }
+      std::memcpy(out, path, n);
+      out[n] = 0;
+      std::free(name);
+      copy->kind = kind_byte(tk::HEADER_NAME);
+      copy->value.text.text = text;
+      copy->value.text.length = static_cast<uint32_t>(n + (prefix ? 2 : 0));
+      result = copy;
+    }
+  }
+
+  // Module names: a "." or ":" that a macro produced inside one.
+  if (reader->module_name_macro && !reader->about_to_expand && !is_kind(result, tk::PADDING) &&
+      !is_kind(result, tk::COMMENT)) {
+    reader->module_name_macro = 0;
+    if (is_kind(result, tk::DOT) || is_kind(result, tk::COLON))
+      cpp_report_with_line(reader, level_error, result->location, 0,
+                           "%qc in module name or partition comes from or after macro expansion",
+                           is_kind(result, tk::DOT) ? '.' : ':');
+  }
+  return result;
+}
+
+const cpp_lexeme* next_non_padding_token(cpp_processor* reader) {
+  for (;;) {
+    if (is_kind(peek_token(reader, 0), tk::EOF_TOKEN))
+      return peek_token(reader, 0);
+    const cpp_lexeme* token = get_expanded_token(reader);
+    if (!is_kind(token, tk::PADDING))
+      return token;
+  }
+}
+
+void scan_without_output(cpp_processor* reader) {
+  reader->current_buffer->flags |= buffer_stay_at_end;
+  reader->discarding_output++;
+  reader->expansion_blocked++;
+  while (!is_kind(get_expanded_token(reader), tk::EOF_TOKEN)) {
+  }
+  reader->discarding_output--;
+  reader->expansion_blocked--;
+}
+
+// The file layer joins later: no header unit is found, and a header name in angle brackets
+// is glued from the spellings up to ">".
+char* glue_header_name(cpp_processor* reader) {
+  size_t capacity = 64;
+  size_t length = 0;
+  auto* text = static_cast<char*>(malloc_or_exit(capacity));
+  for (;;) {
+    const cpp_lexeme* token = next_non_padding_token(reader);
+    if (is_kind(token, tk::GREATER) || is_kind(token, tk::EOF_TOKEN))
+      break;
+    size_t need = length + token_spelling_bound(token) + 2;
+    if (need > capacity) {
+      capacity = need * 2;
+      text = static_cast<char*>(realloc_or_exit(text, capacity));
+    }
+    if (length != 0 && (token->flags & WHITE_BEFORE))
+      text[length++] = ' ';
+    uint8_t* end = spell_token(reader, token, reinterpret_cast<uint8_t*>(text + length), true);
+    length = static_cast<size_t>(reinterpret_cast<char*>(end) - text);
+  }
+  text[length] = 0;
+  return text;
+}
+
+const char* cpp_take_header_unit(cpp_processor*, const char*, bool, location_t) {
+  return nullptr;
+}
+
+// ---- Argument replacement ----
+
+void copy_paste_flag(cpp_processor* reader, const cpp_lexeme** token, const cpp_lexeme* source) {
+  cpp_lexeme* copy = make_temp_token(reader);
+  copy->kind = (*token)->kind;
+  copy->value = (*token)->value;
+  copy->location = (*token)->location;
+  copy->flags = static_cast<uint16_t>(((*token)->flags & ~PASTE_LEFT_OPERAND) |
+                                      (source->flags & PASTE_LEFT_OPERAND));
+  *token = copy;
+}
+
+void expand_argument(cpp_processor* reader, macro_argument* arg) {
+  if (arg->count == 0 || arg->expanded != nullptr)
+    return;
+  const bool tracking = reader->options.expansion_tracking != 0;
+  // Each level of invocations nested in arguments recurses once; past the limit the
+  // argument stands as written instead of overflowing the stack.
+  if (reader->argument_nesting >= max_argument_nesting) {
+    cpp_report(reader, level_error, "macro argument nesting depth %u exceeds maximum of %u",
+               reader->argument_nesting + 1, max_argument_nesting);
+    arg->expanded = new_array_or_exit<const cpp_lexeme*>(arg->count);
+    std::memcpy(arg->expanded, arg->tokens, arg->count * sizeof(const cpp_lexeme*));
+    arg->expanded_count = arg->count;
+    arg->expanded_capacity = arg->count;
+    if (tracking) {
+      arg->expanded_locations = new_array_or_exit<location_t>(arg->count);
+      std::memcpy(arg->expanded_locations, arg->locations, arg->count * sizeof(location_t));
+    }
+    return;
+  }
+  reader->argument_nesting++;
+  uint8_t saved_traditional = reader->options.warn_traditional;
+  uint8_t saved_pragma = reader->ignore_pragma_operator;
+  reader->options.warn_traditional = 0;
+  reader->ignore_pragma_operator = 1;
+
+  arg->expanded_capacity = 256;
+  arg->expanded = new_array_or_exit<const cpp_lexeme*>(arg->expanded_capacity);
+  if (tracking) {
+    arg->expanded_locations = new_array_or_exit<location_t>(arg->expanded_capacity);
+    push_tracked_context(reader, context_macro(reader->current_context), nullptr, arg->locations,
+                         arg->tokens, arg->count + 1);
+  } else {
+    push_pointer_context(reader, nullptr, nullptr, arg->tokens, arg->count + 1);
+  }
+  for (;;) {
+    if (arg->expanded_count + 1 > arg->expanded_capacity) {
+      arg->expanded_capacity = 2 * (arg->expanded_count + 1);
+      arg->expanded = static_cast<const cpp_lexeme**>(
+          realloc_or_exit(arg->expanded, arg->expanded_capacity * sizeof(const cpp_lexeme*)));
+      if (tracking)
+        arg->expanded_locations = static_cast<location_t*>(
+            realloc_or_exit(arg->expanded_locations, arg->expanded_capacity * sizeof(location_t)));
+    }
+    location_t location = 0;
+    const cpp_lexeme* token = get_expanded_token_at(reader, &location);
+    if (is_kind(token, tk::EOF_TOKEN))
+      break;
+    arg->expanded[arg->expanded_count] = token;
+    if (tracking)
+      arg->expanded_locations[arg->expanded_count] = location;
+    arg->expanded_count++;
+  }
+  _cpp_pop_context(reader);
+  reader->options.warn_traditional = saved_traditional;
+  reader->ignore_pragma_operator = saved_pragma;
+  reader->argument_nesting--;
+}
+
+const cpp_lexeme* stringify_argument(cpp_processor* reader, const cpp_lexeme* const* tokens,
+                                     unsigned count) {
+  const cpp_option_set& o = reader->options;
+  pool_buffer** unaligned = &reader->unaligned_buffer;
+  if (pool_buffer_room(*unaligned) < 3)
+    extend_pool_buffer(reader, unaligned, 3);
+  size_t used = 0;
+  (*unaligned)->front[used++] = '"';
+  const cpp_lexeme* spacing = nullptr;
+  unsigned backslashes = 0;
+  for (unsigned k = 0; k < count; ++k) {
+    const cpp_lexeme* token = tokens[k];
+    if (is_kind(token, tk::PADDING)) {
+      if (spacing == nullptr ||
+          (!(spacing->flags & WHITE_BEFORE) && token->value.source == nullptr))
+        spacing = token->value.source;
+      continue;
+    }
+    auto kind = static_cast<tk>(token->kind);
+    bool escape = (kind >= tk::CHAR && kind <= tk::UTF8CHAR) ||
+                  (kind >= tk::STRING && kind <= tk::UTF8STRING) ||
+                  (kind >= tk::CHAR_USERDEF && kind <= tk::UTF8STRING_USERDEF);
+    size_t bound = token_spelling_bound(token);
+    size_t need = bound * (escape ? 4 : 1) + 3;
+    if (pool_buffer_room(*unaligned) < used + need)
+      extend_pool_buffer(reader, unaligned, used + need);
+    uint8_t* dest = (*unaligned)->front + used;
+    if (used != 1) {
+      if (spacing == nullptr)
+        spacing = token;
+      if (spacing->flags & WHITE_BEFORE)
+        *dest++ = ' ';
+    }
+    spacing = nullptr;
+    if (escape) {
+      pool_buffer* scratch = get_pool_buffer(reader, bound + 1);
+      uint8_t* end = spell_token(reader, token, scratch->base, true);
+      dest = quote_string(dest, scratch->base, static_cast<size_t>(end - scratch->base));
+      release_pool_buffers(reader, scratch);
+    } else {
+      dest = spell_token(reader, token, dest, true);
+    }
+    used = static_cast<size_t>(dest - (*unaligned)->front);
+    if (is_kind(token, tk::OTHER) && token->value.text.length == 1 &&
+        token->value.text.text[0] == '\\')
+      ++backslashes;
+    else
+      backslashes = 0;
+  }
+  if (backslashes & 1) {
+    cpp_report(reader, o.is_cxx && o.language > CLK_CXX23 ? level_pedwarn : level_warning,
+               "invalid string literal, ignoring final %<\\%>");
+    --used;
+  }
+  uint8_t* text = (*unaligned)->front;
+  text[used++] = '"';
+  text[used] = 0;
+  (*unaligned)->front += used + 1;
+  cpp_lexeme* token = make_temp_token(reader);
+  token->kind = kind_byte(tk::STRING);
+  token->flags = 0;
+  token->value.text.length = static_cast<uint32_t>(used);
+  token->value.text.text = text;
+  return token;
+}
+
+bool paste_two_tokens(cpp_processor* reader, location_t location, const cpp_lexeme** left,
+                      const cpp_lexeme* right) {
+  const cpp_lexeme* lhs = *left;
+  size_t size = token_spelling_bound(lhs) + token_spelling_bound(right) + 2;
+  // The re-lexed text, with a newline and the readable bytes the line cleaner needs.
+  uint8_t local[256];
+  uint8_t* text = size + 16 <= sizeof local ? local : new_array_or_exit<uint8_t>(size + 16);
+  uint8_t* end = spell_token(reader, lhs, text, true);
+  if (is_kind(lhs, tk::DIV) && !is_kind(right, tk::EQ))
+    *end++ = ' ';
+  if (!is_kind(right, tk::PADDING))
+    end = spell_token(reader, right, end, true);
+  size_t length = static_cast<size_t>(end - text);
+  std::memset(end, 0, 16);
+  *end = '\n';
+
+  cpp_push_text_buffer(reader, text, length, true);
+  clean_logical_line(reader);
+  cpp_lexeme* slot = make_temp_token(reader);
+  cpp_lexeme* saved = reader->next_slot;
+  // The text is on no line of the line table.
+  location_t saved_forced = reader->forced_location;
+  if (reader->forced_location == 0)
+    reader->forced_location = location != 0 ? location : lhs->location;
+  reader->next_slot = slot;
+  scan_one_token(reader);
+  reader->next_slot = saved;
+  reader->forced_location = saved_forced;
+  bool whole = reader->current_buffer->position == reader->current_buffer->text_start + length;
+  cpp_pop_text_buffer(reader);
+
+  bool ok;
+  if (whole) {
+    slot->flags |= lhs->flags & (WHITE_BEFORE | AFTER_FALLTHROUGH);
+    ok = true;
+  } else {
+    location_t scanned = slot->location;
+    *slot = *lhs;
+    slot->location = scanned;
+    slot->flags &= ~PASTE_LEFT_OPERAND;
+    ok = false;
+    if (reader->options.language != CLK_ASM) {
+      const uint8_t* left_text = token_as_text(reader, lhs);
+      const uint8_t* right_text = token_as_text(reader, right);
+      cpp_report_with_line(
+          reader, level_error, location, 0,
+          "pasting %<%.*s%> and %<%.*s%> does not give a valid preprocessing token",
+          static_cast<int>(std::strlen(reinterpret_cast<const char*>(left_text))), left_text,
+          static_cast<int>(std::strlen(reinterpret_cast<const char*>(right_text))), right_text);
+    }
+  }
+  *left = slot;
+  if (text != local)
+    std::free(text);
+  return ok;
+}
+
+void paste_all_tokens(cpp_processor* reader, const cpp_lexeme* left) {
+  cpp_macro_context* context = reader->current_context;
+  if (context_macro(context) == nullptr || !(left->flags & PASTE_LEFT_OPERAND))
+    internal_check_failed(__FILE__, __LINE__, "paste_all_tokens");
+  location_t location = reader->invocation_location;
+  expansion_locations* record = nullptr;
+  if (context->context_kind == CTX_TRACKED) {
+    record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
+    if (record->locations != nullptr)
+      location = record->cursor[-1];
+  }
+  const cpp_lexeme* result = left;
+  const cpp_lexeme* right;
+  do {
+    if (context->first == context->last)
+      internal_check_failed(__FILE__, __LINE__, "paste_all_tokens");
+    if (context->context_kind == CTX_TOKENS) {
+      right = static_cast<const cpp_lexeme*>(context->first);
+      context->first = right + 1;
+    } else {
+      auto* p = static_cast<const cpp_lexeme* const*>(context->first);
+      right = *p;
+      context->first = p + 1;
+      if (record != nullptr && record->locations != nullptr)
+        ++record->cursor;
+    }
+    if (is_kind(right, tk::PADDING) && (right->flags & PASTE_LEFT_OPERAND))
+      internal_check_failed(__FILE__, __LINE__, "paste_all_tokens");
+    if (!paste_two_tokens(reader, location, &result, right)) {
+      _cpp_backup_tokens(reader, 1);
+      break;
+    }
+  } while (right->flags & PASTE_LEFT_OPERAND);
+
+  if (record != nullptr) {
+    auto* one = new_array_or_exit<location_t>(1);
+    one[0] = location;
+    // The context owns a block only so that its location entry is freed with it.
+    pool_buffer* block = get_pool_buffer(reader, sizeof(const cpp_lexeme*));
+    auto** slot = reinterpret_cast<const cpp_lexeme**>(block->base);
+    slot[0] = result;
+    push_tracked_context(reader, record->macro, block, one, slot, 1);
+  } else {
+    push_single_token(reader, result);
+  }
+}
+
+void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* macro,
+                  macro_argument* args, location_t expansion_location) {
+  const cpp_option_set& o = reader->options;
+  const cpp_lexeme* body = macro_tokens(macro);
+  const uint32_t n = macro_real_token_count(macro);
+  const unsigned tracking = o.expansion_tracking;
+
+  // Sizing: every argument is stringified or pre-expanded here, once.
+  int64_t total = n;
+  uint32_t uses = 0;
+  for (uint32_t pos = 0; pos < n; ++pos) {
+    const cpp_lexeme* src = &body[pos];
+    if (!is_kind(src, tk::MACRO_ARG))
+      continue;
+    ++uses;
+    total += 2;
+    macro_argument* arg = &args[src->value.argument.index - 1];
+    if (src->flags & STRINGIFY_OPERAND) {
+      if (arg->stringified == nullptr)
+        arg->stringified = stringify_argument(reader, arg->tokens, arg->count);
+    } else if ((src->flags & PASTE_LEFT_OPERAND) ||
+               (pos > 0 && (body[pos - 1].flags & PASTE_LEFT_OPERAND))) {
+      total += int64_t{arg->count} - 1;
+    } else {
+      expand_argument(reader, arg);
+      total += int64_t{arg->expanded_count} - 1;
+    }
+  }
+
+  expansion_buffer b = make_expansion_buffer(reader, static_cast<size_t>(total), tracking != 0);
+  const macro_map* map = nullptr;
+  if (tracking)
+    map = linemap_enter_macro(reader->line_table, map_node(node), expansion_location,
+                              tracking == 2 ? static_cast<uint32_t>(total) : n + 2 * uses);
+
+  const unsigned params = macro->param_count;
+  va_opt_tracker tracker(reader, &args[params - 1], macro->variadic);
+  bool in_va_opt = false;
+  uint32_t va_opt_start = 0; // buffer count when the __VA_OPT__ began
+  uint32_t index = 0;        // level-2 position
+  auto last_is_va_opt_start = [&]() {
+    return in_va_opt && va_opt_start > 0 && b.count == va_opt_start;
+  };
+  auto token_index = [&](uint32_t pos, uint32_t offset) {
+    return tracking == 2 ? index + offset : pos;
+  };
+
+  for (uint32_t pos = 0; pos < n; ++pos) {
+    const cpp_lexeme* src = &body[pos];
+    switch (tracker.update(src)) {
+    case va_opt_tracker::begin:
+      if (pos != 0 && !(body[pos - 1].flags & PASTE_LEFT_OPERAND))
+        add_plain(&b, padding_token(reader, src), src->location);
+      in_va_opt = true;
+      va_opt_start = b.count;
+      continue;
+    case va_opt_tracker::drop:
+    case va_opt_tracker::error:
+      continue;
+    case va_opt_tracker::end: {
+      in_va_opt = false;
+      const uint32_t start = va_opt_start;
+      if (tracker.stringify()) {
+        // Paste inside the contents first, then make one STRING of them.
+        uint32_t out = start;
+        for (uint32_t k = start; k < b.count;) {
+          const cpp_lexeme* t = b.tokens[k++];
+          while (t->flags & PASTE_LEFT_OPERAND) {
+            if (k >= b.count)
+              internal_check_failed(__FILE__, __LINE__, "replace_args");
+            const cpp_lexeme* rhs = b.tokens[k++];
+            if (!paste_two_tokens(reader, reader->invocation_location, &t, rhs)) {
+              --k;
+              break;
+            }
+            if (!(rhs->flags & PASTE_LEFT_OPERAND))
+              break;
+          }
+          b.tokens[out++] = t;
+        }
+        const cpp_lexeme* text =
+            stringify_argument(reader, b.tokens + start, static_cast<unsigned>(out - start));
+        b.count = start;
+        if (src->flags & PASTE_LEFT_OPERAND)
+          copy_paste_flag(reader, &text, src);
+        add_plain(&b, text, src->location);
+        continue;
+      }
+      if (b.count == start && start > 0 && (b.tokens[start - 1]->flags & PASTE_LEFT_OPERAND))
+        copy_paste_flag(reader, &b.tokens[start - 1], &reader->avoid_paste_token);
+      if (src->flags & PASTE_LEFT_OPERAND) {
+        while (b.count > start && b.tokens[b.count - 1] == &reader->avoid_paste_token)
+          --b.count;
+        if (b.count > 0 && !is_kind(b.tokens[b.count - 1], tk::PADDING))
+          copy_paste_flag(reader, &b.tokens[b.count - 1], src);
+      } else {
+        add_plain(&b, &reader->avoid_paste_token, src->location);
+      }
+      continue;
+    }
+    case va_opt_tracker::include:
+      break;
+    }
+
+    if (!is_kind(src, tk::MACRO_ARG)) {
+      tokens_buff_add_token(&b, src, src->location, map, token_index(pos, 0), src->location);
+      ++index;
+      continue;
+    }
+
+    const unsigned number = src->value.argument.index;
+    macro_argument* arg = &args[number - 1];
+    const cpp_lexeme* const* from;
+    uint32_t count;
+    const location_t* locations;
+    int64_t remembered = -1; // buffer slot that takes S's paste flag
+    if (src->flags & STRINGIFY_OPERAND) {
+      from = &arg->stringified;
+      count = 1;
+      locations = nullptr;
+    } else if (src->flags & PASTE_LEFT_OPERAND) {
+      from = arg->tokens;
+      count = arg->count;
+      locations = arg->locations;
+    } else if (pos > 0 && (body[pos - 1].flags & PASTE_LEFT_OPERAND)) {
+      from = arg->tokens;
+      count = arg->count;
+      locations = arg->locations;
+      if (b.count > 0) {
+        const cpp_lexeme* last = b.tokens[b.count - 1];
+        if (is_kind(last, tk::COMMA) && macro->variadic && number == params) {
+          // GNU comma elision: the comma goes with an omitted variadic argument.
+          if (from == nullptr)
+            --b.count;
+          else
+            remembered = b.count - 1;
+        } else if (count == 0) {
+          remembered = b.count - 1;
+        }
+      }
+    } else {
+      from = arg->expanded;
+      count = arg->expanded_count;
+      locations = arg->expanded_locations;
+      if (last_is_va_opt_start()) {
+        while (count > 0 && is_kind(from[0], tk::PADDING)) {
+          ++from;
+          --count;
+          if (locations != nullptr)
+            ++locations;
+        }
+      }
+    }
+
+    if ((!reader->directive_kind || reader->wants_padding) && pos != 0 &&
+        !(body[pos - 1].flags & PASTE_LEFT_OPERAND) && !last_is_va_opt_start())
+      add_plain(&b, padding_token(reader, src), src->location);
+
+    for (uint32_t k = 0; k < count; ++k) {
+      location_t spelling = locations != nullptr ? locations[k] : from[k]->location;
+      tokens_buff_add_token(&b, from[k], spelling, map, token_index(pos, k), src->location);
+    }
+    if ((src->flags & PASTE_LEFT_OPERAND) && count > 0)
+      remembered = b.count - 1;
+
+    if (count == 0) {
+      bool system = macro->from_system_header || in_system_buffer(reader);
+      if (o.pedantic_mode && !o.c99 && !system) {
+        if (o.is_cxx)
+          cpp_report_pedwarning(reader, reason_variadic_macros,
+                                "invoking macro %s argument %d: empty macro arguments are "
+                                "undefined in ISO C++98",
+                                name_of(node), number);
+        else if (o.c90_compat_warning != 0)
+          cpp_report_pedwarning(reader,
+                                o.c90_compat_warning > 0 ? reason_c90_c99_compat : reason_pedantic,
+                                "invoking macro %s argument %d: empty macro arguments are "
+                                "undefined in ISO C90",
+                                name_of(node), number);
+      } else if (o.c90_compat_warning > 0 && !o.is_cxx && !system) {
+        cpp_report_warning(reader, reason_c90_c99_compat,
+                           "invoking macro %s argument %d: empty macro arguments are undefined "
+                           "in ISO C90",
+                           name_of(node), number);
+      }
+    }
+
+    if (!reader->directive_kind && !(src->flags & PASTE_LEFT_OPERAND))
+      add_plain(&b, &reader->avoid_paste_token, src->location);
+    if (remembered >= 0)
+      copy_paste_flag(reader, &b.tokens[remembered], src);
+    index += count;
+  }
+
+  if (tracking)
+    push_tracked_context(reader, node, b.block, b.locations, b.tokens, b.count);
+  else
+    push_pointer_context(reader, node, b.block, b.tokens, b.count);
+  expanded_macro_counters.tokens += b.count;
+}
