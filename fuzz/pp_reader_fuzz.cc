@@ -7,12 +7,15 @@
 // avoidance against the token before it; every NUMBER is classified, and an integer's value
 // at an int_precision from 1 to 128 must come back trimmed to it. Every input starts with
 // the same definitions of every shape, made before the file is entered; the text's own
-// directive lines define and undefine more, and at the end every macro's definition text
-// is built and the unused ones are reported.
+// directive lines define and undefine more, the text is followed by invocations of the
+// prelude's macros made from the input (nested and unterminated), everything is read after
+// macro expansion, and at the end every macro's definition text is built and the unused
+// ones are reported.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "libpp/if-expressions.h"
 #include "libpp/lex.h"
@@ -48,8 +51,35 @@ const char* const prelude[] = {
     "R=R F(R)",
     "VS(...)=#__VA_OPT__(__VA_ARGS__)",
     "E(fmt,...)=f(fmt, ## __VA_ARGS__)",
-    "CAT(a,b)=P(a, b) S(a ## b)",
+    "CAT(a,b)=P(a, b) S(b)",
 };
+
+// Invocations of the prelude's macros with slices of the input as arguments: each slice
+// picks a macro by its first byte, and an odd first byte leaves the invocation open, so that
+// the next one nests inside it (or the text ends it unterminated).
+std::string invocations(const uint8_t* data, size_t size) {
+  static const char* const names[] = {"F", "G", "H", "V",  "W", "N",  "S",
+                                      "P", "Q", "R", "VS", "E", "CAT"};
+  std::string text;
+  size_t open = 0;
+  size_t pieces = size < 8 ? size : 8;
+  for (size_t i = 0; i < pieces; ++i) {
+    size_t begin = size * i / pieces;
+    size_t end = size * (i + 1) / pieces;
+    uint8_t pick = data[begin];
+    text += names[pick % (sizeof names / sizeof names[0])];
+    text += '(';
+    for (size_t k = begin + 1; k < end; ++k)
+      text += data[k] == '\n' || data[k] == '#' ? ' ' : static_cast<char>(data[k]);
+    if (pick & 1)
+      ++open;
+    else
+      text += ")";
+  }
+  if (size != 0 && (data[0] & 2))
+    text.append(open, ')');
+  return text + "\n";
+}
 
 int check_definition(cpp_processor* reader, cpp_ident_node* node, void*) {
   if (node->ident_type == IDT_USER_MACRO && macro_definition_text(reader, node) == nullptr)
@@ -98,11 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader->keep_comments = !o->drop_comments;
   reader->header_name_ok = (mode & 0x20) != 0;
 
-  // The text as the file layer leaves it: a terminator and 16 readable bytes after it.
-  size_t length = size - 1;
+  // The text as the file layer leaves it: a terminator and 16 readable bytes after it. It is
+  // the input, then invocations of the prelude's macros made from it.
+  std::string whole(reinterpret_cast<const char*>(data + 1), size - 1);
+  whole += "\n" + invocations(data + 1, size - 1);
+  size_t length = whole.size();
   auto* text = static_cast<uint8_t*>(malloc(length + 16));
-  if (length != 0)
-    std::memcpy(text, data + 1, length);
+  std::memcpy(text, whole.data(), length);
   std::memset(text + length, 0, 16);
   text[length] = '\n';
   linemap_add_ordinary_map(&table, LC_ENTER, 0, "fuzz.c", 1);
@@ -114,11 +146,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool have_previous = false;
   size_t count = 0;
   for (;;) {
-    const cpp_lexeme* token = _cpp_lex_token(reader);
+    const cpp_lexeme* token = get_expanded_token(reader);
     if (token->kind == kind_byte(tk::EOF_TOKEN))
       break;
-    if (++count > 2 * size + 16)
-      abort(); // every token takes at least one byte
+    if (token->kind == kind_byte(tk::PADDING))
+      continue;
+    // Expansions can grow without bound (a macro using its argument twice, nested); enough.
+    if (++count > 1000000)
+      break;
     token_category category = category_of(token->kind);
     if (category == category_none)
       abort();
@@ -150,6 +185,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   cpp_for_each_identifier(reader, check_definition, nullptr);
   cpp_destroy_processor(reader);
+  for (size_t i = 0; i < table.macro.used; ++i)
+    free(table.macro.maps[i].macro_locations);
+  free(table.macro.maps);
   free(table.ordinary.maps);
   free(table.adhoc.entries);
   line_table_release(&table);

@@ -415,16 +415,6 @@ cpp_ident_node* lex_macro_name(cpp_processor* reader) {
   return nullptr;
 }
 
-bool has_prefix(const cpp_ident_node* node, const char* prefix) {
-  size_t n = std::strlen(prefix);
-  return node->entry.length >= n && std::memcmp(node->entry.spelling, prefix, n) == 0;
-}
-
-bool is_name(const cpp_ident_node* node, const char* name) {
-  size_t n = std::strlen(name);
-  return node->entry.length == n && std::memcmp(node->entry.spelling, name, n) == 0;
-}
-
 } // namespace
 
 void handle_define(cpp_processor* reader) {
@@ -451,10 +441,11 @@ void handle_undef(cpp_processor* reader) {
     if (reader->hooks.on_undef != nullptr)
       reader->hooks.on_undef(reader, reader->directive_line, node);
     const char* name = reinterpret_cast<const char*>(node->entry.spelling);
-    bool reserved = has_prefix(node, "__") || has_prefix(node, "_P");
+    bool reserved = node_has_prefix(node, "__") || node_has_prefix(node, "_P");
     bool keyword_check = o.warn_keyword_macro && !o.defining_from_api &&
                          (node->ident_flags & IDF_PROTECTED) && !reserved;
-    if (keyword_check && !(o.is_cxx && (is_name(node, "likely") || is_name(node, "unlikely")))) {
+    if (keyword_check &&
+        !(o.is_cxx && (node_is_name(node, "likely") || node_is_name(node, "unlikely")))) {
       if (o.pedantic_mode && o.language > CLK_CXX23 && o.language <= CLK_CXX26)
         cpp_report_pedwarning(reader, reason_keyword_macro, "undefining keyword %qs", name);
       else

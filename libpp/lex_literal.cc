@@ -239,8 +239,10 @@ void lex_raw_string(cpp_processor* reader, cpp_lexeme* token, const uint8_t* bas
 
     if (c == '\n' && !restored) {
       buffer->position = pos - 1;
-      if ((reader->directive_kind || reader->collecting_args || reader->in_pragma_tokens) &&
-          buffer->next_line >= buffer->text_end) {
+      // A directive line (or a deferred pragma's) ends here whatever follows; macro
+      // arguments may go on to the next line of the buffer, not past its end.
+      if (reader->directive_kind || reader->in_pragma_tokens ||
+          (reader->collecting_args && buffer->next_line >= buffer->text_end)) {
         cpp_report_at_location(reader, level_error, token->location, "unterminated raw string");
         kind = tk::OTHER;
         pos--;

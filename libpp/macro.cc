@@ -22,16 +22,6 @@ struct param_save {
   uint32_t type;
 };
 
-bool has_prefix(const cpp_ident_node* node, const char* prefix) {
-  size_t n = std::strlen(prefix);
-  return node->entry.length >= n && std::memcmp(node->entry.spelling, prefix, n) == 0;
-}
-
-bool is_name(const cpp_ident_node* node, const char* name) {
-  size_t n = std::strlen(name);
-  return node->entry.length == n && std::memcmp(node->entry.spelling, name, n) == 0;
-}
-
 const char* name_of(const cpp_ident_node* node) {
   return reinterpret_cast<const char*>(node->entry.spelling);
 }
@@ -352,12 +342,12 @@ void install_macro(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* m
   if (name_location != 0)
     macro->def_location = name_location;
   const char* name = name_of(node);
-  bool reserved = has_prefix(node, "__") || has_prefix(node, "_P");
+  bool reserved = node_has_prefix(node, "__") || node_has_prefix(node, "_P");
 
   if (o.warn_keyword_macro && !o.defining_from_api && (node->ident_flags & IDF_PROTECTED) &&
       !reserved &&
       !(o.is_cxx && macro->function_like &&
-        (is_name(node, "likely") || is_name(node, "unlikely")))) {
+        (node_is_name(node, "likely") || node_is_name(node, "unlikely")))) {
     if (o.pedantic_mode && o.is_cxx && o.language > CLK_CXX23)
       cpp_report_pedwarning_with_line(reader, reason_keyword_macro, macro->def_location, 0,
                                       "keyword %qs defined as macro", name);
@@ -409,8 +399,8 @@ void install_macro(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* m
   node->ident_value.bits = 0;
   node->ident_value.macro = macro;
   node->ident_flags &= ~IDF_CONDITIONAL;
-  if (has_prefix(node, "__STDC_") && !is_name(node, "__STDC_FORMAT_MACROS") &&
-      !is_name(node, "__STDC_LIMIT_MACROS") && !is_name(node, "__STDC_CONSTANT_MACROS"))
+  if (node_has_prefix(node, "__STDC_") && !node_is_name(node, "__STDC_FORMAT_MACROS") &&
+      !node_is_name(node, "__STDC_LIMIT_MACROS") && !node_is_name(node, "__STDC_CONSTANT_MACROS"))
     node->ident_flags |= IDF_PROTECTED;
 }
 
@@ -721,20 +711,29 @@ void cpp_define_unused(cpp_processor* reader, const char* text) {
   reader->options.warn_unused_macros = saved;
 }
 
+namespace {
+
+void define_formatted(cpp_processor* reader, bool unused, const char* format, va_list args) {
+  char* text = vasprintf_or_exit(format, args);
+  if (unused)
+    cpp_define_unused(reader, text);
+  else
+    cpp_define(reader, text);
+  std::free(text);
+}
+
+} // namespace
+
 void cpp_define_formatted(cpp_processor* reader, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  char* text = vasprintf_or_exit(format, args);
+  define_formatted(reader, false, format, args);
   va_end(args);
-  cpp_define(reader, text);
-  std::free(text);
 }
 
 void cpp_define_formatted_unused(cpp_processor* reader, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  char* text = vasprintf_or_exit(format, args);
+  define_formatted(reader, true, format, args);
   va_end(args);
-  cpp_define_unused(reader, text);
-  std::free(text);
 }

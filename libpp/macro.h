@@ -102,7 +102,7 @@ struct macro_argument {
 };
 
 // Arguments pre-expanded inside each other past this depth are used as written.
-inline constexpr unsigned max_argument_nesting = 1000;
+inline constexpr unsigned max_argument_nesting = 2000;
 
 // The origin of a CTX_TRACKED context.
 struct expansion_locations {

@@ -142,3 +142,22 @@ TEST_F(macro_fixture, UndefiningEverythingLeavesDirectivesWorking) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(macro_fixture, PushingBackTwoTokensInAMacroContextIsAnInternalError) {
+  cpp_define(reader_, "M=a b c");
+  cpp_macro_def* m = macro("M");
+  push_token_context(reader_, node("M"), macro_tokens(m), m->token_count);
+  get_expanded_token(reader_);
+  get_expanded_token(reader_);
+  EXPECT_DEATH(_cpp_backup_tokens(reader_, 2), "_cpp_backup_tokens");
+  _cpp_backup_tokens(reader_, 1);
+  EXPECT_TRUE(token_is_name(get_expanded_token(reader_), "b"));
+}
+
+TEST_F(macro_fixture, PoppingTheBaseContextIsAnInternalError) {
+  EXPECT_DEATH(_cpp_pop_context(reader_), "_cpp_pop_context");
+}
+
+} // namespace

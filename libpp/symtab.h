@@ -94,6 +94,16 @@ void identifier_table_load(ident_hash_table* table, ident_entry** slots, uint32_
 void identifier_table_dump_statistics(ident_hash_table* table);
 double approx_sqrt(double x);
 
+// Whether the node's spelling begins with, or is, the given text.
+inline bool node_has_prefix(const cpp_ident_node* node, const char* prefix) {
+  size_t n = __builtin_strlen(prefix);
+  return node->entry.length >= n && __builtin_memcmp(node->entry.spelling, prefix, n) == 0;
+}
+inline bool node_is_name(const cpp_ident_node* node, const char* name) {
+  size_t n = __builtin_strlen(name);
+  return node->entry.length == n && __builtin_memcmp(node->entry.spelling, name, n) == 0;
+}
+
 // The reader's operations on ident_table.
 cpp_ident_node* cpp_lookup_identifier(cpp_processor* reader, const uint8_t* bytes, size_t length);
 inline cpp_ident_node* cpp_lookup_identifier(cpp_processor* reader, const char* text) {

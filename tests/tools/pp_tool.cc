@@ -581,6 +581,9 @@ void read_to_end(cpp_processor* reader, output_mode mode) {
         const cpp_lexeme* source = token->value.source;
         if (source == nullptr)
           std::printf("PADDING avoid-paste\n");
+        else if (source->kind == kind_byte(tk::MACRO_ARG)) // a parameter of the body
+          std::printf("PADDING %s\n", reinterpret_cast<const char*>(
+                                          source->value.argument.spelling->entry.spelling));
         else
           std::printf("PADDING %s\n", reinterpret_cast<const char*>(token_as_text(reader, source)));
       }
@@ -641,6 +644,9 @@ void print_saved_comments(cpp_processor* reader) {
 // Destroys the reader and frees the line table; answers the status to exit with.
 int finish(cpp_processor* reader, line_table_record* table, int status) {
   cpp_destroy_processor(reader);
+  for (size_t i = 0; i < table->macro.used; ++i)
+    free(table->macro.maps[i].macro_locations);
+  free(table->macro.maps);
   free(table->ordinary.maps);
   free(table->adhoc.entries);
   line_table_release(table);
