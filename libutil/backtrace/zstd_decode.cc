@@ -41,6 +41,10 @@ constexpr size_t huffman_table_at = offset_table_at + (1u << 8) * sizeof(fse_ent
 constexpr size_t working_at = huffman_table_at + (1u << huffman_max_bits) * 2;
 constexpr size_t working_size = 2048;
 static_assert(working_at + working_size == compressed_section_scratch_size, "scratch layout");
+// The same places counted in table entries, from the scratch area's start.
+constexpr size_t literal_length_entry = literal_length_table_at / sizeof(fse_entry);
+constexpr size_t match_length_entry = match_length_table_at / sizeof(fse_entry);
+constexpr size_t offset_entry = offset_table_at / sizeof(fse_entry);
 
 // Working space: normalised counts, the next-state counters, the weights and the table of
 // the FSE-coded weights.
@@ -130,6 +134,14 @@ struct backward_reader {
     window = read_le64(position);
   }
 };
+
+// low_bits_mask[n] keeps the n low bits of a value of up to 32.
+constexpr uint32_t low_bits_mask[33] = {
+    0,         0x1,        0x3,        0x7,        0xF,       0x1F,      0x3F,
+    0x7F,      0xFF,       0x1FF,      0x3FF,      0x7FF,     0xFFF,     0x1FFF,
+    0x3FFF,    0x7FFF,     0xFFFF,     0x1FFFF,    0x3FFFF,   0x7FFFF,   0xFFFFF,
+    0x1FFFFF,  0x3FFFFF,   0x7FFFFF,   0xFFFFFF,   0x1FFFFFF, 0x3FFFFFF, 0x7FFFFFF,
+    0xFFFFFFF, 0x1FFFFFFF, 0x3FFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
 
 // Forward little-endian bit reader over [position, end) for table descriptions; bits
 // beyond the end read as zero and mark the reader as overrun.
@@ -350,7 +362,10 @@ bool build_sequence_table(unsigned mode, const unsigned char** cursor, const uns
                           unsigned max_log, conversion kind, table_slot* slot) {
   switch (mode) {
   case 0:
-    slot->table = predefined;
+    // Copied to the field's own place, so that the sequence loop finds all three tables at
+    // fixed distances from one pointer.
+    memcpy(table, predefined, sizeof(fse_entry) << predefined_log);
+    slot->table = table;
     slot->log = predefined_log;
     return true;
   case 1: {
@@ -684,21 +699,35 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
   return true;
 }
 
-// Copies a match; the caller has checked that it stays inside [output, limit).
-__attribute__((always_inline)) inline void copy_match(unsigned char* out, size_t offset,
-                                                      size_t length, const unsigned char* limit) {
-  const unsigned char* from = out - offset;
-  size_t room = static_cast<size_t>(limit - out);
-  // Whole blocks may run past the match's end (never past limit): the bytes beyond are
-  // rewritten later. A block never reads bytes that it or a later block writes.
-  if (offset >= 16 && room >= length + 16) {
-    for (size_t i = 0; i < length; i += 16)
-      memcpy(out + i, from + i, 16);
-  } else if (offset >= 8 && room >= length + 8) {
+// The rare copies, kept out of line so that the sequence loop makes no call on its common
+// path (a call would cost it the registers that the callee may clobber).
+__attribute__((noinline, cold)) void copy_match_slow(unsigned char* out, size_t offset,
+                                                     size_t length, const unsigned char* limit) {
+  if (offset >= 8 && static_cast<size_t>(limit - out) >= length + 8) {
+    const unsigned char* from = out - offset;
     for (size_t i = 0; i < length; i += 8)
       memcpy(out + i, from + i, 8);
   } else {
     backtrace::copy_match(out, offset, length);
+  }
+}
+__attribute__((noinline, cold)) void copy_literals_slow(unsigned char* out,
+                                                        const unsigned char* from, size_t length) {
+  memmove(out, from, length);
+}
+
+// Copies a match; the caller has checked that it stays inside [output, limit).
+__attribute__((always_inline)) inline void copy_match(unsigned char* out, size_t offset,
+                                                      size_t length, const unsigned char* limit) {
+  // Whole blocks may run past the match's end (never past limit): the bytes beyond are
+  // rewritten later. A block never reads bytes that it or a later block writes.
+  if (__builtin_expect(offset >= 16 && static_cast<size_t>(limit - out) >= length + 16, 1)) {
+    const unsigned char* from = out - offset;
+    memcpy(out, from, 16);
+    for (size_t i = 16; i < length; i += 16)
+      memcpy(out + i, from + i, 16);
+  } else {
+    copy_match_slow(out, offset, length, limit);
   }
 }
 
@@ -708,19 +737,17 @@ __attribute__((always_inline)) inline void copy_literals(unsigned char* out,
                                                          const unsigned char* from, size_t length,
                                                          const unsigned char* read_end,
                                                          const unsigned char* write_end) {
-  if (length <= 16 && read_end - from >= 16 && write_end - out >= 16)
+  if (__builtin_expect(length <= 16 && read_end - from >= 16 && write_end - out >= 16, 1))
     memcpy(out, from, 16);
   else
-    memmove(out, from, length);
+    copy_literals_slow(out, from, length);
 }
 
 // The sequence section of a block being decoded: the bit stream, the three field tables
 // with their states, and the repeated offsets.
 struct sequence_reader {
   backward_reader reader;
-  const fse_entry* ll_table;
-  const fse_entry* of_table;
-  const fse_entry* ml_table;
+  const fse_entry* tables; // the scratch area: the three tables at their fixed places
   unsigned ll_state, of_state, ml_state;
   unsigned state_bits; // the most the three state updates can read together
   size_t repeat[3];
@@ -733,9 +760,9 @@ struct sequence_reader {
   // the window holds every bit the sequence can need, no reload happens in between.
   __attribute__((always_inline)) sequence next(bool more) {
     reader.reload();
-    const fse_entry ll = ll_table[ll_state];
-    const fse_entry of = of_table[of_state];
-    const fse_entry ml = ml_table[ml_state];
+    const fse_entry ll = tables[literal_length_entry + ll_state];
+    const fse_entry of = tables[offset_entry + of_state];
+    const fse_entry ml = tables[match_length_entry + ml_state];
     bool roomy = reader.consumed + of.extra_bits + ml.extra_bits + ll.extra_bits + state_bits <= 64;
     size_t offset_value = of.baseline + static_cast<size_t>(reader.read(of.extra_bits));
     if (!roomy)
@@ -779,52 +806,123 @@ template <bool in_tail>
 bool run_sequences(sequence_reader* decoder_io, size_t count, unsigned char* output,
                    size_t output_size, size_t* out_io, const unsigned char** literals_io,
                    const unsigned char* literal_end, const unsigned char* input_end) {
-  sequence_reader decoder = *decoder_io; // kept in registers
-  size_t out = *out_io;
+  unsigned char* const output_end = output + output_size;
+  unsigned char* op = output + *out_io;
   const unsigned char* literals = *literals_io;
-  auto carry_out = [&](const sequence_reader::sequence& q) __attribute__((always_inline)) {
+  auto carry_out = [&](size_t literal_length, size_t match_length, size_t offset)
+      __attribute__((always_inline)) {
     // Literals kept in the tail move forward: output never passes the first unused one,
     // so a valid block always fits and a corrupt one cannot overwrite them.
-    if (q.literal_length > static_cast<size_t>(literal_end - literals) ||
-        (!in_tail && q.literal_length > output_size - out))
+    if (literal_length > static_cast<size_t>(literal_end - literals) ||
+        (!in_tail && literal_length > static_cast<size_t>(output_end - op)))
       return false;
     // In the tail, writing must stop at the literals themselves.
-    copy_literals(output + out, literals, q.literal_length,
-                  in_tail ? output + output_size : input_end,
-                  in_tail ? literals : output + output_size);
-    literals += q.literal_length;
-    out += q.literal_length;
-    size_t limit = in_tail ? static_cast<size_t>(literals - output) : output_size;
-    if (q.offset == 0 || q.offset > out || q.match_length > limit - out)
+    copy_literals(op, literals, literal_length, in_tail ? output_end : input_end,
+                  in_tail ? literals : output_end);
+    literals += literal_length;
+    op += literal_length;
+    unsigned char* limit = in_tail ? output + (literals - output) : output_end;
+    // offset - 1 wraps for an offset of 0.
+    if (offset - 1 >= static_cast<size_t>(op - output) ||
+        match_length > static_cast<size_t>(limit - op))
       return false;
-    copy_match(output + out, q.offset, q.match_length, output + limit);
-    out += q.match_length;
+    copy_match(op, offset, match_length, limit);
+    op += match_length;
     return true;
   };
 
-  // Sequences are decoded `ahead` steps before they are carried out, and the start of each
-  // one's match is fetched into the cache when it is decoded: far matches then no longer
-  // stall the copy.
-  constexpr size_t ahead = 8;
-  sequence_reader::sequence pending[ahead];
-  size_t planned = out; // where the output will stand after the decoded sequences
-  for (size_t n = 0; n < count; ++n) {
-    sequence_reader::sequence q = decoder.next(n + 1 < count);
-    if (decoder.reader.overflowed())
-      return false;
-    planned += q.literal_length;
-    if (q.offset <= planned && planned < output_size)
-      __builtin_prefetch(output + (planned - q.offset));
-    planned += q.match_length;
-    if (n >= ahead && !carry_out(pending[n % ahead]))
-      return false;
-    pending[n % ahead] = q;
+  // The fast loop: while 8 bytes of the stream stand before the window, every reload is a
+  // plain step back and the window holds only real bits, so nothing can overflow. The
+  // locals stay in registers. The last sequence (which moves no state) and those near the
+  // stream's start take the careful path below.
+  backward_reader reader = decoder_io->reader;
+  const fse_entry* const tables = decoder_io->tables;
+  unsigned ll_state = decoder_io->ll_state, of_state = decoder_io->of_state,
+           ml_state = decoder_io->ml_state;
+  size_t repeat0 = decoder_io->repeat[0], repeat1 = decoder_io->repeat[1],
+         repeat2 = decoder_io->repeat[2];
+  const unsigned char* const fast_end = reader.start + 8;
+  size_t left = count;
+  for (; left > 1 && reader.position >= fast_end; --left) {
+    {
+      reader.position -= reader.consumed >> 3;
+      reader.consumed &= 7;
+      reader.window = read_le64(reader.position);
+      const fse_entry ll = tables[literal_length_entry + ll_state];
+      const fse_entry of = tables[offset_entry + of_state];
+      const fse_entry ml = tables[match_length_entry + ml_state];
+      // After the reload at least 57 bits stand in the window; a sequence may need 89. When
+      // its fields fit, they are taken from one peek, from the last (lowest) one up.
+      unsigned total = of.extra_bits + ml.extra_bits + ll.extra_bits + ll.state_bits +
+                       ml.state_bits + of.state_bits;
+      size_t offset_value, match_length, literal_length;
+      if (__builtin_expect(reader.consumed + total < 64, 1)) {
+        uint64_t bits = reader.peek(total);
+        reader.consumed += total;
+        auto take = [&bits](unsigned count) __attribute__((always_inline)) {
+          uint32_t value = static_cast<uint32_t>(bits) & low_bits_mask[count];
+          bits >>= count;
+          return value;
+        };
+        of_state = of.next_base + take(of.state_bits);
+        ml_state = ml.next_base + take(ml.state_bits);
+        ll_state = ll.next_base + take(ll.state_bits);
+        literal_length = ll.baseline + take(ll.extra_bits);
+        match_length = ml.baseline + take(ml.extra_bits);
+        offset_value = of.baseline + bits;
+      } else {
+        offset_value = of.baseline + static_cast<size_t>(reader.read(of.extra_bits));
+        reader.reload();
+        match_length = ml.baseline + static_cast<size_t>(reader.read(ml.extra_bits));
+        literal_length = ll.baseline + static_cast<size_t>(reader.read(ll.extra_bits));
+        reader.reload();
+        ll_state = ll.next_base + static_cast<unsigned>(reader.read(ll.state_bits));
+        ml_state = ml.next_base + static_cast<unsigned>(reader.read(ml.state_bits));
+        of_state = of.next_base + static_cast<unsigned>(reader.read(of.state_bits));
+      }
+      // The new states are final here: without this the compiler sinks their sums past the
+      // copies below and keeps both halves of each alive, which costs it registers.
+      __asm__("" : "+r"(ll_state), "+r"(ml_state), "+r"(of_state));
+
+      // Offset codes of two or more extra bits give values above 3: a new offset.
+      size_t offset;
+      if (of.extra_bits > 1) {
+        offset = offset_value - 3;
+        repeat2 = repeat1;
+        repeat1 = repeat0;
+        repeat0 = offset;
+      } else {
+        size_t index = offset_value - 1 + (literal_length == 0 ? 1 : 0);
+        if (index == 0) {
+          offset = repeat0;
+        } else {
+          offset = index == 1 ? repeat1 : index == 2 ? repeat2 : repeat0 - 1;
+          if (index >= 2)
+            repeat2 = repeat1;
+          repeat1 = repeat0;
+          repeat0 = offset;
+        }
+      }
+      if (!carry_out(literal_length, match_length, offset))
+        return false;
+    }
   }
-  for (size_t n = count > ahead ? count - ahead : 0; n < count; ++n)
-    if (!carry_out(pending[n % ahead]))
+
+  sequence_reader decoder = *decoder_io;
+  decoder.reader = reader;
+  decoder.ll_state = ll_state;
+  decoder.of_state = of_state;
+  decoder.ml_state = ml_state;
+  decoder.repeat[0] = repeat0;
+  decoder.repeat[1] = repeat1;
+  decoder.repeat[2] = repeat2;
+  for (; left > 0; --left) {
+    sequence_reader::sequence q = decoder.next(left > 1);
+    if (decoder.reader.overflowed() || !carry_out(q.literal_length, q.match_length, q.offset))
       return false;
+  }
   *decoder_io = decoder;
-  *out_io = out;
+  *out_io = static_cast<size_t>(op - output);
   *literals_io = literals;
   return true;
 }
@@ -880,9 +978,7 @@ bool decode_compressed_block(frame_state& frame, const unsigned char* p, const u
     sequence_reader decoder;
     if (!decoder.reader.init(p, static_cast<size_t>(end - p)))
       return false;
-    decoder.ll_table = frame.literal_length.table;
-    decoder.of_table = frame.offset.table;
-    decoder.ml_table = frame.match_length.table;
+    decoder.tables = reinterpret_cast<const fse_entry*>(frame.scratch);
     decoder.ll_state = static_cast<unsigned>(decoder.reader.read(frame.literal_length.log));
     decoder.of_state = static_cast<unsigned>(decoder.reader.read(frame.offset.log));
     decoder.ml_state = static_cast<unsigned>(decoder.reader.read(frame.match_length.log));
