@@ -16,7 +16,7 @@ namespace backtrace {
 // Scratch sizes the callers allocate once: the older ".z" form needs only the DEFLATE
 // tables; ELF-compressed sections (zlib or zstd) need the Zstandard tables.
 constexpr size_t zdebug_scratch_size = 5044;
-constexpr size_t compressed_section_scratch_size = 16384;
+constexpr size_t compressed_section_scratch_size = 24576;
 
 // CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320). Passing the result of an earlier
 // call as crc continues that computation; the CRC of no bytes is 0.

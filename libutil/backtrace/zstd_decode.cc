@@ -1,7 +1,7 @@
 // Zstandard decoding of compressed debug sections: one single-segment frame whose content
 // size is known, decoded straight into its final buffer. The output doubles as the window
 // and, for each block, holds the block's literals at the tail of the space still free, so
-// the only other memory is the caller's 16 KiB scratch area for the entropy tables. Every
+// the only other memory is the caller's 24 KiB scratch area for the entropy tables. Every
 // size and offset read from the frame is checked before use: a corrupt frame fails.
 #include "libutil/backtrace/decompress.h"
 
@@ -38,7 +38,8 @@ constexpr size_t literal_length_table_at = 0;
 constexpr size_t match_length_table_at = literal_length_table_at + (1u << 9) * sizeof(fse_entry);
 constexpr size_t offset_table_at = match_length_table_at + (1u << 9) * sizeof(fse_entry);
 constexpr size_t huffman_table_at = offset_table_at + (1u << 8) * sizeof(fse_entry);
-constexpr size_t working_at = huffman_table_at + (1u << huffman_max_bits) * 2;
+constexpr size_t pair_table_at = huffman_table_at + (1u << huffman_max_bits) * 2;
+constexpr size_t working_at = pair_table_at + (1u << huffman_max_bits) * 4;
 constexpr size_t working_size = 2048;
 static_assert(working_at + working_size == compressed_section_scratch_size, "scratch layout");
 // The same places counted in table entries, from the scratch area's start.
@@ -302,15 +303,18 @@ bool build_fse_table(const int16_t* norm, unsigned symbol_count, unsigned log,
   }
   if (position != 0)
     return false;
+  // Each symbol's value is converted once, not once per state.
+  fse_entry converted[256];
+  for (unsigned s = 0; s < symbol_count; ++s)
+    if (norm[s] != 0 && !convert_symbol(kind, s, &converted[s]))
+      return false;
   for (unsigned u = 0; u < size; ++u) {
     unsigned symbol = table[u].next_base;
     unsigned next = symbol_next[symbol]++;
     if (next == 0)
       return false;
     unsigned state_bits = log - highest_bit(next);
-    fse_entry entry;
-    if (!convert_symbol(kind, symbol, &entry))
-      return false;
+    fse_entry entry = converted[symbol];
     entry.state_bits = static_cast<uint8_t>(state_bits);
     entry.next_base = static_cast<uint16_t>((next << state_bits) - size);
     table[u] = entry;
@@ -503,27 +507,70 @@ bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
   return true;
 }
 
-// Decodes one Huffman stream of count symbols into out.
+// Builds the table of the fast literal loop from the table of single codes (of max_bits):
+// indexed by the next huffman_max_bits bits, an entry gives the first symbol (bits 0-7), a
+// second one when its code fits in the same bits (8-15), the bits both take (16-23) and the
+// count of symbols (24-31).
+void build_pair_table(const uint16_t* single, unsigned max_bits, uint32_t* pairs) {
+  constexpr unsigned width = huffman_max_bits;
+  const unsigned drop = width - max_bits;
+  // The indexes that start with one code are consecutive; the bits after it pick the second.
+  for (uint32_t index = 0; index < (1u << width);) {
+    uint16_t first = single[index >> drop];
+    unsigned first_length = first & 0xFF;
+    unsigned left = width - first_length;
+    uint32_t alone = static_cast<uint32_t>(first >> 8) | first_length << 16 | 1u << 24;
+    uint32_t paired = static_cast<uint32_t>(first >> 8) | first_length << 16 | 2u << 24;
+    uint32_t span = 1u << left;
+    for (uint32_t rest = 0; rest < span; ++rest) {
+      uint16_t second = single[(rest << first_length) >> drop];
+      unsigned second_length = second & 0xFF;
+      pairs[index + rest] =
+          second_length <= left
+              ? paired + (static_cast<uint32_t>(second >> 8) << 8) + (second_length << 16)
+              : alone;
+    }
+    index += span;
+  }
+}
+
 // One Huffman-coded literal stream being decoded into [out, end).
 struct huffman_stream {
   backward_reader reader;
   unsigned char* out;
   unsigned char* end;
 
-  // After a reload at least 57 bits stand in the window, enough for this many symbols.
+  // After a reload at least 57 bits stand in the window, enough for this many lookups of
+  // huffman_max_bits; each lookup gives one or two symbols.
   static constexpr int run = 5;
   static_assert(run * huffman_max_bits <= 57, "a run fits in the window");
-  // A run of symbols can be taken without checks after a reload.
-  bool roomy() const { return end - out >= run && reader.position - reader.start >= 8; }
-  __attribute__((always_inline)) void take_run(const uint16_t* table, unsigned bits) {
-    reader.reload();
-    // Codes have at least one bit, so one shift each way finds the next.
-    unsigned shift = 64 - bits;
+  // How many runs can be taken without checks: each reload is a plain step back of at most
+  // 8 bytes, and each run writes at most two symbols a lookup.
+  size_t safe_runs() const {
+    size_t room = static_cast<size_t>(reader.position - reader.start);
+    size_t by_input = room < 8 ? 0 : (room - 8) / 8 + 1;
+    size_t by_output = static_cast<size_t>(end - out) / (2 * run);
+    return by_input < by_output ? by_input : by_output;
+  }
+  __attribute__((always_inline)) void take_run(const uint32_t* pairs) {
+    reader.position -= reader.consumed >> 3;
+    reader.consumed &= 7;
+    reader.window = read_le64(reader.position);
+    uint64_t bits = reader.window << reader.consumed;
+    unsigned consumed = reader.consumed;
+    unsigned char* o = out;
     for (int i = 0; i < run; ++i) {
-      uint16_t entry = table[(reader.window << (reader.consumed & 63)) >> shift];
-      reader.consumed += entry & 0xFF;
-      *out++ = static_cast<unsigned char>(entry >> 8);
+      uint32_t entry = pairs[bits >> (64 - huffman_max_bits)];
+      // Both bytes are written; a lone symbol's second byte is rewritten by the next one.
+      o[0] = static_cast<unsigned char>(entry);
+      o[1] = static_cast<unsigned char>(entry >> 8);
+      unsigned length = (entry >> 16) & 0xFF;
+      bits <<= length;
+      consumed += length;
+      o += entry >> 24;
     }
+    out = o;
+    reader.consumed = consumed;
   }
   // The rest, symbol by symbol with every check.
   bool finish(const uint16_t* table, unsigned bits) {
@@ -544,7 +591,7 @@ struct huffman_stream {
 // the streams side by side so that their table lookups overlap.
 bool decode_huffman_streams(const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
-                            unsigned char* out) {
+                            const uint32_t* pairs, unsigned char* out) {
   huffman_stream s[4];
   for (int i = 0; i < count; ++i) {
     if (!s[i].reader.init(streams[i], sizes[i]))
@@ -553,16 +600,27 @@ bool decode_huffman_streams(const unsigned char* const* streams, const size_t* s
     s[i].end = out + counts[i];
     out += counts[i];
   }
+  // Runs usually take fewer bits and symbols than the worst case counted: count again.
   if (count == 4) {
-    while (s[0].roomy() && s[1].roomy() && s[2].roomy() && s[3].roomy()) {
-      s[0].take_run(table, bits);
-      s[1].take_run(table, bits);
-      s[2].take_run(table, bits);
-      s[3].take_run(table, bits);
+    for (;;) {
+      size_t safe = s[0].safe_runs();
+      for (int i = 1; i < 4; ++i) {
+        size_t runs = s[i].safe_runs();
+        safe = runs < safe ? runs : safe;
+      }
+      if (safe == 0)
+        break;
+      for (size_t k = 0; k < safe; ++k) {
+        s[0].take_run(pairs);
+        s[1].take_run(pairs);
+        s[2].take_run(pairs);
+        s[3].take_run(pairs);
+      }
     }
   } else {
-    while (s[0].roomy())
-      s[0].take_run(table, bits);
+    for (size_t safe; (safe = s[0].safe_runs()) != 0;)
+      for (size_t k = 0; k < safe; ++k)
+        s[0].take_run(pairs);
   }
   for (int i = 0; i < count; ++i)
     if (!s[i].finish(table, bits))
@@ -660,10 +718,12 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
     return false;
   const unsigned char* section_end = p + compressed;
   auto* table = reinterpret_cast<uint16_t*>(frame.scratch + huffman_table_at);
+  auto* pairs = reinterpret_cast<uint32_t*>(frame.scratch + pair_table_at);
   if (type == 2) {
     if (!read_huffman_table(&p, section_end, frame.scratch + working_at, table,
                             &frame.huffman_bits))
       return false;
+    build_pair_table(table, frame.huffman_bits, pairs);
     frame.have_huffman = true;
   } else if (!frame.have_huffman) {
     return false;
@@ -672,7 +732,7 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
   unsigned char* tail = output + output_size - regenerated;
   if (!four_streams) {
     size_t size = static_cast<size_t>(section_end - p);
-    if (!decode_huffman_streams(&p, &size, &regenerated, 1, table, frame.huffman_bits, tail))
+    if (!decode_huffman_streams(&p, &size, &regenerated, 1, table, frame.huffman_bits, pairs, tail))
       return false;
   } else {
     if (section_end - p < 6)
@@ -689,7 +749,7 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
     const unsigned char* streams[4] = {p, p + sizes[0], p + sizes[0] + sizes[1],
                                        p + sizes[0] + sizes[1] + sizes[2]};
     size_t counts[4] = {quarter, quarter, quarter, regenerated - 3 * quarter};
-    if (!decode_huffman_streams(streams, sizes, counts, 4, table, frame.huffman_bits, tail))
+    if (!decode_huffman_streams(streams, sizes, counts, 4, table, frame.huffman_bits, pairs, tail))
       return false;
   }
   *literals = tail;
