@@ -589,7 +589,8 @@ struct huffman_stream {
 
 // Decodes count streams (1 or 4) into consecutive parts of out; the four-stream form runs
 // the streams side by side so that their table lookups overlap.
-bool decode_huffman_streams(const unsigned char* const* streams, const size_t* sizes,
+__attribute__((always_inline)) inline bool
+decode_huffman_streams_body(const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
                             const uint32_t* pairs, unsigned char* out) {
   huffman_stream s[4];
@@ -628,6 +629,43 @@ bool decode_huffman_streams(const unsigned char* const* streams, const size_t* s
   return true;
 }
 
+// The hot loops are compiled twice: as they stand, and on x86-64 for processors with BMI2
+// (shifts by any register, and high bits cut off in one instruction), which nearly every
+// x86-64 processor in use has. frame_state::bmi2 picks one at run time.
+bool decode_huffman_streams_plain(const unsigned char* const* streams, const size_t* sizes,
+                                  const size_t* counts, int count, const uint16_t* table,
+                                  unsigned bits, const uint32_t* pairs, unsigned char* out) {
+  return decode_huffman_streams_body(streams, sizes, counts, count, table, bits, pairs, out);
+}
+#if defined(__x86_64__)
+__attribute__((target("bmi2"))) bool
+decode_huffman_streams_bmi2(const unsigned char* const* streams, const size_t* sizes,
+                            const size_t* counts, int count, const uint16_t* table, unsigned bits,
+                            const uint32_t* pairs, unsigned char* out) {
+  return decode_huffman_streams_body(streams, sizes, counts, count, table, bits, pairs, out);
+}
+#endif
+
+bool processor_has_bmi2() {
+#if defined(__x86_64__)
+  static const bool has = __builtin_cpu_supports("bmi2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+bool decode_huffman_streams(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
+                            const size_t* counts, int count, const uint16_t* table, unsigned bits,
+                            const uint32_t* pairs, unsigned char* out) {
+#if defined(__x86_64__)
+  if (bmi2)
+    return decode_huffman_streams_bmi2(streams, sizes, counts, count, table, bits, pairs, out);
+#endif
+  (void)bmi2;
+  return decode_huffman_streams_plain(streams, sizes, counts, count, table, bits, pairs, out);
+}
+
 // Per-frame decoder state.
 struct frame_state {
   unsigned char* scratch;
@@ -636,6 +674,7 @@ struct frame_state {
   unsigned huffman_bits = 0;
   table_slot literal_length, offset, match_length;
   size_t repeat[3] = {1, 4, 8};
+  bool bmi2 = false; // which build of the hot loops to run
 };
 
 // Reads the literals section of a compressed block. Literals end up at the end of the
@@ -732,7 +771,8 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
   unsigned char* tail = output + output_size - regenerated;
   if (!four_streams) {
     size_t size = static_cast<size_t>(section_end - p);
-    if (!decode_huffman_streams(&p, &size, &regenerated, 1, table, frame.huffman_bits, pairs, tail))
+    if (!decode_huffman_streams(frame.bmi2, &p, &size, &regenerated, 1, table, frame.huffman_bits,
+                                pairs, tail))
       return false;
   } else {
     if (section_end - p < 6)
@@ -749,7 +789,8 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
     const unsigned char* streams[4] = {p, p + sizes[0], p + sizes[0] + sizes[1],
                                        p + sizes[0] + sizes[1] + sizes[2]};
     size_t counts[4] = {quarter, quarter, quarter, regenerated - 3 * quarter};
-    if (!decode_huffman_streams(streams, sizes, counts, 4, table, frame.huffman_bits, pairs, tail))
+    if (!decode_huffman_streams(frame.bmi2, streams, sizes, counts, 4, table, frame.huffman_bits,
+                                pairs, tail))
       return false;
   }
   *literals = tail;
@@ -862,8 +903,9 @@ struct sequence_reader {
 // Decodes and carries out count sequences. With in_tail the literals sit at the tail of the
 // output's free space, else in the input (up to input_end). On success *out and *literals
 // have moved past what the sequences wrote and took.
-template <bool in_tail>
-bool run_sequences(sequence_reader* decoder_io, size_t count, unsigned char* output,
+template <bool in_tail, bool bmi2>
+__attribute__((always_inline)) inline bool
+run_sequences_body(sequence_reader* decoder_io, size_t count, unsigned char* output,
                    size_t output_size, size_t* out_io, const unsigned char** literals_io,
                    const unsigned char* literal_end, const unsigned char* input_end) {
   unsigned char* const output_end = output + output_size;
@@ -920,7 +962,9 @@ bool run_sequences(sequence_reader* decoder_io, size_t count, unsigned char* out
         uint64_t bits = reader.peek(total);
         reader.consumed += total;
         auto take = [&bits](unsigned count) __attribute__((always_inline)) {
-          uint32_t value = static_cast<uint32_t>(bits) & low_bits_mask[count];
+          // With BMI2 the mask is one instruction; without, a table load beats the shifts.
+          uint32_t value = bmi2 ? static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1))
+                                : static_cast<uint32_t>(bits) & low_bits_mask[count];
           bits >>= count;
           return value;
         };
@@ -987,6 +1031,38 @@ bool run_sequences(sequence_reader* decoder_io, size_t count, unsigned char* out
   return true;
 }
 
+template <bool in_tail>
+bool run_sequences_plain(sequence_reader* decoder, size_t count, unsigned char* output,
+                         size_t output_size, size_t* out, const unsigned char** literals,
+                         const unsigned char* literal_end, const unsigned char* input_end) {
+  return run_sequences_body<in_tail, false>(decoder, count, output, output_size, out, literals,
+                                            literal_end, input_end);
+}
+#if defined(__x86_64__)
+template <bool in_tail>
+__attribute__((target("bmi2"))) bool
+run_sequences_bmi2(sequence_reader* decoder, size_t count, unsigned char* output,
+                   size_t output_size, size_t* out, const unsigned char** literals,
+                   const unsigned char* literal_end, const unsigned char* input_end) {
+  return run_sequences_body<in_tail, true>(decoder, count, output, output_size, out, literals,
+                                           literal_end, input_end);
+}
+#endif
+
+template <bool in_tail>
+bool run_sequences(bool bmi2, sequence_reader* decoder, size_t count, unsigned char* output,
+                   size_t output_size, size_t* out, const unsigned char** literals,
+                   const unsigned char* literal_end, const unsigned char* input_end) {
+#if defined(__x86_64__)
+  if (bmi2)
+    return run_sequences_bmi2<in_tail>(decoder, count, output, output_size, out, literals,
+                                       literal_end, input_end);
+#endif
+  (void)bmi2;
+  return run_sequences_plain<in_tail>(decoder, count, output, output_size, out, literals,
+                                      literal_end, input_end);
+}
+
 bool decode_compressed_block(frame_state& frame, const unsigned char* p, const unsigned char* end,
                              unsigned char* output, size_t output_size, size_t* written) {
   const unsigned char* literals;
@@ -1044,10 +1120,10 @@ bool decode_compressed_block(frame_state& frame, const unsigned char* p, const u
     decoder.ml_state = static_cast<unsigned>(decoder.reader.read(frame.match_length.log));
     decoder.state_bits = frame.literal_length.log + frame.offset.log + frame.match_length.log;
     memcpy(decoder.repeat, frame.repeat, sizeof frame.repeat);
-    bool done = in_tail ? run_sequences<true>(&decoder, sequences, output, output_size, &out,
-                                              &literals, literal_end, end)
-                        : run_sequences<false>(&decoder, sequences, output, output_size, &out,
-                                               &literals, literal_end, end);
+    bool done = in_tail ? run_sequences<true>(frame.bmi2, &decoder, sequences, output, output_size,
+                                              &out, &literals, literal_end, end)
+                        : run_sequences<false>(frame.bmi2, &decoder, sequences, output, output_size,
+                                               &out, &literals, literal_end, end);
     if (!done)
       return false;
     memcpy(frame.repeat, decoder.repeat, sizeof frame.repeat);
@@ -1112,6 +1188,7 @@ int decompress_zstd_frame(const unsigned char* input, size_t input_size, unsigne
   frame_state frame{};
   frame.scratch = scratch;
   frame.predefined = &predefined;
+  frame.bmi2 = processor_has_bmi2();
   frame.repeat[0] = 1;
   frame.repeat[1] = 4;
   frame.repeat[2] = 8;
