@@ -62,7 +62,7 @@ struct range_decoder {
     range = 0xFFFFFFFFu;
     overrun = false;
   }
-  inline void normalize() {
+  __attribute__((always_inline)) void normalize() {
     if (range < top_value) {
       range <<= 8;
       code <<= 8;
@@ -74,7 +74,8 @@ struct range_decoder {
   }
 };
 
-inline unsigned decode_range_bit(range_decoder& rc, uint16_t* probability) {
+__attribute__((always_inline)) inline unsigned decode_range_bit(range_decoder& rc,
+                                                                uint16_t* probability) {
   rc.normalize();
   uint32_t bound = (rc.range >> probability_bits) * *probability;
   if (rc.code < bound) {
@@ -90,7 +91,8 @@ inline unsigned decode_range_bit(range_decoder& rc, uint16_t* probability) {
 }
 
 // bits bits, most significant first, through the tree of probabilities at tree[1..].
-inline unsigned decode_bit_tree(range_decoder& rc, uint16_t* tree, unsigned bits) {
+__attribute__((always_inline)) inline unsigned decode_bit_tree(range_decoder& rc, uint16_t* tree,
+                                                               unsigned bits) {
   unsigned symbol = 1;
   for (unsigned i = 0; i < bits; ++i)
     symbol = (symbol << 1) | decode_range_bit(rc, tree + symbol);
@@ -98,7 +100,8 @@ inline unsigned decode_bit_tree(range_decoder& rc, uint16_t* tree, unsigned bits
 }
 
 // The same tree read least significant bit first.
-inline unsigned decode_reverse_bit_tree(range_decoder& rc, uint16_t* tree, unsigned bits) {
+__attribute__((always_inline)) inline unsigned
+decode_reverse_bit_tree(range_decoder& rc, uint16_t* tree, unsigned bits) {
   unsigned symbol = 1;
   unsigned result = 0;
   for (unsigned i = 0; i < bits; ++i) {
@@ -109,7 +112,8 @@ inline unsigned decode_reverse_bit_tree(range_decoder& rc, uint16_t* tree, unsig
   return result;
 }
 
-inline unsigned decode_direct_bits(range_decoder& rc, unsigned bits) {
+__attribute__((always_inline)) inline unsigned decode_direct_bits(range_decoder& rc,
+                                                                  unsigned bits) {
   unsigned result = 0;
   for (unsigned i = 0; i < bits; ++i) {
     rc.normalize();
@@ -123,7 +127,8 @@ inline unsigned decode_direct_bits(range_decoder& rc, unsigned bits) {
 }
 
 // Length of a match, 0-based (the real length is 2 more).
-inline unsigned decode_match_length(range_decoder& rc, uint16_t* coder, unsigned position_state) {
+__attribute__((always_inline)) inline unsigned
+decode_match_length(range_decoder& rc, uint16_t* coder, unsigned position_state) {
   if (decode_range_bit(rc, coder) == 0)
     return decode_bit_tree(rc, coder + 2 + position_state * 8 - 1, 3);
   if (decode_range_bit(rc, coder + 1) == 0)
@@ -149,13 +154,16 @@ struct lzma_state {
 };
 
 // Decodes one LZMA chunk of the given uncompressed size into output at *written.
-bool decode_lzma_chunk(lzma_state& lz, range_decoder& rc, unsigned char* output, size_t* written,
-                       size_t chunk_size) {
+bool decode_lzma_chunk(lzma_state& lz, range_decoder& decoder, unsigned char* output,
+                       size_t* written, size_t chunk_size) {
+  // The decoder and the distances are worked on in locals: stores to the output may alias
+  // anything reached through a pointer, and would force them back to memory at every byte.
+  range_decoder rc = decoder;
   uint16_t* model = lz.model;
   size_t pos = *written;
   size_t chunk_end = pos + chunk_size;
   unsigned state = lz.state;
-  uint32_t* rep = lz.rep;
+  uint32_t rep[4] = {lz.rep[0], lz.rep[1], lz.rep[2], lz.rep[3]};
   unsigned pb_mask = (1u << lz.pb) - 1;
   unsigned lp_mask = (1u << lz.lp) - 1;
   unsigned lc = lz.lc;
@@ -263,7 +271,9 @@ bool decode_lzma_chunk(lzma_state& lz, range_decoder& rc, unsigned char* output,
   }
   if (rc.overrun)
     return false;
+  decoder = rc;
   lz.state = state;
+  memcpy(lz.rep, rep, sizeof rep);
   *written = pos;
   return true;
 }
