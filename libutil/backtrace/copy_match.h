@@ -1,5 +1,4 @@
-// The match copy shared by the DEFLATE, LZMA and Zstandard decoders (the last for the
-// matches its block copies cannot take).
+// The match copies shared by the DEFLATE, LZMA and Zstandard decoders.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +21,35 @@ inline void copy_match(unsigned char* out, size_t distance, size_t length) {
       out += chunk;
       length -= chunk;
     }
+  }
+}
+
+// The rarer forms of copy_match_within, out of line so that a decoder's loop makes no call
+// on its common path (a call costs the loop the registers the callee may clobber).
+[[gnu::noinline, gnu::cold]] inline void
+copy_match_slow(unsigned char* out, size_t distance, size_t length, const unsigned char* limit) {
+  if (distance >= 8 && static_cast<size_t>(limit - out) >= length + 8) {
+    const unsigned char* from = out - distance;
+    for (size_t i = 0; i < length; i += 8)
+      memcpy(out + i, from + i, 8);
+  } else {
+    copy_match(out, distance, length);
+  }
+}
+
+// The same copy for an output that may be written up to limit, past the match's end: the
+// bytes beyond are rewritten later. Matches from 16 bytes back move in blocks of 16, and a
+// block never reads bytes that it or a later block writes. The caller has checked that the
+// match itself stays below limit.
+[[gnu::always_inline]] inline void copy_match_within(unsigned char* out, size_t distance,
+                                                     size_t length, const unsigned char* limit) {
+  if (__builtin_expect(distance >= 16 && static_cast<size_t>(limit - out) >= length + 16, 1)) {
+    const unsigned char* from = out - distance;
+    memcpy(out, from, 16);
+    for (size_t i = 16; i < length; i += 16)
+      memcpy(out + i, from + i, 16);
+  } else {
+    copy_match_slow(out, distance, length, limit);
   }
 }
 

@@ -154,8 +154,9 @@ struct lzma_state {
 };
 
 // Decodes one LZMA chunk of the given uncompressed size into output at *written.
+// output_end ends the whole output: match copies may write ahead up to it.
 bool decode_lzma_chunk(lzma_state& lz, range_decoder& decoder, unsigned char* output,
-                       size_t* written, size_t chunk_size) {
+                       const unsigned char* output_end, size_t* written, size_t chunk_size) {
   // The decoder and the distances are worked on in locals: stores to the output may alias
   // anything reached through a pointer, and would force them back to memory at every byte.
   range_decoder rc = decoder;
@@ -180,23 +181,30 @@ bool decode_lzma_chunk(lzma_state& lz, range_decoder& decoder, unsigned char* ou
                         literal_coder_size * (((static_cast<unsigned>(pos) & lp_mask) << lc) +
                                               (previous >> (8 - lc)));
       unsigned symbol = 1;
-      if (state >= 7) {
-        // After a match the literal is coded against the byte at the last distance.
+      if (state < 7) {
+#pragma clang loop unroll(full)
+        for (int i = 0; i < 8; ++i)
+          symbol = (symbol << 1) | decode_range_bit(rc, coder + symbol);
+      } else {
+        // After a match the literal is coded against the byte at the last distance: while
+        // its bits agree with the match byte's, they use the second half of the coder (and
+        // its upper quarter after a match bit of 1); from the first difference on, the
+        // first half. offset is 0x100 while they agree and 0 after, so every bit takes the
+        // same steps.
         size_t distance = static_cast<size_t>(rep[0]) + 1;
         if (distance > pos - dictionary_start)
           return false;
         unsigned match_byte = output[pos - distance];
-        do {
-          unsigned match_bit = (match_byte >> 7) & 1;
+        unsigned offset = 0x100;
+#pragma clang loop unroll(full)
+        for (int i = 0; i < 8; ++i) {
           match_byte <<= 1;
-          unsigned bit = decode_range_bit(rc, coder + 0x100 + (match_bit << 8) + symbol);
+          unsigned match_bit = match_byte & offset;
+          unsigned bit = decode_range_bit(rc, coder + offset + match_bit + symbol);
           symbol = (symbol << 1) | bit;
-          if (bit != match_bit)
-            break;
-        } while (symbol < 0x100);
+          offset &= bit != 0 ? match_bit : ~match_bit;
+        }
       }
-      while (symbol < 0x100)
-        symbol = (symbol << 1) | decode_range_bit(rc, coder + symbol);
       output[pos++] = static_cast<unsigned char>(symbol);
       state = state < 4 ? 0 : state < 10 ? state - 3 : state - 6;
       continue;
@@ -266,7 +274,7 @@ bool decode_lzma_chunk(lzma_state& lz, range_decoder& decoder, unsigned char* ou
     // The end-of-stream marker (distance all ones) also fails here: LZMA2 does not use it.
     if (distance > pos - dictionary_start || match_length > chunk_end - pos)
       return false;
-    copy_match(output + pos, distance, match_length);
+    copy_match_within(output + pos, distance, match_length, output_end);
     pos += match_length;
   }
   if (rc.overrun)
@@ -332,7 +340,7 @@ bool decode_lzma2(lzma_state& lz, const unsigned char* p, const unsigned char* e
       return false;
     range_decoder rc;
     rc.start(p, p + packed);
-    if (!decode_lzma_chunk(lz, rc, output, &written, unpacked))
+    if (!decode_lzma_chunk(lz, rc, output, output + output_size, &written, unpacked))
       return false;
     p += packed;
   }

@@ -800,36 +800,10 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
   return true;
 }
 
-// The rare copies, kept out of line so that the sequence loop makes no call on its common
-// path (a call would cost it the registers that the callee may clobber).
-__attribute__((noinline, cold)) void copy_match_slow(unsigned char* out, size_t offset,
-                                                     size_t length, const unsigned char* limit) {
-  if (offset >= 8 && static_cast<size_t>(limit - out) >= length + 8) {
-    const unsigned char* from = out - offset;
-    for (size_t i = 0; i < length; i += 8)
-      memcpy(out + i, from + i, 8);
-  } else {
-    backtrace::copy_match(out, offset, length);
-  }
-}
+// Long literal runs, out of line like the rare match copies (see copy_match.h).
 __attribute__((noinline, cold)) void copy_literals_slow(unsigned char* out,
                                                         const unsigned char* from, size_t length) {
   memmove(out, from, length);
-}
-
-// Copies a match; the caller has checked that it stays inside [output, limit).
-__attribute__((always_inline)) inline void copy_match(unsigned char* out, size_t offset,
-                                                      size_t length, const unsigned char* limit) {
-  // Whole blocks may run past the match's end (never past limit): the bytes beyond are
-  // rewritten later. A block never reads bytes that it or a later block writes.
-  if (__builtin_expect(offset >= 16 && static_cast<size_t>(limit - out) >= length + 16, 1)) {
-    const unsigned char* from = out - offset;
-    memcpy(out, from, 16);
-    for (size_t i = 16; i < length; i += 16)
-      memcpy(out + i, from + i, 16);
-  } else {
-    copy_match_slow(out, offset, length, limit);
-  }
 }
 
 // Copies a literal run. Short runs move 16 bytes at once when both the source (up to
@@ -928,7 +902,7 @@ run_sequences_body(sequence_reader* decoder_io, size_t count, unsigned char* out
     if (offset - 1 >= static_cast<size_t>(op - output) ||
         match_length > static_cast<size_t>(limit - op))
       return false;
-    copy_match(op, offset, match_length, limit);
+    copy_match_within(op, offset, match_length, limit);
     op += match_length;
     return true;
   };
