@@ -57,6 +57,18 @@ public:
       if (members != 1)
         single_start_ = -1;
     }
+    static_closures_ = true;
+    for (int64_t p = 0; p < size_; p += int64_t(instruction_length(prog_ + p))) {
+      unsigned char op = prog_[p];
+      if ((op >= op_line_start && op <= op_subject_end) ||
+          (op >= op_word_start && op <= op_not_word_boundary))
+        static_closures_ = false;
+    }
+    if (static_closures_) {
+      closure_at_.assign(size_t(size_) + 1, -1);
+      closure_length_.assign(size_t(size_) + 1, 0);
+      closure_mark_.assign(size_t(size_) + 1, 0);
+    }
     dot_newline_ = (pat_.syntax_bits & syn_dot_matches_newline) != 0;
     dot_not_nul_ = (pat_.syntax_bits & syn_dot_not_nul) != 0;
   }
@@ -81,6 +93,11 @@ private:
   std::vector<int64_t> work_;
   bool dot_newline_ = false, dot_not_nul_ = false;
   int single_start_ = -1; // the start map's only byte, when it has only one
+  // The closures of states, for programs without position tests.
+  bool static_closures_ = false;
+  std::vector<int32_t> closure_at_, closure_length_, closure_items_;
+  std::vector<uint32_t> closure_mark_;
+  uint32_t closure_generation_ = 0;
   scan_result best_;
 
   unsigned char byte(int64_t p) const { return p < s_.n1 ? s_.s1[p] : s_.s2[p - s_.n1]; }
@@ -122,24 +139,27 @@ private:
     }
   }
 
-  // Adds the states reachable from q at position p without reading, for a thread that
-  // began at `start`, to `list` (those that read a byte) or to the matches.
-  void follow(int64_t q0, int64_t start, int64_t p, std::vector<thread>& list, size_t& n) {
+  // Walks the states reachable from q0 at position p without reading, in the order the
+  // matcher prefers them, each at most once per generation of `marks`: read(q) for those
+  // that read a byte, at_end() where the program ends.
+  template <class Read, class AtEnd>
+  void walk(int64_t q0, std::vector<uint32_t>& marks, uint32_t generation, int64_t p, Read read,
+            AtEnd at_end) {
     int64_t* work = work_.data();
     size_t top = 0;
     work[top++] = q0;
     while (top > 0) {
       // A chain of single successors is walked without the stack.
       for (int64_t q = work[--top];;) {
-        if (q < 0 || q > size_ || mark_[size_t(q)] == generation_)
+        if (q < 0 || q > size_ || marks[size_t(q)] == generation)
           break;
-        mark_[size_t(q)] = generation_;
+        marks[size_t(q)] = generation;
         if (q == size_) {
-          accept(start, p);
+          at_end();
           break;
         }
         if (inside_literal_[size_t(q)]) {
-          list[n++] = {q, start};
+          read(q);
           break;
         }
         if (also_exit_[size_t(q)] >= 0)
@@ -151,21 +171,21 @@ private:
           q += 1;
           continue;
         case op_succeed:
-          accept(start, p);
+          at_end();
           break;
         case op_literal:
           if (prog_[q + 1] == 0) {
             q += 2;
             continue;
           }
-          list[n++] = {q, start};
+          read(q);
           break;
         case op_any:
         case op_set:
         case op_not_set:
         case op_word_char:
         case op_not_word_char:
-          list[n++] = {q, start};
+          read(q);
           break;
         case op_group_start:
         case op_group_end:
@@ -192,6 +212,54 @@ private:
         }
         break;
       }
+    }
+  }
+
+  // The states reachable from q without reading, in order (size_ for the program's end),
+  // walked once per search. Only for programs without position tests, where they do not
+  // depend on the position.
+  std::pair<const int32_t*, const int32_t*> closure(int64_t q) {
+    if (closure_at_[size_t(q)] < 0) {
+      closure_at_[size_t(q)] = int32_t(closure_items_.size());
+      if (++closure_generation_ == 0) {
+        std::fill(closure_mark_.begin(), closure_mark_.end(), 0);
+        closure_generation_ = 1;
+      }
+      walk(
+          q, closure_mark_, closure_generation_, 0,
+          [this](int64_t r) { closure_items_.push_back(int32_t(r)); },
+          [this] { closure_items_.push_back(int32_t(size_)); });
+      closure_length_[size_t(q)] = int32_t(closure_items_.size()) - closure_at_[size_t(q)];
+    }
+    const int32_t* items = closure_items_.data() + closure_at_[size_t(q)];
+    return {items, items + closure_length_[size_t(q)]};
+  }
+
+  // Adds the states reachable from q at position p without reading, for a thread that
+  // began at `start`, to `list` (those that read a byte) or to the matches. A state already
+  // reached at this position by a thread that began earlier is left to that one.
+  void follow(int64_t q0, int64_t start, int64_t p, std::vector<thread>& list, size_t& n) {
+    if (!static_closures_) {
+      walk(
+          q0, mark_, generation_, p,
+          [&](int64_t q) {
+            list[n++] = {q, start};
+          },
+          [&] { accept(start, p); });
+      return;
+    }
+    if (q0 < 0 || q0 > size_)
+      return;
+    auto [item, end] = closure(q0);
+    for (; item < end; ++item) {
+      int64_t q = *item;
+      if (mark_[size_t(q)] == generation_)
+        continue;
+      mark_[size_t(q)] = generation_;
+      if (q == size_)
+        accept(start, p);
+      else
+        list[n++] = {q, start};
     }
   }
 
