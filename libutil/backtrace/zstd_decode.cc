@@ -508,9 +508,9 @@ bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
 }
 
 // Builds the table of the fast literal loop from the table of single codes (of max_bits):
-// indexed by the next huffman_max_bits bits, an entry gives the first symbol (bits 0-7), a
-// second one when its code fits in the same bits (8-15), the bits both take (16-23) and the
-// count of symbols (24-31).
+// indexed by the next huffman_max_bits bits, an entry gives the bits its codes take (bits
+// 0-7), the first symbol (8-15), a second one when its code fits in the same bits (16-23),
+// and the count of symbols (24-31).
 void build_pair_table(const uint16_t* single, unsigned max_bits, uint32_t* pairs) {
   constexpr unsigned width = huffman_max_bits;
   const unsigned drop = width - max_bits;
@@ -519,15 +519,15 @@ void build_pair_table(const uint16_t* single, unsigned max_bits, uint32_t* pairs
     uint16_t first = single[index >> drop];
     unsigned first_length = first & 0xFF;
     unsigned left = width - first_length;
-    uint32_t alone = static_cast<uint32_t>(first >> 8) | first_length << 16 | 1u << 24;
-    uint32_t paired = static_cast<uint32_t>(first >> 8) | first_length << 16 | 2u << 24;
+    uint32_t alone = first_length | static_cast<uint32_t>(first >> 8) << 8 | 1u << 24;
+    uint32_t paired = first_length | static_cast<uint32_t>(first >> 8) << 8 | 2u << 24;
     uint32_t span = 1u << left;
     for (uint32_t rest = 0; rest < span; ++rest) {
       uint16_t second = single[(rest << first_length) >> drop];
       unsigned second_length = second & 0xFF;
       pairs[index + rest] =
           second_length <= left
-              ? paired + (static_cast<uint32_t>(second >> 8) << 8) + (second_length << 16)
+              ? paired + (static_cast<uint32_t>(second >> 8) << 16) + second_length
               : alone;
     }
     index += span;
@@ -556,21 +556,25 @@ struct huffman_stream {
     reader.position -= reader.consumed >> 3;
     reader.consumed &= 7;
     reader.window = read_le64(reader.position);
-    uint64_t bits = reader.window << reader.consumed;
-    unsigned consumed = reader.consumed;
+    // The window's lowest bit, never read in a run, is set as a marker: after the shifts
+    // it stands at the count of bits consumed, the only set bit below the unread ones.
+    uint64_t bits = (reader.window | 1) << reader.consumed;
     unsigned char* o = out;
     for (int i = 0; i < run; ++i) {
       uint32_t entry = pairs[bits >> (64 - huffman_max_bits)];
       // Both bytes are written; a lone symbol's second byte is rewritten by the next one.
-      o[0] = static_cast<unsigned char>(entry);
-      o[1] = static_cast<unsigned char>(entry >> 8);
-      unsigned length = (entry >> 16) & 0xFF;
-      bits <<= length;
-      consumed += length;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      uint16_t both = static_cast<uint16_t>(entry >> 8);
+      memcpy(o, &both, 2);
+#else
+      o[0] = static_cast<unsigned char>(entry >> 8);
+      o[1] = static_cast<unsigned char>(entry >> 16);
+#endif
+      bits <<= entry & 0x3F;
       o += entry >> 24;
     }
     out = o;
-    reader.consumed = consumed;
+    reader.consumed = static_cast<unsigned>(__builtin_ctzll(bits));
   }
   // The rest, symbol by symbol with every check.
   bool finish(const uint16_t* table, unsigned bits) {
@@ -611,12 +615,18 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
       }
       if (safe == 0)
         break;
+      // Copies in locals, which stay in registers (the array does not).
+      huffman_stream a = s[0], b = s[1], c = s[2], d = s[3];
       for (size_t k = 0; k < safe; ++k) {
-        s[0].take_run(pairs);
-        s[1].take_run(pairs);
-        s[2].take_run(pairs);
-        s[3].take_run(pairs);
+        a.take_run(pairs);
+        b.take_run(pairs);
+        c.take_run(pairs);
+        d.take_run(pairs);
       }
+      s[0] = a;
+      s[1] = b;
+      s[2] = c;
+      s[3] = d;
     }
   } else {
     for (size_t safe; (safe = s[0].safe_runs()) != 0;)
