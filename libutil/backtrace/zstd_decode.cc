@@ -641,13 +641,20 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
 
 // The hot loops are compiled twice: as they stand, and on x86-64 for processors with BMI2
 // (shifts by any register, and high bits cut off in one instruction), which nearly every
-// x86-64 processor in use has. frame_state::bmi2 picks one at run time.
+// x86-64 processor in use has. frame_state::bmi2 picks one at run time. Defining
+// BACKTRACE_PORTABLE_ONLY leaves the second build out, so that a test runs the first on any
+// processor.
+#if defined(__x86_64__) && !defined(BACKTRACE_PORTABLE_ONLY)
+#define BACKTRACE_BMI2_BUILD 1
+#else
+#define BACKTRACE_BMI2_BUILD 0
+#endif
 bool decode_huffman_streams_plain(const unsigned char* const* streams, const size_t* sizes,
                                   const size_t* counts, int count, const uint16_t* table,
                                   unsigned bits, const uint32_t* pairs, unsigned char* out) {
   return decode_huffman_streams_body(streams, sizes, counts, count, table, bits, pairs, out);
 }
-#if defined(__x86_64__)
+#if BACKTRACE_BMI2_BUILD
 __attribute__((target("bmi2"))) bool
 decode_huffman_streams_bmi2(const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
@@ -657,7 +664,7 @@ decode_huffman_streams_bmi2(const unsigned char* const* streams, const size_t* s
 #endif
 
 bool processor_has_bmi2() {
-#if defined(__x86_64__)
+#if BACKTRACE_BMI2_BUILD
   static const bool has = __builtin_cpu_supports("bmi2");
   return has;
 #else
@@ -668,7 +675,7 @@ bool processor_has_bmi2() {
 bool decode_huffman_streams(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
                             const uint32_t* pairs, unsigned char* out) {
-#if defined(__x86_64__)
+#if BACKTRACE_BMI2_BUILD
   if (bmi2)
     return decode_huffman_streams_bmi2(streams, sizes, counts, count, table, bits, pairs, out);
 #endif
@@ -1022,7 +1029,7 @@ bool run_sequences_plain(sequence_reader* decoder, size_t count, unsigned char* 
   return run_sequences_body<in_tail, false>(decoder, count, output, output_size, out, literals,
                                             literal_end, input_end);
 }
-#if defined(__x86_64__)
+#if BACKTRACE_BMI2_BUILD
 template <bool in_tail>
 __attribute__((target("bmi2"))) bool
 run_sequences_bmi2(sequence_reader* decoder, size_t count, unsigned char* output,
@@ -1037,7 +1044,7 @@ template <bool in_tail>
 bool run_sequences(bool bmi2, sequence_reader* decoder, size_t count, unsigned char* output,
                    size_t output_size, size_t* out, const unsigned char** literals,
                    const unsigned char* literal_end, const unsigned char* input_end) {
-#if defined(__x86_64__)
+#if BACKTRACE_BMI2_BUILD
   if (bmi2)
     return run_sequences_bmi2<in_tail>(decoder, count, output, output_size, out, literals,
                                        literal_end, input_end);
