@@ -937,70 +937,68 @@ run_sequences_body(sequence_reader* decoder_io, size_t count, unsigned char* out
   const unsigned char* const fast_end = reader.start + 8;
   size_t left = count;
   for (; left > 1 && reader.position >= fast_end; --left) {
-    {
-      reader.position -= reader.consumed >> 3;
-      reader.consumed &= 7;
-      reader.window = read_le64(reader.position);
-      const fse_entry ll = tables[literal_length_entry + ll_state];
-      const fse_entry of = tables[offset_entry + of_state];
-      const fse_entry ml = tables[match_length_entry + ml_state];
-      // After the reload at least 57 bits stand in the window; a sequence may need 89. When
-      // its fields fit, they are taken from one peek, from the last (lowest) one up.
-      unsigned total = of.extra_bits + ml.extra_bits + ll.extra_bits + ll.state_bits +
-                       ml.state_bits + of.state_bits;
-      size_t offset_value, match_length, literal_length;
-      if (__builtin_expect(reader.consumed + total < 64, 1)) {
-        uint64_t bits = reader.peek(total);
-        reader.consumed += total;
-        auto take = [&bits](unsigned count) __attribute__((always_inline)) {
-          // With BMI2 the mask is one instruction; without, a table load beats the shifts.
-          uint32_t value = bmi2 ? static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1))
-                                : static_cast<uint32_t>(bits) & low_bits_mask[count];
-          bits >>= count;
-          return value;
-        };
-        of_state = of.next_base + take(of.state_bits);
-        ml_state = ml.next_base + take(ml.state_bits);
-        ll_state = ll.next_base + take(ll.state_bits);
-        literal_length = ll.baseline + take(ll.extra_bits);
-        match_length = ml.baseline + take(ml.extra_bits);
-        offset_value = of.baseline + bits;
-      } else {
-        offset_value = of.baseline + static_cast<size_t>(reader.read(of.extra_bits));
-        reader.reload();
-        match_length = ml.baseline + static_cast<size_t>(reader.read(ml.extra_bits));
-        literal_length = ll.baseline + static_cast<size_t>(reader.read(ll.extra_bits));
-        reader.reload();
-        ll_state = ll.next_base + static_cast<unsigned>(reader.read(ll.state_bits));
-        ml_state = ml.next_base + static_cast<unsigned>(reader.read(ml.state_bits));
-        of_state = of.next_base + static_cast<unsigned>(reader.read(of.state_bits));
-      }
-      // The new states are final here: without this the compiler sinks their sums past the
-      // copies below and keeps both halves of each alive, which costs it registers.
-      __asm__("" : "+r"(ll_state), "+r"(ml_state), "+r"(of_state));
+    reader.position -= reader.consumed >> 3;
+    reader.consumed &= 7;
+    reader.window = read_le64(reader.position);
+    const fse_entry ll = tables[literal_length_entry + ll_state];
+    const fse_entry of = tables[offset_entry + of_state];
+    const fse_entry ml = tables[match_length_entry + ml_state];
+    // After the reload at least 57 bits stand in the window; a sequence may need 89. When
+    // its fields fit, they are taken from one peek, from the last (lowest) one up.
+    unsigned total = of.extra_bits + ml.extra_bits + ll.extra_bits + ll.state_bits + ml.state_bits +
+                     of.state_bits;
+    size_t offset_value, match_length, literal_length;
+    if (__builtin_expect(reader.consumed + total < 64, 1)) {
+      uint64_t bits = reader.peek(total);
+      reader.consumed += total;
+      auto take = [&bits](unsigned count) __attribute__((always_inline)) {
+        // With BMI2 the mask is one instruction; without, a table load beats the shifts.
+        uint32_t value = bmi2 ? static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1))
+                              : static_cast<uint32_t>(bits) & low_bits_mask[count];
+        bits >>= count;
+        return value;
+      };
+      of_state = of.next_base + take(of.state_bits);
+      ml_state = ml.next_base + take(ml.state_bits);
+      ll_state = ll.next_base + take(ll.state_bits);
+      literal_length = ll.baseline + take(ll.extra_bits);
+      match_length = ml.baseline + take(ml.extra_bits);
+      offset_value = of.baseline + bits;
+    } else {
+      offset_value = of.baseline + static_cast<size_t>(reader.read(of.extra_bits));
+      reader.reload();
+      match_length = ml.baseline + static_cast<size_t>(reader.read(ml.extra_bits));
+      literal_length = ll.baseline + static_cast<size_t>(reader.read(ll.extra_bits));
+      reader.reload();
+      ll_state = ll.next_base + static_cast<unsigned>(reader.read(ll.state_bits));
+      ml_state = ml.next_base + static_cast<unsigned>(reader.read(ml.state_bits));
+      of_state = of.next_base + static_cast<unsigned>(reader.read(of.state_bits));
+    }
+    // The new states are final here: without this the compiler sinks their sums past the
+    // copies below and keeps both halves of each alive, which costs it registers.
+    __asm__("" : "+r"(ll_state), "+r"(ml_state), "+r"(of_state));
 
-      // Offset codes of two or more extra bits give values above 3: a new offset.
-      size_t offset;
-      if (of.extra_bits > 1) {
-        offset = offset_value - 3;
-        repeat2 = repeat1;
+    // Offset codes of two or more extra bits give values above 3: a new offset.
+    size_t offset;
+    if (of.extra_bits > 1) {
+      offset = offset_value - 3;
+      repeat2 = repeat1;
+      repeat1 = repeat0;
+      repeat0 = offset;
+    } else {
+      size_t index = offset_value - 1 + (literal_length == 0 ? 1 : 0);
+      if (index == 0) {
+        offset = repeat0;
+      } else {
+        offset = index == 1 ? repeat1 : index == 2 ? repeat2 : repeat0 - 1;
+        if (index >= 2)
+          repeat2 = repeat1;
         repeat1 = repeat0;
         repeat0 = offset;
-      } else {
-        size_t index = offset_value - 1 + (literal_length == 0 ? 1 : 0);
-        if (index == 0) {
-          offset = repeat0;
-        } else {
-          offset = index == 1 ? repeat1 : index == 2 ? repeat2 : repeat0 - 1;
-          if (index >= 2)
-            repeat2 = repeat1;
-          repeat1 = repeat0;
-          repeat0 = offset;
-        }
       }
-      if (!carry_out(literal_length, match_length, offset))
-        return false;
     }
+    if (!carry_out(literal_length, match_length, offset))
+      return false;
   }
 
   sequence_reader decoder = *decoder_io;
