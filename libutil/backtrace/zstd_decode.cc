@@ -835,6 +835,28 @@ __attribute__((always_inline)) inline void copy_literals(unsigned char* out,
     copy_literals_slow(out, from, length);
 }
 
+// The offset an offset value stands for, with the repeated offsets moved on. Offset codes of
+// two or more extra bits give values above 3: a new offset; 1 to 3 pick a repeated one.
+__attribute__((always_inline)) inline size_t resolve_offset(size_t value, unsigned extra_bits,
+                                                            size_t literal_length, size_t& repeat0,
+                                                            size_t& repeat1, size_t& repeat2) {
+  if (extra_bits > 1) {
+    repeat2 = repeat1;
+    repeat1 = repeat0;
+    repeat0 = value - 3;
+    return repeat0;
+  }
+  size_t index = value - 1 + (literal_length == 0 ? 1 : 0);
+  if (index == 0)
+    return repeat0;
+  size_t offset = index == 1 ? repeat1 : index == 2 ? repeat2 : repeat0 - 1;
+  if (index >= 2)
+    repeat2 = repeat1;
+  repeat1 = repeat0;
+  repeat0 = offset;
+  return offset;
+}
+
 // The sequence section of a block being decoded: the bit stream, the three field tables
 // with their states, and the repeated offsets.
 struct sequence_reader {
@@ -869,24 +891,8 @@ struct sequence_reader {
       of_state = of.next_base + static_cast<unsigned>(reader.read(of.state_bits));
     }
 
-    size_t offset;
-    if (offset_value > 3) {
-      offset = offset_value - 3;
-      repeat[2] = repeat[1];
-      repeat[1] = repeat[0];
-      repeat[0] = offset;
-    } else {
-      size_t index = offset_value - 1 + (literal_length == 0 ? 1 : 0);
-      if (index == 0) {
-        offset = repeat[0];
-      } else {
-        offset = index == 3 ? repeat[0] - 1 : repeat[index];
-        if (index >= 2)
-          repeat[2] = repeat[1];
-        repeat[1] = repeat[0];
-        repeat[0] = offset;
-      }
-    }
+    size_t offset = resolve_offset(offset_value, of.extra_bits, literal_length, repeat[0],
+                                   repeat[1], repeat[2]);
     return {literal_length, match_length, offset};
   }
 };
@@ -978,25 +984,8 @@ run_sequences_body(sequence_reader* decoder_io, size_t count, unsigned char* out
     // copies below and keeps both halves of each alive, which costs it registers.
     __asm__("" : "+r"(ll_state), "+r"(ml_state), "+r"(of_state));
 
-    // Offset codes of two or more extra bits give values above 3: a new offset.
-    size_t offset;
-    if (of.extra_bits > 1) {
-      offset = offset_value - 3;
-      repeat2 = repeat1;
-      repeat1 = repeat0;
-      repeat0 = offset;
-    } else {
-      size_t index = offset_value - 1 + (literal_length == 0 ? 1 : 0);
-      if (index == 0) {
-        offset = repeat0;
-      } else {
-        offset = index == 1 ? repeat1 : index == 2 ? repeat2 : repeat0 - 1;
-        if (index >= 2)
-          repeat2 = repeat1;
-        repeat1 = repeat0;
-        repeat0 = offset;
-      }
-    }
+    size_t offset =
+        resolve_offset(offset_value, of.extra_bits, literal_length, repeat0, repeat1, repeat2);
     if (!carry_out(literal_length, match_length, offset))
       return false;
   }
