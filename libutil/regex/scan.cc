@@ -65,9 +65,8 @@ public:
         static_closures_ = false;
     }
     if (static_closures_) {
-      closure_at_.assign(size_t(size_) + 1, -1);
-      closure_length_.assign(size_t(size_) + 1, 0);
-      closure_mark_.assign(size_t(size_) + 1, 0);
+      closures_.assign(size_t(size_) + 1, closure_entry{});
+      closure_items_.reserve(2 * (size_t(size_) + 1));
     }
     dot_newline_ = (pat_.syntax_bits & syn_dot_matches_newline) != 0;
     dot_not_nul_ = (pat_.syntax_bits & syn_dot_not_nul) != 0;
@@ -95,8 +94,13 @@ private:
   int single_start_ = -1; // the start map's only byte, when it has only one
   // The closures of states, for programs without position tests.
   bool static_closures_ = false;
-  std::vector<int32_t> closure_at_, closure_length_, closure_items_;
-  std::vector<uint32_t> closure_mark_;
+  struct closure_entry {
+    int32_t at = -1; // where its items begin in closure_items_, -1 before it is walked
+    int32_t length = 0;
+    uint32_t mark = 0; // the walk that last reached the state
+  };
+  std::vector<closure_entry> closures_;
+  std::vector<int32_t> closure_items_;
   uint32_t closure_generation_ = 0;
   scan_result best_;
 
@@ -115,7 +119,7 @@ private:
   }
 
   // Whether the position test at state q holds at position p.
-  bool holds(unsigned char op, int64_t p) const {
+  __attribute__((always_inline)) bool holds(unsigned char op, int64_t p) const {
     const int64_t stop = s_.stop;
     switch (op) {
     case op_line_start:
@@ -140,20 +144,18 @@ private:
   }
 
   // Walks the states reachable from q0 at position p without reading, in the order the
-  // matcher prefers them, each at most once per generation of `marks`: read(q) for those
-  // that read a byte, at_end() where the program ends.
-  template <class Read, class AtEnd>
-  void walk(int64_t q0, std::vector<uint32_t>& marks, uint32_t generation, int64_t p, Read read,
-            AtEnd at_end) {
+  // matcher prefers them, each at most once (seen(q) marks q and tells whether it was
+  // already): read(q) for those that read a byte, at_end() where the program ends.
+  template <class Seen, class Read, class AtEnd>
+  void walk(int64_t q0, int64_t p, Seen seen, Read read, AtEnd at_end) {
     int64_t* work = work_.data();
     size_t top = 0;
     work[top++] = q0;
     while (top > 0) {
       // A chain of single successors is walked without the stack.
       for (int64_t q = work[--top];;) {
-        if (q < 0 || q > size_ || marks[size_t(q)] == generation)
+        if (q < 0 || q > size_ || seen(q))
           break;
-        marks[size_t(q)] = generation;
         if (q == size_) {
           at_end();
           break;
@@ -219,20 +221,31 @@ private:
   // walked once per search. Only for programs without position tests, where they do not
   // depend on the position.
   std::pair<const int32_t*, const int32_t*> closure(int64_t q) {
-    if (closure_at_[size_t(q)] < 0) {
-      closure_at_[size_t(q)] = int32_t(closure_items_.size());
+    if (closures_[size_t(q)].at < 0)
+      walk_closure(q);
+    const int32_t* items = closure_items_.data() + closures_[size_t(q)].at;
+    return {items, items + closures_[size_t(q)].length};
+  }
+  // Out of line: it runs once per state and search, and would crowd the loops it sits in.
+  __attribute__((noinline)) void walk_closure(int64_t q) {
+    {
+      int32_t at = int32_t(closure_items_.size());
       if (++closure_generation_ == 0) {
-        std::fill(closure_mark_.begin(), closure_mark_.end(), 0);
+        for (closure_entry& c : closures_)
+          c.mark = 0;
         closure_generation_ = 1;
       }
       walk(
-          q, closure_mark_, closure_generation_, 0,
+          q, 0,
+          [this](int64_t r) {
+            uint32_t& mark = closures_[size_t(r)].mark;
+            return std::exchange(mark, closure_generation_) == closure_generation_;
+          },
           [this](int64_t r) { closure_items_.push_back(int32_t(r)); },
           [this] { closure_items_.push_back(int32_t(size_)); });
-      closure_length_[size_t(q)] = int32_t(closure_items_.size()) - closure_at_[size_t(q)];
+      closures_[size_t(q)].at = at;
+      closures_[size_t(q)].length = int32_t(closure_items_.size()) - at;
     }
-    const int32_t* items = closure_items_.data() + closure_at_[size_t(q)];
-    return {items, items + closure_length_[size_t(q)]};
   }
 
   // Adds the states reachable from q at position p without reading, for a thread that
@@ -241,7 +254,8 @@ private:
   void follow(int64_t q0, int64_t start, int64_t p, std::vector<thread>& list, size_t& n) {
     if (!static_closures_) {
       walk(
-          q0, mark_, generation_, p,
+          q0, p,
+          [this](int64_t q) { return std::exchange(mark_[size_t(q)], generation_) == generation_; },
           [&](int64_t q) {
             list[n++] = {q, start};
           },
