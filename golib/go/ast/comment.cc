@@ -1,5 +1,5 @@
 // Comment group text.
-#include "golib/go/ast/comment.h"
+#include "golib/go/ast/ast.h"
 
 namespace golib::ast {
 namespace {
@@ -24,8 +24,8 @@ bool IsDirective(std::string_view c) {
 
 std::string CommentGroup::Text() const {
   std::vector<std::string> lines;
-  for (const auto& comment : List) {
-    std::string_view t = comment.Text;
+  for (const Comment* comment : List) {
+    std::string_view t = comment->Text;
     if (t.starts_with("//")) {
       t.remove_prefix(2);
       if (IsDirective(t))

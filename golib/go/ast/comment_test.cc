@@ -1,5 +1,5 @@
 // Comment group texts.
-#include "golib/go/ast/comment.h"
+#include "golib/go/ast/ast.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,18 @@ TEST(CommentTest, GroupText) {
       {{"/**/"}, ""},
       {{}, ""},
   };
+  Arena arena;
+  auto comment = [&arena](token::Pos p, std::string text) {
+    Comment* c = arena.New<Comment>();
+    c->Slash = p;
+    c->Text = std::move(text);
+    return c;
+  };
   for (const auto& c : cases) {
     CommentGroup g;
     token::Pos p = 1;
     for (const auto& text : c.comments) {
-      g.List.push_back({p, text});
+      g.List.push_back(comment(p, text));
       p += static_cast<int>(text.size()) + 1;
     }
     EXPECT_EQ(g.Text(), c.text) << testing::PrintToString(c.comments);
@@ -38,7 +45,7 @@ TEST(CommentTest, GroupText) {
   EXPECT_FALSE(IsDirective("x:"));
 
   CommentGroup g;
-  g.List = {{10, "// a"}, {15, "/* b */"}};
+  g.List = {comment(10, "// a"), comment(15, "/* b */")};
   EXPECT_EQ(g.Pos(), 10);
   EXPECT_EQ(g.End(), 22);
   EXPECT_EQ(CommentGroup{}.Pos(), token::NoPos);

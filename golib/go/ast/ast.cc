@@ -1,0 +1,445 @@
+// Node positions, kind names, objects and scopes, walking and comment maps.
+#include "golib/go/ast/ast.h"
+
+#include "golib/go/ast/fields.h"
+
+#include <algorithm>
+
+namespace golib::ast {
+namespace {
+
+using token::NoPos;
+using token::Pos;
+
+// Null-safe, so that a tree left incomplete by errors still answers.
+Pos P(const Node* n) {
+  return n ? n->Pos() : NoPos;
+}
+Pos E(const Node* n) {
+  return n ? n->End() : NoPos;
+}
+template <typename T> Pos PFront(const std::vector<T*>& v) {
+  return v.empty() ? NoPos : P(v.front());
+}
+template <typename T> Pos EBack(const std::vector<T*>& v) {
+  return v.empty() ? NoPos : E(v.back());
+}
+Pos Len(Pos p, std::string_view s) {
+  return p + static_cast<int>(s.size());
+}
+
+constexpr std::string_view kKindNames[] = {
+    "Comment",      "CommentGroup", "Field",         "FieldList",    "BadExpr",
+    "Ident",        "Ellipsis",     "BasicLit",      "FuncLit",      "CompositeLit",
+    "ParenExpr",    "SelectorExpr", "IndexExpr",     "IndexListExpr", "SliceExpr",
+    "TypeAssertExpr", "CallExpr",   "StarExpr",      "UnaryExpr",    "BinaryExpr",
+    "KeyValueExpr", "ArrayType",    "StructType",    "FuncType",     "InterfaceType",
+    "MapType",      "ChanType",     "BadStmt",       "DeclStmt",     "EmptyStmt",
+    "LabeledStmt",  "ExprStmt",     "SendStmt",      "IncDecStmt",   "AssignStmt",
+    "GoStmt",       "DeferStmt",    "ReturnStmt",    "BranchStmt",   "BlockStmt",
+    "IfStmt",       "CaseClause",   "SwitchStmt",    "TypeSwitchStmt", "CommClause",
+    "SelectStmt",   "ForStmt",      "RangeStmt",     "ImportSpec",   "ValueSpec",
+    "TypeSpec",     "BadDecl",      "GenDecl",       "FuncDecl",     "File",
+};
+static_assert(std::size(kKindNames) == kNodeKindCount);
+
+} // namespace
+
+std::string_view KindName(NodeKind k) {
+  return kKindNames[static_cast<int>(k)];
+}
+
+// clang-format off
+Pos Comment::Pos() const { return Slash; }
+Pos Comment::End() const { return Len(Slash, Text); }
+Pos CommentGroup::Pos() const { return PFront(List); }
+Pos CommentGroup::End() const { return EBack(List); }
+Pos Field::Pos() const { return !Names.empty() ? P(Names.front()) : P(Type); }
+Pos Field::End() const { return Tag ? E(Tag) : Type ? E(Type) : EBack(Names); }
+Pos FieldList::Pos() const { return token::IsValid(Opening) ? Opening : PFront(List); }
+Pos FieldList::End() const { return token::IsValid(Closing) ? Closing + 1 : EBack(List); }
+Pos BadExpr::Pos() const { return From; }
+Pos BadExpr::End() const { return To; }
+Pos Ident::Pos() const { return NamePos; }
+Pos Ident::End() const { return Len(NamePos, Name); }
+Pos Ellipsis::Pos() const { return Ellipsis_; }
+Pos Ellipsis::End() const { return Elt ? E(Elt) : Ellipsis_ + 3; }
+Pos BasicLit::Pos() const { return ValuePos; }
+Pos BasicLit::End() const { return Len(ValuePos, Value); }
+Pos FuncLit::Pos() const { return P(Type); }
+Pos FuncLit::End() const { return E(Body); }
+Pos CompositeLit::Pos() const { return Type ? P(Type) : Lbrace; }
+Pos CompositeLit::End() const { return Rbrace + 1; }
+Pos ParenExpr::Pos() const { return Lparen; }
+Pos ParenExpr::End() const { return Rparen + 1; }
+Pos SelectorExpr::Pos() const { return P(X); }
+Pos SelectorExpr::End() const { return E(Sel); }
+Pos IndexExpr::Pos() const { return P(X); }
+Pos IndexExpr::End() const { return Rbrack + 1; }
+Pos IndexListExpr::Pos() const { return P(X); }
+Pos IndexListExpr::End() const { return Rbrack + 1; }
+Pos SliceExpr::Pos() const { return P(X); }
+Pos SliceExpr::End() const { return Rbrack + 1; }
+Pos TypeAssertExpr::Pos() const { return P(X); }
+Pos TypeAssertExpr::End() const { return Rparen + 1; }
+Pos CallExpr::Pos() const { return P(Fun); }
+Pos CallExpr::End() const { return Rparen + 1; }
+Pos StarExpr::Pos() const { return Star; }
+Pos StarExpr::End() const { return E(X); }
+Pos UnaryExpr::Pos() const { return OpPos; }
+Pos UnaryExpr::End() const { return E(X); }
+Pos BinaryExpr::Pos() const { return P(X); }
+Pos BinaryExpr::End() const { return E(Y); }
+Pos KeyValueExpr::Pos() const { return P(Key); }
+Pos KeyValueExpr::End() const { return E(Value); }
+Pos ArrayType::Pos() const { return Lbrack; }
+Pos ArrayType::End() const { return E(Elt); }
+Pos StructType::Pos() const { return Struct; }
+Pos StructType::End() const { return E(Fields); }
+Pos FuncType::Pos() const { return token::IsValid(Func) || !Params ? Func : P(Params); }
+Pos FuncType::End() const { return Results ? E(Results) : E(Params); }
+Pos InterfaceType::Pos() const { return Interface; }
+Pos InterfaceType::End() const { return E(Methods); }
+Pos MapType::Pos() const { return Map; }
+Pos MapType::End() const { return E(Value); }
+Pos ChanType::Pos() const { return Begin; }
+Pos ChanType::End() const { return E(Value); }
+Pos BadStmt::Pos() const { return From; }
+Pos BadStmt::End() const { return To; }
+Pos DeclStmt::Pos() const { return P(Decl_); }
+Pos DeclStmt::End() const { return E(Decl_); }
+Pos EmptyStmt::Pos() const { return Semicolon; }
+Pos EmptyStmt::End() const { return Implicit ? Semicolon : Semicolon + 1; }
+Pos LabeledStmt::Pos() const { return P(Label); }
+Pos LabeledStmt::End() const { return E(Stmt_); }
+Pos ExprStmt::Pos() const { return P(X); }
+Pos ExprStmt::End() const { return E(X); }
+Pos SendStmt::Pos() const { return P(Chan); }
+Pos SendStmt::End() const { return E(Value); }
+Pos IncDecStmt::Pos() const { return P(X); }
+Pos IncDecStmt::End() const { return TokPos + 2; }
+Pos AssignStmt::Pos() const { return PFront(Lhs); }
+Pos AssignStmt::End() const { return EBack(Rhs); }
+Pos GoStmt::Pos() const { return Go; }
+Pos GoStmt::End() const { return E(Call); }
+Pos DeferStmt::Pos() const { return Defer; }
+Pos DeferStmt::End() const { return E(Call); }
+Pos ReturnStmt::Pos() const { return Return; }
+Pos ReturnStmt::End() const { return Results.empty() ? Return + 6 : EBack(Results); }
+Pos BranchStmt::Pos() const { return TokPos; }
+Pos BranchStmt::End() const { return Label ? E(Label) : Len(TokPos, token::String(Tok)); }
+Pos BlockStmt::Pos() const { return Lbrace; }
+Pos BlockStmt::End() const {
+  return token::IsValid(Rbrace) ? Rbrace + 1 : !List.empty() ? EBack(List) : Lbrace + 1;
+}
+Pos IfStmt::Pos() const { return If; }
+Pos IfStmt::End() const { return Else ? E(Else) : E(Body); }
+Pos CaseClause::Pos() const { return Case; }
+Pos CaseClause::End() const { return Body.empty() ? Colon + 1 : EBack(Body); }
+Pos SwitchStmt::Pos() const { return Switch; }
+Pos SwitchStmt::End() const { return E(Body); }
+Pos TypeSwitchStmt::Pos() const { return Switch; }
+Pos TypeSwitchStmt::End() const { return E(Body); }
+Pos CommClause::Pos() const { return Case; }
+Pos CommClause::End() const { return Body.empty() ? Colon + 1 : EBack(Body); }
+Pos SelectStmt::Pos() const { return Select; }
+Pos SelectStmt::End() const { return E(Body); }
+Pos ForStmt::Pos() const { return For; }
+Pos ForStmt::End() const { return E(Body); }
+Pos RangeStmt::Pos() const { return For; }
+Pos RangeStmt::End() const { return E(Body); }
+Pos ImportSpec::Pos() const { return Name ? P(Name) : P(Path); }
+Pos ImportSpec::End() const { return token::IsValid(EndPos) ? EndPos : E(Path); }
+Pos ValueSpec::Pos() const { return PFront(Names); }
+Pos ValueSpec::End() const {
+  return !Values.empty() ? EBack(Values) : Type ? E(Type) : EBack(Names);
+}
+Pos TypeSpec::Pos() const { return P(Name); }
+Pos TypeSpec::End() const { return E(Type); }
+Pos BadDecl::Pos() const { return From; }
+Pos BadDecl::End() const { return To; }
+Pos GenDecl::Pos() const { return TokPos; }
+Pos GenDecl::End() const { return token::IsValid(Rparen) ? Rparen + 1 : Specs.empty() ? NoPos : E(Specs.front()); }
+Pos FuncDecl::Pos() const { return P(Type); }
+Pos FuncDecl::End() const { return Body ? E(Body) : E(Type); }
+Pos File::Pos() const { return Package; }
+Pos File::End() const { return !Decls.empty() ? EBack(Decls) : E(Name); }
+// clang-format on
+
+int FieldList::NumFields() const {
+  int n = 0;
+  for (const Field* f : List)
+    n += f->Names.empty() ? 1 : static_cast<int>(f->Names.size());
+  return n;
+}
+
+std::string_view ObjKindName(ObjKind k) {
+  static constexpr std::string_view names[] = {"bad",  "package", "const", "type",
+                                               "var",  "func",    "label"};
+  return names[static_cast<int>(k)];
+}
+
+token::Pos Object::Pos() const {
+  if (!Decl)
+    return NoPos;
+  auto named = [this](const std::vector<Ident*>& names) {
+    for (const Ident* id : names)
+      if (id->Name == Name)
+        return id->Pos();
+    return NoPos;
+  };
+  switch (Decl->Kind()) {
+  case NodeKind::Field:
+    return named(static_cast<const Field*>(Decl)->Names);
+  case NodeKind::ImportSpec: {
+    auto* s = static_cast<const ImportSpec*>(Decl);
+    return s->Name && s->Name->Name == Name ? s->Name->Pos() : NoPos;
+  }
+  case NodeKind::ValueSpec:
+    return named(static_cast<const ValueSpec*>(Decl)->Names);
+  case NodeKind::TypeSpec: {
+    auto* s = static_cast<const TypeSpec*>(Decl);
+    return s->Name && s->Name->Name == Name ? s->Name->Pos() : NoPos;
+  }
+  case NodeKind::FuncDecl: {
+    auto* d = static_cast<const FuncDecl*>(Decl);
+    return d->Name && d->Name->Name == Name ? d->Name->Pos() : NoPos;
+  }
+  case NodeKind::LabeledStmt: {
+    auto* s = static_cast<const LabeledStmt*>(Decl);
+    return s->Label && s->Label->Name == Name ? s->Label->Pos() : NoPos;
+  }
+  case NodeKind::AssignStmt:
+    for (const Expr* x : static_cast<const AssignStmt*>(Decl)->Lhs)
+      if (x->Kind() == NodeKind::Ident && static_cast<const Ident*>(x)->Name == Name)
+        return x->Pos();
+    return NoPos;
+  default:
+    return NoPos;
+  }
+}
+
+Object* Scope::Lookup(std::string_view name) const {
+  auto it = Objects.find(std::string(name));
+  return it == Objects.end() ? nullptr : it->second;
+}
+
+Object* Scope::Insert(Object* obj) {
+  auto [it, inserted] = Objects.emplace(obj->Name, obj);
+  return inserted ? nullptr : it->second;
+}
+
+Node* Arena::NewNode(NodeKind k) {
+  switch (k) {
+#define KIND(K)                                                                                    \
+  case NodeKind::K:                                                                                \
+    return New<K>();
+    KIND(Comment) KIND(CommentGroup) KIND(Field) KIND(FieldList) KIND(BadExpr) KIND(Ident)
+    KIND(Ellipsis) KIND(BasicLit) KIND(FuncLit) KIND(CompositeLit) KIND(ParenExpr)
+    KIND(SelectorExpr) KIND(IndexExpr) KIND(IndexListExpr) KIND(SliceExpr) KIND(TypeAssertExpr)
+    KIND(CallExpr) KIND(StarExpr) KIND(UnaryExpr) KIND(BinaryExpr) KIND(KeyValueExpr)
+    KIND(ArrayType) KIND(StructType) KIND(FuncType) KIND(InterfaceType) KIND(MapType)
+    KIND(ChanType) KIND(BadStmt) KIND(DeclStmt) KIND(EmptyStmt) KIND(LabeledStmt) KIND(ExprStmt)
+    KIND(SendStmt) KIND(IncDecStmt) KIND(AssignStmt) KIND(GoStmt) KIND(DeferStmt)
+    KIND(ReturnStmt) KIND(BranchStmt) KIND(BlockStmt) KIND(IfStmt) KIND(CaseClause)
+    KIND(SwitchStmt) KIND(TypeSwitchStmt) KIND(CommClause) KIND(SelectStmt) KIND(ForStmt)
+    KIND(RangeStmt) KIND(ImportSpec) KIND(ValueSpec) KIND(TypeSpec) KIND(BadDecl) KIND(GenDecl)
+    KIND(FuncDecl) KIND(File)
+#undef KIND
+  }
+  return nullptr;
+}
+
+std::vector<Node*> Children(const Node* n) {
+  std::vector<Node*> out;
+  if (!n)
+    return out;
+  for (const auto& f : Fields(n->Kind())) {
+    if (!f.walked)
+      continue;
+    if (f.tag == FieldTag::Node || f.tag == FieldTag::Ident) {
+      if (Node* c = GetNode(f, n))
+        out.push_back(c);
+    } else if (f.tag == FieldTag::NodeList) {
+      size_t len = ListLen(f, n);
+      for (size_t i = 0; i < len; ++i)
+        out.push_back(ListAt(f, n, i));
+    }
+  }
+  return out;
+}
+
+void Walk(Visitor* v, Node* n) {
+  Visitor* w = v->Visit(n);
+  if (!w)
+    return;
+  for (Node* c : Children(n))
+    Walk(w, c);
+  w->Visit(nullptr);
+}
+
+void Inspect(Node* n, const std::function<bool(Node*)>& f) {
+  if (!n || !f(n))
+    return;
+  for (Node* c : Children(n))
+    Inspect(c, f);
+  f(nullptr);
+}
+
+// Comment maps. The nodes that comments are attached to are those Go attaches to: fields,
+// specs, declarations and statements, plus the file; other nodes carry comments only when
+// nothing closer does.
+namespace {
+
+bool Attachable(const Node* n) {
+  switch (n->Kind()) {
+  case NodeKind::Field:
+  case NodeKind::GenDecl:
+  case NodeKind::FuncDecl:
+  case NodeKind::ImportSpec:
+  case NodeKind::ValueSpec:
+  case NodeKind::TypeSpec:
+  case NodeKind::File:
+    return true;
+  default:
+    return dynamic_cast<const Stmt*>(n) != nullptr;
+  }
+}
+
+void CollectNodes(Node* n, std::vector<Node*>& out) {
+  Inspect(n, [&out](Node* c) {
+    if (!c)
+      return false;
+    switch (c->Kind()) {
+    case NodeKind::Comment:
+    case NodeKind::CommentGroup:
+      return false;
+    default:
+      break;
+    }
+    out.push_back(c);
+    return true;
+  });
+}
+
+} // namespace
+
+CommentMap CommentMap::New(const token::FileSet& fset, Node* node,
+                           const std::vector<CommentGroup*>& comments) {
+  CommentMap m;
+  if (comments.empty())
+    return m;
+  std::vector<CommentGroup*> list(comments);
+  std::stable_sort(list.begin(), list.end(),
+                   [](const CommentGroup* a, const CommentGroup* b) { return a->Pos() < b->Pos(); });
+  std::vector<Node*> nodes;
+  CollectNodes(node, nodes); // in source order: a node before its children
+  auto line = [&fset](Pos p) { return fset.PositionOf(p).Line; };
+
+  // Walk nodes and comments together. For each comment: the last node that ended on its
+  // line before it (a trailing comment) wins; else the next node starting after it when
+  // no blank line lies between (a leading comment); else the innermost node enclosing it.
+  size_t ci = 0;
+  std::vector<Node*> stack;   // enclosing nodes
+  Node* prev = nullptr;       // the last node that ended before the comment
+  Node* prev_attach = nullptr; // its attachable node
+  auto attach_of = [&stack](Node* n) -> Node* {
+    if (Attachable(n))
+      return n;
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+      if (Attachable(*it))
+        return *it;
+    return n;
+  };
+  auto place = [&](CommentGroup* g, Node* next) {
+    Pos gp = g->Pos();
+    Node* target = nullptr;
+    if (prev && line(prev->End()) == line(gp) && (!next || line(next->Pos()) != line(gp)))
+      target = prev_attach;
+    else if (next && line(next->Pos()) <= line(g->End()) + 1)
+      target = attach_of(next);
+    else if (prev && line(prev->End()) == line(gp))
+      target = prev_attach;
+    if (!target) {
+      for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        if (Attachable(*it)) {
+          target = *it;
+          break;
+        }
+    }
+    if (!target)
+      target = node;
+    m.groups[target].push_back(g);
+  };
+  for (Node* n : nodes) {
+    while (!stack.empty() && stack.back()->End() <= n->Pos()) {
+      Node* done = stack.back();
+      stack.pop_back();
+      if (!prev || done->End() >= prev->End()) {
+        prev = done;
+        prev_attach = attach_of(done);
+      }
+    }
+    while (ci < list.size() && list[ci]->End() <= n->Pos()) {
+      // A comment before n: nodes that ended before it are done.
+      place(list[ci], n);
+      ++ci;
+    }
+    stack.push_back(n);
+    while (ci < list.size() && !stack.empty() && list[ci]->Pos() >= stack.back()->End()) {
+      break;
+    }
+  }
+  while (ci < list.size()) {
+    while (!stack.empty() && stack.back()->End() <= list[ci]->Pos()) {
+      Node* done = stack.back();
+      stack.pop_back();
+      if (!prev || done->End() >= prev->End()) {
+        prev = done;
+        prev_attach = attach_of(done);
+      }
+    }
+    place(list[ci], nullptr);
+    ++ci;
+  }
+  return m;
+}
+
+CommentMap CommentMap::Filter(Node* node) const {
+  CommentMap out;
+  Inspect(node, [&](Node* n) {
+    if (!n)
+      return false;
+    if (auto it = groups.find(n); it != groups.end())
+      out.groups.emplace(n, it->second);
+    return true;
+  });
+  return out;
+}
+
+std::vector<CommentGroup*> CommentMap::Comments() const {
+  std::vector<CommentGroup*> out;
+  for (const auto& [n, list] : groups)
+    out.insert(out.end(), list.begin(), list.end());
+  std::sort(out.begin(), out.end(),
+            [](const CommentGroup* a, const CommentGroup* b) { return a->Pos() < b->Pos(); });
+  return out;
+}
+
+std::string CommentMap::String(const token::FileSet& fset) const {
+  std::vector<std::pair<Node*, size_t>> entries;
+  for (const auto& [n, list] : groups)
+    entries.emplace_back(n, list.size());
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    if (a.first->Pos() != b.first->Pos())
+      return a.first->Pos() < b.first->Pos();
+    return a.first->End() < b.first->End();
+  });
+  std::string out;
+  for (const auto& [n, count] : entries)
+    out += std::string(KindName(n->Kind())) + " " + fset.PositionOf(n->Pos()).String() + ": " +
+           std::to_string(count) + " comment group" + (count == 1 ? "" : "s") + "\n";
+  return out;
+}
+
+} // namespace golib::ast

@@ -1,0 +1,629 @@
+// Go syntax trees: one C++ struct per node kind, with Go's field names in Go's order, the
+// four node classes (Expr, Stmt, Decl, Spec), objects and scopes of the per-file
+// resolution, an arena that owns the nodes of one or more trees, walking and inspection,
+// and comment maps. Fields that hold nodes are plain pointers into the arena; a null
+// pointer is Go's nil.
+#pragma once
+
+#include "golib/go/token/token.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace golib::ast {
+
+enum class NodeKind : uint8_t {
+  Comment,
+  CommentGroup,
+  Field,
+  FieldList,
+  // expressions and types
+  BadExpr,
+  Ident,
+  Ellipsis,
+  BasicLit,
+  FuncLit,
+  CompositeLit,
+  ParenExpr,
+  SelectorExpr,
+  IndexExpr,
+  IndexListExpr,
+  SliceExpr,
+  TypeAssertExpr,
+  CallExpr,
+  StarExpr,
+  UnaryExpr,
+  BinaryExpr,
+  KeyValueExpr,
+  ArrayType,
+  StructType,
+  FuncType,
+  InterfaceType,
+  MapType,
+  ChanType,
+  // statements
+  BadStmt,
+  DeclStmt,
+  EmptyStmt,
+  LabeledStmt,
+  ExprStmt,
+  SendStmt,
+  IncDecStmt,
+  AssignStmt,
+  GoStmt,
+  DeferStmt,
+  ReturnStmt,
+  BranchStmt,
+  BlockStmt,
+  IfStmt,
+  CaseClause,
+  SwitchStmt,
+  TypeSwitchStmt,
+  CommClause,
+  SelectStmt,
+  ForStmt,
+  RangeStmt,
+  // specifications and declarations
+  ImportSpec,
+  ValueSpec,
+  TypeSpec,
+  BadDecl,
+  GenDecl,
+  FuncDecl,
+  File,
+};
+inline constexpr int kNodeKindCount = static_cast<int>(NodeKind::File) + 1;
+
+// The Go type name of a kind ("Ident", "BinaryExpr", ...).
+std::string_view KindName(NodeKind k);
+
+struct Node {
+  virtual ~Node() = default;
+  virtual NodeKind Kind() const = 0;
+  virtual token::Pos Pos() const = 0;
+  virtual token::Pos End() const = 0;
+};
+struct Expr : Node {};
+struct Stmt : Node {};
+struct Decl : Node {};
+struct Spec : Node {};
+
+struct Object;
+struct Scope;
+
+#define GOLIB_AST_KIND(K)                                                                        \
+  static constexpr NodeKind kKind = NodeKind::K;                                               \
+  NodeKind Kind() const override { return kKind; }                                              \
+  token::Pos Pos() const override;                                                              \
+  token::Pos End() const override
+
+// A "//" or "/*" comment; Text is its source text, markers included.
+struct Comment : Node {
+  GOLIB_AST_KIND(Comment);
+  token::Pos Slash = token::NoPos;
+  std::string Text;
+};
+
+// Comments with no blank line or token between them.
+struct CommentGroup : Node {
+  GOLIB_AST_KIND(CommentGroup);
+  std::vector<Comment*> List; // never empty in a tree
+  // The text without comment markers, the first space after "//", directives ("//go:x",
+  // "//line ...", "//export", "//extern"), trailing space on lines and leading and trailing
+  // blank lines; runs of blank lines become one. Newline-terminated unless empty.
+  std::string Text() const;
+};
+
+// Whether the text after "//" of a line comment is a directive: "line ", "export ",
+// "extern ", or lower-case letters and digits, a colon and one more of those ("go:embed").
+bool IsDirective(std::string_view text);
+
+// A parameter, result, struct field, method or type parameter.
+struct Field : Node {
+  GOLIB_AST_KIND(Field);
+  CommentGroup* Doc = nullptr;
+  std::vector<struct Ident*> Names;
+  Expr* Type = nullptr;
+  struct BasicLit* Tag = nullptr;
+  CommentGroup* Comment = nullptr;
+};
+
+struct FieldList : Node {
+  GOLIB_AST_KIND(FieldList);
+  token::Pos Opening = token::NoPos;
+  std::vector<Field*> List;
+  token::Pos Closing = token::NoPos;
+  // The number of names, an anonymous field counting one.
+  int NumFields() const;
+};
+
+struct BadExpr : Expr {
+  GOLIB_AST_KIND(BadExpr);
+  token::Pos From = token::NoPos, To = token::NoPos;
+};
+
+struct Ident : Expr {
+  GOLIB_AST_KIND(Ident);
+  token::Pos NamePos = token::NoPos;
+  std::string Name;
+  Object* Obj = nullptr;
+  bool IsExported() const { return token::IsExported(Name); }
+};
+
+struct Ellipsis : Expr {
+  GOLIB_AST_KIND(Ellipsis);
+  token::Pos Ellipsis_ = token::NoPos;
+  Expr* Elt = nullptr;
+};
+
+struct BasicLit : Expr {
+  GOLIB_AST_KIND(BasicLit);
+  token::Pos ValuePos = token::NoPos;
+  token::Token Kind_ = token::Token::ILLEGAL;
+  std::string Value;
+};
+
+struct FuncLit : Expr {
+  GOLIB_AST_KIND(FuncLit);
+  struct FuncType* Type = nullptr;
+  struct BlockStmt* Body = nullptr;
+};
+
+struct CompositeLit : Expr {
+  GOLIB_AST_KIND(CompositeLit);
+  Expr* Type = nullptr;
+  token::Pos Lbrace = token::NoPos;
+  std::vector<Expr*> Elts;
+  token::Pos Rbrace = token::NoPos;
+  bool Incomplete = false;
+};
+
+struct ParenExpr : Expr {
+  GOLIB_AST_KIND(ParenExpr);
+  token::Pos Lparen = token::NoPos;
+  Expr* X = nullptr;
+  token::Pos Rparen = token::NoPos;
+};
+
+struct SelectorExpr : Expr {
+  GOLIB_AST_KIND(SelectorExpr);
+  Expr* X = nullptr;
+  Ident* Sel = nullptr;
+};
+
+struct IndexExpr : Expr {
+  GOLIB_AST_KIND(IndexExpr);
+  Expr* X = nullptr;
+  token::Pos Lbrack = token::NoPos;
+  Expr* Index = nullptr;
+  token::Pos Rbrack = token::NoPos;
+};
+
+// An instantiation with several type arguments: X[A, B].
+struct IndexListExpr : Expr {
+  GOLIB_AST_KIND(IndexListExpr);
+  Expr* X = nullptr;
+  token::Pos Lbrack = token::NoPos;
+  std::vector<Expr*> Indices;
+  token::Pos Rbrack = token::NoPos;
+};
+
+struct SliceExpr : Expr {
+  GOLIB_AST_KIND(SliceExpr);
+  Expr* X = nullptr;
+  token::Pos Lbrack = token::NoPos;
+  Expr* Low = nullptr;
+  Expr* High = nullptr;
+  Expr* Max = nullptr;
+  bool Slice3 = false;
+  token::Pos Rbrack = token::NoPos;
+};
+
+// X.(Type); Type is null in a type switch's X.(type).
+struct TypeAssertExpr : Expr {
+  GOLIB_AST_KIND(TypeAssertExpr);
+  Expr* X = nullptr;
+  token::Pos Lparen = token::NoPos;
+  Expr* Type = nullptr;
+  token::Pos Rparen = token::NoPos;
+};
+
+struct CallExpr : Expr {
+  GOLIB_AST_KIND(CallExpr);
+  Expr* Fun = nullptr;
+  token::Pos Lparen = token::NoPos;
+  std::vector<Expr*> Args;
+  token::Pos Ellipsis = token::NoPos; // of a final "..."
+  token::Pos Rparen = token::NoPos;
+};
+
+struct StarExpr : Expr {
+  GOLIB_AST_KIND(StarExpr);
+  token::Pos Star = token::NoPos;
+  Expr* X = nullptr;
+};
+
+// A unary operation, "~T" terms of constraints included.
+struct UnaryExpr : Expr {
+  GOLIB_AST_KIND(UnaryExpr);
+  token::Pos OpPos = token::NoPos;
+  token::Token Op = token::Token::ILLEGAL;
+  Expr* X = nullptr;
+};
+
+// A binary operation, unions of constraints ("A | B") included.
+struct BinaryExpr : Expr {
+  GOLIB_AST_KIND(BinaryExpr);
+  Expr* X = nullptr;
+  token::Pos OpPos = token::NoPos;
+  token::Token Op = token::Token::ILLEGAL;
+  Expr* Y = nullptr;
+};
+
+struct KeyValueExpr : Expr {
+  GOLIB_AST_KIND(KeyValueExpr);
+  Expr* Key = nullptr;
+  token::Pos Colon = token::NoPos;
+  Expr* Value = nullptr;
+};
+
+// [Len]Elt, or []Elt when Len is null ([...]Elt has an Ellipsis as Len).
+struct ArrayType : Expr {
+  GOLIB_AST_KIND(ArrayType);
+  token::Pos Lbrack = token::NoPos;
+  Expr* Len = nullptr;
+  Expr* Elt = nullptr;
+};
+
+struct StructType : Expr {
+  GOLIB_AST_KIND(StructType);
+  token::Pos Struct = token::NoPos;
+  FieldList* Fields = nullptr;
+  bool Incomplete = false;
+};
+
+struct FuncType : Expr {
+  GOLIB_AST_KIND(FuncType);
+  token::Pos Func = token::NoPos; // NoPos for a method of an interface
+  FieldList* TypeParams = nullptr;
+  FieldList* Params = nullptr;
+  FieldList* Results = nullptr;
+};
+
+struct InterfaceType : Expr {
+  GOLIB_AST_KIND(InterfaceType);
+  token::Pos Interface = token::NoPos;
+  FieldList* Methods = nullptr;
+  bool Incomplete = false;
+};
+
+struct MapType : Expr {
+  GOLIB_AST_KIND(MapType);
+  token::Pos Map = token::NoPos;
+  Expr* Key = nullptr;
+  Expr* Value = nullptr;
+};
+
+// Channel directions, as bits.
+enum ChanDir : int { SEND = 1, RECV = 2, BOTH = 3 };
+
+struct ChanType : Expr {
+  GOLIB_AST_KIND(ChanType);
+  token::Pos Begin = token::NoPos;
+  token::Pos Arrow = token::NoPos; // NoPos for "chan T"
+  ChanDir Dir = BOTH;
+  Expr* Value = nullptr;
+};
+
+struct BadStmt : Stmt {
+  GOLIB_AST_KIND(BadStmt);
+  token::Pos From = token::NoPos, To = token::NoPos;
+};
+
+struct DeclStmt : Stmt {
+  GOLIB_AST_KIND(DeclStmt);
+  Decl* Decl_ = nullptr;
+};
+
+// An explicit ";" or one implied before a closing brace or parenthesis.
+struct EmptyStmt : Stmt {
+  GOLIB_AST_KIND(EmptyStmt);
+  token::Pos Semicolon = token::NoPos;
+  bool Implicit = false;
+};
+
+struct LabeledStmt : Stmt {
+  GOLIB_AST_KIND(LabeledStmt);
+  Ident* Label = nullptr;
+  token::Pos Colon = token::NoPos;
+  Stmt* Stmt_ = nullptr;
+};
+
+struct ExprStmt : Stmt {
+  GOLIB_AST_KIND(ExprStmt);
+  Expr* X = nullptr;
+};
+
+struct SendStmt : Stmt {
+  GOLIB_AST_KIND(SendStmt);
+  Expr* Chan = nullptr;
+  token::Pos Arrow = token::NoPos;
+  Expr* Value = nullptr;
+};
+
+struct IncDecStmt : Stmt {
+  GOLIB_AST_KIND(IncDecStmt);
+  Expr* X = nullptr;
+  token::Pos TokPos = token::NoPos;
+  token::Token Tok = token::Token::ILLEGAL;
+};
+
+struct AssignStmt : Stmt {
+  GOLIB_AST_KIND(AssignStmt);
+  std::vector<Expr*> Lhs;
+  token::Pos TokPos = token::NoPos;
+  token::Token Tok = token::Token::ILLEGAL;
+  std::vector<Expr*> Rhs;
+};
+
+struct GoStmt : Stmt {
+  GOLIB_AST_KIND(GoStmt);
+  token::Pos Go = token::NoPos;
+  CallExpr* Call = nullptr;
+};
+
+struct DeferStmt : Stmt {
+  GOLIB_AST_KIND(DeferStmt);
+  token::Pos Defer = token::NoPos;
+  CallExpr* Call = nullptr;
+};
+
+struct ReturnStmt : Stmt {
+  GOLIB_AST_KIND(ReturnStmt);
+  token::Pos Return = token::NoPos;
+  std::vector<Expr*> Results;
+};
+
+struct BranchStmt : Stmt {
+  GOLIB_AST_KIND(BranchStmt);
+  token::Pos TokPos = token::NoPos;
+  token::Token Tok = token::Token::ILLEGAL;
+  Ident* Label = nullptr;
+};
+
+struct BlockStmt : Stmt {
+  GOLIB_AST_KIND(BlockStmt);
+  token::Pos Lbrace = token::NoPos;
+  std::vector<Stmt*> List;
+  token::Pos Rbrace = token::NoPos;
+};
+
+struct IfStmt : Stmt {
+  GOLIB_AST_KIND(IfStmt);
+  token::Pos If = token::NoPos;
+  Stmt* Init = nullptr;
+  Expr* Cond = nullptr;
+  BlockStmt* Body = nullptr;
+  Stmt* Else = nullptr;
+};
+
+// A case of a switch; List is empty for default.
+struct CaseClause : Stmt {
+  GOLIB_AST_KIND(CaseClause);
+  token::Pos Case = token::NoPos;
+  std::vector<Expr*> List;
+  token::Pos Colon = token::NoPos;
+  std::vector<Stmt*> Body;
+};
+
+struct SwitchStmt : Stmt {
+  GOLIB_AST_KIND(SwitchStmt);
+  token::Pos Switch = token::NoPos;
+  Stmt* Init = nullptr;
+  Expr* Tag = nullptr;
+  BlockStmt* Body = nullptr;
+};
+
+struct TypeSwitchStmt : Stmt {
+  GOLIB_AST_KIND(TypeSwitchStmt);
+  token::Pos Switch = token::NoPos;
+  Stmt* Init = nullptr;
+  Stmt* Assign = nullptr; // x := y.(type) or y.(type)
+  BlockStmt* Body = nullptr;
+};
+
+// A case of a select; Comm is null for default.
+struct CommClause : Stmt {
+  GOLIB_AST_KIND(CommClause);
+  token::Pos Case = token::NoPos;
+  Stmt* Comm = nullptr;
+  token::Pos Colon = token::NoPos;
+  std::vector<Stmt*> Body;
+};
+
+struct SelectStmt : Stmt {
+  GOLIB_AST_KIND(SelectStmt);
+  token::Pos Select = token::NoPos;
+  BlockStmt* Body = nullptr;
+};
+
+struct ForStmt : Stmt {
+  GOLIB_AST_KIND(ForStmt);
+  token::Pos For = token::NoPos;
+  Stmt* Init = nullptr;
+  Expr* Cond = nullptr;
+  Stmt* Post = nullptr;
+  BlockStmt* Body = nullptr;
+};
+
+struct RangeStmt : Stmt {
+  GOLIB_AST_KIND(RangeStmt);
+  token::Pos For = token::NoPos;
+  Expr* Key = nullptr;
+  Expr* Value = nullptr;
+  token::Pos TokPos = token::NoPos;
+  token::Token Tok = token::Token::ILLEGAL; // ILLEGAL when there is no key
+  token::Pos Range = token::NoPos;
+  Expr* X = nullptr;
+  BlockStmt* Body = nullptr;
+};
+
+struct ImportSpec : Spec {
+  GOLIB_AST_KIND(ImportSpec);
+  CommentGroup* Doc = nullptr;
+  Ident* Name = nullptr;
+  BasicLit* Path = nullptr;
+  CommentGroup* Comment = nullptr;
+  token::Pos EndPos = token::NoPos; // overrides Path's end when set
+};
+
+struct ValueSpec : Spec {
+  GOLIB_AST_KIND(ValueSpec);
+  CommentGroup* Doc = nullptr;
+  std::vector<Ident*> Names;
+  Expr* Type = nullptr;
+  std::vector<Expr*> Values;
+  CommentGroup* Comment = nullptr;
+};
+
+struct TypeSpec : Spec {
+  GOLIB_AST_KIND(TypeSpec);
+  CommentGroup* Doc = nullptr;
+  Ident* Name = nullptr;
+  FieldList* TypeParams = nullptr;
+  token::Pos Assign = token::NoPos; // of an alias's "="
+  Expr* Type = nullptr;
+  CommentGroup* Comment = nullptr;
+};
+
+struct BadDecl : Decl {
+  GOLIB_AST_KIND(BadDecl);
+  token::Pos From = token::NoPos, To = token::NoPos;
+};
+
+// An import, const, type or var declaration; Lparen is NoPos for an unparenthesised one.
+struct GenDecl : Decl {
+  GOLIB_AST_KIND(GenDecl);
+  CommentGroup* Doc = nullptr;
+  token::Pos TokPos = token::NoPos;
+  token::Token Tok = token::Token::ILLEGAL;
+  token::Pos Lparen = token::NoPos;
+  std::vector<Spec*> Specs;
+  token::Pos Rparen = token::NoPos;
+};
+
+struct FuncDecl : Decl {
+  GOLIB_AST_KIND(FuncDecl);
+  CommentGroup* Doc = nullptr;
+  FieldList* Recv = nullptr;
+  Ident* Name = nullptr;
+  FuncType* Type = nullptr;
+  BlockStmt* Body = nullptr; // null for a declaration without body
+};
+
+struct File : Node {
+  GOLIB_AST_KIND(File);
+  CommentGroup* Doc = nullptr;
+  token::Pos Package = token::NoPos;
+  Ident* Name = nullptr;
+  std::vector<Decl*> Decls;
+  token::Pos FileStart = token::NoPos, FileEnd = token::NoPos;
+  Scope* Scope_ = nullptr;                // the package scope of this file
+  std::vector<ImportSpec*> Imports;       // every import of the file
+  std::vector<Ident*> Unresolved;         // identifiers not resolved in the file
+  std::vector<CommentGroup*> Comments;    // every comment group, in source order
+  std::string GoVersion;                  // from a //go:build line's go1.N, else empty
+};
+
+#undef GOLIB_AST_KIND
+
+// Objects and scopes of the per-file resolution.
+enum class ObjKind : uint8_t { Bad, Pkg, Con, Typ, Var, Fun, Lbl };
+std::string_view ObjKindName(ObjKind k); // "bad", "package", "const", "type", "var", "func", "label"
+
+// A named entity: Decl is the node that declares it (a Field, ValueSpec, TypeSpec,
+// FuncDecl, LabeledStmt, AssignStmt or Scope-less ImportSpec); Data is a constant's iota.
+struct Object {
+  ObjKind Kind = ObjKind::Bad;
+  std::string Name;
+  Node* Decl = nullptr;
+  int Data = 0;
+  // Where the name is declared, NoPos when unknown.
+  token::Pos Pos() const;
+};
+
+struct Scope {
+  Scope* Outer = nullptr;
+  std::unordered_map<std::string, Object*> Objects;
+  Object* Lookup(std::string_view name) const;
+  // Inserts obj unless its name is taken; returns the object already there, else null.
+  Object* Insert(Object* obj);
+};
+
+// Owns the nodes, objects and scopes it makes; trees stay valid while it lives.
+class Arena {
+public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  template <typename T, typename... Args> T* New(Args&&... args) {
+    auto p = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = p.get();
+    if constexpr (std::is_base_of_v<Node, T>)
+      nodes_.push_back(std::move(p));
+    else if constexpr (std::is_same_v<T, Object>)
+      objects_.push_back(std::move(p));
+    else
+      scopes_.push_back(std::move(p));
+    return raw;
+  }
+  // A zero node of a kind.
+  Node* NewNode(NodeKind k);
+  size_t NodeCount() const { return nodes_.size(); }
+
+private:
+  std::vector<std::unique_ptr<Node>> nodes_;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<std::unique_ptr<Scope>> scopes_;
+};
+
+// The node's children in field order (non-null node fields and list elements).
+std::vector<Node*> Children(const Node* n);
+
+// Inspect calls f for n and, when f returns true, for each child depth-first, followed by
+// f(nullptr).
+void Inspect(Node* n, const std::function<bool(Node*)>& f);
+// A visitor in Go's style: Visit returns the visitor for the children or null; Walk calls
+// Visit(nullptr) after the children of every node it descended into.
+class Visitor {
+public:
+  virtual ~Visitor() = default;
+  virtual Visitor* Visit(Node* n) = 0;
+};
+void Walk(Visitor* v, Node* n);
+
+// Comment maps: each comment group of a file belongs to the node it documents or ends, in
+// the way Go's comment maps assign them (a group on the line of a node's end or right
+// before a node, else to the enclosing node).
+class CommentMap {
+public:
+  std::map<Node*, std::vector<CommentGroup*>> groups;
+
+  // The map of comments of a file, over the nodes of node (normally the file itself).
+  static CommentMap New(const token::FileSet& fset, Node* node,
+                        const std::vector<CommentGroup*>& comments);
+  // The part of the map whose nodes are in the tree of node.
+  CommentMap Filter(Node* node) const;
+  // Every comment group, in source order.
+  std::vector<CommentGroup*> Comments() const;
+  // One line per node: "kind pos: n comment groups".
+  std::string String(const token::FileSet& fset) const;
+};
+
+} // namespace golib::ast

@@ -1,0 +1,2272 @@
+// A recursive-descent parser for Go, type parameters included. It keeps one token of
+// look-ahead, groups comments as it reads them (a group on the line of the previous token
+// is a line comment, one ending on the line before the next token a lead comment), and
+// recovers from errors by skipping to a token that can start a declaration or statement.
+#include "golib/go/parser/parser.h"
+
+#include "golib/go/parser/resolver.h"
+#include "golib/go/scanner/scanner.h"
+
+#include <initializer_list>
+
+namespace golib::parser {
+namespace {
+
+using namespace ast;
+using token::NoPos;
+using token::Pos;
+using token::Token;
+
+struct Bailout {};
+
+enum class SimpleMode { Basic, LabelOk, RangeOk };
+
+bool In(Token t, std::initializer_list<Token> set) {
+  for (Token s : set)
+    if (s == t)
+      return true;
+  return false;
+}
+
+const std::initializer_list<Token> kDeclStart = {Token::IMPORT, Token::CONST, Token::TYPE,
+                                                 Token::VAR};
+const std::initializer_list<Token> kStmtStart = {
+    Token::BREAK,  Token::CONST,  Token::CONTINUE, Token::DEFER, Token::FALLTHROUGH,
+    Token::FOR,    Token::GO,     Token::GOTO,     Token::IF,    Token::RETURN,
+    Token::SELECT, Token::SWITCH, Token::TYPE,     Token::VAR};
+const std::initializer_list<Token> kExprEnd = {Token::COMMA,  Token::COLON,  Token::SEMICOLON,
+                                               Token::RPAREN, Token::RBRACK, Token::RBRACE};
+
+Expr* Unparen(Expr* x) {
+  while (x && x->Kind() == NodeKind::ParenExpr)
+    x = static_cast<ParenExpr*>(x)->X;
+  return x;
+}
+
+template <typename T> T* As(Node* n) {
+  return n && n->Kind() == T::kKind ? static_cast<T*>(n) : nullptr;
+}
+
+bool IsTypeElem(Expr* x) {
+  if (!x)
+    return false;
+  switch (x->Kind()) {
+  case NodeKind::ArrayType:
+  case NodeKind::StructType:
+  case NodeKind::FuncType:
+  case NodeKind::InterfaceType:
+  case NodeKind::MapType:
+  case NodeKind::ChanType:
+    return true;
+  case NodeKind::BinaryExpr: {
+    auto* b = static_cast<BinaryExpr*>(x);
+    return IsTypeElem(b->X) || IsTypeElem(b->Y);
+  }
+  case NodeKind::UnaryExpr:
+    return static_cast<UnaryExpr*>(x)->Op == Token::TILDE;
+  case NodeKind::ParenExpr:
+    return IsTypeElem(static_cast<ParenExpr*>(x)->X);
+  default:
+    return false;
+  }
+}
+
+class Parser {
+public:
+  Parser(token::File* file, std::string_view src, unsigned mode,
+         Arena& arena)
+      : file_(file), mode_(mode), a_(arena) {
+    scanner_.Init(
+        file, src,
+        [this](const token::Position& pos, const std::string& msg) { AddError(pos, msg); },
+        (mode & ParseComments) ? scanner::ScanComments : 0);
+    Next();
+  }
+
+  scanner::ErrorList errors;
+
+  File* ParseFile();
+  Expr* ParseSingleExpr();
+
+private:
+  // Tokens and comments.
+  void Next0() {
+    auto t = scanner_.Scan();
+    pos_ = t.pos;
+    tok_ = t.tok;
+    lit_ = std::move(t.lit);
+  }
+  int Line(Pos p) const { return file_->Line(p); }
+  Comment* ConsumeComment(int& endline) {
+    endline = Line(pos_);
+    if (lit_.size() > 1 && lit_[1] == '*')
+      for (char c : lit_)
+        endline += c == '\n';
+    Comment* c = a_.New<Comment>();
+    c->Slash = pos_;
+    c->Text = std::move(lit_);
+    Next0();
+    return c;
+  }
+  CommentGroup* ConsumeCommentGroup(int n, int& endline) {
+    CommentGroup* g = a_.New<CommentGroup>();
+    endline = Line(pos_);
+    while (tok_ == Token::COMMENT && Line(pos_) <= endline + n)
+      g->List.push_back(ConsumeComment(endline));
+    comments_.push_back(g);
+    return g;
+  }
+  void Next() {
+    lead_comment_ = nullptr;
+    line_comment_ = nullptr;
+    Pos prev = pos_;
+    Next0();
+    if (tok_ != Token::COMMENT)
+      return;
+    CommentGroup* comment = nullptr;
+    int endline = 0;
+    if (prev != NoPos && Line(pos_) == Line(prev)) {
+      // On the line of the previous token: a line comment, unless a token follows on
+      // the same line.
+      comment = ConsumeCommentGroup(0, endline);
+      if (Line(pos_) != endline || tok_ == Token::SEMICOLON || tok_ == Token::EOF_)
+        line_comment_ = comment;
+    }
+    endline = -1;
+    while (tok_ == Token::COMMENT)
+      comment = ConsumeCommentGroup(1, endline);
+    if (endline + 1 == Line(pos_))
+      lead_comment_ = comment;
+  }
+
+  // Errors.
+  void AddError(const token::Position& pos, const std::string& msg) {
+    if (!errors.AddLimited(pos, msg, (mode_ & SpuriousErrors) != 0))
+      throw Bailout{};
+  }
+  void Error(Pos pos, const std::string& msg) { AddError(file_->PositionOf(pos), msg); }
+  void ErrorExpected(Pos pos, std::string msg) {
+    msg = "expected " + msg;
+    if (pos == pos_) {
+      if (tok_ == Token::SEMICOLON && lit_ == "\n")
+        msg += ", found newline";
+      else if (token::IsLiteral(tok_))
+        msg += ", found " + lit_;
+      else
+        msg += ", found '" + token::String(tok_) + "'";
+    }
+    Error(pos, msg);
+  }
+  Pos Expect(Token tok) {
+    Pos pos = pos_;
+    if (tok_ != tok)
+      ErrorExpected(pos, "'" + token::String(tok) + "'");
+    Next();
+    return pos;
+  }
+  // Like Expect, but NoPos when the token is missing.
+  Pos Expect2(Token tok) {
+    Pos pos = NoPos;
+    if (tok_ == tok)
+      pos = pos_;
+    else
+      ErrorExpected(pos_, "'" + token::String(tok) + "'");
+    Next();
+    return pos;
+  }
+  Pos ExpectClosing(Token tok, const std::string& context) {
+    if (tok_ != tok && tok_ == Token::SEMICOLON && lit_ == "\n") {
+      Error(pos_, "missing ',' before newline in " + context);
+      Next();
+    }
+    return Expect(tok);
+  }
+  // The group of line comments after the statement's end.
+  CommentGroup* ExpectSemi() {
+    if (tok_ == Token::RPAREN || tok_ == Token::RBRACE)
+      return nullptr;
+    switch (tok_) {
+    case Token::COMMA:
+      ErrorExpected(pos_, "';'");
+      [[fallthrough]];
+    case Token::SEMICOLON:
+      Next();
+      return line_comment_;
+    default:
+      ErrorExpected(pos_, "';'");
+      Advance(kStmtStart);
+      return nullptr;
+    }
+  }
+  bool AtComma(const std::string& context, Token follow) {
+    if (tok_ == Token::COMMA)
+      return true;
+    if (tok_ != follow) {
+      std::string msg = "missing ','";
+      if (tok_ == Token::SEMICOLON && lit_ == "\n")
+        msg += " before newline";
+      Error(pos_, msg + " in " + context);
+      return true; // as if the comma were there
+    }
+    return false;
+  }
+  // Skips to a token of the set; gives up skipping after repeated stops at one place, so
+  // that recovery always makes progress.
+  void Advance(std::initializer_list<Token> to) {
+    for (; tok_ != Token::EOF_; Next()) {
+      if (In(tok_, to)) {
+        if (pos_ == sync_pos_ && sync_count_ < 10) {
+          ++sync_count_;
+          return;
+        }
+        if (pos_ > sync_pos_) {
+          sync_pos_ = pos_;
+          sync_count_ = 0;
+          return;
+        }
+      }
+    }
+  }
+  Pos SafePos(Pos p) const {
+    int end = file_->Base() + file_->Size();
+    return p > end ? end : p;
+  }
+
+  // Nesting.
+  struct Nest {
+    Parser* p;
+    explicit Nest(Parser* parser) : p(parser) { p->Enter(); }
+    ~Nest() { --p->nest_; }
+  };
+  void Enter() {
+    if (++nest_ > kMaxNesting) {
+      Error(pos_, "exceeded max nesting depth");
+      throw Bailout{};
+    }
+  }
+
+  template <typename T> T* New() { return a_.New<T>(); }
+  Ident* NewIdent(Pos pos, std::string name) {
+    Ident* id = New<Ident>();
+    id->NamePos = pos;
+    id->Name = std::move(name);
+    return id;
+  }
+  BadExpr* Bad(Pos from, Pos to) {
+    BadExpr* b = New<BadExpr>();
+    b->From = from;
+    b->To = to;
+    return b;
+  }
+
+  // Identifiers and lists.
+  Ident* ParseIdent() {
+    Pos pos = pos_;
+    std::string name = "_";
+    if (tok_ == Token::IDENT) {
+      name = std::move(lit_);
+      Next();
+    } else {
+      Expect(Token::IDENT);
+    }
+    return NewIdent(pos, std::move(name));
+  }
+  std::vector<Ident*> ParseIdentList() {
+    std::vector<Ident*> list{ParseIdent()};
+    while (tok_ == Token::COMMA) {
+      Next();
+      list.push_back(ParseIdent());
+    }
+    return list;
+  }
+  std::vector<Expr*> ParseList(bool rhs) {
+    bool old = in_rhs_;
+    in_rhs_ = rhs;
+    std::vector<Expr*> list{ParseExpr()};
+    while (tok_ == Token::COMMA) {
+      Next();
+      list.push_back(ParseExpr());
+    }
+    in_rhs_ = old;
+    return list;
+  }
+
+  // Types.
+  Expr* ParseType();
+  Expr* TryIdentOrType();
+  Expr* ParseTypeName(Ident* ident);
+  Expr* ParseQualifiedIdent(Ident* ident);
+  Expr* ParseTypeInstance(Expr* typ);
+  Expr* PackIndexExpr(Expr* x, Pos lbrack, std::vector<Expr*> exprs, Pos rbrack);
+  ArrayType* ParseArrayType(Pos lbrack, Expr* len);
+  std::pair<Ident*, Expr*> ParseArrayFieldOrTypeInstance(Ident* x);
+  Field* ParseFieldDecl();
+  StructType* ParseStructType();
+  Expr* ParseDotsType();
+  struct Param {
+    Ident* name = nullptr;
+    Expr* typ = nullptr;
+  };
+  Param ParseParamDecl(Ident* name, bool type_sets_ok);
+  std::vector<Field*> ParseParameterList(Ident* name0, Expr* typ0, Token closing);
+  std::pair<FieldList*, FieldList*> ParseParameters(bool accept_tparams);
+  FieldList* ParseResult();
+  FuncType* ParseFuncType();
+  Field* ParseMethodSpec();
+  Expr* EmbeddedElem(Expr* x);
+  Expr* EmbeddedTerm();
+  InterfaceType* ParseInterfaceType();
+  MapType* ParseMapType();
+  ChanType* ParseChanType();
+
+  // Expressions.
+  Expr* ParseExpr() { return ParseBinaryExpr(nullptr, token::LowestPrec + 1); }
+  Expr* ParseRhs() {
+    bool old = in_rhs_;
+    in_rhs_ = true;
+    Expr* x = ParseExpr();
+    in_rhs_ = old;
+    return x;
+  }
+  Expr* ParseBinaryExpr(Expr* x, int prec1);
+  Expr* ParseUnaryExpr();
+  Expr* ParsePrimaryExpr(Expr* x);
+  Expr* ParseOperand();
+  Expr* ParseFuncTypeOrLit();
+  Expr* ParseIndexOrSliceOrInstance(Expr* x);
+  CallExpr* ParseCallOrConversion(Expr* fun);
+  Expr* ParseValue();
+  Expr* ParseElement();
+  CompositeLit* ParseLiteralValue(Expr* type);
+
+  // Statements.
+  Stmt* ParseStmt();
+  std::vector<Stmt*> ParseStmtList();
+  BlockStmt* ParseBlockStmt();
+  std::pair<Stmt*, bool> ParseSimpleStmt(SimpleMode mode);
+  CallExpr* ParseCallExpr(const std::string& call_type);
+  Stmt* ParseGoDefer(Token tok);
+  ReturnStmt* ParseReturnStmt();
+  BranchStmt* ParseBranchStmt(Token tok);
+  Expr* MakeExpr(Stmt* s, const std::string& want);
+  std::pair<Stmt*, Expr*> ParseIfHeader();
+  IfStmt* ParseIfStmt();
+  CaseClause* ParseCaseClause();
+  bool IsTypeSwitchGuard(Stmt* s);
+  Stmt* ParseSwitchStmt();
+  CommClause* ParseCommClause();
+  SelectStmt* ParseSelectStmt();
+  Stmt* ParseForStmt();
+
+  // Declarations.
+  Spec* ParseImportSpec(CommentGroup* doc);
+  Spec* ParseValueSpec(CommentGroup* doc, Token keyword, int iota);
+  Spec* ParseTypeSpec(CommentGroup* doc);
+  GenDecl* ParseGenDecl(Token keyword);
+  FuncDecl* ParseFuncDecl();
+  Decl* ParseDecl(std::initializer_list<Token> sync);
+
+  token::File* file_;
+  unsigned mode_;
+  Arena& a_;
+  scanner::Scanner scanner_;
+
+  Pos pos_ = NoPos;
+  Token tok_ = Token::ILLEGAL;
+  std::string lit_;
+
+  std::vector<CommentGroup*> comments_;
+  CommentGroup* lead_comment_ = nullptr;
+  CommentGroup* line_comment_ = nullptr;
+
+  Pos sync_pos_ = NoPos;
+  int sync_count_ = 0;
+  int expr_lev_ = 0; // < 0 in control clauses, >= 0 in expressions
+  bool in_rhs_ = false;
+  int nest_ = 0;
+  std::vector<ImportSpec*> imports_;
+
+public:
+  // Fills in what a file records beside its declarations, and resolves its identifiers.
+  void Finish(File* f) {
+    f->FileStart = file_->Base();
+    f->FileEnd = file_->Base() + file_->Size();
+    f->Imports = std::move(imports_);
+    f->Comments = std::move(comments_);
+    if (!(mode_ & SkipObjectResolution))
+      ResolveFile(a_, f, [this](Pos pos, const std::string& msg) {
+        if (mode_ & DeclarationErrors)
+          Error(pos, msg);
+      });
+  }
+};
+
+// Types.
+
+Expr* Parser::ParseType() {
+  Expr* typ = TryIdentOrType();
+  if (!typ) {
+    Pos pos = pos_;
+    ErrorExpected(pos, "type");
+    Advance(kExprEnd);
+    return Bad(pos, pos_);
+  }
+  return typ;
+}
+
+Expr* Parser::TryIdentOrType() {
+  Nest nest(this);
+  switch (tok_) {
+  case Token::IDENT: {
+    Expr* typ = ParseTypeName(nullptr);
+    if (tok_ == Token::LBRACK)
+      typ = ParseTypeInstance(typ);
+    return typ;
+  }
+  case Token::LBRACK: {
+    Pos lbrack = Expect(Token::LBRACK);
+    return ParseArrayType(lbrack, nullptr);
+  }
+  case Token::STRUCT:
+    return ParseStructType();
+  case Token::MUL: {
+    StarExpr* s = New<StarExpr>();
+    s->Star = Expect(Token::MUL);
+    s->X = ParseType();
+    return s;
+  }
+  case Token::FUNC:
+    return ParseFuncType();
+  case Token::INTERFACE:
+    return ParseInterfaceType();
+  case Token::MAP:
+    return ParseMapType();
+  case Token::CHAN:
+  case Token::ARROW:
+    return ParseChanType();
+  case Token::LPAREN: {
+    ParenExpr* p = New<ParenExpr>();
+    p->Lparen = pos_;
+    Next();
+    p->X = ParseType();
+    p->Rparen = Expect(Token::RPAREN);
+    return p;
+  }
+  default:
+    return nullptr;
+  }
+}
+
+Expr* Parser::ParseTypeName(Ident* ident) {
+  if (!ident)
+    ident = ParseIdent();
+  if (tok_ == Token::PERIOD) {
+    Next();
+    SelectorExpr* s = New<SelectorExpr>();
+    s->X = ident;
+    s->Sel = ParseIdent();
+    return s;
+  }
+  return ident;
+}
+
+Expr* Parser::ParseQualifiedIdent(Ident* ident) {
+  Expr* typ = ParseTypeName(ident);
+  if (tok_ == Token::LBRACK)
+    typ = ParseTypeInstance(typ);
+  return typ;
+}
+
+Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, std::vector<Expr*> exprs, Pos rbrack) {
+  if (exprs.size() == 1) {
+    IndexExpr* ix = New<IndexExpr>();
+    ix->X = x;
+    ix->Lbrack = lbrack;
+    ix->Index = exprs[0];
+    ix->Rbrack = rbrack;
+    return ix;
+  }
+  IndexListExpr* ix = New<IndexListExpr>();
+  ix->X = x;
+  ix->Lbrack = lbrack;
+  ix->Indices = std::move(exprs);
+  ix->Rbrack = rbrack;
+  return ix;
+}
+
+Expr* Parser::ParseTypeInstance(Expr* typ) {
+  Pos opening = Expect(Token::LBRACK);
+  ++expr_lev_;
+  std::vector<Expr*> list;
+  while (tok_ != Token::RBRACK && tok_ != Token::EOF_) {
+    list.push_back(ParseType());
+    if (!AtComma("type argument list", Token::RBRACK))
+      break;
+    Next();
+  }
+  --expr_lev_;
+  Pos closing = ExpectClosing(Token::RBRACK, "type argument list");
+  if (list.empty()) {
+    ErrorExpected(closing, "type argument list");
+    IndexExpr* ix = New<IndexExpr>();
+    ix->X = typ;
+    ix->Lbrack = opening;
+    ix->Index = Bad(opening + 1, closing);
+    ix->Rbrack = closing;
+    return ix;
+  }
+  return PackIndexExpr(typ, opening, std::move(list), closing);
+}
+
+ArrayType* Parser::ParseArrayType(Pos lbrack, Expr* len) {
+  if (!len) {
+    ++expr_lev_;
+    if (tok_ == Token::ELLIPSIS) {
+      Ellipsis* e = New<Ellipsis>();
+      e->Ellipsis_ = pos_;
+      len = e;
+      Next();
+    } else if (tok_ != Token::RBRACK) {
+      len = ParseRhs();
+    }
+    --expr_lev_;
+  }
+  if (tok_ == Token::COMMA) {
+    Error(pos_, "unexpected comma; expecting ]");
+    Next();
+  }
+  Expect(Token::RBRACK);
+  ArrayType* t = New<ArrayType>();
+  t->Lbrack = lbrack;
+  t->Len = len;
+  t->Elt = ParseType();
+  return t;
+}
+
+std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
+  Pos lbrack = Expect(Token::LBRACK);
+  Pos trailing_comma = NoPos;
+  std::vector<Expr*> args;
+  if (tok_ != Token::RBRACK) {
+    ++expr_lev_;
+    args.push_back(ParseRhs());
+    while (tok_ == Token::COMMA) {
+      Pos comma = pos_;
+      Next();
+      if (tok_ == Token::RBRACK) {
+        trailing_comma = comma;
+        break;
+      }
+      args.push_back(ParseRhs());
+    }
+    --expr_lev_;
+  }
+  Pos rbrack = Expect(Token::RBRACK);
+  if (args.empty()) {
+    ArrayType* t = New<ArrayType>();
+    t->Lbrack = lbrack;
+    t->Elt = ParseType();
+    return {x, t};
+  }
+  if (args.size() == 1) {
+    if (Expr* elt = TryIdentOrType()) {
+      if (trailing_comma != NoPos)
+        Error(trailing_comma, "unexpected comma; expecting ]");
+      ArrayType* t = New<ArrayType>();
+      t->Lbrack = lbrack;
+      t->Len = args[0];
+      t->Elt = elt;
+      return {x, t};
+    }
+  }
+  return {nullptr, PackIndexExpr(x, lbrack, std::move(args), rbrack)};
+}
+
+Field* Parser::ParseFieldDecl() {
+  CommentGroup* doc = lead_comment_;
+  std::vector<Ident*> names;
+  Expr* typ = nullptr;
+  switch (tok_) {
+  case Token::IDENT: {
+    Ident* name = ParseIdent();
+    if (tok_ == Token::PERIOD || tok_ == Token::STRING || tok_ == Token::SEMICOLON ||
+        tok_ == Token::RBRACE) {
+      typ = name; // an embedded type
+      if (tok_ == Token::PERIOD)
+        typ = ParseQualifiedIdent(name);
+    } else {
+      names.push_back(name);
+      while (tok_ == Token::COMMA) {
+        Next();
+        names.push_back(ParseIdent());
+      }
+      // A field of array type [N]E or []E, or an embedded instance T[A, B].
+      if (names.size() == 1 && tok_ == Token::LBRACK) {
+        auto [n, t] = ParseArrayFieldOrTypeInstance(name);
+        typ = t;
+        if (!n)
+          names.clear();
+      } else {
+        typ = ParseType();
+      }
+    }
+    break;
+  }
+  case Token::MUL: {
+    Pos star = pos_;
+    Next();
+    Expr* x;
+    if (tok_ == Token::LPAREN) {
+      Error(pos_, "cannot parenthesize embedded type");
+      Next();
+      x = ParseQualifiedIdent(nullptr);
+      if (tok_ == Token::RPAREN)
+        Next();
+    } else {
+      x = ParseQualifiedIdent(nullptr);
+    }
+    StarExpr* s = New<StarExpr>();
+    s->Star = star;
+    s->X = x;
+    typ = s;
+    break;
+  }
+  case Token::LPAREN: {
+    Error(pos_, "cannot parenthesize embedded type");
+    Next();
+    if (tok_ == Token::MUL) {
+      StarExpr* s = New<StarExpr>();
+      s->Star = pos_;
+      Next();
+      s->X = ParseQualifiedIdent(nullptr);
+      typ = s;
+    } else {
+      typ = ParseQualifiedIdent(nullptr);
+    }
+    if (tok_ == Token::RPAREN)
+      Next();
+    break;
+  }
+  default: {
+    Pos pos = pos_;
+    ErrorExpected(pos, "field name or embedded type");
+    Advance(kExprEnd);
+    typ = Bad(pos, pos_);
+  }
+  }
+  BasicLit* tag = nullptr;
+  if (tok_ == Token::STRING) {
+    tag = New<BasicLit>();
+    tag->ValuePos = pos_;
+    tag->Kind_ = tok_;
+    tag->Value = std::move(lit_);
+    Next();
+  }
+  CommentGroup* comment = ExpectSemi();
+  Field* f = New<Field>();
+  f->Doc = doc;
+  f->Names = std::move(names);
+  f->Type = typ;
+  f->Tag = tag;
+  f->Comment = comment;
+  return f;
+}
+
+StructType* Parser::ParseStructType() {
+  StructType* t = New<StructType>();
+  t->Struct = Expect(Token::STRUCT);
+  FieldList* fl = New<FieldList>();
+  fl->Opening = Expect(Token::LBRACE);
+  while (tok_ == Token::IDENT || tok_ == Token::MUL || tok_ == Token::LPAREN)
+    fl->List.push_back(ParseFieldDecl());
+  fl->Closing = Expect(Token::RBRACE);
+  t->Fields = fl;
+  return t;
+}
+
+Expr* Parser::ParseDotsType() {
+  Ellipsis* e = New<Ellipsis>();
+  e->Ellipsis_ = Expect(Token::ELLIPSIS);
+  e->Elt = ParseType();
+  return e;
+}
+
+Parser::Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
+  Param f;
+  Token ptok = tok_;
+  if (name) {
+    ptok = Token::IDENT; // the name was read already
+  } else if (type_sets_ok && tok_ == Token::TILDE) {
+    f.typ = EmbeddedElem(nullptr);
+    return f;
+  }
+  switch (ptok) {
+  case Token::IDENT:
+    f.name = name ? name : ParseIdent();
+    switch (tok_) {
+    case Token::IDENT:
+    case Token::MUL:
+    case Token::ARROW:
+    case Token::FUNC:
+    case Token::CHAN:
+    case Token::MAP:
+    case Token::STRUCT:
+    case Token::INTERFACE:
+    case Token::LPAREN:
+      f.typ = ParseType();
+      break;
+    case Token::LBRACK: {
+      auto [n, t] = ParseArrayFieldOrTypeInstance(f.name);
+      f.name = n;
+      f.typ = t;
+      break;
+    }
+    case Token::ELLIPSIS:
+      f.typ = ParseDotsType();
+      return f;
+    case Token::PERIOD:
+      f.typ = ParseQualifiedIdent(f.name);
+      f.name = nullptr;
+      break;
+    case Token::TILDE:
+      if (type_sets_ok) {
+        f.typ = EmbeddedElem(nullptr);
+        return f;
+      }
+      break;
+    case Token::OR:
+      if (type_sets_ok) {
+        f.typ = EmbeddedElem(f.name);
+        f.name = nullptr;
+        return f;
+      }
+      break;
+    default:
+      break;
+    }
+    break;
+  case Token::MUL:
+  case Token::ARROW:
+  case Token::FUNC:
+  case Token::LBRACK:
+  case Token::CHAN:
+  case Token::MAP:
+  case Token::STRUCT:
+  case Token::INTERFACE:
+  case Token::LPAREN:
+    f.typ = ParseType();
+    break;
+  case Token::ELLIPSIS:
+    f.typ = ParseDotsType();
+    return f;
+  default:
+    ErrorExpected(pos_, "')'");
+    Advance(kExprEnd);
+    break;
+  }
+  if (type_sets_ok && tok_ == Token::OR && f.typ)
+    f.typ = EmbeddedElem(f.typ);
+  return f;
+}
+
+std::vector<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing) {
+  bool type_sets_ok = closing == Token::RBRACK;
+  std::vector<Param> list;
+  int named = 0; // entries with a name and a type
+  while (name0 || (tok_ != closing && tok_ != Token::EOF_)) {
+    Param par;
+    if (typ0) {
+      if (type_sets_ok)
+        typ0 = EmbeddedElem(typ0);
+      par = {name0, typ0};
+    } else {
+      par = ParseParamDecl(name0, type_sets_ok);
+    }
+    name0 = nullptr;
+    typ0 = nullptr;
+    if (par.name || par.typ) {
+      list.push_back(par);
+      if (par.name && par.typ)
+        ++named;
+    }
+    if (!AtComma("parameter list", closing))
+      break;
+    Next();
+  }
+  std::vector<Field*> params;
+  if (list.empty())
+    return params;
+  if (named == 0) {
+    // No entry has both: the names are types.
+    for (auto& par : list)
+      if (par.name) {
+        par.typ = par.name;
+        par.name = nullptr;
+      }
+    if (type_sets_ok) {
+      Pos p = list[0].typ ? list[0].typ->Pos() : pos_;
+      Error(p, "all type parameters must be named");
+    }
+  } else if (named != static_cast<int>(list.size())) {
+    // Names without a type take the type that follows them.
+    Pos err_pos = NoPos;
+    Expr* typ = nullptr;
+    for (size_t i = list.size(); i-- > 0;) {
+      Param& par = list[i];
+      if (par.typ) {
+        typ = par.typ;
+        if (!par.name) {
+          err_pos = typ->Pos();
+          par.name = NewIdent(err_pos, "_");
+        }
+      } else if (typ) {
+        par.typ = typ;
+      } else {
+        err_pos = par.name->Pos();
+        par.typ = Bad(err_pos, pos_);
+      }
+    }
+    if (err_pos != NoPos)
+      Error(err_pos, type_sets_ok ? "missing type constraint"
+                                  : "mixed named and unnamed parameters");
+  }
+  if (named == 0) {
+    for (auto& par : list) {
+      Field* f = New<Field>();
+      f->Type = par.typ;
+      params.push_back(f);
+    }
+    return params;
+  }
+  // Names sharing one type make one field.
+  Field* cur = nullptr;
+  for (auto& par : list) {
+    if (!cur || par.typ != cur->Type) {
+      cur = New<Field>();
+      cur->Type = par.typ;
+      params.push_back(cur);
+    }
+    cur->Names.push_back(par.name);
+  }
+  return params;
+}
+
+std::pair<FieldList*, FieldList*> Parser::ParseParameters(bool accept_tparams) {
+  FieldList* tparams = nullptr;
+  if (accept_tparams && tok_ == Token::LBRACK) {
+    tparams = New<FieldList>();
+    tparams->Opening = pos_;
+    Next();
+    tparams->List = ParseParameterList(nullptr, nullptr, Token::RBRACK);
+    tparams->Closing = Expect(Token::RBRACK);
+    if (tparams->NumFields() == 0) {
+      Error(tparams->Closing, "empty type parameter list");
+      tparams = nullptr;
+    }
+  }
+  FieldList* params = New<FieldList>();
+  params->Opening = Expect(Token::LPAREN);
+  if (tok_ != Token::RPAREN)
+    params->List = ParseParameterList(nullptr, nullptr, Token::RPAREN);
+  params->Closing = Expect(Token::RPAREN);
+  return {tparams, params};
+}
+
+FieldList* Parser::ParseResult() {
+  if (tok_ == Token::LPAREN)
+    return ParseParameters(false).second;
+  if (Expr* typ = TryIdentOrType()) {
+    FieldList* fl = New<FieldList>();
+    Field* f = New<Field>();
+    f->Type = typ;
+    fl->List.push_back(f);
+    return fl;
+  }
+  return nullptr;
+}
+
+FuncType* Parser::ParseFuncType() {
+  FuncType* t = New<FuncType>();
+  t->Func = Expect(Token::FUNC);
+  auto [tparams, params] = ParseParameters(true);
+  if (tparams)
+    Error(tparams->Pos(), "function type must have no type parameters");
+  t->Params = params;
+  t->Results = ParseResult();
+  return t;
+}
+
+Field* Parser::ParseMethodSpec() {
+  CommentGroup* doc = lead_comment_;
+  std::vector<Ident*> idents;
+  Expr* typ = nullptr;
+  Expr* x = ParseTypeName(nullptr);
+  if (Ident* ident = As<Ident>(x)) {
+    if (tok_ == Token::LBRACK) {
+      // A generic method (an error) or an embedded instance.
+      Pos lbrack = pos_;
+      Next();
+      ++expr_lev_;
+      Expr* first = ParseExpr();
+      --expr_lev_;
+      Ident* name0 = As<Ident>(first);
+      if (name0 && tok_ != Token::COMMA && tok_ != Token::RBRACK) {
+        ParseParameterList(name0, nullptr, Token::RBRACK);
+        Expect(Token::RBRACK);
+        Error(lbrack, "interface method must have no type parameters");
+        auto params = ParseParameters(false).second;
+        FuncType* ft = New<FuncType>();
+        ft->Params = params;
+        ft->Results = ParseResult();
+        idents.push_back(ident);
+        typ = ft;
+      } else {
+        std::vector<Expr*> list{first};
+        if (AtComma("type argument list", Token::RBRACK)) {
+          ++expr_lev_;
+          Next();
+          while (tok_ != Token::RBRACK && tok_ != Token::EOF_) {
+            list.push_back(ParseType());
+            if (!AtComma("type argument list", Token::RBRACK))
+              break;
+            Next();
+          }
+          --expr_lev_;
+        }
+        Pos rbrack = ExpectClosing(Token::RBRACK, "type argument list");
+        typ = PackIndexExpr(ident, lbrack, std::move(list), rbrack);
+      }
+    } else if (tok_ == Token::LPAREN) {
+      auto params = ParseParameters(false).second;
+      FuncType* ft = New<FuncType>();
+      ft->Params = params;
+      ft->Results = ParseResult();
+      idents.push_back(ident);
+      typ = ft;
+    } else {
+      typ = x;
+    }
+  } else {
+    typ = x;
+    if (tok_ == Token::LBRACK)
+      typ = ParseTypeInstance(typ);
+  }
+  Field* f = New<Field>();
+  f->Doc = doc;
+  f->Names = std::move(idents);
+  f->Type = typ;
+  return f;
+}
+
+Expr* Parser::EmbeddedElem(Expr* x) {
+  if (!x)
+    x = EmbeddedTerm();
+  int depth = 0;
+  while (tok_ == Token::OR) {
+    Enter();
+    ++depth;
+    BinaryExpr* b = New<BinaryExpr>();
+    b->X = x;
+    b->OpPos = pos_;
+    b->Op = Token::OR;
+    Next();
+    b->Y = EmbeddedTerm();
+    x = b;
+  }
+  nest_ -= depth;
+  return x;
+}
+
+Expr* Parser::EmbeddedTerm() {
+  if (tok_ == Token::TILDE) {
+    UnaryExpr* u = New<UnaryExpr>();
+    u->OpPos = pos_;
+    u->Op = Token::TILDE;
+    Next();
+    u->X = ParseType();
+    return u;
+  }
+  Expr* t = TryIdentOrType();
+  if (!t) {
+    Pos pos = pos_;
+    ErrorExpected(pos, "~ term or type");
+    Advance(kExprEnd);
+    return Bad(pos, pos_);
+  }
+  return t;
+}
+
+InterfaceType* Parser::ParseInterfaceType() {
+  InterfaceType* t = New<InterfaceType>();
+  t->Interface = Expect(Token::INTERFACE);
+  FieldList* fl = New<FieldList>();
+  fl->Opening = Expect(Token::LBRACE);
+  for (;;) {
+    if (tok_ == Token::IDENT) {
+      Field* f = ParseMethodSpec();
+      if (f->Names.empty())
+        f->Type = EmbeddedElem(f->Type);
+      f->Comment = ExpectSemi();
+      fl->List.push_back(f);
+    } else if (tok_ == Token::TILDE) {
+      Field* f = New<Field>();
+      f->Type = EmbeddedElem(nullptr);
+      f->Comment = ExpectSemi();
+      fl->List.push_back(f);
+    } else if (Expr* typ = TryIdentOrType()) {
+      Field* f = New<Field>();
+      f->Type = EmbeddedElem(typ);
+      f->Comment = ExpectSemi();
+      fl->List.push_back(f);
+    } else {
+      break;
+    }
+  }
+  fl->Closing = Expect(Token::RBRACE);
+  t->Methods = fl;
+  return t;
+}
+
+MapType* Parser::ParseMapType() {
+  MapType* t = New<MapType>();
+  t->Map = Expect(Token::MAP);
+  Expect(Token::LBRACK);
+  t->Key = ParseType();
+  Expect(Token::RBRACK);
+  t->Value = ParseType();
+  return t;
+}
+
+ChanType* Parser::ParseChanType() {
+  ChanType* t = New<ChanType>();
+  t->Begin = pos_;
+  if (tok_ == Token::CHAN) {
+    Next();
+    if (tok_ == Token::ARROW) {
+      t->Arrow = pos_;
+      Next();
+      t->Dir = SEND;
+    }
+  } else {
+    t->Arrow = Expect(Token::ARROW);
+    Expect(Token::CHAN);
+    t->Dir = RECV;
+  }
+  t->Value = ParseType();
+  return t;
+}
+
+// Expressions.
+
+Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
+  if (!x)
+    x = ParseUnaryExpr();
+  int depth = 0; // each operator nests the tree one level deeper
+  for (;;) {
+    Token op = tok_;
+    if (in_rhs_ && op == Token::ASSIGN)
+      op = Token::EQL;
+    int oprec = token::Precedence(op);
+    if (oprec < prec1)
+      break;
+    Enter();
+    ++depth;
+    Pos pos = Expect(tok_);
+    Expr* y = ParseBinaryExpr(nullptr, oprec + 1);
+    BinaryExpr* b = New<BinaryExpr>();
+    b->X = x;
+    b->OpPos = pos;
+    b->Op = op;
+    b->Y = y;
+    x = b;
+  }
+  nest_ -= depth;
+  return x;
+}
+
+Expr* Parser::ParseUnaryExpr() {
+  Nest nest(this);
+  switch (tok_) {
+  case Token::ADD:
+  case Token::SUB:
+  case Token::NOT:
+  case Token::XOR:
+  case Token::AND:
+  case Token::TILDE: {
+    UnaryExpr* u = New<UnaryExpr>();
+    u->OpPos = pos_;
+    u->Op = tok_;
+    Next();
+    u->X = ParseUnaryExpr();
+    return u;
+  }
+  case Token::ARROW: {
+    Pos arrow = pos_;
+    Next();
+    // <-chan T is a channel type, <-x a receive: only the operand tells.
+    Expr* x = ParseUnaryExpr();
+    if (ChanType* typ = As<ChanType>(x)) {
+      // Re-associate: <-(chan T) is (<-chan T), <-(chan<- T) is (<-chan (<-T)).
+      int dir = SEND;
+      while (typ && dir == SEND) {
+        if (typ->Dir == RECV)
+          ErrorExpected(typ->Arrow, "'chan'");
+        Pos next_arrow = typ->Arrow;
+        typ->Begin = arrow;
+        typ->Arrow = arrow;
+        arrow = next_arrow;
+        dir = typ->Dir;
+        typ->Dir = RECV;
+        typ = As<ChanType>(typ->Value);
+      }
+      if (dir == SEND)
+        ErrorExpected(arrow, "channel type");
+      return x;
+    }
+    UnaryExpr* u = New<UnaryExpr>();
+    u->OpPos = arrow;
+    u->Op = Token::ARROW;
+    u->X = x;
+    return u;
+  }
+  case Token::MUL: {
+    StarExpr* s = New<StarExpr>();
+    s->Star = pos_;
+    Next();
+    s->X = ParseUnaryExpr();
+    return s;
+  }
+  default:
+    return ParsePrimaryExpr(nullptr);
+  }
+}
+
+Expr* Parser::ParsePrimaryExpr(Expr* x) {
+  if (!x)
+    x = ParseOperand();
+  int depth = 0; // each selector, index or call nests the tree one level deeper
+  struct Restore {
+    Parser* p;
+    int& depth;
+    ~Restore() { p->nest_ -= depth; }
+  } restore{this, depth};
+  for (;;) {
+    Enter();
+    ++depth;
+    switch (tok_) {
+    case Token::PERIOD:
+      Next();
+      if (tok_ == Token::IDENT) {
+        SelectorExpr* s = New<SelectorExpr>();
+        s->X = x;
+        s->Sel = ParseIdent();
+        x = s;
+      } else if (tok_ == Token::LPAREN) {
+        TypeAssertExpr* t = New<TypeAssertExpr>();
+        t->X = x;
+        t->Lparen = Expect(Token::LPAREN);
+        if (tok_ == Token::TYPE)
+          Next(); // x.(type) of a type switch
+        else
+          t->Type = ParseType();
+        t->Rparen = Expect(Token::RPAREN);
+        x = t;
+      } else {
+        Pos pos = pos_;
+        ErrorExpected(pos, "selector or type assertion");
+        if (tok_ != Token::RBRACE)
+          Next();
+        SelectorExpr* s = New<SelectorExpr>();
+        s->X = x;
+        s->Sel = NewIdent(pos, "_");
+        x = s;
+      }
+      break;
+    case Token::LBRACK:
+      x = ParseIndexOrSliceOrInstance(x);
+      break;
+    case Token::LPAREN:
+      x = ParseCallOrConversion(x);
+      break;
+    case Token::LBRACE: {
+      // A composite literal or the block of a statement?
+      Expr* t = Unparen(x);
+      switch (t->Kind()) {
+      case NodeKind::BadExpr:
+      case NodeKind::Ident:
+      case NodeKind::SelectorExpr:
+      case NodeKind::IndexExpr:
+      case NodeKind::IndexListExpr:
+        if (expr_lev_ < 0)
+          return x;
+        break;
+      case NodeKind::ArrayType:
+      case NodeKind::StructType:
+      case NodeKind::MapType:
+        break;
+      default:
+        return x;
+      }
+      if (t != x)
+        Error(t->Pos(), "cannot parenthesize type in composite literal");
+      x = ParseLiteralValue(x);
+      break;
+    }
+    default:
+      return x;
+    }
+  }
+}
+
+Expr* Parser::ParseOperand() {
+  switch (tok_) {
+  case Token::IDENT:
+    return ParseIdent();
+  case Token::INT:
+  case Token::FLOAT:
+  case Token::IMAG:
+  case Token::CHAR:
+  case Token::STRING: {
+    BasicLit* b = New<BasicLit>();
+    b->ValuePos = pos_;
+    b->Kind_ = tok_;
+    b->Value = std::move(lit_);
+    Next();
+    return b;
+  }
+  case Token::LPAREN: {
+    ParenExpr* p = New<ParenExpr>();
+    p->Lparen = pos_;
+    Next();
+    ++expr_lev_;
+    p->X = ParseRhs(); // types may be parenthesised too
+    --expr_lev_;
+    p->Rparen = Expect(Token::RPAREN);
+    return p;
+  }
+  case Token::FUNC:
+    return ParseFuncTypeOrLit();
+  default:
+    break;
+  }
+  if (Expr* typ = TryIdentOrType())
+    return typ;
+  Pos pos = pos_;
+  ErrorExpected(pos, "operand");
+  Advance(kStmtStart);
+  return Bad(pos, pos_);
+}
+
+Expr* Parser::ParseFuncTypeOrLit() {
+  FuncType* typ = ParseFuncType();
+  if (tok_ != Token::LBRACE)
+    return typ;
+  ++expr_lev_;
+  FuncLit* f = New<FuncLit>();
+  f->Type = typ;
+  f->Body = ParseBlockStmt();
+  --expr_lev_;
+  return f;
+}
+
+Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
+  Pos lbrack = Expect(Token::LBRACK);
+  if (tok_ == Token::RBRACK) {
+    // An empty index: accepted with an error.
+    ErrorExpected(pos_, "operand");
+    Pos rbrack = pos_;
+    Next();
+    IndexExpr* ix = New<IndexExpr>();
+    ix->X = x;
+    ix->Lbrack = lbrack;
+    ix->Index = Bad(rbrack, rbrack);
+    ix->Rbrack = rbrack;
+    return ix;
+  }
+  ++expr_lev_;
+  Expr* index[3] = {nullptr, nullptr, nullptr};
+  Pos colons[2] = {NoPos, NoPos};
+  std::vector<Expr*> args;
+  if (tok_ != Token::COLON)
+    index[0] = ParseRhs();
+  int ncolons = 0;
+  if (tok_ == Token::COLON) {
+    while (tok_ == Token::COLON && ncolons < 2) {
+      colons[ncolons++] = pos_;
+      Next();
+      if (tok_ != Token::COLON && tok_ != Token::RBRACK && tok_ != Token::EOF_)
+        index[ncolons] = ParseRhs();
+    }
+  } else if (tok_ == Token::COMMA) {
+    args.push_back(index[0]);
+    while (tok_ == Token::COMMA) {
+      Next();
+      if (tok_ != Token::RBRACK && tok_ != Token::EOF_)
+        args.push_back(ParseType());
+    }
+  }
+  --expr_lev_;
+  Pos rbrack = Expect(Token::RBRACK);
+  if (ncolons > 0) {
+    SliceExpr* s = New<SliceExpr>();
+    if (ncolons == 2) {
+      s->Slice3 = true;
+      if (!index[1]) {
+        Error(colons[0], "middle index required in 3-index slice");
+        index[1] = Bad(colons[0] + 1, colons[1]);
+      }
+      if (!index[2]) {
+        Error(colons[1], "final index required in 3-index slice");
+        index[2] = Bad(colons[1] + 1, rbrack);
+      }
+    }
+    s->X = x;
+    s->Lbrack = lbrack;
+    s->Low = index[0];
+    s->High = index[1];
+    s->Max = index[2];
+    s->Rbrack = rbrack;
+    return s;
+  }
+  if (args.empty()) {
+    IndexExpr* ix = New<IndexExpr>();
+    ix->X = x;
+    ix->Lbrack = lbrack;
+    ix->Index = index[0];
+    ix->Rbrack = rbrack;
+    return ix;
+  }
+  return PackIndexExpr(x, lbrack, std::move(args), rbrack);
+}
+
+CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
+  CallExpr* c = New<CallExpr>();
+  c->Fun = fun;
+  c->Lparen = Expect(Token::LPAREN);
+  ++expr_lev_;
+  while (tok_ != Token::RPAREN && tok_ != Token::EOF_ && c->Ellipsis == NoPos) {
+    c->Args.push_back(ParseRhs()); // make and new take a type
+    if (tok_ == Token::ELLIPSIS) {
+      c->Ellipsis = pos_;
+      Next();
+    }
+    if (!AtComma("argument list", Token::RPAREN))
+      break;
+    Next();
+  }
+  --expr_lev_;
+  c->Rparen = ExpectClosing(Token::RPAREN, "argument list");
+  return c;
+}
+
+Expr* Parser::ParseValue() {
+  if (tok_ == Token::LBRACE)
+    return ParseLiteralValue(nullptr);
+  return ParseExpr();
+}
+
+Expr* Parser::ParseElement() {
+  Expr* x = ParseValue();
+  if (tok_ == Token::COLON) {
+    KeyValueExpr* kv = New<KeyValueExpr>();
+    kv->Key = x;
+    kv->Colon = pos_;
+    Next();
+    kv->Value = ParseValue();
+    return kv;
+  }
+  return x;
+}
+
+CompositeLit* Parser::ParseLiteralValue(Expr* type) {
+  Nest nest(this);
+  CompositeLit* c = New<CompositeLit>();
+  c->Type = type;
+  c->Lbrace = Expect(Token::LBRACE);
+  ++expr_lev_;
+  while (tok_ != Token::RBRACE && tok_ != Token::EOF_) {
+    c->Elts.push_back(ParseElement());
+    if (!AtComma("composite literal", Token::RBRACE))
+      break;
+    Next();
+  }
+  --expr_lev_;
+  c->Rbrace = ExpectClosing(Token::RBRACE, "composite literal");
+  return c;
+}
+
+// Statements.
+
+Stmt* Parser::ParseStmt() {
+  Nest nest(this);
+  switch (tok_) {
+  case Token::CONST:
+  case Token::TYPE:
+  case Token::VAR: {
+    DeclStmt* s = New<DeclStmt>();
+    s->Decl_ = ParseDecl(kStmtStart);
+    return s;
+  }
+  case Token::IDENT:
+  case Token::INT:
+  case Token::FLOAT:
+  case Token::IMAG:
+  case Token::CHAR:
+  case Token::STRING:
+  case Token::FUNC:
+  case Token::LPAREN:
+  case Token::LBRACK:
+  case Token::STRUCT:
+  case Token::MAP:
+  case Token::CHAN:
+  case Token::INTERFACE:
+  case Token::ADD:
+  case Token::SUB:
+  case Token::MUL:
+  case Token::AND:
+  case Token::XOR:
+  case Token::ARROW:
+  case Token::NOT: {
+    Stmt* s = ParseSimpleStmt(SimpleMode::LabelOk).first;
+    // A labeled statement ends with its statement.
+    if (s->Kind() != NodeKind::LabeledStmt)
+      ExpectSemi();
+    return s;
+  }
+  case Token::GO:
+  case Token::DEFER:
+    return ParseGoDefer(tok_);
+  case Token::RETURN:
+    return ParseReturnStmt();
+  case Token::BREAK:
+  case Token::CONTINUE:
+  case Token::GOTO:
+  case Token::FALLTHROUGH:
+    return ParseBranchStmt(tok_);
+  case Token::LBRACE: {
+    BlockStmt* b = ParseBlockStmt();
+    ExpectSemi();
+    return b;
+  }
+  case Token::IF:
+    return ParseIfStmt();
+  case Token::SWITCH:
+    return ParseSwitchStmt();
+  case Token::SELECT:
+    return ParseSelectStmt();
+  case Token::FOR:
+    return ParseForStmt();
+  case Token::SEMICOLON: {
+    EmptyStmt* s = New<EmptyStmt>();
+    s->Semicolon = pos_;
+    s->Implicit = lit_ == "\n";
+    Next();
+    return s;
+  }
+  case Token::RBRACE: {
+    // The semicolon before a closing brace may be left out.
+    EmptyStmt* s = New<EmptyStmt>();
+    s->Semicolon = pos_;
+    s->Implicit = true;
+    return s;
+  }
+  default: {
+    Pos pos = pos_;
+    ErrorExpected(pos, "statement");
+    Advance(kStmtStart);
+    BadStmt* s = New<BadStmt>();
+    s->From = pos;
+    s->To = pos_;
+    return s;
+  }
+  }
+}
+
+std::vector<Stmt*> Parser::ParseStmtList() {
+  std::vector<Stmt*> list;
+  while (tok_ != Token::CASE && tok_ != Token::DEFAULT && tok_ != Token::RBRACE &&
+         tok_ != Token::EOF_)
+    list.push_back(ParseStmt());
+  return list;
+}
+
+BlockStmt* Parser::ParseBlockStmt() {
+  Nest nest(this);
+  BlockStmt* b = New<BlockStmt>();
+  b->Lbrace = Expect(Token::LBRACE);
+  b->List = ParseStmtList();
+  b->Rbrace = Expect2(Token::RBRACE);
+  return b;
+}
+
+std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
+  std::vector<Expr*> x = ParseList(false);
+  switch (tok_) {
+  case Token::DEFINE:
+  case Token::ASSIGN:
+  case Token::ADD_ASSIGN:
+  case Token::SUB_ASSIGN:
+  case Token::MUL_ASSIGN:
+  case Token::QUO_ASSIGN:
+  case Token::REM_ASSIGN:
+  case Token::AND_ASSIGN:
+  case Token::OR_ASSIGN:
+  case Token::XOR_ASSIGN:
+  case Token::SHL_ASSIGN:
+  case Token::SHR_ASSIGN:
+  case Token::AND_NOT_ASSIGN: {
+    AssignStmt* s = New<AssignStmt>();
+    s->Lhs = std::move(x);
+    s->TokPos = pos_;
+    s->Tok = tok_;
+    Next();
+    bool is_range = false;
+    if (mode == SimpleMode::RangeOk && tok_ == Token::RANGE &&
+        (s->Tok == Token::DEFINE || s->Tok == Token::ASSIGN)) {
+      UnaryExpr* r = New<UnaryExpr>();
+      r->OpPos = pos_;
+      r->Op = Token::RANGE;
+      Next();
+      r->X = ParseRhs();
+      s->Rhs.push_back(r);
+      is_range = true;
+    } else {
+      s->Rhs = ParseList(true);
+    }
+    return {s, is_range};
+  }
+  default:
+    break;
+  }
+  if (x.size() > 1)
+    ErrorExpected(x[0]->Pos(), "1 expression");
+  switch (tok_) {
+  case Token::COLON: {
+    Pos colon = pos_;
+    Next();
+    if (Ident* label = As<Ident>(x[0]); label && mode == SimpleMode::LabelOk) {
+      LabeledStmt* s = New<LabeledStmt>();
+      s->Label = label;
+      s->Colon = colon;
+      s->Stmt_ = ParseStmt();
+      return {s, false};
+    }
+    Error(colon, "illegal label declaration");
+    BadStmt* s = New<BadStmt>();
+    s->From = x[0]->Pos();
+    s->To = colon + 1;
+    return {s, false};
+  }
+  case Token::ARROW: {
+    SendStmt* s = New<SendStmt>();
+    s->Chan = x[0];
+    s->Arrow = pos_;
+    Next();
+    s->Value = ParseRhs();
+    return {s, false};
+  }
+  case Token::INC:
+  case Token::DEC: {
+    IncDecStmt* s = New<IncDecStmt>();
+    s->X = x[0];
+    s->TokPos = pos_;
+    s->Tok = tok_;
+    Next();
+    return {s, false};
+  }
+  default: {
+    ExprStmt* s = New<ExprStmt>();
+    s->X = x[0];
+    return {s, false};
+  }
+  }
+}
+
+CallExpr* Parser::ParseCallExpr(const std::string& call_type) {
+  Expr* x = ParseRhs();
+  if (Expr* t = Unparen(x); t != x) {
+    Error(x->Pos(), "expression in " + call_type + " must not be parenthesized");
+    x = t;
+  }
+  if (CallExpr* call = As<CallExpr>(x))
+    return call;
+  if (x->Kind() != NodeKind::BadExpr)
+    Error(SafePos(x->End()), "expression in " + call_type + " must be function call");
+  return nullptr;
+}
+
+Stmt* Parser::ParseGoDefer(Token tok) {
+  Pos pos = Expect(tok);
+  CallExpr* call = ParseCallExpr(tok == Token::GO ? "go" : "defer");
+  ExpectSemi();
+  if (!call) {
+    BadStmt* s = New<BadStmt>();
+    s->From = pos;
+    s->To = pos + (tok == Token::GO ? 2 : 5);
+    return s;
+  }
+  if (tok == Token::GO) {
+    GoStmt* s = New<GoStmt>();
+    s->Go = pos;
+    s->Call = call;
+    return s;
+  }
+  DeferStmt* s = New<DeferStmt>();
+  s->Defer = pos;
+  s->Call = call;
+  return s;
+}
+
+ReturnStmt* Parser::ParseReturnStmt() {
+  ReturnStmt* s = New<ReturnStmt>();
+  s->Return = Expect(Token::RETURN);
+  if (tok_ != Token::SEMICOLON && tok_ != Token::RBRACE)
+    s->Results = ParseList(true);
+  ExpectSemi();
+  return s;
+}
+
+BranchStmt* Parser::ParseBranchStmt(Token tok) {
+  BranchStmt* s = New<BranchStmt>();
+  s->TokPos = Expect(tok);
+  s->Tok = tok;
+  if (tok != Token::FALLTHROUGH && tok_ == Token::IDENT)
+    s->Label = ParseIdent();
+  ExpectSemi();
+  return s;
+}
+
+Expr* Parser::MakeExpr(Stmt* s, const std::string& want) {
+  if (!s)
+    return nullptr;
+  if (ExprStmt* es = As<ExprStmt>(s))
+    return es->X;
+  std::string found = s->Kind() == NodeKind::AssignStmt ? "assignment" : "simple statement";
+  Error(s->Pos(), "expected " + want + ", found " + found +
+                      " (missing parentheses around composite literal?)");
+  return Bad(s->Pos(), SafePos(s->End()));
+}
+
+std::pair<Stmt*, Expr*> Parser::ParseIfHeader() {
+  if (tok_ == Token::LBRACE) {
+    Error(pos_, "missing condition in if statement");
+    return {nullptr, Bad(pos_, pos_)};
+  }
+  int prev_lev = expr_lev_;
+  expr_lev_ = -1;
+  Stmt* init = nullptr;
+  if (tok_ != Token::SEMICOLON) {
+    if (tok_ == Token::VAR) {
+      Next();
+      Error(pos_, "var declaration not allowed in if initializer");
+    }
+    init = ParseSimpleStmt(SimpleMode::Basic).first;
+  }
+  Stmt* cond_stmt = nullptr;
+  Pos semi_pos = NoPos;
+  std::string semi_lit;
+  if (tok_ != Token::LBRACE) {
+    if (tok_ == Token::SEMICOLON) {
+      semi_pos = pos_;
+      semi_lit = lit_;
+      Next();
+    } else {
+      Expect(Token::SEMICOLON);
+    }
+    if (tok_ != Token::LBRACE)
+      cond_stmt = ParseSimpleStmt(SimpleMode::Basic).first;
+  } else {
+    cond_stmt = init;
+    init = nullptr;
+  }
+  Expr* cond = nullptr;
+  if (cond_stmt) {
+    cond = MakeExpr(cond_stmt, "boolean expression");
+  } else if (semi_pos != NoPos) {
+    Error(semi_pos, semi_lit == "\n" ? "unexpected newline, expecting { after if clause"
+                                     : "missing condition in if statement");
+  }
+  if (!cond)
+    cond = Bad(pos_, pos_);
+  expr_lev_ = prev_lev;
+  return {init, cond};
+}
+
+IfStmt* Parser::ParseIfStmt() {
+  Nest nest(this);
+  IfStmt* s = New<IfStmt>();
+  s->If = Expect(Token::IF);
+  std::tie(s->Init, s->Cond) = ParseIfHeader();
+  s->Body = ParseBlockStmt();
+  if (tok_ == Token::ELSE) {
+    Next();
+    if (tok_ == Token::IF) {
+      s->Else = ParseIfStmt();
+    } else if (tok_ == Token::LBRACE) {
+      s->Else = ParseBlockStmt();
+      ExpectSemi();
+    } else {
+      ErrorExpected(pos_, "if statement or block");
+      BadStmt* b = New<BadStmt>();
+      b->From = pos_;
+      b->To = pos_;
+      s->Else = b;
+    }
+  } else {
+    ExpectSemi();
+  }
+  return s;
+}
+
+CaseClause* Parser::ParseCaseClause() {
+  CaseClause* c = New<CaseClause>();
+  c->Case = pos_;
+  if (tok_ == Token::CASE) {
+    Next();
+    c->List = ParseList(true);
+  } else {
+    Expect(Token::DEFAULT);
+  }
+  c->Colon = Expect(Token::COLON);
+  c->Body = ParseStmtList();
+  return c;
+}
+
+bool IsTypeSwitchAssert(Expr* x) {
+  TypeAssertExpr* a = As<TypeAssertExpr>(x);
+  return a && !a->Type;
+}
+
+bool Parser::IsTypeSwitchGuard(Stmt* s) {
+  if (!s)
+    return false;
+  if (ExprStmt* es = As<ExprStmt>(s))
+    return IsTypeSwitchAssert(es->X);
+  if (AssignStmt* as = As<AssignStmt>(s)) {
+    if (as->Lhs.size() == 1 && as->Rhs.size() == 1 && IsTypeSwitchAssert(as->Rhs[0])) {
+      if (as->Tok == Token::ASSIGN) {
+        Error(as->TokPos, "expected ':=', found '='");
+        return true;
+      }
+      return as->Tok == Token::DEFINE;
+    }
+  }
+  return false;
+}
+
+Stmt* Parser::ParseSwitchStmt() {
+  Nest nest(this);
+  Pos pos = Expect(Token::SWITCH);
+  Stmt* s1 = nullptr;
+  Stmt* s2 = nullptr;
+  if (tok_ != Token::LBRACE) {
+    int prev_lev = expr_lev_;
+    expr_lev_ = -1;
+    if (tok_ != Token::SEMICOLON)
+      s2 = ParseSimpleStmt(SimpleMode::Basic).first;
+    if (tok_ == Token::SEMICOLON) {
+      Next();
+      s1 = s2;
+      s2 = nullptr;
+      if (tok_ != Token::LBRACE)
+        s2 = ParseSimpleStmt(SimpleMode::Basic).first;
+    }
+    expr_lev_ = prev_lev;
+  }
+  bool type_switch = IsTypeSwitchGuard(s2);
+  BlockStmt* body = New<BlockStmt>();
+  body->Lbrace = Expect(Token::LBRACE);
+  while (tok_ == Token::CASE || tok_ == Token::DEFAULT)
+    body->List.push_back(ParseCaseClause());
+  body->Rbrace = Expect(Token::RBRACE);
+  ExpectSemi();
+  if (type_switch) {
+    TypeSwitchStmt* s = New<TypeSwitchStmt>();
+    s->Switch = pos;
+    s->Init = s1;
+    s->Assign = s2;
+    s->Body = body;
+    return s;
+  }
+  SwitchStmt* s = New<SwitchStmt>();
+  s->Switch = pos;
+  s->Init = s1;
+  s->Tag = MakeExpr(s2, "switch expression");
+  s->Body = body;
+  return s;
+}
+
+CommClause* Parser::ParseCommClause() {
+  CommClause* c = New<CommClause>();
+  c->Case = pos_;
+  if (tok_ == Token::CASE) {
+    Next();
+    std::vector<Expr*> lhs = ParseList(false);
+    if (tok_ == Token::ARROW) {
+      if (lhs.size() > 1)
+        ErrorExpected(lhs[0]->Pos(), "1 expression");
+      SendStmt* s = New<SendStmt>();
+      s->Chan = lhs[0];
+      s->Arrow = pos_;
+      Next();
+      s->Value = ParseRhs();
+      c->Comm = s;
+    } else if (tok_ == Token::ASSIGN || tok_ == Token::DEFINE) {
+      if (lhs.size() > 2) {
+        ErrorExpected(lhs[0]->Pos(), "1 or 2 expressions");
+        lhs.resize(2);
+      }
+      AssignStmt* s = New<AssignStmt>();
+      s->Lhs = std::move(lhs);
+      s->TokPos = pos_;
+      s->Tok = tok_;
+      Next();
+      s->Rhs.push_back(ParseRhs());
+      c->Comm = s;
+    } else {
+      if (lhs.size() > 1)
+        ErrorExpected(lhs[0]->Pos(), "1 expression");
+      ExprStmt* s = New<ExprStmt>();
+      s->X = lhs[0];
+      c->Comm = s;
+    }
+  } else {
+    Expect(Token::DEFAULT);
+  }
+  c->Colon = Expect(Token::COLON);
+  c->Body = ParseStmtList();
+  return c;
+}
+
+SelectStmt* Parser::ParseSelectStmt() {
+  Nest nest(this);
+  SelectStmt* s = New<SelectStmt>();
+  s->Select = Expect(Token::SELECT);
+  BlockStmt* body = New<BlockStmt>();
+  body->Lbrace = Expect(Token::LBRACE);
+  while (tok_ == Token::CASE || tok_ == Token::DEFAULT)
+    body->List.push_back(ParseCommClause());
+  body->Rbrace = Expect(Token::RBRACE);
+  ExpectSemi();
+  s->Body = body;
+  return s;
+}
+
+Stmt* Parser::ParseForStmt() {
+  Nest nest(this);
+  Pos pos = Expect(Token::FOR);
+  Stmt* s1 = nullptr;
+  Stmt* s2 = nullptr;
+  Stmt* s3 = nullptr;
+  bool is_range = false;
+  if (tok_ != Token::LBRACE) {
+    int prev_lev = expr_lev_;
+    expr_lev_ = -1;
+    if (tok_ != Token::SEMICOLON) {
+      if (tok_ == Token::RANGE) {
+        // for range x
+        UnaryExpr* r = New<UnaryExpr>();
+        r->OpPos = pos_;
+        r->Op = Token::RANGE;
+        Next();
+        r->X = ParseRhs();
+        AssignStmt* as = New<AssignStmt>();
+        as->Rhs.push_back(r);
+        s2 = as;
+        is_range = true;
+      } else {
+        std::tie(s2, is_range) = ParseSimpleStmt(SimpleMode::RangeOk);
+      }
+    }
+    if (!is_range && tok_ == Token::SEMICOLON) {
+      Next();
+      s1 = s2;
+      s2 = nullptr;
+      if (tok_ != Token::SEMICOLON)
+        s2 = ParseSimpleStmt(SimpleMode::Basic).first;
+      ExpectSemi();
+      if (tok_ != Token::LBRACE)
+        s3 = ParseSimpleStmt(SimpleMode::Basic).first;
+    }
+    expr_lev_ = prev_lev;
+  }
+  BlockStmt* body = ParseBlockStmt();
+  ExpectSemi();
+  if (is_range) {
+    AssignStmt* as = static_cast<AssignStmt*>(s2);
+    Expr* key = nullptr;
+    Expr* value = nullptr;
+    switch (as->Lhs.size()) {
+    case 0:
+      break;
+    case 1:
+      key = as->Lhs[0];
+      break;
+    case 2:
+      key = as->Lhs[0];
+      value = as->Lhs[1];
+      break;
+    default: {
+      ErrorExpected(as->Lhs.back()->Pos(), "at most 2 expressions");
+      BadStmt* b = New<BadStmt>();
+      b->From = pos;
+      b->To = SafePos(body->End());
+      return b;
+    }
+    }
+    RangeStmt* r = New<RangeStmt>();
+    r->For = pos;
+    r->Key = key;
+    r->Value = value;
+    r->TokPos = as->TokPos;
+    r->Tok = as->Lhs.empty() ? Token::ILLEGAL : as->Tok;
+    r->Range = as->Rhs[0]->Pos();
+    r->X = static_cast<UnaryExpr*>(as->Rhs[0])->X;
+    r->Body = body;
+    return r;
+  }
+  ForStmt* f = New<ForStmt>();
+  f->For = pos;
+  f->Init = s1;
+  f->Cond = MakeExpr(s2, "boolean or range expression");
+  f->Post = s3;
+  f->Body = body;
+  return f;
+}
+
+// Declarations.
+
+Spec* Parser::ParseImportSpec(CommentGroup* doc) {
+  Ident* ident = nullptr;
+  if (tok_ == Token::PERIOD) {
+    ident = NewIdent(pos_, ".");
+    Next();
+  } else if (tok_ == Token::IDENT) {
+    ident = ParseIdent();
+  }
+  Pos pos = pos_;
+  std::string path;
+  if (tok_ == Token::STRING) {
+    path = std::move(lit_);
+    Next();
+  } else if (token::IsLiteral(tok_)) {
+    Error(pos, "import path must be a string");
+    Next();
+  } else {
+    Error(pos, "missing import path");
+    Advance(kExprEnd);
+  }
+  CommentGroup* comment = ExpectSemi();
+  ImportSpec* s = New<ImportSpec>();
+  s->Doc = doc;
+  s->Name = ident;
+  BasicLit* lit = New<BasicLit>();
+  lit->ValuePos = pos;
+  lit->Kind_ = Token::STRING;
+  lit->Value = std::move(path);
+  s->Path = lit;
+  s->Comment = comment;
+  imports_.push_back(s);
+  return s;
+}
+
+Spec* Parser::ParseValueSpec(CommentGroup* doc, Token keyword, int iota) {
+  Pos pos = pos_;
+  ValueSpec* s = New<ValueSpec>();
+  s->Doc = doc;
+  s->Names = ParseIdentList();
+  if (keyword == Token::CONST) {
+    if (tok_ != Token::EOF_ && tok_ != Token::SEMICOLON && tok_ != Token::RPAREN) {
+      s->Type = TryIdentOrType();
+      if (tok_ == Token::ASSIGN) {
+        Next();
+        s->Values = ParseList(true);
+      }
+    }
+  } else {
+    if (tok_ != Token::ASSIGN)
+      s->Type = ParseType();
+    if (tok_ == Token::ASSIGN) {
+      Next();
+      s->Values = ParseList(true);
+    }
+  }
+  s->Comment = ExpectSemi();
+  if (keyword == Token::VAR && !s->Type && s->Values.empty())
+    Error(pos, "missing variable type or initialization");
+  else if (keyword == Token::CONST && s->Values.empty() && (iota == 0 || s->Type))
+    Error(pos, "missing init expr for const declaration");
+  return s;
+}
+
+// Splits x into a type parameter name and its constraint, as in "P *C", "P ~int | ~uint"
+// or "P (C)", when x can be read that way.
+std::pair<Ident*, Expr*> ExtractName(Arena& a, Expr* x, bool force) {
+  switch (x->Kind()) {
+  case NodeKind::Ident:
+    return {static_cast<Ident*>(x), nullptr};
+  case NodeKind::BinaryExpr: {
+    auto* b = static_cast<BinaryExpr*>(x);
+    if (b->Op == Token::MUL) {
+      if (Ident* name = As<Ident>(b->X); name && (force || IsTypeElem(b->Y))) {
+        StarExpr* s = a.New<StarExpr>();
+        s->Star = b->OpPos;
+        s->X = b->Y;
+        return {name, s};
+      }
+    } else if (b->Op == Token::OR) {
+      auto [name, lhs] = ExtractName(a, b->X, force || IsTypeElem(b->Y));
+      if (name && lhs) {
+        BinaryExpr* op = a.New<BinaryExpr>();
+        *op = *b;
+        op->X = lhs;
+        return {name, op};
+      }
+    }
+    break;
+  }
+  case NodeKind::CallExpr: {
+    auto* c = static_cast<CallExpr*>(x);
+    if (Ident* name = As<Ident>(c->Fun)) {
+      if (c->Args.size() == 1 && c->Ellipsis == NoPos && (force || IsTypeElem(c->Args[0]))) {
+        ParenExpr* p = a.New<ParenExpr>();
+        p->Lparen = c->Lparen;
+        p->X = c->Args[0];
+        p->Rparen = c->Rparen;
+        return {name, p};
+      }
+    }
+    break;
+  }
+  default:
+    break;
+  }
+  return {nullptr, nullptr};
+}
+
+Spec* Parser::ParseTypeSpec(CommentGroup* doc) {
+  TypeSpec* spec = New<TypeSpec>();
+  spec->Doc = doc;
+  spec->Name = ParseIdent();
+  if (tok_ == Token::LBRACK) {
+    // An array type or a type parameter list.
+    Pos lbrack = pos_;
+    Next();
+    if (tok_ == Token::IDENT) {
+      Expr* x = ParseIdent();
+      if (tok_ != Token::LBRACK) {
+        // The expression that starts with the name: "N", "N * 2", "P *C", "P ~int | B".
+        ++expr_lev_;
+        Expr* lhs = ParsePrimaryExpr(x);
+        x = ParseBinaryExpr(lhs, token::LowestPrec + 1);
+        --expr_lev_;
+      }
+      auto [pname, ptype] = ExtractName(a_, x, tok_ == Token::COMMA);
+      if (pname && (ptype || tok_ != Token::RBRACK)) {
+        FieldList* tparams = New<FieldList>();
+        tparams->Opening = lbrack;
+        tparams->List = ParseParameterList(pname, ptype, Token::RBRACK);
+        tparams->Closing = Expect(Token::RBRACK);
+        spec->TypeParams = tparams;
+        if (tok_ == Token::ASSIGN) {
+          spec->Assign = pos_;
+          Next();
+        }
+        spec->Type = ParseType();
+      } else {
+        spec->Type = ParseArrayType(lbrack, x);
+      }
+    } else {
+      spec->Type = ParseArrayType(lbrack, nullptr);
+    }
+  } else {
+    if (tok_ == Token::ASSIGN) {
+      spec->Assign = pos_;
+      Next();
+    }
+    spec->Type = ParseType();
+  }
+  spec->Comment = ExpectSemi();
+  return spec;
+}
+
+GenDecl* Parser::ParseGenDecl(Token keyword) {
+  GenDecl* d = New<GenDecl>();
+  d->Doc = lead_comment_;
+  d->TokPos = Expect(keyword);
+  d->Tok = keyword;
+  auto spec = [this, keyword](CommentGroup* doc, int iota) -> Spec* {
+    switch (keyword) {
+    case Token::IMPORT:
+      return ParseImportSpec(doc);
+    case Token::TYPE:
+      return ParseTypeSpec(doc);
+    default:
+      return ParseValueSpec(doc, keyword, iota);
+    }
+  };
+  if (tok_ == Token::LPAREN) {
+    d->Lparen = pos_;
+    Next();
+    for (int iota = 0; tok_ != Token::RPAREN && tok_ != Token::EOF_; ++iota)
+      d->Specs.push_back(spec(lead_comment_, iota));
+    d->Rparen = Expect2(Token::RPAREN);
+    ExpectSemi();
+  } else {
+    d->Specs.push_back(spec(nullptr, 0));
+  }
+  return d;
+}
+
+FuncDecl* Parser::ParseFuncDecl() {
+  FuncDecl* d = New<FuncDecl>();
+  d->Doc = lead_comment_;
+  FuncType* type = New<FuncType>();
+  type->Func = Expect(Token::FUNC);
+  if (tok_ == Token::LPAREN)
+    d->Recv = ParseParameters(false).second;
+  d->Name = ParseIdent();
+  auto [tparams, params] = ParseParameters(true);
+  if (d->Recv && tparams) {
+    Error(tparams->Opening, "method must have no type parameters");
+    tparams = nullptr;
+  }
+  type->TypeParams = tparams;
+  type->Params = params;
+  type->Results = ParseResult();
+  d->Type = type;
+  if (tok_ == Token::LBRACE) {
+    ++expr_lev_;
+    d->Body = ParseBlockStmt();
+    --expr_lev_;
+    ExpectSemi();
+  } else if (tok_ == Token::SEMICOLON) {
+    Next();
+    if (tok_ == Token::LBRACE) {
+      Error(pos_, "unexpected semicolon or newline before {");
+      ++expr_lev_;
+      d->Body = ParseBlockStmt();
+      --expr_lev_;
+      ExpectSemi();
+    }
+  } else {
+    ExpectSemi();
+  }
+  return d;
+}
+
+Decl* Parser::ParseDecl(std::initializer_list<Token> sync) {
+  switch (tok_) {
+  case Token::IMPORT:
+  case Token::CONST:
+  case Token::VAR:
+  case Token::TYPE:
+    return ParseGenDecl(tok_);
+  case Token::FUNC:
+    return ParseFuncDecl();
+  default: {
+    Pos pos = pos_;
+    ErrorExpected(pos, "declaration");
+    Advance(sync);
+    BadDecl* d = New<BadDecl>();
+    d->From = pos;
+    d->To = pos_;
+    return d;
+  }
+  }
+}
+
+File* Parser::ParseFile() {
+  // A file whose package clause is wrong is likely no Go source at all: stop there.
+  CommentGroup* doc = lead_comment_;
+  Pos pos = Expect(Token::PACKAGE);
+  Ident* ident = ParseIdent();
+  if (ident->Name == "_" && (mode_ & DeclarationErrors))
+    Error(pos_, "invalid package name _");
+  ExpectSemi();
+  if (errors.Len() > 0)
+    return nullptr;
+  File* f = New<File>();
+  f->Doc = doc;
+  f->Package = pos;
+  f->Name = ident;
+  if (!(mode_ & PackageClauseOnly)) {
+    while (tok_ == Token::IMPORT)
+      f->Decls.push_back(ParseGenDecl(Token::IMPORT));
+    if (!(mode_ & ImportsOnly)) {
+      Token prev = Token::IMPORT;
+      while (tok_ != Token::EOF_) {
+        if (tok_ == Token::IMPORT && prev != Token::IMPORT)
+          Error(pos_, "imports must appear before other declarations");
+        prev = tok_;
+        f->Decls.push_back(ParseDecl(kDeclStart));
+      }
+    }
+  }
+  return f;
+}
+
+Expr* Parser::ParseSingleExpr() {
+  Expr* x = ParseRhs();
+  // A newline after the expression is fine.
+  if (tok_ == Token::SEMICOLON && lit_ == "\n")
+    Next();
+  Expect(Token::EOF_);
+  return x;
+}
+
+} // namespace
+
+Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::string_view src,
+                             unsigned mode, ast::Arena& arena) {
+  token::File* tf = fset.AddFile(std::move(filename), -1, static_cast<int>(src.size()));
+  if (!tf)
+    return {nullptr, errors::New("file set full")};
+  Parser p(tf, src, mode, arena);
+  File* f = nullptr;
+  try {
+    f = p.ParseFile();
+    if (f)
+      p.Finish(f);
+  } catch (const Bailout&) {
+    f = nullptr;
+  }
+  if (!f) {
+    // As Go does: an empty file rather than none.
+    f = arena.New<File>();
+    f->Name = arena.New<Ident>();
+    f->Scope_ = arena.New<Scope>();
+  }
+  p.errors.Sort();
+  return {f, p.errors.Err()};
+}
+
+Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename,
+                                 std::string_view src, unsigned mode, ast::Arena& arena) {
+  token::File* tf = fset.AddFile(std::move(filename), -1, static_cast<int>(src.size()));
+  if (!tf)
+    return {nullptr, errors::New("file set full")};
+  Parser p(tf, src, mode, arena);
+  Expr* x = nullptr;
+  try {
+    x = p.ParseSingleExpr();
+  } catch (const Bailout&) {
+    x = nullptr;
+  }
+  p.errors.Sort();
+  error err = p.errors.Err();
+  if (err && !x) {
+    BadExpr* b = arena.New<BadExpr>();
+    b->From = tf->Base();
+    b->To = tf->Base() + tf->Size();
+    x = b;
+  }
+  return {x, err};
+}
+
+Result<ast::Expr*> ParseExpr(std::string_view x, ast::Arena& arena) {
+  token::FileSet fset;
+  return ParseExprFrom(fset, "", x, 0, arena);
+}
+
+} // namespace golib::parser

@@ -1,0 +1,41 @@
+// The Go parser: source text to syntax trees, with comments, per-file identifier
+// resolution and the error texts of Go's own parser ("expected 'package', found x",
+// "expected declaration, found x", ...). Errors are collected in a scanner::ErrorList:
+// at most 10, on different lines, unless AllErrors is set. Nesting in the input is
+// limited (kMaxNesting) and reported as "exceeded max nesting depth".
+#pragma once
+
+#include "golib/errors/errors.h"
+#include "golib/go/ast/ast.h"
+#include "golib/go/token/token.h"
+
+#include <string>
+#include <string_view>
+
+namespace golib::parser {
+
+enum Mode : unsigned {
+  PackageClauseOnly = 1 << 0,    // stop after the package clause
+  ImportsOnly = 1 << 1,          // stop after the import declarations
+  ParseComments = 1 << 2,        // keep comments in the tree
+  Trace = 1 << 3,                // accepted, no effect
+  DeclarationErrors = 1 << 4,    // report redeclarations found while resolving
+  SpuriousErrors = 1 << 5,       // report every error
+  SkipObjectResolution = 1 << 6, // no scopes, objects or Unresolved list
+  AllErrors = SpuriousErrors,
+};
+
+// The deepest nesting of expressions, types, statements and blocks accepted.
+inline constexpr int kMaxNesting = 1000;
+
+// Parses one file into arena. The tree may be partial (or null when the package clause
+// is wrong) together with an error from an ErrorList, sorted.
+Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::string_view src,
+                             unsigned mode, ast::Arena& arena);
+
+// Parses one expression (a trailing newline allowed), as a rewrite rule's halves are.
+Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename,
+                                 std::string_view src, unsigned mode, ast::Arena& arena);
+Result<ast::Expr*> ParseExpr(std::string_view x, ast::Arena& arena);
+
+} // namespace golib::parser
