@@ -189,6 +189,8 @@ token::Pos Object::Pos() const {
     return NoPos;
   };
   switch (Decl->Kind()) {
+  case NodeKind::Ident: // a type parameter of a receiver
+    return Decl->Pos();
   case NodeKind::Field:
     return named(static_cast<const Field*>(Decl)->Names);
   case NodeKind::ImportSpec: {
@@ -208,6 +210,13 @@ token::Pos Object::Pos() const {
   case NodeKind::LabeledStmt: {
     auto* s = static_cast<const LabeledStmt*>(Decl);
     return s->Label && s->Label->Name == Name ? s->Label->Pos() : NoPos;
+  }
+  case NodeKind::RangeStmt: {
+    auto* s = static_cast<const RangeStmt*>(Decl);
+    for (const Expr* x : {s->Key, s->Value})
+      if (x && x->Kind() == NodeKind::Ident && static_cast<const Ident*>(x)->Name == Name)
+        return x->Pos();
+    return NoPos;
   }
   case NodeKind::AssignStmt:
     for (const Expr* x : static_cast<const AssignStmt*>(Decl)->Lhs)

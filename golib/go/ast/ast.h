@@ -547,7 +547,8 @@ enum class ObjKind : uint8_t { Bad, Pkg, Con, Typ, Var, Fun, Lbl };
 std::string_view ObjKindName(ObjKind k); // "bad", "package", "const", "type", "var", "func", "label"
 
 // A named entity: Decl is the node that declares it (a Field, ValueSpec, TypeSpec,
-// FuncDecl, LabeledStmt, AssignStmt or Scope-less ImportSpec); Data is a constant's iota.
+// FuncDecl, LabeledStmt, AssignStmt, RangeStmt, or the Ident of a receiver's type
+// parameter); Data is a constant's iota.
 struct Object {
   ObjKind Kind = ObjKind::Bad;
   std::string Name;

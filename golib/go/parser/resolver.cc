@@ -385,7 +385,7 @@ private:
           }
           for (Expr* p : params)
             if (p->Kind() == NodeKind::Ident)
-              Declare(f, 0, top_, ObjKind::Typ, static_cast<Ident*>(p));
+              Declare(p, 0, top_, ObjKind::Typ, static_cast<Ident*>(p));
         }
         for (Field* f : d->Recv->List)
           for (Ident* id : f->Names)
