@@ -295,40 +295,26 @@ void Inspect(Node* n, const std::function<bool(Node*)>& f) {
   f(nullptr);
 }
 
-// Comment maps. The nodes that comments are attached to are those Go attaches to: fields,
-// specs, declarations and statements, plus the file; other nodes carry comments only when
-// nothing closer does.
+// Comment maps. Comments go to node groups (fields, specs, declarations, statements), as
+// Go's comment maps assign them: a comment group belongs to the group that ends before it
+// when it starts on that group's last line, or on the next line with a blank line after
+// it; otherwise to the node that follows it; a comment at the end belongs to the last
+// group, else to the root.
 namespace {
 
-bool Attachable(const Node* n) {
+bool IsGroup(const Node* n) {
   switch (n->Kind()) {
   case NodeKind::Field:
   case NodeKind::GenDecl:
   case NodeKind::FuncDecl:
+  case NodeKind::BadDecl:
   case NodeKind::ImportSpec:
   case NodeKind::ValueSpec:
   case NodeKind::TypeSpec:
-  case NodeKind::File:
     return true;
   default:
     return dynamic_cast<const Stmt*>(n) != nullptr;
   }
-}
-
-void CollectNodes(Node* n, std::vector<Node*>& out) {
-  Inspect(n, [&out](Node* c) {
-    if (!c)
-      return false;
-    switch (c->Kind()) {
-    case NodeKind::Comment:
-    case NodeKind::CommentGroup:
-      return false;
-    default:
-      break;
-    }
-    out.push_back(c);
-    return true;
-  });
 }
 
 } // namespace
@@ -336,81 +322,52 @@ void CollectNodes(Node* n, std::vector<Node*>& out) {
 CommentMap CommentMap::New(const token::FileSet& fset, Node* node,
                            const std::vector<CommentGroup*>& comments) {
   CommentMap m;
-  if (comments.empty())
+  if (comments.empty() || !node)
     return m;
   std::vector<CommentGroup*> list(comments);
   std::stable_sort(list.begin(), list.end(),
                    [](const CommentGroup* a, const CommentGroup* b) { return a->Pos() < b->Pos(); });
-  std::vector<Node*> nodes;
-  CollectNodes(node, nodes); // in source order: a node before its children
+  std::vector<Node*> nodes; // in source order, a node before its children
+  Inspect(node, [&nodes](Node* c) {
+    if (!c || c->Kind() == NodeKind::Comment || c->Kind() == NodeKind::CommentGroup)
+      return false;
+    nodes.push_back(c);
+    return true;
+  });
   auto line = [&fset](Pos p) { return fset.PositionOf(p).Line; };
 
-  // Walk nodes and comments together. For each comment: the last node that ended on its
-  // line before it (a trailing comment) wins; else the next node starting after it when
-  // no blank line lies between (a leading comment); else the innermost node enclosing it.
-  size_t ci = 0;
-  std::vector<Node*> stack;   // enclosing nodes
-  Node* prev = nullptr;       // the last node that ended before the comment
-  Node* prev_attach = nullptr; // its attachable node
-  auto attach_of = [&stack](Node* n) -> Node* {
-    if (Attachable(n))
-      return n;
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-      if (Attachable(*it))
-        return *it;
-    return n;
+  std::vector<Node*> open; // visited nodes that have not ended yet, outermost first
+  Node* prev = nullptr;    // the group that ended last, the outermost of a tie
+  auto finish = [&](Pos pos) {
+    while (!open.empty() && open.back()->End() <= pos) {
+      Node* d = open.back();
+      open.pop_back();
+      if (IsGroup(d) && (!prev || d->End() >= prev->End()))
+        prev = d;
+    }
   };
-  auto place = [&](CommentGroup* g, Node* next) {
-    Pos gp = g->Pos();
+  auto assign = [&](CommentGroup* g, Node* next) {
+    finish(g->Pos());
+    int gline = line(g->Pos());
     Node* target = nullptr;
-    if (prev && line(prev->End()) == line(gp) && (!next || line(next->Pos()) != line(gp)))
-      target = prev_attach;
-    else if (next && line(next->Pos()) <= line(g->End()) + 1)
-      target = attach_of(next);
-    else if (prev && line(prev->End()) == line(gp))
-      target = prev_attach;
-    if (!target) {
-      for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-        if (Attachable(*it)) {
-          target = *it;
-          break;
-        }
+    if (prev) {
+      int pend = line(prev->End());
+      if (pend == gline || (pend + 1 == gline && (!next || line(g->End()) + 1 < line(next->Pos()))))
+        target = prev;
     }
     if (!target)
-      target = node;
+      target = next ? next : prev ? prev : node;
     m.groups[target].push_back(g);
   };
+  size_t ci = 0;
   for (Node* n : nodes) {
-    while (!stack.empty() && stack.back()->End() <= n->Pos()) {
-      Node* done = stack.back();
-      stack.pop_back();
-      if (!prev || done->End() >= prev->End()) {
-        prev = done;
-        prev_attach = attach_of(done);
-      }
-    }
-    while (ci < list.size() && list[ci]->End() <= n->Pos()) {
-      // A comment before n: nodes that ended before it are done.
-      place(list[ci], n);
-      ++ci;
-    }
-    stack.push_back(n);
-    while (ci < list.size() && !stack.empty() && list[ci]->Pos() >= stack.back()->End()) {
-      break;
-    }
+    while (ci < list.size() && list[ci]->End() <= n->Pos())
+      assign(list[ci++], n);
+    finish(n->Pos());
+    open.push_back(n);
   }
-  while (ci < list.size()) {
-    while (!stack.empty() && stack.back()->End() <= list[ci]->Pos()) {
-      Node* done = stack.back();
-      stack.pop_back();
-      if (!prev || done->End() >= prev->End()) {
-        prev = done;
-        prev_attach = attach_of(done);
-      }
-    }
-    place(list[ci], nullptr);
-    ++ci;
-  }
+  while (ci < list.size())
+    assign(list[ci++], nullptr);
   return m;
 }
 

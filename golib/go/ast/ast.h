@@ -609,9 +609,9 @@ public:
 };
 void Walk(Visitor* v, Node* n);
 
-// Comment maps: each comment group of a file belongs to the node it documents or ends, in
-// the way Go's comment maps assign them (a group on the line of a node's end or right
-// before a node, else to the enclosing node).
+// Comment maps: each comment group of a file belongs to one node: the field, spec,
+// declaration or statement ending on the line where the group starts (or on the line
+// before, when a blank line follows the group), else the node that follows the group.
 class CommentMap {
 public:
   std::map<Node*, std::vector<CommentGroup*>> groups;

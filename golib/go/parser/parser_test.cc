@@ -71,6 +71,244 @@ TEST(ParserGoldenTest, Dumps) {
   EXPECT_GT(seen, 0);
 }
 
+struct Parsed {
+  token::FileSet fset;
+  ast::Arena arena;
+  ast::File* file = nullptr;
+  error err;
+  Parsed(std::string_view src, unsigned mode = ParseComments, std::string name = "a.go") {
+    auto r = ParseFile(fset, std::move(name), src, mode, arena);
+    file = r.value;
+    err = r.err;
+  }
+};
+
+TEST(ParserTest, Errors) {
+  std::string twenty = "package p\nfunc f() {\n"; // 20 lines with one error each
+  for (int i = 0; i < 20; ++i)
+    twenty += "\t_ = a[]\n";
+  twenty += "}\n";
+  struct Case {
+    std::string src;
+    unsigned mode;
+    std::string first; // the first line printed
+    int count;
+  };
+  const Case cases[] = {
+      {"x := 1", 0, "in.go:1:1: expected 'package', found x", 1},
+      {"", 0, "in.go:1:1: expected 'package', found 'EOF'", 1},
+      {"package p; x := 1", 0, "in.go:1:12: expected declaration, found x", 1},
+      {"package p\nfunc f() {\n\tx :=\n}\n", 0, "in.go:4:1: expected operand, found '}'", 1},
+      {"package p\nvar x = [3]int{1, 2\n}\n", 0,
+       "in.go:2:20: missing ',' before newline in composite literal", 1},
+      {"package p\nfunc f() { go (g()) }\n", 0,
+       "in.go:2:15: expression in go must not be parenthesized", 1},
+      {"package p\nfunc f() { s[1::3] }\n", 0,
+       "in.go:2:15: middle index required in 3-index slice", 1},
+      {"package p\nimport 1\n", 0, "in.go:2:8: import path must be a string", 1},
+      {"package p\nfunc f() { if x := 1 {} }\n", 0,
+       "in.go:2:15: expected boolean expression, found assignment (missing parentheses around "
+       "composite literal?)",
+       1},
+      {"package p\nvar _ = a[]\n", 0, "in.go:2:11: expected operand, found ']'", 1},
+      {"package p\nfunc F[](){}\n", 0, "in.go:2:8: empty type parameter list", 1},
+      {"package p\nvar x int\nvar x int\n", DeclarationErrors,
+       "in.go:3:5: x redeclared in this block", 1},
+      {"package p\nvar x int\nvar x int\n", 0, "", 0},
+      {"package p\n\"unterminated\n", 0, "in.go:2:1: string literal not terminated", 1},
+      {twenty, 0, "in.go:3:8: expected operand, found ']'", 10},
+      {twenty, AllErrors, "in.go:3:8: expected operand, found ']'", 20},
+  };
+  for (const auto& c : cases) {
+    Parsed p(c.src, c.mode, "in.go");
+    std::string text = Errors(p.err);
+    int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.first) << c.src;
+    EXPECT_EQ(lines, c.count) << c.src << "\n" << text;
+    EXPECT_NE(p.file, nullptr);
+  }
+}
+
+TEST(ParserTest, NestingIsLimited) {
+  for (std::string open : {"(", "[]", "*", "func() ", "{", "a.", "!", "if x {", "[]struct{f "}) {
+    std::string src = "package p\nvar _ = ";
+    if (open == "{" || open == "if x {")
+      src = "package p\nfunc f() {";
+    for (int i = 0; i < 100000; ++i)
+      src += open;
+    Parsed p(src, 0);
+    EXPECT_NE(Errors(p.err).find("exceeded max nesting depth"), std::string::npos) << open;
+  }
+  std::string chain = "package p\nvar _ = 1";
+  for (int i = 0; i < 100000; ++i)
+    chain += "+1";
+  Parsed p(chain, 0);
+  EXPECT_NE(Errors(p.err).find("exceeded max nesting depth"), std::string::npos);
+  // Real files nest far less than the limit.
+  std::string deep = "package p\nvar _ = " + std::string(200, '(') + "1" + std::string(200, ')');
+  EXPECT_FALSE(Parsed(deep, 0).err);
+}
+
+TEST(ParserTest, Modes) {
+  const std::string src = "// Doc.\npackage p // line\n\nimport \"a\"\nimport (\"b\"; c \"c\")\n\n"
+                          "func f() {}\n";
+  {
+    Parsed p(src, PackageClauseOnly);
+    EXPECT_FALSE(p.err);
+    EXPECT_EQ(p.file->Name->Name, "p");
+    EXPECT_TRUE(p.file->Decls.empty());
+    EXPECT_TRUE(p.file->Comments.empty());
+  }
+  {
+    Parsed p(src, ImportsOnly | ParseComments);
+    EXPECT_EQ(p.file->Decls.size(), 2u);
+    ASSERT_EQ(p.file->Imports.size(), 3u);
+    EXPECT_EQ(p.file->Imports[2]->Name->Name, "c");
+    ASSERT_NE(p.file->Doc, nullptr);
+    EXPECT_EQ(p.file->Doc->Text(), "Doc.\n");
+    EXPECT_EQ(p.file->Comments.size(), 2u);
+  }
+  {
+    Parsed p(src, SkipObjectResolution);
+    EXPECT_EQ(p.file->Decls.size(), 3u);
+    EXPECT_EQ(p.file->Scope_, nullptr);
+    EXPECT_EQ(p.file->Name->Obj, nullptr);
+  }
+  // Text that is no Go file still gives an empty file beside the error.
+  Parsed bad("not go", 0);
+  EXPECT_TRUE(bad.err);
+  ASSERT_NE(bad.file, nullptr);
+  EXPECT_TRUE(bad.file->Decls.empty());
+}
+
+TEST(ParserTest, SingleExpressions) {
+  struct Case {
+    std::string src;
+    std::string dump_start; // the first line of the dump, or the error
+  };
+  const Case cases[] = {
+      {"a[b:len(a)]", "SliceExpr Lbrack=1:2 Slice3=false Rbrack=1:11"},
+      {"x + y*2\n", "BinaryExpr OpPos=1:3 Op=+"},
+      {"[]int{1}", "CompositeLit Lbrace=1:6 Rbrace=1:8 Incomplete=false"},
+      {"f(x...)", "CallExpr Lparen=1:2 Ellipsis=1:4 Rparen=1:7"},
+      {"a +", "1:4: expected operand, found 'EOF'"},
+      {"a b", "1:3: expected 'EOF', found b"},
+  };
+  for (const auto& c : cases) {
+    ast::Arena arena;
+    token::FileSet fset;
+    auto [x, err] = ParseExprFrom(fset, "", c.src, 0, arena);
+    ASSERT_NE(x, nullptr);
+    std::string got = err ? Errors(err) : ast::Dump(fset, x);
+    EXPECT_EQ(got.substr(0, got.find('\n')), c.dump_start) << c.src;
+  }
+  ast::Arena arena;
+  EXPECT_FALSE(ParseExpr("a -> b", arena).err == nullptr);
+}
+
+// The identifier resolution the simplifier relies on.
+TEST(ParserTest, Resolution) {
+  auto high_len = [](const Parsed& p) -> const ast::Ident* {
+    const ast::Ident* found = nullptr;
+    ast::Inspect(p.file, [&](ast::Node* n) {
+      if (n && n->Kind() == ast::NodeKind::SliceExpr) {
+        auto* call = static_cast<ast::CallExpr*>(static_cast<ast::SliceExpr*>(n)->High);
+        found = static_cast<const ast::Ident*>(call->Fun);
+      }
+      return true;
+    });
+    return found;
+  };
+  Parsed local("package p; func len(x int) {}; func f(s []int) { _ = s[1:len(s)] }");
+  ASSERT_FALSE(local.err);
+  const ast::Ident* len = high_len(local);
+  ASSERT_NE(len, nullptr);
+  ASSERT_NE(len->Obj, nullptr);
+  EXPECT_EQ(len->Obj, local.file->Scope_->Lookup("len"));
+  EXPECT_EQ(len->Obj->Kind, ast::ObjKind::Fun);
+
+  Parsed builtin("package p; func f(s []int) { _ = s[1:len(s)] }");
+  len = high_len(builtin);
+  ASSERT_NE(len, nullptr);
+  EXPECT_EQ(len->Obj, nullptr);
+  bool listed = false;
+  for (const ast::Ident* id : builtin.file->Unresolved)
+    listed |= id == len;
+  EXPECT_TRUE(listed);
+
+  // A later package-level declaration, shadowing, and struct field names.
+  Parsed p("package p\nfunc f() int { x := 1; { x := g; _ = x }; return x }\nvar g = 2\n"
+           "type T struct{ x int }\nvar _ = T{x: 1}\n");
+  std::vector<std::string> uses;
+  ast::Inspect(p.file, [&](ast::Node* n) {
+    if (n && n->Kind() == ast::NodeKind::Ident) {
+      auto* id = static_cast<ast::Ident*>(n);
+      uses.push_back(id->Name + "@" + p.fset.PositionOf(id->Pos()).String() + "->" +
+                     (id->Obj ? p.fset.PositionOf(id->Obj->Pos()).String() : "nil"));
+    }
+    return true;
+  });
+  const std::vector<std::string> want = {
+      "p@a.go:1:9->nil",        "f@a.go:2:6->a.go:2:6",   "int@a.go:2:10->nil",
+      "x@a.go:2:16->a.go:2:16", "x@a.go:2:26->a.go:2:26", "g@a.go:2:31->a.go:3:5",
+      "_@a.go:2:34->nil",       "x@a.go:2:38->a.go:2:26", "x@a.go:2:50->a.go:2:16",
+      "g@a.go:3:5->a.go:3:5",   "T@a.go:4:6->a.go:4:6",   "x@a.go:4:16->nil",
+      "int@a.go:4:18->nil",     "_@a.go:5:5->nil",        "T@a.go:5:9->a.go:4:6",
+      "x@a.go:5:11->nil",
+  };
+  EXPECT_EQ(uses, want);
+}
+
+TEST(ParserTest, CommentMap) {
+  const std::string src = "package p\n\n// F does.\nfunc F() {\n\t// lead\n\tx := 1 // trail\n"
+                          "\t_ = x\n\n\t// alone\n\n\ty := 2\n\t_ = y\n}\n";
+  Parsed p(src);
+  ASSERT_FALSE(p.err);
+  auto cmap = ast::CommentMap::New(p.fset, p.file, p.file->Comments);
+  EXPECT_EQ(cmap.String(p.fset), "FuncDecl a.go:4:1: 1 comment group\n"
+                                 "AssignStmt a.go:6:2: 2 comment groups\n"
+                                 "AssignStmt a.go:11:2: 1 comment group\n");
+  EXPECT_EQ(cmap.Comments(), p.file->Comments);
+  // Filtering by a tree without the statement drops its comments.
+  auto* body = static_cast<ast::FuncDecl*>(p.file->Decls[0])->Body;
+  body->List.erase(body->List.begin());
+  auto kept = cmap.Filter(p.file).Comments();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0]->Text(), "F does.\n");
+  EXPECT_EQ(kept[1]->Text(), "alone\n");
+}
+
+TEST(ParserTest, FieldDescriptions) {
+  Parsed p("package p\nvar v = f(a, b)\n");
+  auto* spec = static_cast<ast::ValueSpec*>(static_cast<ast::GenDecl*>(p.file->Decls[0])->Specs[0]);
+  ast::Node* call = spec->Values[0];
+  const ast::FieldDesc* fun = ast::FieldByName(ast::NodeKind::CallExpr, "Fun");
+  const ast::FieldDesc* args = ast::FieldByName(ast::NodeKind::CallExpr, "Args");
+  ASSERT_TRUE(fun && args);
+  EXPECT_EQ(fun->tag, ast::FieldTag::Node);
+  EXPECT_EQ(args->tag, ast::FieldTag::NodeList);
+  EXPECT_EQ(ast::ListLen(*args, call), 2u);
+  // A statement does not fit an expression field; an expression does.
+  ast::Node* stmt = p.arena.New<ast::EmptyStmt>();
+  EXPECT_FALSE(ast::SetNode(*fun, call, stmt));
+  EXPECT_TRUE(ast::SetNode(*fun, call, ast::ListAt(*args, call, 1)));
+  ast::Node* a = ast::ListAt(*args, call, 0);
+  EXPECT_FALSE(ast::SetList(*args, call, std::vector<ast::Node*>{stmt}));
+  EXPECT_TRUE(ast::SetList(*args, call, std::vector<ast::Node*>{a}));
+  EXPECT_EQ(ast::Dump(p.fset, call, {.positions = false}),
+            "CallExpr Lparen=- Ellipsis=- Rparen=-\n"
+            "  Fun: Ident NamePos=- Name=\"b\"\n"
+            "  Args[0]: Ident NamePos=- Name=\"a\"\n");
+  // Every kind has its fields, in declaration order, the names Go gives them.
+  std::vector<std::string> names;
+  for (const auto& f : ast::Fields(ast::NodeKind::RangeStmt))
+    names.emplace_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"For", "Key", "Value", "TokPos", "Tok", "Range",
+                                              "X", "Body"}));
+  for (int k = 0; k < ast::kNodeKindCount; ++k)
+    EXPECT_FALSE(ast::Fields(static_cast<ast::NodeKind>(k)).empty()) << k;
+}
+
 TEST(ParserCorpusTest, EveryFileParsesAndCopies) {
   auto files = CorpusFiles();
   if (files.empty())
