@@ -116,6 +116,14 @@ TEST(ParserTest, Errors) {
        "in.go:3:5: x redeclared in this block", 1},
       {"package p\nvar x int\nvar x int\n", 0, "", 0},
       {"package p\n\"unterminated\n", 0, "in.go:2:1: string literal not terminated", 1},
+      // Line directives: from the next line, or right after a general comment; columns
+      // are unknown without one.
+      {"package p\n//line b.go:10\nvar = 1\n", 0, "b.go:10: expected 'IDENT', found '='", 1},
+      {"package p\n//line /abs/b.go:10:3\nvar = 1\n", 0,
+       "/abs/b.go:10:7: expected 'IDENT', found '='", 1},
+      {"package p\nvar /*line :7:2*/= 1\n", 0, "in.go:7:2: expected 'IDENT', found '='", 1},
+      {"package p\n//line b.go:x\n", 0, "in.go:2:13: invalid line number: x", 1},
+      {"package p\n //line b.go:3\nvar = 1\n", 0, "in.go:3:5: expected 'IDENT', found '='", 1},
       {twenty, 0, "in.go:3:8: expected operand, found ']'", 10},
       {twenty, AllErrors, "in.go:3:8: expected operand, found ']'", 20},
   };

@@ -1,6 +1,8 @@
 // The scanner and the error list.
 #include "golib/go/scanner/scanner.h"
 
+#include "golib/path/path.h"
+
 #include "golib/unicode/unicode.h"
 #include "golib/unicode/utf8/utf8.h"
 
@@ -279,7 +281,73 @@ std::string Scanner::ScanComment() {
       Fail(offs, "comment not terminated");
   }
   std::string_view lit = src_.substr(offs, offset_ - offs);
+  if (!general && lit.starts_with("//line ") && (offs == 0 || src_[offs - 1] == '\n'))
+    UpdateLineInfo(offset_ + 1, offs, lit.substr(7));
+  else if (general && lit.starts_with("/*line ") && lit.ends_with("*/"))
+    UpdateLineInfo(offset_, offs, lit.substr(7, lit.size() - 9));
   return cr ? StripCR(lit, general) : std::string(lit);
+}
+
+namespace {
+
+// The number after the last colon: the offset of its first digit (0 without a colon),
+// its value, and whether it is one.
+std::tuple<size_t, int, bool> TrailingDigits(std::string_view text) {
+  size_t i = text.rfind(':');
+  if (i == std::string_view::npos)
+    return {0, 0, false};
+  std::string_view digits = text.substr(i + 1);
+  long n = 0;
+  bool ok = !digits.empty();
+  for (char c : digits) {
+    if (c < '0' || c > '9' || n > (1 << 30)) {
+      ok = false;
+      break;
+    }
+    n = n * 10 + (c - '0');
+  }
+  return {i + 1, static_cast<int>(n), ok};
+}
+
+} // namespace
+
+// A line directive "filename:line" or "filename:line:col" gives the text from offset next
+// on the position it names; an empty file name with a column keeps the current one, and a
+// relative one is taken in the directory of this file.
+void Scanner::UpdateLineInfo(int next, int offs, std::string_view text) {
+  constexpr int kMaxLineCol = (1 << 30) - 1;
+  auto [i, n, ok] = TrailingDigits(text);
+  if (i == 0)
+    return; // no colon: not a line directive
+  if (!ok) {
+    Fail(offs + 7 + static_cast<int>(i), "invalid line number: " + std::string(text.substr(i)));
+    return;
+  }
+  int line = n;
+  int col = 0;
+  auto [i2, n2, ok2] = TrailingDigits(text.substr(0, i - 1));
+  if (ok2) {
+    line = n2;
+    col = n;
+    if (col == 0 || col > kMaxLineCol) {
+      Fail(offs + 7 + static_cast<int>(i), "invalid column number: " + std::string(text.substr(i)));
+      return;
+    }
+    std::swap(i, i2);
+  }
+  if (line == 0 || line > kMaxLineCol) {
+    Fail(offs + 7 + static_cast<int>(i), "invalid line number: " + std::string(text.substr(i)));
+    return;
+  }
+  std::string filename(text.substr(0, i - 1));
+  if (filename.empty() && ok2) {
+    filename = file_->PositionFor(file_->GetPos(offs), true).Filename;
+  } else if (!filename.empty()) {
+    filename = path::Clean(filename);
+    if (!path::IsAbs(filename))
+      filename = path::Join(path::Dir(file_->Name()), filename);
+  }
+  file_->AddLineColumnInfo(next, std::move(filename), line, col);
 }
 
 bool Scanner::FindLineEnd() {

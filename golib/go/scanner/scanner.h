@@ -81,6 +81,7 @@ private:
   void Fail(int offset, const std::string& msg);
   void SkipWhitespace();
   std::string ScanComment();
+  void UpdateLineInfo(int next, int offs, std::string_view text);
   bool FindLineEnd();
   std::string ScanIdentifier();
   token::Token ScanNumber(std::string& lit);

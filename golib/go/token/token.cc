@@ -257,10 +257,20 @@ int File::Offset(Pos p) const {
 }
 
 int File::Line(Pos p) const {
-  return PositionOf(p).Line;
+  return PositionFor(p, false).Line;
 }
 
-Position File::PositionOf(Pos p) const {
+void File::AddLineInfo(int offset, std::string filename, int line) {
+  AddLineColumnInfo(offset, std::move(filename), line, 1);
+}
+
+void File::AddLineColumnInfo(int offset, std::string filename, int line, int column) {
+  std::lock_guard lock(mu_);
+  if ((infos_.empty() || infos_.back().Offset < offset) && offset >= 0 && offset < size_)
+    infos_.push_back({offset, std::move(filename), line, column});
+}
+
+Position File::PositionFor(Pos p, bool adjusted) const {
   Position pos;
   if (p == NoPos || p < base_ || p > base_ + size_)
     return pos;
@@ -271,6 +281,23 @@ Position File::PositionOf(Pos p) const {
   int index = static_cast<int>(it - lines_.begin()) - 1;
   pos.Line = index + 1;
   pos.Column = pos.Offset - lines_[index] + 1;
+  if (!adjusted || infos_.empty())
+    return pos;
+  auto info = std::upper_bound(infos_.begin(), infos_.end(), pos.Offset,
+                               [](int off, const LineInfo& li) { return off < li.Offset; });
+  if (info == infos_.begin())
+    return pos;
+  const LineInfo& alt = *std::prev(info);
+  pos.Filename = alt.Filename;
+  // The line where the directive's position starts, and the distance from it.
+  int base_line =
+      static_cast<int>(std::upper_bound(lines_.begin(), lines_.end(), alt.Offset) - lines_.begin());
+  int d = pos.Line - base_line;
+  pos.Line = alt.Line + d;
+  if (alt.Column == 0)
+    pos.Column = 0; // unknown until the next directive
+  else if (d == 0)
+    pos.Column = alt.Column + (pos.Offset - alt.Offset);
   return pos;
 }
 
@@ -303,9 +330,9 @@ File* FileSet::FileOf(Pos p) const {
   return p <= f->Base() + f->Size() ? f : nullptr;
 }
 
-Position FileSet::PositionOf(Pos p) const {
+Position FileSet::PositionFor(Pos p, bool adjusted) const {
   File* f = FileOf(p);
-  return f ? f->PositionOf(p) : Position{};
+  return f ? f->PositionFor(p, adjusted) : Position{};
 }
 
 std::vector<File*> FileSet::Files() const {

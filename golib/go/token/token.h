@@ -163,7 +163,17 @@ struct Position {
   friend bool operator==(const Position&, const Position&) = default;
 };
 
-// One source file of a set: its name, base, size and the offsets where lines start.
+// What a line directive says about the text from Offset on: it continues file Filename
+// at Line and Column (0: the columns are unknown).
+struct LineInfo {
+  int Offset = 0;
+  std::string Filename;
+  int Line = 0;
+  int Column = 0;
+};
+
+// One source file of a set: its name, base, size, the offsets where lines start, and the
+// alternative positions of line directives.
 class File {
 public:
   File(std::string name, int base, int size) : name_(std::move(name)), base_(base), size_(size) {}
@@ -184,11 +194,19 @@ public:
   // The offset where a line (from 1) starts; -1 for a line outside the table.
   int LineStart(int line) const;
 
+  // Records a line directive's position for the text from offset on. Offsets must grow
+  // and stay within the file; others are ignored.
+  void AddLineInfo(int offset, std::string filename, int line);
+  void AddLineColumnInfo(int offset, std::string filename, int line, int column);
+
   // The Pos of an offset (clamped to 0..Size) and back.
   Pos GetPos(int offset) const;
   int Offset(Pos p) const;
+  // The physical line of p.
   int Line(Pos p) const;
-  Position PositionOf(Pos p) const;
+  // The position of p, as line directives have it when adjusted, else the physical one.
+  Position PositionFor(Pos p, bool adjusted) const;
+  Position PositionOf(Pos p) const { return PositionFor(p, true); }
 
 private:
   std::string name_;
@@ -196,6 +214,7 @@ private:
   int size_;
   mutable std::mutex mu_;
   std::vector<int> lines_{0};
+  std::vector<LineInfo> infos_;
 };
 
 // A set of files sharing one Pos space. Safe for use from several threads.
@@ -212,7 +231,8 @@ public:
   File* AddFile(std::string filename, int base, int size);
   // The file holding p, or null.
   File* FileOf(Pos p) const;
-  Position PositionOf(Pos p) const;
+  Position PositionFor(Pos p, bool adjusted) const;
+  Position PositionOf(Pos p) const { return PositionFor(p, true); }
   std::vector<File*> Files() const;
 
 private:
