@@ -1,5 +1,6 @@
-// Scanning Go source: every file of the third-party corpus, and one generated file of about
-// a megabyte, in bytes per second (the rates should match: scanning is linear).
+// Scanning and parsing Go source: every file of the third-party corpus, and one generated
+// file of about a megabyte, in bytes per second (the rates should match: both are linear).
+#include "golib/go/parser/parser.h"
 #include "golib/go/scanner/scanner.h"
 
 #include <benchmark/benchmark.h>
@@ -60,17 +61,56 @@ void BM_ScanCorpus(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanCorpus);
 
-void BM_ScanGenerated(benchmark::State& state) {
-  std::string src = "package p\n\n";
-  for (int i = 0; src.size() < (1 << 20); ++i)
-    src += "// F" + std::to_string(i) + " adds.\nfunc F" + std::to_string(i) +
+const std::string& Generated() {
+  static const std::string src = [] {
+    std::string s = "package p\n\n";
+    for (int i = 0; s.size() < (1 << 20); ++i)
+      s += "// F" + std::to_string(i) + " adds.\nfunc F" + std::to_string(i) +
            "[T ~int | ~string](x T, s []string) (T, error) {\n\tif len(s) > 0x1F && s[0] != "
            "\"a\\n\" {\n"
            "\t\treturn x, nil /* early */\n\t}\n\t_ = 'x' + 1_000 + 0.5e3i\n\treturn x, nil\n}\n\n";
+    return s;
+  }();
+  return src;
+}
+
+void BM_ScanGenerated(benchmark::State& state) {
+  const std::string& src = Generated();
   for (auto _ : state)
     benchmark::DoNotOptimize(ScanFile(src));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(src.size()));
 }
 BENCHMARK(BM_ScanGenerated);
+
+size_t ParseFile(const std::string& src) {
+  token::FileSet fset;
+  ast::Arena arena;
+  auto [f, err] = parser::ParseFile(fset, "f.go", src, parser::ParseComments, arena);
+  return f->Decls.size() + (err ? 1 : 0);
+}
+
+void BM_ParseCorpus(benchmark::State& state) {
+  const auto& files = Corpus();
+  if (files.empty()) {
+    state.SkipWithError("the Go corpus is not installed under /usr/share/gocode/src");
+    return;
+  }
+  int64_t bytes = 0;
+  for (const auto& f : files)
+    bytes += static_cast<int64_t>(f.size());
+  for (auto _ : state)
+    for (const auto& f : files)
+      benchmark::DoNotOptimize(ParseFile(f));
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_ParseCorpus);
+
+void BM_ParseGenerated(benchmark::State& state) {
+  const std::string& src = Generated();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ParseFile(src));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(src.size()));
+}
+BENCHMARK(BM_ParseGenerated);
 
 } // namespace
