@@ -61,16 +61,19 @@ void BM_ScanCorpus(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanCorpus);
 
+// About size bytes of generic functions with comments, literals and calls.
+std::string MakeGenerated(size_t size) {
+  std::string s = "package p\n\n";
+  for (int i = 0; s.size() < size; ++i)
+    s += "// F" + std::to_string(i) + " adds.\nfunc F" + std::to_string(i) +
+         "[T ~int | ~string](x T, s []string) (T, error) {\n\tif len(s) > 0x1F && s[0] != "
+         "\"a\\n\" {\n"
+         "\t\treturn x, nil /* early */\n\t}\n\t_ = 'x' + 1_000 + 0.5e3i\n\treturn x, nil\n}\n\n";
+  return s;
+}
+
 const std::string& Generated() {
-  static const std::string src = [] {
-    std::string s = "package p\n\n";
-    for (int i = 0; s.size() < (1 << 20); ++i)
-      s += "// F" + std::to_string(i) + " adds.\nfunc F" + std::to_string(i) +
-           "[T ~int | ~string](x T, s []string) (T, error) {\n\tif len(s) > 0x1F && s[0] != "
-           "\"a\\n\" {\n"
-           "\t\treturn x, nil /* early */\n\t}\n\t_ = 'x' + 1_000 + 0.5e3i\n\treturn x, nil\n}\n\n";
-    return s;
-  }();
+  static const std::string src = MakeGenerated(1 << 20);
   return src;
 }
 
@@ -105,12 +108,13 @@ void BM_ParseCorpus(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseCorpus);
 
+// The argument is the size in KiB: the rate stays the same as files grow.
 void BM_ParseGenerated(benchmark::State& state) {
-  const std::string& src = Generated();
+  const std::string src = MakeGenerated(static_cast<size_t>(state.range(0)) << 10);
   for (auto _ : state)
     benchmark::DoNotOptimize(ParseFile(src));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(src.size()));
 }
-BENCHMARK(BM_ParseGenerated);
+BENCHMARK(BM_ParseGenerated)->Arg(64)->Arg(1024)->Arg(4096);
 
 } // namespace

@@ -238,6 +238,31 @@ Object* Scope::Insert(Object* obj) {
   return inserted ? nullptr : it->second;
 }
 
+Arena::~Arena() {
+  for (Node* n : nodes_)
+    n->~Node();
+  for (Object* o : objects_)
+    o->~Object();
+  for (Scope* s : scopes_)
+    s->~Scope();
+}
+
+void* Arena::Allocate(size_t size) {
+  constexpr size_t kAlign = alignof(std::max_align_t);
+  constexpr size_t kBlock = 64 * 1024;
+  size = (size + kAlign - 1) / kAlign * kAlign;
+  if (size > left_) {
+    size_t bytes = std::max(size, kBlock);
+    blocks_.push_back(std::make_unique<std::max_align_t[]>(bytes / kAlign));
+    next_ = reinterpret_cast<char*>(blocks_.back().get());
+    left_ = bytes;
+  }
+  void* p = next_;
+  next_ += size;
+  left_ -= size;
+  return p;
+}
+
 Node* Arena::NewNode(NodeKind k) {
   switch (k) {
 #define KIND(K)                                                                                    \

@@ -7,6 +7,7 @@
 
 #include "golib/go/token/token.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -566,32 +567,39 @@ struct Scope {
   Object* Insert(Object* obj);
 };
 
-// Owns the nodes, objects and scopes it makes; trees stay valid while it lives.
+// Owns the nodes, objects and scopes it makes; trees stay valid while it lives. Objects
+// are carved out of large blocks, so a big tree costs few allocations.
 class Arena {
 public:
   Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
+  ~Arena();
 
   template <typename T, typename... Args> T* New(Args&&... args) {
-    auto p = std::make_unique<T>(std::forward<Args>(args)...);
-    T* raw = p.get();
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    T* p = new (Allocate(sizeof(T))) T(std::forward<Args>(args)...);
     if constexpr (std::is_base_of_v<Node, T>)
-      nodes_.push_back(std::move(p));
+      nodes_.push_back(p);
     else if constexpr (std::is_same_v<T, Object>)
-      objects_.push_back(std::move(p));
+      objects_.push_back(p);
     else
-      scopes_.push_back(std::move(p));
-    return raw;
+      scopes_.push_back(p);
+    return p;
   }
   // A zero node of a kind.
   Node* NewNode(NodeKind k);
   size_t NodeCount() const { return nodes_.size(); }
 
 private:
-  std::vector<std::unique_ptr<Node>> nodes_;
-  std::vector<std::unique_ptr<Object>> objects_;
-  std::vector<std::unique_ptr<Scope>> scopes_;
+  void* Allocate(size_t size);
+
+  std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+  char* next_ = nullptr;
+  size_t left_ = 0;
+  std::vector<Node*> nodes_;
+  std::vector<Object*> objects_;
+  std::vector<Scope*> scopes_;
 };
 
 // The node's children in field order (non-null node fields and list elements).
