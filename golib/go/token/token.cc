@@ -236,6 +236,14 @@ void File::SetLinesForContent(std::string_view content) {
   lines_ = std::move(lines);
 }
 
+bool File::MergeLine(int line) {
+  std::lock_guard lock(mu_);
+  if (line < 1 || line >= static_cast<int>(lines_.size()))
+    return false;
+  lines_.erase(lines_.begin() + line);
+  return true;
+}
+
 std::vector<int> File::Lines() const {
   std::lock_guard lock(mu_);
   return lines_;

@@ -190,6 +190,9 @@ public:
   bool SetLines(std::vector<int> lines);
   // Line starts taken from the text: 0 and every offset after a newline.
   void SetLinesForContent(std::string_view content);
+  // Joins a line (from 1) with the next, as if its newline were a blank; false when there
+  // is no next line.
+  bool MergeLine(int line);
   std::vector<int> Lines() const;
   // The offset where a line (from 1) starts; -1 for a line outside the table.
   int LineStart(int line) const;

@@ -1,0 +1,2147 @@
+// The printer walks the tree and emits tokens, comments and white space into one buffer.
+// White space is held back until the next token, so that the comments that come before
+// that token in the source can be placed within it; positions of the source guide line
+// breaks (kept, at most one blank line) and the placement of comments. The buffer then
+// passes through the tab writer (columns) and a trimmer (trailing blanks, escapes).
+#include "golib/go/printer/printer.h"
+
+#include "golib/go/printer/tabwriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace golib::printer {
+namespace {
+
+using namespace ast;
+using token::NoPos;
+using token::Pos;
+using token::Position;
+using token::Token;
+
+constexpr int kInfinity = 1 << 30;
+constexpr int kMaxNewlines = 2;
+
+enum WhiteSpace : char {
+  kIgnore = 0,
+  kBlank = ' ',
+  kVtab = '\v',
+  kNewline = '\n',
+  kFormfeed = '\f',
+  kIndent = '>',
+  kUnindent = '<',
+};
+
+enum PMode : int {
+  kNoExtraBlank = 1,     // no extra blank after a /*-style comment
+  kNoExtraLinebreak = 2, // no extra line break after a /*-style comment
+};
+
+enum ExprListMode : unsigned { kCommaTerm = 1, kNoIndent = 2 };
+enum ParamMode { kFuncParam, kFuncTParam, kTypeTParam };
+
+int NLimit(int n) {
+  return std::min(n, kMaxNewlines);
+}
+
+template <typename T> T* As(Node* n) {
+  return n && n->Kind() == T::kKind ? static_cast<T*>(n) : nullptr;
+}
+template <typename T> const T* As(const Node* n) {
+  return n && n->Kind() == T::kKind ? static_cast<const T*>(n) : nullptr;
+}
+
+// The trimmer: drops Escape bytes and the blanks and tabs before a line end, turns '\v'
+// into '\t' and '\f' into '\n'; escaped text passes unchanged.
+std::string Trim(std::string_view data) {
+  std::string out;
+  out.reserve(data.size());
+  enum { kInSpace, kInEscape, kInText } state = kInSpace;
+  std::string space;
+  size_t m = 0;
+  for (size_t n = 0; n < data.size(); ++n) {
+    char b = data[n];
+    if (b == '\v')
+      b = '\t';
+    switch (state) {
+    case kInSpace:
+      switch (b) {
+      case '\t':
+      case ' ':
+        space += b;
+        break;
+      case '\n':
+      case '\f':
+        space.clear();
+        out += '\n';
+        break;
+      case kEscape:
+        out += space;
+        space.clear();
+        state = kInEscape;
+        m = n + 1;
+        break;
+      default:
+        out += space;
+        space.clear();
+        state = kInText;
+        m = n;
+      }
+      break;
+    case kInEscape:
+      if (b == kEscape) {
+        out.append(data.substr(m, n - m));
+        space.clear();
+        state = kInSpace;
+      }
+      break;
+    case kInText:
+      switch (b) {
+      case '\t':
+      case ' ':
+        out.append(data.substr(m, n - m));
+        space.assign(1, b);
+        state = kInSpace;
+        break;
+      case '\n':
+      case '\f':
+        out.append(data.substr(m, n - m));
+        space.clear();
+        state = kInSpace;
+        out += '\n';
+        break;
+      case kEscape:
+        out.append(data.substr(m, n - m));
+        state = kInEscape;
+        m = n + 1;
+        break;
+      default:
+        break;
+      }
+      break;
+    }
+  }
+  if (state != kInSpace)
+    out.append(data.substr(m));
+  return out;
+}
+
+bool IsBlank(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) > ' ')
+      return false;
+  return true;
+}
+
+std::string_view CommonPrefix(std::string_view a, std::string_view b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i] &&
+         (static_cast<unsigned char>(a[i]) <= ' ' || a[i] == '*'))
+    ++i;
+  return a.substr(0, i);
+}
+
+std::string TrimRight(std::string_view s) {
+  size_t end = s.size();
+  while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\t' || s[end - 1] == '\n' ||
+                     s[end - 1] == '\r' || s[end - 1] == '\f' || s[end - 1] == '\v'))
+    --end;
+  return std::string(s.substr(0, end));
+}
+
+// Removes the indentation the lines of a /*-style comment share, keeping a column of
+// stars and the closing */ aligned with the opening.
+void StripCommonPrefix(std::vector<std::string>& lines) {
+  if (lines.size() <= 1)
+    return;
+  std::string prefix;
+  bool prefix_set = false;
+  if (lines.size() > 2) {
+    for (size_t i = 1; i + 1 < lines.size(); ++i) {
+      if (IsBlank(lines[i])) {
+        lines[i].clear();
+      } else {
+        if (!prefix_set) {
+          prefix = lines[i];
+          prefix_set = true;
+        }
+        prefix = std::string(CommonPrefix(prefix, lines[i]));
+      }
+    }
+  }
+  if (!prefix_set)
+    prefix = std::string(CommonPrefix(lines.back(), lines.back()));
+  bool line_of_stars = false;
+  if (size_t star = prefix.find('*'); star != std::string::npos) {
+    prefix = prefix.substr(0, star);
+    if (!prefix.empty() && prefix.back() == ' ')
+      prefix.pop_back();
+    line_of_stars = true;
+  } else {
+    const std::string& first = lines[0];
+    if (IsBlank(std::string_view(first).substr(std::min<size_t>(2, first.size())))) {
+      size_t i = prefix.size();
+      for (int n = 0; n < 3 && i > 0 && prefix[i - 1] == ' '; ++n)
+        --i;
+      if (i == prefix.size() && i > 0 && prefix[i - 1] == '\t')
+        --i;
+      prefix.resize(i);
+    } else {
+      std::string suffix(first.size(), '\0');
+      size_t n = 2;
+      while (n < first.size() && static_cast<unsigned char>(first[n]) <= ' ') {
+        suffix[n] = first[n];
+        ++n;
+      }
+      if (n > 2 && suffix[2] == '\t') {
+        suffix = suffix.substr(2, n - 2);
+      } else {
+        suffix[0] = ' ';
+        suffix[1] = ' ';
+        suffix.resize(n);
+      }
+      if (prefix.size() >= suffix.size() &&
+          prefix.compare(prefix.size() - suffix.size(), suffix.size(), suffix) == 0)
+        prefix.resize(prefix.size() - suffix.size());
+    }
+  }
+  std::string& last = lines.back();
+  std::string closing = "*/";
+  size_t at = last.find(closing);
+  if (IsBlank(std::string_view(last).substr(0, at == std::string::npos ? last.size() : at))) {
+    if (line_of_stars)
+      closing = " */";
+    last = prefix + closing;
+  } else {
+    prefix = std::string(CommonPrefix(prefix, last));
+  }
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (!lines[i].empty())
+      lines[i] = lines[i].substr(std::min(prefix.size(), lines[i].size()));
+}
+
+std::string NormalizedNumber(const BasicLit* lit) {
+  const std::string& v = lit->Value;
+  if ((lit->Kind_ != Token::INT && lit->Kind_ != Token::FLOAT && lit->Kind_ != Token::IMAG) ||
+      v.size() < 2)
+    return v;
+  std::string x = v;
+  std::string_view pre = std::string_view(x).substr(0, 2);
+  auto lower_last = [&x](char upper, char lower) {
+    size_t i = x.rfind(upper);
+    if (i != std::string::npos)
+      x[i] = lower;
+  };
+  if (pre == "0X") {
+    x[1] = 'x';
+    lower_last('P', 'p');
+  } else if (pre == "0x") {
+    lower_last('P', 'p');
+  } else if (pre == "0O") {
+    x[1] = 'o';
+  } else if (pre == "0B") {
+    x[1] = 'b';
+  } else if (pre != "0o" && pre != "0b") {
+    size_t e = x.rfind('E');
+    if (e != std::string::npos) {
+      x[e] = 'e';
+    } else if (x.back() == 'i' && x.find_first_of(".e") == std::string::npos) {
+      // Leading zeros of an integer imaginary literal go.
+      size_t i = x.find_first_not_of("0_");
+      x = i == std::string::npos ? "" : x.substr(i);
+      if (x == "i")
+        x = "0i";
+    }
+  }
+  return x;
+}
+
+bool IsTypeElem(const Expr* x) {
+  if (!x)
+    return false;
+  switch (x->Kind()) {
+  case NodeKind::ArrayType:
+  case NodeKind::StructType:
+  case NodeKind::FuncType:
+  case NodeKind::InterfaceType:
+  case NodeKind::MapType:
+  case NodeKind::ChanType:
+    return true;
+  case NodeKind::BinaryExpr: {
+    auto* b = static_cast<const BinaryExpr*>(x);
+    return IsTypeElem(b->X) || IsTypeElem(b->Y);
+  }
+  case NodeKind::UnaryExpr:
+    return static_cast<const UnaryExpr*>(x)->Op == Token::TILDE;
+  case NodeKind::ParenExpr:
+    return IsTypeElem(static_cast<const ParenExpr*>(x)->X);
+  default:
+    return false;
+  }
+}
+
+// Whether "name x" would read as one expression (as "P *T" reads as P*T).
+bool CombinesWithName(const Expr* x) {
+  if (auto* s = As<StarExpr>(x))
+    return !IsTypeElem(s->X);
+  if (auto* b = As<BinaryExpr>(x))
+    return CombinesWithName(b->X) && !IsTypeElem(b->Y);
+  return false;
+}
+
+Expr* StripParensAlways(Expr* x) {
+  while (auto* p = As<ParenExpr>(x))
+    x = p->X;
+  return x;
+}
+
+bool IsTypeName(const Expr* x) {
+  if (As<Ident>(x))
+    return true;
+  if (auto* s = As<SelectorExpr>(x))
+    return IsTypeName(s->X);
+  return false;
+}
+
+// Parentheses of a control clause go, unless they protect a composite literal of a type
+// name.
+Expr* StripParens(Expr* x) {
+  auto* px = As<ParenExpr>(x);
+  if (!px)
+    return x;
+  bool strip = true;
+  Inspect(px->X, [&strip](Node* n) {
+    if (!n)
+      return false;
+    if (n->Kind() == NodeKind::ParenExpr)
+      return false;
+    if (auto* c = As<CompositeLit>(n)) {
+      if (IsTypeName(c->Type))
+        strip = false;
+      return false;
+    }
+    return true;
+  });
+  return strip ? StripParens(px->X) : x;
+}
+
+int Prec(Token t) {
+  return token::Precedence(t);
+}
+
+void WalkBinary(const BinaryExpr* e, bool& has4, bool& has5, int& max_problem) {
+  switch (Prec(e->Op)) {
+  case 4:
+    has4 = true;
+    break;
+  case 5:
+    has5 = true;
+    break;
+  default:
+    break;
+  }
+  if (auto* l = As<BinaryExpr>(e->X)) {
+    if (Prec(l->Op) >= Prec(e->Op))
+      WalkBinary(l, has4, has5, max_problem);
+  }
+  if (auto* r = As<BinaryExpr>(e->Y)) {
+    if (Prec(r->Op) > Prec(e->Op))
+      WalkBinary(r, has4, has5, max_problem);
+  } else if (As<StarExpr>(e->Y)) {
+    if (e->Op == Token::QUO)
+      max_problem = 5; // `*/`
+  } else if (auto* u = As<UnaryExpr>(e->Y)) {
+    std::string pair = token::String(e->Op) + token::String(u->Op);
+    if (pair == "/*" || pair == "&&" || pair == "&^")
+      max_problem = 5;
+    else if (pair == "++" || pair == "--")
+      max_problem = std::max(max_problem, 4);
+  }
+}
+
+int Cutoff(const BinaryExpr* e, int depth) {
+  bool has4 = false, has5 = false;
+  int max_problem = 0;
+  WalkBinary(e, has4, has5, max_problem);
+  if (max_problem > 0)
+    return max_problem + 1;
+  if (has4 && has5)
+    return depth == 1 ? 5 : 4;
+  return depth == 1 ? 6 : 4;
+}
+
+int DiffPrec(const Expr* x, int prec) {
+  auto* b = As<BinaryExpr>(x);
+  return !b || prec != Prec(b->Op) ? 1 : 0;
+}
+
+int ReduceDepth(int depth) {
+  return std::max(depth - 1, 1);
+}
+
+const CommentGroup* GetDoc(const Node* n) {
+  switch (n->Kind()) {
+  case NodeKind::Field:
+    return static_cast<const Field*>(n)->Doc;
+  case NodeKind::ImportSpec:
+    return static_cast<const ImportSpec*>(n)->Doc;
+  case NodeKind::ValueSpec:
+    return static_cast<const ValueSpec*>(n)->Doc;
+  case NodeKind::TypeSpec:
+    return static_cast<const TypeSpec*>(n)->Doc;
+  case NodeKind::GenDecl:
+    return static_cast<const GenDecl*>(n)->Doc;
+  case NodeKind::FuncDecl:
+    return static_cast<const FuncDecl*>(n)->Doc;
+  case NodeKind::File:
+    return static_cast<const File*>(n)->Doc;
+  default:
+    return nullptr;
+  }
+}
+
+Token DeclToken(const Decl* d) {
+  if (auto* g = As<GenDecl>(d))
+    return g->Tok;
+  if (As<FuncDecl>(d))
+    return Token::FUNC;
+  return Token::ILLEGAL;
+}
+
+class Printer {
+public:
+  Printer(const Config& cfg, const token::FileSet& fset,
+          std::unordered_map<const Node*, int>* sizes)
+      : cfg_(cfg), fset_(fset), sizes_(sizes) {
+    pos_ = {"", 0, 1, 1};
+    out_ = {"", 0, 1, 1};
+  }
+
+  std::string output;
+
+  void PrintNode(const Node* node) {
+    if (auto* f = As<File>(node))
+      comments_ = f->Comments;
+    NextComment();
+    Print(const_cast<Node*>(node));
+    implied_semi_ = false; // the end acts like a newline
+    Position end{"", kInfinity, kInfinity, 0};
+    Flush(end, Token::EOF_);
+  }
+
+private:
+  // Positions.
+  Position PosFor(Pos p) const { return fset_.PositionFor(p, false); }
+  int LineFor(Pos p) {
+    if (p != cached_pos_) {
+      cached_pos_ = p;
+      cached_line_ = PosFor(p).Line;
+    }
+    return cached_line_;
+  }
+  void SetPos(Pos p) {
+    if (token::IsValid(p))
+      pos_ = PosFor(p);
+  }
+
+  // Output primitives.
+  void WriteIndent() {
+    int n = cfg_.Indent + indent_;
+    output.append(static_cast<size_t>(std::max(n, 0)), '\t');
+    pos_.Offset += n;
+    pos_.Column += n;
+    out_.Column += n;
+  }
+  void WriteByte(char ch, int n) {
+    if (end_alignment_) {
+      if (ch == '\t' || ch == '\v') {
+        ch = ' ';
+      } else if (ch == '\n' || ch == '\f') {
+        ch = '\f';
+        end_alignment_ = false;
+      }
+    }
+    if (out_.Column == 1)
+      WriteIndent();
+    output.append(static_cast<size_t>(n), ch);
+    pos_.Offset += n;
+    if (ch == '\n' || ch == '\f') {
+      pos_.Line += n;
+      out_.Line += n;
+      pos_.Column = 1;
+      out_.Column = 1;
+      return;
+    }
+    pos_.Column += n;
+    out_.Column += n;
+  }
+  void WriteString(const Position& pos, std::string_view s, bool is_lit) {
+    if (out_.Column == 1)
+      WriteIndent();
+    if (pos.IsValid())
+      pos_ = pos;
+    if (is_lit)
+      output += kEscape;
+    output.append(s);
+    int nlines = 0;
+    size_t li = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+      if (s[i] == '\n' || s[i] == '\f') {
+        ++nlines;
+        li = i;
+        end_alignment_ = true;
+      }
+    pos_.Offset += static_cast<int>(s.size());
+    if (nlines > 0) {
+      pos_.Line += nlines;
+      out_.Line += nlines;
+      int c = static_cast<int>(s.size() - li);
+      pos_.Column = c;
+      out_.Column = c;
+    } else {
+      pos_.Column += static_cast<int>(s.size());
+      out_.Column += static_cast<int>(s.size());
+    }
+    if (is_lit)
+      output += kEscape;
+    last_ = pos_;
+  }
+
+  // Comments.
+  void NextComment() {
+    while (cindex_ < comments_.size()) {
+      CommentGroup* c = comments_[cindex_++];
+      if (!c->List.empty()) {
+        comment_ = c;
+        comment_offset_ = PosFor(c->List[0]->Pos()).Offset;
+        comment_newline_ = CommentsHaveNewline(c->List);
+        return;
+      }
+    }
+    comment_ = nullptr;
+    comment_offset_ = kInfinity;
+  }
+  bool CommentsHaveNewline(const std::vector<Comment*>& list) {
+    int line = LineFor(list[0]->Pos());
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i > 0 && LineFor(list[i]->Pos()) != line)
+        return true;
+      const std::string& t = list[i]->Text;
+      if (t.size() >= 2 && (t[1] == '/' || t.find('\n') != std::string::npos))
+        return true;
+    }
+    return false;
+  }
+  bool CommentBefore(const Position& next) const {
+    return comment_offset_ < next.Offset && (!implied_semi_ || !comment_newline_);
+  }
+  int CommentSizeBefore(const Position& next) {
+    auto saved = std::make_tuple(cindex_, comment_, comment_offset_, comment_newline_);
+    int size = 0;
+    while (CommentBefore(next)) {
+      for (const Comment* c : comment_->List)
+        size += static_cast<int>(c->Text.size());
+      NextComment();
+    }
+    std::tie(cindex_, comment_, comment_offset_, comment_newline_) = saved;
+    return size;
+  }
+
+  void WriteCommentPrefix(const Position& pos, const Position& next, const Comment* prev,
+                          Token tok) {
+    if (output.empty())
+      return;
+    if (pos.IsValid() && pos.Filename != last_.Filename) {
+      WriteByte('\f', kMaxNewlines);
+      return;
+    }
+    if (pos.Line == last_.Line && (!prev || prev->Text[1] != '/')) {
+      // On the line of the last item: at least one separator.
+      bool has_sep = false;
+      if (!prev) {
+        size_t j = 0;
+        for (size_t i = 0; i < wsbuf_.size(); ++i) {
+          char ch = wsbuf_[i];
+          if (ch == kBlank) {
+            wsbuf_[i] = kIgnore;
+            continue;
+          }
+          if (ch == kVtab) {
+            has_sep = true;
+            continue;
+          }
+          if (ch == kIndent)
+            continue;
+          j = i;
+          break;
+        }
+        WriteWhitespace(j);
+      }
+      if (!has_sep)
+        WriteByte(pos.Line == next.Line ? ' ' : '\t', 1);
+    } else {
+      // On another line: at least one line break.
+      bool dropped_linebreak = false;
+      size_t j = 0;
+      for (size_t i = 0; i < wsbuf_.size(); ++i) {
+        char ch = wsbuf_[i];
+        if (ch == kBlank || ch == kVtab) {
+          wsbuf_[i] = kIgnore;
+          continue;
+        }
+        if (ch == kIndent)
+          continue;
+        if (ch == kUnindent) {
+          if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == kUnindent)
+            continue;
+          if (tok != Token::RBRACE && pos.Column == next.Column)
+            continue;
+        } else if (ch == kNewline || ch == kFormfeed) {
+          wsbuf_[i] = kIgnore;
+          dropped_linebreak = !prev;
+        }
+        j = i;
+        break;
+      }
+      WriteWhitespace(j);
+      int n = 0;
+      if (pos.IsValid() && last_.IsValid())
+        n = std::max(pos.Line - last_.Line, 0);
+      if (indent_ == 0 && dropped_linebreak)
+        ++n;
+      if (n == 0 && prev && prev->Text[1] == '/')
+        n = 1;
+      if (n > 0)
+        WriteByte('\f', NLimit(n));
+    }
+  }
+
+  void WriteComment(const Comment* c) {
+    const std::string& text = c->Text;
+    Position pos = PosFor(c->Pos());
+    int saved_indent = indent_;
+    bool line_directive = text.starts_with("//line ") && (!pos.IsValid() || pos.Column == 1);
+    if (line_directive)
+      indent_ = 0; // a line directive must stay in the first column
+    if (text.size() > 1 && text[1] == '/') {
+      WriteString(pos, TrimRight(text), true);
+    } else {
+      std::vector<std::string> lines;
+      size_t start = 0;
+      for (;;) {
+        size_t nl = text.find('\n', start);
+        lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos)
+          break;
+        start = nl + 1;
+      }
+      if (pos.IsValid() && pos.Column == 1 && indent_ > 0)
+        for (size_t i = 1; i < lines.size(); ++i)
+          lines[i] = "   " + lines[i];
+      StripCommonPrefix(lines);
+      for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) {
+          WriteByte('\f', 1);
+          pos = pos_;
+        }
+        if (!lines[i].empty())
+          WriteString(pos, TrimRight(lines[i]), true);
+      }
+    }
+    if (line_directive)
+      indent_ = saved_indent;
+  }
+
+  std::pair<bool, bool> WriteCommentSuffix(bool needs_linebreak) {
+    bool wrote_newline = false, dropped_ff = false;
+    for (char& ch : wsbuf_) {
+      switch (ch) {
+      case kBlank:
+      case kVtab:
+        ch = kIgnore;
+        break;
+      case kNewline:
+      case kFormfeed:
+        if (needs_linebreak) {
+          needs_linebreak = false;
+          wrote_newline = true;
+        } else {
+          if (ch == kFormfeed)
+            dropped_ff = true;
+          ch = kIgnore;
+        }
+        break;
+      default:
+        break;
+      }
+    }
+    WriteWhitespace(wsbuf_.size());
+    if (needs_linebreak) {
+      WriteByte('\n', 1);
+      wrote_newline = true;
+    }
+    return {wrote_newline, dropped_ff};
+  }
+
+  bool ContainsLinebreak() const {
+    for (char ch : wsbuf_)
+      if (ch == kNewline || ch == kFormfeed)
+        return true;
+    return false;
+  }
+
+  std::pair<bool, bool> IntersperseComments(const Position& next, Token tok) {
+    const Comment* last = nullptr;
+    while (CommentBefore(next)) {
+      for (const Comment* c : comment_->List) {
+        WriteCommentPrefix(PosFor(c->Pos()), next, last, tok);
+        WriteComment(c);
+        last = c;
+      }
+      NextComment();
+    }
+    if (!last)
+      return {false, false};
+    bool needs_linebreak = false;
+    if (!(mode_ & kNoExtraBlank) && last->Text[1] == '*' && LineFor(last->Pos()) == next.Line &&
+        tok != Token::COMMA && (tok != Token::RPAREN || prev_open_ == Token::LPAREN) &&
+        (tok != Token::RBRACK || prev_open_ == Token::LBRACK)) {
+      if (ContainsLinebreak() && !(mode_ & kNoExtraLinebreak) && level_ == 0)
+        needs_linebreak = true;
+      else
+        WriteByte(' ', 1);
+    }
+    if (last->Text[1] == '/' || tok == Token::EOF_ ||
+        (tok == Token::RBRACE && !(mode_ & kNoExtraLinebreak)))
+      needs_linebreak = true;
+    return WriteCommentSuffix(needs_linebreak);
+  }
+
+  void WriteWhitespace(size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      char ch = wsbuf_[i];
+      switch (ch) {
+      case kIgnore:
+        break;
+      case kIndent:
+        ++indent_;
+        break;
+      case kUnindent:
+        indent_ = std::max(indent_ - 1, 0);
+        break;
+      case kNewline:
+      case kFormfeed:
+        // A line break followed by a correcting unindent: the unindent goes first (labels).
+        if (i + 1 < n && wsbuf_[i + 1] == kUnindent) {
+          wsbuf_[i] = kUnindent;
+          wsbuf_[i + 1] = kFormfeed;
+          --i;
+          break;
+        }
+        WriteByte(ch, 1);
+        break;
+      default:
+        WriteByte(ch, 1);
+      }
+    }
+    wsbuf_.erase(wsbuf_.begin(), wsbuf_.begin() + static_cast<long>(n));
+  }
+
+  std::pair<bool, bool> Flush(const Position& next, Token tok) {
+    if (CommentBefore(next))
+      return IntersperseComments(next, tok);
+    WriteWhitespace(wsbuf_.size());
+    return {false, false};
+  }
+
+  // The print operation, one item at a time.
+  void NoteOpen() {
+    if (last_tok_ == Token::LPAREN || last_tok_ == Token::LBRACK)
+      prev_open_ = last_tok_;
+    else if (last_tok_ != Token::ILLEGAL)
+      prev_open_ = Token::ILLEGAL;
+  }
+  void Ws(WhiteSpace x) {
+    NoteOpen();
+    if (x == kIgnore)
+      return;
+    wsbuf_.push_back(x);
+    if (x == kNewline || x == kFormfeed)
+      implied_semi_ = false;
+    last_tok_ = Token::ILLEGAL;
+  }
+  void ToggleMode(int m) {
+    NoteOpen();
+    mode_ ^= m;
+  }
+  static bool MayCombine(Token prev, char next) {
+    switch (prev) {
+    case Token::INT:
+      return next == '.';
+    case Token::ADD:
+      return next == '+';
+    case Token::SUB:
+      return next == '-';
+    case Token::QUO:
+      return next == '*';
+    case Token::LSS:
+      return next == '-' || next == '<';
+    case Token::AND:
+      return next == '&' || next == '^';
+    default:
+      return false;
+    }
+  }
+  void Emit(std::string_view data, bool is_lit, bool implied_semi) {
+    Position next = pos_;
+    auto [wrote_newline, dropped_ff] = Flush(next, last_tok_);
+    if (!implied_semi_) {
+      int n = NLimit(next.Line - pos_.Line);
+      if (wrote_newline && n == kMaxNewlines)
+        n = kMaxNewlines - 1;
+      if (n > 0) {
+        WriteByte(dropped_ff ? '\f' : '\n', n);
+        implied_semi = false;
+      }
+    }
+    if (line_ptr_) {
+      *line_ptr_ = out_.Line;
+      line_ptr_ = nullptr;
+    }
+    WriteString(next, data, is_lit);
+    implied_semi_ = implied_semi;
+  }
+  void Tok(Token t) {
+    NoteOpen();
+    std::string s = token::String(t);
+    if (MayCombine(last_tok_, s[0]))
+      wsbuf_.assign(1, kBlank);
+    bool implied = false;
+    switch (t) {
+    case Token::BREAK:
+    case Token::CONTINUE:
+    case Token::FALLTHROUGH:
+    case Token::RETURN:
+    case Token::INC:
+    case Token::DEC:
+    case Token::RPAREN:
+    case Token::RBRACK:
+    case Token::RBRACE:
+      implied = true;
+      break;
+    default:
+      break;
+    }
+    last_tok_ = t;
+    Emit(s, false, implied);
+  }
+  void Name(const Ident* id) {
+    NoteOpen();
+    last_tok_ = Token::IDENT;
+    Emit(id->Name, false, true);
+  }
+  void Lit(const BasicLit* lit) {
+    NoteOpen();
+    last_tok_ = lit->Kind_;
+    if (cfg_.Mode & NormalizeNumbers)
+      Emit(NormalizedNumber(lit), true, true);
+    else
+      Emit(lit->Value, true, true);
+  }
+  void Str(std::string_view s) {
+    NoteOpen();
+    last_tok_ = Token::STRING;
+    Emit(s, true, true);
+  }
+
+  int Linebreak(int line, int min, WhiteSpace ws, bool new_section) {
+    int n = std::max(NLimit(line - pos_.Line), min);
+    int nbreaks = 0;
+    if (n > 0) {
+      Ws(ws);
+      if (new_section) {
+        Ws(kFormfeed);
+        --n;
+        nbreaks = 2;
+      }
+      nbreaks += n;
+      for (; n > 0; --n)
+        Ws(kNewline);
+    }
+    return nbreaks;
+  }
+  void RecordLine(int* line) { line_ptr_ = line; }
+  int LinesFrom(int line) const { return out_.Line - line; }
+
+  // Sizes.
+  int NodeSize(const Node* n, int max_size) {
+    if (auto it = sizes_->find(n); it != sizes_->end())
+      return it->second;
+    int size = max_size + 1;
+    (*sizes_)[n] = size;
+    Config cfg;
+    cfg.Mode = RawFormat;
+    cfg.Tabwidth = 0;
+    Printer sub(cfg, fset_, sizes_);
+    sub.PrintNode(n);
+    std::string text = Trim(sub.output);
+    if (static_cast<int>(text.size()) <= max_size && text.find('\n') == std::string::npos) {
+      size = static_cast<int>(text.size());
+      (*sizes_)[n] = size;
+    }
+    return size;
+  }
+  int NumLines(const Node* n) {
+    Pos from = n->Pos(), to = n->End();
+    if (token::IsValid(from) && token::IsValid(to))
+      return LineFor(to) - LineFor(from) + 1;
+    return kInfinity;
+  }
+  int BodySize(const BlockStmt* b, int max_size) {
+    Pos pos1 = b->Pos(), pos2 = b->Rbrace;
+    if (token::IsValid(pos1) && token::IsValid(pos2) && LineFor(pos1) != LineFor(pos2))
+      return max_size + 1;
+    if (b->List.size() > 5)
+      return max_size + 1;
+    int size = CommentSizeBefore(PosFor(pos2));
+    for (size_t i = 0; i < b->List.size(); ++i) {
+      if (size > max_size)
+        break;
+      if (i > 0)
+        size += 2;
+      size += NodeSize(b->List[i], max_size);
+    }
+    return size;
+  }
+  int DistanceFrom(Pos start, int start_col) {
+    if (token::IsValid(start) && pos_.IsValid() && PosFor(start).Line == pos_.Line)
+      return out_.Column - start_col;
+    return kInfinity;
+  }
+
+  // Lists.
+  void IdentList(const std::vector<Ident*>& list, bool indent) {
+    std::vector<Expr*> xlist(list.begin(), list.end());
+    ExprList(NoPos, xlist, 1, indent ? 0 : kNoIndent, NoPos, false);
+  }
+
+  void ExprList(Pos prev0, const std::vector<Expr*>& list, int depth, unsigned mode, Pos next0,
+                bool incomplete) {
+    (void)incomplete;
+    if (list.empty())
+      return;
+    Position prev = PosFor(prev0);
+    Position next = PosFor(next0);
+    int line = LineFor(list[0]->Pos());
+    int end_line = LineFor(list.back()->End());
+    if (prev.IsValid() && prev.Line == line && line == end_line) {
+      for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) {
+          SetPos(list[i]->Pos());
+          Tok(Token::COMMA);
+          Ws(kBlank);
+        }
+        Expr0(list[i], depth);
+      }
+      return;
+    }
+    WhiteSpace ws = (mode & kNoIndent) ? kIgnore : kIndent;
+    int prev_break = -1;
+    if (prev.IsValid() && prev.Line < line && Linebreak(line, 0, ws, true) > 0) {
+      ws = kIgnore;
+      prev_break = 0;
+    }
+    int size = 0;
+    double lnsum = 0;
+    int count = 0;
+    int prev_line = prev.Line;
+    for (size_t i = 0; i < list.size(); ++i) {
+      Expr* x = list[i];
+      line = LineFor(x->Pos());
+      bool use_ff = true;
+      int prev_size = size;
+      constexpr int kInf = 1000000;
+      size = NodeSize(x, kInf);
+      auto* pair = As<KeyValueExpr>(x);
+      if (size <= kInf && prev.IsValid() && next.IsValid()) {
+        if (pair)
+          size = NodeSize(pair->Key, kInf);
+      } else {
+        size = 0;
+      }
+      if (prev_size > 0 && size > 0) {
+        constexpr int kSmall = 40;
+        if (count == 0 || (prev_size <= kSmall && size <= kSmall)) {
+          use_ff = false;
+        } else {
+          constexpr double r = 2.5;
+          double geomean = std::exp(lnsum / count);
+          double ratio = size / geomean;
+          use_ff = r * ratio <= 1 || r <= ratio;
+        }
+      }
+      bool needs_linebreak = 0 < prev_line && prev_line < line;
+      if (i > 0) {
+        if (!needs_linebreak)
+          SetPos(x->Pos());
+        Tok(Token::COMMA);
+        bool needs_blank = true;
+        if (needs_linebreak) {
+          int nbreaks =
+              Linebreak(line, 0, ws, use_ff || prev_break + 1 < static_cast<int>(i));
+          if (nbreaks > 0) {
+            ws = kIgnore;
+            prev_break = static_cast<int>(i);
+            needs_blank = false;
+          }
+          if (nbreaks > 1) {
+            lnsum = 0;
+            count = 0;
+          }
+        }
+        if (needs_blank)
+          Ws(kBlank);
+      }
+      if (list.size() > 1 && pair && size > 0 && needs_linebreak) {
+        Expr1(pair->Key, token::LowestPrec, 1);
+        SetPos(pair->Colon);
+        Tok(Token::COLON);
+        Ws(kVtab);
+        Expr1(pair->Value, token::LowestPrec, 1);
+      } else {
+        Expr0(x, depth);
+      }
+      if (size > 0) {
+        lnsum += std::log(static_cast<double>(size));
+        ++count;
+      }
+      prev_line = LineFor(x->End());
+    }
+    if ((mode & kCommaTerm) && next.IsValid() && pos_.Line < next.Line) {
+      Tok(Token::COMMA);
+      if (ws == kIgnore && !(mode & kNoIndent))
+        Ws(kUnindent);
+      Ws(kFormfeed);
+      return;
+    }
+    if (ws == kIgnore && !(mode & kNoIndent))
+      Ws(kUnindent);
+  }
+
+  void Parameters(const FieldList* fields, ParamMode mode) {
+    Token open = Token::LPAREN, close = Token::RPAREN;
+    if (mode != kFuncParam) {
+      open = Token::LBRACK;
+      close = Token::RBRACK;
+    }
+    SetPos(fields->Opening);
+    Tok(open);
+    if (!fields->List.empty()) {
+      int prev_line = LineFor(fields->Opening);
+      WhiteSpace ws = kIndent;
+      for (size_t i = 0; i < fields->List.size(); ++i) {
+        const Field* par = fields->List[i];
+        int par_line_beg = LineFor(par->Pos());
+        int par_line_end = LineFor(par->Type->Pos());
+        bool needs_linebreak = 0 < prev_line && prev_line < par_line_beg;
+        if (i > 0) {
+          if (!needs_linebreak)
+            SetPos(par->Pos());
+          Tok(Token::COMMA);
+        }
+        if (needs_linebreak && Linebreak(par_line_beg, 0, ws, true) > 0)
+          ws = kIgnore;
+        else if (i > 0)
+          Ws(kBlank);
+        if (!par->Names.empty()) {
+          IdentList(par->Names, ws == kIndent);
+          Ws(kBlank);
+        }
+        PExpr(StripParensAlways(par->Type));
+        prev_line = par_line_end;
+      }
+      int closing = LineFor(fields->Closing);
+      if (0 < prev_line && prev_line < closing) {
+        Tok(Token::COMMA);
+        Linebreak(closing, 0, kIgnore, true);
+      } else if (mode == kTypeTParam && fields->NumFields() == 1 &&
+                 CombinesWithName(StripParensAlways(fields->List[0]->Type))) {
+        Tok(Token::COMMA);
+      }
+      if (ws == kIgnore)
+        Ws(kUnindent);
+    }
+    SetPos(fields->Closing);
+    Tok(close);
+  }
+
+  void Signature(const FuncType* sig) {
+    if (sig->TypeParams)
+      Parameters(sig->TypeParams, kFuncTParam);
+    if (sig->Params) {
+      Parameters(sig->Params, kFuncParam);
+    } else {
+      Tok(Token::LPAREN);
+      Tok(Token::RPAREN);
+    }
+    const FieldList* res = sig->Results;
+    int n = res ? res->NumFields() : 0;
+    if (n > 0) {
+      Ws(kBlank);
+      if (n == 1 && res->List[0]->Names.empty()) {
+        PExpr(StripParensAlways(res->List[0]->Type));
+        return;
+      }
+      Parameters(res, kFuncParam);
+    }
+  }
+
+  static int IdentListSize(const std::vector<Ident*>& list, int max_size) {
+    int size = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i > 0)
+        size += 2;
+      size += RuneCount(list[i]->Name);
+      if (size >= max_size)
+        break;
+    }
+    return size;
+  }
+  static int RuneCount(std::string_view s) {
+    int n = 0;
+    for (char c : s)
+      n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return n;
+  }
+
+  bool IsOneLineFieldList(const std::vector<Field*>& list) {
+    if (list.size() != 1)
+      return false;
+    const Field* f = list[0];
+    if (f->Tag || f->Comment)
+      return false;
+    constexpr int kMax = 30;
+    int names = IdentListSize(f->Names, kMax);
+    if (names > 0)
+      names = 1;
+    int type = NodeSize(f->Type, kMax);
+    return names + type <= kMax;
+  }
+
+  void FieldListOf(const FieldList* fields, bool is_struct) {
+    Pos lbrace = fields->Opening, rbrace = fields->Closing;
+    const auto& list = fields->List;
+    bool has_comments = CommentBefore(PosFor(rbrace));
+    bool src_is_one_line = token::IsValid(lbrace) && token::IsValid(rbrace) &&
+                           LineFor(lbrace) == LineFor(rbrace);
+    if (!has_comments && src_is_one_line) {
+      if (list.empty()) {
+        SetPos(lbrace);
+        Tok(Token::LBRACE);
+        SetPos(rbrace);
+        Tok(Token::RBRACE);
+        return;
+      }
+      if (IsOneLineFieldList(list)) {
+        SetPos(lbrace);
+        Tok(Token::LBRACE);
+        Ws(kBlank);
+        const Field* f = list[0];
+        if (is_struct) {
+          for (size_t i = 0; i < f->Names.size(); ++i) {
+            if (i > 0) {
+              Tok(Token::COMMA);
+              Ws(kBlank);
+            }
+            PExpr(f->Names[i]);
+          }
+          if (!f->Names.empty())
+            Ws(kBlank);
+          PExpr(f->Type);
+        } else if (!f->Names.empty()) {
+          PExpr(f->Names[0]);
+          Signature(static_cast<const FuncType*>(f->Type));
+        } else {
+          PExpr(f->Type);
+        }
+        Ws(kBlank);
+        SetPos(rbrace);
+        Tok(Token::RBRACE);
+        return;
+      }
+    }
+    Ws(kBlank);
+    SetPos(lbrace);
+    Tok(Token::LBRACE);
+    Ws(kIndent);
+    if (has_comments || !list.empty())
+      Ws(kFormfeed);
+    if (is_struct) {
+      WhiteSpace sep = list.size() == 1 ? kBlank : kVtab;
+      int line = 0;
+      for (size_t i = 0; i < list.size(); ++i) {
+        const Field* f = list[i];
+        if (i > 0)
+          Linebreak(LineFor(f->Pos()), 1, kIgnore, LinesFrom(line) > 0);
+        RecordLine(&line);
+        if (!f->Names.empty()) {
+          IdentList(f->Names, false);
+          Ws(sep);
+          PExpr(f->Type);
+        } else {
+          PExpr(f->Type);
+        }
+        if (f->Tag) {
+          if (!f->Names.empty() && sep == kVtab)
+            Ws(sep);
+          Ws(sep);
+          PExpr(f->Tag);
+        }
+        if (f->Comment) {
+          int extra = f->Tag ? 0 : (f->Names.empty() ? 2 : 1);
+          for (; extra > 0; --extra)
+            Ws(sep);
+        }
+      }
+    } else {
+      int line = 0;
+      for (size_t i = 0; i < list.size(); ++i) {
+        const Field* f = list[i];
+        if (i > 0)
+          Linebreak(LineFor(f->Pos()), 1, kIgnore, LinesFrom(line) > 0);
+        RecordLine(&line);
+        if (!f->Names.empty()) {
+          PExpr(f->Names[0]);
+          Signature(static_cast<const FuncType*>(f->Type));
+        } else {
+          PExpr(f->Type);
+        }
+      }
+    }
+    Ws(kUnindent);
+    Ws(kFormfeed);
+    SetPos(rbrace);
+    Tok(Token::RBRACE);
+  }
+
+  // Expressions.
+  void BinaryExprOf(const BinaryExpr* x, int prec1, int cutoff, int depth) {
+    int prec = Prec(x->Op);
+    if (prec < prec1) {
+      Tok(Token::LPAREN);
+      Expr0(const_cast<BinaryExpr*>(x), ReduceDepth(depth));
+      Tok(Token::RPAREN);
+      return;
+    }
+    bool print_blank = prec < cutoff;
+    WhiteSpace ws = kIndent;
+    Expr1(x->X, prec, depth + DiffPrec(x->X, prec));
+    if (print_blank)
+      Ws(kBlank);
+    int xline = pos_.Line;
+    int yline = LineFor(x->Y->Pos());
+    SetPos(x->OpPos);
+    Tok(x->Op);
+    if (xline != yline && xline > 0 && yline > 0) {
+      if (Linebreak(yline, 1, ws, true) > 0) {
+        ws = kIgnore;
+        print_blank = false;
+      }
+    }
+    if (print_blank)
+      Ws(kBlank);
+    Expr1(x->Y, prec + 1, depth + 1);
+    if (ws == kIgnore)
+      Ws(kUnindent);
+  }
+
+  bool SelectorExprOf(const SelectorExpr* x, int depth, bool is_method) {
+    Expr1(x->X, token::HighestPrec, depth);
+    Tok(Token::PERIOD);
+    if (int line = LineFor(x->Sel->Pos()); pos_.IsValid() && pos_.Line < line) {
+      Ws(kIndent);
+      Ws(kNewline);
+      SetPos(x->Sel->Pos());
+      Name(x->Sel);
+      if (!is_method)
+        Ws(kUnindent);
+      return true;
+    }
+    SetPos(x->Sel->Pos());
+    Name(x->Sel);
+    return false;
+  }
+
+  bool PossibleSelectorExpr(Expr* x, int prec1, int depth) {
+    if (auto* s = As<SelectorExpr>(x))
+      return SelectorExprOf(s, depth, true);
+    Expr1(x, prec1, depth);
+    return false;
+  }
+
+  void Expr0(Expr* x, int depth) { Expr1(x, token::LowestPrec, depth); }
+  void PExpr(ast::Expr* x) { Expr1(x, token::LowestPrec, 1); }
+
+  void Expr1(Expr* expr, int prec1, int depth) {
+    SetPos(expr->Pos());
+    switch (expr->Kind()) {
+    case NodeKind::BadExpr:
+      Str("BadExpr");
+      break;
+    case NodeKind::Ident:
+      Name(static_cast<Ident*>(expr));
+      break;
+    case NodeKind::BinaryExpr: {
+      auto* x = static_cast<BinaryExpr*>(expr);
+      depth = std::max(depth, 1);
+      BinaryExprOf(x, prec1, Cutoff(x, depth), depth);
+      break;
+    }
+    case NodeKind::KeyValueExpr: {
+      auto* x = static_cast<KeyValueExpr*>(expr);
+      PExpr(x->Key);
+      SetPos(x->Colon);
+      Tok(Token::COLON);
+      Ws(kBlank);
+      PExpr(x->Value);
+      break;
+    }
+    case NodeKind::StarExpr: {
+      auto* x = static_cast<StarExpr*>(expr);
+      if (token::UnaryPrec < prec1) {
+        Tok(Token::LPAREN);
+        Tok(Token::MUL);
+        PExpr(x->X);
+        Tok(Token::RPAREN);
+      } else {
+        Tok(Token::MUL);
+        PExpr(x->X);
+      }
+      break;
+    }
+    case NodeKind::UnaryExpr: {
+      auto* x = static_cast<UnaryExpr*>(expr);
+      if (token::UnaryPrec < prec1) {
+        Tok(Token::LPAREN);
+        PExpr(x);
+        Tok(Token::RPAREN);
+      } else {
+        Tok(x->Op);
+        if (x->Op == Token::RANGE)
+          Ws(kBlank);
+        Expr1(x->X, token::UnaryPrec, depth);
+      }
+      break;
+    }
+    case NodeKind::BasicLit:
+      Lit(static_cast<BasicLit*>(expr));
+      break;
+    case NodeKind::FuncLit: {
+      auto* x = static_cast<FuncLit*>(expr);
+      SetPos(x->Type->Pos());
+      Tok(Token::FUNC);
+      int start_col = out_.Column - 4;
+      Signature(x->Type);
+      FuncBody(DistanceFrom(x->Type->Pos(), start_col), kBlank, x->Body);
+      break;
+    }
+    case NodeKind::ParenExpr: {
+      auto* x = static_cast<ParenExpr*>(expr);
+      if (As<ParenExpr>(x->X)) {
+        Expr0(x->X, depth);
+      } else {
+        Tok(Token::LPAREN);
+        Expr0(x->X, ReduceDepth(depth));
+        SetPos(x->Rparen);
+        Tok(Token::RPAREN);
+      }
+      break;
+    }
+    case NodeKind::SelectorExpr:
+      SelectorExprOf(static_cast<SelectorExpr*>(expr), depth, false);
+      break;
+    case NodeKind::TypeAssertExpr: {
+      auto* x = static_cast<TypeAssertExpr*>(expr);
+      Expr1(x->X, token::HighestPrec, depth);
+      Tok(Token::PERIOD);
+      SetPos(x->Lparen);
+      Tok(Token::LPAREN);
+      if (x->Type)
+        PExpr(x->Type);
+      else
+        Tok(Token::TYPE);
+      SetPos(x->Rparen);
+      Tok(Token::RPAREN);
+      break;
+    }
+    case NodeKind::IndexExpr: {
+      auto* x = static_cast<IndexExpr*>(expr);
+      Expr1(x->X, token::HighestPrec, 1);
+      SetPos(x->Lbrack);
+      Tok(Token::LBRACK);
+      Expr0(x->Index, depth + 1);
+      SetPos(x->Rbrack);
+      Tok(Token::RBRACK);
+      break;
+    }
+    case NodeKind::IndexListExpr: {
+      auto* x = static_cast<IndexListExpr*>(expr);
+      Expr1(x->X, token::HighestPrec, 1);
+      SetPos(x->Lbrack);
+      Tok(Token::LBRACK);
+      ExprList(x->Lbrack, x->Indices, depth + 1, kCommaTerm, x->Rbrack, false);
+      SetPos(x->Rbrack);
+      Tok(Token::RBRACK);
+      break;
+    }
+    case NodeKind::SliceExpr: {
+      auto* x = static_cast<SliceExpr*>(expr);
+      Expr1(x->X, token::HighestPrec, 1);
+      SetPos(x->Lbrack);
+      Tok(Token::LBRACK);
+      std::vector<Expr*> indices{x->Low, x->High};
+      if (x->Max)
+        indices.push_back(x->Max);
+      bool needs_blanks = false;
+      if (depth <= 1) {
+        int count = 0;
+        bool binaries = false;
+        for (Expr* i : indices)
+          if (i) {
+            ++count;
+            binaries |= i->Kind() == NodeKind::BinaryExpr;
+          }
+        needs_blanks = count > 1 && binaries;
+      }
+      for (size_t i = 0; i < indices.size(); ++i) {
+        if (i > 0) {
+          if (indices[i - 1] && needs_blanks)
+            Ws(kBlank);
+          Tok(Token::COLON);
+          if (indices[i] && needs_blanks)
+            Ws(kBlank);
+        }
+        if (indices[i])
+          Expr0(indices[i], depth + 1);
+      }
+      SetPos(x->Rbrack);
+      Tok(Token::RBRACK);
+      break;
+    }
+    case NodeKind::CallExpr: {
+      auto* x = static_cast<CallExpr*>(expr);
+      if (x->Args.size() > 1)
+        ++depth;
+      bool paren = false;
+      if (As<FuncType>(x->Fun))
+        paren = true;
+      else if (auto* ch = As<ChanType>(x->Fun))
+        paren = ch->Dir == RECV;
+      if (paren)
+        Tok(Token::LPAREN);
+      bool was_indented = PossibleSelectorExpr(x->Fun, token::HighestPrec, depth);
+      if (paren)
+        Tok(Token::RPAREN);
+      SetPos(x->Lparen);
+      Tok(Token::LPAREN);
+      if (token::IsValid(x->Ellipsis)) {
+        ExprList(x->Lparen, x->Args, depth, 0, x->Ellipsis, false);
+        SetPos(x->Ellipsis);
+        Tok(Token::ELLIPSIS);
+        if (token::IsValid(x->Rparen) && LineFor(x->Ellipsis) < LineFor(x->Rparen)) {
+          Tok(Token::COMMA);
+          Ws(kFormfeed);
+        }
+      } else {
+        ExprList(x->Lparen, x->Args, depth, kCommaTerm, x->Rparen, false);
+      }
+      SetPos(x->Rparen);
+      Tok(Token::RPAREN);
+      if (was_indented)
+        Ws(kUnindent);
+      break;
+    }
+    case NodeKind::CompositeLit: {
+      auto* x = static_cast<CompositeLit*>(expr);
+      if (x->Type)
+        Expr1(x->Type, token::HighestPrec, depth);
+      ++level_;
+      SetPos(x->Lbrace);
+      Tok(Token::LBRACE);
+      ExprList(x->Lbrace, x->Elts, 1, kCommaTerm, x->Rbrace, x->Incomplete);
+      int mode = kNoExtraLinebreak;
+      if (!x->Elts.empty())
+        mode |= kNoExtraBlank;
+      Ws(kIndent);
+      Ws(kUnindent);
+      ToggleMode(mode);
+      SetPos(x->Rbrace);
+      Tok(Token::RBRACE);
+      ToggleMode(mode);
+      --level_;
+      break;
+    }
+    case NodeKind::Ellipsis: {
+      auto* x = static_cast<Ellipsis*>(expr);
+      Tok(Token::ELLIPSIS);
+      if (x->Elt)
+        PExpr(x->Elt);
+      break;
+    }
+    case NodeKind::ArrayType: {
+      auto* x = static_cast<ArrayType*>(expr);
+      Tok(Token::LBRACK);
+      if (x->Len)
+        PExpr(x->Len);
+      Tok(Token::RBRACK);
+      PExpr(x->Elt);
+      break;
+    }
+    case NodeKind::StructType:
+      Tok(Token::STRUCT);
+      FieldListOf(static_cast<StructType*>(expr)->Fields, true);
+      break;
+    case NodeKind::FuncType:
+      Tok(Token::FUNC);
+      Signature(static_cast<FuncType*>(expr));
+      break;
+    case NodeKind::InterfaceType:
+      Tok(Token::INTERFACE);
+      FieldListOf(static_cast<InterfaceType*>(expr)->Methods, false);
+      break;
+    case NodeKind::MapType: {
+      auto* x = static_cast<MapType*>(expr);
+      Tok(Token::MAP);
+      Tok(Token::LBRACK);
+      PExpr(x->Key);
+      Tok(Token::RBRACK);
+      PExpr(x->Value);
+      break;
+    }
+    case NodeKind::ChanType: {
+      auto* x = static_cast<ChanType*>(expr);
+      switch (x->Dir) {
+      case BOTH:
+        Tok(Token::CHAN);
+        break;
+      case RECV:
+        Tok(Token::ARROW);
+        Tok(Token::CHAN);
+        break;
+      case SEND:
+        Tok(Token::CHAN);
+        SetPos(x->Arrow);
+        Tok(Token::ARROW);
+        break;
+      }
+      Ws(kBlank);
+      PExpr(x->Value);
+      break;
+    }
+    default:
+      Str("BadExpr");
+      break;
+    }
+  }
+
+  // Statements.
+  void StmtList(const std::vector<Stmt*>& list, int nindent, bool next_is_rbrace) {
+    if (nindent > 0)
+      Ws(kIndent);
+    int line = 0;
+    size_t i = 0;
+    for (size_t k = 0; k < list.size(); ++k) {
+      Stmt* s = list[k];
+      if (s->Kind() == NodeKind::EmptyStmt)
+        continue;
+      if (!output.empty())
+        Linebreak(LineFor(s->Pos()), 1, kIgnore, i == 0 || nindent == 0 || LinesFrom(line) > 0);
+      RecordLine(&line);
+      Stmt_(s, next_is_rbrace && k == list.size() - 1);
+      for (Stmt* t = s; auto* lt = As<LabeledStmt>(t); t = lt->Stmt_)
+        ++line;
+      ++i;
+    }
+    if (nindent > 0)
+      Ws(kUnindent);
+  }
+
+  void Block(const BlockStmt* b, int nindent) {
+    SetPos(b->Lbrace);
+    Tok(Token::LBRACE);
+    StmtList(b->List, nindent, true);
+    Linebreak(LineFor(b->Rbrace), 1, kIgnore, true);
+    SetPos(b->Rbrace);
+    Tok(Token::RBRACE);
+  }
+
+  void ControlClause(bool is_for, Stmt* init, Expr* expr, Stmt* post) {
+    Ws(kBlank);
+    bool needs_blank = false;
+    if (!init && !post) {
+      if (expr) {
+        PExpr(StripParens(expr));
+        needs_blank = true;
+      }
+    } else {
+      if (init)
+        Stmt_(init, false);
+      Tok(Token::SEMICOLON);
+      Ws(kBlank);
+      if (expr) {
+        PExpr(StripParens(expr));
+        needs_blank = true;
+      }
+      if (is_for) {
+        Tok(Token::SEMICOLON);
+        Ws(kBlank);
+        needs_blank = false;
+        if (post) {
+          Stmt_(post, false);
+          needs_blank = true;
+        }
+      }
+    }
+    if (needs_blank)
+      Ws(kBlank);
+  }
+
+  bool IndentList(const std::vector<Expr*>& list) {
+    if (list.size() < 2)
+      return false;
+    int b = LineFor(list[0]->Pos());
+    int e = LineFor(list.back()->End());
+    if (0 < b && b < e) {
+      int n = 0;
+      int line = b;
+      for (const Expr* x : list) {
+        int xb = LineFor(x->Pos());
+        int xe = LineFor(x->End());
+        if (line < xb)
+          return true;
+        if (xb < xe)
+          ++n;
+        line = xe;
+      }
+      return n > 1;
+    }
+    return false;
+  }
+
+  void Stmt_(Stmt* stmt, bool next_is_rbrace) {
+    SetPos(stmt->Pos());
+    switch (stmt->Kind()) {
+    case NodeKind::BadStmt:
+      Str("BadStmt");
+      break;
+    case NodeKind::DeclStmt:
+      DeclOf(static_cast<DeclStmt*>(stmt)->Decl_);
+      break;
+    case NodeKind::EmptyStmt:
+      break;
+    case NodeKind::LabeledStmt: {
+      auto* s = static_cast<LabeledStmt*>(stmt);
+      Ws(kUnindent);
+      PExpr(s->Label);
+      SetPos(s->Colon);
+      Tok(Token::COLON);
+      Ws(kIndent);
+      if (auto* e = As<EmptyStmt>(s->Stmt_)) {
+        if (!next_is_rbrace) {
+          Ws(kNewline);
+          SetPos(e->Pos());
+          Tok(Token::SEMICOLON);
+          break;
+        }
+      } else {
+        Linebreak(LineFor(s->Stmt_->Pos()), 1, kIgnore, true);
+      }
+      Stmt_(s->Stmt_, next_is_rbrace);
+      break;
+    }
+    case NodeKind::ExprStmt:
+      Expr0(static_cast<ExprStmt*>(stmt)->X, 1);
+      break;
+    case NodeKind::SendStmt: {
+      auto* s = static_cast<SendStmt*>(stmt);
+      Expr0(s->Chan, 1);
+      Ws(kBlank);
+      SetPos(s->Arrow);
+      Tok(Token::ARROW);
+      Ws(kBlank);
+      Expr0(s->Value, 1);
+      break;
+    }
+    case NodeKind::IncDecStmt: {
+      auto* s = static_cast<IncDecStmt*>(stmt);
+      Expr0(s->X, 2);
+      SetPos(s->TokPos);
+      Tok(s->Tok);
+      break;
+    }
+    case NodeKind::AssignStmt: {
+      auto* s = static_cast<AssignStmt*>(stmt);
+      int depth = s->Lhs.size() > 1 && s->Rhs.size() > 1 ? 2 : 1;
+      ExprList(s->Pos(), s->Lhs, depth, 0, s->TokPos, false);
+      Ws(kBlank);
+      SetPos(s->TokPos);
+      Tok(s->Tok);
+      Ws(kBlank);
+      ExprList(s->TokPos, s->Rhs, depth, 0, NoPos, false);
+      break;
+    }
+    case NodeKind::GoStmt:
+      Tok(Token::GO);
+      Ws(kBlank);
+      PExpr(static_cast<GoStmt*>(stmt)->Call);
+      break;
+    case NodeKind::DeferStmt:
+      Tok(Token::DEFER);
+      Ws(kBlank);
+      PExpr(static_cast<DeferStmt*>(stmt)->Call);
+      break;
+    case NodeKind::ReturnStmt: {
+      auto* s = static_cast<ReturnStmt*>(stmt);
+      Tok(Token::RETURN);
+      if (!s->Results.empty()) {
+        Ws(kBlank);
+        if (IndentList(s->Results)) {
+          Ws(kIndent);
+          ExprList(NoPos, s->Results, 1, kNoIndent, NoPos, false);
+          Ws(kUnindent);
+        } else {
+          ExprList(NoPos, s->Results, 1, 0, NoPos, false);
+        }
+      }
+      break;
+    }
+    case NodeKind::BranchStmt: {
+      auto* s = static_cast<BranchStmt*>(stmt);
+      Tok(s->Tok);
+      if (s->Label) {
+        Ws(kBlank);
+        PExpr(s->Label);
+      }
+      break;
+    }
+    case NodeKind::BlockStmt:
+      Block(static_cast<BlockStmt*>(stmt), 1);
+      break;
+    case NodeKind::IfStmt: {
+      auto* s = static_cast<IfStmt*>(stmt);
+      Tok(Token::IF);
+      ControlClause(false, s->Init, s->Cond, nullptr);
+      Block(s->Body, 1);
+      if (s->Else) {
+        Ws(kBlank);
+        Tok(Token::ELSE);
+        Ws(kBlank);
+        if (s->Else->Kind() == NodeKind::BlockStmt || s->Else->Kind() == NodeKind::IfStmt) {
+          Stmt_(s->Else, next_is_rbrace);
+        } else {
+          Tok(Token::LBRACE);
+          Ws(kIndent);
+          Ws(kFormfeed);
+          Stmt_(s->Else, true);
+          Ws(kUnindent);
+          Ws(kFormfeed);
+          Tok(Token::RBRACE);
+        }
+      }
+      break;
+    }
+    case NodeKind::CaseClause: {
+      auto* s = static_cast<CaseClause*>(stmt);
+      if (!s->List.empty()) {
+        Tok(Token::CASE);
+        Ws(kBlank);
+        ExprList(s->Pos(), s->List, 1, 0, s->Colon, false);
+      } else {
+        Tok(Token::DEFAULT);
+      }
+      SetPos(s->Colon);
+      Tok(Token::COLON);
+      StmtList(s->Body, 1, next_is_rbrace);
+      break;
+    }
+    case NodeKind::SwitchStmt: {
+      auto* s = static_cast<SwitchStmt*>(stmt);
+      Tok(Token::SWITCH);
+      ControlClause(false, s->Init, s->Tag, nullptr);
+      Block(s->Body, 0);
+      break;
+    }
+    case NodeKind::TypeSwitchStmt: {
+      auto* s = static_cast<TypeSwitchStmt*>(stmt);
+      Tok(Token::SWITCH);
+      if (s->Init) {
+        Ws(kBlank);
+        Stmt_(s->Init, false);
+        Tok(Token::SEMICOLON);
+      }
+      Ws(kBlank);
+      Stmt_(s->Assign, false);
+      Ws(kBlank);
+      Block(s->Body, 0);
+      break;
+    }
+    case NodeKind::CommClause: {
+      auto* s = static_cast<CommClause*>(stmt);
+      if (s->Comm) {
+        Tok(Token::CASE);
+        Ws(kBlank);
+        Stmt_(s->Comm, false);
+      } else {
+        Tok(Token::DEFAULT);
+      }
+      SetPos(s->Colon);
+      Tok(Token::COLON);
+      StmtList(s->Body, 1, next_is_rbrace);
+      break;
+    }
+    case NodeKind::SelectStmt: {
+      auto* s = static_cast<SelectStmt*>(stmt);
+      Tok(Token::SELECT);
+      Ws(kBlank);
+      BlockStmt* body = s->Body;
+      if (body->List.empty() && !CommentBefore(PosFor(body->Rbrace))) {
+        SetPos(body->Lbrace);
+        Tok(Token::LBRACE);
+        SetPos(body->Rbrace);
+        Tok(Token::RBRACE);
+      } else {
+        Block(body, 0);
+      }
+      break;
+    }
+    case NodeKind::ForStmt: {
+      auto* s = static_cast<ForStmt*>(stmt);
+      Tok(Token::FOR);
+      ControlClause(true, s->Init, s->Cond, s->Post);
+      Block(s->Body, 1);
+      break;
+    }
+    case NodeKind::RangeStmt: {
+      auto* s = static_cast<RangeStmt*>(stmt);
+      Tok(Token::FOR);
+      Ws(kBlank);
+      if (s->Key) {
+        PExpr(s->Key);
+        if (s->Value) {
+          SetPos(s->Value->Pos());
+          Tok(Token::COMMA);
+          Ws(kBlank);
+          PExpr(s->Value);
+        }
+        Ws(kBlank);
+        SetPos(s->TokPos);
+        Tok(s->Tok);
+        Ws(kBlank);
+      }
+      Tok(Token::RANGE);
+      Ws(kBlank);
+      PExpr(StripParens(s->X));
+      Ws(kBlank);
+      Block(s->Body, 1);
+      break;
+    }
+    default:
+      Str("BadStmt");
+      break;
+    }
+  }
+
+  // Declarations.
+  static std::vector<bool> KeepTypeColumn(const std::vector<Spec*>& specs) {
+    std::vector<bool> m(specs.size());
+    auto populate = [&m](size_t i, size_t j, bool keep) {
+      if (keep)
+        for (; i < j; ++i)
+          m[i] = true;
+    };
+    long i0 = -1;
+    bool keep_type = false;
+    for (size_t i = 0; i < specs.size(); ++i) {
+      auto* t = static_cast<const ValueSpec*>(specs[i]);
+      if (!t->Values.empty()) {
+        if (i0 < 0) {
+          i0 = static_cast<long>(i);
+          keep_type = false;
+        }
+      } else if (i0 >= 0) {
+        populate(static_cast<size_t>(i0), i, keep_type);
+        i0 = -1;
+      }
+      if (t->Type)
+        keep_type = true;
+    }
+    if (i0 >= 0)
+      populate(static_cast<size_t>(i0), specs.size(), keep_type);
+    return m;
+  }
+
+  void ValueSpecOf(const ValueSpec* s, bool keep_type) {
+    IdentList(s->Names, false);
+    int extra = 3;
+    if (s->Type || keep_type) {
+      Ws(kVtab);
+      --extra;
+    }
+    if (s->Type)
+      PExpr(s->Type);
+    if (!s->Values.empty()) {
+      Ws(kVtab);
+      Tok(Token::ASSIGN);
+      Ws(kBlank);
+      ExprList(NoPos, s->Values, 1, 0, NoPos, false);
+      --extra;
+    }
+    if (s->Comment)
+      for (; extra > 0; --extra)
+        Ws(kVtab);
+  }
+
+  void SpecOf(Spec* spec, size_t n, bool do_indent) {
+    switch (spec->Kind()) {
+    case NodeKind::ImportSpec: {
+      auto* s = static_cast<ImportSpec*>(spec);
+      if (s->Name) {
+        PExpr(s->Name);
+        Ws(kBlank);
+      }
+      PExpr(s->Path);
+      SetPos(s->EndPos);
+      break;
+    }
+    case NodeKind::ValueSpec: {
+      auto* s = static_cast<ValueSpec*>(spec);
+      IdentList(s->Names, do_indent);
+      if (s->Type) {
+        Ws(kBlank);
+        PExpr(s->Type);
+      }
+      if (!s->Values.empty()) {
+        Ws(kBlank);
+        Tok(Token::ASSIGN);
+        Ws(kBlank);
+        ExprList(NoPos, s->Values, 1, 0, NoPos, false);
+      }
+      break;
+    }
+    case NodeKind::TypeSpec: {
+      auto* s = static_cast<TypeSpec*>(spec);
+      PExpr(s->Name);
+      if (s->TypeParams)
+        Parameters(s->TypeParams, kTypeTParam);
+      Ws(n == 1 ? kBlank : kVtab);
+      if (token::IsValid(s->Assign)) {
+        Tok(Token::ASSIGN);
+        Ws(kBlank);
+      }
+      PExpr(s->Type);
+      break;
+    }
+    default:
+      break;
+    }
+  }
+
+  void GenDeclOf(const GenDecl* d) {
+    SetPos(d->Pos());
+    Tok(d->Tok);
+    Ws(kBlank);
+    if (token::IsValid(d->Lparen) || d->Specs.size() != 1) {
+      SetPos(d->Lparen);
+      Tok(Token::LPAREN);
+      if (size_t n = d->Specs.size(); n > 0) {
+        Ws(kIndent);
+        Ws(kFormfeed);
+        if (n > 1 && (d->Tok == Token::CONST || d->Tok == Token::VAR)) {
+          std::vector<bool> keep = KeepTypeColumn(d->Specs);
+          int line = 0;
+          for (size_t i = 0; i < n; ++i) {
+            if (i > 0)
+              Linebreak(LineFor(d->Specs[i]->Pos()), 1, kIgnore, LinesFrom(line) > 0);
+            RecordLine(&line);
+            ValueSpecOf(static_cast<ValueSpec*>(d->Specs[i]), keep[i]);
+          }
+        } else {
+          int line = 0;
+          for (size_t i = 0; i < n; ++i) {
+            if (i > 0)
+              Linebreak(LineFor(d->Specs[i]->Pos()), 1, kIgnore, LinesFrom(line) > 0);
+            RecordLine(&line);
+            SpecOf(d->Specs[i], n, false);
+          }
+        }
+        Ws(kUnindent);
+        Ws(kFormfeed);
+      }
+      SetPos(d->Rparen);
+      Tok(Token::RPAREN);
+    } else if (!d->Specs.empty()) {
+      SpecOf(d->Specs[0], 1, true);
+    }
+  }
+
+  void FuncBody(int header_size, WhiteSpace sep, BlockStmt* b) {
+    if (!b)
+      return;
+    int saved_level = level_;
+    level_ = 0;
+    constexpr int kMaxSize = 100;
+    if (header_size + BodySize(b, kMaxSize) <= kMaxSize) {
+      Ws(sep);
+      SetPos(b->Lbrace);
+      Tok(Token::LBRACE);
+      if (!b->List.empty()) {
+        Ws(kBlank);
+        for (size_t i = 0; i < b->List.size(); ++i) {
+          if (i > 0) {
+            Tok(Token::SEMICOLON);
+            Ws(kBlank);
+          }
+          Stmt_(b->List[i], i == b->List.size() - 1);
+        }
+        Ws(kBlank);
+      }
+      ToggleMode(kNoExtraLinebreak);
+      SetPos(b->Rbrace);
+      Tok(Token::RBRACE);
+      ToggleMode(kNoExtraLinebreak);
+    } else {
+      if (sep != kIgnore)
+        Ws(kBlank);
+      Block(b, 1);
+    }
+    level_ = saved_level;
+  }
+
+  void FuncDeclOf(const FuncDecl* d) {
+    SetPos(d->Pos());
+    Tok(Token::FUNC);
+    Ws(kBlank);
+    int start_col = out_.Column - 5;
+    if (d->Recv) {
+      Parameters(d->Recv, kFuncParam);
+      Ws(kBlank);
+    }
+    PExpr(d->Name);
+    Signature(d->Type);
+    FuncBody(DistanceFrom(d->Pos(), start_col), kVtab, d->Body);
+  }
+
+  void DeclOf(Decl* d) {
+    switch (d->Kind()) {
+    case NodeKind::GenDecl:
+      GenDeclOf(static_cast<GenDecl*>(d));
+      break;
+    case NodeKind::FuncDecl:
+      FuncDeclOf(static_cast<FuncDecl*>(d));
+      break;
+    default:
+      SetPos(d->Pos());
+      Str("BadDecl");
+      break;
+    }
+  }
+
+  void DeclList(const std::vector<Decl*>& list) {
+    Token tok = Token::ILLEGAL;
+    for (Decl* d : list) {
+      Token prev = tok;
+      tok = DeclToken(d);
+      if (!output.empty()) {
+        int min = prev != tok || GetDoc(d) ? 2 : 1;
+        Linebreak(LineFor(d->Pos()), min, kIgnore, tok == Token::FUNC && NumLines(d) > 1);
+      }
+      DeclOf(d);
+    }
+  }
+
+  void FileOf(const File* f) {
+    SetPos(f->Pos());
+    Tok(Token::PACKAGE);
+    Ws(kBlank);
+    PExpr(f->Name);
+    DeclList(f->Decls);
+    Ws(kNewline);
+  }
+
+  void Print(Node* node) {
+    if (auto* f = As<File>(node)) {
+      FileOf(f);
+    } else if (auto* e = dynamic_cast<ast::Expr*>(node)) {
+      PExpr(e);
+    } else if (auto* s = dynamic_cast<ast::Stmt*>(node)) {
+      if (s->Kind() == NodeKind::LabeledStmt)
+        indent_ = 1; // the label unindents
+      Stmt_(s, false);
+    } else if (auto* d = dynamic_cast<ast::Decl*>(node)) {
+      DeclOf(d);
+    } else if (auto* sp = dynamic_cast<ast::Spec*>(node)) {
+      SpecOf(sp, 1, false);
+    }
+  }
+
+  const Config& cfg_;
+  const token::FileSet& fset_;
+  std::unordered_map<const Node*, int>* sizes_;
+
+  int indent_ = 0;
+  int level_ = 0;
+  int mode_ = 0;
+  bool end_alignment_ = false;
+  bool implied_semi_ = false;
+  Token last_tok_ = Token::ILLEGAL;
+  Token prev_open_ = Token::ILLEGAL;
+  std::vector<char> wsbuf_;
+
+  Position pos_, out_, last_;
+  int* line_ptr_ = nullptr;
+
+  std::vector<CommentGroup*> comments_;
+  size_t cindex_ = 0;
+  CommentGroup* comment_ = nullptr;
+  int comment_offset_ = kInfinity;
+  bool comment_newline_ = false;
+
+  Pos cached_pos_ = NoPos;
+  int cached_line_ = 0;
+};
+
+} // namespace
+
+error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::Node* node) const {
+  if (!node)
+    return errors::New("go/printer: unsupported node type <nil>");
+  std::unordered_map<const Node*, int> sizes;
+  Printer p(*this, fset, &sizes);
+  p.PrintNode(node);
+  if (Mode & RawFormat) {
+    out += Trim(p.output);
+    return nullptr;
+  }
+  std::string tabbed;
+  int minwidth = Tabwidth;
+  unsigned flags = TabWriter::DiscardEmptyColumns;
+  if (Mode & TabIndent) {
+    minwidth = 0;
+    flags |= TabWriter::TabIndent;
+  }
+  TabWriter tw(tabbed, minwidth, Tabwidth, 1, (Mode & UseSpaces) ? ' ' : '\t', flags);
+  tw.Write(p.output);
+  tw.Flush();
+  out += Trim(tabbed);
+  return nullptr;
+}
+
+error Fprint(std::string& out, const token::FileSet& fset, const ast::Node* node) {
+  Config cfg;
+  cfg.Mode = UseSpaces | TabIndent | NormalizeNumbers;
+  cfg.Tabwidth = 8;
+  return cfg.Fprint(out, fset, node);
+}
+
+} // namespace golib::printer

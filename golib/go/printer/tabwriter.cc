@@ -1,0 +1,183 @@
+// The column algorithm: a column block is a run of consecutive lines that have a cell in the
+// column; its width is fixed before the columns to its right are laid out, recursively.
+#include "golib/go/printer/tabwriter.h"
+
+namespace golib::printer {
+namespace {
+
+int RuneCount(std::string_view s) {
+  int n = 0;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = 1;
+    if (c >= 0xf0 && c < 0xf8)
+      len = 4;
+    else if (c >= 0xe0 && c < 0xf0)
+      len = 3;
+    else if (c >= 0xc0 && c < 0xe0)
+      len = 2;
+    // A truncated or bad sequence counts one rune per byte.
+    bool ok = i + len <= s.size();
+    for (size_t k = 1; ok && k < len; ++k)
+      ok = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
+    i += ok ? len : 1;
+    ++n;
+  }
+  return n;
+}
+
+} // namespace
+
+void TabWriter::Reset() {
+  buf_.clear();
+  pos_ = 0;
+  cell_ = {};
+  in_escape_ = false;
+  lines_.clear();
+  widths_.clear();
+  lines_.emplace_back();
+}
+
+void TabWriter::Append(std::string_view text) {
+  buf_.append(text);
+  cell_.size += static_cast<int>(text.size());
+}
+
+void TabWriter::UpdateWidth() {
+  cell_.width += RuneCount(std::string_view(buf_).substr(pos_));
+  pos_ = static_cast<int>(buf_.size());
+}
+
+int TabWriter::TerminateCell(bool htab) {
+  cell_.htab = htab;
+  lines_.back().push_back(cell_);
+  cell_ = {};
+  return static_cast<int>(lines_.back().size());
+}
+
+void TabWriter::EndEscape() {
+  UpdateWidth();
+  cell_.width -= 2; // the Escape bytes themselves
+  pos_ = static_cast<int>(buf_.size());
+  in_escape_ = false;
+}
+
+void TabWriter::Write(std::string_view text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char ch = text[i];
+    if (!in_escape_) {
+      switch (ch) {
+      case '\t':
+      case '\v':
+      case '\n':
+      case '\f': {
+        Append(text.substr(n, i - n));
+        UpdateWidth();
+        n = i + 1;
+        int ncells = TerminateCell(ch == '\t');
+        if (ch == '\n' || ch == '\f') {
+          lines_.emplace_back();
+          // A line of one cell does not take part in any column: what is buffered can go.
+          if (ch == '\f' || ncells == 1)
+            Flush();
+        }
+        break;
+      }
+      case kEscape:
+        Append(text.substr(n, i - n));
+        UpdateWidth();
+        n = i;
+        in_escape_ = true;
+        break;
+      default:
+        break;
+      }
+    } else if (ch == kEscape) {
+      Append(text.substr(n, i + 1 - n));
+      n = i + 1;
+      EndEscape();
+    }
+  }
+  Append(text.substr(n));
+}
+
+void TabWriter::Flush() {
+  if (cell_.size > 0) {
+    if (in_escape_)
+      EndEscape();
+    TerminateCell(false);
+  }
+  Format(0, 0, static_cast<int>(lines_.size()));
+  Reset();
+}
+
+int TabWriter::Format(int pos, int line0, int line1) {
+  size_t column = widths_.size();
+  for (int i = line0; i < line1; ++i) {
+    if (column + 1 >= lines_[i].size())
+      continue;
+    // A cell in this column: the lines before it are done, and a block begins.
+    pos = WriteLines(pos, line0, i);
+    line0 = i;
+    int width = minwidth_;
+    bool discardable = true;
+    for (; i < line1; ++i) {
+      const auto& line = lines_[i];
+      if (column + 1 >= line.size())
+        break;
+      const Cell& c = line[column];
+      width = std::max(width, c.width + padding_);
+      if (c.width > 0 || c.htab)
+        discardable = false;
+    }
+    if (discardable && (flags_ & DiscardEmptyColumns))
+      width = 0;
+    widths_.push_back(width);
+    pos = Format(pos, line0, i);
+    widths_.pop_back();
+    line0 = i;
+  }
+  return WriteLines(pos, line0, line1);
+}
+
+void TabWriter::WritePadding(int textw, int cellw, bool use_tabs) {
+  if (padchar_ == '\t' || use_tabs) {
+    if (tabwidth_ == 0)
+      return;
+    cellw = (cellw + tabwidth_ - 1) / tabwidth_ * tabwidth_;
+    int n = cellw - textw;
+    out_.append(static_cast<size_t>((std::max(n, 0) + tabwidth_ - 1) / tabwidth_), '\t');
+    return;
+  }
+  out_.append(static_cast<size_t>(std::max(cellw - textw, 0)), padchar_);
+}
+
+int TabWriter::WriteLines(int pos, int line0, int line1) {
+  for (int i = line0; i < line1; ++i) {
+    const auto& line = lines_[i];
+    bool use_tabs = (flags_ & TabIndent) != 0;
+    for (size_t j = 0; j < line.size(); ++j) {
+      const Cell& c = line[j];
+      if (c.size == 0) {
+        if (j < widths_.size())
+          WritePadding(c.width, widths_[j], use_tabs);
+      } else {
+        use_tabs = false;
+        out_.append(buf_, static_cast<size_t>(pos), static_cast<size_t>(c.size));
+        pos += c.size;
+        if (j < widths_.size())
+          WritePadding(c.width, widths_[j], false);
+      }
+    }
+    if (i + 1 == static_cast<int>(lines_.size())) {
+      out_.append(buf_, static_cast<size_t>(pos), static_cast<size_t>(cell_.size));
+      pos += cell_.size;
+    } else {
+      out_ += '\n';
+    }
+  }
+  return pos;
+}
+
+} // namespace golib::printer
