@@ -1043,7 +1043,7 @@ private:
       for (size_t i = 0; i < fields->List.size(); ++i) {
         const Field* par = fields->List[i];
         int par_line_beg = LineFor(par->Pos());
-        int par_line_end = LineFor(par->Type->Pos());
+        int par_line_end = LineFor(par->Type->End());
         bool needs_linebreak = 0 < prev_line && prev_line < par_line_beg;
         if (i > 0) {
           if (!needs_linebreak)

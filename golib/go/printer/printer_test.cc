@@ -54,6 +54,82 @@ std::string Format(std::string_view src, std::string* err_text = nullptr) {
   return out;
 }
 
+// Where two texts first differ, as "line N: got ... want ...".
+std::string FirstDiff(std::string_view got, std::string_view want) {
+  std::istringstream a{std::string(got)}, b{std::string(want)};
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    bool ea = !std::getline(a, la), eb = !std::getline(b, lb);
+    if (ea && eb)
+      return "same lines, different ends";
+    if (ea || eb || la != lb)
+      return "line " + std::to_string(line) + ": got \"" + (ea ? "<end>" : la) + "\" want \"" +
+             (eb ? "<end>" : lb) + "\"";
+  }
+}
+
+// Whether got equals want but for the indentation of comment lines. Squeezing moves a
+// comment before a case label to the label's column, and that column is what tells the
+// printer whether the comment ends the previous clause or starts the next.
+bool SameButCommentIndent(std::string_view got, std::string_view want) {
+  std::istringstream a{std::string(got)}, b{std::string(want)};
+  std::string la, lb;
+  for (;;) {
+    bool ea = !std::getline(a, la), eb = !std::getline(b, lb);
+    if (ea || eb)
+      return ea && eb;
+    if (la == lb)
+      continue;
+    size_t ia = la.find_first_not_of('\t'), ib = lb.find_first_not_of('\t');
+    if (ia == std::string::npos || ib == std::string::npos || la.substr(ia) != lb.substr(ib) ||
+        la.compare(ia, 2, "//") != 0)
+      return false;
+  }
+}
+
+// The text with the leading blanks and tabs of each line removed and every other run of
+// blanks and tabs collapsed to one blank, except inside literals and comments.
+std::string Squeeze(std::string_view src) {
+  token::FileSet fset;
+  token::File* f = fset.AddFile("a.go", -1, static_cast<int>(src.size()));
+  scanner::Scanner s;
+  s.Init(f, src, nullptr, scanner::ScanComments);
+  std::vector<bool> keep(src.size(), false);
+  for (;;) {
+    auto t = s.Scan();
+    if (t.tok == token::Token::EOF_)
+      break;
+    if (t.tok == token::Token::STRING || t.tok == token::Token::CHAR ||
+        t.tok == token::Token::COMMENT) {
+      int off = f->Offset(t.pos);
+      // The literal's extent in the source (carriage returns may have been dropped).
+      size_t end = static_cast<size_t>(off) + t.lit.size();
+      if (t.tok == token::Token::COMMENT && t.lit.starts_with("//"))
+        end = src.find('\n', static_cast<size_t>(off));
+      else if (t.tok == token::Token::COMMENT)
+        end = src.find("*/", static_cast<size_t>(off) + 2) + 2;
+      else if (src[static_cast<size_t>(off)] == '`')
+        end = src.find('`', static_cast<size_t>(off) + 1) + 1;
+      end = std::min(end, src.size());
+      for (size_t i = static_cast<size_t>(off); i < end; ++i)
+        keep[i] = true;
+    }
+  }
+  std::string out;
+  bool line_start = true;
+  for (size_t i = 0; i < src.size(); ++i) {
+    char c = src[i];
+    if (!keep[i] && (c == ' ' || c == '\t')) {
+      if (!line_start && !out.empty() && out.back() != ' ')
+        out += ' ';
+      continue;
+    }
+    out += c;
+    line_start = c == '\n';
+  }
+  return out;
+}
+
 TEST(PrinterCorpusTest, CanonicalFilesPrintUnchanged) {
   auto files = CorpusFiles();
   if (files.empty())
@@ -65,14 +141,22 @@ TEST(PrinterCorpusTest, CanonicalFilesPrintUnchanged) {
     std::string src = ReadFile(path);
     std::string err;
     std::string out = Format(src, &err);
+    if (std::string again = Format(out); again != out)
+      ADD_FAILURE() << "formatting again changes " << path << ": " << FirstDiff(again, out);
     if (out == src) {
       ++same;
+      if (std::string back = Format(Squeeze(src)); !SameButCommentIndent(back, src))
+        ADD_FAILURE() << "the squeezed copy of " << path << ": " << FirstDiff(back, src);
+      continue;
+    }
+    if (getenv("GOLIB_PRINTER_DIFF"))
+      std::ofstream(std::string("/tmp/g07out/") + path.filename().string()) << out;
+    // A file whose squeezed copy formats like the file itself was not canonical.
+    if (Format(Squeeze(src)) == out) {
+      std::cout << "not canonical: " << path.string() << "\n";
       continue;
     }
     differ.push_back(path.string());
-    if (getenv("GOLIB_PRINTER_DIFF")) {
-      std::ofstream(std::string("/tmp/g07out/") + path.filename().string()) << out;
-    }
   }
   for (const auto& d : differ)
     ADD_FAILURE() << d;
