@@ -163,5 +163,98 @@ TEST(PrinterCorpusTest, CanonicalFilesPrintUnchanged) {
   std::cout << same << " of " << files.size() << " unchanged\n";
 }
 
+// A file of type parameters, constraints and instantiations, formatted by hand (the corpus
+// has none); its squeezed copy prints back to it too.
+TEST(PrinterTest, GenericsFixture) {
+  std::string src = ReadFile(fs::path(GOLIB_GO_PRINTER_TESTDATA) / "generics.go");
+  ASSERT_FALSE(src.empty());
+  std::string err;
+  std::string out = Format(src, &err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, src) << FirstDiff(out, src);
+  std::string back = Format(Squeeze(src));
+  EXPECT_EQ(back, src) << FirstDiff(back, src);
+}
+
+TEST(PrinterTest, ImportSorting) {
+  struct Case {
+    std::string imports, want;
+  };
+  const Case cases[] = {
+      {"import (\n\t\"b\"\n\t\"a\"\n\t\"a\"\n)\n", "import (\n\t\"a\"\n\t\"b\"\n)\n"},
+      // Runs apart from each other stay apart, each sorted.
+      {"import (\n\t\"d\"\n\t\"c\"\n\n\t\"b\"\n\t\"a\"\n)\n",
+       "import (\n\t\"c\"\n\t\"d\"\n\n\t\"a\"\n\t\"b\"\n)\n"},
+      // A comment stays with its import.
+      {"import (\n\t\"b\" // bee\n\t\"a\"\n)\n", "import (\n\t\"a\"\n\t\"b\" // bee\n)\n"},
+      // Names order equal paths; of a duplicate the one with the comment stays.
+      {"import (\n\ty \"x\"\n\tb \"x\"\n\t\"x\" // one\n\t\"x\"\n)\n",
+       "import (\n\t\"x\" // one\n\tb \"x\"\n\ty \"x\"\n)\n"},
+      // A duplicate at the end leaves no blank line before the parenthesis.
+      {"import (\n\t\"a\"\n\t\"b\"\n\t\"a\"\n)\n", "import (\n\t\"a\"\n\t\"b\"\n)\n"},
+      {"import \"z\"\nimport \"a\"\n", "import \"z\"\nimport \"a\"\n"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    std::string out = Format("package p\n\n" + c.imports, &err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out, "package p\n\n" + c.want) << c.imports;
+  }
+}
+
+TEST(PrinterTest, Layout) {
+  struct Case {
+    std::string src, want;
+  };
+  const Case cases[] = {
+      // Number literals: prefixes and exponents in lower case, digits as written.
+      {"var _ = 0X1F\n", "var _ = 0x1F\n"},
+      {"var _ = 1E5\n", "var _ = 1e5\n"},
+      {"var _ = 0O17\n", "var _ = 0o17\n"},
+      {"var _ = 0B101 + 0X1P-2 + 0xaBc + 00i + 0_1i\n", "var _ = 0b101 + 0x1p-2 + 0xaBc + 0i + 1i\n"},
+      // Spacing by precedence and nesting.
+      {"var _ = a+b*c\n", "var _ = a + b*c\n"},
+      {"var _ = f(a+b, c*d)\n", "var _ = f(a+b, c*d)\n"},
+      {"var _ = x[a+1 : b]\n", "var _ = x[a+1 : b]\n"},
+      // Indentation by tabs, alignment by spaces, at most one blank line kept.
+      {"type T struct {\na int\nbcd string // c\n}\n",
+       "type T struct {\n\ta   int\n\tbcd string // c\n}\n"},
+      {"func f() {\n\n\n\tx := 1\n\n\n\t_ = x\n}\n", "func f() {\n\n\tx := 1\n\n\t_ = x\n}\n"},
+      {"var m = map[string]int{\n\"a\": 1,\n\"bcd\": 2,\n}\n",
+       "var m = map[string]int{\n\t\"a\":   1,\n\t\"bcd\": 2,\n}\n"},
+      {"func f() { return }\n", "func f() { return }\n"},
+      {"func f() {\nswitch x {\ncase 1:\n// c\nf()\n}\n}\n",
+       "func f() {\n\tswitch x {\n\tcase 1:\n\t\t// c\n\t\tf()\n\t}\n}\n"},
+      {"func f() {\nL:\nfor {\nbreak L\n}\n}\n", "func f() {\nL:\n\tfor {\n\t\tbreak L\n\t}\n}\n"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    std::string out = Format("package p\n\n" + c.src, &err);
+    EXPECT_EQ(err, "") << c.src;
+    EXPECT_EQ(out, "package p\n\n" + c.want) << c.src;
+  }
+}
+
+// Formatting any output again changes nothing: the parser's fixtures and fuzz seeds.
+TEST(PrinterTest, Idempotent) {
+  int seen = 0;
+  for (const fs::path& dir : {fs::path(GOLIB_GO_TESTDATA), fs::path(GOLIB_FUZZ_CORPUS) / "go_parser",
+                             fs::path(GOLIB_FUZZ_CORPUS) / "go_scanner",
+                             fs::path(GOLIB_FUZZ_CORPUS) / "go_printer"}) {
+    if (!fs::is_directory(dir))
+      continue;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::string err;
+      std::string out = Format(ReadFile(e.path()), &err);
+      if (!err.empty())
+        continue;
+      ++seen;
+      std::string again = Format(out);
+      EXPECT_EQ(again, out) << e.path() << ": " << FirstDiff(again, out);
+    }
+  }
+  EXPECT_GT(seen, 3);
+}
+
 } // namespace
 } // namespace golib::printer
