@@ -1,7 +1,11 @@
-// Scanning and parsing Go source: every file of the third-party corpus, and one generated
-// file of about a megabyte, in bytes per second (the rates should match: both are linear).
+// Scanning, parsing and printing Go source: every file of the third-party corpus, and
+// generated files of growing size, in bytes per second (the rates should match: all three
+// are linear). Printing reports the peak resident size of the process too.
 #include "golib/go/parser/parser.h"
+#include "golib/go/printer/printer.h"
 #include "golib/go/scanner/scanner.h"
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -116,5 +120,69 @@ void BM_ParseGenerated(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(src.size()));
 }
 BENCHMARK(BM_ParseGenerated)->Arg(64)->Arg(1024)->Arg(4096);
+
+// About size bytes of table literals, the shape that exercises alignment most.
+std::string MakeTables(size_t size) {
+  std::string s = "package p\n\n";
+  for (int i = 0; s.size() < size; ++i) {
+    s += "var table" + std::to_string(i) +
+         " = map[string]struct {\n\tName  string\n\tValue int\n}{\n";
+    for (int j = 0; j < 20; ++j)
+      s += "\t\"key" + std::to_string(j * 37 % 1000) + "\": {\"n" + std::to_string(j) + "\", " +
+           std::to_string(j * 1000 + i) + "}, // entry " + std::to_string(j) + "\n";
+    s += "}\n\n";
+  }
+  return s;
+}
+
+double PeakRSSMB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Prints the parsed trees of a set of files; only printing is timed.
+void PrintFiles(benchmark::State& state, const std::vector<std::string>& files) {
+  token::FileSet fset;
+  ast::Arena arena;
+  std::vector<ast::File*> trees;
+  int64_t bytes = 0;
+  for (const auto& src : files) {
+    trees.push_back(parser::ParseFile(fset, "f.go", src, parser::ParseComments, arena).value);
+    bytes += static_cast<int64_t>(src.size());
+  }
+  for (auto _ : state)
+    for (const ast::File* f : trees) {
+      std::string out;
+      printer::Fprint(out, fset, f);
+      benchmark::DoNotOptimize(out.data());
+    }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.counters["peak_rss_MB"] = PeakRSSMB();
+}
+
+void BM_PrintCorpus(benchmark::State& state) {
+  if (Corpus().empty()) {
+    state.SkipWithError("the Go corpus is not installed under /usr/share/gocode/src");
+    return;
+  }
+  PrintFiles(state, Corpus());
+}
+BENCHMARK(BM_PrintCorpus);
+
+// The argument is the size in KiB of generated table literals.
+void BM_PrintTables(benchmark::State& state) {
+  PrintFiles(state, {MakeTables(static_cast<size_t>(state.range(0)) << 10)});
+}
+BENCHMARK(BM_PrintTables)->Arg(64)->Arg(1024)->Arg(4096);
+
+// Parsing the same tables, for comparison.
+void BM_ParseTables(benchmark::State& state) {
+  const std::string src = MakeTables(static_cast<size_t>(state.range(0)) << 10);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ParseFile(src));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(src.size()));
+}
+BENCHMARK(BM_ParseTables)->Arg(1024);
 
 } // namespace

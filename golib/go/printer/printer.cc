@@ -17,7 +17,16 @@ namespace {
 using namespace ast;
 using token::NoPos;
 using token::Pos;
-using token::Position;
+
+// A position the printer tracks: the file (by its base), offset, line and column. Cheaper
+// than a token::Position, which carries the file name.
+struct Position {
+  int File = 0;
+  int Offset = 0;
+  int Line = 0;
+  int Column = 0;
+  bool IsValid() const { return Line > 0; }
+};
 using token::Token;
 
 constexpr int kInfinity = 1 << 30;
@@ -409,13 +418,21 @@ Token DeclToken(const Decl* d) {
   return Token::ILLEGAL;
 }
 
+// What a printer shares with the printers it starts to measure nodes: the sizes found so
+// far and the line starts of the file being printed.
+struct Shared {
+  std::unordered_map<const Node*, int> sizes;
+  int file_base = 0, file_size = -1;
+  std::vector<int> lines;
+  size_t last_line = 0; // the index of the line found last
+};
+
 class Printer {
 public:
-  Printer(const Config& cfg, const token::FileSet& fset,
-          std::unordered_map<const Node*, int>* sizes)
-      : cfg_(cfg), fset_(fset), sizes_(sizes) {
-    pos_ = {"", 0, 1, 1};
-    out_ = {"", 0, 1, 1};
+  Printer(const Config& cfg, const token::FileSet& fset, Shared* shared)
+      : cfg_(cfg), fset_(fset), shared_(shared), sizes_(&shared->sizes) {
+    pos_ = {0, 0, 1, 1};
+    out_ = {0, 0, 1, 1};
   }
 
   std::string output;
@@ -426,13 +443,43 @@ public:
     NextComment();
     Print(const_cast<Node*>(node));
     implied_semi_ = false; // the end acts like a newline
-    Position end{"", kInfinity, kInfinity, 0};
+    Position end{0, kInfinity, kInfinity, 0};
     Flush(end, Token::EOF_);
   }
 
 private:
   // Positions.
-  Position PosFor(Pos p) const { return fset_.PositionFor(p, false); }
+  Position PosFor(Pos p) {
+    if (p == NoPos)
+      return {};
+    Shared& c = *shared_;
+    if (!(c.file_base <= p && p <= c.file_base + c.file_size)) {
+      const token::File* f = fset_.FileOf(p);
+      if (!f)
+        return {};
+      c.file_base = f->Base();
+      c.file_size = f->Size();
+      c.lines = f->Lines();
+      c.last_line = 0;
+    }
+    int offset = p - c.file_base;
+    // Most look-ups fall on the line of the previous one or the next.
+    size_t index = c.last_line;
+    auto on = [&c, offset](size_t i) {
+      return i < c.lines.size() && c.lines[i] <= offset &&
+             (i + 1 == c.lines.size() || offset < c.lines[i + 1]);
+    };
+    if (!on(index)) {
+      if (on(index + 1)) {
+        ++index;
+      } else {
+        auto it = std::upper_bound(c.lines.begin(), c.lines.end(), offset);
+        index = static_cast<size_t>(it - c.lines.begin()) - 1;
+      }
+    }
+    c.last_line = index;
+    return {c.file_base, offset, static_cast<int>(index) + 1, offset - c.lines[index] + 1};
+  }
   int LineFor(Pos p) {
     if (p != cached_pos_) {
       cached_pos_ = p;
@@ -552,7 +599,7 @@ private:
                           Token tok) {
     if (output.empty())
       return;
-    if (pos.IsValid() && pos.Filename != last_.Filename) {
+    if (pos.IsValid() && pos.File != last_.File) {
       WriteByte('\f', kMaxNewlines);
       return;
     }
@@ -883,7 +930,7 @@ private:
     Config cfg;
     cfg.Mode = RawFormat;
     cfg.Tabwidth = 0;
-    Printer sub(cfg, fset_, sizes_);
+    Printer sub(cfg, fset_, shared_);
     sub.PrintNode(n);
     std::string text = Trim(sub.output);
     if (static_cast<int>(text.size()) <= max_size && text.find('\n') == std::string::npos) {
@@ -2087,6 +2134,7 @@ private:
 
   const Config& cfg_;
   const token::FileSet& fset_;
+  Shared* shared_;
   std::unordered_map<const Node*, int>* sizes_;
 
   int indent_ = 0;
@@ -2116,8 +2164,8 @@ private:
 error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::Node* node) const {
   if (!node)
     return errors::New("go/printer: unsupported node type <nil>");
-  std::unordered_map<const Node*, int> sizes;
-  Printer p(*this, fset, &sizes);
+  Shared shared;
+  Printer p(*this, fset, &shared);
   p.PrintNode(node);
   if (Mode & RawFormat) {
     out += Trim(p.output);
