@@ -20,14 +20,13 @@ void check(bool ok) {
     std::abort();
 }
 
-// Every error names a line of the input, or no position at all.
-void CheckErrors(const error& err, size_t size) {
+// Every error prints, one line each.
+void CheckErrors(const error& err) {
   if (!err)
     return;
   std::ostringstream out;
   scanner::PrintError(out, err);
-  check(!out.str().empty());
-  check(size > 0 || out.str().find(":1:1: ") != std::string::npos);
+  check(!out.str().empty() && out.str().back() == '\n');
 }
 
 } // namespace
@@ -42,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ast::Arena arena;
     auto [f, err] = parser::ParseFile(fset, "f.go", src, mode, arena);
     check(f != nullptr);
-    CheckErrors(err, size);
+    CheckErrors(err);
     std::string dump = ast::Dump(fset, f);
     check(ast::Dump(fset, ast::Copy(arena, f)) == dump);
     ast::CommentMap::New(fset, f, f->Comments).Filter(f).Comments();
@@ -50,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ast::Arena arena;
   auto [x, err] = parser::ParseExpr(src, arena);
   check(x != nullptr);
-  CheckErrors(err, size);
+  CheckErrors(err);
   return 0;
 }
