@@ -29,17 +29,17 @@ Pos Len(Pos p, std::string_view s) {
 }
 
 constexpr std::string_view kKindNames[] = {
-    "Comment",      "CommentGroup", "Field",         "FieldList",    "BadExpr",
-    "Ident",        "Ellipsis",     "BasicLit",      "FuncLit",      "CompositeLit",
-    "ParenExpr",    "SelectorExpr", "IndexExpr",     "IndexListExpr", "SliceExpr",
-    "TypeAssertExpr", "CallExpr",   "StarExpr",      "UnaryExpr",    "BinaryExpr",
-    "KeyValueExpr", "ArrayType",    "StructType",    "FuncType",     "InterfaceType",
-    "MapType",      "ChanType",     "BadStmt",       "DeclStmt",     "EmptyStmt",
-    "LabeledStmt",  "ExprStmt",     "SendStmt",      "IncDecStmt",   "AssignStmt",
-    "GoStmt",       "DeferStmt",    "ReturnStmt",    "BranchStmt",   "BlockStmt",
-    "IfStmt",       "CaseClause",   "SwitchStmt",    "TypeSwitchStmt", "CommClause",
-    "SelectStmt",   "ForStmt",      "RangeStmt",     "ImportSpec",   "ValueSpec",
-    "TypeSpec",     "BadDecl",      "GenDecl",       "FuncDecl",     "File",
+    "Comment",        "CommentGroup", "Field",      "FieldList",      "BadExpr",
+    "Ident",          "Ellipsis",     "BasicLit",   "FuncLit",        "CompositeLit",
+    "ParenExpr",      "SelectorExpr", "IndexExpr",  "IndexListExpr",  "SliceExpr",
+    "TypeAssertExpr", "CallExpr",     "StarExpr",   "UnaryExpr",      "BinaryExpr",
+    "KeyValueExpr",   "ArrayType",    "StructType", "FuncType",       "InterfaceType",
+    "MapType",        "ChanType",     "BadStmt",    "DeclStmt",       "EmptyStmt",
+    "LabeledStmt",    "ExprStmt",     "SendStmt",   "IncDecStmt",     "AssignStmt",
+    "GoStmt",         "DeferStmt",    "ReturnStmt", "BranchStmt",     "BlockStmt",
+    "IfStmt",         "CaseClause",   "SwitchStmt", "TypeSwitchStmt", "CommClause",
+    "SelectStmt",     "ForStmt",      "RangeStmt",  "ImportSpec",     "ValueSpec",
+    "TypeSpec",       "BadDecl",      "GenDecl",    "FuncDecl",       "File",
 };
 static_assert(std::size(kKindNames) == kNodeKindCount);
 
@@ -174,8 +174,8 @@ int FieldList::NumFields() const {
 }
 
 std::string_view ObjKindName(ObjKind k) {
-  static constexpr std::string_view names[] = {"bad",  "package", "const", "type",
-                                               "var",  "func",    "label"};
+  static constexpr std::string_view names[] = {"bad", "package", "const", "type",
+                                               "var", "func",    "label"};
   return names[static_cast<int>(k)];
 }
 
@@ -268,17 +268,20 @@ Node* Arena::NewNode(NodeKind k) {
 #define KIND(K)                                                                                    \
   case NodeKind::K:                                                                                \
     return New<K>();
-    KIND(Comment) KIND(CommentGroup) KIND(Field) KIND(FieldList) KIND(BadExpr) KIND(Ident)
-    KIND(Ellipsis) KIND(BasicLit) KIND(FuncLit) KIND(CompositeLit) KIND(ParenExpr)
-    KIND(SelectorExpr) KIND(IndexExpr) KIND(IndexListExpr) KIND(SliceExpr) KIND(TypeAssertExpr)
-    KIND(CallExpr) KIND(StarExpr) KIND(UnaryExpr) KIND(BinaryExpr) KIND(KeyValueExpr)
-    KIND(ArrayType) KIND(StructType) KIND(FuncType) KIND(InterfaceType) KIND(MapType)
-    KIND(ChanType) KIND(BadStmt) KIND(DeclStmt) KIND(EmptyStmt) KIND(LabeledStmt) KIND(ExprStmt)
-    KIND(SendStmt) KIND(IncDecStmt) KIND(AssignStmt) KIND(GoStmt) KIND(DeferStmt)
-    KIND(ReturnStmt) KIND(BranchStmt) KIND(BlockStmt) KIND(IfStmt) KIND(CaseClause)
-    KIND(SwitchStmt) KIND(TypeSwitchStmt) KIND(CommClause) KIND(SelectStmt) KIND(ForStmt)
-    KIND(RangeStmt) KIND(ImportSpec) KIND(ValueSpec) KIND(TypeSpec) KIND(BadDecl) KIND(GenDecl)
-    KIND(FuncDecl) KIND(File)
+    KIND(Comment)
+    KIND(CommentGroup) KIND(Field) KIND(FieldList) KIND(BadExpr) KIND(Ident) KIND(Ellipsis)
+        KIND(BasicLit) KIND(FuncLit) KIND(CompositeLit) KIND(ParenExpr) KIND(SelectorExpr)
+            KIND(IndexExpr) KIND(IndexListExpr) KIND(SliceExpr) KIND(TypeAssertExpr) KIND(CallExpr)
+                KIND(StarExpr) KIND(UnaryExpr) KIND(BinaryExpr) KIND(KeyValueExpr) KIND(ArrayType)
+                    KIND(StructType) KIND(FuncType) KIND(InterfaceType) KIND(MapType) KIND(ChanType)
+                        KIND(BadStmt) KIND(DeclStmt) KIND(EmptyStmt) KIND(LabeledStmt)
+                            KIND(ExprStmt) KIND(SendStmt) KIND(IncDecStmt) KIND(AssignStmt)
+                                KIND(GoStmt) KIND(DeferStmt) KIND(ReturnStmt) KIND(BranchStmt)
+                                    KIND(BlockStmt) KIND(IfStmt) KIND(CaseClause) KIND(SwitchStmt)
+                                        KIND(TypeSwitchStmt) KIND(CommClause) KIND(SelectStmt)
+                                            KIND(ForStmt) KIND(RangeStmt) KIND(ImportSpec)
+                                                KIND(ValueSpec) KIND(TypeSpec) KIND(BadDecl)
+                                                    KIND(GenDecl) KIND(FuncDecl) KIND(File)
 #undef KIND
   }
   return nullptr;
@@ -350,8 +353,9 @@ CommentMap CommentMap::New(const token::FileSet& fset, Node* node,
   if (comments.empty() || !node)
     return m;
   std::vector<CommentGroup*> list(comments);
-  std::stable_sort(list.begin(), list.end(),
-                   [](const CommentGroup* a, const CommentGroup* b) { return a->Pos() < b->Pos(); });
+  std::stable_sort(list.begin(), list.end(), [](const CommentGroup* a, const CommentGroup* b) {
+    return a->Pos() < b->Pos();
+  });
   std::vector<Node*> nodes; // in source order, a node before its children
   Inspect(node, [&nodes](Node* c) {
     if (!c || c->Kind() == NodeKind::Comment || c->Kind() == NodeKind::CommentGroup)

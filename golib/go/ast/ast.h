@@ -97,10 +97,12 @@ struct Spec : Node {};
 struct Object;
 struct Scope;
 
-#define GOLIB_AST_KIND(K)                                                                        \
-  static constexpr NodeKind kKind = NodeKind::K;                                               \
-  NodeKind Kind() const override { return kKind; }                                              \
-  token::Pos Pos() const override;                                                              \
+#define GOLIB_AST_KIND(K)                                                                          \
+  static constexpr NodeKind kKind = NodeKind::K;                                                   \
+  NodeKind Kind() const override {                                                                 \
+    return kKind;                                                                                  \
+  }                                                                                                \
+  token::Pos Pos() const override;                                                                 \
   token::Pos End() const override
 
 // A "//" or "/*" comment; Text is its source text, markers included.
@@ -534,18 +536,19 @@ struct File : Node {
   Ident* Name = nullptr;
   std::vector<Decl*> Decls;
   token::Pos FileStart = token::NoPos, FileEnd = token::NoPos;
-  Scope* Scope_ = nullptr;                // the package scope of this file
-  std::vector<ImportSpec*> Imports;       // every import of the file
-  std::vector<Ident*> Unresolved;         // identifiers not resolved in the file
-  std::vector<CommentGroup*> Comments;    // every comment group, in source order
-  std::string GoVersion;                  // from a //go:build line's go1.N, else empty
+  Scope* Scope_ = nullptr;             // the package scope of this file
+  std::vector<ImportSpec*> Imports;    // every import of the file
+  std::vector<Ident*> Unresolved;      // identifiers not resolved in the file
+  std::vector<CommentGroup*> Comments; // every comment group, in source order
+  std::string GoVersion;               // from a //go:build line's go1.N, else empty
 };
 
 #undef GOLIB_AST_KIND
 
 // Objects and scopes of the per-file resolution.
 enum class ObjKind : uint8_t { Bad, Pkg, Con, Typ, Var, Fun, Lbl };
-std::string_view ObjKindName(ObjKind k); // "bad", "package", "const", "type", "var", "func", "label"
+std::string_view
+ObjKindName(ObjKind k); // "bad", "package", "const", "type", "var", "func", "label"
 
 // A named entity: Decl is the node that declares it (a Field, ValueSpec, TypeSpec,
 // FuncDecl, LabeledStmt, AssignStmt, RangeStmt, or the Ident of a receiver's type

@@ -14,9 +14,7 @@ template <typename C, typename T, T C::*M> struct Member<M> {
 };
 
 template <typename T> struct ListElem {};
-template <typename E> struct ListElem<std::vector<E*>> {
-  using Elem = E;
-};
+template <typename E> struct ListElem<std::vector<E*>> { using Elem = E; };
 
 template <auto M> void* Addr(Node* n) {
   using C = typename Member<M>::Class;
@@ -104,12 +102,11 @@ Table MakeTables() {
   set(NodeKind::BasicLit, {F<&BasicLit::ValuePos>("ValuePos"), F<&BasicLit::Kind_>("Kind"),
                            F<&BasicLit::Value>("Value")});
   set(NodeKind::FuncLit, {F<&FuncLit::Type>("Type"), F<&FuncLit::Body>("Body")});
-  set(NodeKind::CompositeLit,
-      {F<&CompositeLit::Type>("Type"), F<&CompositeLit::Lbrace>("Lbrace"),
-       F<&CompositeLit::Elts>("Elts"), F<&CompositeLit::Rbrace>("Rbrace"),
-       F<&CompositeLit::Incomplete>("Incomplete")});
-  set(NodeKind::ParenExpr, {F<&ParenExpr::Lparen>("Lparen"), F<&ParenExpr::X>("X"),
-                            F<&ParenExpr::Rparen>("Rparen")});
+  set(NodeKind::CompositeLit, {F<&CompositeLit::Type>("Type"), F<&CompositeLit::Lbrace>("Lbrace"),
+                               F<&CompositeLit::Elts>("Elts"), F<&CompositeLit::Rbrace>("Rbrace"),
+                               F<&CompositeLit::Incomplete>("Incomplete")});
+  set(NodeKind::ParenExpr,
+      {F<&ParenExpr::Lparen>("Lparen"), F<&ParenExpr::X>("X"), F<&ParenExpr::Rparen>("Rparen")});
   set(NodeKind::SelectorExpr, {F<&SelectorExpr::X>("X"), F<&SelectorExpr::Sel>("Sel")});
   set(NodeKind::IndexExpr, {F<&IndexExpr::X>("X"), F<&IndexExpr::Lbrack>("Lbrack"),
                             F<&IndexExpr::Index>("Index"), F<&IndexExpr::Rbrack>("Rbrack")});
@@ -133,13 +130,12 @@ Table MakeTables() {
                              F<&BinaryExpr::Op>("Op"), F<&BinaryExpr::Y>("Y")});
   set(NodeKind::KeyValueExpr, {F<&KeyValueExpr::Key>("Key"), F<&KeyValueExpr::Colon>("Colon"),
                                F<&KeyValueExpr::Value>("Value")});
-  set(NodeKind::ArrayType, {F<&ArrayType::Lbrack>("Lbrack"), F<&ArrayType::Len>("Len"),
-                            F<&ArrayType::Elt>("Elt")});
+  set(NodeKind::ArrayType,
+      {F<&ArrayType::Lbrack>("Lbrack"), F<&ArrayType::Len>("Len"), F<&ArrayType::Elt>("Elt")});
   set(NodeKind::StructType, {F<&StructType::Struct>("Struct"), F<&StructType::Fields>("Fields"),
                              F<&StructType::Incomplete>("Incomplete")});
-  set(NodeKind::FuncType,
-      {F<&FuncType::Func>("Func"), F<&FuncType::TypeParams>("TypeParams"),
-       F<&FuncType::Params>("Params"), F<&FuncType::Results>("Results")});
+  set(NodeKind::FuncType, {F<&FuncType::Func>("Func"), F<&FuncType::TypeParams>("TypeParams"),
+                           F<&FuncType::Params>("Params"), F<&FuncType::Results>("Results")});
   set(NodeKind::InterfaceType,
       {F<&InterfaceType::Interface>("Interface"), F<&InterfaceType::Methods>("Methods"),
        F<&InterfaceType::Incomplete>("Incomplete")});
@@ -154,23 +150,21 @@ Table MakeTables() {
   set(NodeKind::LabeledStmt, {F<&LabeledStmt::Label>("Label"), F<&LabeledStmt::Colon>("Colon"),
                               F<&LabeledStmt::Stmt_>("Stmt")});
   set(NodeKind::ExprStmt, {F<&ExprStmt::X>("X")});
-  set(NodeKind::SendStmt, {F<&SendStmt::Chan>("Chan"), F<&SendStmt::Arrow>("Arrow"),
-                           F<&SendStmt::Value>("Value")});
+  set(NodeKind::SendStmt,
+      {F<&SendStmt::Chan>("Chan"), F<&SendStmt::Arrow>("Arrow"), F<&SendStmt::Value>("Value")});
   set(NodeKind::IncDecStmt,
       {F<&IncDecStmt::X>("X"), F<&IncDecStmt::TokPos>("TokPos"), F<&IncDecStmt::Tok>("Tok")});
   set(NodeKind::AssignStmt, {F<&AssignStmt::Lhs>("Lhs"), F<&AssignStmt::TokPos>("TokPos"),
                              F<&AssignStmt::Tok>("Tok"), F<&AssignStmt::Rhs>("Rhs")});
   set(NodeKind::GoStmt, {F<&GoStmt::Go>("Go"), F<&GoStmt::Call>("Call")});
   set(NodeKind::DeferStmt, {F<&DeferStmt::Defer>("Defer"), F<&DeferStmt::Call>("Call")});
-  set(NodeKind::ReturnStmt,
-      {F<&ReturnStmt::Return>("Return"), F<&ReturnStmt::Results>("Results")});
+  set(NodeKind::ReturnStmt, {F<&ReturnStmt::Return>("Return"), F<&ReturnStmt::Results>("Results")});
   set(NodeKind::BranchStmt, {F<&BranchStmt::TokPos>("TokPos"), F<&BranchStmt::Tok>("Tok"),
                              F<&BranchStmt::Label>("Label")});
   set(NodeKind::BlockStmt, {F<&BlockStmt::Lbrace>("Lbrace"), F<&BlockStmt::List>("List"),
                             F<&BlockStmt::Rbrace>("Rbrace")});
-  set(NodeKind::IfStmt, {F<&IfStmt::If>("If"), F<&IfStmt::Init>("Init"),
-                         F<&IfStmt::Cond>("Cond"), F<&IfStmt::Body>("Body"),
-                         F<&IfStmt::Else>("Else")});
+  set(NodeKind::IfStmt, {F<&IfStmt::If>("If"), F<&IfStmt::Init>("Init"), F<&IfStmt::Cond>("Cond"),
+                         F<&IfStmt::Body>("Body"), F<&IfStmt::Else>("Else")});
   set(NodeKind::CaseClause, {F<&CaseClause::Case>("Case"), F<&CaseClause::List>("List"),
                              F<&CaseClause::Colon>("Colon"), F<&CaseClause::Body>("Body")});
   set(NodeKind::SwitchStmt, {F<&SwitchStmt::Switch>("Switch"), F<&SwitchStmt::Init>("Init"),
@@ -194,10 +188,9 @@ Table MakeTables() {
   set(NodeKind::ValueSpec,
       {F<&ValueSpec::Doc>("Doc"), F<&ValueSpec::Names>("Names"), F<&ValueSpec::Type>("Type"),
        F<&ValueSpec::Values>("Values"), F<&ValueSpec::Comment>("Comment")});
-  set(NodeKind::TypeSpec,
-      {F<&TypeSpec::Doc>("Doc"), F<&TypeSpec::Name>("Name"),
-       F<&TypeSpec::TypeParams>("TypeParams"), F<&TypeSpec::Assign>("Assign"),
-       F<&TypeSpec::Type>("Type"), F<&TypeSpec::Comment>("Comment")});
+  set(NodeKind::TypeSpec, {F<&TypeSpec::Doc>("Doc"), F<&TypeSpec::Name>("Name"),
+                           F<&TypeSpec::TypeParams>("TypeParams"), F<&TypeSpec::Assign>("Assign"),
+                           F<&TypeSpec::Type>("Type"), F<&TypeSpec::Comment>("Comment")});
   set(NodeKind::BadDecl, {F<&BadDecl::From>("From"), F<&BadDecl::To>("To")});
   set(NodeKind::GenDecl,
       {F<&GenDecl::Doc>("Doc"), F<&GenDecl::TokPos>("TokPos"), F<&GenDecl::Tok>("Tok"),
@@ -207,10 +200,10 @@ Table MakeTables() {
        F<&FuncDecl::Type>("Type"), F<&FuncDecl::Body>("Body")});
   set(NodeKind::File,
       {F<&File::Doc>("Doc"), F<&File::Package>("Package"), F<&File::Name>("Name"),
-       F<&File::Decls>("Decls"), F<&File::FileStart>("FileStart"),
-       F<&File::FileEnd>("FileEnd"), F<&File::Scope_>("Scope"),
-       F<&File::Imports>("Imports", false), F<&File::Unresolved>("Unresolved", false),
-       F<&File::Comments>("Comments", false), F<&File::GoVersion>("GoVersion")});
+       F<&File::Decls>("Decls"), F<&File::FileStart>("FileStart"), F<&File::FileEnd>("FileEnd"),
+       F<&File::Scope_>("Scope"), F<&File::Imports>("Imports", false),
+       F<&File::Unresolved>("Unresolved", false), F<&File::Comments>("Comments", false),
+       F<&File::GoVersion>("GoVersion")});
   return t;
 }
 

@@ -33,7 +33,7 @@ struct FieldDesc {
   FieldTag tag;
   NodeClass cls = NodeClass::Kind;
   NodeKind kind = NodeKind::Ident; // for NodeClass::Kind
-  bool walked = true; // false for a file's lists that repeat nodes of the tree
+  bool walked = true;              // false for a file's lists that repeat nodes of the tree
   // The field's address in a node of its kind.
   void* (*addr)(Node*) = nullptr;
   // Lists: length, element, replacing the whole list (elements already checked).

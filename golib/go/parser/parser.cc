@@ -73,8 +73,7 @@ bool IsTypeElem(Expr* x) {
 
 class Parser {
 public:
-  Parser(token::File* file, std::string_view src, unsigned mode,
-         Arena& arena)
+  Parser(token::File* file, std::string_view src, unsigned mode, Arena& arena)
       : file_(file), mode_(mode), a_(arena) {
     scanner_.Init(
         file, src,
@@ -827,8 +826,8 @@ std::vector<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token c
       }
     }
     if (err_pos != NoPos)
-      Error(err_pos, type_sets_ok ? "missing type constraint"
-                                  : "mixed named and unnamed parameters");
+      Error(err_pos,
+            type_sets_ok ? "missing type constraint" : "mixed named and unnamed parameters");
   }
   if (named == 0) {
     for (auto& par : list) {
@@ -2241,8 +2240,8 @@ Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::st
   return {f, p.errors.Err()};
 }
 
-Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename,
-                                 std::string_view src, unsigned mode, ast::Arena& arena) {
+Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename, std::string_view src,
+                                 unsigned mode, ast::Arena& arena) {
   token::File* tf = fset.AddFile(std::move(filename), -1, static_cast<int>(src.size()));
   if (!tf)
     return {nullptr, errors::New("file set full")};

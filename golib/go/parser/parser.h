@@ -34,8 +34,8 @@ Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::st
                              unsigned mode, ast::Arena& arena);
 
 // Parses one expression (a trailing newline allowed), as a rewrite rule's halves are.
-Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename,
-                                 std::string_view src, unsigned mode, ast::Arena& arena);
+Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename, std::string_view src,
+                                 unsigned mode, ast::Arena& arena);
 Result<ast::Expr*> ParseExpr(std::string_view x, ast::Arena& arena);
 
 } // namespace golib::parser

@@ -57,8 +57,8 @@ TEST(ParserGoldenTest, Dumps) {
     ++seen;
     token::FileSet fset;
     ast::Arena arena;
-    auto [f, err] =
-        ParseFile(fset, e.path().filename().string(), ReadFile(e.path()), ParseComments | AllErrors, arena);
+    auto [f, err] = ParseFile(fset, e.path().filename().string(), ReadFile(e.path()),
+                              ParseComments | AllErrors, arena);
     std::string got = Errors(err) + ast::Dump(fset, f);
     fs::path golden = e.path();
     golden.replace_extension(".dump");
@@ -103,8 +103,8 @@ TEST(ParserTest, Errors) {
        "in.go:2:20: missing ',' before newline in composite literal", 1},
       {"package p\nfunc f() { go (g()) }\n", 0,
        "in.go:2:15: expression in go must not be parenthesized", 1},
-      {"package p\nfunc f() { s[1::3] }\n", 0,
-       "in.go:2:15: middle index required in 3-index slice", 1},
+      {"package p\nfunc f() { s[1::3] }\n", 0, "in.go:2:15: middle index required in 3-index slice",
+       1},
       {"package p\nimport 1\n", 0, "in.go:2:8: import path must be a string", 1},
       {"package p\nfunc f() { if x := 1 {} }\n", 0,
        "in.go:2:15: expected boolean expression, found assignment (missing parentheses around "
@@ -311,8 +311,8 @@ TEST(ParserTest, FieldDescriptions) {
   std::vector<std::string> names;
   for (const auto& f : ast::Fields(ast::NodeKind::RangeStmt))
     names.emplace_back(f.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"For", "Key", "Value", "TokPos", "Tok", "Range",
-                                              "X", "Body"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"For", "Key", "Value", "TokPos", "Tok", "Range", "X",
+                                             "Body"}));
   for (int k = 0; k < ast::kNodeKindCount; ++k)
     EXPECT_FALSE(ast::Fields(static_cast<ast::NodeKind>(k)).empty()) << k;
 }

@@ -678,7 +678,8 @@ private:
       size_t start = 0;
       for (;;) {
         size_t nl = text.find('\n', start);
-        lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        lines.push_back(
+            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
         if (nl == std::string::npos)
           break;
         start = nl + 1;
@@ -1035,8 +1036,7 @@ private:
         Tok(Token::COMMA);
         bool needs_blank = true;
         if (needs_linebreak) {
-          int nbreaks =
-              Linebreak(line, 0, ws, use_ff || prev_break + 1 < static_cast<int>(i));
+          int nbreaks = Linebreak(line, 0, ws, use_ff || prev_break + 1 < static_cast<int>(i));
           if (nbreaks > 0) {
             ws = kIgnore;
             prev_break = static_cast<int>(i);
@@ -1180,8 +1180,8 @@ private:
     Pos lbrace = fields->Opening, rbrace = fields->Closing;
     const auto& list = fields->List;
     bool has_comments = CommentBefore(PosFor(rbrace));
-    bool src_is_one_line = token::IsValid(lbrace) && token::IsValid(rbrace) &&
-                           LineFor(lbrace) == LineFor(rbrace);
+    bool src_is_one_line =
+        token::IsValid(lbrace) && token::IsValid(rbrace) && LineFor(lbrace) == LineFor(rbrace);
     if (!has_comments && src_is_one_line) {
       if (list.empty()) {
         SetPos(lbrace);

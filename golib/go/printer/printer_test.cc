@@ -211,7 +211,8 @@ TEST(PrinterTest, Layout) {
       {"var _ = 0X1F\n", "var _ = 0x1F\n"},
       {"var _ = 1E5\n", "var _ = 1e5\n"},
       {"var _ = 0O17\n", "var _ = 0o17\n"},
-      {"var _ = 0B101 + 0X1P-2 + 0xaBc + 00i + 0_1i\n", "var _ = 0b101 + 0x1p-2 + 0xaBc + 0i + 1i\n"},
+      {"var _ = 0B101 + 0X1P-2 + 0xaBc + 00i + 0_1i\n",
+       "var _ = 0b101 + 0x1p-2 + 0xaBc + 0i + 1i\n"},
       // Spacing by precedence and nesting.
       {"var _ = a+b*c\n", "var _ = a + b*c\n"},
       {"var _ = f(a+b, c*d)\n", "var _ = f(a+b, c*d)\n"},
@@ -238,9 +239,9 @@ TEST(PrinterTest, Layout) {
 // Formatting any output again changes nothing: the parser's fixtures and fuzz seeds.
 TEST(PrinterTest, Idempotent) {
   int seen = 0;
-  for (const fs::path& dir : {fs::path(GOLIB_GO_TESTDATA), fs::path(GOLIB_FUZZ_CORPUS) / "go_parser",
-                             fs::path(GOLIB_FUZZ_CORPUS) / "go_scanner",
-                             fs::path(GOLIB_FUZZ_CORPUS) / "go_printer"}) {
+  for (const fs::path& dir :
+       {fs::path(GOLIB_GO_TESTDATA), fs::path(GOLIB_FUZZ_CORPUS) / "go_parser",
+        fs::path(GOLIB_FUZZ_CORPUS) / "go_scanner", fs::path(GOLIB_FUZZ_CORPUS) / "go_printer"}) {
     if (!fs::is_directory(dir))
       continue;
     for (const auto& e : fs::directory_iterator(dir)) {

@@ -51,9 +51,8 @@ std::vector<Spec*> SortSpecs(token::FileSet& fset, File* f, std::vector<Spec*> s
     return specs;
   token::Pos beg = file->GetPos(file->LineStart(LineAt(fset, pos.front().start)));
   int last_line = LineAt(fset, pos.back().end);
-  token::Pos end = last_line == file->LineCount()
-                       ? pos.back().end
-                       : file->GetPos(file->LineStart(last_line + 1));
+  token::Pos end = last_line == file->LineCount() ? pos.back().end
+                                                  : file->GetPos(file->LineStart(last_line + 1));
   size_t first = f->Comments.size();
   long last = -1;
   for (size_t i = 0; i < f->Comments.size(); ++i) {
@@ -67,8 +66,7 @@ std::vector<Spec*> SortSpecs(token::FileSet& fset, File* f, std::vector<Spec*> s
   }
   std::vector<CommentGroup*> comments;
   if (last >= 0)
-    comments.assign(f->Comments.begin() + static_cast<long>(first),
-                    f->Comments.begin() + last + 1);
+    comments.assign(f->Comments.begin() + static_cast<long>(first), f->Comments.begin() + last + 1);
 
   // Each comment goes with the import that starts last before it.
   std::map<const Spec*, std::vector<CommentGroup*>> import_comments;
@@ -113,8 +111,9 @@ std::vector<Spec*> SortSpecs(token::FileSet& fset, File* f, std::vector<Spec*> s
         c->Slash = pos[i].end;
   }
   // The file's comment list stays in source order.
-  std::stable_sort(f->Comments.begin(), f->Comments.end(),
-                   [](const CommentGroup* a, const CommentGroup* b) { return a->Pos() < b->Pos(); });
+  std::stable_sort(
+      f->Comments.begin(), f->Comments.end(),
+      [](const CommentGroup* a, const CommentGroup* b) { return a->Pos() < b->Pos(); });
   return specs;
 }
 
@@ -131,14 +130,15 @@ void SortImports(token::FileSet& fset, File* f) {
     size_t i = 0;
     for (size_t j = 0; j < g->Specs.size(); ++j) {
       if (j > i && LineAt(fset, g->Specs[j]->Pos()) > 1 + LineAt(fset, g->Specs[j - 1]->End())) {
-        auto run = SortSpecs(fset, f, std::vector<Spec*>(g->Specs.begin() + static_cast<long>(i),
-                                                         g->Specs.begin() + static_cast<long>(j)));
+        auto run = SortSpecs(fset, f,
+                             std::vector<Spec*>(g->Specs.begin() + static_cast<long>(i),
+                                                g->Specs.begin() + static_cast<long>(j)));
         specs.insert(specs.end(), run.begin(), run.end());
         i = j;
       }
     }
-    auto run = SortSpecs(fset, f, std::vector<Spec*>(g->Specs.begin() + static_cast<long>(i),
-                                                     g->Specs.end()));
+    auto run = SortSpecs(
+        fset, f, std::vector<Spec*>(g->Specs.begin() + static_cast<long>(i), g->Specs.end()));
     specs.insert(specs.end(), run.begin(), run.end());
     g->Specs = std::move(specs);
     // Dropped duplicates may leave a blank line before the parenthesis.

@@ -17,10 +17,9 @@ class TabWriter {
 public:
   enum Flags : unsigned { DiscardEmptyColumns = 1, TabIndent = 2 };
 
-  TabWriter(std::string& out, int minwidth, int tabwidth, int padding, char padchar,
-            unsigned flags)
-      : out_(out), minwidth_(minwidth), tabwidth_(tabwidth), padding_(padding),
-        padchar_(padchar), flags_(flags) {
+  TabWriter(std::string& out, int minwidth, int tabwidth, int padding, char padchar, unsigned flags)
+      : out_(out), minwidth_(minwidth), tabwidth_(tabwidth), padding_(padding), padchar_(padchar),
+        flags_(flags) {
     Reset();
   }
 
