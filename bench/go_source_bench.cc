@@ -1,6 +1,7 @@
 // Scanning, parsing and printing Go source: every file of the third-party corpus, and
 // generated files of growing size, in bytes per second (the rates should match: all three
 // are linear). Printing reports the peak resident size of the process too.
+#include "golib/go/corpus.h"
 #include "golib/go/parser/parser.h"
 #include "golib/go/printer/printer.h"
 #include "golib/go/scanner/scanner.h"
@@ -9,8 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,21 +20,27 @@ using namespace golib;
 const std::vector<std::string>& Corpus() {
   static const auto* files = [] {
     auto* out = new std::vector<std::string>;
-    namespace fs = std::filesystem;
-    const fs::path root = "/usr/share/gocode/src";
-    if (!fs::is_directory(root))
-      return out;
-    for (const auto& e :
-         fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
-      if (!e.is_regular_file() || e.path().extension() != ".go" ||
-          e.path().string().find("/testdata/") != std::string::npos)
-        continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      out->emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    for (const auto& path : corpus::Files())
+      out->push_back(corpus::ReadFile(path));
     return out;
   }();
   return *files;
+}
+
+// Runs f over every corpus file per iteration, counting the corpus bytes.
+template <typename F> void OverCorpus(benchmark::State& state, F f) {
+  const auto& files = Corpus();
+  if (files.empty()) {
+    state.SkipWithError("the Go corpus is not installed under /usr/share/gocode/src");
+    return;
+  }
+  int64_t bytes = 0;
+  for (const auto& src : files)
+    bytes += static_cast<int64_t>(src.size());
+  for (auto _ : state)
+    for (const auto& src : files)
+      benchmark::DoNotOptimize(f(src));
+  state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 int64_t ScanFile(const std::string& src) {
@@ -50,18 +55,7 @@ int64_t ScanFile(const std::string& src) {
 }
 
 void BM_ScanCorpus(benchmark::State& state) {
-  const auto& files = Corpus();
-  if (files.empty()) {
-    state.SkipWithError("the Go corpus is not installed under /usr/share/gocode/src");
-    return;
-  }
-  int64_t bytes = 0;
-  for (const auto& f : files)
-    bytes += static_cast<int64_t>(f.size());
-  for (auto _ : state)
-    for (const auto& f : files)
-      benchmark::DoNotOptimize(ScanFile(f));
-  state.SetBytesProcessed(state.iterations() * bytes);
+  OverCorpus(state, ScanFile);
 }
 BENCHMARK(BM_ScanCorpus);
 
@@ -97,18 +91,7 @@ size_t ParseFile(const std::string& src) {
 }
 
 void BM_ParseCorpus(benchmark::State& state) {
-  const auto& files = Corpus();
-  if (files.empty()) {
-    state.SkipWithError("the Go corpus is not installed under /usr/share/gocode/src");
-    return;
-  }
-  int64_t bytes = 0;
-  for (const auto& f : files)
-    bytes += static_cast<int64_t>(f.size());
-  for (auto _ : state)
-    for (const auto& f : files)
-      benchmark::DoNotOptimize(ParseFile(f));
-  state.SetBytesProcessed(state.iterations() * bytes);
+  OverCorpus(state, ParseFile);
 }
 BENCHMARK(BM_ParseCorpus);
 

@@ -166,6 +166,30 @@ Pos File::Pos() const { return Package; }
 Pos File::End() const { return !Decls.empty() ? EBack(Decls) : E(Name); }
 // clang-format on
 
+bool IsTypeElem(const Expr* x) {
+  if (!x)
+    return false;
+  switch (x->Kind()) {
+  case NodeKind::ArrayType:
+  case NodeKind::StructType:
+  case NodeKind::FuncType:
+  case NodeKind::InterfaceType:
+  case NodeKind::MapType:
+  case NodeKind::ChanType:
+    return true;
+  case NodeKind::BinaryExpr: {
+    auto* b = static_cast<const BinaryExpr*>(x);
+    return IsTypeElem(b->X) || IsTypeElem(b->Y);
+  }
+  case NodeKind::UnaryExpr:
+    return static_cast<const UnaryExpr*>(x)->Op == token::Token::TILDE;
+  case NodeKind::ParenExpr:
+    return IsTypeElem(static_cast<const ParenExpr*>(x)->X);
+  default:
+    return false;
+  }
+}
+
 int FieldList::NumFields() const {
   int n = 0;
   for (const Field* f : List)
@@ -269,15 +293,16 @@ Node* Arena::NewNode(NodeKind k) {
   case NodeKind::K:                                                                                \
     return New<K>();
     KIND(Comment)
-    KIND(CommentGroup) KIND(Field) KIND(FieldList) KIND(BadExpr) KIND(Ident) KIND(Ellipsis)
-        KIND(BasicLit) KIND(FuncLit) KIND(CompositeLit) KIND(ParenExpr) KIND(SelectorExpr)
-            KIND(IndexExpr) KIND(IndexListExpr) KIND(SliceExpr) KIND(TypeAssertExpr) KIND(CallExpr)
-                KIND(StarExpr) KIND(UnaryExpr) KIND(BinaryExpr) KIND(KeyValueExpr) KIND(ArrayType)
-                    KIND(StructType) KIND(FuncType) KIND(InterfaceType) KIND(MapType) KIND(ChanType)
-                        KIND(BadStmt) KIND(DeclStmt) KIND(EmptyStmt) KIND(LabeledStmt)
-                            KIND(ExprStmt) KIND(SendStmt) KIND(IncDecStmt) KIND(AssignStmt)
-                                KIND(GoStmt) KIND(DeferStmt) KIND(ReturnStmt) KIND(BranchStmt)
-                                    KIND(BlockStmt) KIND(IfStmt) KIND(CaseClause) KIND(SwitchStmt)
+    KIND(CommentGroup)
+    KIND(Field) KIND(FieldList) KIND(BadExpr) KIND(Ident) KIND(Ellipsis) KIND(BasicLit)
+        KIND(FuncLit) KIND(CompositeLit) KIND(ParenExpr) KIND(SelectorExpr) KIND(IndexExpr)
+            KIND(IndexListExpr) KIND(SliceExpr) KIND(TypeAssertExpr) KIND(CallExpr) KIND(StarExpr)
+                KIND(UnaryExpr) KIND(BinaryExpr) KIND(KeyValueExpr) KIND(ArrayType) KIND(StructType)
+                    KIND(FuncType) KIND(InterfaceType) KIND(MapType) KIND(ChanType) KIND(BadStmt)
+                        KIND(DeclStmt) KIND(EmptyStmt) KIND(LabeledStmt) KIND(ExprStmt)
+                            KIND(SendStmt) KIND(IncDecStmt) KIND(AssignStmt) KIND(GoStmt)
+                                KIND(DeferStmt) KIND(ReturnStmt) KIND(BranchStmt) KIND(BlockStmt)
+                                    KIND(IfStmt) KIND(CaseClause) KIND(SwitchStmt)
                                         KIND(TypeSwitchStmt) KIND(CommClause) KIND(SelectStmt)
                                             KIND(ForStmt) KIND(RangeStmt) KIND(ImportSpec)
                                                 KIND(ValueSpec) KIND(TypeSpec) KIND(BadDecl)

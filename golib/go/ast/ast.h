@@ -545,6 +545,11 @@ struct File : Node {
 
 #undef GOLIB_AST_KIND
 
+// Whether x can only be an element of a type constraint or a type literal (an array, struct,
+// func, interface, map or chan type, a "~" term, or a union or parentheses holding one):
+// what tells "[P *C]" (an array length) from "[P *C|~int]" (a type parameter).
+bool IsTypeElem(const Expr* x);
+
 // Objects and scopes of the per-file resolution.
 enum class ObjKind : uint8_t { Bad, Pkg, Con, Typ, Var, Fun, Lbl };
 std::string_view

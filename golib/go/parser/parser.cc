@@ -47,30 +47,6 @@ template <typename T> T* As(Node* n) {
   return n && n->Kind() == T::kKind ? static_cast<T*>(n) : nullptr;
 }
 
-bool IsTypeElem(Expr* x) {
-  if (!x)
-    return false;
-  switch (x->Kind()) {
-  case NodeKind::ArrayType:
-  case NodeKind::StructType:
-  case NodeKind::FuncType:
-  case NodeKind::InterfaceType:
-  case NodeKind::MapType:
-  case NodeKind::ChanType:
-    return true;
-  case NodeKind::BinaryExpr: {
-    auto* b = static_cast<BinaryExpr*>(x);
-    return IsTypeElem(b->X) || IsTypeElem(b->Y);
-  }
-  case NodeKind::UnaryExpr:
-    return static_cast<UnaryExpr*>(x)->Op == Token::TILDE;
-  case NodeKind::ParenExpr:
-    return IsTypeElem(static_cast<ParenExpr*>(x)->X);
-  default:
-    return false;
-  }
-}
-
 class Parser {
 public:
   Parser(token::File* file, std::string_view src, unsigned mode, Arena& arena)
@@ -257,6 +233,14 @@ private:
     b->To = to;
     return b;
   }
+  // Reports that what was expected here, skips to a token of sync and stands in for the
+  // missing expression.
+  BadExpr* ExpectedExpr(const std::string& what, std::initializer_list<Token> sync) {
+    Pos pos = pos_;
+    ErrorExpected(pos, what);
+    Advance(sync);
+    return Bad(pos, pos_);
+  }
 
   // Identifiers and lists.
   Ident* ParseIdent() {
@@ -404,13 +388,7 @@ public:
 
 Expr* Parser::ParseType() {
   Expr* typ = TryIdentOrType();
-  if (!typ) {
-    Pos pos = pos_;
-    ErrorExpected(pos, "type");
-    Advance(kExprEnd);
-    return Bad(pos, pos_);
-  }
-  return typ;
+  return typ ? typ : ExpectedExpr("type", kExprEnd);
 }
 
 Expr* Parser::TryIdentOrType() {
@@ -646,12 +624,8 @@ Field* Parser::ParseFieldDecl() {
       Next();
     break;
   }
-  default: {
-    Pos pos = pos_;
-    ErrorExpected(pos, "field name or embedded type");
-    Advance(kExprEnd);
-    typ = Bad(pos, pos_);
-  }
+  default:
+    typ = ExpectedExpr("field name or embedded type", kExprEnd);
   }
   BasicLit* tag = nullptr;
   if (tok_ == Token::STRING) {
@@ -986,13 +960,7 @@ Expr* Parser::EmbeddedTerm() {
     return u;
   }
   Expr* t = TryIdentOrType();
-  if (!t) {
-    Pos pos = pos_;
-    ErrorExpected(pos, "~ term or type");
-    Advance(kExprEnd);
-    return Bad(pos, pos_);
-  }
-  return t;
+  return t ? t : ExpectedExpr("~ term or type", kExprEnd);
 }
 
 InterfaceType* Parser::ParseInterfaceType() {
@@ -1250,10 +1218,7 @@ Expr* Parser::ParseOperand() {
   }
   if (Expr* typ = TryIdentOrType())
     return typ;
-  Pos pos = pos_;
-  ErrorExpected(pos, "operand");
-  Advance(kStmtStart);
-  return Bad(pos, pos_);
+  return ExpectedExpr("operand", kStmtStart);
 }
 
 Expr* Parser::ParseFuncTypeOrLit() {

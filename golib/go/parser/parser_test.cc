@@ -7,6 +7,8 @@
 #include "golib/go/ast/fields.h"
 #include "golib/go/scanner/scanner.h"
 
+#include "golib/go/corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,25 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<fs::path> CorpusFiles() {
-  std::vector<fs::path> out;
-  const fs::path root = "/usr/share/gocode/src";
-  if (!fs::is_directory(root))
-    return out;
-  for (const auto& e :
-       fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
-    if (e.is_regular_file() && e.path().extension() == ".go" &&
-        e.path().string().find("/testdata/") == std::string::npos)
-      out.push_back(e.path());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using corpus::ReadFile;
 
 std::string Errors(const error& err) {
   std::ostringstream out;
@@ -318,7 +302,7 @@ TEST(ParserTest, FieldDescriptions) {
 }
 
 TEST(ParserCorpusTest, EveryFileParsesAndCopies) {
-  auto files = CorpusFiles();
+  auto files = corpus::Files();
   if (files.empty())
     GTEST_SKIP() << "the Go corpus is not installed under /usr/share/gocode/src "
                     "(scripts/install-deps installs it)";

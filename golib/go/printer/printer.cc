@@ -266,30 +266,6 @@ std::string NormalizedNumber(const BasicLit* lit) {
   return x;
 }
 
-bool IsTypeElem(const Expr* x) {
-  if (!x)
-    return false;
-  switch (x->Kind()) {
-  case NodeKind::ArrayType:
-  case NodeKind::StructType:
-  case NodeKind::FuncType:
-  case NodeKind::InterfaceType:
-  case NodeKind::MapType:
-  case NodeKind::ChanType:
-    return true;
-  case NodeKind::BinaryExpr: {
-    auto* b = static_cast<const BinaryExpr*>(x);
-    return IsTypeElem(b->X) || IsTypeElem(b->Y);
-  }
-  case NodeKind::UnaryExpr:
-    return static_cast<const UnaryExpr*>(x)->Op == Token::TILDE;
-  case NodeKind::ParenExpr:
-    return IsTypeElem(static_cast<const ParenExpr*>(x)->X);
-  default:
-    return false;
-  }
-}
-
 // Whether "name x" would read as one expression (as "P *T" reads as P*T).
 bool CombinesWithName(const Expr* x) {
   if (auto* s = As<StarExpr>(x))
@@ -1144,6 +1120,14 @@ private:
     }
   }
 
+  // A method's signature without "func"; a tree built otherwise may hold another type.
+  void MethodType(ast::Expr* t) {
+    if (auto* ft = As<FuncType>(t))
+      Signature(ft);
+    else
+      PExpr(t);
+  }
+
   static int IdentListSize(const std::vector<Ident*>& list, int max_size) {
     int size = 0;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -1208,7 +1192,7 @@ private:
           PExpr(f->Type);
         } else if (!f->Names.empty()) {
           PExpr(f->Names[0]);
-          Signature(static_cast<const FuncType*>(f->Type));
+          MethodType(f->Type);
         } else {
           PExpr(f->Type);
         }
@@ -1260,7 +1244,7 @@ private:
         RecordLine(&line);
         if (!f->Names.empty()) {
           PExpr(f->Names[0]);
-          Signature(static_cast<const FuncType*>(f->Type));
+          MethodType(f->Type);
         } else {
           PExpr(f->Type);
         }
@@ -2004,23 +1988,18 @@ private:
       if (size_t n = d->Specs.size(); n > 0) {
         Ws(kIndent);
         Ws(kFormfeed);
-        if (n > 1 && (d->Tok == Token::CONST || d->Tok == Token::VAR)) {
-          std::vector<bool> keep = KeepTypeColumn(d->Specs);
-          int line = 0;
-          for (size_t i = 0; i < n; ++i) {
-            if (i > 0)
-              Linebreak(LineFor(d->Specs[i]->Pos()), 1, kIgnore, LinesFrom(line) > 0);
-            RecordLine(&line);
+        // Two or more const or var specs share columns, the type column kept where needed.
+        bool values = n > 1 && (d->Tok == Token::CONST || d->Tok == Token::VAR);
+        std::vector<bool> keep = values ? KeepTypeColumn(d->Specs) : std::vector<bool>();
+        int line = 0;
+        for (size_t i = 0; i < n; ++i) {
+          if (i > 0)
+            Linebreak(LineFor(d->Specs[i]->Pos()), 1, kIgnore, LinesFrom(line) > 0);
+          RecordLine(&line);
+          if (values)
             ValueSpecOf(static_cast<ValueSpec*>(d->Specs[i]), keep[i]);
-          }
-        } else {
-          int line = 0;
-          for (size_t i = 0; i < n; ++i) {
-            if (i > 0)
-              Linebreak(LineFor(d->Specs[i]->Pos()), 1, kIgnore, LinesFrom(line) > 0);
-            RecordLine(&line);
+          else
             SpecOf(d->Specs[i], n, false);
-          }
         }
         Ws(kUnindent);
         Ws(kFormfeed);

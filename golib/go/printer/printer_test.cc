@@ -6,6 +6,8 @@
 #include "golib/go/parser/parser.h"
 #include "golib/go/scanner/scanner.h"
 
+#include "golib/go/corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,24 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<fs::path> CorpusFiles() {
-  std::vector<fs::path> out;
-  const fs::path root = "/usr/share/gocode/src";
-  if (!fs::is_directory(root))
-    return out;
-  for (const auto& e :
-       fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied))
-    if (e.is_regular_file() && e.path().extension() == ".go" &&
-        e.path().string().find("/testdata/") == std::string::npos)
-      out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using corpus::ReadFile;
 
 // Parses, sorts imports and prints, as the formatter does; errors come back as text.
 std::string Format(std::string_view src, std::string* err_text = nullptr) {
@@ -131,7 +116,7 @@ std::string Squeeze(std::string_view src) {
 }
 
 TEST(PrinterCorpusTest, CanonicalFilesPrintUnchanged) {
-  auto files = CorpusFiles();
+  auto files = corpus::Files();
   if (files.empty())
     GTEST_SKIP() << "the Go corpus is not installed under /usr/share/gocode/src "
                     "(scripts/install-deps installs it)";
