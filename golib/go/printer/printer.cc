@@ -62,77 +62,52 @@ template <typename T> const T* As(const Node* n) {
 }
 
 // The trimmer: drops Escape bytes and the blanks and tabs before a line end, turns '\v'
-// into '\t' and '\f' into '\n'; escaped text passes unchanged.
+// into '\t' and '\f' into '\n'; escaped text passes unchanged. Blanks and tabs at the very
+// end stay out too.
 std::string Trim(std::string_view data) {
   std::string out;
   out.reserve(data.size());
-  enum { kInSpace, kInEscape, kInText } state = kInSpace;
-  std::string space;
-  size_t m = 0;
-  for (size_t n = 0; n < data.size(); ++n) {
-    char b = data[n];
-    if (b == '\v')
-      b = '\t';
-    switch (state) {
-    case kInSpace:
-      switch (b) {
-      case '\t':
-      case ' ':
-        space += b;
-        break;
-      case '\n':
-      case '\f':
-        space.clear();
-        out += '\n';
-        break;
-      case kEscape:
-        out += space;
-        space.clear();
-        state = kInEscape;
-        m = n + 1;
-        break;
-      default:
-        out += space;
-        space.clear();
-        state = kInText;
-        m = n;
-      }
-      break;
-    case kInEscape:
-      if (b == kEscape) {
-        out.append(data.substr(m, n - m));
-        space.clear();
-        state = kInSpace;
-      }
-      break;
-    case kInText:
-      switch (b) {
-      case '\t':
-      case ' ':
-        out.append(data.substr(m, n - m));
-        space.assign(1, b);
-        state = kInSpace;
-        break;
-      case '\n':
-      case '\f':
-        out.append(data.substr(m, n - m));
-        space.clear();
-        state = kInSpace;
-        out += '\n';
-        break;
-      case kEscape:
-        out.append(data.substr(m, n - m));
-        state = kInEscape;
-        m = n + 1;
-        break;
-      default:
-        break;
-      }
+  std::string space; // blanks and tabs not yet known to be trailing
+  size_t i = 0;
+  while (i < data.size()) {
+    char b = data[i];
+    if (b == kEscape) {
+      // Escaped text passes as it is.
+      out += space;
+      space.clear();
+      size_t e = data.find(kEscape, i + 1);
+      size_t end = e == std::string_view::npos ? data.size() : e;
+      out.append(data.substr(i + 1, end - i - 1));
+      i = end + 1;
+      continue;
+    }
+    switch (b) {
+    case ' ':
+    case '\t':
+    case '\v':
+      space += b == '\v' ? '\t' : b;
+      ++i;
+      continue;
+    case '\n':
+    case '\f':
+      space.clear();
+      out += '\n';
+      ++i;
+      continue;
+    default:
       break;
     }
+    out += space;
+    space.clear();
+    size_t start = i;
+    while (i < data.size()) {
+      char c = data[i];
+      if (c == ' ' || c == '\t' || c == '\v' || c == '\n' || c == '\f' || c == kEscape)
+        break;
+      ++i;
+    }
+    out.append(data.substr(start, i - start));
   }
-  if (state != kInSpace)
-    out.append(data.substr(m));
   return out;
 }
 
@@ -2076,6 +2051,8 @@ private:
   void DeclList(const std::vector<Decl*>& list) {
     Token tok = Token::ILLEGAL;
     for (Decl* d : list) {
+      // Sizes are asked for within one declaration only: a small table stays in cache.
+      sizes_->clear();
       Token prev = tok;
       tok = DeclToken(d);
       if (!output.empty()) {

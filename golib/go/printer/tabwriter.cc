@@ -64,39 +64,44 @@ void TabWriter::EndEscape() {
 
 void TabWriter::Write(std::string_view text) {
   size_t n = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char ch = text[i];
-    if (!in_escape_) {
-      switch (ch) {
-      case '\t':
-      case '\v':
-      case '\n':
-      case '\f': {
-        Append(text.substr(n, i - n));
-        UpdateWidth();
-        n = i + 1;
-        int ncells = TerminateCell(ch == '\t');
-        if (ch == '\n' || ch == '\f') {
-          lines_.emplace_back();
-          // A line of one cell does not take part in any column: what is buffered can go.
-          if (ch == '\f' || ncells == 1)
-            Flush();
-        }
+  size_t i = 0;
+  while (i < text.size()) {
+    if (in_escape_) {
+      size_t e = text.find(kEscape, i);
+      if (e == std::string_view::npos)
         break;
-      }
-      case kEscape:
-        Append(text.substr(n, i - n));
-        UpdateWidth();
-        n = i;
-        in_escape_ = true;
-        break;
-      default:
-        break;
-      }
-    } else if (ch == kEscape) {
-      Append(text.substr(n, i + 1 - n));
-      n = i + 1;
+      Append(text.substr(n, e + 1 - n));
+      n = i = e + 1;
       EndEscape();
+      continue;
+    }
+    // Plain text up to the next control byte.
+    while (i < text.size()) {
+      char c = text[i];
+      if (c == '\t' || c == '\v' || c == '\n' || c == '\f' || c == kEscape)
+        break;
+      ++i;
+    }
+    if (i == text.size())
+      break;
+    char ch = text[i];
+    if (ch == kEscape) {
+      Append(text.substr(n, i - n));
+      UpdateWidth();
+      n = i;
+      in_escape_ = true;
+      ++i;
+      continue;
+    }
+    Append(text.substr(n, i - n));
+    UpdateWidth();
+    n = ++i;
+    int ncells = TerminateCell(ch == '\t');
+    if (ch == '\n' || ch == '\f') {
+      lines_.emplace_back();
+      // A line of one cell does not take part in any column: what is buffered can go.
+      if (ch == '\f' || ncells == 1)
+        Flush();
     }
   }
   Append(text.substr(n));
