@@ -221,6 +221,31 @@ TEST(PrinterTest, Layout) {
   }
 }
 
+// The formatter's configuration with an indent count, as fragments are printed, and a node
+// other than a file.
+TEST(PrinterTest, IndentAndNodes) {
+  token::FileSet fset;
+  ast::Arena arena;
+  auto [f, err] = parser::ParseFile(fset, "a.go", "package p\nfunc f() {\nif x {\ny()\n}\n}\n",
+                                    parser::ParseComments, arena);
+  ASSERT_FALSE(err);
+  Config cfg;
+  cfg.Mode = TabIndent | UseSpaces | NormalizeNumbers;
+  EXPECT_EQ(cfg.Mode, 0x40000006u);
+  cfg.Indent = 1;
+  std::string out;
+  EXPECT_FALSE(cfg.Fprint(out, fset, f));
+  EXPECT_EQ(out, "\tpackage p\n\n\tfunc f() {\n\t\tif x {\n\t\t\ty()\n\t\t}\n\t}\n");
+
+  auto [x, xerr] = parser::ParseExpr("a+b * 0X1", arena);
+  ASSERT_FALSE(xerr);
+  out.clear();
+  EXPECT_FALSE(Fprint(out, fset, x));
+  EXPECT_EQ(out, "a + b*0x1");
+  out.clear();
+  EXPECT_TRUE(Fprint(out, fset, nullptr));
+}
+
 // Formatting any output again changes nothing: the parser's fixtures and fuzz seeds.
 TEST(PrinterTest, Idempotent) {
   int seen = 0;
