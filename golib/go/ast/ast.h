@@ -69,7 +69,7 @@ enum class NodeKind : uint8_t {
   SelectStmt,
   ForStmt,
   RangeStmt,
-  // specifications and declarations
+  // import, value and type specs; declarations
   ImportSpec,
   ValueSpec,
   TypeSpec,
