@@ -55,7 +55,6 @@ public:
         file, src,
         [this](const token::Position& pos, const std::string& msg) { AddError(pos, msg); },
         (mode & ParseComments) ? scanner::ScanComments : 0);
-    Next();
   }
 
   scanner::ErrorList errors;
@@ -2141,6 +2140,7 @@ Decl* Parser::ParseDecl(std::initializer_list<Token> sync) {
 }
 
 File* Parser::ParseFile() {
+  Next(); // the first token may bring errors enough to stop
   // A file whose package clause is wrong is likely no Go source at all: stop there.
   CommentGroup* doc = lead_comment_;
   Pos pos = Expect(Token::PACKAGE);
@@ -2171,6 +2171,7 @@ File* Parser::ParseFile() {
 }
 
 Expr* Parser::ParseSingleExpr() {
+  Next();
   Expr* x = ParseRhs();
   // A newline after the expression is fine.
   if (tok_ == Token::SEMICOLON && lit_ == "\n")

@@ -68,6 +68,10 @@ struct Parsed {
 };
 
 TEST(ParserTest, Errors) {
+  std::string nuls = "`";
+  for (int i = 0; i < 12; ++i)
+    nuls += "\n" + std::string(1, '\0');
+  nuls += "`";
   std::string twenty = "package p\nfunc f() {\n"; // 20 lines with one error each
   for (int i = 0; i < 20; ++i)
     twenty += "\t_ = a[]\n";
@@ -108,6 +112,8 @@ TEST(ParserTest, Errors) {
       {"package p\nvar /*line :7:2*/= 1\n", 0, "in.go:7:2: expected 'IDENT', found '='", 1},
       {"package p\n//line b.go:x\n", 0, "in.go:2:13: invalid line number: x", 1},
       {"package p\n //line b.go:3\nvar = 1\n", 0, "in.go:3:5: expected 'IDENT', found '='", 1},
+      // Enough errors in the very first token stop the parser cleanly.
+      {nuls, 0, "in.go:2:1: illegal character NUL", 10},
       {twenty, 0, "in.go:3:8: expected operand, found ']'", 10},
       {twenty, AllErrors, "in.go:3:8: expected operand, found ']'", 20},
   };
