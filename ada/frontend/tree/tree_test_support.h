@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ada/frontend/debug.h"
+#include "ada/frontend/opt.h"
 #include "ada/frontend/test_support.h"
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/nlists.h"
@@ -18,6 +19,12 @@ protected:
     Sinfo::Utils::Watched_Node = -1;
     Nlists::List_Changes_Forbidden = false;
     Atree::Modification_Lock = false;
+    Atree::Reporting_Proc = Atree::Rewriting_Proc = nullptr;
+    Atree::Ignored_Ghost_Proc = nullptr;
+    Atree::Comes_From_Source_Default = false;
+    Atree::Pending_Serious_Errors = Atree::Pending_Configuration_Violations = 0;
+    Opt::Ghost_Setting = Opt::None;
+    Opt::SCIL_Option = false;
   }
   void TearDown() override { Debug::Debug_Flag_N = false; }
 };
@@ -29,6 +36,16 @@ protected:
     Tree_Test::SetUp();
     Atree::Make_Node_Of_Kind(Sinfo::Nodes::N_Empty);
     Atree::Make_Node_Of_Kind(Sinfo::Nodes::N_Error);
+    Nlists::Initialize_Lists();
+  }
+};
+
+// With Empty and the error node made as tools make them, and the error list.
+class Tree_Created_Test : public Tree_Test {
+protected:
+  void SetUp() override {
+    Tree_Test::SetUp();
+    Atree::Create_Empty_And_Error_Node();
     Nlists::Initialize_Lists();
   }
 };
