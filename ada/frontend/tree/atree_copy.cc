@@ -119,9 +119,9 @@ void Apply_Ghost_Mode(Node_Id n) {
   if (Opt::Ghost_Setting == Opt::None)
     return;
   if (Is_Defining_Node(n)) {
-    Set_Entity_Flag(n, Opt::Ghost_Setting == Opt::Check ? F_Is_Checked_Ghost_Entity
-                                                        : F_Is_Ignored_Ghost_Entity,
-                    1);
+    Set_Entity_Flag(
+        n, Opt::Ghost_Setting == Opt::Check ? F_Is_Checked_Ghost_Entity : F_Is_Ignored_Ghost_Entity,
+        1);
     Set_Entity_Flag(n, F_Ghost_Assertion_Level,
                     static_cast<uint32_t>(Opt::Ghost_Assertion_Level_Setting));
     Set_Entity_Flag(n, F_Is_Implicit_Ghost, 1);
@@ -451,8 +451,7 @@ void Require_Error_Posted() {
 
 // --- Traversal
 
-Traverse_Result Traverse_Func(Node_Id root,
-                              const std::function<Traverse_Result(Node_Id)>& visit) {
+Traverse_Result Traverse_Func(Node_Id root, const std::function<Traverse_Result(Node_Id)>& visit) {
   if (root == Empty)
     return Traverse_Result::OK;
   std::vector<Node_Id> pending{root};

@@ -355,8 +355,7 @@ TEST_F(Copying, MakeDefiningNode) {
   }
   Node_Id e = Atree::Create_Entity(N_Defining_Identifier, 1);
   EXPECT_EQ(Raised([&] { Atree::Make_Defining_Node(e); }), Assertion + "atree.adb:1557");
-  EXPECT_EQ(Raised([] { Atree::Make_Defining_Node(Types::Empty); }),
-            Assertion + "atree.adb:1556");
+  EXPECT_EQ(Raised([] { Atree::Make_Defining_Node(Types::Empty); }), Assertion + "atree.adb:1556");
 }
 
 TEST_F(Copying, ReinitializeAndSwap) {
