@@ -379,17 +379,6 @@ inline void Unlock_Original_Nodes() {
 // atree.adb:1191 otherwise.
 void Require_Error_Posted();
 
-// The two error counts that copying and Require_Error_Posted read: the serious errors posted
-// and the run-time configuration violations, both kept by error reporting.
-struct Error_Counts {
-  Int Errors;
-  Int Configuration_Violations;
-};
-Error_Counts Posted_Error_Counts();
-// What Posted_Error_Counts reads until error reporting's own counters are linked there.
-inline Int Pending_Serious_Errors = 0;
-inline Int Pending_Configuration_Violations = 0;
-
 // --- Traversal
 
 enum class Traverse_Result : uint8_t { Abandon, OK, Skip };

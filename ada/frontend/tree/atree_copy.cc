@@ -1,4 +1,5 @@
 // Node creation, copying and rewriting; the syntactic traversal.
+#include "ada/frontend/erroutc.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/opt.h"
 #include "ada/frontend/tree/atree.h"
@@ -138,7 +139,7 @@ void Apply_Ghost_Mode(Node_Id n) {
 void Copy_Node_Contents(Node_Id source, Node_Id destination) {
   Assert(source != destination, "atree.adb:1279");
   if (destination == Empty || destination == Error_Node || source == Empty) {
-    if (Posted_Error_Counts().Errors > 0)
+    if (Erroutc::Serious_Error_Count > 0)
       return;
     Fail("atree.adb:1288");
   }
@@ -443,8 +444,7 @@ void Copy_Comes_From_Source(Node_Id to, Node_Id from) {
 }
 
 void Require_Error_Posted() {
-  Error_Counts counts = Posted_Error_Counts();
-  if (counts.Errors != 0 || counts.Configuration_Violations != 0)
+  if (Erroutc::Serious_Error_Count != 0 || Errout::Run_Time_Configuration_Violations != 0)
     return;
   Standard::Raise_Program_Error("atree.adb", 1191);
 }

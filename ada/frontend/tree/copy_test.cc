@@ -1,4 +1,5 @@
 // Node creation, copying and rewriting, and the list copies.
+#include "ada/frontend/erroutc.h"
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/einfo_entities.h"
 #include "ada/frontend/tree/nlists.h"
@@ -86,7 +87,7 @@ TEST_F(Creation, NodesAndEntities) {
   Atree::Install_Ignored_Ghost_Hook([](Node_Id) {});
   EXPECT_EQ(Raised([] { Atree::Install_Ignored_Ghost_Hook([](Node_Id) {}); }),
             Assertion + "atree.adb:2309");
-  Atree::Pending_Configuration_Violations = 1;
+  Errout::Run_Time_Configuration_Violations = 1;
   EXPECT_EQ(Raised([] { Atree::Require_Error_Posted(); }), "");
 }
 
@@ -324,7 +325,7 @@ TEST_F(Copying, CopyingFromOrIntoEmpty) {
   EXPECT_EQ(Raised([&] { Atree::Copy_Node_Contents(n, n); }), Assertion + "atree.adb:1279");
   EXPECT_EQ(Raised([&] { Atree::Copy_Node_Contents(n, Atree::Error_Node); }),
             Assertion + "atree.adb:1288");
-  Atree::Pending_Serious_Errors = 1;
+  Erroutc::Serious_Error_Count = 1;
   Atree::Copy_Node_Contents(n, Atree::Error_Node);
   EXPECT_EQ(Nkind(Atree::Error_Node), N_Error);
   // A node with fewer slots is never overwritten past its end.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ada/frontend/debug.h"
+#include "ada/frontend/erroutc.h"
 #include "ada/frontend/opt.h"
 #include "ada/frontend/test_support.h"
 #include "ada/frontend/tree/atree.h"
@@ -22,7 +23,8 @@ protected:
     Atree::Reporting_Proc = Atree::Rewriting_Proc = nullptr;
     Atree::Ignored_Ghost_Proc = nullptr;
     Atree::Comes_From_Source_Default = false;
-    Atree::Pending_Serious_Errors = Atree::Pending_Configuration_Violations = 0;
+    Erroutc::Serious_Error_Count = 0;
+    Errout::Run_Time_Configuration_Violations = 0;
     Opt::Ghost_Setting = Opt::None;
     Opt::SCIL_Option = false;
   }
