@@ -25,12 +25,6 @@ protected:
       v.push_back(Elmt_Node(e));
     return v;
   }
-  static std::string Traced(const std::function<void()>& f) {
-    Debug::Debug_Flag_N = true;
-    std::string out = Frontend_Test::Capture(f).Out;
-    Debug::Debug_Flag_N = false;
-    return out;
-  }
 };
 
 TEST_F(Element_Lists, FirstIdsAndNoElist) {

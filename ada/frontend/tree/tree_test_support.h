@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 class Tree_Test : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -51,6 +54,14 @@ protected:
     Nlists::Initialize_Lists();
   }
 };
+
+// What F writes on standard output with the debug flag n (the traces) set.
+inline std::string Traced(const std::function<void()>& f) {
+  Debug::Debug_Flag_N = true;
+  std::string out = Frontend_Test::Capture(f).Out;
+  Debug::Debug_Flag_N = false;
+  return out;
+}
 
 // What F raised, as "NAME: message", or empty.
 template <typename F> std::string Raised(F f) {
