@@ -74,6 +74,12 @@ TEST_F(Subtree_Range, WalksTheOwnFileOnly) {
   r = Sinput::Subtree_Location_Range(call);
   EXPECT_EQ(r.Lowest, a + 40);
   EXPECT_EQ(r.Highest, a + 60);
+
+  // A syntactic field holding an element list id is no tree.
+  Node_Id broken = At(N_Procedure_Call_Statement, a + 3);
+  Atree::Set_Field_By_Id(broken, F_Name, static_cast<uint32_t>(-199'999'998));
+  EXPECT_EQ(Raised([&] { Sinput::Subtree_Location_Range(broken); }),
+            "PROGRAM_ERROR: atree.adb:2652");
 }
 
 } // namespace
