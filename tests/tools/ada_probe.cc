@@ -39,7 +39,9 @@
 #include "ada/frontend/sinput.h"
 #include "ada/frontend/tempdir.h"
 #include "ada/frontend/tree/atree.h"
+#include "ada/frontend/tree/elists.h"
 #include "ada/frontend/tree/nlists.h"
+#include "ada/frontend/tree/sinfo_utils.h"
 #include "ada/frontend/types.h"
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
@@ -425,6 +427,8 @@ int main(int argc, char** argv, char** envp) {
       // The syntax-tree tables every tool allocates at start-up and leaves empty.
       {Nlists::Elaborate, nullptr},
       {Atree::Elaborate, nullptr},
+      {Elists::Elaborate, nullptr},
+      {Sinfo::Utils::Elaborate, nullptr},
       {Erroutc::Start, nullptr},
   };
   return System::Startup::Run(argc, argv, envp, units, Ada_Probe::Main);

@@ -811,6 +811,11 @@ def write_outputs(outdir, node_kinds, entity_kinds, field_kinds, sizes, fields, 
     out += [f'    {{{f.kind}_Field, {f.offset}, {f.type_only}}}, // {f.number} {f.name}'
             for f in fields]
     out.append('};\n')
+    out.append('// The syntactic fields: the node and list children that a tree walk visits.')
+    out.append('inline constexpr bool Is_Syntactic_Field[Tree_Field_Count] = {')
+    out.append(array(str(f.number < NODE_FIELD_COUNT and f.extra == 'parent').lower()
+                     for f in fields))
+    out.append('};\n')
     kind_tables(out, 'Node', n_starts, n_values, node_sizes)
     out.append('} // namespace Sinfo::Nodes')
     write_if_changed(os.path.join(outdir, 'sinfo_nodes_data.h'), '\n'.join(out) + '\n')

@@ -379,11 +379,6 @@ using Sinfo::Nodes::Link;
 using Sinfo::Nodes::Set_Small_Paren_Count;
 using Sinfo::Nodes::Small_Paren_Count;
 
-bool Is_Expression_Kind(Node_Kind k) {
-  return static_cast<uint8_t>(k - Sinfo::Nodes::N_Expanded_Name) <=
-         Sinfo::Nodes::N_Unchecked_Type_Conversion - Sinfo::Nodes::N_Expanded_Name;
-}
-
 // The count of N held in Paren_Counts: step 3 of setting a count above 2.
 void Set_Large_Paren_Count(Node_Id n, Int val) {
   Set_Small_Paren_Count(n, 3);

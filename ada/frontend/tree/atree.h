@@ -21,6 +21,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 
 namespace Atree {
 
@@ -29,6 +30,7 @@ using Sinfo::Nodes::Node_Kind;
 using Sinfo::Nodes::Tree_Field;
 using Types::Int;
 using Types::Node_Id;
+using Nlists_List_Id = Int; // Nlists::List_Id
 
 inline constexpr Node_Id Empty = 0;
 inline constexpr Node_Id Error_Node = 1;
@@ -56,9 +58,15 @@ inline Table::Table<Paren_Count_Entry, 0, 10, 200> Paren_Counts{"Paren_Counts", 
 
 // The value Comes_From_Source gets in a new node.
 inline bool Comes_From_Source_Default = false;
-// Called with (N, Empty) for every node made, when set.
+// The reporting hook: called with (N, Empty) for every node made, (copy, source) for every
+// copy, (N, N) for a node made a defining one, (target, source) for a replacement. The
+// rewriting hook: called at the end of Replace_Keep_Original. The ignored-ghost hook: called
+// for each node marked as an ignored ghost node. Each is installed once.
 using Report_Proc = void (*)(Node_Id target, Node_Id source);
+using Ghost_Proc = void (*)(Node_Id n);
 inline Report_Proc Reporting_Proc = nullptr;
+inline Report_Proc Rewriting_Proc = nullptr;
+inline Ghost_Proc Ignored_Ghost_Proc = nullptr;
 
 // The type functions through which a field stored once per type family is read. The entity
 // utilities install them; the If_Typed forms give Empty while the entity's type is unset.
@@ -92,6 +100,11 @@ inline bool Is_Defining_Kind(Node_Kind k) {
 }
 inline bool Is_Defining_Node(Node_Id n) {
   return Is_Defining_Kind(Kind_Byte(n));
+}
+// The expression kinds, N_Expanded_Name .. N_Unchecked_Type_Conversion.
+inline bool Is_Expression_Kind(Node_Kind k) {
+  return static_cast<uint8_t>(k - Sinfo::Nodes::N_Expanded_Name) <=
+         Sinfo::Nodes::N_Unchecked_Type_Conversion - Sinfo::Nodes::N_Expanded_Name;
 }
 inline Node_Id Highest_Node_Id() {
   return Node_Offsets.Last();
@@ -282,6 +295,98 @@ void Set_Parent_Link(Node_Id n, Node_Id val);
 Int Paren_Count_Of(Node_Id n);               // Program_Error at atree.adb:2057 if lost
 void Set_Paren_Count_Of(Node_Id n, Int val); // "atree.adb:2334" for a non-expression
 void Carry_Paren_Count(Node_Id destination, Node_Id source); // "atree.adb:2376"
+
+// --- Creation (atree_copy.cc)
+
+void Set_Source_Flag_Default(bool value);
+bool Source_Flag_Default();
+void Install_Reporting_Hook(Report_Proc proc);    // "atree.adb:2396" for a second one
+void Install_Rewriting_Hook(Report_Proc proc);    // "atree.adb:2406"
+void Install_Ignored_Ghost_Hook(Ghost_Proc proc); // "atree.adb:2309"
+void Call_Reporting_Hook(Node_Id target, Node_Id source);
+
+// Empty (node 0, "atree.adb:1726") and the error node (node 1, "atree.adb:1734"), both at
+// No_Location; the first nodes a tool makes.
+void Create_Empty_And_Error_Node();
+// A node of a non-defining kind ("atree.adb:1922") or an entity (E_Void) of a defining kind
+// ("atree.adb:1891") at SLOC, marked by the ghost mode and reported to the node-change trace.
+Node_Id Create_Node(Node_Kind k, Types::Source_Ptr sloc);
+Node_Id Create_Entity(Node_Kind k, Types::Source_Ptr sloc);
+// Marks N by the ghost mode of the options (none, check, ignore).
+void Apply_Ghost_Mode(Node_Id n);
+
+// --- Copying
+
+// A new node with the contents of SOURCE: no parent, in no list, its own original; its
+// children are shared. Empty and the error node are their own copies.
+Node_Id Duplicate_Node(Node_Id source);
+// The separate copy of a subtree: syntactic children are copied and linked to the copy,
+// entities become fresh entities of the same kind, location and name, and the semantic
+// fields are cleared; an expanded name becomes a selected component.
+Node_Id Deep_Copy_Tree(Node_Id source);
+Nlists_List_Id Deep_Copy_List(Nlists_List_Id list); // its parent is not set
+// Header words 0 .. 2 and the dynamic slots of SOURCE over those of DESTINATION, whose slot
+// offset stays ("atree.adb:1279" onto itself, "atree.adb:1288" from or into Empty or the error
+// node without a posted error, "atree.adb:1289" into a node with fewer slots).
+void Copy_Node_Contents(Node_Id source, Node_Id destination);
+// The same keeping DESTINATION's list membership and link, after moving it to a run of the
+// needed size ("atree.adb:1302" onto itself).
+void Overwrite_Node(Node_Id source, Node_Id destination);
+// A copy of SOURCE that takes over its children, its parent and its original node.
+Node_Id Move_To_New_Node(Node_Id source);
+
+// --- Replacement
+
+// TARGET takes the contents of SOURCE, keeping its identity, list, parent,
+// Comes_From_Source and Error_Posted, and becomes its own original; SOURCE is discarded.
+void Replace_Discard_Source(Node_Id target, Node_Id source); // "atree.adb:2177"
+// TARGET takes the contents of SOURCE; its former contents survive as its original node (the
+// copy made at the first rewrite).
+void Replace_Keep_Original(Node_Id target, Node_Id source); // "atree.adb:2248"
+// N gets a new non-defining kind with every field zero except its location, list, flags and
+// link ("atree.adb:1201" for an entity, "atree.adb:1202" for a defining kind).
+void Reinitialize_Node(Node_Id n, Node_Kind new_kind);
+// An identifier, operator symbol or character literal becomes its defining kind
+// ("atree.adb:1556" Empty, "atree.adb:1557" an entity, "atree.adb:1560" another kind).
+void Make_Defining_Node(Node_Id n);
+void Swap_Entities(Node_Id e1, Node_Id e2); // "atree.adb:1524"
+// Children of OLD_PARENT found in the node and list fields of NEW_PARENT get NEW_PARENT as
+// parent ("atree.adb:1584" for nodes of different kinds).
+void Repoint_Children(Node_Id old_parent, Node_Id new_parent);
+// CHILD's parent is PARENT, or, for the first declaration of a multiple-name chain, the last
+// declaration of the chain ("atree.adb:1704" when the chain ends without Prev_Ids).
+bool Is_Syntactic_Child(Node_Id parent, Node_Id child);
+
+inline Node_Id Original_Node(Node_Id n) {
+  return Orig_Nodes[n];
+}
+inline void Set_Original_Node(Node_Id n, Node_Id val) {
+  Orig_Nodes[n] = val;
+}
+inline bool Is_Rewritten(Node_Id n) {
+  return Orig_Nodes[n] != n;
+}
+bool Is_Inserted_By_Rewrite(Node_Id n);
+void Mark_Inserted_By_Rewrite(Node_Id n);
+void Copy_Comes_From_Source(Node_Id to, Node_Id from);
+inline void Lock_Original_Nodes() {
+  Orig_Nodes.Locked = true;
+}
+inline void Unlock_Original_Nodes() {
+  Orig_Nodes.Locked = false;
+}
+// Returns when an error has been posted (either error count is nonzero); Program_Error at
+// atree.adb:1191 otherwise.
+void Require_Error_Posted();
+
+// --- Traversal
+
+enum class Traverse_Result : uint8_t { Abandon, OK, Skip };
+// Visits N and, unless the visit answers Skip, the nodes of its syntactic fields (node fields
+// and the members of list fields, in field order), depth first, until a visit answers
+// Abandon; Empty is not visited. A syntactic field that holds neither a node nor a list is
+// Program_Error at atree.adb:2652. No recursion: a deep tree needs no deep stack.
+Traverse_Result Traverse_Func(Node_Id n, const std::function<Traverse_Result(Node_Id)>& visit);
 
 // --- Reports, to the current output
 

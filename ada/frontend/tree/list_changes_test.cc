@@ -34,12 +34,6 @@ protected:
       v.insert(v.begin(), n);
     return v;
   }
-  static std::string Traced(const std::function<void()>& f) {
-    Debug::Debug_Flag_N = true;
-    std::string out = Frontend_Test::Capture(f).Out;
-    Debug::Debug_Flag_N = false;
-    return out;
-  }
 };
 
 TEST_F(List_Changes, NoListAndTheErrorNode) {

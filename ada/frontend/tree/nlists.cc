@@ -527,4 +527,28 @@ void Allow_List_Changes() {
   List_Changes_Forbidden = false;
 }
 
+// --- Copies
+
+namespace {
+
+List_Id Copy_Nodes(List_Id list, bool source_only) {
+  if (list == No_List)
+    return No_List;
+  List_Id copy = Make_List();
+  for (Node_Id n = First_Of_List(list); n != Types::Empty; n = Next_In_List(n))
+    if (!source_only || Sinfo::Nodes::Comes_From_Source(n))
+      Append_Node(Atree::Duplicate_Node(n), copy);
+  return copy;
+}
+
+} // namespace
+
+List_Id Copy_List(List_Id list) {
+  return Copy_Nodes(list, false);
+}
+
+List_Id Copy_List_Source_Nodes(List_Id list) {
+  return Copy_Nodes(list, true);
+}
+
 } // namespace Nlists

@@ -118,6 +118,14 @@ Node_Id Remove_Node_After(Node_Id node);
 // "nlists.adb:1437" while changes are forbidden, "nlists.adb:1438" for No_List or beyond.
 void Set_List_Parent(List_Id list, Node_Id node);
 
+// --- Copies
+
+// No_List for No_List; otherwise a new list (with no parent) holding a copy made by
+// Atree::Duplicate_Node of each node of LIST in order, or, for the second, of each node that
+// comes from source. LIST is unchanged.
+List_Id Copy_List(List_Id list);
+List_Id Copy_List_Source_Nodes(List_Id list);
+
 // --- Queries
 
 Node_Id First_Non_Pragma_Of_List(List_Id list);
