@@ -10,7 +10,9 @@
 //   `std::string GoString() const` (for %#v) or `void Format(fmt::State&, rune) const`;
 //   pointers to such classes (null prints "<nil>"), other pointers as addresses.
 // %T prints the Go type name: built-in types by their Go names, classes by a
-// `static constexpr std::string_view GoType` member (for example "*constraint.AndExpr").
+// `static constexpr std::string_view GoType` member (for example "*constraint.AndExpr"),
+// or by `std::string_view GoTypeName() const` where the type depends on the value (one C++
+// type standing for several Go types behind an interface).
 #pragma once
 
 #include "golib/builtin.h"
@@ -84,6 +86,10 @@ namespace detail {
 template <typename T>
 concept HasGoType = requires {
   T::GoType;
+};
+template <typename T>
+concept HasGoTypeName = requires(const T& t) {
+  { t.GoTypeName() } -> std::convertible_to<std::string_view>;
 };
 template <typename T>
 concept HasFormat = requires(const T& t, State& s, rune r) {
@@ -320,7 +326,10 @@ template <typename T> Arg make_arg(const T& value) {
     a.kind = Arg::Kind::Custom;
     a.p = value;
     a.custom = &format_class_pointer<C>;
-    a.type = go_type_name<C>();
+    if constexpr (HasGoTypeName<C>)
+      a.type = value->GoTypeName();
+    else
+      a.type = go_type_name<C>();
   } else if constexpr (std::is_pointer_v<U>) {
     a.kind = Arg::Kind::Pointer;
     a.u = reinterpret_cast<uintptr_t>(value);
@@ -334,7 +343,10 @@ template <typename T> Arg make_arg(const T& value) {
     a.kind = Arg::Kind::Custom;
     a.p = &value;
     a.custom = &format_class<U>;
-    a.type = go_type_name<U>();
+    if constexpr (HasGoTypeName<U>)
+      a.type = value.GoTypeName();
+    else
+      a.type = go_type_name<U>();
   }
   return a;
 }
