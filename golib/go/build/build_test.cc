@@ -1,0 +1,342 @@
+// The package scanner over fixture directories (tests/go/build): file kinds, constraints
+// and suffixes, cgo directives, embed patterns, import comments, the error types, the root
+// search of Import, the file-system hooks, and every package directory of the third-party
+// Go corpus.
+#include "golib/go/build/build.h"
+
+#include "golib/bytes/bytes.h"
+#include "golib/fmt/fmt.h"
+#include "golib/go/build/constraint/constraint.h"
+#include "golib/path/filepath/filepath.h"
+#include "golib/strings/strings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace golib::build {
+namespace {
+
+using Files = std::vector<std::string>;
+const std::string kData = GOLIB_BUILD_TESTDATA;
+
+Context Linux(bool cgo = true) {
+  Context c;
+  c.GOOS = "linux";
+  c.GOARCH = "ppc64le";
+  c.Compiler = "kobgo";
+  c.CgoEnabled = cgo;
+  c.GOROOT = kData + "/goroot";
+  c.GOPATH = kData + "/gopath1:" + kData + "/gopath2";
+  c.ReleaseTags = {"go1.1", "go1.18"};
+  return c;
+}
+
+std::string Join(const Files& f) {
+  return strings::Join(f, " ");
+}
+
+TEST(ImportDirTest, EveryKindLandsInItsList) {
+  const std::string dir = kData + "/kinds";
+  auto [p, err] = Linux().ImportDir(dir, 0);
+  ASSERT_FALSE(err) << err.Error();
+  EXPECT_EQ(p.Name, "kinds");
+  EXPECT_EQ(p.Dir, dir);
+  EXPECT_EQ(p.Doc, "Package kinds has a file of every kind.");
+  EXPECT_EQ(Join(p.GoFiles), "a.go x_linux_ppc64le.go");
+  EXPECT_EQ(Join(p.CgoFiles), "cgo.go");
+  EXPECT_EQ(Join(p.IgnoredGoFiles), "ign.go plus.go x_linux_amd64_test.go x_windows.go");
+  EXPECT_EQ(Join(p.InvalidGoFiles), "");
+  EXPECT_EQ(Join(p.IgnoredOtherFiles), "m.c other_windows.c");
+  EXPECT_EQ(Join(p.CFiles), "c.c");
+  EXPECT_EQ(Join(p.CXXFiles), "d.cc");
+  EXPECT_EQ(Join(p.MFiles), "e.m");
+  EXPECT_EQ(Join(p.HFiles), "f.h");
+  EXPECT_EQ(Join(p.FFiles), "g.f");
+  EXPECT_EQ(Join(p.SFiles), "h.s l.S");
+  EXPECT_EQ(Join(p.SwigFiles), "i.swig");
+  EXPECT_EQ(Join(p.SwigCXXFiles), "j.swigcxx");
+  EXPECT_EQ(Join(p.SysoFiles), "k.syso");
+  EXPECT_EQ(Join(p.TestGoFiles), "a_test.go");
+  EXPECT_EQ(Join(p.XTestGoFiles), "x_test.go");
+  EXPECT_EQ(Join(p.Imports), "C embed fmt");
+  EXPECT_EQ(Join(p.TestImports), "testing");
+  EXPECT_EQ(Join(p.XTestImports), "embed kinds strings");
+  EXPECT_EQ(p.ImportPos.at("fmt").at(0).String(), dir + "/a.go:6:2");
+  EXPECT_EQ(p.XTestImportPos.at("strings").at(0).String(), dir + "/x_test.go:6:2");
+  // Tags that decided something, from constraints and from file names.
+  for (const char* t : {"amd64", "cgo", "darwin", "ignore", "linux", "ppc64le", "windows"})
+    EXPECT_NE(std::find(p.AllTags.begin(), p.AllTags.end(), t), p.AllTags.end()) << t;
+}
+
+TEST(ImportDirTest, CgoDirectivesFollowTheTarget) {
+  const std::string dir = kData + "/kinds";
+  auto [p, err] = Linux().ImportDir(dir, 0);
+  ASSERT_FALSE(err) << err.Error();
+  EXPECT_EQ(p.CgoCFLAGS, Files{"-DX"});
+  EXPECT_EQ(p.CgoLDFLAGS, (Files{"-L" + dir + "/lib", "-lm"}));
+  EXPECT_EQ(p.CgoPkgConfig, Files{"zlib"});
+
+  Context amd = Linux();
+  amd.GOARCH = "amd64";
+  auto [q, qerr] = amd.ImportDir(dir, 0);
+  ASSERT_FALSE(qerr) << qerr.Error();
+  EXPECT_EQ(q.CgoCFLAGS, (Files{"-DX", "-DNOTPPC"}));
+  EXPECT_EQ(Join(q.GoFiles), "a.go");
+  EXPECT_EQ(Join(q.TestGoFiles), "a_test.go x_linux_amd64_test.go");
+
+  Context win = Linux();
+  win.GOOS = "windows";
+  auto [w, werr] = win.ImportDir(dir, 0);
+  ASSERT_FALSE(werr) << werr.Error();
+  EXPECT_EQ(w.CgoCFLAGS, Files{"-DW"});
+  EXPECT_EQ(Join(w.GoFiles), "a.go x_windows.go");
+  EXPECT_EQ(Join(w.CFiles), "c.c other_windows.c");
+
+  // Without cgo the cgo file and the C compiler's assembly are left out, and the
+  // // +build line's "!cgo" holds.
+  auto [n, nerr] = Linux(false).ImportDir(dir, 0);
+  ASSERT_FALSE(nerr) << nerr.Error();
+  EXPECT_EQ(Join(n.GoFiles), "a.go plus.go x_linux_ppc64le.go");
+  EXPECT_EQ(Join(n.CgoFiles), "");
+  EXPECT_EQ(Join(n.IgnoredGoFiles), "cgo.go ign.go x_linux_amd64_test.go x_windows.go");
+  EXPECT_EQ(Join(n.IgnoredOtherFiles), "l.S m.c other_windows.c");
+  EXPECT_TRUE(n.CgoCFLAGS.empty());
+}
+
+TEST(ImportDirTest, CgoLines) {
+  struct Case {
+    const char* text;
+    const char* cflags; // nullptr: an error
+    const char* err;
+  };
+  const Case cases[] = {
+      {"#cgo CFLAGS: -I${SRCDIR}/inc 'a b' \"c d\" e\\ f", "-I/src/dir/inc|a b|c d|e f", ""},
+      {"#cgo CFLAGS: \"c\\\"d\"", nullptr, "f.go: malformed #cgo argument: c\"d"},
+      {"  #cgo  linux  darwin CFLAGS:  -DY", "-DY", ""},
+      {"#cgo !linux CFLAGS: -DZ", "", ""},
+      {"#cgoCFLAGS: -DX\n#include <x.h>", "", ""},
+      {"#cgo CFLAGS -DX", nullptr, "f.go: invalid #cgo line: #cgo CFLAGS -DX"},
+      {"#cgo : -DX", nullptr, "f.go: invalid #cgo line: #cgo : -DX"},
+      {"#cgo CFLAGS: 'open", nullptr, "f.go: invalid #cgo line: #cgo CFLAGS: 'open"},
+      {"#cgo CFLAGS: -D`x`", nullptr, "f.go: malformed #cgo argument: -D`x`"},
+      {"#cgo CFLAGS: ;rm", nullptr, "f.go: malformed #cgo argument: ;rm"},
+      {"#cgo linux,-x CFLAGS: -DX", nullptr, "f.go: invalid #cgo line: #cgo linux,-x CFLAGS: -DX"},
+      {"#cgo ASFLAGS: -DX", nullptr, "f.go: invalid #cgo verb: #cgo ASFLAGS: -DX"},
+  };
+  for (const Case& c : cases) {
+    Package p;
+    p.Dir = "/src/dir";
+    error err = Linux().SaveCgo("f.go", c.text, p);
+    if (!c.cflags) {
+      ASSERT_TRUE(err) << c.text;
+      EXPECT_EQ(err.Error(), c.err);
+      continue;
+    }
+    ASSERT_FALSE(err) << c.text << ": " << err.Error();
+    EXPECT_EQ(strings::Join(p.CgoCFLAGS, "|"), c.cflags) << c.text;
+  }
+  Package p;
+  p.Dir = "/a dir;x";
+  EXPECT_EQ(Linux().SaveCgo("f.go", "#cgo CFLAGS: -I${SRCDIR}", p).Error(),
+            "f.go: malformed #cgo argument: -I${SRCDIR}");
+}
+
+TEST(ImportDirTest, EmbedPatternsWithPositions) {
+  const std::string dir = kData + "/kinds";
+  auto [p, err] = Linux().ImportDir(dir, 0);
+  ASSERT_FALSE(err) << err.Error();
+  EXPECT_EQ(p.EmbedPatterns, (Files{"a.txt", "b c.txt", "d.txt"}));
+  EXPECT_EQ(p.EmbedPatternPos.at("a.txt").at(0).String(), dir + "/a.go:9:12");
+  EXPECT_EQ(p.EmbedPatternPos.at("b c.txt").at(0).String(), dir + "/a.go:9:18");
+  EXPECT_EQ(p.EmbedPatternPos.at("d.txt").at(0).String(), dir + "/a.go:10:12");
+  EXPECT_EQ(p.XTestEmbedPatterns, Files{"x.txt"});
+  EXPECT_TRUE(p.TestEmbedPatterns.empty());
+}
+
+TEST(ImportDirTest, ImportComments) {
+  const std::string dir = kData + "/importcomment";
+  auto [p, err] = Linux().ImportDir(dir, ImportComment);
+  ASSERT_FALSE(err) << err.Error();
+  EXPECT_EQ(p.ImportComment, "a/b");
+  // Only on request.
+  EXPECT_EQ(Linux().ImportDir(dir, 0).value.ImportComment, "");
+}
+
+TEST(ImportDirTest, ErrorKinds) {
+  {
+    auto [p, err] = Linux().ImportDir(kData + "/onlyignored", 0);
+    std::shared_ptr<const NoGoError> e;
+    ASSERT_TRUE(errors::As(err, &e)) << err.Error();
+    EXPECT_EQ(err.Error(), "no buildable Go source files in " + kData + "/onlyignored");
+    EXPECT_EQ(fmt::Sprintf("%T", err), "*build.NoGoError");
+    EXPECT_EQ(Join(p.IgnoredGoFiles), "gen.go");
+    EXPECT_EQ(Join(p.CFiles), "c.c");
+  }
+  {
+    auto [p, err] = Linux().ImportDir(kData + "/twopkgs", 0);
+    std::shared_ptr<const MultiplePackageError> e;
+    ASSERT_TRUE(errors::As(err, &e)) << err.Error();
+    EXPECT_EQ(err.Error(), "found packages a (a.go) and b (b.go) in " + kData + "/twopkgs");
+    EXPECT_EQ(e->Packages, (Files{"a", "b"}));
+    EXPECT_EQ(Join(p.InvalidGoFiles), "b.go");
+  }
+  {
+    auto [p, err] = Linux().ImportDir(kData + "/invalid", 0);
+    ASSERT_TRUE(err);
+    EXPECT_TRUE(strings::Contains(err.Error(), "bad.go:4:8: expected ')', found 'EOF'"))
+        << err.Error();
+    EXPECT_EQ(Join(p.InvalidGoFiles), "bad.go");
+    EXPECT_EQ(Join(p.GoFiles), "good.go");
+  }
+  EXPECT_EQ(Linux().ImportDir(kData + "/none", 0).err.Error(),
+            "cannot find package \".\" in:\n\t" + kData + "/none");
+}
+
+TEST(ImportTest, SearchesTheRoots) {
+  Context c = Linux();
+  {
+    // Only the second GOPATH entry has it.
+    auto [p, err] = c.Import("ex/pkg", "", 0);
+    ASSERT_FALSE(err) << err.Error();
+    EXPECT_EQ(p.Dir, kData + "/gopath2/src/ex/pkg");
+    EXPECT_EQ(p.Root, kData + "/gopath2");
+    EXPECT_FALSE(p.Goroot);
+    EXPECT_EQ(p.PkgObj, kData + "/gopath2/pkg/kobgo_linux_ppc64le/ex/libpkg.a");
+    EXPECT_EQ(p.BinDir, kData + "/gopath2/bin");
+  }
+  {
+    // Both have it: the first wins and shadows the other.
+    auto [p, err] = c.Import("shared/q", "", FindOnly);
+    ASSERT_FALSE(err) << err.Error();
+    EXPECT_EQ(p.Dir, kData + "/gopath1/src/shared/q");
+    EXPECT_EQ(p.ConflictDir, kData + "/gopath2/src/shared/q");
+    EXPECT_TRUE(p.GoFiles.empty()); // FindOnly reads nothing
+  }
+  {
+    auto [p, err] = c.Import("fmt", "", 0);
+    ASSERT_FALSE(err) << err.Error();
+    EXPECT_TRUE(p.Goroot);
+    EXPECT_EQ(p.Doc, "Package fmt formats.");
+    Context gc = c;
+    gc.Compiler = "gc";
+    gc.InstallSuffix = "race";
+    EXPECT_EQ(gc.Import("fmt", "", FindOnly).value.PkgObj,
+              kData + "/goroot/pkg/linux_ppc64le_race/fmt.a");
+  }
+  EXPECT_EQ(c.Import("no/such", "", 0).err.Error(),
+            "cannot find package \"no/such\" in any of:\n\t" + kData +
+                "/goroot/src/no/such (from $GOROOT)\n\t" + kData +
+                "/gopath1/src/no/such (from $GOPATH)\n\t" + kData +
+                "/gopath2/src/no/such (from $GOPATH)");
+  EXPECT_EQ(c.Import("/abs", "", 0).err.Error(), "import \"/abs\": cannot import absolute path");
+  EXPECT_EQ(c.Import("./x", "", 0).err.Error(),
+            "import \"./x\": import relative to unknown directory");
+  // A local path inside a root gets its import path there.
+  auto [l, lerr] = c.Import("../q", kData + "/gopath1/src/shared/x", 0);
+  ASSERT_FALSE(lerr) << lerr.Error();
+  EXPECT_EQ(l.ImportPath, "shared/q");
+  EXPECT_EQ(l.Root, kData + "/gopath1");
+}
+
+TEST(ImportTest, VendorDirectoriesUnlessIgnored) {
+  Context c = Linux();
+  c.GOPATH = kData + "/vendortree";
+  const std::string src = kData + "/vendortree/src/app/cmd";
+  auto [p, err] = c.Import("dep", src, 0);
+  ASSERT_FALSE(err) << err.Error();
+  EXPECT_EQ(p.ImportPath, "app/vendor/dep");
+  EXPECT_EQ(p.Dir, kData + "/vendortree/src/app/vendor/dep");
+  EXPECT_TRUE(c.Import("dep", src, IgnoreVendor).err);
+}
+
+TEST(ImportTest, ReadsThroughTheHooks) {
+  Context c = Linux();
+  const std::string dir = kData + "/importcomment";
+  c.OpenFile = [&](const std::string& name) -> Result<std::unique_ptr<io::Reader>> {
+    if (name == dir + "/q.go")
+      return {std::make_unique<bytes::Buffer>("package p // import \"c/d\"\n"), nullptr};
+    auto [f, err] = os::Open(name);
+    return {std::move(f), err};
+  };
+  c.ReadDir = [&](const std::string& d) -> Result<std::vector<os::DirEntry>> {
+    auto r = os::ReadDir(d);
+    r.value.emplace_back(d, "z_gone.go", os::FileMode());
+    return r;
+  };
+  auto [p, err] = c.ImportDir(dir, ImportComment);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Error(), "found import comments \"a/b\" (p.go) and \"c/d\" (q.go) in " + dir);
+  EXPECT_EQ(Join(p.InvalidGoFiles), "q.go z_gone.go");
+  c.IsDir = [](const std::string&) { return false; };
+  EXPECT_TRUE(strings::HasPrefix(c.ImportDir(dir, 0).err.Error(), "cannot find package"));
+}
+
+TEST(MatchFileTest, NamesAndConstraints) {
+  Context c = Linux();
+  const std::string dir = kData + "/kinds";
+  const std::pair<const char*, bool> cases[] = {
+      {"a.go", true}, {"ign.go", false}, {"x_windows.go", false}, {"x_linux_ppc64le.go", true},
+      {"m.c", false}, {"k.syso", true},  {"notes.txt", false},    {"_hidden.go", false},
+  };
+  for (const auto& [name, want] : cases) {
+    auto [ok, err] = c.MatchFile(dir, name);
+    ASSERT_FALSE(err) << name;
+    EXPECT_EQ(ok, want) << name;
+  }
+  c.UseAllFiles = true;
+  EXPECT_TRUE(c.MatchFile(dir, "ign.go").value);
+}
+
+TEST(ContextTest, DefaultTargetsLinuxPpc64le) {
+  std::string goos = os::Getenv("GOOS"), goarch = os::Getenv("GOARCH");
+  os::Unsetenv("GOOS");
+  os::Unsetenv("GOARCH");
+  Context d = Default();
+  EXPECT_EQ(d.GOOS, "linux");
+  EXPECT_EQ(d.GOARCH, "ppc64le");
+  EXPECT_EQ(d.Compiler, "kobgo");
+  EXPECT_EQ(d.ToolTags, Files{"goexperiment.fieldtrack"});
+  EXPECT_TRUE(d.MatchTag("go1.18"));
+  EXPECT_FALSE(d.MatchTag("go1.99"));
+  d.GOOS = "android";
+  EXPECT_TRUE(d.MatchTag("linux"));
+  if (!goos.empty())
+    os::Setenv("GOOS", goos);
+  if (!goarch.empty())
+    os::Setenv("GOARCH", goarch);
+}
+
+// Every package directory of the corpus scans without a syntax or read error (a directory
+// whose files are all for other targets may give the no-buildable-files error).
+TEST(CorpusTest, EveryPackageDirectoryScans) {
+  namespace fs = std::filesystem;
+  const fs::path root = "/usr/share/gocode/src";
+  if (!fs::is_directory(root))
+    GTEST_SKIP() << "the Go corpus is not installed under /usr/share/gocode/src "
+                    "(scripts/install-deps installs it)";
+  Context c = Default();
+  c.GOOS = "linux";
+  c.GOARCH = "ppc64le";
+  c.GOPATH = "/usr/share/gocode";
+  int dirs = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_directory() || e.path().string().find("/testdata") != std::string::npos)
+      continue;
+    bool has_go = false;
+    for (const auto& f : fs::directory_iterator(e.path()))
+      has_go = has_go || (f.is_regular_file() && f.path().extension() == ".go");
+    if (!has_go)
+      continue;
+    ++dirs;
+    auto [p, err] = c.ImportDir(e.path().string(), ImportComment);
+    std::shared_ptr<const NoGoError> nogo;
+    EXPECT_TRUE(!err || errors::As(err, &nogo)) << e.path() << ": " << err.Error();
+    EXPECT_TRUE(p.InvalidGoFiles.empty()) << e.path();
+    EXPECT_FALSE(p.Name.empty() && !nogo) << e.path();
+  }
+  EXPECT_GT(dirs, 0);
+}
+
+} // namespace
+} // namespace golib::build

@@ -1,0 +1,2 @@
+// Package fmt formats.
+package fmt

@@ -1,0 +1,5 @@
+package p /* import "a/b" */
+
+import "fmt"
+
+var _ = fmt.Sprint

@@ -1,0 +1,5 @@
+package kinds
+
+import "testing"
+
+func TestF(t *testing.T) { F() }
