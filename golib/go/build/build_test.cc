@@ -288,6 +288,37 @@ TEST(MatchFileTest, NamesAndConstraints) {
   EXPECT_TRUE(c.MatchFile(dir, "ign.go").value);
 }
 
+TEST(MatchFileTest, HeaderRules) {
+  const std::string dir = kData + "/headers";
+  struct Case {
+    const char* name;
+    bool want;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"noblank.go", true, ""},         // a // +build line needs a blank line after it
+      {"afterpkg.go", true, ""},        // and must come before the package clause
+      {"block.go", false, ""},          // block comments before it are fine
+      {"gobuildnoblank.go", false, ""}, // a //go:build line needs none
+      {"plustwo.go", false, ""},        // every // +build line must hold
+      {"mixed.go", true, ""},           // a line comment after a block comment is not a +build line
+      {"binary.go", true, ""},
+      {"twogobuild.go", false, "multiple //go:build comments"},
+      {"badgobuild.go", false, "parsing //go:build line: unexpected end of expression"},
+  };
+  for (const Case& c : cases) {
+    auto [ok, err] = Linux().MatchFile(dir, c.name);
+    EXPECT_EQ(err ? err.Error() : "", c.err) << c.name;
+    EXPECT_EQ(ok, c.want) << c.name;
+  }
+  auto [p, err] = Linux().ImportDir(dir, AllowBinary);
+  EXPECT_EQ(err.Error(),
+            dir + "/badgobuild.go: parsing //go:build line: unexpected end of expression");
+  EXPECT_EQ(Join(p.InvalidGoFiles), "badgobuild.go twogobuild.go");
+  EXPECT_TRUE(p.BinaryOnly);
+  EXPECT_FALSE(Linux().ImportDir(dir, 0).value.BinaryOnly);
+}
+
 TEST(ContextTest, DefaultTargetsLinuxPpc64le) {
   std::string goos = os::Getenv("GOOS"), goarch = os::Getenv("GOARCH");
   os::Unsetenv("GOOS");

@@ -1,0 +1,3 @@
+package h
+
+// +build ignore

@@ -1,0 +1,5 @@
+/* a comment
+   over lines */
+// +build ignore
+
+package h

@@ -1,0 +1,3 @@
+// Doc.
+//go:build ignore
+package h

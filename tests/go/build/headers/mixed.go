@@ -1,0 +1,3 @@
+/* x */ // +build ignore
+
+package h

@@ -1,0 +1,4 @@
+// +build linux
+// +build !ppc64le
+
+package h
