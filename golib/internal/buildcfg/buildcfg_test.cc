@@ -4,10 +4,9 @@
 
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
+#include "x/mod/modfile/modfile.h"
 
 #include <gtest/gtest.h>
-
-#include <regex>
 
 namespace golib::buildcfg {
 namespace {
@@ -17,8 +16,9 @@ TEST(BuildcfgTest, ReleaseTagsEndInTheLanguageVersion) {
   ASSERT_GE(tags.size(), 18u);
   EXPECT_EQ(tags.front(), "go1.1");
   EXPECT_EQ(tags.back(), GoVersion);
-  // The last tag is "go" and a major.minor version as go directives write it.
-  EXPECT_TRUE(std::regex_match(tags.back(), std::regex("go([1-9][0-9]*)\\.(0|[1-9][0-9]*)")));
+  // The last tag is "go" and a version that a main module's go directive accepts.
+  EXPECT_EQ(tags.back().substr(0, 2), "go");
+  EXPECT_TRUE(modfile::IsGoVersion(tags.back().substr(2)));
   EXPECT_EQ(Version.substr(0, GoVersion.size() + 1), std::string(GoVersion) + " ");
 }
 
