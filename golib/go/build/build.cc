@@ -13,6 +13,7 @@
 #include "golib/path/filepath/filepath.h"
 #include "golib/path/path.h"
 #include "golib/strconv/strconv.h"
+#include "golib/strings/strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,23 +33,9 @@ constexpr std::string_view kKnownArch[] = {
     "riscv",   "riscv64", "s390",     "s390x",  "sparc",    "sparc64",   "wasm",
 };
 
-bool HasSuffix(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-bool HasPrefix(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
-std::string_view TrimSpace(std::string_view s) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && blank(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && blank(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
+using strings::HasPrefix;
+using strings::HasSuffix;
+using strings::TrimSpace;
 
 // Which list a file of this extension belongs to; null for files the scanner ignores.
 std::vector<std::string>* ListForExt(Package& p, std::string_view ext) {
@@ -202,11 +189,11 @@ bool SafeCgoText(std::string_view s) {
   return true;
 }
 
-// Replaces ${SRCDIR} by the directory; false when the result is not safe.
+// Replaces ${SRCDIR} by the directory; false when the result is empty or not safe.
 bool ExpandSrcDir(std::string& arg, std::string_view dir) {
   constexpr std::string_view var = "${SRCDIR}";
   if (arg.find(var) == std::string::npos)
-    return SafeCgoText(arg);
+    return !arg.empty() && SafeCgoText(arg);
   std::string out;
   size_t pos = 0;
   while (true) {

@@ -121,6 +121,7 @@ TEST(ImportDirTest, CgoLines) {
       {"#cgo CFLAGS: 'open", nullptr, "f.go: invalid #cgo line: #cgo CFLAGS: 'open"},
       {"#cgo CFLAGS: -D`x`", nullptr, "f.go: malformed #cgo argument: -D`x`"},
       {"#cgo CFLAGS: ;rm", nullptr, "f.go: malformed #cgo argument: ;rm"},
+      {"#cgo CFLAGS: -DX \"\"", nullptr, "f.go: malformed #cgo argument: "},
       {"#cgo linux,-x CFLAGS: -DX", nullptr, "f.go: invalid #cgo line: #cgo linux,-x CFLAGS: -DX"},
       {"#cgo ASFLAGS: -DX", nullptr, "f.go: invalid #cgo verb: #cgo ASFLAGS: -DX"},
   };

@@ -1,6 +1,7 @@
 // Synopses and examples.
 #include "golib/go/doc/doc.h"
 
+#include "golib/strings/strings.h"
 #include "golib/unicode/unicode.h"
 #include "golib/unicode/utf8/utf8.h"
 
@@ -15,12 +16,7 @@ bool IsBlank(char c) {
 }
 
 bool HasPrefixFold(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size())
-    return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i])
-      return false;
-  return true;
+  return s.size() >= prefix.size() && strings::EqualFold(s.substr(0, prefix.size()), prefix);
 }
 
 // Whether name is prefix alone or continues with something other than a lower-case letter.

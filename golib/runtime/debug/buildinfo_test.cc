@@ -15,7 +15,7 @@ BuildInfo Sample() {
   bi.GoVersion = "go1.18 kobgo 16";
   bi.Path = "example.com/m/cmd/tool";
   bi.Main = {"example.com/m", "(devel)", "", nullptr};
-  auto text = std::make_shared<Module>(Module{"golang.org/x/text", "v0.3.7", "h1:abc=", nullptr});
+  auto text = std::make_shared<Module>(Module{"example.org/x/text", "v0.3.7", "h1:abc=", nullptr});
   auto repl = std::make_shared<Module>(Module{"example.com/old", "v1.0.0", "", nullptr});
   repl->Replace = std::make_shared<Module>(Module{"../local/old", "", "", nullptr});
   bi.Deps = {text, repl};
@@ -30,7 +30,7 @@ TEST(BuildInfoTest, TextFormReadsBack) {
   EXPECT_EQ(text, "go\tgo1.18 kobgo 16\n"
                   "path\texample.com/m/cmd/tool\n"
                   "mod\texample.com/m\t(devel)\n"
-                  "dep\tgolang.org/x/text\tv0.3.7\th1:abc=\n"
+                  "dep\texample.org/x/text\tv0.3.7\th1:abc=\n"
                   "dep\texample.com/old\tv1.0.0\n"
                   "=>\t../local/old\t\n"
                   "build\t-compiler=kobgo\n"

@@ -2,6 +2,7 @@
 // expressions (bounded in size and depth), the // +build form, evaluation and printing.
 #include "golib/go/build/constraint/constraint.h"
 
+#include "golib/strings/strings.h"
 #include "golib/unicode/unicode.h"
 #include "golib/unicode/utf8/utf8.h"
 
@@ -16,13 +17,7 @@ bool IsSpaceByte(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && IsSpaceByte(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && IsSpaceByte(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
+using strings::TrimSpace;
 
 // The length of the tag at the start of s (0 when there is none).
 size_t TagLength(std::string_view s) {
@@ -129,24 +124,19 @@ private:
     return "character " + std::string(t);
   }
 
-  ExprPtr Or() {
-    ExprPtr x = AndExpr();
-    while (!err_ && Token() == "||") {
-      pos_ += 2;
-      ExprPtr y = AndExpr();
-      x = constraint::Or(x, y);
+  // One level of binary operators: operands from next, joined by op (left to right).
+  ExprPtr Binary(std::string_view op, ExprPtr (ExprParser::*next)(),
+                 ExprPtr (*join)(ExprPtr, ExprPtr)) {
+    ExprPtr x = (this->*next)();
+    while (!err_ && Token() == op) {
+      pos_ += op.size();
+      ExprPtr y = (this->*next)();
+      x = join(x, y);
     }
     return x;
   }
-  ExprPtr AndExpr() {
-    ExprPtr x = NotExpr();
-    while (!err_ && Token() == "&&") {
-      pos_ += 2;
-      ExprPtr y = NotExpr();
-      x = constraint::And(x, y);
-    }
-    return x;
-  }
+  ExprPtr Or() { return Binary("||", &ExprParser::AndExpr, constraint::Or); }
+  ExprPtr AndExpr() { return Binary("&&", &ExprParser::NotExpr, constraint::And); }
   ExprPtr NotExpr() {
     if (err_)
       return nullptr;
@@ -319,20 +309,24 @@ ExprPtr Not(ExprPtr x) {
   return e;
 }
 
-ExprPtr And(ExprPtr x, ExprPtr y) {
+namespace {
+
+ExprPtr Binary(Expr::Kind kind, ExprPtr x, ExprPtr y) {
   auto e = std::make_shared<Expr>();
-  e->kind = Expr::Kind::And;
+  e->kind = kind;
   e->X = std::move(x);
   e->Y = std::move(y);
   return e;
 }
 
+} // namespace
+
+ExprPtr And(ExprPtr x, ExprPtr y) {
+  return Binary(Expr::Kind::And, std::move(x), std::move(y));
+}
+
 ExprPtr Or(ExprPtr x, ExprPtr y) {
-  auto e = std::make_shared<Expr>();
-  e->kind = Expr::Kind::Or;
-  e->X = std::move(x);
-  e->Y = std::move(y);
-  return e;
+  return Binary(Expr::Kind::Or, std::move(x), std::move(y));
 }
 
 bool IsGoBuild(std::string_view line) {
