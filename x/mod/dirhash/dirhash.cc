@@ -12,7 +12,10 @@
 #include "golib/path/filepath/filepath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace dirhash {
 
@@ -23,8 +26,7 @@ using namespace golib;
 constexpr size_t kBlock = 1 << 20;
 
 // Digests everything r gives.
-error DigestAll(io::Reader& r, crypto::Digest& d) {
-  std::string buf(kBlock, '\0');
+error DigestAll(io::Reader& r, crypto::Digest& d, std::string& buf) {
   for (;;) {
     auto [n, err] = r.Read(std::span<char>(buf.data(), buf.size()));
     if (n > 0)
@@ -41,20 +43,45 @@ error DigestAll(io::Reader& r, crypto::Digest& d) {
 Result<std::string> Hash1(const std::vector<std::string>& files, const Opener& open) {
   std::vector<std::string> sorted = files;
   std::sort(sorted.begin(), sorted.end());
-  auto summary = sha256::New();
-  std::string line;
-  for (const std::string& file : sorted) {
+  for (const std::string& file : sorted)
     if (file.find('\n') != std::string::npos)
       return {"", errors::New("dirhash: filenames with newlines are not supported")};
-    auto [r, err] = open(file);
-    if (err)
-      return {"", err};
-    auto d = sha256::New();
-    if (error e = DigestAll(*r, *d))
-      return {"", e};
-    line = hex::EncodeToString(d->Sum());
+
+  // The files are digested by a few threads (reading and inflating dominate); the summary
+  // is then written in name order, and the first error in that order is the one reported.
+  std::vector<std::string> sums(sorted.size());
+  std::vector<error> errs(sorted.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    std::string buf(kBlock, '\0');
+    for (size_t i; (i = next.fetch_add(1)) < sorted.size();) {
+      auto [r, err] = open(sorted[i]);
+      if (err) {
+        errs[i] = err;
+        continue;
+      }
+      auto d = sha256::New();
+      errs[i] = DigestAll(*r, *d, buf);
+      sums[i] = d->Sum();
+    }
+  };
+  size_t threads =
+      std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, sorted.size()});
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; t++)
+    pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool)
+    t.join();
+
+  auto summary = sha256::New();
+  std::string line;
+  for (size_t i = 0; i < sorted.size(); i++) {
+    if (errs[i])
+      return {"", errs[i]};
+    line = hex::EncodeToString(sums[i]);
     line += "  ";
-    line += file;
+    line += sorted[i];
     line += '\n';
     summary->Write(line);
   }
@@ -99,24 +126,90 @@ Result<std::string> HashDir(std::string_view dir, std::string_view prefix, const
   });
 }
 
+namespace {
+
+// Readers of one zip file for several threads: one archive serialises its entries' reads,
+// so each thread that opens an entry takes an archive of its own from the pool and gives it
+// back when the entry is done.
+class ReaderPool {
+public:
+  ReaderPool(std::string path, std::unique_ptr<zip::Reader> first) : path_(std::move(path)) {
+    free_.push_back(std::move(first));
+  }
+  Result<std::unique_ptr<zip::Reader>> Take() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (!free_.empty()) {
+        auto z = std::move(free_.back());
+        free_.pop_back();
+        return {std::move(z), nullptr};
+      }
+    }
+    return zip::OpenReader(path_);
+  }
+  void Give(std::unique_ptr<zip::Reader> z) {
+    std::lock_guard<std::mutex> lock(mu_);
+    free_.push_back(std::move(z));
+  }
+
+private:
+  std::string path_;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<zip::Reader>> free_;
+};
+
+// An entry's reader that returns its archive to the pool when done.
+class PooledEntry final : public io::Reader {
+public:
+  PooledEntry(ReaderPool& pool, std::unique_ptr<zip::Reader> z, std::unique_ptr<io::Reader> r)
+      : pool_(pool), z_(std::move(z)), r_(std::move(r)) {}
+  ~PooledEntry() override {
+    r_.reset();
+    pool_.Give(std::move(z_));
+  }
+  io::IOResult Read(std::span<char> p) override { return r_->Read(p); }
+
+private:
+  ReaderPool& pool_;
+  std::unique_ptr<zip::Reader> z_;
+  std::unique_ptr<io::Reader> r_;
+};
+
+} // namespace
+
 Result<std::string> HashZip(std::string_view zipfile, const Hash& hash) {
   auto [z, err] = zip::OpenReader(zipfile);
   if (err)
     return {"", err};
-  std::map<std::string, const zip::File*, std::less<>> byName;
+  // Entries by name, as indexes: every archive of the pool lists the same entries.
+  std::map<std::string, size_t, std::less<>> byName;
   std::vector<std::string> files;
-  for (const zip::File& f : z->Files) {
+  for (size_t i = 0; i < z->Files.size(); i++) {
+    const zip::File& f = z->Files[i];
     if (!f.Name.empty() && f.Name.back() == '/')
       continue;
-    if (!byName.emplace(f.Name, &f).second)
+    if (!byName.emplace(f.Name, i).second)
       return {"", fmt::Errorf("dirhash: zip %s holds %s twice", std::string(zipfile), f.Name)};
     files.push_back(f.Name);
   }
+  ReaderPool pool{std::string(zipfile), std::move(z)};
   return hash(files, [&](const std::string& name) -> Result<std::unique_ptr<io::Reader>> {
     auto it = byName.find(name);
     if (it == byName.end())
       return {nullptr, fmt::Errorf("file %q not found in zip", name)};
-    return it->second->Open();
+    auto [mine, terr] = pool.Take();
+    if (terr)
+      return {nullptr, terr};
+    if (it->second >= mine->Files.size()) {
+      pool.Give(std::move(mine));
+      return {nullptr, fmt::Errorf("zip %s changed while hashing", std::string(zipfile))};
+    }
+    auto [r, oerr] = mine->Files[it->second].Open();
+    if (oerr) {
+      pool.Give(std::move(mine));
+      return {nullptr, oerr};
+    }
+    return {std::make_unique<PooledEntry>(pool, std::move(mine), std::move(r)), nullptr};
   });
 }
 

@@ -17,7 +17,8 @@ namespace dirhash {
 using golib::error;
 using golib::Result;
 
-// Opens one of the files being hashed, by the name it was listed under.
+// Opens one of the files being hashed, by the name it was listed under; it may be called
+// from several threads at once.
 using Opener = std::function<Result<std::unique_ptr<golib::io::Reader>>(const std::string&)>;
 // A hash algorithm over a file list.
 using Hash = std::function<Result<std::string>(const std::vector<std::string>&, const Opener&)>;
