@@ -107,6 +107,7 @@ std::string slurp(const fs::path& p) {
 // go.sum lines "P V/go.mod h1:..." of the corpus where Debian ships P at version V with its
 // go.mod: the hash of that go.mod, as a one-file tree named "go.mod", is the recorded one.
 // A module without a go.mod of its own has the go.mod the go command makes for it.
+// (testify itself is shipped at v1.8.1, which the corpus go.sum files do not record.)
 TEST(Dirhash, CorpusGoModHashes) {
   const fs::path root = "/usr/share/gocode/src";
   struct Shipped {
@@ -115,6 +116,7 @@ TEST(Dirhash, CorpusGoModHashes) {
     bool synthesized;
   } shipped[] = {
       {"gopkg.in/yaml.v3", "v3.0.1", false},
+      {"github.com/stretchr/objx", "v0.5.0", false},
       {"github.com/davecgh/go-spew", "v1.1.1", true},
       {"github.com/pmezard/go-difflib", "v1.0.0", true},
   };
