@@ -13,10 +13,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -93,6 +95,9 @@ public:
       return {"", golib::errors::New("server: " + body)};
     return {body, nullptr};
   }
+  // Called before a write of the latest tree: another process's write in between.
+  std::function<void()> beforeWrite;
+
   Result<std::string> ReadConfig(std::string_view file) override {
     if (file == "key")
       return {key_, nullptr};
@@ -102,6 +107,8 @@ public:
     return {s.str(), nullptr};
   }
   error WriteConfig(std::string_view file, std::string_view old, std::string_view data) override {
+    if (auto hook = std::exchange(beforeWrite, nullptr))
+      hook();
     auto cur = ReadConfig(file).value;
     if (!cur.empty() && cur != old)
       return sumdb::ErrWriteConflict;
@@ -186,6 +193,27 @@ TEST(SumdbClient, LookupReturnsTheServedLines) {
   ASSERT_EQ(text(err), "ok");
   EXPECT_EQ(got, std::vector<std::string>{f.lines[6]});
   EXPECT_TRUE(again.security.empty());
+}
+
+// Another process keeps a tree between this client's read and write of the latest tree: the
+// write conflicts, the client checks against that tree and keeps it.
+TEST(SumdbClient, WriteConflictOnTheLatestTree) {
+  Fixture f;
+  ServerProcess srv(f.gosum);
+  ASSERT_FALSE(srv.url.empty());
+  Ops other(srv.key, srv.url, f.dir / "e");
+  Ops ops(srv.key, srv.url, f.dir / "e");
+  ops.beforeWrite = [&] {
+    sumdb::Client c(other);
+    EXPECT_EQ(text(c.Lookup("example.com/mod9", "v1.0.2").err), "ok");
+  };
+  sumdb::Client client(ops);
+  auto [got, err] = client.Lookup("example.com/mod10", "v1.0.3");
+  ASSERT_EQ(text(err), "ok");
+  EXPECT_EQ(got, std::vector<std::string>{f.lines[20]});
+  EXPECT_FALSE(ops.beforeWrite);
+  EXPECT_TRUE(ops.security.empty());
+  EXPECT_NE(ops.ReadConfig("sum.test.example/latest").value.find("tree\n300\n"), std::string::npos);
 }
 
 TEST(SumdbClient, MissingRecordAndForkedServer) {
