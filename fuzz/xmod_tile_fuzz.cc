@@ -25,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!err) {
     check(t.Path() == path);
     check(t.W >= 1 && t.W <= (1 << t.H));
+    // Any parsed tile, however far out, is refused or read without overflow.
+    (void)tlog::HashFromTile(t, rest, 0);
+    (void)tlog::HashFromTile(t, rest, int64_t(1) << 61);
     if (t.L >= 0 && t.H <= 8 && t.L <= 3 && t.N < (int64_t(1) << 20)) {
       // Every stored hash the tile covers, plus neighbours outside it.
       int64_t base = t.N << t.H;

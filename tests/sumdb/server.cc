@@ -142,7 +142,7 @@ std::pair<int, std::string> Server::Handle(const std::string& path) {
   }
   if (path.starts_with("/tile/")) {
     auto [t, err] = tlog::ParseTilePath(path.substr(1));
-    if (err || t.L < 0)
+    if (err || t.L < 0 || (t.L + 1) * t.H > 62 || t.N >= (int64_t(1) << (62 - (t.L + 1) * t.H)))
       return {404, "not found\n"};
     // The tile's last hash must exist in this tree.
     int64_t n = int64_t(log.records.size());

@@ -118,6 +118,15 @@ bool ParseInt(std::string_view s, int64_t max, int64_t* out) {
   return true;
 }
 
+// Whether the tile's first hash index is a number: sizes in range, N * 2^H and the level
+// L * H within what stored-hash indexes can reach.
+bool Addressable(const Tile& t) {
+  if (t.H < 1 || t.H > 30 || t.W < 1 || t.W > (1 << t.H) || t.L < -1 || t.L > 62 || t.N < 0)
+    return false;
+  int top = ((t.L < 0 ? 0 : t.L) + 1) * t.H; // bits of the index past the tile's last hash
+  return top <= 62 && t.N < (int64_t(1) << (62 - top));
+}
+
 } // namespace
 
 const error ErrProofFailed = errors::New("invalid transparency proof");
@@ -360,14 +369,13 @@ Tile TileForIndex(int h, int64_t index) {
 }
 
 Result<Hash> HashFromTile(const Tile& t, std::string_view data, int64_t index) {
-  if (t.H < 1 || t.H > 30 || t.L < 0 || t.L >= 64 || t.W < 1 || t.W > (1 << t.H) ||
-      data.size() < size_t(t.W) * 32)
+  if (!Addressable(t) || t.L < 0 || data.size() < size_t(t.W) * 32)
     return {{}, errors::New("tlog: invalid tile")};
   int level = 0;
   int64_t n = 0;
   SplitStoredHashIndex(index, &level, &n);
   int k = level - t.L * t.H;
-  if (k < 0 || k >= t.H)
+  if (k < 0 || k >= t.H || n > (INT64_MAX >> (k + 1)))
     return {{}, errors::New("tlog: index not in tile")};
   int64_t start = (n << k) - (t.N << t.H);
   int64_t count = int64_t(1) << k;
@@ -400,7 +408,7 @@ std::vector<Tile> NewTiles(int h, int64_t oldTreeSize, int64_t newTreeSize) {
 }
 
 Result<std::string> ReadTileData(const Tile& t, const HashReader& r) {
-  if (t.L < 0 || t.H < 1 || t.H > 30 || t.W < 1 || t.W > (1 << t.H))
+  if (!Addressable(t) || t.L < 0)
     return {"", errors::New("tlog: invalid tile")};
   std::vector<int64_t> indexes;
   for (int i = 0; i < t.W; i++)

@@ -151,6 +151,13 @@ TEST(Tlog, TilePathsAndTreeText) {
   for (const char* p : bad)
     EXPECT_NE(text(tlog::ParseTilePath(p).err), "ok") << p;
 
+  // Tiles beyond any log (N * 2^H past the index range) are refused, not overflowed.
+  std::string data(256 * 32, '\0');
+  for (tlog::Tile far : {tlog::Tile{8, 7, 999999999999999999, 256}, tlog::Tile{30, 2, 1, 5},
+                         tlog::Tile{8, 0, int64_t(1) << 55, 256}})
+    for (int64_t index : {int64_t(0), int64_t(1) << 61})
+      EXPECT_NE(text(tlog::HashFromTile(far, data, index).err), "ok");
+
   tlog::Tree tree{12345, tlog::RecordHash("x")};
   std::string s = tlog::FormatTree(tree);
   EXPECT_EQ(s, "go.sum database tree\n12345\n" + tlog::HashString(tree.H) + "\n");
