@@ -43,7 +43,7 @@ bool IsVCSDir(std::string_view elem) {
   return elem == ".bzr" || elem == ".git" || elem == ".hg" || elem == ".svn";
 }
 
-// A reader that gives at most limit bytes of r and then stops with an error, counting.
+// Copies src to dst, counting into *copied; past limit bytes in all it stops with tooLarge.
 error CopyLimited(io::Writer& dst, io::Reader& src, int64_t limit, int64_t* copied,
                   const error& tooLarge) {
   std::string buf(256 << 10, '\0');
