@@ -50,14 +50,16 @@ void Post_Binder_Message(std::string_view msg) {
 
   Write_To_Destinations(msg, false);
 
-  if (Warnings_Detected == Opt::Error_Limit) {
+  // A limit of 0 is no limit.
+  const bool limited = Opt::Error_Limit != 0;
+  if (limited && Warnings_Detected == Opt::Error_Limit) {
     Output::Use_Standard_Error();
     Output::Write_Text_Line("maximum number of warnings reached");
     Output::Write_Text_Line("further warnings will be suppressed");
     Output::Use_Standard_Output();
     Opt::Warning_Handling = Opt::Suppress;
   }
-  if (Errors_Detected == Opt::Error_Limit) {
+  if (limited && Errors_Detected == Opt::Error_Limit) {
     Output::Use_Standard_Error();
     Output::Write_Text_Line("fatal error: maximum number of errors exceeded");
     Output::Use_Standard_Output();
