@@ -151,6 +151,9 @@ private:
     while (Is_Blank(Nextc()))
       ++P;
   }
+  std::string_view Slice(Int start) const {
+    return {reinterpret_cast<const char*>(T) + start, static_cast<std::size_t>(P - start)};
+  }
   bool Ignored(unsigned char key) const { return key >= 'A' && key <= 'Z' && Ignore[key - 'A']; }
 
   // --- Failures
@@ -205,15 +208,13 @@ private:
       Fatal_Error_Ignore();
       return Types::Error_Name;
     }
-    std::string name;
+    // The name is a slice of the text: entered from there, never copied first.
+    const Int start = P;
     if (Nextc() == '"') {
-      name += static_cast<char>(Getc());
-      while (!At_Eol()) {
-        unsigned char c = Getc();
-        name += static_cast<char>(c);
-        if (c == '"')
+      ++P;
+      while (!At_Eol())
+        if (Getc() == '"')
           break;
-      }
     } else {
       for (;;) {
         unsigned char c = Nextc();
@@ -224,15 +225,14 @@ private:
           break;
         if (c == ']' && (P == 0 || T[P - 1] != '"'))
           break;
-        name += static_cast<char>(c);
         ++P;
       }
     }
-    if (name.empty()) {
+    if (P == start) {
       Fatal_Error_Ignore();
       return Types::Error_Name;
     }
-    return Namet::Lookup_Or_Enter_Name_From_String(name);
+    return Namet::Lookup_Or_Enter_Name_From_String(Slice(start));
   }
 
   Name_Id Enter_File_Name(std::string& name) {
@@ -270,8 +270,17 @@ private:
         name += static_cast<char>(c);
       }
     } else {
+      const Int start = P;
       while (Nextc() > ' ')
-        name += static_cast<char>(Getc());
+        ++P;
+      if (Osint::File_Names_Case_Sensitive()) {
+        if (P == start) {
+          Fatal_Error_Ignore();
+          return Types::Error_Name;
+        }
+        return Namet::Lookup_Or_Enter_Name_From_String(Slice(start));
+      }
+      name = Slice(start);
     }
     return Enter_File_Name(name);
   }
