@@ -103,6 +103,16 @@ bool Is_Internal_File_Name(std::string_view n) {
   return starts("v-") || (l == 8 && starts("vole"));
 }
 
+// A file name as stored or decoded; a name that a tolerated error left missing as "<error>".
+void Write_File_Name(File_Name_Type name, bool decoded) {
+  if (!Namet::Is_Valid_Name(name))
+    Output::Write_String("<error>");
+  else if (decoded)
+    Namet::Write_Name_Decoded(name);
+  else
+    Namet::Write_Name(name);
+}
+
 class Reader {
 public:
   Reader(File_Name_Type file_name, std::string_view text, bool raise_on_error,
@@ -767,7 +777,7 @@ void Reader::Duplicate_Unit(Unit_Id old_u, Unit_Id new_u) {
     Output::Write_String("error: unit \"");
     Butil::Write_Unit_Name(Unit[u].Unit_Name);
     Output::Write_String("\" found in file \"");
-    Namet::Write_Name_Decoded(Unit[u].Source_File);
+    Write_File_Name(Unit[u].Source_File, true);
     Output::Write_Character('"');
     Output::Write_End_Of_Line();
   }
@@ -818,10 +828,7 @@ void Reader::Scan_U_Line(Unit_Id u, Arg_Id first_arg) {
     else
       Output::Write_String("<error>");
     Output::Write_String(" from file ");
-    if (Namet::Is_Valid_Name(source))
-      Namet::Write_Name(source);
-    else
-      Output::Write_String("<error>");
+    Write_File_Name(source, false);
     Output::Write_End_Of_Line();
   }
 
