@@ -232,18 +232,19 @@ void Add_Invocation_Relation(Name_Id extra, IS_Id invoker, Invocation_Kind kind,
 
 uint32_t Hash_Invocation_Signature(const Invocation_Signature_Record& rec) {
   // Unbounded: a text longer than a name buffer still hashes every character, so equal
-  // signatures hash equally whatever their length.
-  std::string text;
-  text += Namet::Name_As_String(rec.Scope);
+  // signatures hash equally whatever their length. A name that a tolerated error left
+  // missing adds no characters.
+  auto chars = [](Name_Id n) { return Namet::Is_Valid_Name(n) ? Namet::Name_As_String(n) : ""; };
+  std::string text = chars(rec.Scope);
   text += "__";
-  text += Namet::Name_As_String(rec.Name);
+  text += chars(rec.Name);
   text += "__";
   text += std::to_string(rec.Line);
   text += "_";
   text += std::to_string(rec.Column);
   if (rec.Locations != No_Name) {
     text += "__";
-    text += Namet::Name_As_String(rec.Locations);
+    text += chars(rec.Locations);
   }
   uint32_t h = 0;
   for (char c : text)

@@ -103,14 +103,14 @@ bool Is_Internal_File_Name(std::string_view n) {
   return starts("v-") || (l == 8 && starts("vole"));
 }
 
-// A file name as stored or decoded; a name that a tolerated error left missing as "<error>".
-void Write_File_Name(File_Name_Type name, bool decoded) {
-  if (!Namet::Is_Valid_Name(name))
-    Output::Write_String("<error>");
-  else if (decoded)
-    Namet::Write_Name_Decoded(name);
-  else
+// A file name as read; a name that a tolerated error left missing as "<error>". File names
+// are entered as they stand in the file, never encoded, so their stored characters are
+// their readable form (decoding would misread an upper-case U or W in them).
+void Write_File_Name(File_Name_Type name) {
+  if (Namet::Is_Valid_Name(name))
     Namet::Write_Name(name);
+  else
+    Output::Write_String("<error>");
 }
 
 class Reader {
@@ -777,7 +777,7 @@ void Reader::Duplicate_Unit(Unit_Id old_u, Unit_Id new_u) {
     Output::Write_String("error: unit \"");
     Butil::Write_Unit_Name(Unit[u].Unit_Name);
     Output::Write_String("\" found in file \"");
-    Write_File_Name(Unit[u].Source_File, true);
+    Write_File_Name(Unit[u].Source_File);
     Output::Write_Character('"');
     Output::Write_End_Of_Line();
   }
@@ -828,7 +828,7 @@ void Reader::Scan_U_Line(Unit_Id u, Arg_Id first_arg) {
     else
       Output::Write_String("<error>");
     Output::Write_String(" from file ");
-    Write_File_Name(source, false);
+    Write_File_Name(source);
     Output::Write_End_Of_Line();
   }
 
