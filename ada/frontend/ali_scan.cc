@@ -360,6 +360,7 @@ private:
   void Scan_M_Line();
   void Scan_A_Line();
   void Scan_P_Line();
+  bool Set_P_Parameter(unsigned char c1, unsigned char c2, bool& ns_found);
   void Scan_Restrictions();
   bool Scan_Positional_Restrictions(Restrictions_Info& r);
   bool Scan_Named_Restrictions(Restrictions_Info& r);
@@ -510,9 +511,78 @@ void Reader::Scan_A_Line() {
   Skip_Eol();
 }
 
+namespace {
+
+// P-line parameters that set a flag of the file's row and, for most, a partition setting.
+struct P_Flag {
+  char C1, C2;
+  bool ALI_Record::*Flag; // or null
+  bool* Setting;          // or null
+};
+constexpr P_Flag P_Flags[] = {
+    {'C', 'E', &ALI_Record::Compile_Errors, nullptr},
+    {'D', 'B', nullptr, &Opt::Detect_Blocking},
+    {'F', 'X', nullptr, nullptr},
+    {'G', 'P', &ALI_Record::Voleprove_Mode, &Voleprove_Mode_Specified},
+    {'I', 'D', &ALI_Record::Interrupts_Default_To_System, &Interrupts_Default_To_System_Specified},
+    {'N', 'C', &ALI_Record::No_Component_Reordering, &No_Component_Reordering_Specified},
+    {'N', 'O', &ALI_Record::No_Object, &No_Object_Specified},
+    {'N', 'R', nullptr, &Opt::No_Run_Time_Mode},
+    {'N', 'S', &ALI_Record::Normalize_Scalars, &Normalize_Scalars_Specified},
+    {'S', 'L', &ALI_Record::SAL_Interface, nullptr},
+    {'U', 'A', nullptr, &Unreserve_All_Interrupts_Specified},
+    {'U', 'X', &ALI_Record::Unit_Exception_Table, nullptr},
+    {'Z', 'X', &ALI_Record::Zero_Cost_Exceptions, &Exception_Mechanism_Specified},
+};
+
+// The policies: a letter after E, L, Q or T, kept in the row and as the partition's.
+struct P_Policy {
+  char C1;
+  char ALI_Record::*Field;
+  char* Setting;
+};
+constexpr P_Policy P_Policies[] = {
+    {'E', &ALI_Record::Partition_Elaboration_Policy, &Partition_Elaboration_Policy_Specified},
+    {'L', &ALI_Record::Locking_Policy, &Locking_Policy_Specified},
+    {'Q', &ALI_Record::Queuing_Policy, &Queuing_Policy_Specified},
+    {'T', &ALI_Record::Task_Dispatching_Policy, &Task_Dispatching_Policy_Specified},
+};
+
+} // namespace
+
+// One parameter; false for an unknown code.
+bool Reader::Set_P_Parameter(unsigned char c1, unsigned char c2, bool& ns_found) {
+  for (const P_Policy& policy : P_Policies)
+    if (policy.C1 == c1) {
+      A().*policy.Field = *policy.Setting = static_cast<char>(c2);
+      return true;
+    }
+  for (const P_Flag& flag : P_Flags)
+    if (flag.C1 == c1 && flag.C2 == c2) {
+      if (flag.Flag)
+        A().*flag.Flag = true;
+      if (flag.Setting)
+        *flag.Setting = true;
+      if (c1 == 'N' && c2 == 'R')
+        Opt::Configurable_Run_Time_Mode = true;
+      ns_found = ns_found || (c1 == 'N' && c2 == 'S');
+      return true;
+    }
+  if (c1 == 'O' && (c2 == 'H' || c2 == 'L')) {
+    A().Default_SSO = static_cast<char>(c2);
+    Default_SSO_Specified = true;
+    return true;
+  }
+  if (c1 == 'S' && c2 == 'S') {
+    if (!Sec_Stack_Exempt(Namet::Name_As_String(F)))
+      Opt::Sec_Stack_Used = true;
+    return true;
+  }
+  return false;
+}
+
 void Reader::Scan_P_Line() {
   bool ns_found = false;
-  std::string file = Namet::Name_As_String(F);
   for (;;) {
     Skip_Space();
     if (At_Eol())
@@ -521,96 +591,7 @@ void Reader::Scan_P_Line() {
     // The second character of the code (a policy letter after E, L, Q and T); a line end is
     // left for the end of the line.
     unsigned char c2 = At_Eol() ? ' ' : Getc();
-    bool ok = true;
-    switch (c1) {
-    case 'C':
-      ok = c2 == 'E';
-      if (ok)
-        A().Compile_Errors = true;
-      break;
-    case 'D':
-      ok = c2 == 'B';
-      if (ok)
-        Opt::Detect_Blocking = true;
-      break;
-    case 'E':
-      A().Partition_Elaboration_Policy = static_cast<char>(c2);
-      Partition_Elaboration_Policy_Specified = static_cast<char>(c2);
-      break;
-    case 'F':
-      ok = c2 == 'X';
-      break;
-    case 'G':
-      ok = c2 == 'P';
-      if (ok)
-        A().Voleprove_Mode = Voleprove_Mode_Specified = true;
-      break;
-    case 'I':
-      ok = c2 == 'D';
-      if (ok)
-        A().Interrupts_Default_To_System = Interrupts_Default_To_System_Specified = true;
-      break;
-    case 'L':
-      A().Locking_Policy = static_cast<char>(c2);
-      Locking_Policy_Specified = static_cast<char>(c2);
-      break;
-    case 'N':
-      if (c2 == 'C') {
-        A().No_Component_Reordering = No_Component_Reordering_Specified = true;
-      } else if (c2 == 'O') {
-        A().No_Object = No_Object_Specified = true;
-      } else if (c2 == 'R') {
-        Opt::No_Run_Time_Mode = true;
-        Opt::Configurable_Run_Time_Mode = true;
-      } else if (c2 == 'S') {
-        A().Normalize_Scalars = Normalize_Scalars_Specified = true;
-        ns_found = true;
-      } else {
-        ok = false;
-      }
-      break;
-    case 'O':
-      ok = c2 == 'H' || c2 == 'L';
-      if (ok) {
-        A().Default_SSO = static_cast<char>(c2);
-        Default_SSO_Specified = true;
-      }
-      break;
-    case 'Q':
-      A().Queuing_Policy = static_cast<char>(c2);
-      Queuing_Policy_Specified = static_cast<char>(c2);
-      break;
-    case 'S':
-      if (c2 == 'L') {
-        A().SAL_Interface = true;
-      } else if (c2 == 'S') {
-        if (!Sec_Stack_Exempt(file))
-          Opt::Sec_Stack_Used = true;
-      } else {
-        ok = false;
-      }
-      break;
-    case 'T':
-      A().Task_Dispatching_Policy = static_cast<char>(c2);
-      Task_Dispatching_Policy_Specified = static_cast<char>(c2);
-      break;
-    case 'U':
-      if (c2 == 'A')
-        Unreserve_All_Interrupts_Specified = true;
-      else if (c2 == 'X')
-        A().Unit_Exception_Table = true;
-      else
-        ok = false;
-      break;
-    case 'Z':
-      ok = c2 == 'X';
-      if (ok)
-        A().Zero_Cost_Exceptions = Exception_Mechanism_Specified = true;
-      break;
-    default:
-      ok = false;
-    }
-    if (!ok)
+    if (!Set_P_Parameter(c1, c2, ns_found))
       Fatal_Error_Ignore();
   }
   if (!ns_found)
@@ -784,6 +765,71 @@ void Reader::Duplicate_Unit(Unit_Id old_u, Unit_Id new_u) {
   Osint::Exit_With_Code(Osint::E_Fatal);
 }
 
+namespace {
+
+// U-line attributes that set a flag of the unit's row and, for two, a process-wide value.
+struct U_Flag {
+  char C1, C2;
+  bool Unit_Record::*Flag;
+  bool* Setting; // or null
+};
+constexpr U_Flag U_Flags[] = {
+    {'B', 'D', &Unit_Record::Elaborate_Body_Desirable, nullptr},
+    {'B', 'N', &Unit_Record::Body_Needed_For_SAL, nullptr},
+    {'D', 'E', &Unit_Record::Dynamic_Elab, &Dynamic_Elaboration_Checks_Specified},
+    {'E', 'B', &Unit_Record::Elaborate_Body, nullptr},
+    {'E', 'E', &Unit_Record::Elab_Entity_Set, nullptr},
+    {'G', 'E', &Unit_Record::Is_Generic, nullptr},
+    {'I', 'S', &Unit_Record::Init_Scalars, &Initialize_Scalars_Used},
+    {'N', 'E', &Unit_Record::No_Elab_Code, nullptr},
+    {'P', 'F', &Unit_Record::Has_Finalizer, nullptr},
+    {'P', 'R', &Unit_Record::Preelaborable, nullptr},
+    {'P', 'U', &Unit_Record::Pure, nullptr},
+    {'R', 'A', &Unit_Record::Has_RACW, nullptr},
+    {'R', 'C', &Unit_Record::RCI, nullptr},
+    {'R', 'T', &Unit_Record::Remote_Types, nullptr},
+    {'S', 'E', &Unit_Record::Serious_Errors, nullptr},
+    {'S', 'P', &Unit_Record::Shared_Passive, nullptr},
+};
+
+// One attribute; false for an unknown pair.
+bool Set_Unit_Attribute(Unit_Record& ur, unsigned char c1, unsigned char c2) {
+  for (const U_Flag& flag : U_Flags)
+    if (flag.C1 == c1 && flag.C2 == c2) {
+      ur.*flag.Flag = true;
+      if (flag.Setting)
+        *flag.Setting = true;
+      return true;
+    }
+  switch (c1) {
+  case 'I':
+    if (c2 != 'L' && c2 != 'U')
+      return false;
+    ur.Identifier_Casing = c2 == 'L' ? Casing::All_Lower_Case : Casing::All_Upper_Case;
+    return true;
+  case 'K':
+    if (c2 != 'M' && c2 != 'U')
+      return false;
+    ur.Keyword_Casing = c2 == 'M' ? Casing::Mixed_Case : Casing::All_Upper_Case;
+    return true;
+  case 'O':
+    if (c2 != 'L' && c2 != 'O' && c2 != 'S' && c2 != 'T')
+      return false;
+    ur.Optimize_Alignment = static_cast<char>(c2);
+    return true;
+  case 'P':
+  case 'S':
+    if ((c1 == 'P' && c2 != 'K') || (c1 == 'S' && c2 != 'U'))
+      return false;
+    ur.Unit_Kind = c1 == 'P' ? 'p' : 's';
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
 void Reader::Scan_U_Line(Unit_Id u, Arg_Id first_arg) {
   Checkc(' ');
   Skip_Space();
@@ -848,98 +894,7 @@ void Reader::Scan_U_Line(Unit_Id u, Arg_Id first_arg) {
         Unit[u].Version[i] = static_cast<char>(Getc());
     } else {
       unsigned char c2 = At_Eol() ? ' ' : Getc();
-      Unit_Record& ur = Unit[u];
-      bool ok = true;
-      switch (c1) {
-      case 'B':
-        if (c2 == 'D')
-          ur.Elaborate_Body_Desirable = true;
-        else if (c2 == 'N')
-          ur.Body_Needed_For_SAL = true;
-        else
-          ok = false;
-        break;
-      case 'D':
-        ok = c2 == 'E';
-        if (ok)
-          ur.Dynamic_Elab = Dynamic_Elaboration_Checks_Specified = true;
-        break;
-      case 'E':
-        if (c2 == 'B')
-          ur.Elaborate_Body = true;
-        else if (c2 == 'E')
-          ur.Elab_Entity_Set = true;
-        else
-          ok = false;
-        break;
-      case 'G':
-        ok = c2 == 'E';
-        if (ok)
-          ur.Is_Generic = true;
-        break;
-      case 'I':
-        if (c2 == 'L')
-          ur.Identifier_Casing = Casing::All_Lower_Case;
-        else if (c2 == 'S')
-          ur.Init_Scalars = Initialize_Scalars_Used = true;
-        else if (c2 == 'U')
-          ur.Identifier_Casing = Casing::All_Upper_Case;
-        else
-          ok = false;
-        break;
-      case 'K':
-        if (c2 == 'M')
-          ur.Keyword_Casing = Casing::Mixed_Case;
-        else if (c2 == 'U')
-          ur.Keyword_Casing = Casing::All_Upper_Case;
-        else
-          ok = false;
-        break;
-      case 'N':
-        ok = c2 == 'E';
-        if (ok)
-          ur.No_Elab_Code = true;
-        break;
-      case 'O':
-        ok = c2 == 'L' || c2 == 'O' || c2 == 'S' || c2 == 'T';
-        if (ok)
-          ur.Optimize_Alignment = static_cast<char>(c2);
-        break;
-      case 'P':
-        if (c2 == 'F')
-          ur.Has_Finalizer = true;
-        else if (c2 == 'K')
-          ur.Unit_Kind = 'p';
-        else if (c2 == 'R')
-          ur.Preelaborable = true;
-        else if (c2 == 'U')
-          ur.Pure = true;
-        else
-          ok = false;
-        break;
-      case 'R':
-        if (c2 == 'A')
-          ur.Has_RACW = true;
-        else if (c2 == 'C')
-          ur.RCI = true;
-        else if (c2 == 'T')
-          ur.Remote_Types = true;
-        else
-          ok = false;
-        break;
-      case 'S':
-        if (c2 == 'E')
-          ur.Serious_Errors = true;
-        else if (c2 == 'P')
-          ur.Shared_Passive = true;
-        else if (c2 == 'U')
-          ur.Unit_Kind = 's';
-        else
-          ok = false;
-        break;
-      default:
-        ok = false;
-      }
+      bool ok = Set_Unit_Attribute(Unit[u], c1, c2);
       if (!ok)
         Fatal_Error_Ignore();
       Check_End_Of_Field();
