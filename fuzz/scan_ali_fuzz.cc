@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -72,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     } catch (const Ada::Exceptions::Occurrence& e) {
       // Only a format error may escape, and only to a caller that asked for it.
-      if (e.Id != ALI::Bad_ALI_Format || !mode.Raise)
+      if (e.Id != ALI::Bad_ALI_Format || !mode.Raise) {
+        std::fprintf(stderr, "escaped: %s: %s\n", Ada::Exceptions::Exception_Name(e).c_str(),
+                     e.Message.c_str());
         std::abort();
+      }
     } catch (const Input_Ended&) {
       if (mode.Raise)
         std::abort(); // a raising caller never sees the fatal exit

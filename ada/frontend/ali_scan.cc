@@ -879,8 +879,11 @@ void Reader::Scan_U_Line(Unit_Id u, Arg_Id first_arg) {
   }
 
   if (valid) {
+    // The int info leads to the unit row read last under this name; in a malformed file the
+    // same name may also be a file's, whose int info is an ALI row: that is no earlier unit.
     Unit_Id old_u = Namet::Get_Int_Info(name);
-    if (old_u > 0 && old_u < u && Unit[old_u].Source_File != source && !Raise_On_Error)
+    if (old_u > 0 && old_u < u && Unit[old_u].Unit_Name == name &&
+        Unit[old_u].Source_File != source && !Raise_On_Error)
       Duplicate_Unit(old_u, u);
     Namet::Set_Int_Info(name, u);
   }
