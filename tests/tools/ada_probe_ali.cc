@@ -15,6 +15,8 @@
 //                                  --nat2=), then msg=TEMPLATE, info=TEMPLATE, finalize
 //   ada-probe forced-order FILE [--past-end]   the units of a forced elaboration-order file
 //   ada-probe unit-name NAME...    Butil.Write_Unit_Name of each, with the buffer length after
+#include "ada_probe_args.h"
+
 #include "ada/frontend/ali.h"
 #include "ada/frontend/binderr.h"
 #include "ada/frontend/butil.h"
@@ -36,7 +38,8 @@ namespace Ada_Probe_ALI {
 
 namespace {
 
-using Args_Type = std::vector<std::string>;
+using Ada_Probe_Args::Args_Type;
+using Ada_Probe_Args::Print;
 
 Types::Name_Id Name(const std::string& s) {
   return Namet::Lookup_Or_Enter_Name_From_String(s);
@@ -50,23 +53,18 @@ bool Option(const std::string& arg, const char* prefix, std::string& value) {
   return true;
 }
 
-void Line(const std::string& text) {
-  Output::Write_String(text);
-  Output::Write_End_Of_Line();
-}
-
 void Lasts() {
-  Line("Lasts ALIs=" + std::to_string(ALI::ALIs.Last()) +
-       " Unit=" + std::to_string(ALI::Unit.Last()) + " Withs=" + std::to_string(ALI::Withs.Last()) +
-       " Args=" + std::to_string(ALI::Args.Last()) + " Sdep=" + std::to_string(ALI::Sdep.Last()) +
-       " Linker_Options=" + std::to_string(ALI::Linker_Options.Last()) + " Notes=" +
-       std::to_string(ALI::Notes.Last()) + " No_Deps=" + std::to_string(ALI::No_Deps.Last()) +
-       " Invocation_Constructs=" + std::to_string(ALI::Invocation_Constructs.Last()) +
-       " Invocation_Relation=" + std::to_string(ALI::Invocation_Relation.Last()) +
-       " Invocation_Signatures=" + std::to_string(ALI::Invocation_Signatures.Last()) +
-       " Cuda_Kernels=" + std::to_string(ALI::Cuda_Kernels.Last()) + " Interrupt_States=" +
-       std::to_string(ALI::Interrupt_States.Last()) + " Priority_Specific_Dispatching=" +
-       std::to_string(ALI::Priority_Specific_Dispatching.Last()));
+  Print("Lasts ALIs=" + std::to_string(ALI::ALIs.Last()) + " Unit=" +
+        std::to_string(ALI::Unit.Last()) + " Withs=" + std::to_string(ALI::Withs.Last()) +
+        " Args=" + std::to_string(ALI::Args.Last()) + " Sdep=" + std::to_string(ALI::Sdep.Last()) +
+        " Linker_Options=" + std::to_string(ALI::Linker_Options.Last()) + " Notes=" +
+        std::to_string(ALI::Notes.Last()) + " No_Deps=" + std::to_string(ALI::No_Deps.Last()) +
+        " Invocation_Constructs=" + std::to_string(ALI::Invocation_Constructs.Last()) +
+        " Invocation_Relation=" + std::to_string(ALI::Invocation_Relation.Last()) +
+        " Invocation_Signatures=" + std::to_string(ALI::Invocation_Signatures.Last()) +
+        " Cuda_Kernels=" + std::to_string(ALI::Cuda_Kernels.Last()) + " Interrupt_States=" +
+        std::to_string(ALI::Interrupt_States.Last()) + " Priority_Specific_Dispatching=" +
+        std::to_string(ALI::Priority_Specific_Dispatching.Last()));
 }
 
 void Scan_Command(const Args_Type& args) {
@@ -97,11 +95,11 @@ void Scan_Command(const Args_Type& args) {
       ALI::Table_Marks marks = ALI::Mark_Tables();
       try {
         ALI::ALI_Id id = ALI::Scan_ALI(Name(arg), text, raise, skip, tolerate, direct);
-        Line("scanned " + arg + " = " + std::to_string(id));
+        Print("scanned " + arg + " = " + std::to_string(id));
       } catch (const Ada::Exceptions::Occurrence& e) {
         if (e.Id != ALI::Bad_ALI_Format)
           throw;
-        Line("raised " + Ada::Exceptions::Exception_Name(e) + " reading " + arg);
+        Print("raised " + Ada::Exceptions::Exception_Name(e) + " reading " + arg);
       }
       ALI::Dump_Rows_Since(marks);
     }
@@ -147,17 +145,16 @@ void Binderr_Command(const Args_Type& args) {
       } else if (arg == "finalize") {
         Binderr::Finalize_Binderr();
       } else {
-        std::fprintf(stderr, "ada-probe: binderr: unknown argument %s\n", arg.c_str());
-        std::exit(2);
+        Ada_Probe_Args::Usage("binderr: unknown argument " + arg);
       }
     }
   } catch (const Ada::Exceptions::Occurrence& e) {
     if (e.Id != Types::Unrecoverable_Error)
       throw;
-    Line("raised " + Ada::Exceptions::Exception_Name(e));
+    Print("raised " + Ada::Exceptions::Exception_Name(e));
   }
-  Line("errors " + std::to_string(Binderr::Errors_Detected) + " warnings " +
-       std::to_string(Binderr::Warnings_Detected));
+  Print("errors " + std::to_string(Binderr::Errors_Detected) + " warnings " +
+        std::to_string(Binderr::Warnings_Detected));
 }
 
 void Forced_Order_Command(const Args_Type& args) {
@@ -168,16 +165,16 @@ void Forced_Order_Command(const Args_Type& args) {
     Types::Name_Id unit;
     Types::Int line;
     Butil::Next(iter, unit, line);
-    Line("line " + std::to_string(line) + ": " + Namet::Name_As_String(unit));
+    Print("line " + std::to_string(line) + ": " + Namet::Name_As_String(unit));
   }
-  Line("no more units");
+  Print("no more units");
   if (args.size() > 2 && args[2] == "--past-end") {
     try {
       Types::Name_Id unit;
       Types::Int line;
       Butil::Next(iter, unit, line);
     } catch (const Ada::Exceptions::Occurrence& e) {
-      Line("raised " + Ada::Exceptions::Exception_Name(e));
+      Print("raised " + Ada::Exceptions::Exception_Name(e));
     }
   }
 }
