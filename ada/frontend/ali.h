@@ -124,7 +124,7 @@ template <typename T, int First, int Last> struct Index_Array {
   const T& operator[](int i) const { return Items[i - First]; }
 };
 
-using Restrict::Restriction_Id;
+using Restrict::Restriction_Kind;
 
 // The restrictions of one file, or of all files read.
 struct Restrictions_Info {

@@ -72,7 +72,7 @@ void Field_Name(std::string_view name, Name_Id value) {
 void Dump_Restrictions(std::string_view prefix, const Restrictions_Info& r) {
   auto field = [&](const char* what, int k) {
     return std::string(prefix) + "." + what + "(" +
-           std::string(Restrict::Restriction_Image(static_cast<Restriction_Id>(k))) + ")";
+           std::string(Restrict::Restriction_Image(static_cast<Restriction_Kind>(k))) + ")";
   };
   for (int k = 0; k < Restrict::Not_A_Restriction_Id; ++k) {
     bool param = Restrict::Is_Parameter_Restriction(k);

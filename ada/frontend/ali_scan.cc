@@ -694,7 +694,7 @@ bool Reader::Scan_Named_Restrictions(Restrictions_Info& r) {
     std::string name;
     while (!At_Eol() && Nextc() != '=')
       name += static_cast<char>(Getc());
-    Restriction_Id k = Restrict::Restriction_Of_Image(name);
+    Restriction_Kind k = Restrict::Restriction_Of_Image(name);
     if (k == Restrict::Not_A_Restriction_Id) {
       Skip_Line();
       Next_Key();

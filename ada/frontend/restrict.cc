@@ -117,14 +117,14 @@ static_assert(Images[Max_Tasks] == "MAX_TASKS" &&
 
 } // namespace
 
-std::string_view Restriction_Image(Restriction_Id r) {
+std::string_view Restriction_Image(Restriction_Kind r) {
   return Images[r < Restriction_Count ? r : Not_A_Restriction_Id];
 }
 
-Restriction_Id Restriction_Of_Image(std::string_view text) {
+Restriction_Kind Restriction_Of_Image(std::string_view text) {
   for (int r = 0; r < Not_A_Restriction_Id; ++r)
     if (Images[r] == text)
-      return static_cast<Restriction_Id>(r);
+      return static_cast<Restriction_Kind>(r);
   return Not_A_Restriction_Id;
 }
 

@@ -10,7 +10,7 @@
 
 namespace Restrict {
 
-enum Restriction_Id : uint8_t {
+enum Restriction_Kind : uint8_t {
   Simple_Barriers,
   Pure_Barriers,
   No_Abort_Statements,
@@ -117,19 +117,19 @@ enum Restriction_Id : uint8_t {
 inline constexpr int Restriction_Count = 101;
 
 // Class ranges (inclusive).
-inline constexpr Restriction_Id First_Boolean_Restriction = Simple_Barriers;
-inline constexpr Restriction_Id Last_Boolean_Restriction = Prism_05;
-inline constexpr Restriction_Id First_Configuration_Restriction = Immediate_Reclamation;
-inline constexpr Restriction_Id Last_Configuration_Restriction = Prism_05;
-inline constexpr Restriction_Id First_Parameter_Restriction = No_Specification_Of_Aspect;
-inline constexpr Restriction_Id Last_Parameter_Restriction = Max_Storage_At_Blocking;
-inline constexpr Restriction_Id First_Name_Valued_Restriction = No_Specification_Of_Aspect;
-inline constexpr Restriction_Id Last_Name_Valued_Restriction = No_Use_Of_Pragma;
-inline constexpr Restriction_Id First_Countable_Restriction = Max_Protected_Entries;
-inline constexpr Restriction_Id Last_Countable_Restriction = Max_Tasks;
+inline constexpr Restriction_Kind First_Boolean_Restriction = Simple_Barriers;
+inline constexpr Restriction_Kind Last_Boolean_Restriction = Prism_05;
+inline constexpr Restriction_Kind First_Configuration_Restriction = Immediate_Reclamation;
+inline constexpr Restriction_Kind Last_Configuration_Restriction = Prism_05;
+inline constexpr Restriction_Kind First_Parameter_Restriction = No_Specification_Of_Aspect;
+inline constexpr Restriction_Kind Last_Parameter_Restriction = Max_Storage_At_Blocking;
+inline constexpr Restriction_Kind First_Name_Valued_Restriction = No_Specification_Of_Aspect;
+inline constexpr Restriction_Kind Last_Name_Valued_Restriction = No_Use_Of_Pragma;
+inline constexpr Restriction_Kind First_Countable_Restriction = Max_Protected_Entries;
+inline constexpr Restriction_Kind Last_Countable_Restriction = Max_Tasks;
 // Checked per construct: counts of several files merge by maximum, not by sum.
-inline constexpr Restriction_Id First_Max_Checked_Restriction = Max_Protected_Entries;
-inline constexpr Restriction_Id Last_Max_Checked_Restriction = Max_Task_Entries;
+inline constexpr Restriction_Kind First_Max_Checked_Restriction = Max_Protected_Entries;
+inline constexpr Restriction_Kind Last_Max_Checked_Restriction = Max_Task_Entries;
 
 inline constexpr bool Is_Boolean_Restriction(int r) {
   return r >= First_Boolean_Restriction && r <= Last_Boolean_Restriction;
@@ -142,10 +142,10 @@ inline constexpr bool Is_Max_Checked_Restriction(int r) {
 }
 
 // "NO_RECURSION"; "NOT_A_RESTRICTION_ID" for 100.
-std::string_view Restriction_Image(Restriction_Id r);
+std::string_view Restriction_Image(Restriction_Kind r);
 
 // The identifier 0 .. 99 whose image is exactly TEXT (upper case, character for character),
 // else Not_A_Restriction_Id.
-Restriction_Id Restriction_Of_Image(std::string_view text);
+Restriction_Kind Restriction_Of_Image(std::string_view text);
 
 } // namespace Restrict
