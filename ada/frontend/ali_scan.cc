@@ -340,6 +340,21 @@ private:
     Skip_Unknown_Lines();
   }
 
+  // The lines of one kind at this place (KEY, or for W also Y and Z; one line at most when
+  // not REPEATED): each is read, or skipped when its key is skipped, then the next key taken.
+  template <typename Read> void Lines(unsigned char key, Read read, bool repeated = true) {
+    auto matches = [&] { return C == key || (key == 'W' && (C == 'Y' || C == 'Z')); };
+    while (matches()) {
+      if (Ignored(key))
+        Skip_Line();
+      else
+        read();
+      Next_Key();
+      if (!repeated)
+        break;
+    }
+  }
+
   // A required line (P, R): when C is not KEY, a format error unless tolerating, then
   // lines are skipped up to one with that key; the end of the text first is a format error.
   void Find_Required(unsigned char key) {
@@ -831,10 +846,12 @@ bool Set_Unit_Attribute(Unit_Record& ur, unsigned char c1, unsigned char c2) {
 } // namespace
 
 void Reader::Scan_U_Line(Unit_Id u, Arg_Id first_arg) {
-  Checkc(' ');
-  Skip_Space();
+  // The row is complete before anything is read, so that a format error raised from this
+  // line leaves a defined row in the table.
   Unit_Record rec{};
   rec.Owning_ALI = Id;
+  rec.Unit_Name = No_Name;
+  rec.Source_File = No_Name;
   rec.First_With = Withs.Last() + 1;
   rec.Last_With = Withs.Last();
   rec.First_Arg = first_arg;
@@ -853,6 +870,8 @@ void Reader::Scan_U_Line(Unit_Id u, Arg_Id first_arg) {
   rec.Optimize_Alignment = 'O';
   Unit[u] = rec;
 
+  Checkc(' ');
+  Skip_Space();
   Unit_Name_Type name = Get_Name();
   File_Name_Type source = Get_File_Name();
   Unit[u].Unit_Name = name;
@@ -949,12 +968,7 @@ void Reader::Scan_With_Line() {
 
 void Reader::Scan_L_Lines(Unit_Id u) {
   std::string options;
-  while (C == 'L') {
-    if (Ignored('L')) {
-      Skip_Line();
-      Next_Key();
-      continue;
-    }
+  Lines('L', [&] {
     Checkc(' ');
     Skip_Space();
     Checkc('"');
@@ -985,8 +999,7 @@ void Reader::Scan_L_Lines(Unit_Id u) {
     }
     options += '\0';
     Skip_Eol();
-    Next_Key();
-  }
+  });
   if (!options.empty()) {
     std::string file = Namet::Name_As_String(F);
     Linker_Options.Append(
@@ -1025,37 +1038,23 @@ void Reader::Scan_Unit(Arg_Id first_arg) {
   Scan_U_Line(u, first_arg);
   Next_Key();
 
-  while (C == 'W' || C == 'Y' || C == 'Z') {
-    if (Ignored('W'))
-      Skip_Line();
-    else
-      Scan_With_Line();
-    Next_Key();
-  }
+  Lines('W', [&] { Scan_With_Line(); });
   Unit[u].Last_With = Withs.Last();
   Unit[u].Last_Arg = Args.Last();
 
-  if (C == 'T') {
-    if (Ignored('T')) {
-      Skip_Line();
-    } else {
-      Checkc(' ');
-      Unit[u].Primary_Stack_Count = Get_Number();
-      Unit[u].Secondary_Stack_Count = Get_Number();
-      Skip_Eol();
-    }
-    Next_Key();
-  }
+  Lines(
+      'T',
+      [&] {
+        Checkc(' ');
+        Unit[u].Primary_Stack_Count = Get_Number();
+        Unit[u].Secondary_Stack_Count = Get_Number();
+        Skip_Eol();
+      },
+      false);
 
   Scan_L_Lines(u);
 
-  while (C == 'N') {
-    if (Ignored('N'))
-      Skip_Line();
-    else
-      Scan_N_Line(u);
-    Next_Key();
-  }
+  Lines('N', [&] { Scan_N_Line(u); });
 }
 
 void Reader::Scan_E_Line() {
@@ -1254,91 +1253,54 @@ ALI_Id Reader::Scan() {
   Scan_V_Line();
   Next_Key();
 
-  if (C == 'M') {
-    if (Ignored('M'))
-      Skip_Line();
-    else
-      Scan_M_Line();
-    Next_Key();
-  }
+  Lines(
+      'M', [&] { Scan_M_Line(); }, false);
 
   // Every unit's argument range starts at the file's first A line.
   Arg_Id first_arg = Args.Last() + 1;
-  while (C == 'A') {
-    if (Ignored('A'))
-      Skip_Line();
-    else
-      Scan_A_Line();
-    Next_Key();
-  }
-
-  while (C == 'K') {
-    if (Ignored('K')) {
-      Skip_Line();
-    } else {
-      Cuda_Kernels.Append(Get_Name());
-      A().Last_CUDA_Kernel = Cuda_Kernels.Last();
-      Skip_Eol();
-    }
-    Next_Key();
-  }
+  Lines('A', [&] { Scan_A_Line(); });
+  Lines('K', [&] {
+    Cuda_Kernels.Append(Get_Name());
+    A().Last_CUDA_Kernel = Cuda_Kernels.Last();
+    Skip_Eol();
+  });
 
   Find_Required('P');
-  if (Ignored('P'))
-    Skip_Line();
-  else
-    Scan_P_Line();
-  Next_Key();
+  Lines(
+      'P', [&] { Scan_P_Line(); }, false);
 
   Find_Required('R');
-  if (Ignored('R')) {
-    while (C == 'R') {
-      Skip_Line();
-      Next_Key();
-    }
-  } else {
-    Scan_Restrictions();
-    while (C == 'R') {
-      Checkc(' ');
-      No_Deps.Append({Id, Get_Name()});
-      Skip_Eol();
-      Next_Key();
-    }
-  }
+  if (!Ignored('R'))
+    Scan_Restrictions(); // leaves C on the key after the restrictions lines
+  Lines('R', [&] {
+    Checkc(' ');
+    No_Deps.Append({Id, Get_Name()});
+    Skip_Eol();
+  });
 
-  while (C == 'I') {
-    if (Ignored('I')) {
-      Skip_Line();
-    } else {
-      Interrupt_State_Record s{};
-      s.Interrupt_Number = Get_Number();
-      Skip_Space();
-      s.State = static_cast<char>(Getc());
-      s.Pragma_Line = Get_Number();
-      Interrupt_States.Append(s);
-      A().Last_Interrupt_State = Interrupt_States.Last();
-      Skip_Eol();
-    }
-    Next_Key();
-  }
+  Lines('I', [&] {
+    Interrupt_State_Record s{};
+    s.Interrupt_Number = Get_Number();
+    Skip_Space();
+    s.State = static_cast<char>(Getc());
+    s.Pragma_Line = Get_Number();
+    Interrupt_States.Append(s);
+    A().Last_Interrupt_State = Interrupt_States.Last();
+    Skip_Eol();
+  });
 
-  while (C == 'S') {
-    if (Ignored('S')) {
-      Skip_Line();
-    } else {
-      Checkc(' ');
-      Skip_Space();
-      Specific_Dispatching_Record s{};
-      s.Dispatching_Policy = static_cast<char>(Getc());
-      s.First_Priority = Get_Number();
-      s.Last_Priority = Get_Number();
-      s.Pragma_Line = Get_Number();
-      Priority_Specific_Dispatching.Append(s);
-      A().Last_Specific_Dispatching = Priority_Specific_Dispatching.Last();
-      Skip_Eol();
-    }
-    Next_Key();
-  }
+  Lines('S', [&] {
+    Checkc(' ');
+    Skip_Space();
+    Specific_Dispatching_Record s{};
+    s.Dispatching_Policy = static_cast<char>(Getc());
+    s.First_Priority = Get_Number();
+    s.Last_Priority = Get_Number();
+    s.Pragma_Line = Get_Number();
+    Priority_Specific_Dispatching.Append(s);
+    A().Last_Specific_Dispatching = Priority_Specific_Dispatching.Last();
+    Skip_Eol();
+  });
 
   while (C == 'U')
     Scan_Unit(first_arg);
@@ -1361,37 +1323,22 @@ ALI_Id Reader::Scan() {
     }
   }
 
-  while (C == 'E') {
-    if (Ignored('E'))
-      Skip_Line();
-    else
-      Scan_E_Line();
-    Next_Key();
-  }
+  Lines('E', [&] { Scan_E_Line(); });
 
   A().First_Sdep = Sdep.Last() + 1;
-  while (C == 'D') {
-    if (Ignored('D'))
-      Skip_Line();
-    else
-      Scan_D_Line();
-    Next_Key();
-  }
+  Lines('D', [&] { Scan_D_Line(); });
   A().Last_Sdep = Sdep.Last();
 
-  while (C == 'G') {
-    if (Ignored('G')) {
-      Skip_Line();
-    } else if (A().First_Unit == No_Unit_Id) {
-      // The invocation lines update this file's last unit: without one they would change a
-      // row of another file.
-      Fatal_Error_Ignore();
-      Skip_Line();
-    } else {
+  Lines('G', [&] {
+    if (A().First_Unit != No_Unit_Id) {
       Scan_G_Line();
+      return;
     }
-    Next_Key();
-  }
+    // The invocation lines update this file's last unit: without one they would change a
+    // row of another file.
+    Fatal_Error_Ignore();
+    Skip_Line();
+  });
 
   if (C == EOF_Char)
     return Id;
