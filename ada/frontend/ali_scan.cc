@@ -186,6 +186,12 @@ private:
       Fatal_Error();
   }
 
+  // The blank that separates two fields, and any more blanks.
+  void Next_Field() {
+    Checkc(' ');
+    Skip_Space();
+  }
+
   void Check_End_Of_Field() {
     if (Nextc() <= ' ')
       return;
@@ -453,8 +459,7 @@ void Reader::Scan_V_Line() {
     Skip_Line();
     return;
   }
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   Checkc('"');
   Int n = 0;
   bool closed = false;
@@ -479,8 +484,7 @@ void Reader::Scan_V_Line() {
 }
 
 void Reader::Scan_M_Line() {
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   unsigned char kind = Getc();
   if (kind == 'P')
     A().Main_Program = Proc;
@@ -654,8 +658,7 @@ void Merge_Count(Restrictions_Info& file, int r, Int m) {
 
 // The positional form: 90 letters, then ten groups. False for a bad restrictions line.
 bool Reader::Scan_Positional_Restrictions(Restrictions_Info& r) {
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   for (int k = Restrict::First_Boolean_Restriction; k <= Restrict::Last_Boolean_Restriction; ++k) {
     unsigned char c = Getc();
     if (c == 'r') {
@@ -870,8 +873,7 @@ void Reader::Scan_U_Line(Unit_Id u, Arg_Id first_arg) {
   rec.Optimize_Alignment = 'O';
   Unit[u] = rec;
 
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   Unit_Name_Type name = Get_Name();
   File_Name_Type source = Get_File_Name();
   Unit[u].Unit_Name = name;
@@ -927,8 +929,7 @@ void Reader::Scan_U_Line(Unit_Id u, Arg_Id first_arg) {
 }
 
 void Reader::Scan_With_Line() {
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   With_Record w{};
   w.Source_File = No_Name;
   w.ALI_File = No_Name;
@@ -969,8 +970,7 @@ void Reader::Scan_With_Line() {
 void Reader::Scan_L_Lines(Unit_Id u) {
   std::string options;
   Lines('L', [&] {
-    Checkc(' ');
-    Skip_Space();
+    Next_Field();
     Checkc('"');
     for (;;) {
       unsigned char c = Getc();
@@ -1058,8 +1058,7 @@ void Reader::Scan_Unit(Arg_Id first_arg) {
 }
 
 void Reader::Scan_E_Line() {
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   std::string text;
   while (Nextc() > ' ')
     text += static_cast<char>(Getc());
@@ -1070,8 +1069,7 @@ void Reader::Scan_E_Line() {
 }
 
 void Reader::Scan_D_Line() {
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   Sdep_Record d{};
   d.Source_File = Get_File_Name(true);
   d.Subunit_Name = No_Name;
@@ -1136,17 +1134,13 @@ void Reader::Scan_D_Line() {
 IS_Id Reader::Scan_Signature() {
   Checkc('[');
   Name_Id name = Get_Name();
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   Name_Id scope = Get_Name();
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   Int line = Get_Number();
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   Int column = Get_Number();
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   Name_Id locations = Get_Name();
   if (locations == Name_None)
     locations = No_Name;
@@ -1155,29 +1149,24 @@ IS_Id Reader::Scan_Signature() {
 }
 
 void Reader::Scan_G_Line() {
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   Invocation_Graph_Line_Kind line_kind;
   if (!Code_To_Invocation_Graph_Line_Kind(static_cast<char>(Getc()), line_kind))
     Fatal_Error();
-  Checkc(' ');
-  Skip_Space();
+  Next_Field();
   switch (line_kind) {
   case Invocation_Construct_Line: {
     Invocation_Construct_Kind kind;
     Declaration_Placement_Kind spec, body;
     if (!Code_To_Invocation_Construct_Kind(static_cast<char>(Getc()), kind))
       Fatal_Error();
-    Checkc(' ');
-    Skip_Space();
+    Next_Field();
     if (!Code_To_Declaration_Placement_Kind(static_cast<char>(Getc()), spec))
       Fatal_Error();
-    Checkc(' ');
-    Skip_Space();
+    Next_Field();
     if (!Code_To_Declaration_Placement_Kind(static_cast<char>(Getc()), body))
       Fatal_Error();
-    Checkc(' ');
-    Skip_Space();
+    Next_Field();
     IS_Id signature = Scan_Signature();
     Add_Invocation_Construct(body, kind, signature, spec, true);
     break;
@@ -1186,16 +1175,13 @@ void Reader::Scan_G_Line() {
     Invocation_Kind kind;
     if (!Code_To_Invocation_Kind(static_cast<char>(Getc()), kind) || kind == No_Invocation)
       Fatal_Error();
-    Checkc(' ');
-    Skip_Space();
+    Next_Field();
     Name_Id extra = Get_Name();
     if (extra == Name_None)
       extra = No_Name;
-    Checkc(' ');
-    Skip_Space();
+    Next_Field();
     IS_Id invoker = Scan_Signature();
-    Checkc(' ');
-    Skip_Space();
+    Next_Field();
     IS_Id target = Scan_Signature();
     Add_Invocation_Relation(extra, invoker, kind, target, true);
     break;
@@ -1290,8 +1276,7 @@ ALI_Id Reader::Scan() {
   });
 
   Lines('S', [&] {
-    Checkc(' ');
-    Skip_Space();
+    Next_Field();
     Specific_Dispatching_Record s{};
     s.Dispatching_Policy = static_cast<char>(Getc());
     s.First_Priority = Get_Number();
