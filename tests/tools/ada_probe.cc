@@ -30,7 +30,9 @@
 //   ada-probe output-debug             a pending line, then a labelled Boolean debug line
 //   ada-probe table-exhaust            grows the name entries until memory runs out
 // The file layer's sub-commands are listed in ada_probe_osint.cc, the message store's
-// (ada-probe messages ...) in ada_probe_erroutc.cc.
+// (ada-probe messages ...) in ada_probe_erroutc.cc, the library-file ones (scan-ali,
+// binderr, forced-order, unit-name) in ada_probe_ali.cc.
+#include "ada/frontend/ali.h"
 #include "ada/frontend/erroutc.h"
 #include "ada/frontend/fmap.h"
 #include "ada/frontend/namet.h"
@@ -99,6 +101,9 @@ void Finalize() {
 namespace Ada_Probe_Osint {
 bool Command(const std::vector<std::string>& args);
 } // namespace Ada_Probe_Osint
+namespace Ada_Probe_ALI {
+bool Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_ALI
 
 namespace Ada_Probe_Erroutc {
 bool Command(const std::vector<std::string>& args);
@@ -304,7 +309,7 @@ void Main() {
     return;
   const std::string& command = Args[0];
   if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args) ||
-      Ada_Probe_Erroutc::Command(Args))
+      Ada_Probe_Erroutc::Command(Args) || Ada_Probe_ALI::Command(Args))
     return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {
@@ -430,6 +435,7 @@ int main(int argc, char** argv, char** envp) {
       {Elists::Elaborate, nullptr},
       {Sinfo::Utils::Elaborate, nullptr},
       {Erroutc::Start, nullptr},
+      {ALI::Initialize, nullptr},
   };
   return System::Startup::Run(argc, argv, envp, units, Ada_Probe::Main);
 }
