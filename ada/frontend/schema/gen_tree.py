@@ -482,8 +482,9 @@ def main():
     write_outputs(sys.argv[2], node_kinds, entity_kinds, field_kinds, sizes, fields,
                   node_lists, node_sizes, entity_lists, entity_sizes)
     write_kind_tests(sys.argv[2], node_kinds, entity_kinds, node_classes, range_classes,
-                     set_classes, entity_classes)
+                     set_classes, entity_classes, {f.name for f in fields[NODE_FIELD_COUNT:]})
     write_node_accessors(sys.argv[2], fields, nk_index)
+    write_entity_accessors(sys.argv[2], fields, ek_index, entity_classes)
     write_kind_catalog(sys.argv[2])
     if not errors:
         flush_outputs()
@@ -567,7 +568,7 @@ def interval(members):
 
 
 def write_kind_tests(outdir, node_kinds, entity_kinds, node_classes, range_classes,
-                     set_classes, entity_classes):
+                     set_classes, entity_classes, entity_fields):
     # (name, members, value form) for every node class, single kinds first.
     names = set()
 
@@ -611,7 +612,12 @@ def write_kind_tests(outdir, node_kinds, entity_kinds, node_classes, range_class
            'namespace Einfo::Entities {\n']
 
     def entity_forms(base, body):
-        entity = unique(f'Is_{base}_Entity')
+        # A kind test named like an entity attribute (Is_Package_Body_Entity) takes the
+        # kind's full name: Is_E_Package_Body_Entity.
+        entity = f'Is_{base}_Entity'
+        if entity[:-len('_Entity')] + '_Entity' in entity_fields or entity in entity_fields:
+            entity = f'Is_E_{base}_Entity'
+        entity = unique(entity)
         KIND_TESTS['entity'].append(entity)
         KIND_TESTS['entity or-empty'].append(entity + '_Or_Empty')
         out.append(f'inline bool {entity}(Node_Id e) {{\n  {body}\n}}')
@@ -736,6 +742,173 @@ def write_node_accessors(outdir, fields, nk_index):
     out.append('struct Value_Test {\n  const char* Name;\n  bool (*Test)(uint8_t);\n};')
     write_if_changed(os.path.join(outdir, 'sinfo_nodes_catalog.h'), '\n'.join(out) + '\n')
     CATALOG.extend(out)
+
+
+# Entity accessors. The precondition lines follow a declaration file whose first entity
+# accessor stands at line 1609: an accessor checked as "all" takes two lines for its getter
+# and three for its setter; one checked against a set of a alternatives (at least two) takes
+# 1 + ceil(a / 2) + 1 lines for each; an unchecked one three lines in all. The body lines
+# follow a body file whose first accessor starts at line 100, eight lines per accessor; an
+# assertion of a getter is its body's third line, of a setter its body's seventh (a second
+# assertion the eighth).
+FIRST_ENTITY_ACCESSOR_LINE = 1609
+FIRST_ENTITY_BODY_LINE = 100
+ENTITY_VALUE_TYPES = dict(VALUE_TYPES, Mechanism_Type='Mechanism_Type',
+                          Convention_Id='Snames::Convention_Id',
+                          Component_Alignment_Kind='Component_Alignment_Kind')
+TYPE_FUNCTIONS = {'Base_Type_Only': 'Einfo::Utils::Base_Type_Of',
+                  'Impl_Base_Type_Only': 'Einfo::Utils::Full_Base_Type',
+                  'Root_Type_Only': 'Einfo::Utils::Root_Type_Of'}
+# Preconditions of the rows written by hand, where their notes name one.
+HAND_PRECONDITIONS = {'Thunk_Entity': 'E_Function, E_Procedure',
+                      'Wrapped_Entity': 'E_Function, E_Procedure'}
+
+
+def is_hand_written(f):
+    # The rows whose notes add an assertion are written by hand in einfo_entities.cc.
+    return f.check == 'see Notes' or 'assert' in f.notes
+
+
+def entity_accessor_lines(fields):
+    line, body, lines = FIRST_ENTITY_ACCESSOR_LINE, FIRST_ENTITY_BODY_LINE, {}
+    for f in fields[NODE_FIELD_COUNT + 1:]:
+        check = HAND_PRECONDITIONS.get(f.name, f.check)
+        if f.name == 'Discriminant_Constraint':
+            check = 'unchecked'
+        if check in ('unchecked', 'see Notes'):
+            g = s = 0
+            line += 3
+        elif check == 'all':
+            g, s = line, line + 2
+            line += 5
+        else:
+            a = max(2, len([x for x in check.split(',') if x.strip()]))
+            step = 1 + (a + 1) // 2 + 1
+            g, s = line, line + step
+            line += 2 * step
+        lines[f.number] = (g, s, body + 2, body + 6)
+        body += 8
+    return lines
+
+
+def entity_value(f, t, word):
+    width = f.last - f.first + 1
+    if width == 32:
+        raw = f'static_cast<Types::Int>({word})'
+        if f.kind == 'Elist_Id':
+            return f'Types::Int v = {raw};\n  return v == 0 ? Sinfo::Nodes::No_Elist : v;'
+        if f.kind == 'Uint':
+            return (f'Types::Int v = {raw};\n'
+                    f'  return v == 0 ? Uintp::No_Uint : static_cast<Uintp::Uint>(v);')
+        if t in ('Types::Int', 'Node_Id', 'List_Id', 'Elist_Id', 'Mechanism_Type'):
+            return f'return {raw};'
+        return f'return static_cast<{t}>({raw});'
+    mask = (1 << width) - 1
+    return f'return static_cast<{t}>(({word} >> {f.first}) & 0x{mask:x}u);'
+
+
+def entity_store(f, word):
+    width = f.last - f.first + 1
+    if width == 32:
+        return f'  {word} = static_cast<uint32_t>(static_cast<Types::Int>(val));\n'
+    mask = (1 << width) - 1
+    return (f'  uint32_t& w = {word};\n'
+            f'  w = (w & ~(0x{mask:x}u << {f.first})) | '
+            f'((static_cast<uint32_t>(val) & 0x{mask:x}u) << {f.first});\n')
+
+
+def write_entity_accessors(outdir, fields, ek_index, entity_classes):
+    lines = entity_accessor_lines(fields)
+    sets = {}
+    out = [HEADER, '#pragma once\n', '// Included by einfo_entities.h after the kind tests.\n',
+           'namespace Einfo::Entities {\n']
+    out.append('// The lines of each entity field\'s messages, indexed by field - First_Entity_Field:')
+    out.append('// the getter\'s and setter\'s preconditions (0 where there is none) and the first')
+    out.append('// body assertion of each.')
+    out.append('struct Accessor_Lines {\n  Types::Int Getter_Pre, Setter_Pre, Getter_Body, '
+               'Setter_Body;\n};')
+    out.append(f'inline constexpr Accessor_Lines Entity_Accessor_Lines[{ENTITY_FIELD_COUNT}] = {{')
+    out.append('    {0, 0, 0, 0}, // Ekind')
+    for f in fields[NODE_FIELD_COUNT + 1:]:
+        g, st, bg, bs = lines[f.number]
+        out.append(f'    {{{g}, {st}, {bg}, {bs}}}, // {f.name}')
+    out.append('};\n')
+    out.append('inline constexpr const Accessor_Lines& Lines_Of(Sinfo::Nodes::Tree_Field f) {')
+    out.append('  return Entity_Accessor_Lines[f - Sinfo::Nodes::First_Entity_Field];\n}\n')
+    body, decls = [], []
+    for f in fields[NODE_FIELD_COUNT + 1:]:
+        t = ENTITY_VALUE_TYPES[f.kind]
+        g, st, bg, bs = lines[f.number]
+        if is_hand_written(f):
+            decls.append(f'{t} {f.name}(Node_Id e);')
+            decls.append(f'void Set_{f.name}(Node_Id e, {t} val);')
+            continue
+        check_get = check_set = ''
+        if f.check == 'all':
+            check_get = f'  if (!Is_Entity_Id(e)) [[unlikely]]\n    Raise_Precondition({g});\n'
+            check_set = f'  if (!Is_Entity_Id(e)) [[unlikely]]\n    Raise_Precondition({st});\n'
+        elif f.check != 'unchecked':
+            members = frozenset(parse_members(f.check, ek_index, None, f.name))
+            if members not in sets:
+                sets[members] = f'Admits_{len(sets)}'
+                out.append(f'inline constexpr uint64_t {sets[members]}[4] = '
+                           f'{{{mask_words(members)}}};')
+            for line, which in ((g, 'get'), (st, 'set')):
+                text = (f'  if (!Sinfo::Nodes::Is_Node_Id(e)) [[unlikely]]\n'
+                        f'    Raise_Precondition({line});\n'
+                        f'  if (!Sinfo::Nodes::Kind_In({sets[members]}, Ekind(e))) [[unlikely]]\n'
+                        f'    Raise_Precondition({line});\n')
+                if which == 'get':
+                    check_get = text
+                else:
+                    check_set = text
+        holder = 'e'
+        base_check = ''
+        if f.type_only != 'No_Type_Only':
+            holder = 'h'
+            check_get += f'  Node_Id h = {TYPE_FUNCTIONS[f.type_only]}(e);\n'
+            base_check = (f'  if (!Einfo::Utils::Is_Base_Type(e)) [[unlikely]]\n'
+                          f'    Raise_Body_Assertion({bs});\n')
+        value = entity_value(f, t, f'Atree::Access_Word({holder}, {f.slot})')
+        store = entity_store(f, f'Atree::Access_Word(e, {f.slot})')
+        body.append(f'inline {t} {f.name}(Node_Id e) {{\n{check_get}  {value}\n}}')
+        body.append(f'inline void Set_{f.name}(Node_Id e, {t} val) {{\n{check_set}{base_check}'
+                    f'{store}}}')
+    out.append('')
+    out.append('// The accessors written by hand (einfo_entities.cc).')
+    out += decls
+    out.append('')
+    out += body
+    out.append('\n} // namespace Einfo::Entities')
+    write_if_changed(os.path.join(outdir, 'einfo_entities_access.h'), '\n'.join(out) + '\n')
+
+    # Every entity accessor once more, as data, for the tests that go over all of them.
+    out = [HEADER, '#pragma once\n', '#include "ada/frontend/tree/einfo_utils.h"\n',
+           'namespace Einfo::Entities::Catalog {\n', 'enum Check_Form : uint8_t {',
+           '  Unchecked,\n  All,\n  Kinds,\n  See_Notes,\n};\n', 'struct Accessor {',
+           '  Sinfo::Nodes::Tree_Field Field;', '  Check_Form Check;',
+           '  bool Hand_Written;', '  uint64_t Admitted[2]; // the kinds the check lets through',
+           '  Types::Int (*Get)(Node_Id);', '  void (*Set)(Node_Id, Types::Int);', '};\n',
+           f'inline const Accessor Accessors[{ENTITY_FIELD_COUNT - 1}] = {{']
+    all_kinds = set(range(ENTITY_KIND_COUNT))
+    for f in fields[NODE_FIELD_COUNT + 1:]:
+        t = ENTITY_VALUE_TYPES[f.kind]
+        if f.check == 'all':
+            form, admitted = 'All', all_kinds
+        elif f.check == 'unchecked':
+            form, admitted = 'Unchecked', all_kinds
+        elif f.check == 'see Notes':
+            form, admitted = 'See_Notes', all_kinds
+        else:
+            form, admitted = 'Kinds', parse_members(f.check, ek_index, None, f.name)
+        words = mask_words(admitted).split(', ')[:2]
+        out.append(f'    {{Sinfo::Nodes::F_{f.name}, {form}, '
+                   f'{str(is_hand_written(f)).lower()}, {{{", ".join(words)}}},')
+        out.append(f'     [](Node_Id e) {{ return static_cast<Types::Int>({f.name}(e)); }},')
+        out.append(f'     [](Node_Id e, Types::Int v) {{ Set_{f.name}(e, static_cast<{t}>(v)); }}}},')
+    out.append('};\n')
+    out.append('} // namespace Einfo::Entities::Catalog')
+    write_if_changed(os.path.join(outdir, 'einfo_entities_catalog.h'), '\n'.join(out) + '\n')
 
 
 def write_kind_catalog(outdir):

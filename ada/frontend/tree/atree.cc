@@ -5,7 +5,7 @@
 #include "ada/frontend/namet.h"
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
-#include "ada/frontend/tree/einfo_entities.h"
+#include "ada/frontend/tree/einfo_utils.h"
 #include "ada/frontend/tree/nlists.h"
 #include "ada/frontend/tree/sinfo_nodes.h"
 #include "ada/frontend/tree/sinfo_utils.h"
@@ -45,27 +45,19 @@ void Fail(const char* where) {
 
 // The holder of F through FUNCTIONS; a function not installed is Program_Error, or Empty (the
 // type is taken as unknown) in the tolerant form.
-Node_Id Holder(Node_Id n, Tree_Field f, const Type_Functions& functions, bool tolerant) {
-  Node_Id (*function)(Node_Id) = nullptr;
+// The tolerant form uses the Or_Empty type functions, which give Empty where a type is unset.
+Node_Id Holder(Node_Id n, Tree_Field f, bool tolerant) {
   switch (Sinfo::Nodes::Field_Descriptors[f].Type_Only) {
   case Sinfo::Nodes::No_Type_Only:
-    return n;
+    break;
   case Sinfo::Nodes::Base_Type_Only:
-    function = functions.Base_Type;
-    break;
+    return tolerant ? Einfo::Utils::Base_Type_Or_Empty(n) : Einfo::Utils::Base_Type_Of(n);
   case Sinfo::Nodes::Impl_Base_Type_Only:
-    function = functions.Implementation_Base_Type;
-    break;
+    return tolerant ? Einfo::Utils::Full_Base_Type_Or_Empty(n) : Einfo::Utils::Full_Base_Type(n);
   case Sinfo::Nodes::Root_Type_Only:
-    function = functions.Root_Type;
-    break;
+    return tolerant ? Einfo::Utils::Root_Type_Or_Empty(n) : Einfo::Utils::Root_Type_Of(n);
   }
-  if (function == nullptr) {
-    if (tolerant)
-      return Empty;
-    Standard::Raise_Program_Error("atree.adb", 872);
-  }
-  return function(n);
+  return n;
 }
 
 uint32_t Read_By_Descriptor(Node_Id n, Tree_Field f) {
@@ -177,11 +169,11 @@ bool Node_Has_Field(Node_Id n, Tree_Field f) {
 // --- Field access by number
 
 Node_Id Field_Holder_Node(Node_Id n, Tree_Field f) {
-  return Holder(n, f, Holder_Functions, false);
+  return Holder(n, f, false);
 }
 
 Node_Id Field_Holder_Node_If_Typed(Node_Id n, Tree_Field f) {
-  return Holder(n, f, Holder_Functions_If_Typed, true);
+  return Holder(n, f, true);
 }
 
 uint32_t Get_Field_By_Id(Node_Id n, Tree_Field f) {

@@ -68,16 +68,6 @@ inline Report_Proc Reporting_Proc = nullptr;
 inline Report_Proc Rewriting_Proc = nullptr;
 inline Ghost_Proc Ignored_Ghost_Proc = nullptr;
 
-// The type functions through which a field stored once per type family is read. The entity
-// utilities install them; the If_Typed forms give Empty while the entity's type is unset.
-struct Type_Functions {
-  Node_Id (*Base_Type)(Node_Id) = nullptr;
-  Node_Id (*Implementation_Base_Type)(Node_Id) = nullptr;
-  Node_Id (*Root_Type)(Node_Id) = nullptr;
-};
-inline Type_Functions Holder_Functions;
-inline Type_Functions Holder_Functions_If_Typed;
-
 // Start-up: the five tables at their initial sizes (empty), then the presence tables.
 void Elaborate();
 
@@ -231,9 +221,8 @@ inline void Raw_Set_Slot(Node_Id n, Int slot, uint32_t v) {
 // --- Field access by number
 
 // The node that holds field F of N: N itself, or for a field stored once per type family the
-// base, implementation base or root type of N through Holder_Functions (Program_Error when they
-// are not installed). The If_Typed form uses Holder_Functions_If_Typed and gives Empty where
-// the type is still unset.
+// base, implementation base or root type of N (Einfo::Utils). The If_Typed form gives Empty
+// where a type on the way is still unset.
 Node_Id Field_Holder_Node(Node_Id n, Tree_Field f);
 Node_Id Field_Holder_Node_If_Typed(Node_Id n, Tree_Field f);
 
