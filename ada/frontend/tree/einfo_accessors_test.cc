@@ -128,10 +128,9 @@ TEST_F(Entity_Accessors, TypeFamilySettersAssertABaseTypeAndReadersReadThroughIt
     std::string name(Tree_Field_Image(a.Field));
     // A subtype of an admitted kind, whose base type is a plain type of the field's holders.
     int k = 0;
-    while (k < Entity_Kind_Count && (Einfo::Utils::Is_Base_Kind(static_cast<Entity_Kind>(k)) ||
-                                     !Admits(a, k) ||
-                                     !Atree::Entity_Kind_Has_Field(static_cast<Entity_Kind>(k),
-                                                                   a.Field)))
+    while (k < Entity_Kind_Count &&
+           (Einfo::Utils::Is_Base_Kind(static_cast<Entity_Kind>(k)) || !Admits(a, k) ||
+            !Atree::Entity_Kind_Has_Field(static_cast<Entity_Kind>(k), a.Field)))
       ++k;
     if (k == Entity_Kind_Count)
       continue;
@@ -255,7 +254,8 @@ TEST_F(Entity_Accessors, OwnAssertions) {
     std::function<void()> Call;
     std::string Raises;
   } rows[] = {
-      {"private extension of a tagged record", [&] { EXPECT_TRUE(Has_Private_Extension(tagged)); }, ""},
+      {"private extension of a tagged record", [&] { EXPECT_TRUE(Has_Private_Extension(tagged)); },
+       ""},
       {"private extension of an untagged record", [&] { Has_Private_Extension(rec); },
        get_body(F::F_Has_Private_Extension)},
       {"dispatch table of a non-entity", [&] { Has_Dispatch_Table(identifier); },
@@ -267,7 +267,12 @@ TEST_F(Entity_Accessors, OwnAssertions) {
       {"itype printed of a non-itype", [&] { Itype_Printed(rec); }, get_body(F::F_Itype_Printed)},
       {"thunk entity of a function that is no thunk", [&] { Thunk_Entity(fn); },
        get_body(F::F_Thunk_Entity)},
-      {"thunk entity of a thunk", [&] { Set_Thunk_Entity(thunk, 5); EXPECT_EQ(Thunk_Entity(thunk), 5); }, ""},
+      {"thunk entity of a thunk",
+       [&] {
+         Set_Thunk_Entity(thunk, 5);
+         EXPECT_EQ(Thunk_Entity(thunk), 5);
+       },
+       ""},
       {"thunk entity of an operator", [&] { Thunk_Entity(New_Entity(E_Operator)); },
        pre(F::F_Thunk_Entity)},
       {"wrapped entity of a procedure that is no wrapper", [&] { Wrapped_Entity(proc); },
@@ -279,34 +284,55 @@ TEST_F(Entity_Accessors, OwnAssertions) {
        get_body(F::F_Discriminant_Constraint)},
       {"discriminant constraint of a non-entity", [&] { Discriminant_Constraint(Types::Empty); },
        pre(F::F_Is_Constrained)},
-      {"discriminant constraint once constrained", [&] { Set_Is_Constrained(disc, true); EXPECT_EQ(Discriminant_Constraint(disc), 42); }, ""},
-      {"dt position without its tag component", [&] { Set_Dt_Position(fn, static_cast<Uintp::Uint>(3)); Dt_Position(fn); },
+      {"discriminant constraint once constrained",
+       [&] {
+         Set_Is_Constrained(disc, true);
+         EXPECT_EQ(Discriminant_Constraint(disc), 42);
+       },
+       ""},
+      {"dt position without its tag component",
+       [&] {
+         Set_Dt_Position(fn, static_cast<Uintp::Uint>(3));
+         Dt_Position(fn);
+       },
        get_body(F::F_Dt_Position)},
       {"dt position of an operator", [&] { Dt_Position(New_Entity(E_Operator)); },
        pre(F::F_Dt_Position)},
-      {"dt position of a non-entity reads Dtc_Entity", [&] { Set_Dt_Position(fn, static_cast<Uintp::Uint>(3)); Dtc_Entity(identifier); },
+      {"dt position of a non-entity reads Dtc_Entity",
+       [&] {
+         Set_Dt_Position(fn, static_cast<Uintp::Uint>(3));
+         Dtc_Entity(identifier);
+       },
        Ekind_Message},
-      {"dt entry count of a non-tag", [&] { Dt_Entry_Count(component); }, get_body(F::F_Dt_Entry_Count)},
+      {"dt entry count of a non-tag", [&] { Dt_Entry_Count(component); },
+       get_body(F::F_Dt_Entry_Count)},
       {"dt entry count of a tag", [&] { EXPECT_EQ(Dt_Entry_Count(tag), Uintp::No_Uint); }, ""},
       {"dt entry count of a non-entity", [&] { Dt_Entry_Count(2'000'000'000); }, pre(F::F_Is_Tag)},
-      {"nonzero is true of an integer", [&] { Nonzero_Is_True(integer); }, get_body(F::F_Nonzero_Is_True)},
+      {"nonzero is true of an integer", [&] { Nonzero_Is_True(integer); },
+       get_body(F::F_Nonzero_Is_True)},
       {"nonzero is true of a Boolean subtype", [&] { EXPECT_TRUE(Nonzero_Is_True(bool_sub)); }, ""},
       {"nonzero is true set on a Boolean subtype", [&] { Set_Nonzero_Is_True(bool_sub, false); },
        Body(Lines_Of(F::F_Nonzero_Is_True).Setter_Body + 1)},
       {"nonzero is true set on an integer", [&] { Set_Nonzero_Is_True(integer, false); },
        set_body(F::F_Nonzero_Is_True)},
-      {"static initialization of a dispatching operation", [&] { Static_Initialization(dispatching); },
-       get_body(F::F_Static_Initialization)},
-      {"static initialization of a plain procedure", [&] { Set_Static_Initialization(proc, 8); EXPECT_EQ(Static_Initialization(proc), 8); }, ""},
+      {"static initialization of a dispatching operation",
+       [&] { Static_Initialization(dispatching); }, get_body(F::F_Static_Initialization)},
+      {"static initialization of a plain procedure",
+       [&] {
+         Set_Static_Initialization(proc, 8);
+         EXPECT_EQ(Static_Initialization(proc), 8);
+       },
+       ""},
       {"prival of a record component", [&] { Prival(component); }, get_body(F::F_Prival)},
       {"prival of a non-component, Scope unread", [&] { Prival(New_Entity(E_Variable)); },
        get_body(F::F_Prival)},
-      {"first controlling parameter of a non-entity", [&] { Has_First_Controlling_Parameter_Aspect(identifier); },
-       pre(F::F_Is_Tagged_Type)},
+      {"first controlling parameter of a non-entity",
+       [&] { Has_First_Controlling_Parameter_Aspect(identifier); }, pre(F::F_Is_Tagged_Type)},
       {"can use internal rep of a non-access type", [&] { Can_Use_Internal_Rep(rec); },
        get_body(F::F_Can_Use_Internal_Rep)},
       {"entry bodies array of E_Void", [&] { Entry_Bodies_Array(New_Entity(E_Void)); },
-       Assertion + "einfo-utils:" + std::to_string(Einfo::Utils::Has_Entry_Entities_Assertion_Line)},
+       Assertion +
+           "einfo-utils:" + std::to_string(Einfo::Utils::Has_Entry_Entities_Assertion_Line)},
   };
   for (const Row& r : rows)
     EXPECT_EQ(Raised(r.Call), r.Raises) << r.What;

@@ -113,7 +113,9 @@ void Set_Corresponding_Equality(Node_Id e, Node_Id val) {
 // --- Discriminant_Constraint: the getter asserts, the setter writes unchecked.
 
 Elist_Id Discriminant_Constraint(Node_Id e) {
-  Check(Has_Discriminants(e) || Is_Constrained(e),
+  // Has_Discriminants has no check of its own: it is read only on an entity, so that anything
+  // else reaches the check of Is_Constrained.
+  Check((Is_Entity_Id(e) && Has_Discriminants(e)) || Is_Constrained(e),
         Lines_Of(F::F_Discriminant_Constraint).Getter_Body);
   Types::Int v = Read_Place(e, F::F_Discriminant_Constraint);
   return v == 0 ? Sinfo::Nodes::No_Elist : v;
@@ -192,8 +194,7 @@ void Set_Has_Dispatch_Table(Node_Id e, bool val) {
 
 namespace {
 bool May_Have_First_Controlling_Parameter(Node_Id e) {
-  return Is_Tagged_Type(e) || Einfo::Utils::Is_Concurrent_Type(e) ||
-         Is_Concurrent_Record_Type(e);
+  return Is_Tagged_Type(e) || Einfo::Utils::Is_Concurrent_Type(e) || Is_Concurrent_Record_Type(e);
 }
 } // namespace
 

@@ -96,12 +96,11 @@ inline constexpr uint64_t Base_Kind_Set[4] = {
     ~((1ull << E_Enumeration_Subtype) | (1ull << E_Signed_Integer_Subtype) |
       (1ull << E_Modular_Integer_Subtype) | (1ull << E_Ordinary_Fixed_Point_Subtype) |
       (1ull << E_Decimal_Fixed_Point_Subtype) | (1ull << E_Floating_Point_Subtype) |
-      (1ull << E_Access_Subtype) | (1ull << E_Array_Subtype) |
-      (1ull << E_String_Literal_Subtype) | (1ull << E_Class_Wide_Subtype) |
-      (1ull << E_Record_Subtype) | (1ull << E_Record_Subtype_With_Private) |
-      (1ull << E_Private_Subtype) | (1ull << E_Limited_Private_Subtype) |
-      (1ull << E_Incomplete_Subtype) | (1ull << E_Task_Subtype) |
-      (1ull << E_Protected_Subtype)),
+      (1ull << E_Access_Subtype) | (1ull << E_Array_Subtype) | (1ull << E_String_Literal_Subtype) |
+      (1ull << E_Class_Wide_Subtype) | (1ull << E_Record_Subtype) |
+      (1ull << E_Record_Subtype_With_Private) | (1ull << E_Private_Subtype) |
+      (1ull << E_Limited_Private_Subtype) | (1ull << E_Incomplete_Subtype) |
+      (1ull << E_Task_Subtype) | (1ull << E_Protected_Subtype)),
     ~0ull, ~0ull, ~0ull};
 
 inline bool Is_Base_Kind(Entity_Kind k) {

@@ -29,8 +29,7 @@ protected:
     return e;
   }
   // A type entity of kind K whose Etype is B (itself when B is Empty).
-  static Types::Node_Id New_Type(Einfo::Entities::Entity_Kind k,
-                                 Types::Node_Id b = Types::Empty) {
+  static Types::Node_Id New_Type(Einfo::Entities::Entity_Kind k, Types::Node_Id b = Types::Empty) {
     Types::Node_Id e = New_Entity(k);
     Sinfo::Nodes::Set_Etype(e, b == Types::Empty ? e : b);
     return e;
@@ -44,5 +43,4 @@ inline std::string Pre(Types::Int line) {
 inline std::string Body(Types::Int line) {
   return Assertion + "einfo-entities:" + std::to_string(line);
 }
-inline const std::string Ekind_Message =
-    Assertion + "failed precondition from einfo-entities:219";
+inline const std::string Ekind_Message = Assertion + "failed precondition from einfo-entities:219";

@@ -203,10 +203,9 @@ bool Is_Subprogram_Access_Kind_Entity(Node_Id e) {
 
 bool Is_Frame_Scope(Node_Id e) {
   constexpr uint64_t mask =
-      Detail::Bits({0, E_Function - E_Task_Type, E_Procedure - E_Task_Type,
-                    E_Entry - E_Task_Type, E_Entry_Family - E_Task_Type,
-                    E_Block - E_Task_Type, E_Return_Statement - E_Task_Type,
-                    E_Subprogram_Body - E_Task_Type});
+      Detail::Bits({0, E_Function - E_Task_Type, E_Procedure - E_Task_Type, E_Entry - E_Task_Type,
+                    E_Entry_Family - E_Task_Type, E_Block - E_Task_Type,
+                    E_Return_Statement - E_Task_Type, E_Subprogram_Body - E_Task_Type});
   if (Detail::In_Mask(e, E_Task_Type, mask))
     return true;
   if (Ekind(e) != E_Limited_Private_Type)

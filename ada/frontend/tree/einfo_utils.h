@@ -233,12 +233,12 @@ inline bool Is_Formal_Owner_Kind_Entity(Node_Id e) {
   return Detail::In_Mask(e, E_Subprogram_Type, mask);
 }
 inline bool Is_Elaborable_Entity(Node_Id e) {
-  constexpr uint64_t mask = Detail::Bits(
-      {0, E_Task_Subtype - E_Task_Type, E_Constant - E_Task_Type, E_Variable - E_Task_Type,
-       E_Function - E_Task_Type, E_Operator - E_Task_Type, E_Procedure - E_Task_Type,
-       E_Entry - E_Task_Type, E_Entry_Family - E_Task_Type, E_Generic_Function - E_Task_Type,
-       E_Generic_Procedure - E_Task_Type, E_Generic_Package - E_Task_Type,
-       E_Package - E_Task_Type});
+  constexpr uint64_t mask =
+      Detail::Bits({0, E_Task_Subtype - E_Task_Type, E_Constant - E_Task_Type,
+                    E_Variable - E_Task_Type, E_Function - E_Task_Type, E_Operator - E_Task_Type,
+                    E_Procedure - E_Task_Type, E_Entry - E_Task_Type, E_Entry_Family - E_Task_Type,
+                    E_Generic_Function - E_Task_Type, E_Generic_Procedure - E_Task_Type,
+                    E_Generic_Package - E_Task_Type, E_Package - E_Task_Type});
   return Detail::In_Mask(e, E_Task_Type, mask);
 }
 
