@@ -460,6 +460,12 @@ def main():
                 error(f'F_{f.name}: admits {sorted(admitted - holders)} beyond its holders '
                       f'and lacks {sorted(holders - admitted)}')
 
+    written = {f.name for f in fields[NODE_FIELD_COUNT + 1:] if is_hand_written(f)}
+    for name in sorted(written - HAND_WRITTEN):
+        error(f'F_{name}: its notes add an assertion, but no accessor is written by hand for it')
+    for name in sorted(HAND_WRITTEN - written):
+        error(f'F_{name}: written by hand, but its notes add no assertion')
+
     for first, last, figures in STRETCHES:
         got = {}
         for f in fields[first:last + 1]:
@@ -759,6 +765,14 @@ ENTITY_VALUE_TYPES = dict(VALUE_TYPES, Mechanism_Type='Mechanism_Type',
 TYPE_FUNCTIONS = {'Base_Type_Only': 'Einfo::Utils::Base_Type_Of',
                   'Impl_Base_Type_Only': 'Einfo::Utils::Full_Base_Type',
                   'Root_Type_Only': 'Einfo::Utils::Root_Type_Of'}
+# The rows whose accessors are written by hand (einfo_entities.cc): a row that gains or loses
+# an assertion of its own must be matched there.
+HAND_WRITTEN = {
+    'Can_Use_Internal_Rep', 'Corresponding_Equality', 'Discriminant_Constraint',
+    'Dt_Entry_Count', 'Dt_Offset_To_Top_Func', 'Dt_Position', 'Entry_Bodies_Array',
+    'Has_Dispatch_Table', 'Has_First_Controlling_Parameter_Aspect', 'Has_Private_Extension',
+    'Has_Unsigned_Base_Range_Aspect', 'Itype_Printed', 'No_Tagged_Streams_Pragma',
+    'Nonzero_Is_True', 'Prival', 'Static_Initialization', 'Thunk_Entity', 'Wrapped_Entity'}
 # Preconditions of the rows written by hand, where their notes name one.
 HAND_PRECONDITIONS = {'Thunk_Entity': 'E_Function, E_Procedure',
                       'Wrapped_Entity': 'E_Function, E_Procedure'}
