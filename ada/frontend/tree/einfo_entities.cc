@@ -6,6 +6,7 @@
 #include "ada/rtl/exceptions.h"
 
 #include <string>
+#include <type_traits>
 
 namespace Einfo::Entities {
 
@@ -64,6 +65,26 @@ Uintp::Uint As_Uint(uint32_t v) {
   return v == 0 ? Uintp::No_Uint : static_cast<Uintp::Uint>(static_cast<Types::Int>(v));
 }
 
+// The value of a field of kind T read from its bits.
+template <typename T> T From_Bits(uint32_t v) {
+  if constexpr (std::is_same_v<T, Uintp::Uint>)
+    return As_Uint(v);
+  else if constexpr (std::is_same_v<T, bool>)
+    return v != 0;
+  else
+    return static_cast<T>(static_cast<Types::Int>(v));
+}
+
+// An accessor whose body asserts Holds (E) and then reads or writes the place of Fld.
+template <typename T, Tree_Field Fld, bool (*Holds)(Node_Id)> T Asserted_Get(Node_Id e) {
+  Check(Holds(e), Lines_Of(Fld).Getter_Body);
+  return From_Bits<T>(Read_Place(e, Fld));
+}
+template <typename T, Tree_Field Fld, bool (*Holds)(Node_Id)> void Asserted_Set(Node_Id e, T val) {
+  Check(Holds(e), Lines_Of(Fld).Setter_Body);
+  Write_Place(e, Fld, static_cast<uint32_t>(val));
+}
+
 bool Is_Access_Subprogram_Kind(Entity_Kind k) {
   return static_cast<uint8_t>(k - E_Access_Subprogram_Type) <=
          E_Anonymous_Access_Subprogram_Type - E_Access_Subprogram_Type;
@@ -71,6 +92,19 @@ bool Is_Access_Subprogram_Kind(Entity_Kind k) {
 
 bool Has_Boolean_Root(Node_Id e) {
   return Einfo::Utils::Root_Type_Of(e) == Stand::Predefined_Entity_Table[Stand::S_Boolean];
+}
+
+bool Is_Not_Dispatching_Operation(Node_Id e) {
+  return !Is_Dispatching_Operation(e);
+}
+
+// Comes_From_Source is False and then Chars is the name of "/=".
+bool Is_Implicit_Inequality(Node_Id e) {
+  return !Sinfo::Nodes::Comes_From_Source(e) && Sinfo::Nodes::Chars(e) == Snames::Name_Op_Ne;
+}
+
+bool May_Have_First_Controlling_Parameter(Node_Id e) {
+  return Is_Tagged_Type(e) || Einfo::Utils::Is_Concurrent_Type(e) || Is_Concurrent_Record_Type(e);
 }
 
 bool Is_Protected_Type_Component(Node_Id e) {
@@ -100,14 +134,10 @@ void Set_Can_Use_Internal_Rep(Node_Id e, bool val) {
 // --- Corresponding_Equality: only on the implicit "/=" of a user "=".
 
 Node_Id Corresponding_Equality(Node_Id e) {
-  Check(!Sinfo::Nodes::Comes_From_Source(e) && Sinfo::Nodes::Chars(e) == Snames::Name_Op_Ne,
-        Lines_Of(F::F_Corresponding_Equality).Getter_Body);
-  return Read_Place(e, F::F_Corresponding_Equality);
+  return Asserted_Get<Node_Id, F::F_Corresponding_Equality, Is_Implicit_Inequality>(e);
 }
 void Set_Corresponding_Equality(Node_Id e, Node_Id val) {
-  Check(!Sinfo::Nodes::Comes_From_Source(e) && Sinfo::Nodes::Chars(e) == Snames::Name_Op_Ne,
-        Lines_Of(F::F_Corresponding_Equality).Setter_Body);
-  Write_Place(e, F::F_Corresponding_Equality, val);
+  Asserted_Set<Node_Id, F::F_Corresponding_Equality, Is_Implicit_Inequality>(e, val);
 }
 
 // --- Discriminant_Constraint: the getter asserts, the setter writes unchecked.
@@ -127,21 +157,17 @@ void Set_Discriminant_Constraint(Node_Id e, Elist_Id val) {
 // --- The dispatch-table fields of tag components.
 
 Uintp::Uint Dt_Entry_Count(Node_Id e) {
-  Check(Is_Tag(e), Lines_Of(F::F_Dt_Entry_Count).Getter_Body);
-  return As_Uint(Read_Place(e, F::F_Dt_Entry_Count));
+  return Asserted_Get<Uintp::Uint, F::F_Dt_Entry_Count, Is_Tag>(e);
 }
 void Set_Dt_Entry_Count(Node_Id e, Uintp::Uint val) {
-  Check(Is_Tag(e), Lines_Of(F::F_Dt_Entry_Count).Setter_Body);
-  Write_Place(e, F::F_Dt_Entry_Count, static_cast<uint32_t>(val));
+  Asserted_Set<Uintp::Uint, F::F_Dt_Entry_Count, Is_Tag>(e, val);
 }
 
 Node_Id Dt_Offset_To_Top_Func(Node_Id e) {
-  Check(Is_Tag(e), Lines_Of(F::F_Dt_Offset_To_Top_Func).Getter_Body);
-  return Read_Place(e, F::F_Dt_Offset_To_Top_Func);
+  return Asserted_Get<Node_Id, F::F_Dt_Offset_To_Top_Func, Is_Tag>(e);
 }
 void Set_Dt_Offset_To_Top_Func(Node_Id e, Node_Id val) {
-  Check(Is_Tag(e), Lines_Of(F::F_Dt_Offset_To_Top_Func).Setter_Body);
-  Write_Place(e, F::F_Dt_Offset_To_Top_Func, val);
+  Asserted_Set<Node_Id, F::F_Dt_Offset_To_Top_Func, Is_Tag>(e, val);
 }
 
 // --- Dt_Position: the getter also asserts that the tag component is known.
@@ -184,65 +210,47 @@ void Set_Entry_Bodies_Array(Node_Id e, Node_Id val) {
 // --- Flags and links of tagged types.
 
 bool Has_Dispatch_Table(Node_Id e) {
-  Check(Is_Tagged_Type(e), Lines_Of(F::F_Has_Dispatch_Table).Getter_Body);
-  return Read_Place(e, F::F_Has_Dispatch_Table);
+  return Asserted_Get<bool, F::F_Has_Dispatch_Table, Is_Tagged_Type>(e);
 }
 void Set_Has_Dispatch_Table(Node_Id e, bool val) {
-  Check(Is_Tagged_Type(e), Lines_Of(F::F_Has_Dispatch_Table).Setter_Body);
-  Write_Place(e, F::F_Has_Dispatch_Table, val);
+  Asserted_Set<bool, F::F_Has_Dispatch_Table, Is_Tagged_Type>(e, val);
 }
-
-namespace {
-bool May_Have_First_Controlling_Parameter(Node_Id e) {
-  return Is_Tagged_Type(e) || Einfo::Utils::Is_Concurrent_Type(e) || Is_Concurrent_Record_Type(e);
-}
-} // namespace
 
 bool Has_First_Controlling_Parameter_Aspect(Node_Id e) {
-  Check(May_Have_First_Controlling_Parameter(e),
-        Lines_Of(F::F_Has_First_Controlling_Parameter_Aspect).Getter_Body);
-  return Read_Place(e, F::F_Has_First_Controlling_Parameter_Aspect);
+  return Asserted_Get<bool, F::F_Has_First_Controlling_Parameter_Aspect,
+                      May_Have_First_Controlling_Parameter>(e);
 }
 void Set_Has_First_Controlling_Parameter_Aspect(Node_Id e, bool val) {
-  Check(May_Have_First_Controlling_Parameter(e),
-        Lines_Of(F::F_Has_First_Controlling_Parameter_Aspect).Setter_Body);
-  Write_Place(e, F::F_Has_First_Controlling_Parameter_Aspect, val);
+  Asserted_Set<bool, F::F_Has_First_Controlling_Parameter_Aspect,
+               May_Have_First_Controlling_Parameter>(e, val);
 }
 
 bool Has_Private_Extension(Node_Id e) {
-  Check(Is_Tagged_Type(e), Lines_Of(F::F_Has_Private_Extension).Getter_Body);
-  return Read_Place(e, F::F_Has_Private_Extension);
+  return Asserted_Get<bool, F::F_Has_Private_Extension, Is_Tagged_Type>(e);
 }
 void Set_Has_Private_Extension(Node_Id e, bool val) {
-  Check(Is_Tagged_Type(e), Lines_Of(F::F_Has_Private_Extension).Setter_Body);
-  Write_Place(e, F::F_Has_Private_Extension, val);
+  Asserted_Set<bool, F::F_Has_Private_Extension, Is_Tagged_Type>(e, val);
 }
 
 bool Has_Unsigned_Base_Range_Aspect(Node_Id e) {
-  Check(Einfo::Utils::Is_Type(e), Lines_Of(F::F_Has_Unsigned_Base_Range_Aspect).Getter_Body);
-  return Read_Place(e, F::F_Has_Unsigned_Base_Range_Aspect);
+  return Asserted_Get<bool, F::F_Has_Unsigned_Base_Range_Aspect, Einfo::Utils::Is_Type>(e);
 }
 void Set_Has_Unsigned_Base_Range_Aspect(Node_Id e, bool val) {
-  Check(Einfo::Utils::Is_Type(e), Lines_Of(F::F_Has_Unsigned_Base_Range_Aspect).Setter_Body);
-  Write_Place(e, F::F_Has_Unsigned_Base_Range_Aspect, val);
+  Asserted_Set<bool, F::F_Has_Unsigned_Base_Range_Aspect, Einfo::Utils::Is_Type>(e, val);
 }
 
 bool Itype_Printed(Node_Id e) {
-  Check(Is_Itype(e), Lines_Of(F::F_Itype_Printed).Getter_Body);
-  return Read_Place(e, F::F_Itype_Printed);
+  return Asserted_Get<bool, F::F_Itype_Printed, Is_Itype>(e);
 }
 void Set_Itype_Printed(Node_Id e, bool val) {
-  Check(Is_Itype(e), Lines_Of(F::F_Itype_Printed).Setter_Body);
-  Write_Place(e, F::F_Itype_Printed, val);
+  Asserted_Set<bool, F::F_Itype_Printed, Is_Itype>(e, val);
 }
 
 Node_Id No_Tagged_Streams_Pragma(Node_Id e) {
-  Check(Is_Tagged_Type(e), Lines_Of(F::F_No_Tagged_Streams_Pragma).Getter_Body);
-  return Read_Place(e, F::F_No_Tagged_Streams_Pragma);
+  return Asserted_Get<Node_Id, F::F_No_Tagged_Streams_Pragma, Is_Tagged_Type>(e);
 }
 void Set_No_Tagged_Streams_Pragma(Node_Id e, Node_Id val) {
-  Check(Is_Tagged_Type(e), Lines_Of(F::F_No_Tagged_Streams_Pragma).Setter_Body);
-  Write_Place(e, F::F_No_Tagged_Streams_Pragma, val);
+  Asserted_Set<Node_Id, F::F_No_Tagged_Streams_Pragma, Is_Tagged_Type>(e, val);
 }
 
 // --- Nonzero_Is_True: a flag of Boolean types, read on the base type.
@@ -262,21 +270,17 @@ void Set_Nonzero_Is_True(Node_Id e, bool val) {
 // --- Prival: only on a component of a protected type.
 
 Node_Id Prival(Node_Id e) {
-  Check(Is_Protected_Type_Component(e), Lines_Of(F::F_Prival).Getter_Body);
-  return Read_Place(e, F::F_Prival);
+  return Asserted_Get<Node_Id, F::F_Prival, Is_Protected_Type_Component>(e);
 }
 void Set_Prival(Node_Id e, Node_Id val) {
-  Check(Is_Protected_Type_Component(e), Lines_Of(F::F_Prival).Setter_Body);
-  Write_Place(e, F::F_Prival, val);
+  Asserted_Set<Node_Id, F::F_Prival, Is_Protected_Type_Component>(e, val);
 }
 
 Node_Id Static_Initialization(Node_Id e) {
-  Check(!Is_Dispatching_Operation(e), Lines_Of(F::F_Static_Initialization).Getter_Body);
-  return Read_Place(e, F::F_Static_Initialization);
+  return Asserted_Get<Node_Id, F::F_Static_Initialization, Is_Not_Dispatching_Operation>(e);
 }
 void Set_Static_Initialization(Node_Id e, Node_Id val) {
-  Check(!Is_Dispatching_Operation(e), Lines_Of(F::F_Static_Initialization).Setter_Body);
-  Write_Place(e, F::F_Static_Initialization, val);
+  Asserted_Set<Node_Id, F::F_Static_Initialization, Is_Not_Dispatching_Operation>(e, val);
 }
 
 // --- Thunks and wrappers.

@@ -109,35 +109,20 @@ Node_Id Full_Base_Type_Or_Empty(Node_Id e) {
   return Atree::Present_Node(u) ? Base_Type_Or_Empty(u) : b;
 }
 
-Node_Id Root_Type_Of(Node_Id e) {
-  Node_Id t = Base_Type_Of(e);
-  if (Ekind(t) == E_Class_Wide_Type)
-    return Etype(t);
-  for (;;) {
-    Node_Id p = Etype(t);
-    if (p == t)
-      return t;
-    if (Is_Private_Kind(Ekind(t)) && p == Full_View(t))
-      return t;
-    if (Is_Private_Kind(Ekind(p)) && Full_View(p) == t)
-      return t;
-    t = p;
-    if (t == Base_Type_Of(e)) {
-      Require_Prior_Error();
-      return t;
-    }
-  }
-}
+namespace {
 
-Node_Id Root_Type_Or_Empty(Node_Id e) {
-  Node_Id t = Base_Type_Or_Empty(e);
-  if (t == Empty)
+// The walk of Root_Type_Of; the tolerant form starts from Base_Type_Or_Empty, gives Empty at
+// an unset Etype and accepts a loop without an error reported.
+Node_Id Root_Walk(Node_Id e, bool tolerant) {
+  auto base = [&] { return tolerant ? Base_Type_Or_Empty(e) : Base_Type_Of(e); };
+  Node_Id t = base();
+  if (tolerant && t == Empty)
     return Empty;
   if (Ekind(t) == E_Class_Wide_Type)
     return Etype(t);
   for (;;) {
     Node_Id p = Etype(t);
-    if (p == Empty)
+    if (tolerant && p == Empty)
       return Empty;
     if (p == t)
       return t;
@@ -146,9 +131,22 @@ Node_Id Root_Type_Or_Empty(Node_Id e) {
     if (Is_Private_Kind(Ekind(p)) && Full_View(p) == t)
       return t;
     t = p;
-    if (t == Base_Type_Or_Empty(e))
+    if (t == base()) {
+      if (!tolerant)
+        Require_Prior_Error();
       return t;
+    }
   }
+}
+
+} // namespace
+
+Node_Id Root_Type_Of(Node_Id e) {
+  return Root_Walk(e, false);
+}
+
+Node_Id Root_Type_Or_Empty(Node_Id e) {
+  return Root_Walk(e, true);
 }
 
 Node_Id Complete_View_Of(Node_Id e) {
