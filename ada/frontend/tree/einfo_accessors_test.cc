@@ -298,12 +298,20 @@ TEST_F(Entity_Accessors, OwnAssertions) {
        get_body(F::F_Dt_Position)},
       {"dt position of an operator", [&] { Dt_Position(New_Entity(E_Operator)); },
        pre(F::F_Dt_Position)},
-      {"dt position of a non-entity reads Dtc_Entity",
+      {"dt position once its tag component is known",
        [&] {
-         Set_Dt_Position(fn, static_cast<Uintp::Uint>(3));
-         Dtc_Entity(identifier);
+         Set_Dtc_Entity(fn, tag);
+         EXPECT_EQ(Dt_Position(fn), static_cast<Uintp::Uint>(3));
        },
+       ""},
+      {"itype printed of a non-entity", [&] { Itype_Printed(identifier); }, pre(F::F_Is_Itype)},
+      {"static initialization of a non-entity", [&] { Static_Initialization(-3); },
+       pre(F::F_Is_Dispatching_Operation)},
+      {"unsigned base range of a non-entity", [&] { Has_Unsigned_Base_Range_Aspect(identifier); },
        Ekind_Message},
+      {"prival of a non-entity", [&] { Prival(identifier); }, Ekind_Message},
+      {"no tagged streams of a non-entity", [&] { Set_No_Tagged_Streams_Pragma(identifier, 1); },
+       pre(F::F_Is_Tagged_Type)},
       {"dt entry count of a non-tag", [&] { Dt_Entry_Count(component); },
        get_body(F::F_Dt_Entry_Count)},
       {"dt entry count of a tag", [&] { EXPECT_EQ(Dt_Entry_Count(tag), Uintp::No_Uint); }, ""},
