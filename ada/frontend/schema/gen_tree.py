@@ -5,7 +5,10 @@ Usage: gen_tree.py tree.def OUTDIR
 
 Writes OUTDIR/sinfo_nodes_data.h (node kinds, field kinds, the 901 fields with their
 descriptors and images, the node field lists and sizes) and OUTDIR/einfo_entities_data.h
-(entity kinds, the entity field lists and sizes). Before writing anything it checks the
+(entity kinds, the entity field lists and sizes), the kind tests, the node field accessors
+and the entity attribute accessors (einfo_entities_access.h, all but the rows whose notes add
+an assertion, which are declared there and written by hand) with catalogs of both for the
+tests. Before writing anything it checks the
 schema against the figures the tree is known to have (kind and field counts, list lengths
 and totals, the size histogram, the places) and against itself (every size is the highest
 slot used plus one, no two fields of one kind overlap, every checked field admits exactly

@@ -234,8 +234,11 @@ TEST_F(Entity_Accessors, OwnAssertions) {
   Node_Id thunk = New_Entity(E_Function);
   Set_Is_Thunk(thunk, true);
   Node_Id proc = New_Entity(E_Procedure);
-  Node_Id eq = New_Entity(E_Function);
-  Sinfo::Nodes::Set_Comes_From_Source(eq, true);
+  // From source, on a node whose Chars would fail its own check.
+  Node_Id from_source = Atree::Make_Node_Of_Kind(F::N_Null_Statement);
+  Sinfo::Nodes::Set_Comes_From_Source(from_source, true);
+  Node_Id ne = New_Entity(E_Function);
+  Sinfo::Nodes::Set_Chars(ne, Snames::Name_Op_Ne);
   Node_Id disc = New_Type(E_Record_Type);
   Node_Id integer = New_Type(E_Signed_Integer_Type);
   Node_Id boolean = New_Type(E_Enumeration_Type);
@@ -277,8 +280,16 @@ TEST_F(Entity_Accessors, OwnAssertions) {
        pre(F::F_Thunk_Entity)},
       {"wrapped entity of a procedure that is no wrapper", [&] { Wrapped_Entity(proc); },
        get_body(F::F_Wrapped_Entity)},
-      {"corresponding equality from source, Chars unread", [&] { Corresponding_Equality(eq); },
-       get_body(F::F_Corresponding_Equality)},
+      {"corresponding equality from source, Chars unread",
+       [&] { Corresponding_Equality(from_source); }, get_body(F::F_Corresponding_Equality)},
+      {"corresponding equality of an implicit \"/=\"",
+       [&] {
+         Set_Corresponding_Equality(ne, 6);
+         EXPECT_EQ(Corresponding_Equality(ne), 6);
+       },
+       ""},
+      {"corresponding equality of another name", [&] { Set_Corresponding_Equality(fn, 6); },
+       set_body(F::F_Corresponding_Equality)},
       {"discriminant constraint set unchecked", [&] { Set_Discriminant_Constraint(disc, 42); }, ""},
       {"discriminant constraint read asserts", [&] { Discriminant_Constraint(disc); },
        get_body(F::F_Discriminant_Constraint)},
