@@ -43,9 +43,8 @@ void Fail(const char* where) {
   Ada::Assertions::Raise_Assert_Failure(where);
 }
 
-// The holder of F through FUNCTIONS; a function not installed is Program_Error, or Empty (the
-// type is taken as unknown) in the tolerant form.
-// The tolerant form uses the Or_Empty type functions, which give Empty where a type is unset.
+// The holder of F: N, or its base, implementation base or root type. The tolerant form uses the
+// Or_Empty type functions, which give Empty where a type on the way is unset.
 Node_Id Holder(Node_Id n, Tree_Field f, bool tolerant) {
   switch (Sinfo::Nodes::Field_Descriptors[f].Type_Only) {
   case Sinfo::Nodes::No_Type_Only:
