@@ -22,10 +22,12 @@ protected:
     Tree_With_Lists_Test::TearDown();
   }
 
-  // A new defining identifier of entity kind K, every slot zero.
+  // A new defining identifier of entity kind K, every attribute zero.
   static Types::Node_Id New_Entity(Einfo::Entities::Entity_Kind k) {
-    Types::Node_Id e = Atree::Make_Node_Of_Kind(Sinfo::Nodes::N_Defining_Identifier);
-    Atree::Header_Word(e, 0) |= static_cast<uint32_t>(k) << 8;
+    Types::Node_Id e =
+        Atree::Create_Entity(Sinfo::Nodes::N_Defining_Identifier, Types::No_Location);
+    if (k != Einfo::Entities::E_Void)
+      Atree::Change_Entity_Kind(e, k);
     return e;
   }
   // A type entity of kind K whose Etype is B (itself when B is Empty).

@@ -1,7 +1,6 @@
 // The base-type functions and the classification tests that read more than the kind.
 #include "ada/frontend/tree/einfo_utils.h"
 
-#include "ada/frontend/erroutc.h"
 #include "ada/rtl/exceptions.h"
 
 #include <string>
@@ -17,13 +16,6 @@ void Raise_Assertion(Types::Int line) {
 namespace {
 
 constexpr Node_Id Empty = Types::Empty;
-
-// A loop in the tree is tolerated only once an error has been reported.
-void Require_Prior_Error() {
-  if (Erroutc::Serious_Error_Count != 0 || Errout::Run_Time_Configuration_Violations != 0)
-    return;
-  Standard::Raise_Program_Error("atree.adb", 1191);
-}
 
 bool Is_Private_Kind(Entity_Kind k) {
   return static_cast<uint8_t>(k - E_Record_Type_With_Private) <=
@@ -133,7 +125,7 @@ Node_Id Root_Walk(Node_Id e, bool tolerant) {
     t = p;
     if (t == base()) {
       if (!tolerant)
-        Require_Prior_Error();
+        Atree::Require_Error_Posted(); // a loop is tolerated only after an error
       return t;
     }
   }
