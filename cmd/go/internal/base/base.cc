@@ -1,0 +1,264 @@
+// The command node, the exit status and its handlers, interrupts and the process helpers.
+#include "cmd/go/internal/base/base.h"
+
+#include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/internal/quoted/quoted.h"
+#include "golib/os/exec/exec.h"
+#include "golib/os/os.h"
+#include "golib/os/signal/signal.h"
+#include "golib/path/filepath/filepath.h"
+#include "golib/runtime/proc.h"
+#include "golib/strings/strings.h"
+
+#include <mutex>
+
+namespace base {
+
+namespace os = golib::os;
+namespace filepath = golib::filepath;
+namespace strings = golib::strings;
+using golib::error;
+
+Command Go("go", "", "Go is a tool for managing Go source code.");
+std::function<void()> Usage;
+
+std::string Command::LongName() const {
+  std::string_view name = UsageLine;
+  if (size_t i = name.find(" ["); i != std::string_view::npos)
+    name = name.substr(0, i);
+  if (name == "go")
+    return "";
+  return std::string(strings::TrimPrefix(name, "go "));
+}
+
+std::string Command::Name() const {
+  std::string name = LongName();
+  if (size_t i = name.rfind(' '); i != std::string::npos)
+    name.erase(0, i + 1);
+  return name;
+}
+
+void Command::Usage() {
+  golib::fmt::Fprintf(os::Stderr(), "usage: %s\n", UsageLine);
+  golib::fmt::Fprintf(os::Stderr(), "Run 'go help %s' for details.\n", LongName());
+  SetExitStatus(2);
+  Exit();
+}
+
+void Command::Describe(golib::reflect::Record<Command>& r) {
+  r.Field("UsageLine", &Command::UsageLine);
+  r.Field("Short", &Command::Short);
+  r.Field("Long", &Command::Long);
+  r.Field("Commands", &Command::Commands);
+  r.Method("Runnable", &Command::Runnable);
+  r.Method("LongName", &Command::LongName);
+  r.Method("Name", &Command::Name);
+}
+
+namespace {
+
+std::mutex exitMutex;
+int exitStatus = 0;
+std::vector<std::function<void()>> atExitFuncs;
+
+} // namespace
+
+void SetExitStatus(int n) {
+  std::lock_guard lock(exitMutex);
+  if (exitStatus < n)
+    exitStatus = n;
+}
+
+int GetExitStatus() {
+  std::lock_guard lock(exitMutex);
+  return exitStatus;
+}
+
+void AtExit(std::function<void()> f) {
+  std::lock_guard lock(exitMutex);
+  atExitFuncs.push_back(std::move(f));
+}
+
+void Exit() {
+  std::vector<std::function<void()>> funcs;
+  {
+    std::lock_guard lock(exitMutex);
+    funcs.swap(atExitFuncs);
+  }
+  for (auto& f : funcs)
+    f();
+  os::Exit(GetExitStatus());
+}
+
+void ErrorfText(const std::string& message) {
+  std::string line = message;
+  if (line.empty() || line.back() != '\n')
+    line += '\n';
+  golib::io::WriteString(os::Stderr(), line);
+  SetExitStatus(1);
+}
+
+void ExitIfErrors() {
+  if (GetExitStatus() != 0)
+    Exit();
+}
+
+namespace {
+
+std::once_flag interruptedOnce, sigOnce;
+golib::Chan<bool>* interrupted;
+
+} // namespace
+
+const golib::Chan<bool>& Interrupted() {
+  std::call_once(interruptedOnce,
+                 [] { interrupted = new golib::Chan<bool>(golib::MakeChan<bool>()); });
+  return *interrupted;
+}
+
+void StartSigHandlers() {
+  std::call_once(sigOnce, [] {
+    golib::Chan<bool> done = Interrupted();
+    auto sig = golib::MakeChan<os::Signal>(1);
+    golib::signal::Notify(sig, {os::Interrupt, os::Signal{3}});
+    golib::Go([sig, done] {
+      sig.Recv();
+      done.Close();
+    });
+  });
+}
+
+std::string ToolGOOS = "linux", ToolGOARCH = "ppc64le";
+bool ToolIsWindows = false;
+// The tool directory of the Go root, fixed once the configuration is known (main).
+std::string ToolDir;
+
+std::string Tool(std::string_view toolName) {
+  std::string path = filepath::Join({ToolDir, toolName});
+  if (ToolIsWindows)
+    path += ToolWindowsExtension;
+  if (cfg::BuildToolexec.empty()) {
+    if (auto [fi, err] = os::Stat(path); err) {
+      golib::fmt::Fprintf(os::Stderr(), "go: no such tool %q\n", std::string(toolName));
+      SetExitStatus(2);
+      Exit();
+    }
+  }
+  return path;
+}
+
+namespace {
+
+void runCommand(const std::vector<std::string>& cmdline, bool withStdin) {
+  if (cmdline.empty())
+    return;
+  auto cmd = golib::exec::Command(cmdline[0],
+                                  std::vector<std::string>(cmdline.begin() + 1, cmdline.end()));
+  cmd->Stdout = &os::Stdout();
+  cmd->Stderr = &os::Stderr();
+  if (withStdin) {
+    cmd->Stdin = &os::Stdin();
+    cmd->Env = cfg::OrigEnv;
+    StartSigHandlers();
+  }
+  if (error err = cmd->Run())
+    Errorf("%v", err);
+}
+
+} // namespace
+
+void Run(const std::vector<std::string>& cmdline) {
+  if (cfg::BuildN || cfg::BuildX) {
+    golib::fmt::Fprintf(os::Stdout(), "%s\n", strings::Join(cmdline, " "));
+    if (cfg::BuildN)
+      return;
+  }
+  runCommand(cmdline, false);
+}
+
+void RunStdin(const std::vector<std::string>& cmdline) {
+  runCommand(cmdline, true);
+}
+
+std::string Cwd() {
+  static const std::string cwd = [] {
+    auto [dir, err] = os::Getwd();
+    if (err)
+      Fatalf("cannot determine current directory: %v", err);
+    return dir;
+  }();
+  return cwd;
+}
+
+std::string ShortPath(std::string_view path) {
+  if (auto [rel, err] = filepath::Rel(Cwd(), path); !err && rel.size() < path.size())
+    return rel;
+  return std::string(path);
+}
+
+std::vector<std::string> RelPaths(const std::vector<std::string>& paths) {
+  std::vector<std::string> out;
+  out.reserve(paths.size());
+  for (const auto& p : paths)
+    out.push_back(ShortPath(p));
+  return out;
+}
+
+bool IsTestFile(std::string_view file) {
+  return strings::HasSuffix(file, "_test.go");
+}
+
+std::vector<std::string> AppendPWD(std::vector<std::string> base, std::string_view dir) {
+  base.push_back("PWD=" + std::string(dir));
+  return base;
+}
+
+error StringsFlag::Set(std::string_view text) {
+  auto [fields, err] = quoted::Split(text);
+  if (err)
+    return err;
+  *v_ = std::move(fields);
+  return nullptr;
+}
+
+namespace {
+
+// A string flag that also records that it was given a non-empty value.
+class explicitStringFlag final : public golib::flag::Value {
+public:
+  explicitStringFlag(std::string* value, bool* explicit_) : value_(value), explicit_(explicit_) {}
+  std::string String() const override { return value_ ? *value_ : ""; }
+  error Set(std::string_view v) override {
+    *value_ = std::string(v);
+    if (!v.empty())
+      *explicit_ = true;
+    return nullptr;
+  }
+
+private:
+  std::string* value_;
+  bool* explicit_;
+};
+
+} // namespace
+
+void AddBuildFlagsNX(golib::flag::FlagSet& flags) {
+  flags.BoolVar(&cfg::BuildN, "n", false, "");
+  flags.BoolVar(&cfg::BuildX, "x", false, "");
+}
+
+void AddModFlag(golib::flag::FlagSet& flags) {
+  // The flag set refers to the value for the life of the process.
+  static std::vector<std::unique_ptr<explicitStringFlag>> values;
+  values.push_back(std::make_unique<explicitStringFlag>(&cfg::BuildMod, &cfg::BuildModExplicit));
+  flags.Var(values.back().get(), "mod", "");
+}
+
+void AddModCommonFlags(golib::flag::FlagSet& flags) {
+  flags.BoolVar(&cfg::ModCacheRW, "modcacherw", false, "");
+  flags.StringVar(&cfg::ModFile, "modfile", "", "");
+  static std::string overlay;
+  flags.StringVar(&overlay, "overlay", "", "");
+}
+
+} // namespace base
