@@ -28,6 +28,7 @@ std::string GOBIN, GOMODCACHE, SumdbDir;
 std::string GOEXPERIMENT, GOARM, GO386, GOAMD64, GOMIPS, GOMIPS64, GOPPC64, GOWASM;
 std::string GOPROXY, GOSUMDB, GOPRIVATE, GONOPROXY, GONOSUMDB, GOINSECURE, GOVCS;
 std::string GoPathError;
+golib::buildcfg::ExperimentFlags Experiment;
 error ExperimentErr;
 std::map<std::string, bool, std::less<>> OSArchSupportsCgo;
 std::vector<std::string> OrigEnv;
@@ -181,10 +182,9 @@ void Init() {
 
   auto [exp, experr] = buildcfg::ParseGOEXPERIMENT(ctxt.GOOS, ctxt.GOARCH, Getenv("GOEXPERIMENT"));
   ExperimentErr = experr;
-  if (experr)
-    exp = buildcfg::Baseline();
+  Experiment = experr ? buildcfg::Baseline() : exp;
   ctxt.ToolTags.clear();
-  for (const std::string& name : exp.List())
+  for (const std::string& name : Experiment.List())
     ctxt.ToolTags.push_back("goexperiment." + name);
 
   std::string cgo = Getenv("CGO_ENABLED");

@@ -6,6 +6,7 @@
 
 #include "golib/errors/errors.h"
 #include "golib/go/build/build.h"
+#include "golib/internal/buildcfg/buildcfg.h"
 
 #include <functional>
 #include <map>
@@ -47,7 +48,9 @@ extern std::string GOEXPERIMENT, GOARM, GO386, GOAMD64, GOMIPS, GOMIPS64, GOPPC6
 extern std::string GOPROXY, GOSUMDB, GOPRIVATE, GONOPROXY, GONOSUMDB, GOINSECURE, GOVCS;
 // Why GOPATH has no default ("HOME is not set"), else empty.
 extern std::string GoPathError;
-// The experiments of GOEXPERIMENT, or why it does not parse.
+// The experiments of GOEXPERIMENT for the target (the baseline when it does not parse),
+// and why it does not parse.
+extern golib::buildcfg::ExperimentFlags Experiment;
 extern golib::error ExperimentErr;
 extern std::map<std::string, bool, std::less<>> OSArchSupportsCgo;
 

@@ -24,9 +24,6 @@ For more about environment variables, see 'go help environment'.
 )");
 
 std::vector<cfg::EnvVar> MkEnv() {
-  auto [exp, err] =
-      golib::buildcfg::ParseGOEXPERIMENT(cfg::Goos, cfg::Goarch, cfg::Getenv("GOEXPERIMENT"));
-  std::string experiments = err ? "" : exp.String();
   std::vector<cfg::EnvVar> env{
       {"GO111MODULE", cfg::Getenv("GO111MODULE")},
       {"GOARCH", cfg::Goarch},
@@ -35,7 +32,7 @@ std::vector<cfg::EnvVar> MkEnv() {
   auto [file, ferr] = cfg::EnvFile();
   env.push_back({"GOENV", ferr ? "" : file});
   env.push_back({"GOEXE", cfg::ExeSuffix});
-  env.push_back({"GOEXPERIMENT", experiments});
+  env.push_back({"GOEXPERIMENT", cfg::Experiment.String()});
   env.push_back({"GOFLAGS", cfg::Getenv("GOFLAGS")});
   env.push_back({"GOHOSTARCH", "ppc64le"});
   env.push_back({"GOHOSTOS", "linux"});
