@@ -112,16 +112,16 @@ enum directive_index : uint8_t {
 const directive_row directive_table[directive_row_count] = {
     ROW(handle_define, "define", origin_kr, dir_keeps_guard | dir_in_preprocessed),
     ROW(handle_not_yet, "include", origin_kr, dir_include_like | dir_expands),
-    ROW(handle_not_yet, "endif", origin_kr, dir_conditional),
-    ROW(handle_not_yet, "ifdef", origin_kr, dir_conditional | dir_keeps_guard),
-    ROW(handle_not_yet, "if", origin_kr, dir_conditional | dir_keeps_guard | dir_expands),
-    ROW(handle_not_yet, "else", origin_kr, dir_conditional),
-    ROW(handle_not_yet, "ifndef", origin_kr, dir_conditional | dir_keeps_guard),
+    ROW(handle_endif, "endif", origin_kr, dir_conditional),
+    ROW(handle_ifdef, "ifdef", origin_kr, dir_conditional | dir_keeps_guard),
+    ROW(handle_if, "if", origin_kr, dir_conditional | dir_keeps_guard | dir_expands),
+    ROW(handle_else, "else", origin_kr, dir_conditional),
+    ROW(handle_ifndef, "ifndef", origin_kr, dir_conditional | dir_keeps_guard),
     ROW(handle_undef, "undef", origin_kr, dir_in_preprocessed),
     ROW(handle_not_yet, "line", origin_kr, dir_expands),
-    ROW(handle_not_yet, "elif", origin_c89, dir_conditional | dir_expands),
-    ROW(handle_not_yet, "elifdef", origin_c23, dir_conditional | dir_elifdef),
-    ROW(handle_not_yet, "elifndef", origin_c23, dir_conditional | dir_elifdef),
+    ROW(handle_elif, "elif", origin_c89, dir_conditional | dir_expands),
+    ROW(handle_elifdef, "elifdef", origin_c23, dir_conditional | dir_elifdef),
+    ROW(handle_elifndef, "elifndef", origin_c23, dir_conditional | dir_elifdef),
     ROW(handle_error, "error", origin_c89, 0),
     ROW(handle_not_yet, "pragma", origin_c89, dir_in_preprocessed),
     ROW(handle_warning, "warning", origin_c23, 0),
@@ -129,8 +129,8 @@ const directive_row directive_table[directive_row_count] = {
     ROW(handle_not_yet, "include_next", origin_extension, dir_include_like | dir_expands),
     ROW(handle_ident, "ident", origin_extension, dir_in_preprocessed),
     ROW(handle_not_yet, "import", origin_extension, dir_include_like | dir_expands),
-    ROW(handle_not_yet, "assert", origin_extension, dir_deprecated),
-    ROW(handle_not_yet, "unassert", origin_extension, dir_deprecated),
+    ROW(handle_assert, "assert", origin_extension, dir_deprecated),
+    ROW(handle_unassert, "unassert", origin_extension, dir_deprecated),
     ROW(handle_ident, "sccs", origin_extension, dir_in_preprocessed),
     ROW(handle_not_yet, "#", origin_kr, dir_in_preprocessed),
 };
@@ -389,14 +389,11 @@ void handle_ident(cpp_processor* reader) {
 
 // ---- #define and #undef ----
 
-namespace {
-
-// The name after #define or #undef, or null after reporting why there is none.
-cpp_ident_node* lex_macro_name(cpp_processor* reader) {
+cpp_ident_node* lex_macro_name(cpp_processor* reader, bool definition) {
   const cpp_lexeme* token = _cpp_lex_token(reader);
   if (token->kind == kind_byte(tk::NAME)) {
     cpp_ident_node* node = token->value.identifier.node;
-    if (node == reader->defined_node) {
+    if (definition && node == reader->defined_node) {
       cpp_report(reader, level_error, "%qs cannot be used as a macro name",
                  reinterpret_cast<const char*>(token_as_text(reader, token)));
       return nullptr;
@@ -415,10 +412,12 @@ cpp_ident_node* lex_macro_name(cpp_processor* reader) {
   return nullptr;
 }
 
-} // namespace
+const char* directive_row_name(uint32_t row) {
+  return directive_table[row].name;
+}
 
 void handle_define(cpp_processor* reader) {
-  cpp_ident_node* node = lex_macro_name(reader);
+  cpp_ident_node* node = lex_macro_name(reader, true);
   if (node != nullptr) {
     location_t name_location = cpp_current_diagnostic_location(reader);
     reader->keep_comments = !reader->options.drop_comments_in_macros;
@@ -427,14 +426,15 @@ void handle_define(cpp_processor* reader) {
     if (create_macro_definition(reader, node, name_location) && reader->hooks.on_define != nullptr)
       reader->hooks.on_define(reader, reader->directive_line, node);
     node->ident_flags &= ~IDF_USED;
+    note_define_after_guard(reader, node);
   }
-  // Header guards join with the conditionals; a #define always ends a whole-file guard.
+  // Only here does a #define end a whole-file guard; its #endif sets it again.
   reader->guard_still_valid = 0;
 }
 
 void handle_undef(cpp_processor* reader) {
   const cpp_option_set& o = reader->options;
-  cpp_ident_node* node = lex_macro_name(reader);
+  cpp_ident_node* node = lex_macro_name(reader, true);
   if (node != nullptr) {
     if (reader->hooks.before_definition_change != nullptr)
       reader->hooks.before_definition_change(reader);
@@ -526,7 +526,10 @@ cpp_input_buffer* cpp_push_text_buffer(cpp_processor* reader, const uint8_t* tex
 
 void cpp_pop_text_buffer(cpp_processor* reader) {
   cpp_input_buffer* buffer = reader->current_buffer;
-  // Conditionals join with their directives; none can be open yet.
+  for (const cond_record* record = buffer->innermost_conditional; record != nullptr;
+       record = record->next)
+    cpp_report_with_line(reader, level_error, record->line, 0, "unterminated #%s",
+                         directive_table[record->kind].name);
   reader->skipping_group = 0;
   reader->current_buffer = buffer->previous;
   free(buffer->notes);

@@ -1,5 +1,5 @@
-// #if expression evaluation: the operator stack; numbers in expressions (classification
-// and value of NUMBER tokens) and the user-defined literal kinds.
+// Numbers in expressions (classification and value of NUMBER tokens) and the user-defined
+// literal kinds.
 #include "libpp/if-expressions.h"
 
 #include <cstring>
@@ -8,9 +8,6 @@
 #include "libpp/lex.h"
 #include "libpp/macro.h"
 #include "libutil/char_class.h"
-
-// The operator stack joins with the #if evaluator; until then there is nothing to grow.
-void cpp_grow_expression_stack(cpp_processor*) {}
 
 // ---- User-defined literal kinds ----
 

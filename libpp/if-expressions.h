@@ -64,3 +64,49 @@ bool cpp_is_userdef_char_kind(uint8_t kind);
 bool cpp_is_userdef_string_kind(uint8_t kind);
 // Where the suffix of a user-defined character or string literal begins in its text.
 const uint8_t* cpp_userdef_suffix_of(const cpp_lexeme* token);
+
+// ---- Double-word arithmetic (P is the precision in bits, 1 to 128) ----
+
+// The evaluator's own codes for a "+" or "-" that stands where an operand is expected; the
+// other operators are their token kinds.
+inline constexpr int op_unary_plus = 27;
+inline constexpr int op_unary_minus = 28;
+
+cpp_number_value cpp_number_negate(cpp_number_value value, unsigned precision);
+cpp_number_value cpp_number_shift_right(cpp_number_value value, unsigned precision, uint64_t count);
+// "+", "-", "<<", ">>" and "," at the reader's int_precision.
+cpp_number_value cpp_number_binary(cpp_processor* reader, cpp_number_value left,
+                                   cpp_number_value right, int op);
+// The value filled out to 128 bits by its sign.
+cpp_number_value cpp_number_sign_extend(cpp_number_value value, unsigned precision);
+// Any operator of a reduction but "&&", "||", "?:" and "(": the unary ones take `right`.
+// *by_zero is set when "/" or "%" has a zero divisor.
+cpp_number_value cpp_number_operate(cpp_processor* reader, cpp_number_value left,
+                                    cpp_number_value right, int op, bool* by_zero);
+
+// ---- The evaluator ----
+
+// One entry of the operator stack. The token is a copy, so that it outlives the macro
+// context it came from.
+struct expr_stack_entry {
+  cpp_lexeme token;
+  cpp_number_value value; // the operand after this operator
+  location_t location;
+  uint32_t op;
+};
+
+// Reads the rest of the directive line as a constant expression. For #if and #elif
+// (`opening` null) answers 1 when it is nonzero, 0 when it is zero or broken; for an #embed
+// parameter (directive_kind 3) evaluation ends at the ")" matching `opening` and answers the
+// operand's value.
+uint64_t cpp_eval_expression(cpp_processor* reader, const char* directive_name,
+                             const cpp_lexeme* opening);
+
+// ---- Assertions ----
+
+// After a "#" in #if: reads a predicate and an optional answer, stores 1 in *value when
+// that was asserted; answers true after an error.
+bool cpp_test_assertion(cpp_processor* reader, int* value);
+// "PRED" or "PRED=ANSWER", as #assert PRED(ANSWER) and #unassert.
+void cpp_assert(cpp_processor* reader, const char* text);
+void cpp_unassert(cpp_processor* reader, const char* text);

@@ -222,6 +222,49 @@ void handle_undef(cpp_processor* reader);
 void handle_error(cpp_processor* reader);
 void handle_warning(cpp_processor* reader);
 void handle_ident(cpp_processor* reader);
+// The macro name of a directive line, or null after reporting why there is none (a
+// poisoned name is reported by the lexer). The definition form also refuses "defined".
+cpp_ident_node* lex_macro_name(cpp_processor* reader, bool definition);
+// The name of directive row `row`.
+const char* directive_row_name(uint32_t row);
+
+// ---- Conditional directives ----
+
+// Rows of the directive table that a conditional's kind records.
+inline constexpr uint32_t row_ifdef = 3;
+inline constexpr uint32_t row_if = 4;
+inline constexpr uint32_t row_else = 5;
+inline constexpr uint32_t row_ifndef = 6;
+inline constexpr uint32_t row_elif = 9;
+inline constexpr uint32_t row_elifdef = 10;
+inline constexpr uint32_t row_elifndef = 11;
+inline constexpr uint32_t row_assert = 19;
+inline constexpr uint32_t row_unassert = 20;
+
+// One open conditional of an input buffer, taken from the buffer arena.
+struct cond_record {
+  cond_record* next; // the enclosing one of the same buffer
+  location_t line;   // of the opening directive
+  location_t define_location;
+  const cpp_ident_node* guard_candidate;
+  const cpp_ident_node* define_candidate; // a #define after the guard naming another macro
+  bool skip_else_groups;                  // a group was taken, or the whole conditional is skipped
+  bool was_skipping;
+  uint32_t kind; // row of the latest directive: row_ifdef, row_if, row_ifndef, row_elif, row_else
+};
+
+void handle_if(cpp_processor* reader);
+void handle_ifdef(cpp_processor* reader);
+void handle_ifndef(cpp_processor* reader);
+void handle_elif(cpp_processor* reader);
+void handle_elifdef(cpp_processor* reader);
+void handle_elifndef(cpp_processor* reader);
+void handle_else(cpp_processor* reader);
+void handle_endif(cpp_processor* reader);
+// After a #define of `node`: records it in a whole-file guard it does not match.
+void note_define_after_guard(cpp_processor* reader, const cpp_ident_node* node);
+void handle_assert(cpp_processor* reader);
+void handle_unassert(cpp_processor* reader);
 // Runs #define (or #undef) on a line of text with defining_from_api set.
 void run_api_directive(cpp_processor* reader, bool define, const char* text, size_t length);
 // Records entering (LC_ENTER), leaving or renaming a file in the line table and tells the

@@ -238,11 +238,11 @@ struct cpp_search_dir {
 };
 
 struct cpp_source_file;
-struct cpp_conditional;
+struct cond_record;
 struct deps_collector;
 struct directive_row;
 struct pragma_entry;
-struct expression_operand;
+struct expr_stack_entry;
 struct file_hash_table;
 
 // One entry of the input buffer stack, taken zeroed from the buffer arena.
@@ -263,7 +263,7 @@ struct cpp_input_buffer {
   cpp_input_buffer* previous;
   cpp_source_file* file;
   const uint8_t* timestamp_text;
-  cpp_conditional* innermost_conditional;
+  cond_record* innermost_conditional;
   uint8_t flags;        // buffer_* bits below
   uint8_t system_level; // 0 user, 1 system header, 2 system header with C contents
 };
@@ -429,8 +429,8 @@ struct cpp_processor {
   ident_hash_table* ident_table;
   ident_hash_table* poison_table;
 
-  expression_operand* op_stack;
-  expression_operand* op_stack_end;
+  expr_stack_entry* op_stack;     // the #if operator stack, entry 0 the end marker
+  expr_stack_entry* op_stack_end; // one past the last entry
 
   cpp_option_set options;
 
@@ -500,8 +500,9 @@ deps_collector* cpp_get_deps(cpp_processor* reader);
 const char* cpp_narrow_charset_name(cpp_processor* reader);
 const char* cpp_wide_charset_name(cpp_processor* reader);
 
+// Doubles the #if operator stack plus 20 entries; answers the first new entry.
+expr_stack_entry* cpp_grow_expression_stack(cpp_processor* reader);
 // Set-up of the units that join later; each does nothing until its unit exists.
-void cpp_grow_expression_stack(cpp_processor* reader);
 void init_file_layer(cpp_processor* reader);
 void teardown_file_layer(cpp_processor* reader);
 void init_directive_names(cpp_processor* reader);

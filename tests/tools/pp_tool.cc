@@ -3,7 +3,8 @@
 //
 //   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...]
 //           [--tokens | --text | --packed-text] [--classify] [--comments] [--trace-hooks]
-//           [--suggest] [-D TEXT | -U NAME]... [--protect NAME]... [--macros] [--padding]
+//           [--suggest] [-D TEXT | -U NAME | -A TEXT | --unassert TEXT]... [--protect NAME]...
+//           [--macros] [--padding]
 //           [--conditional NAME=yes|no]... [FILE]
 //
 // The reader is created for language N (default 3), each --set changes an option field by
@@ -22,7 +23,8 @@
 //   --trace-hooks  "hook NAME ARGS..." for every client hook the library calls;
 //   --suggest  installs a spelling-suggestion hook (the closest candidate, if any).
 // Each -D TEXT defines a macro as the client's command line does (NAME, NAME=VALUE) and each
-// -U NAME runs #undef NAME, in command-line order, before the main file is entered;
+// -U NAME runs #undef NAME, each -A TEXT asserts (PRED=ANSWER as #assert PRED(ANSWER)) and
+// each --unassert TEXT unasserts, in command-line order, before the main file is entered;
 // --protect NAME marks the name protected, as a client marks its keywords. At the end every
 // unused macro is reported (when warn_unused_macros is set) and --macros prints
 // "NAME(PARAMS) BODY" of every macro, sorted.
@@ -656,7 +658,8 @@ int finish(cpp_processor* reader, line_table_record* table, int status) {
 int usage() {
   std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
                        "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--classify] "
-                       "[--comments] [--trace-hooks] [--suggest] [-D TEXT | -U NAME]... "
+                       "[--comments] [--trace-hooks] [--suggest] "
+                       "[-D TEXT | -U NAME | -A TEXT | --unassert TEXT]... "
                        "[--protect NAME]... [--macros] [--padding] "
                        "[--conditional NAME=yes|no]... [FILE]\n");
   return 2;
@@ -672,8 +675,8 @@ int main(int argc, char** argv) {
   bool dump_options = false;
   bool print_comments = false;
   bool suggest = false;
-  // -D TEXT and -U NAME, in order; true for a definition.
-  std::vector<std::pair<bool, const char*>> command_line_macros;
+  // -D TEXT, -U NAME, -A TEXT and --unassert TEXT, in order, by their option letter.
+  std::vector<std::pair<char, const char*>> command_line_macros;
   bool list_macros = false;
   std::vector<const char*> conditionals; // NAME=yes|no
   std::vector<const char*> protect;      // --protect NAME
@@ -703,9 +706,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--classify") {
       classify_numbers = true;
     } else if (arg == "-U" && i + 1 < argc) {
-      command_line_macros.emplace_back(false, argv[++i]);
+      command_line_macros.emplace_back('U', argv[++i]);
     } else if (arg == "-D" && i + 1 < argc) {
-      command_line_macros.emplace_back(true, argv[++i]);
+      command_line_macros.emplace_back('D', argv[++i]);
+    } else if (arg == "-A" && i + 1 < argc) {
+      command_line_macros.emplace_back('A', argv[++i]);
+    } else if (arg == "--unassert" && i + 1 < argc) {
+      command_line_macros.emplace_back('u', argv[++i]);
     } else if (arg == "--macros") {
       list_macros = true;
     } else if (arg == "--padding") {
@@ -785,11 +792,15 @@ int main(int argc, char** argv) {
   if (suggest)
     cpp_get_client_hooks(reader)->suggest_spelling = suggest_spelling;
 
-  for (const auto& [define, text] : command_line_macros) {
-    if (define)
+  for (const auto& [letter, text] : command_line_macros) {
+    if (letter == 'D')
       cpp_define(reader, text);
-    else
+    else if (letter == 'U')
       cpp_undef(reader, text);
+    else if (letter == 'A')
+      cpp_assert(reader, text);
+    else
+      cpp_unassert(reader, text);
   }
   // After the definitions, which clear the mark.
   for (const char* setting : conditionals) {
