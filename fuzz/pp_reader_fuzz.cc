@@ -10,7 +10,9 @@
 // directive lines define and undefine more, the text is followed by invocations of the
 // prelude's macros made from the input (nested and unterminated), everything is read after
 // macro expansion, and at the end every macro's definition text is built and the unused
-// ones are reported.
+// ones are reported. Then come #if and #elif lines whose expressions are made from the input
+// (deep, unbalanced, with every operator, defined, assertions and broken tokens), and
+// conditional directives that may not match; evaluation uses the reader's heap stack only.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -81,6 +83,72 @@ std::string invocations(const uint8_t* data, size_t size) {
   return text + "\n";
 }
 
+// #if, #elif, #else and #endif lines from the input: each byte picks a piece of an
+// expression or ends the line with a conditional directive; a run of high bytes nests
+// parentheses deeply.
+std::string conditionals(const uint8_t* data, size_t size) {
+  static const char* const pieces[] = {"(",
+                                       ")",
+                                       "1",
+                                       "0",
+                                       "+",
+                                       "-",
+                                       "*",
+                                       "/",
+                                       "%",
+                                       "<<",
+                                       ">>",
+                                       "?",
+                                       ":",
+                                       ",",
+                                       "&&",
+                                       "||",
+                                       "!",
+                                       "~",
+                                       "==",
+                                       "!=",
+                                       "<",
+                                       ">=",
+                                       "&",
+                                       "|",
+                                       "^",
+                                       "=",
+                                       "'a'",
+                                       "'\\377'",
+                                       "0u",
+                                       "-1",
+                                       "1.0",
+                                       "defined",
+                                       "OBJ",
+                                       "X",
+                                       "#machine",
+                                       "#machine(x86)",
+                                       "0x7fffffffffffffff",
+                                       "F(1)",
+                                       "defined(OBJ",
+                                       "true",
+                                       "\"s\"",
+                                       "2i",
+                                       "__LINE__",
+                                       "18446744073709551615u"};
+  static const char* const ends[] = {"\n#if ", "\n#elif ", "\n#else\n#if ", "\n#endif\n#if ",
+                                     "\n#ifdef OBJ\n#elifdef X\n#elifndef F\n#if "};
+  constexpr size_t piece_count = sizeof pieces / sizeof pieces[0];
+  std::string text = "#assert machine(x86)\n#if ";
+  for (size_t i = 0; i < size; ++i) {
+    uint8_t b = data[i];
+    if (b >= 0xF0) {
+      text.append(static_cast<size_t>(b - 0xEF) * 40, '(');
+    } else if (b >= 0xE0) {
+      text += ends[b % (sizeof ends / sizeof ends[0])];
+    } else {
+      text += pieces[b % piece_count];
+      text += ' ';
+    }
+  }
+  return text + "\n";
+}
+
 int check_definition(cpp_processor* reader, cpp_ident_node* node, void*) {
   if (node->ident_type == IDT_USER_MACRO && macro_definition_text(reader, node) == nullptr)
     abort();
@@ -122,6 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o->warn_long_long_use = 1;
   o->warn_unused_macros = 1;
   o->warn_keyword_macro = 1;
+  o->warn_undefined_identifiers = 1;
+  o->warn_sign_change = 1;
+  o->warn_defined_in_macros = 1;
+  o->warn_header_guard = 1;
   cpp_apply_options(reader);
   for (const char* text : prelude)
     cpp_define(reader, text);
@@ -132,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the input, then invocations of the prelude's macros made from it.
   std::string whole(reinterpret_cast<const char*>(data + 1), size - 1);
   whole += "\n" + invocations(data + 1, size - 1);
+  whole += conditionals(data + 1, size - 1);
   size_t length = whole.size();
   auto* text = static_cast<uint8_t*>(malloc(length + 16));
   std::memcpy(text, whole.data(), length);

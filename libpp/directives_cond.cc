@@ -34,6 +34,9 @@ void open_conditional(cpp_processor* reader, bool skip, uint32_t kind,
   record->kind = kind;
   record->guard_candidate =
       reader->guard_still_valid && reader->guard_macro == nullptr ? candidate : nullptr;
+  // A conditional after a finished guard lies outside it: the file has no whole-file guard.
+  if (reader->guard_macro != nullptr)
+    reader->guard_still_valid = 0;
   reader->skipping_group = skip;
   buffer->innermost_conditional = record;
 }
