@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "libpp/charset.h"
 #include "libpp/if-expressions.h"
 #include "libpp/lex.h"
 #include "libpp/macro.h"
@@ -195,6 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o->warn_defined_in_macros = 1;
   o->warn_header_guard = 1;
   cpp_apply_options(reader);
+  // Character constants in #if are interpreted through the converters, as a client opens them.
+  init_reader_converters(reader);
   for (const char* text : prelude)
     cpp_define(reader, text);
   reader->keep_comments = !o->drop_comments;
