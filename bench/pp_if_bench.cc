@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/pp_bench_support.h"
 #include "libpp/if-expressions.h"
 #include "libpp/lex.h"
 #include "libpp/macro.h"
@@ -68,11 +69,7 @@ run_result evaluate_all(const std::string& source, uint8_t* copy, int64_t precis
   }
   result.stack_entries = static_cast<size_t>(reader->op_stack_end - reader->op_stack);
   cpp_destroy_processor(reader);
-  free(table.macro.maps);
-  free(table.ordinary.maps);
-  free(table.adhoc.entries);
-  line_table_release(&table);
-  line_table = nullptr;
+  release_line_table(&table);
   return result;
 }
 
@@ -82,9 +79,7 @@ void BM_Evaluate(benchmark::State& state) {
   run_result result{};
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(copy, source.data(), source.size());
-    std::memset(copy + source.size(), 0, 16);
-    copy[source.size()] = '\n';
+    fill_padded_copy(copy, source);
     state.ResumeTiming();
     result = evaluate_all(source, copy, state.range(0));
     benchmark::DoNotOptimize(result);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/pp_bench_support.h"
 #include "libpp/lex.h"
 
 namespace {
@@ -73,9 +74,7 @@ lex_result lex_all(const std::string& source, uint8_t* copy) {
   for (pool_buffer* b = reader->unaligned_buffer; b != nullptr; b = b->next)
     result.pool_bytes += static_cast<size_t>(b->limit - b->base);
   cpp_destroy_processor(reader);
-  free(table.ordinary.maps);
-  free(table.adhoc.entries);
-  line_table_release(&table);
+  release_line_table(&table);
   return result;
 }
 
@@ -85,9 +84,7 @@ void BM_LexTokenDenseC(benchmark::State& state) {
   lex_result result{};
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(copy, source.data(), source.size());
-    std::memset(copy + source.size(), 0, 16);
-    copy[source.size()] = '\n';
+    fill_padded_copy(copy, source);
     state.ResumeTiming();
     result = lex_all(source, copy);
     benchmark::DoNotOptimize(result);

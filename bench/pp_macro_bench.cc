@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/pp_bench_support.h"
 #include "libpp/lex.h"
 #include "libpp/macro.h"
 
@@ -86,13 +87,7 @@ run_result expand_all(const std::string& source, uint8_t* copy, unsigned trackin
   result.pool_bytes = chain_bytes(reader->aligned_buffer) + chain_bytes(reader->unaligned_buffer) +
                       chain_bytes(reader->free_buffers);
   cpp_destroy_processor(reader);
-  for (size_t i = 0; i < table.macro.used; ++i)
-    free(table.macro.maps[i].macro_locations);
-  free(table.macro.maps);
-  free(table.ordinary.maps);
-  free(table.adhoc.entries);
-  line_table_release(&table);
-  line_table = nullptr;
+  release_line_table(&table);
   return result;
 }
 
@@ -103,9 +98,7 @@ void BM_Expand(benchmark::State& state, bool function_like) {
   run_result result{};
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(copy, source.data(), source.size());
-    std::memset(copy + source.size(), 0, 16);
-    copy[source.size()] = '\n';
+    fill_padded_copy(copy, source);
     state.ResumeTiming();
     result = expand_all(source, copy, tracking);
     benchmark::DoNotOptimize(result);

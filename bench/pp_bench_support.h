@@ -1,0 +1,27 @@
+// Shared by the preprocessor benchmarks: the input copied as the file layer leaves a file
+// (a newline after the text, then padding the line cleaner may read), and the release of a
+// line table a run filled.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "libpp/line-map/line_map.h"
+
+inline void fill_padded_copy(uint8_t* copy, const std::string& source) {
+  std::memcpy(copy, source.data(), source.size());
+  std::memset(copy + source.size(), 0, 16);
+  copy[source.size()] = '\n';
+}
+
+inline void release_line_table(line_table_record* table) {
+  for (size_t i = 0; i < table->macro.used; ++i)
+    free(table->macro.maps[i].macro_locations);
+  free(table->macro.maps);
+  free(table->ordinary.maps);
+  free(table->adhoc.entries);
+  line_table_release(table);
+  line_table = nullptr;
+}
