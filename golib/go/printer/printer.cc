@@ -61,54 +61,91 @@ template <typename T> const T* As(const Node* n) {
   return n && n->Kind() == T::kKind ? static_cast<const T*>(n) : nullptr;
 }
 
+// The bytes the trimmer and the size measure stop at.
+bool IsTrimmerByte(char c) {
+  return c == ' ' || c == '\t' || c == '\v' || c == '\n' || c == '\f' || c == kEscape;
+}
+
 // The trimmer: drops Escape bytes and the blanks and tabs before a line end, turns '\v'
 // into '\t' and '\f' into '\n'; escaped text passes unchanged. Blanks and tabs at the very
 // end stay out too.
 std::string Trim(std::string_view data) {
   std::string out;
   out.reserve(data.size());
-  std::string space; // blanks and tabs not yet known to be trailing
+  constexpr size_t kNone = std::string_view::npos;
+  size_t space = kNone; // where the blanks and tabs not yet known to be trailing begin
+  auto keep_space = [&](size_t end) {
+    if (space == kNone)
+      return;
+    for (size_t k = space; k < end; ++k)
+      out += data[k] == '\v' ? '\t' : data[k];
+    space = kNone;
+  };
   size_t i = 0;
   while (i < data.size()) {
     char b = data[i];
     if (b == kEscape) {
       // Escaped text passes as it is.
-      out += space;
-      space.clear();
+      keep_space(i);
       size_t e = data.find(kEscape, i + 1);
-      size_t end = e == std::string_view::npos ? data.size() : e;
+      size_t end = e == kNone ? data.size() : e;
       out.append(data.substr(i + 1, end - i - 1));
       i = end + 1;
       continue;
     }
-    switch (b) {
-    case ' ':
-    case '\t':
-    case '\v':
-      space += b == '\v' ? '\t' : b;
+    if (b == ' ' || b == '\t' || b == '\v') {
+      if (space == kNone)
+        space = i;
       ++i;
       continue;
-    case '\n':
-    case '\f':
-      space.clear();
+    }
+    if (b == '\n' || b == '\f') {
+      space = kNone;
       out += '\n';
       ++i;
       continue;
-    default:
-      break;
     }
-    out += space;
-    space.clear();
+    keep_space(i);
     size_t start = i;
-    while (i < data.size()) {
-      char c = data[i];
-      if (c == ' ' || c == '\t' || c == '\v' || c == '\n' || c == '\f' || c == kEscape)
-        break;
+    while (i < data.size() && !IsTrimmerByte(data[i]))
       ++i;
-    }
     out.append(data.substr(start, i - start));
   }
   return out;
+}
+
+// The size of what Trim makes of data, or -1 when that holds a line break.
+int TrimmedLineSize(std::string_view data) {
+  size_t size = 0, space = 0;
+  size_t i = 0;
+  while (i < data.size()) {
+    char b = data[i];
+    if (b == kEscape) {
+      size += space;
+      space = 0;
+      size_t e = data.find(kEscape, i + 1);
+      size_t end = e == std::string_view::npos ? data.size() : e;
+      if (data.substr(i + 1, end - i - 1).find('\n') != std::string_view::npos)
+        return -1;
+      size += end - i - 1;
+      i = end + 1;
+      continue;
+    }
+    if (b == ' ' || b == '\t' || b == '\v') {
+      ++space;
+      ++i;
+      continue;
+    }
+    if (b == '\n' || b == '\f')
+      return -1;
+    size += space;
+    space = 0;
+    size_t start = i;
+    while (i < data.size() && !IsTrimmerByte(data[i]))
+      ++i;
+    size += i - start;
+  }
+  return static_cast<int>(std::min<size_t>(size, kInfinity));
 }
 
 bool IsBlank(std::string_view s) {
@@ -452,6 +489,8 @@ private:
     out_.Column += n;
   }
   void WriteByte(char ch, int n) {
+    if (measure_done_)
+      return;
     if (end_alignment_) {
       if (ch == '\t' || ch == '\v') {
         ch = ' ';
@@ -465,6 +504,8 @@ private:
     output.append(static_cast<size_t>(n), ch);
     pos_.Offset += n;
     if (ch == '\n' || ch == '\f') {
+      if (measure_limit_ >= 0)
+        measure_done_ = true;
       pos_.Line += n;
       out_.Line += n;
       pos_.Column = 1;
@@ -475,6 +516,8 @@ private:
     out_.Column += n;
   }
   void WriteString(const Position& pos, std::string_view s, bool is_lit) {
+    if (measure_done_)
+      return;
     if (out_.Column == 1)
       WriteIndent();
     if (pos.IsValid())
@@ -484,12 +527,23 @@ private:
     output.append(s);
     int nlines = 0;
     size_t li = 0;
-    for (size_t i = 0; i < s.size(); ++i)
+    bool escapes = false;
+    for (size_t i = 0; i < s.size(); ++i) {
       if (s[i] == '\n' || s[i] == '\f') {
         ++nlines;
         li = i;
         end_alignment_ = true;
       }
+      escapes |= s[i] == kEscape;
+    }
+    if (measure_limit_ >= 0) {
+      if (nlines > 0)
+        measure_done_ = true;
+      // Text with Escape bytes of its own may lose bytes in the trimmer: count no further.
+      if (escapes)
+        measure_limit_ = kInfinity;
+      CheckMeasure(static_cast<int>(s.size()));
+    }
     pos_.Offset += static_cast<int>(s.size());
     if (nlines > 0) {
       pos_.Line += nlines;
@@ -793,6 +847,8 @@ private:
     }
   }
   void Emit(std::string_view data, bool is_lit, bool implied_semi) {
+    if (measure_done_)
+      return;
     Position next = pos_;
     auto [wrote_newline, dropped_ff] = Flush(next, last_tok_);
     if (!implied_semi_) {
@@ -874,22 +930,52 @@ private:
   int LinesFrom(int line) const { return out_.Line - line; }
 
   // Sizes.
+  // The size of a node printed alone on one line, or max_size + 1 when it takes more room or
+  // lines. A node's size depends on the node alone (each kind of caller asks with its own fixed
+  // limit), so it is kept, and measuring stops as soon as the answer is known.
   int NodeSize(const Node* n, int max_size) {
+    if (measure_done_)
+      return max_size + 1; // nothing of this printer's output counts any more; keep nothing
     if (auto it = sizes_->find(n); it != sizes_->end())
       return it->second;
     int size = max_size + 1;
     (*sizes_)[n] = size;
+    if (int leaf = LeafSize(n); leaf >= 0) {
+      if (leaf <= max_size)
+        (*sizes_)[n] = size = leaf;
+      return size;
+    }
     Config cfg;
     cfg.Mode = RawFormat;
     cfg.Tabwidth = 0;
     Printer sub(cfg, fset_, shared_);
+    sub.measure_limit_ = max_size;
     sub.PrintNode(n);
-    std::string text = Trim(sub.output);
-    if (static_cast<int>(text.size()) <= max_size && text.find('\n') == std::string::npos) {
-      size = static_cast<int>(text.size());
+    if (sub.measure_done_)
+      return size;
+    int text = TrimmedLineSize(sub.output);
+    if (text >= 0 && text <= max_size) {
+      size = text;
       (*sizes_)[n] = size;
     }
     return size;
+  }
+  void CheckMeasure(int more) {
+    if (measure_limit_ < 0)
+      return;
+    measured_ += more;
+    if (measured_ > measure_limit_)
+      measure_done_ = true;
+  }
+  // Identifiers and literals print as their text (a measuring printer does not normalise
+  // numbers); -1 for every other node.
+  static int LeafSize(const Node* n) {
+    if (auto* id = As<Ident>(n))
+      return static_cast<int>(id->Name.size());
+    if (auto* lit = As<BasicLit>(n))
+      return lit->Value.find('\n') == std::string::npos ? static_cast<int>(lit->Value.size())
+                                                        : kInfinity;
+    return -1;
   }
   int NumLines(const Node* n) {
     Pos from = n->Pos(), to = n->End();
@@ -1290,6 +1376,8 @@ private:
   void PExpr(ast::Expr* x) { Expr1(x, token::LowestPrec, 1); }
 
   void Expr1(Expr* expr, int prec1, int depth) {
+    if (measure_done_)
+      return;
     SetPos(expr->Pos());
     switch (expr->Kind()) {
     case NodeKind::BadExpr:
@@ -1636,6 +1724,8 @@ private:
   }
 
   void Stmt_(Stmt* stmt, bool next_is_rbrace) {
+    if (measure_done_)
+      return;
     SetPos(stmt->Pos());
     switch (stmt->Kind()) {
     case NodeKind::BadStmt:
@@ -2113,6 +2203,13 @@ private:
 
   Pos cached_pos_ = NoPos;
   int cached_line_ = 0;
+
+  // Measuring (NodeSize): the most bytes of text that matter, or -1 when printing.
+  // Once the answer is known (a line break, too many bytes), the rest of the walk writes
+  // nothing and measures nothing, and the lists stop early.
+  int measure_limit_ = -1;
+  int measured_ = 0;
+  bool measure_done_ = false;
 };
 
 } // namespace
