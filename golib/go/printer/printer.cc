@@ -461,7 +461,24 @@ private:
       if (on(index + 1)) {
         ++index;
       } else {
-        auto it = std::upper_bound(c.lines.begin(), c.lines.end(), offset);
+        // Search outward from the last line first: look-ups jump back and forth by a few
+        // lines at a time (a node's end, then the next node's start).
+        auto begin = c.lines.begin(), end = c.lines.end();
+        size_t n = c.lines.size();
+        if (index < n && c.lines[index] <= offset) {
+          size_t step = 1;
+          while (index + step < n && c.lines[index + step] <= offset)
+            step *= 2;
+          begin += static_cast<long>(index + step / 2);
+          end = begin + static_cast<long>(std::min(step - step / 2, n - index - step / 2));
+        } else if (index < n) {
+          size_t step = 1;
+          while (step <= index && c.lines[index - step] > offset)
+            step *= 2;
+          begin += static_cast<long>(step <= index ? index - step : 0);
+          end = c.lines.begin() + static_cast<long>(index - step / 2);
+        }
+        auto it = std::upper_bound(begin, end, offset);
         index = static_cast<size_t>(it - c.lines.begin()) - 1;
       }
     }
@@ -528,7 +545,8 @@ private:
     int nlines = 0;
     size_t li = 0;
     bool escapes = false;
-    for (size_t i = 0; i < s.size(); ++i) {
+    // Tokens and names hold neither line breaks nor Escape bytes.
+    for (size_t i = 0; is_lit && i < s.size(); ++i) {
       if (s[i] == '\n' || s[i] == '\f') {
         ++nlines;
         li = i;
@@ -940,9 +958,9 @@ private:
       return it->second;
     int size = max_size + 1;
     (*sizes_)[n] = size;
-    if (int leaf = LeafSize(n); leaf >= 0) {
-      if (leaf <= max_size)
-        (*sizes_)[n] = size = leaf;
+    if (int known = SizeWithoutPrinting(n); known >= 0) {
+      if (known <= max_size)
+        (*sizes_)[n] = size = known;
       return size;
     }
     Config cfg;
@@ -967,15 +985,56 @@ private:
     if (measured_ > measure_limit_)
       measure_done_ = true;
   }
-  // Identifiers and literals print as their text (a measuring printer does not normalise
-  // numbers); -1 for every other node.
-  static int LeafSize(const Node* n) {
-    if (auto* id = As<Ident>(n))
-      return static_cast<int>(id->Name.size());
-    if (auto* lit = As<BasicLit>(n))
-      return lit->Value.find('\n') == std::string::npos ? static_cast<int>(lit->Value.size())
-                                                        : kInfinity;
-    return -1;
+  // The limit lists measure their elements and keys with.
+  static constexpr int kListMax = 1000000;
+
+  // The size of the shapes whose text follows from their parts: names and literals (a
+  // measuring printer does not normalise numbers), key-value pairs, and untyped composite
+  // literals written on one line with elements of these shapes (the list prints as
+  // "a, b"). kInfinity for more than one line; -1 for every other node. The parts are
+  // measured with the limit lists use for them, so what is kept for them stays the same.
+  int SizeWithoutPrinting(const Node* n) {
+    switch (n->Kind()) {
+    case NodeKind::Ident:
+      return static_cast<int>(static_cast<const Ident*>(n)->Name.size());
+    case NodeKind::BasicLit: {
+      const std::string& v = static_cast<const BasicLit*>(n)->Value;
+      return v.find('\n') == std::string::npos ? static_cast<int>(v.size()) : kInfinity;
+    }
+    case NodeKind::KeyValueExpr: {
+      auto* kv = static_cast<const KeyValueExpr*>(n);
+      if (!kv->Key || !kv->Value)
+        return -1;
+      int key = NodeSize(kv->Key, kListMax);
+      int value = NodeSize(kv->Value, kListMax);
+      return key > kListMax || value > kListMax ? kInfinity : key + 2 + value;
+    }
+    case NodeKind::CompositeLit: {
+      auto* c = static_cast<const CompositeLit*>(n);
+      if (c->Type || c->Elts.empty())
+        return -1;
+      int line = LineFor(c->Lbrace);
+      if (line <= 0 || LineFor(c->Elts[0]->Pos()) != line ||
+          LineFor(c->Elts.back()->End()) != line || LineFor(c->Rbrace) != line)
+        return -1;
+      for (const Expr* e : c->Elts) {
+        NodeKind k = e->Kind();
+        if (k != NodeKind::Ident && k != NodeKind::BasicLit && k != NodeKind::KeyValueExpr &&
+            k != NodeKind::CompositeLit)
+          return -1;
+      }
+      int size = 2 * static_cast<int>(c->Elts.size()); // the braces and each ", "
+      for (const Expr* e : c->Elts) {
+        int elt = NodeSize(e, kListMax);
+        if (elt > kListMax || size > kListMax)
+          return kInfinity; // past every limit: as good as more than one line
+        size += elt;
+      }
+      return size;
+    }
+    default:
+      return -1;
+    }
   }
   int NumLines(const Node* n) {
     Pos from = n->Pos(), to = n->End();
@@ -1046,7 +1105,7 @@ private:
       line = LineFor(x->Pos());
       bool use_ff = true;
       int prev_size = size;
-      constexpr int kInf = 1000000;
+      constexpr int kInf = kListMax;
       size = NodeSize(x, kInf);
       auto* pair = As<KeyValueExpr>(x);
       if (size <= kInf && prev.IsValid() && next.IsValid()) {

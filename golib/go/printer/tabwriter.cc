@@ -9,6 +9,11 @@ int RuneCount(std::string_view s) {
   int n = 0;
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      ++n;
+      continue;
+    }
     size_t len = 1;
     if (c >= 0xf0 && c < 0xf8)
       len = 4;
@@ -26,6 +31,10 @@ int RuneCount(std::string_view s) {
   return n;
 }
 
+bool IsControl(char c) {
+  return c == '\t' || c == '\v' || c == '\n' || c == '\f' || c == kEscape;
+}
+
 } // namespace
 
 void TabWriter::Reset() {
@@ -33,9 +42,10 @@ void TabWriter::Reset() {
   pos_ = 0;
   cell_ = {};
   in_escape_ = false;
-  lines_.clear();
+  cells_.clear();
+  line_start_.clear();
   widths_.clear();
-  lines_.emplace_back();
+  line_start_.push_back(0);
 }
 
 void TabWriter::Append(std::string_view text) {
@@ -50,9 +60,9 @@ void TabWriter::UpdateWidth() {
 
 int TabWriter::TerminateCell(bool htab) {
   cell_.htab = htab;
-  lines_.back().push_back(cell_);
+  cells_.push_back(cell_);
   cell_ = {};
-  return static_cast<int>(lines_.back().size());
+  return static_cast<int>(cells_.size()) - line_start_.back();
 }
 
 void TabWriter::EndEscape() {
@@ -76,12 +86,8 @@ void TabWriter::Write(std::string_view text) {
       continue;
     }
     // Plain text up to the next control byte.
-    while (i < text.size()) {
-      char c = text[i];
-      if (c == '\t' || c == '\v' || c == '\n' || c == '\f' || c == kEscape)
-        break;
+    while (i < text.size() && !IsControl(text[i]))
       ++i;
-    }
     if (i == text.size())
       break;
     char ch = text[i];
@@ -98,7 +104,7 @@ void TabWriter::Write(std::string_view text) {
     n = ++i;
     int ncells = TerminateCell(ch == '\t');
     if (ch == '\n' || ch == '\f') {
-      lines_.emplace_back();
+      line_start_.push_back(static_cast<int>(cells_.size()));
       // A line of one cell does not take part in any column: what is buffered can go.
       if (ch == '\f' || ncells == 1)
         Flush();
@@ -113,14 +119,14 @@ void TabWriter::Flush() {
       EndEscape();
     TerminateCell(false);
   }
-  Format(0, 0, static_cast<int>(lines_.size()));
+  Format(0, 0, Lines());
   Reset();
 }
 
 int TabWriter::Format(int pos, int line0, int line1) {
   size_t column = widths_.size();
   for (int i = line0; i < line1; ++i) {
-    if (column + 1 >= lines_[i].size())
+    if (column + 1 >= static_cast<size_t>(LineCells(i)))
       continue;
     // A cell in this column: the lines before it are done, and a block begins.
     pos = WriteLines(pos, line0, i);
@@ -128,10 +134,9 @@ int TabWriter::Format(int pos, int line0, int line1) {
     int width = minwidth_;
     bool discardable = true;
     for (; i < line1; ++i) {
-      const auto& line = lines_[i];
-      if (column + 1 >= line.size())
+      if (column + 1 >= static_cast<size_t>(LineCells(i)))
         break;
-      const Cell& c = line[column];
+      const Cell& c = cells_[static_cast<size_t>(line_start_[static_cast<size_t>(i)]) + column];
       width = std::max(width, c.width + padding_);
       if (c.width > 0 || c.htab)
         discardable = false;
@@ -160,10 +165,11 @@ void TabWriter::WritePadding(int textw, int cellw, bool use_tabs) {
 
 int TabWriter::WriteLines(int pos, int line0, int line1) {
   for (int i = line0; i < line1; ++i) {
-    const auto& line = lines_[i];
     bool use_tabs = (flags_ & TabIndent) != 0;
-    for (size_t j = 0; j < line.size(); ++j) {
-      const Cell& c = line[j];
+    size_t first = static_cast<size_t>(line_start_[static_cast<size_t>(i)]);
+    size_t ncells = static_cast<size_t>(LineEnd(i)) - first;
+    for (size_t j = 0; j < ncells; ++j) {
+      const Cell& c = cells_[first + j];
       if (c.size == 0) {
         if (j < widths_.size())
           WritePadding(c.width, widths_[j], use_tabs);
@@ -175,7 +181,7 @@ int TabWriter::WriteLines(int pos, int line0, int line1) {
           WritePadding(c.width, widths_[j], false);
       }
     }
-    if (i + 1 == static_cast<int>(lines_.size())) {
+    if (i + 1 == Lines()) {
       out_.append(buf_, static_cast<size_t>(pos), static_cast<size_t>(cell_.size));
       pos += cell_.size;
     } else {

@@ -51,8 +51,18 @@ private:
   int pos_ = 0;
   Cell cell_;
   bool in_escape_ = false;
-  std::vector<std::vector<Cell>> lines_;
+  // The cells of all buffered lines in a row; line i holds the cells from line_start_[i]
+  // up to the next line's first (the last line's end where no line follows).
+  std::vector<Cell> cells_;
+  std::vector<int> line_start_;
   std::vector<int> widths_;
+
+  int Lines() const { return static_cast<int>(line_start_.size()); }
+  int LineEnd(int i) const {
+    return i + 1 < Lines() ? line_start_[static_cast<size_t>(i) + 1]
+                           : static_cast<int>(cells_.size());
+  }
+  int LineCells(int i) const { return LineEnd(i) - line_start_[static_cast<size_t>(i)]; }
 };
 
 } // namespace golib::printer
