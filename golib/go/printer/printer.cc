@@ -8,8 +8,9 @@
 #include "golib/go/printer/tabwriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <unordered_map>
+#include <cstdint>
 
 namespace golib::printer {
 namespace {
@@ -62,56 +63,66 @@ template <typename T> const T* As(const Node* n) {
 }
 
 // The bytes the trimmer and the size measure stop at.
+constexpr auto kTrimmerBytes = [] {
+  std::array<bool, 256> t{};
+  for (char c : {' ', '\t', '\v', '\n', '\f', kEscape})
+    t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+constexpr auto kLineOrEscape = [] {
+  std::array<bool, 256> t{};
+  for (char c : {'\n', '\f', kEscape})
+    t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
 bool IsTrimmerByte(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\n' || c == '\f' || c == kEscape;
+  return kTrimmerBytes[static_cast<unsigned char>(c)];
 }
 
-// The trimmer: drops Escape bytes and the blanks and tabs before a line end, turns '\v'
-// into '\t' and '\f' into '\n'; escaped text passes unchanged. Blanks and tabs at the very
-// end stay out too.
-std::string Trim(std::string_view data) {
-  std::string out;
-  out.reserve(data.size());
-  constexpr size_t kNone = std::string_view::npos;
+// The trimmer, in place: drops Escape bytes and the blanks and tabs before a line end, turns
+// '\v' into '\t' and '\f' into '\n'; escaped text passes unchanged. Blanks and tabs at the
+// very end stay out too. Blanks are written as they come and taken back at a line end.
+void Trim(std::string& data) {
+  constexpr size_t kNone = std::string::npos;
+  size_t n = data.size();
+  size_t w = 0;
   size_t space = kNone; // where the blanks and tabs not yet known to be trailing begin
-  auto keep_space = [&](size_t end) {
-    if (space == kNone)
-      return;
-    for (size_t k = space; k < end; ++k)
-      out += data[k] == '\v' ? '\t' : data[k];
-    space = kNone;
-  };
-  size_t i = 0;
-  while (i < data.size()) {
-    char b = data[i];
+  size_t r = 0;
+  while (r < n) {
+    char b = data[r];
     if (b == kEscape) {
       // Escaped text passes as it is.
-      keep_space(i);
-      size_t e = data.find(kEscape, i + 1);
-      size_t end = e == kNone ? data.size() : e;
-      out.append(data.substr(i + 1, end - i - 1));
-      i = end + 1;
+      space = kNone;
+      size_t e = data.find(kEscape, r + 1);
+      size_t end = e == kNone ? n : e;
+      std::copy(data.begin() + static_cast<long>(r + 1), data.begin() + static_cast<long>(end),
+                data.begin() + static_cast<long>(w));
+      w += end - r - 1;
+      r = end + 1;
       continue;
     }
     if (b == ' ' || b == '\t' || b == '\v') {
       if (space == kNone)
-        space = i;
-      ++i;
+        space = w;
+      data[w++] = b == '\v' ? '\t' : b;
+      ++r;
       continue;
     }
     if (b == '\n' || b == '\f') {
+      if (space != kNone)
+        w = space;
       space = kNone;
-      out += '\n';
-      ++i;
+      data[w++] = '\n';
+      ++r;
       continue;
     }
-    keep_space(i);
-    size_t start = i;
-    while (i < data.size() && !IsTrimmerByte(data[i]))
-      ++i;
-    out.append(data.substr(start, i - start));
+    space = kNone;
+    while (r < n && !IsTrimmerByte(data[r]))
+      data[w++] = data[r++];
   }
-  return out;
+  if (space != kNone)
+    w = space;
+  data.resize(w);
 }
 
 // The size of what Trim makes of data, or -1 when that holds a line break.
@@ -406,13 +417,66 @@ Token DeclToken(const Decl* d) {
   return Token::ILLEGAL;
 }
 
+// Node sizes by node: open addressing over a table that only grows. Clear is one step (a new
+// generation makes every slot free), as it runs once per declaration.
+class SizeTable {
+public:
+  // The slot of n, added with value v when n has none; whether it was added.
+  std::pair<int*, bool> TryAdd(const Node* n, int v) {
+    if ((used_ + 1) * 2 > slots_.size())
+      Grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(n) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.gen != gen_) {
+        s = {n, v, gen_};
+        ++used_;
+        return {&s.value, true};
+      }
+      if (s.node == n)
+        return {&s.value, false};
+    }
+  }
+  void Set(const Node* n, int v) { *TryAdd(n, v).first = v; }
+  void Clear() {
+    ++gen_;
+    used_ = 0;
+  }
+
+private:
+  struct Slot {
+    const Node* node = nullptr;
+    int value = 0;
+    unsigned gen = 0;
+  };
+  static size_t Hash(const Node* n) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(n) >> 3) * 0x9E3779B97F4A7C15ull >> 17);
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    unsigned live = gen_;
+    gen_ = 1;
+    used_ = 0;
+    for (const Slot& s : old)
+      if (s.gen == live)
+        TryAdd(s.node, s.value);
+  }
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+  unsigned gen_ = 1; // slots start at generation 0: free
+};
+
 // What a printer shares with the printers it starts to measure nodes: the sizes found so
 // far and the line starts of the file being printed.
 struct Shared {
-  std::unordered_map<const Node*, int> sizes;
+  SizeTable sizes;
   int file_base = 0, file_size = -1;
   std::vector<int> lines;
-  size_t last_line = 0; // the index of the line found last
+  size_t last_line = 0;              // the index of the line found last
+  int line_begin = 0, line_end = -1; // its offsets
 };
 
 class Printer {
@@ -449,8 +513,11 @@ private:
       c.file_size = f->Size();
       c.lines = f->Lines();
       c.last_line = 0;
+      c.line_end = -1;
     }
     int offset = p - c.file_base;
+    if (c.line_begin <= offset && offset < c.line_end)
+      return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
     // Most look-ups fall on the line of the previous one or the next.
     size_t index = c.last_line;
     auto on = [&c, offset](size_t i) {
@@ -483,6 +550,8 @@ private:
       }
     }
     c.last_line = index;
+    c.line_begin = c.lines[index];
+    c.line_end = index + 1 < c.lines.size() ? c.lines[index + 1] : kInfinity;
     return {c.file_base, offset, static_cast<int>(index) + 1, offset - c.lines[index] + 1};
   }
   int LineFor(Pos p) {
@@ -547,12 +616,15 @@ private:
     bool escapes = false;
     // Tokens and names hold neither line breaks nor Escape bytes.
     for (size_t i = 0; is_lit && i < s.size(); ++i) {
-      if (s[i] == '\n' || s[i] == '\f') {
+      if (!kLineOrEscape[static_cast<unsigned char>(s[i])])
+        continue;
+      if (s[i] == kEscape) {
+        escapes = true;
+      } else {
         ++nlines;
         li = i;
         end_alignment_ = true;
       }
-      escapes |= s[i] == kEscape;
     }
     if (measure_limit_ >= 0) {
       if (nlines > 0)
@@ -954,13 +1026,14 @@ private:
   int NodeSize(const Node* n, int max_size) {
     if (measure_done_)
       return max_size + 1; // nothing of this printer's output counts any more; keep nothing
-    if (auto it = sizes_->find(n); it != sizes_->end())
-      return it->second;
     int size = max_size + 1;
-    (*sizes_)[n] = size;
+    auto [known_size, added] = sizes_->TryAdd(n, size);
+    if (!added)
+      return *known_size;
+    // Measuring the parts may add entries (and move this one).
     if (int known = SizeWithoutPrinting(n); known >= 0) {
       if (known <= max_size)
-        (*sizes_)[n] = size = known;
+        sizes_->Set(n, size = known);
       return size;
     }
     Config cfg;
@@ -974,7 +1047,7 @@ private:
     int text = TrimmedLineSize(sub.output);
     if (text >= 0 && text <= max_size) {
       size = text;
-      (*sizes_)[n] = size;
+      sizes_->Set(n, size);
     }
     return size;
   }
@@ -2201,7 +2274,7 @@ private:
     Token tok = Token::ILLEGAL;
     for (Decl* d : list) {
       // Sizes are asked for within one declaration only: a small table stays in cache.
-      sizes_->clear();
+      sizes_->Clear();
       Token prev = tok;
       tok = DeclToken(d);
       if (!output.empty()) {
@@ -2240,7 +2313,7 @@ private:
   const Config& cfg_;
   const token::FileSet& fset_;
   Shared* shared_;
-  std::unordered_map<const Node*, int>* sizes_;
+  SizeTable* sizes_;
 
   int indent_ = 0;
   int level_ = 0;
@@ -2280,7 +2353,8 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
   Printer p(*this, fset, &shared);
   p.PrintNode(node);
   if (Mode & RawFormat) {
-    out += Trim(p.output);
+    Trim(p.output);
+    out += p.output;
     return nullptr;
   }
   std::string tabbed;
@@ -2293,7 +2367,11 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
   TabWriter tw(tabbed, minwidth, Tabwidth, 1, (Mode & UseSpaces) ? ' ' : '\t', flags);
   tw.Write(p.output);
   tw.Flush();
-  out += Trim(tabbed);
+  Trim(tabbed);
+  if (out.empty())
+    out = std::move(tabbed);
+  else
+    out += tabbed;
   return nullptr;
 }
 

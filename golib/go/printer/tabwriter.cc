@@ -2,12 +2,26 @@
 // column; its width is fixed before the columns to its right are laid out, recursively.
 #include "golib/go/printer/tabwriter.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace golib::printer {
 namespace {
 
 int RuneCount(std::string_view s) {
   int n = 0;
   for (size_t i = 0; i < s.size();) {
+    // Eight ASCII bytes at a time.
+    if (i + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if ((w & 0x8080808080808080ull) == 0) {
+        i += 8;
+        n += 8;
+        continue;
+      }
+    }
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       ++i;
@@ -31,8 +45,14 @@ int RuneCount(std::string_view s) {
   return n;
 }
 
+constexpr auto kControlBytes = [] {
+  std::array<bool, 256> t{};
+  for (char c : {'\t', '\v', '\n', '\f', kEscape})
+    t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
 bool IsControl(char c) {
-  return c == '\t' || c == '\v' || c == '\n' || c == '\f' || c == kEscape;
+  return kControlBytes[static_cast<unsigned char>(c)];
 }
 
 } // namespace
