@@ -957,9 +957,19 @@ private:
     WriteString(next, data, is_lit);
     implied_semi_ = implied_semi;
   }
+  // Token texts, made once.
+  static std::string_view TokenText(Token t) {
+    static const auto* texts = [] {
+      auto* v = new std::vector<std::string>;
+      for (int i = 0; i < 256; ++i) // every value a Token can hold
+        v->push_back(token::String(static_cast<Token>(i)));
+      return v;
+    }();
+    return (*texts)[static_cast<uint8_t>(t)];
+  }
   void Tok(Token t) {
     NoteOpen();
-    std::string s = token::String(t);
+    std::string_view s = TokenText(t);
     if (MayCombine(last_tok_, s[0]))
       wsbuf_.assign(1, kBlank);
     bool implied = false;
