@@ -490,8 +490,12 @@ public:
   std::string output;
 
   void PrintNode(const Node* node) {
-    if (auto* f = As<File>(node))
+    if (auto* f = As<File>(node)) {
       comments_ = f->Comments;
+      // The text comes out about as long as the source, escapes and padding added.
+      if (const token::File* tf = fset_.FileOf(f->Pos()))
+        output.reserve(static_cast<size_t>(tf->Size()) / 8 * 9 + 64);
+    }
     NextComment();
     Print(const_cast<Node*>(node));
     implied_semi_ = false; // the end acts like a newline
@@ -2368,6 +2372,7 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     return nullptr;
   }
   std::string tabbed;
+  tabbed.reserve(p.output.size() + p.output.size() / 8);
   int minwidth = Tabwidth;
   unsigned flags = TabWriter::DiscardEmptyColumns;
   if (Mode & TabIndent) {
