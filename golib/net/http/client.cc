@@ -3,17 +3,16 @@
 // data or the end has arrived. curl follows no redirect and reads no proxy setting itself.
 #include "golib/net/http/http.h"
 
+#include "golib/net/http/curl_api.h"
+
 #include "golib/encoding/base64/base64.h"
 #include "golib/net/ip.h"
 #include "golib/os/os.h"
 #include "golib/strconv/strconv.h"
 #include "golib/strings/strings.h"
 
-#include <curl/curl.h>
-
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
 namespace golib::http {
 
@@ -27,11 +26,6 @@ bool IsTokenByte(unsigned char c) {
   if (c >= 0x80 || c <= ' ' || c == 0x7f)
     return false;
   return std::strchr("()<>@,;:\\\"/[]?={}", c) == nullptr;
-}
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::string EnvAny(const char* upper, const char* lower) {
@@ -148,6 +142,7 @@ private:
   template <typename F> void Drive(F ready);
   error TransferError() const;
 
+  const CurlApi* api_ = nullptr;
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
   curl_slist* headers_ = nullptr;
@@ -204,52 +199,55 @@ size_t Transfer::OnBody(char* data, size_t size, size_t n, void* self) {
 }
 
 error Transfer::Start(const Request& req, const Transport& transport, long timeout_ms) {
-  GlobalInit();
-  easy_ = curl_easy_init();
-  multi_ = curl_multi_init();
+  auto [api, load_err] = LoadCurl();
+  if (load_err)
+    return load_err;
+  api_ = api;
+  easy_ = api_->easy_init();
+  multi_ = api_->multi_init();
   if (!easy_ || !multi_)
     return errors::New("net/http: cannot start a transfer");
   url::URL target = req.URL;
   target.User.reset();
   target.Fragment.clear();
   target.RawFragment.clear();
-  curl_easy_setopt(easy_, CURLOPT_URL, target.String().c_str());
-  curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errbuf_);
-  curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip");
-  curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  api_->easy_setopt(easy_, CURLOPT_URL, target.String().c_str());
+  api_->easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+  api_->easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+  api_->easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
+  api_->easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+  api_->easy_setopt(easy_, CURLOPT_ERRORBUFFER, errbuf_);
+  api_->easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  api_->easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+  api_->easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  api_->easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  api_->easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip");
+  api_->easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (timeout_ms > 0)
-    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, timeout_ms);
+    api_->easy_setopt(easy_, CURLOPT_TIMEOUT_MS, timeout_ms);
   if (req.Method == "HEAD")
-    curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    api_->easy_setopt(easy_, CURLOPT_NOBODY, 1L);
   else if (req.Method != "GET")
-    curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, req.Method.c_str());
+    api_->easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, req.Method.c_str());
 
   if (transport.InsecureSkipVerify) {
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
+    api_->easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 0L);
+    api_->easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 0L);
   } else {
     // curl reads neither variable itself.
     std::string file = os::Getenv("SSL_CERT_FILE");
     if (!file.empty())
-      curl_easy_setopt(easy_, CURLOPT_CAINFO, file.c_str());
+      api_->easy_setopt(easy_, CURLOPT_CAINFO, file.c_str());
     std::string dirs = os::Getenv("SSL_CERT_DIR");
     if (!dirs.empty()) {
       std::string dir = dirs.substr(0, dirs.find(':'));
-      curl_easy_setopt(easy_, CURLOPT_CAPATH, dir.c_str());
+      api_->easy_setopt(easy_, CURLOPT_CAPATH, dir.c_str());
     }
   }
   // Our own choice of proxy, or none: curl must not read the environment differently.
   std::string proxy = transport.ProxyFromEnvironment ? ProxyFor(req.URL) : "";
-  curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str());
-  curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
+  api_->easy_setopt(easy_, CURLOPT_PROXY, proxy.c_str());
+  api_->easy_setopt(easy_, CURLOPT_NOPROXY, "");
 
   bool has_auth = false, has_agent = false;
   for (const auto& [key, values] : req.Header.Map()) {
@@ -260,19 +258,19 @@ error Transfer::Start(const Request& req, const Transport& transport, long timeo
       if (v.find_first_of("\r\n") != std::string::npos)
         return errors::New("net/http: invalid header field value for " + strconv::Quote(key));
       std::string line = key + (v.empty() ? ";" : ": " + v);
-      headers_ = curl_slist_append(headers_, line.c_str());
+      headers_ = api_->slist_append(headers_, line.c_str());
     }
   }
   if (!has_auth && req.URL.User) {
     auto [password, _] = req.URL.User->Password();
     std::string line = "Authorization: Basic " + base64::StdEncoding.EncodeToString(
                                                      req.URL.User->Username() + ":" + password);
-    headers_ = curl_slist_append(headers_, line.c_str());
+    headers_ = api_->slist_append(headers_, line.c_str());
   }
   if (!has_agent)
-    curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Go-http-client/1.1");
-  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
-  if (curl_multi_add_handle(multi_, easy_) != CURLM_OK)
+    api_->easy_setopt(easy_, CURLOPT_USERAGENT, "Go-http-client/1.1");
+  api_->easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+  if (api_->multi_add_handle(multi_, easy_) != CURLM_OK)
     return errors::New("net/http: cannot start a transfer");
   return nullptr;
 }
@@ -280,13 +278,13 @@ error Transfer::Start(const Request& req, const Transport& transport, long timeo
 template <typename F> void Transfer::Drive(F ready) {
   while (!done_ && !ready()) {
     int running = 0;
-    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+    if (api_->multi_perform(multi_, &running) != CURLM_OK) {
       done_ = true;
       result_ = CURLE_FAILED_INIT;
       break;
     }
     int queued = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi_, &queued)) {
+    while (CURLMsg* m = api_->multi_info_read(multi_, &queued)) {
       if (m->msg == CURLMSG_DONE) {
         done_ = true;
         result_ = m->data.result;
@@ -294,14 +292,14 @@ template <typename F> void Transfer::Drive(F ready) {
     }
     if (done_ || ready())
       break;
-    curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    api_->multi_poll(multi_, nullptr, 0, 1000, nullptr);
   }
 }
 
 error Transfer::TransferError() const {
   if (result_ == CURLE_PARTIAL_FILE)
     return io::ErrUnexpectedEOF;
-  std::string text = errbuf_[0] ? errbuf_ : curl_easy_strerror(result_);
+  std::string text = errbuf_[0] ? errbuf_ : api_->easy_strerror(result_);
   return errors::New(text);
 }
 
@@ -334,16 +332,16 @@ io::IOResult Transfer::Read(std::span<char> p) {
 error Transfer::Close() {
   if (multi_) {
     if (easy_)
-      curl_multi_remove_handle(multi_, easy_);
-    curl_multi_cleanup(multi_);
+      api_->multi_remove_handle(multi_, easy_);
+    api_->multi_cleanup(multi_);
     multi_ = nullptr;
   }
   if (easy_) {
-    curl_easy_cleanup(easy_);
+    api_->easy_cleanup(easy_);
     easy_ = nullptr;
   }
   if (headers_) {
-    curl_slist_free_all(headers_);
+    api_->slist_free_all(headers_);
     headers_ = nullptr;
   }
   body_.clear();

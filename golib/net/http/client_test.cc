@@ -4,6 +4,7 @@
 // and the overall timeout.
 #include "golib/net/http/http.h"
 
+#include "golib/net/http/curl_api.h"
 #include "golib/os/exec/exec.h"
 #include "golib/os/os.h"
 
@@ -269,6 +270,25 @@ TEST_F(HTTPTest, TimeoutAndBadRequests) {
   EXPECT_EQ(http::DefaultClient().Get("http://h/%zz").err.Error(),
             "parse \"http://h/%zz\": invalid URL escape \"%zz\"");
   EXPECT_EQ(http::CanonicalHeaderKey("x-go-IMPORT"), "X-Go-Import");
+}
+
+// libcurl is opened on first use: a library that is missing, or one without curl's
+// functions, is an error that says why, and the table is not used.
+TEST(CurlLoadTest, MissingLibraryOrFunctions) {
+  http::CurlApi api{};
+  error err = http::OpenCurl("libkob-no-such-curl.so.4", &api);
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(err.Error().starts_with("net/http: libcurl not available: "));
+  EXPECT_NE(err.Error().find("libkob-no-such-curl.so.4"), std::string::npos) << err.Error();
+
+  err = http::OpenCurl("libm.so.6", &api);
+  ASSERT_TRUE(err);
+  EXPECT_NE(err.Error().find("curl_global_init"), std::string::npos) << err.Error();
+
+  // The real library loads once, and every caller gets the same table.
+  auto [first, first_err] = http::LoadCurl();
+  ASSERT_FALSE(first_err) << first_err.Error();
+  EXPECT_EQ(http::LoadCurl().api, first);
 }
 
 } // namespace
