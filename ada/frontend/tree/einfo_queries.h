@@ -87,3 +87,13 @@ void Require_Float_Or_Void_Entity_Second(Node_Id e);
 Uintp::Uint Aft_Value_Of(Node_Id e);
 
 } // namespace Einfo::Utils
+
+namespace Einfo::Utils {
+
+// --- Entity dump
+
+// A few lines on E through the output unit: name and number, kind, type, scope and one line
+// by kind, each after PREFIX.
+void Dump_Entity_Summary(Node_Id e, std::string_view prefix);
+
+} // namespace Einfo::Utils
