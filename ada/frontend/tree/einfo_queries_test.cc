@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace Einfo::Entities;
@@ -239,6 +241,259 @@ TEST_F(Queries, ModelValues) {
   // A new fixed-point type's delta of 0 fails instead of looping.
   EXPECT_EQ(Raised([&] { Aft_Value_Of(New_Type(E_Ordinary_Fixed_Point_Type)); }),
             Utils_Body(Lines::Aft_Delta));
+}
+
+TEST_F(Queries, FlagQueries) {
+  struct Case {
+    const char* what;
+    Entity_Kind k;
+    std::function<void(Node_Id)> set;
+    bool (*query)(Node_Id);
+    bool want;
+  } cases[] = {
+      {"ghost", E_Variable, [](Node_Id e) { Set_Is_Ignored_Ghost_Entity(e, true); },
+       Is_Any_Ghost_Entity, true},
+      {"inherited DIC", E_Record_Type, [](Node_Id e) { Set_Has_Inherited_Dic(e, true); },
+       Has_Any_Dic, true},
+      {"controlled but disabled", E_Record_Type,
+       [](Node_Id e) {
+         Set_Is_Controlled_Active(e, true);
+         Set_Disable_Controlled(e, true);
+       },
+       Is_Effectively_Controlled, false},
+      {"full access", E_Variable, [](Node_Id e) { Set_Is_Volatile_Full_Access(e, true); },
+       Is_Atomic_Or_Full_Access, true},
+      {"packed array", E_Array_Type, [](Node_Id e) { Set_Is_Packed(e, true); },
+       Is_Packed_Array_Entity, true},
+      {"packed record", E_Record_Type, [](Node_Id e) { Set_Is_Packed(e, true); },
+       Is_Packed_Array_Entity, false},
+      {"instance package", E_Package, [](Node_Id e) { Set_Limited_View(e, e); },
+       Has_Limited_View_Entity, true},
+      {"generic instance", E_Package,
+       [](Node_Id e) {
+         Set_Limited_View(e, e);
+         Set_Is_Generic_Instance(e, true);
+       },
+       Has_Limited_View_Entity, false},
+      {"non-limited view of a record", E_Record_Type, [](Node_Id) {}, Has_Non_Limited_View_Entity,
+       false},
+      {"discriminal", E_In_Parameter, [](Node_Id e) { Set_Discriminal_Link(e, e); },
+       Is_Discriminal_Entity, true},
+      {"modular semantics", E_Modular_Integer_Type, [](Node_Id) {}, Has_Modular_Semantics, true},
+      {"unsigned base range", E_Modular_Integer_Type,
+       [](Node_Id e) { Set_Has_Unsigned_Base_Range_Aspect(e, true); }, Has_Signed_Integer_Semantics,
+       true},
+  };
+  for (const Case& c : cases) {
+    Node_Id e = New_Type(c.k);
+    c.set(e);
+    EXPECT_EQ(c.query(e), c.want) << c.what;
+  }
+
+  // Volatility of a subtype is its base type's; the setter marks the subtype itself.
+  Node_Id base = New_Type(E_Signed_Integer_Type);
+  Node_Id sub = New_Type(E_Signed_Integer_Subtype, base);
+  Set_Volatile_Entity(sub, true);
+  EXPECT_FALSE(Is_Volatile_Entity(sub));
+  Set_Volatile_Entity(base, true);
+  EXPECT_TRUE(Is_Volatile_Entity(sub));
+  EXPECT_EQ(Raised([&] { Is_Volatile_Entity(Node(N_Identifier)); }),
+            Utils_Body(Lines::Volatile_Entity));
+
+  // Warning bookkeeping.
+  Node_Id quiet = New_Entity(E_Variable);
+  EXPECT_FALSE(Test_And_Set_Entity_Flag(quiet));
+  EXPECT_FALSE(Warnings_Off_Used(quiet));
+  Set_Warnings_Off(quiet, true);
+  EXPECT_TRUE(Has_Unreferenced_Or_Warnings_Off(quiet));
+  EXPECT_TRUE(Warnings_Off_Used_Unreferenced(quiet));
+  EXPECT_FALSE(Warnings_Off_Used_Unmodified(quiet));
+  EXPECT_TRUE(Test_And_Set_Entity_Flag(quiet));
+  EXPECT_TRUE(Warnings_Off_Used(quiet));
+}
+
+TEST_F(Queries, CharacterArraysAndRoots) {
+  Node_Id character = New_Type(E_Enumeration_Type);
+  Set_Is_Character_Type(character, true);
+  Stand::Predefined_Entity_Table[Stand::S_Character] = character;
+  Node_Id string = New_Type(E_Array_Type);
+  Set_Component_Type(string, character);
+  Node_Id literal = New_Type(E_String_Literal_Subtype, string);
+  EXPECT_TRUE(Is_One_Dimensional_Character_Array(literal));
+  Node_Id matrix = New_Type(E_Array_Type);
+  Set_Component_Type(matrix, character);
+  List_Id indexes = Nlists::New_List();
+  Nlists::Append_Node(Node(N_Identifier), indexes);
+  Set_First_Index(matrix, Nlists::First_Of_List(indexes));
+  EXPECT_TRUE(Is_One_Dimensional_Character_Array(matrix));
+  Nlists::Append_Node(Node(N_Identifier), indexes);
+  EXPECT_FALSE(Is_One_Dimensional_Character_Array(matrix));
+  Stand::Error_Composite_Type_Entity = literal;
+  EXPECT_FALSE(Is_One_Dimensional_Character_Array(literal));
+  Stand::Error_Composite_Type_Entity = Empty;
+
+  Node_Id derived = New_Type(E_Enumeration_Type, character);
+  EXPECT_TRUE(Has_Standard_Character_Root(derived));
+  EXPECT_FALSE(Has_Standard_String_Root(derived));
+  EXPECT_FALSE(Has_Standard_Character_Root(New_Entity(E_Variable)));
+}
+
+TEST_F(Queries, InterfaceDeclarations) {
+  Node_Id iface = New_Type(E_Record_Type);
+  Set_Is_Interface(iface, true);
+  Node_Id decl = Node(N_Full_Type_Declaration);
+  Node_Id def = Node(N_Record_Definition);
+  Set_Type_Definition(decl, def);
+  Atree::Set_Parent_Link(iface, decl);
+  Set_Synchronized_Present(def, true);
+  Node_Id cw = New_Type(E_Class_Wide_Type, iface);
+  Set_Is_Interface(cw, true);
+  EXPECT_FALSE(Is_Protected_Interface_Type(cw));
+  EXPECT_TRUE(Is_Synchronized_Interface_Type(cw));
+  Set_Protected_Present(def, true);
+  EXPECT_TRUE(Is_Protected_Interface_Type(cw));
+  EXPECT_FALSE(Is_Task_Interface_Type(cw));
+  EXPECT_FALSE(Is_Synchronized_Interface_Type(New_Type(E_Record_Type)));
+}
+
+TEST_F(Queries, AbstractStates) {
+  // State (Synchronous) and State (Part => X, External => Y) through an extension aggregate.
+  auto state_with = [&](bool simple, Types::Name_Id option) {
+    Node_Id s = New_Entity(E_Abstract_State);
+    Node_Id agg = Node(N_Extension_Aggregate);
+    Atree::Set_Parent_Link(s, agg);
+    Node_Id id = Node(N_Identifier);
+    Set_Chars(id, option);
+    if (simple) {
+      Set_Expressions(agg, Nlists::New_List());
+      Nlists::Append_Node(id, Expressions(agg));
+    } else {
+      Node_Id assoc = Node(N_Component_Association);
+      Set_Choices(assoc, Nlists::New_List());
+      Nlists::Append_Node(id, Choices(assoc));
+      Set_Component_Associations(agg, Nlists::New_List());
+      Nlists::Append_Node(assoc, Component_Associations(agg));
+    }
+    return s;
+  };
+  Node_Id sync = state_with(true, Snames::Name_Synchronous);
+  EXPECT_TRUE(Is_External_State_Entity(sync));
+  EXPECT_TRUE(Is_Synchronized_State_Entity(sync));
+  Node_Id ext = state_with(false, Snames::Name_External);
+  EXPECT_TRUE(Is_External_State_Entity(ext));
+  EXPECT_FALSE(Is_Synchronized_State_Entity(ext));
+  EXPECT_FALSE(Is_External_State_Entity(state_with(true, Snames::Name_First)));
+  EXPECT_EQ(Raised([&] { Has_State_Option(New_Entity(E_Variable), Snames::Name_External); }),
+            Utils_Body(Lines::State_Option));
+
+  Node_Id null_state = New_Entity(E_Abstract_State);
+  Atree::Set_Parent_Link(null_state, Node(N_Null));
+  EXPECT_TRUE(Is_Null_State_Entity(null_state));
+  Node_Id pkg = New_Entity(E_Package);
+  EXPECT_FALSE(Has_Non_Null_State_List(pkg));
+  Set_Abstract_States(pkg, Elists::New_Element_List(null_state));
+  EXPECT_TRUE(Has_Null_State_List(pkg));
+  EXPECT_FALSE(Has_Non_Null_State_List(pkg));
+  // A first element that is no abstract state counts as a non-null list.
+  Set_Abstract_States(pkg, Elists::New_Element_List(New_Entity(E_Variable)));
+  EXPECT_TRUE(Has_Non_Null_State_List(pkg));
+  EXPECT_FALSE(Has_Null_State_List(pkg));
+
+  Node_Id refined = New_Entity(E_Abstract_State);
+  Set_Has_Visible_Refinement(refined, true);
+  Set_Refinement_Constituents(refined, Elists::New_Element_List(Node(N_Null)));
+  EXPECT_TRUE(Has_Null_Visible_Refinement_Entity(refined));
+  EXPECT_FALSE(Has_Non_Null_Visible_Refinement_Entity(refined));
+}
+
+TEST_F(Queries, LayoutAndConventions) {
+  Node_Id generic = New_Type(E_Array_Type);
+  Set_Is_Generic_Type(generic, true);
+  Set_Esize(generic, Uintp::Uint_From_Int(8));
+  Set_Component_Size(generic, Uintp::Uint_From_Int(8));
+  EXPECT_TRUE(Has_Known_Esize(generic));
+  EXPECT_FALSE(Has_Static_Esize(generic));
+  EXPECT_TRUE(Has_Static_Component_Size(generic));
+  Set_Component_Size(generic, Uintp::Uint_From_Int(-1));
+  EXPECT_FALSE(Has_Static_Component_Size(generic));
+  Clear_Size_Align(generic);
+  EXPECT_FALSE(Has_Known_Esize(generic));
+  EXPECT_EQ(Raised([&] { Clear_Size_Align(New_Entity(E_Variable)); }),
+            Utils_Body(Lines::Size_Align));
+
+  Node_Id from = New_Type(E_Record_Type), to = New_Type(E_Record_Type);
+  Set_Alignment(to, Uintp::Uint_From_Int(4));
+  Copy_Alignment_From(to, from);
+  EXPECT_FALSE(Has_Known_Alignment(to));
+  Set_Esize(from, Uintp::Uint_From_Int(16));
+  Copy_Esize_From(to, from);
+  EXPECT_TRUE(Uintp::Uint_Eq(Esize(to), 16));
+
+  // A variable of an anonymous access-to-subprogram type: the type and the designated
+  // subprogram type take the convention too, unless the type has a convention pragma.
+  auto object = [&] {
+    Node_Id profile = New_Type(E_Subprogram_Type);
+    Node_Id access = New_Type(E_Anonymous_Access_Subprogram_Type);
+    Set_Directly_Designated_Type(access, profile);
+    Node_Id v = New_Entity(E_Variable);
+    Set_Etype(v, access);
+    return v;
+  };
+  Node_Id v = object();
+  Set_Entity_Convention(v, Snames::Convention_C);
+  Node_Id access = Etype(v);
+  EXPECT_EQ(Basic_Convention(access), Snames::Convention_C);
+  EXPECT_TRUE(Has_Convention_Pragma(access));
+  EXPECT_FALSE(Can_Use_Internal_Rep(access));
+  EXPECT_EQ(Basic_Convention(Directly_Designated_Type(access)), Snames::Convention_C);
+  Node_Id w = object();
+  Set_Has_Convention_Pragma(Etype(w), true);
+  Set_Entity_Convention(w, Snames::Convention_C);
+  EXPECT_EQ(Basic_Convention(w), Snames::Convention_C);
+  EXPECT_EQ(Basic_Convention(Etype(w)), Snames::Convention_Ada);
+  // A designated type that has its own convention pragma is a fault.
+  Node_Id x = object();
+  Set_Has_Convention_Pragma(Directly_Designated_Type(Etype(x)), true);
+  EXPECT_EQ(Raised([&] { Set_Entity_Convention(x, Snames::Convention_C); }),
+            Utils_Body(Lines::Designated_Convention));
+}
+
+TEST_F(Queries, InvariantsAndPredicates) {
+  Node_Id base = New_Type(E_Record_Type);
+  Node_Id sub = New_Type(E_Record_Subtype, base);
+  Node_Id inv = Named(E_Procedure, "inv"), again = Named(E_Procedure, "inv2");
+  Set_Is_Invariant_Procedure(inv, true);
+  Set_Is_Invariant_Procedure(again, true);
+  Add_Invariant_Procedure(sub, inv);
+  EXPECT_EQ(Invariant_Procedure_Of(base), inv);
+  EXPECT_EQ(Partial_Invariant_Procedure_Of(sub), Empty);
+  EXPECT_EQ(Raised([&] { Add_Invariant_Procedure(base, again); }),
+            Program_Error + std::to_string(Lines::Add_Invariant_Raise));
+  EXPECT_EQ(Elists::Length_Of_Element_List(Subprograms_For_Type(base)), 2); // kept
+  EXPECT_EQ(Raised([&] { Invariant_Procedure_Of(New_Entity(E_Variable)); }),
+            Utils_Body(Lines::Invariant_Type));
+
+  // subtype S is T; where T has a predicate function of its own ("TPredicate").
+  Node_Id integer = New_Type(E_Signed_Integer_Type);
+  Node_Id t = Named(E_Signed_Integer_Subtype, "T");
+  Set_Etype(t, integer);
+  Set_Has_Predicates(t, true);
+  Node_Id t_decl = Node(N_Subtype_Declaration);
+  Atree::Set_Parent_Link(t, t_decl);
+  Node_Id pred = Named(E_Function, "TPredicate");
+  Set_Is_Predicate_Function(pred, true);
+  Add_Predicate_Function(t, pred);
+  EXPECT_EQ(Predicate_Function_Of(t), pred);
+  Node_Id s = Named(E_Signed_Integer_Subtype, "S");
+  Set_Etype(s, integer);
+  Node_Id s_decl = Node(N_Subtype_Declaration);
+  Atree::Set_Parent_Link(s, s_decl);
+  Node_Id mark = Node(N_Identifier);
+  Set_Entity_Or_Associated_Node(mark, t);
+  Set_Subtype_Indication(s_decl, mark);
+  Set_Subprograms_For_Type(s, Subprograms_For_Type(t)); // inherited list
+  EXPECT_EQ(Predicate_Function_Of(s), pred);
+  EXPECT_EQ(Predicate_Function_Of(integer), Empty);
 }
 
 } // namespace
