@@ -14,14 +14,8 @@ using namespace Sinfo::Nodes;
 namespace {
 
 constexpr Node_Id Empty = Types::Empty;
-
-bool Present(Node_Id n) {
-  return Atree::Present_Node(n);
-}
-void Check(bool ok, Types::Int line) {
-  if (!ok) [[unlikely]]
-    Raise_Assertion(line);
-}
+using Detail::Check;
+using Detail::Present;
 bool Kind_Between(Node_Kind k, Node_Kind lo, Node_Kind hi) {
   return static_cast<uint8_t>(k - lo) <= hi - lo;
 }

@@ -12,10 +12,6 @@ using namespace Sinfo::Nodes;
 using Types::Empty;
 using Types::Node_Id;
 
-std::string Utils_Body(Types::Int line) {
-  return Assertion + "einfo-utils:" + std::to_string(line);
-}
-
 class Chains : public Entity_Test {
 protected:
   static Node_Id Node(Node_Kind k) { return Atree::Create_Node(k, Types::No_Location); }

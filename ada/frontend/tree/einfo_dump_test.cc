@@ -14,21 +14,8 @@ using namespace Sinfo::Nodes;
 using Types::Empty;
 using Types::Node_Id;
 
-class Dump : public Entity_Test {
+class Dump : public Named_Entity_Test {
 protected:
-  void SetUp() override {
-    Entity_Test::SetUp();
-    Types::Initialize();
-    Namet::Start();
-    Snames::Elaborate();
-    Namet::Initialize();
-    Snames::Initialize();
-  }
-  static Node_Id Named(Entity_Kind k, const char* name) {
-    Node_Id e = New_Entity(k);
-    Set_Chars(e, Namet::Lookup_Or_Enter_Name_From_String(name));
-    return e;
-  }
   static std::string Summary(Node_Id e, const char* prefix) {
     return Frontend_Test::Capture([&] { Dump_Entity_Summary(e, prefix); }).Out;
   }

@@ -17,19 +17,9 @@ using namespace Sinfo::Nodes;
 using Uintp::Uint;
 using Urealp::Ureal;
 
-namespace {
-
 constexpr Node_Id Empty = Types::Empty;
-
-bool Present(Node_Id n) {
-  return Atree::Present_Node(n);
-}
-void Check(bool ok, Types::Int line) {
-  if (!ok) [[unlikely]]
-    Raise_Assertion(line);
-}
-
-} // namespace
+using Detail::Check;
+using Detail::Present;
 
 // --- Attribute-based queries
 

@@ -21,30 +21,17 @@ using Types::Empty;
 using Types::Node_Id;
 using Urealp::Ureal;
 
-std::string Utils_Body(Types::Int line) {
-  return Assertion + "einfo-utils:" + std::to_string(line);
-}
 const std::string Program_Error = "PROGRAM_ERROR: einfo-utils:";
 
-class Queries : public Entity_Test {
+class Queries : public Named_Entity_Test {
 protected:
   void SetUp() override {
-    Entity_Test::SetUp();
-    Types::Initialize();
-    Namet::Start();
-    Snames::Elaborate();
-    Namet::Initialize();
-    Snames::Initialize();
+    Named_Entity_Test::SetUp();
     Uintp::Initialize();
     Urealp::Initialize();
     Elists::Initialize_Element_Lists();
   }
   static Node_Id Node(Node_Kind k) { return Atree::Create_Node(k, Types::No_Location); }
-  static Node_Id Named(Entity_Kind k, const char* name) {
-    Node_Id e = New_Entity(k);
-    Set_Chars(e, Namet::Lookup_Or_Enter_Name_From_String(name));
-    return e;
-  }
   static Ureal Decimal(int num, int exp10) {
     return Urealp::Ureal_From_Components(Uintp::Uint_From_Int(num), Uintp::Uint_From_Int(exp10), 10,
                                          false);
