@@ -123,14 +123,8 @@ bool Has_Signed_Integer_Semantics(Node_Id e) {
 bool Is_One_Dimensional_Character_Array(Node_Id e) {
   if (!Is_Array_Type(e) || e == Stand::Error_Composite_Type_Entity)
     return false;
-  if (Ekind(e) != E_String_Literal_Subtype) {
-    Types::Int n = 0;
-    for (Node_Id i = First_Index(e); Present(i); i = Next_Index_Node(i))
-      ++n;
-    if (n != 1)
-      return false;
-  }
-  return Is_Character_Type(Component_Type(e));
+  // Dimension_Count reads no index of a string literal subtype.
+  return Dimension_Count(e) == 1 && Is_Character_Type(Component_Type(e));
 }
 
 namespace {
