@@ -2,6 +2,8 @@
 #pragma once
 
 #include "ada/frontend/erroutc.h"
+#include "ada/frontend/namet.h"
+#include "ada/frontend/snames.h"
 #include "ada/frontend/tree/einfo_utils.h"
 #include "ada/frontend/tree/tree_test_support.h"
 
@@ -38,11 +40,33 @@ protected:
   }
 };
 
+// With the name table and the predefined names entered, for entities with names.
+class Named_Entity_Test : public Entity_Test {
+protected:
+  void SetUp() override {
+    Entity_Test::SetUp();
+    Types::Initialize();
+    Namet::Start();
+    Snames::Elaborate();
+    Namet::Initialize();
+    Snames::Initialize();
+  }
+  // A new entity of kind K named NAME.
+  static Types::Node_Id Named(Einfo::Entities::Entity_Kind k, const char* name) {
+    Types::Node_Id e = New_Entity(k);
+    Sinfo::Nodes::Set_Chars(e, Namet::Lookup_Or_Enter_Name_From_String(name));
+    return e;
+  }
+};
+
 inline const std::string Assertion = "ADA.ASSERTIONS.ASSERTION_ERROR: ";
 inline std::string Pre(Types::Int line) {
   return Assertion + "failed precondition from einfo-entities:" + std::to_string(line);
 }
 inline std::string Body(Types::Int line) {
   return Assertion + "einfo-entities:" + std::to_string(line);
+}
+inline std::string Utils_Body(Types::Int line) {
+  return Assertion + "einfo-utils:" + std::to_string(line);
 }
 inline const std::string Ekind_Message = Assertion + "failed precondition from einfo-entities:219";

@@ -81,6 +81,15 @@ inline constexpr uint64_t Bits(std::initializer_list<int> offsets) {
     m |= 1ull << o;
   return m;
 }
+// The shared helpers of the utility units: a present node, and a body assertion
+// "einfo-utils:LINE" unless OK.
+inline bool Present(Node_Id n) {
+  return Atree::Present_Node(n);
+}
+inline void Check(bool ok, Types::Int line) {
+  if (!ok) [[unlikely]]
+    Raise_Assertion(line);
+}
 } // namespace Detail
 
 inline bool Is_Elementary_Kind_Entity(Node_Id e) {
