@@ -153,10 +153,6 @@ Result<std::string> format(const golib::token::FileSet& fset, const Parsed& p,
   return {res, nullptr};
 }
 
-std::string toSlash(std::string s) {
-  return s; // the separator is already a slash here
-}
-
 // Rewrites the two header lines of a diff of temporary files to name the file.
 Result<std::string> replaceTempFilename(const std::string& diff, const std::string& filename) {
   size_t nl1 = diff.find('\n');
@@ -168,7 +164,7 @@ Result<std::string> replaceTempFilename(const std::string& diff, const std::stri
     return t == std::string_view::npos ? std::string_view() : line.substr(t);
   };
   std::string_view l0(diff.data(), nl1), l1(diff.data() + nl1 + 1, nl2 - nl1 - 1);
-  std::string f = toSlash(filename);
+  const std::string& f = filename;
   std::string out =
       "--- " + f + ".orig" + std::string(stamp(l0)) + "\n+++ " + f + std::string(stamp(l1));
   out.append(diff, nl2);
@@ -379,8 +375,7 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
       }
       if (derr)
         return New(golib::fmt::Sprintf("computing diff: %s", derr.Error()));
-      r.Write(
-          golib::fmt::Sprintf("diff -u %s %s\n", toSlash(filename + ".orig"), toSlash(filename)));
+      r.Write(golib::fmt::Sprintf("diff -u %s %s\n", filename + ".orig", filename));
       r.Write(data);
     }
   }
