@@ -2,6 +2,8 @@
 # What `go fmt` costs over whole modules: `gotidy -l` over the third-party Go corpus and over
 # a synthetic tree of 2,000 files, on one processor (GOMAXPROCS=1) and on all of them, with
 # the peak resident memory of each run (bounded by 2 MiB of files in flight per processor).
+# The one-processor runs are also pinned to one processor (taskset), since each file runs on
+# a thread of its own and the processor limit bounds only the files in flight.
 # Usage: bench/gotidy_list.sh [path to gotidy]  (default: build/stage/bin/gotidy)
 set -eu
 driver=${1:-build/stage/bin/gotidy}
@@ -28,12 +30,14 @@ while [ $i -lt 2000 ]; do
   } > "$d/f$i.go"
   i=$((i + 1))
 done
+# The first processor this process may use.
+one="taskset -c $(taskset -pc $$ | sed 's/.*: //; s/[-,].*//') env GOMAXPROCS=1"
 for tree in "$corpus" "$work/tree"; do
-  for procs in 1 "$(nproc)"; do
-    printf '%s, GOMAXPROCS=%s: ' "$tree" "$procs"
-    GOMAXPROCS=$procs /usr/bin/time -f 'peak RSS %M KiB' "$driver" -l "$tree" 2>&1 >/dev/null | tail -1
-  done
+  printf '%s, one processor: ' "$tree"
+  $one /usr/bin/time -f 'peak RSS %M KiB' "$driver" -l "$tree" 2>&1 >/dev/null | tail -1
+  printf '%s, %s processors: ' "$tree" "$(nproc)"
+  /usr/bin/time -f 'peak RSS %M KiB' "$driver" -l "$tree" 2>&1 >/dev/null | tail -1
 done
 exec hyperfine --warmup 2 --runs 10 -N -i \
-  "env GOMAXPROCS=1 $driver -l $corpus" "$driver -l $corpus" \
-  "env GOMAXPROCS=1 $driver -l $work/tree" "$driver -l $work/tree"
+  "$one $driver -l $corpus" "$driver -l $corpus" \
+  "$one $driver -l $work/tree" "$driver -l $work/tree"
