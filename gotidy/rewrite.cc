@@ -76,27 +76,31 @@ void copyScalar(const ast::FieldDesc& f, Node* to, const Node* from, token::Pos 
 }
 
 // A copy of pattern with its wildcards replaced by copies of what they matched and its
-// valid positions moved to pos; null (ok false) when a part does not fit its place.
-Node* subst(ast::Arena& arena, const Bindings* m, const Node* p, token::Pos pos, bool& ok) {
+// valid positions moved to pos; null (ok false) when a part does not fit its place. Each
+// node copied from the tree is recorded with its copy.
+using Copies = std::vector<std::pair<const Node*, Node*>>;
+Node* subst(ast::Arena& arena, Copies& copies, const Bindings* m, const Node* p, token::Pos pos,
+            bool& ok) {
   if (!p)
     return nullptr;
   if (m && wildcardOf(p)) {
     auto it = m->find(static_cast<const ast::Ident*>(p)->Name);
     if (it != m->end())
-      return subst(arena, nullptr, it->second, token::NoPos, ok);
+      return subst(arena, copies, nullptr, it->second, token::NoPos, ok);
   }
   Node* n = arena.NewNode(p->Kind());
+  copies.emplace_back(p, n);
   for (const ast::FieldDesc& f : ast::Fields(p->Kind())) {
     switch (f.tag) {
     case FieldTag::Node:
     case FieldTag::Ident:
-      if (!ast::SetNode(f, n, subst(arena, m, ast::GetNode(f, p), pos, ok)))
+      if (!ast::SetNode(f, n, subst(arena, copies, m, ast::GetNode(f, p), pos, ok)))
         ok = false;
       break;
     case FieldTag::NodeList: {
       std::vector<Node*> elems;
       for (size_t i = 0, len = ast::ListLen(f, p); i < len; i++)
-        elems.push_back(subst(arena, m, ast::ListAt(f, p, i), pos, ok));
+        elems.push_back(subst(arena, copies, m, ast::ListAt(f, p, i), pos, ok));
       if (!ast::SetList(f, n, elems))
         ok = false;
       break;
@@ -114,6 +118,7 @@ struct Rewriter {
   ast::Arena& arena;
   const Node* pattern;
   const Node* replacement;
+  ast::CommentMap& cmap;
   Bindings m;
 
   // Rewrites the children of n in place.
@@ -168,8 +173,22 @@ struct Rewriter {
     if (!Match(&m, pattern, n))
       return n;
     bool ok = true;
-    Node* r = subst(arena, &m, replacement, n->Pos(), ok);
-    return ok && r ? r : n;
+    Copies copies{{n, nullptr}};
+    Node* r = subst(arena, copies, &m, replacement, n->Pos(), ok);
+    if (!ok || !r)
+      return n;
+    // Comments go with the copies and the replacement instead of being dropped.
+    copies[0].second = r;
+    for (auto [from, to] : copies) {
+      auto it = cmap.groups.find(const_cast<Node*>(from));
+      if (it == cmap.groups.end())
+        continue;
+      std::vector<ast::CommentGroup*> moved = std::move(it->second);
+      cmap.groups.erase(it);
+      auto& dst = cmap.groups[to];
+      dst.insert(dst.end(), moved.begin(), moved.end());
+    }
+    return r;
   }
 };
 
@@ -222,7 +241,7 @@ bool Match(Bindings* m, const Node* p, const Node* v) {
 ast::File* RewriteFile(ast::Arena& arena, const token::FileSet& fset, const ast::Expr* pattern,
                        const ast::Expr* replacement, ast::File* f) {
   ast::CommentMap cmap = ast::CommentMap::New(fset, f, f->Comments);
-  Rewriter rw{arena, pattern, replacement, {}};
+  Rewriter rw{arena, pattern, replacement, cmap, {}};
   rw.apply(f);
   f->Comments = cmap.Filter(f).Comments();
   return f;
