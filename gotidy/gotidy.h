@@ -1,0 +1,37 @@
+// The formatter: flags, the rewrite rule, and processing one file through the sequencer.
+#pragma once
+
+#include "gotidy/sequencer.h"
+
+#include "golib/go/ast/ast.h"
+#include "golib/io/io.h"
+#include "golib/os/os.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gotidy {
+
+struct Options {
+  bool list = false, write = false, simplify = false, diff = false, allErrors = false;
+  // The rewrite rule, when one was given; the arena owns both trees.
+  std::shared_ptr<golib::ast::Arena> ruleArena;
+  const golib::ast::Expr* pattern = nullptr;
+  const golib::ast::Expr* replacement = nullptr;
+};
+
+// Reads a file: exactly info's size when it names a regular file (a file that grows or
+// shrinks meanwhile is an error), else everything. Without in, the file is opened.
+golib::Result<std::string> ReadSource(const std::string& filename, const golib::os::FileInfo* info,
+                                      golib::io::Reader* in);
+
+// Formats one file (or standard input, which has no info) and lists, writes back, diffs
+// or prints the result through r.
+golib::error ProcessFile(const Options& opts, const std::string& filename,
+                         const golib::os::FileInfo* info, golib::io::Reader* in, Reporter& r);
+
+// The whole program; gives the exit status.
+int Main(const std::vector<std::string>& args);
+
+} // namespace gotidy

@@ -1,0 +1,87 @@
+#include "gotidy/sequencer.h"
+
+#include "golib/context/context.h"
+#include "golib/go/scanner/scanner.h"
+#include "golib/runtime/proc.h"
+
+#include <sstream>
+#include <stdexcept>
+
+namespace gotidy {
+
+using golib::Chan;
+using golib::error;
+
+ReporterState* Reporter::State() {
+  if (!state_)
+    state_ = prev_.Recv();
+  return state_;
+}
+
+void Reporter::Warnf(std::string_view text) {
+  State()->err->Write(text);
+}
+
+error Reporter::Write(std::string_view data) {
+  return State()->out->Write(data).err;
+}
+
+void Reporter::Report(const error& err) {
+  if (!err)
+    throw std::logic_error("Report with nil error");
+  ReporterState* st = State();
+  std::ostringstream text;
+  golib::scanner::PrintError(text, err);
+  st->err->Write(text.str());
+  st->exitCode = 2;
+}
+
+int Reporter::ExitCode() {
+  return State()->exitCode;
+}
+
+Sequencer::Sequencer(int64_t maxWeight, golib::io::Writer& out, golib::io::Writer& err)
+    : maxWeight_(maxWeight), sem_(std::make_shared<golib::semaphore::Weighted>(maxWeight)),
+      prev_(golib::MakeChan<ReporterState*>(1)), state_(std::make_unique<ReporterState>()) {
+  state_->out = &out;
+  state_->err = &err;
+  prev_.Send(state_.get());
+}
+
+Sequencer::~Sequencer() {
+  GetExitCode();
+}
+
+void Sequencer::Add(int64_t weight, Task task) {
+  if (weight < 0 || weight > maxWeight_)
+    weight = maxWeight_;
+  if (error err = sem_->Acquire(golib::context::Background(), weight)) {
+    weight = 0;
+    task = [err](Reporter&) { return err; };
+  }
+  auto next = golib::MakeChan<ReporterState*>(1);
+  Chan<ReporterState*> prev = prev_;
+  prev_ = next;
+  golib::Go([sem = sem_, weight, task = std::move(task), prev, next]() {
+    Reporter r(prev);
+    if (error err = task(r))
+      r.Report(err);
+    next.Send(r.State());
+    sem->Release(weight);
+  });
+}
+
+void Sequencer::AddReport(error err) {
+  Add(0, [err](Reporter&) { return err; });
+}
+
+int Sequencer::GetExitCode() {
+  auto c = golib::MakeChan<int>(1);
+  Add(0, [c](Reporter& r) {
+    c.Send(r.ExitCode());
+    return error();
+  });
+  return c.Recv();
+}
+
+} // namespace gotidy

@@ -1,0 +1,106 @@
+#include "gotidy/gotidy.h"
+#include "gotidy/sequencer.h"
+
+#include "golib/errors/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace gotidy {
+namespace {
+
+using golib::error;
+
+class StringWriter : public golib::io::Writer {
+public:
+  golib::io::IOResult Write(std::string_view p) override {
+    std::lock_guard<std::mutex> lock(mu);
+    text.append(p);
+    return {p.size(), nullptr};
+  }
+  std::mutex mu;
+  std::string text;
+};
+
+TEST(Sequencer, OutputInOrderOfAddingWhateverFinishesFirst) {
+  StringWriter out, err;
+  int code;
+  {
+    Sequencer s(100, out, err);
+    s.Add(10, [](Reporter& r) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return r.Write("first\n");
+    });
+    s.Add(10, [](Reporter&) { return golib::errors::New("second failed"); });
+    s.Add(10, [](Reporter& r) {
+      r.Warnf("warning\n");
+      return r.Write("third\n");
+    });
+    code = s.GetExitCode();
+  }
+  EXPECT_EQ(out.text, "first\nthird\n");
+  EXPECT_EQ(err.text, "second failed\nwarning\n");
+  EXPECT_EQ(code, 2);
+}
+
+TEST(Sequencer, OversizedTaskRunsAlone) {
+  StringWriter out, err;
+  Sequencer s(100, out, err);
+  std::atomic<int> running{0}, most{0};
+  auto task = [&](Reporter&) {
+    int now = ++running;
+    most = std::max(most.load(), now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    --running;
+    return error();
+  };
+  s.Add(40, task);
+  s.Add(1000, task); // above the maximum
+  s.Add(-1, task);   // unknown size
+  s.Add(40, task);
+  EXPECT_EQ(s.GetExitCode(), 0);
+  EXPECT_EQ(most.load(), 1);
+}
+
+// A reader that gives a fixed text, whatever the file information says.
+class TextReader : public golib::io::Reader {
+public:
+  explicit TextReader(std::string text) : text_(std::move(text)) {}
+  golib::io::IOResult Read(std::span<char> p) override {
+    if (text_.empty())
+      return {0, golib::io::ErrEOF};
+    size_t n = std::min(p.size(), text_.size());
+    std::copy_n(text_.begin(), n, p.begin());
+    text_.erase(0, n);
+    return {n, nullptr};
+  }
+
+private:
+  std::string text_;
+};
+
+TEST(ReadSource, SizeChangedDuringReading) {
+  golib::os::FileInfo info;
+  info.name = "f.go";
+  info.size = 10;
+  struct Case {
+    std::string text, want;
+  } cases[] = {
+      {std::string(10, 'x'), ""},
+      {std::string(4, 'x'), "error: size of f.go changed during reading (from 10 to 4 bytes)"},
+      {std::string(25, 'x'), "error: size of f.go changed during reading (from 10 to >=11 bytes)"},
+  };
+  for (const Case& c : cases) {
+    TextReader in(c.text);
+    auto [src, err] = ReadSource("f.go", &info, &in);
+    EXPECT_EQ(err ? err.Error() : "", c.want) << c.text.size();
+    if (!err)
+      EXPECT_EQ(src, c.text);
+  }
+}
+
+} // namespace
+} // namespace gotidy
