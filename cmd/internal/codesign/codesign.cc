@@ -35,6 +35,8 @@ void Sign(std::span<char> out, golib::io::Reader& data, std::string_view id, int
           int64_t textOff, int64_t textSize, bool isMain) {
   int64_t nhashes = (codeSize + pageSize - 1) / pageSize;
   int64_t total = Size(codeSize, id);
+  if (static_cast<int64_t>(out.size()) < total)
+    golib::runtime::Panic("codesign: signature area too small");
   char* p = out.data();
   p = put32(p, CSMAGIC_EMBEDDED_SIGNATURE);
   p = put32(p, static_cast<uint32_t>(total));
