@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     go_objects_fuzz::check(text == "parse " + path + ": malformed object file" ||
                            text == "read " + path + ": EOF");
   }
-  go_objects_fuzz::check(id.size() <= size);
+  // Unquoting turns each invalid byte into U+FFFD, three bytes.
+  go_objects_fuzz::check(id.size() <= 3 * size);
   return 0;
 }
