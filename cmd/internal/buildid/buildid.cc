@@ -282,24 +282,41 @@ Result<std::string> readArchive(std::string_view name, golib::os::File& f) {
   return {std::move(id), nullptr};
 }
 
-// The range [start, end) of a Mach-O file's code signature, or an empty one.
-std::pair<int64_t, int64_t> machoSignatureRange(golib::os::File& f) {
+// The header and load commands of a Mach-O file with a code-signature command.
+struct machoHead {
+  std::string data; // what mf reads from
+  std::unique_ptr<golib::macho::File> mf;
+  codesign::CodeSigCmd sig;
+};
+
+// Null when f is no Mach-O file or has no signature command; read errors are returned.
+Result<std::unique_ptr<machoHead>> readMachOHead(golib::os::File& f) {
   auto [head, err] = readAt(f, 0, 32);
-  if (err || head.size() < 32 || !isMachO(head))
-    return {0, 0};
+  if (err)
+    return {nullptr, err};
+  if (head.size() < 32 || !isMachO(head))
+    return {nullptr, nullptr};
   bool big = head[0] == '\xfe';
   size_t hdr = head[3] == '\xcf' || head[0] == '\xcf' ? 32 : 28;
   uint64_t cmdsz = get(head, 20, 4, big);
+  auto h = std::make_unique<machoHead>();
   auto [data, rerr] = readAt(f, 0, static_cast<size_t>(hdr + std::min<uint64_t>(cmdsz, 1 << 24)));
   if (rerr)
+    return {nullptr, rerr};
+  h->data = std::move(data);
+  auto [mf, merr] = golib::macho::NewFile(h->data);
+  if (merr || !codesign::FindCodeSigCmd(*mf, &h->sig))
+    return {nullptr, nullptr};
+  h->mf = std::move(mf);
+  return {std::move(h), nullptr};
+}
+
+// The range [start, end) of a Mach-O file's code signature, or an empty one.
+std::pair<int64_t, int64_t> machoSignatureRange(golib::os::File& f) {
+  auto [h, err] = readMachOHead(f);
+  if (!h)
     return {0, 0};
-  auto [mf, merr] = golib::macho::NewFile(data);
-  if (merr)
-    return {0, 0};
-  codesign::CodeSigCmd cmd;
-  if (!codesign::FindCodeSigCmd(*mf, &cmd))
-    return {0, 0};
-  return {cmd.Dataoff, int64_t{cmd.Dataoff} + cmd.Datasize};
+  return {h->sig.Dataoff, int64_t{h->sig.Dataoff} + h->sig.Datasize};
 }
 
 // A reader that gives zeros for the bytes of one range.
@@ -450,23 +467,11 @@ private:
 
 // Signs a Mach-O executable again when its signature is one the signer made.
 error resign(golib::os::File& f) {
-  auto [head, err] = readAt(f, 0, 32);
-  if (err)
+  auto [h, err] = readMachOHead(f);
+  if (!h)
     return err;
-  if (head.size() < 32 || !isMachO(head))
-    return nullptr;
-  bool big = head[0] == '\xfe';
-  size_t hdr = head[3] == '\xcf' || head[0] == '\xcf' ? 32 : 28;
-  uint64_t cmdsz = get(head, 20, 4, big);
-  auto [data, rerr] = readAt(f, 0, static_cast<size_t>(hdr + std::min<uint64_t>(cmdsz, 1 << 24)));
-  if (rerr)
-    return rerr;
-  auto [mf, merr] = golib::macho::NewFile(data);
-  if (merr)
-    return nullptr;
-  codesign::CodeSigCmd cmd;
-  if (!codesign::FindCodeSigCmd(*mf, &cmd))
-    return nullptr;
+  const codesign::CodeSigCmd& cmd = h->sig;
+  const golib::macho::File* mf = h->mf.get();
   if (static_cast<int64_t>(cmd.Datasize) != codesign::Size(cmd.Dataoff, "a.out"))
     return nullptr;
   int64_t textOff = 0, textSize = 0;
