@@ -22,7 +22,8 @@ fake_log() {
   } >>"$FAKE_LOG"
 }
 
-# Sets fake_output to the argument of the last -o (empty when there is none).
+# Sets fake_output to the argument of the last -o (empty when there is none; "-" is standard
+# output).
 fake_output_of() {
   fake_output=
   while [ $# -gt 0 ]; do
@@ -30,6 +31,7 @@ fake_output_of() {
     -o)
       shift
       fake_output=${1-}
+      [ "$fake_output" = - ] && fake_output=/dev/stdout
       ;;
     esac
     [ $# -gt 0 ] && shift

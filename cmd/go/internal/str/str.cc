@@ -1,0 +1,94 @@
+#include "cmd/go/internal/str/str.h"
+
+#include "golib/unicode/unicode.h"
+#include "golib/unicode/utf8/utf8.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace str {
+
+bool Contains(const std::vector<std::string>& list, std::string_view s) {
+  return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+bool HasPathPrefix(std::string_view s, std::string_view prefix) {
+  if (s.size() == prefix.size())
+    return s == prefix;
+  if (prefix.empty())
+    return true;
+  if (s.size() > prefix.size()) {
+    if (prefix.back() == '/' || s[prefix.size()] == '/')
+      return s.substr(0, prefix.size()) == prefix;
+  }
+  return false;
+}
+
+// Volume names are always empty here, so file paths follow the slash rule.
+bool HasFilePathPrefix(std::string_view s, std::string_view prefix) {
+  return HasPathPrefix(s, prefix);
+}
+
+std::string TrimFilePathPrefix(std::string_view s, std::string_view prefix) {
+  if (!HasFilePathPrefix(s, prefix))
+    return std::string(s);
+  std::string_view rest = s.substr(prefix.size());
+  if (!rest.empty() && rest.front() == '/' && (prefix.empty() || prefix.back() != '/'))
+    rest.remove_prefix(1);
+  return std::string(rest);
+}
+
+std::string ToFold(std::string_view s) {
+  bool plain = true;
+  for (char c : s) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80 || (b >= 'A' && b <= 'Z')) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain)
+    return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    auto d = golib::utf8::DecodeRuneInString(s);
+    s.remove_prefix(static_cast<size_t>(std::max(d.size, 1)));
+    golib::rune r = d.r;
+    // Walk the orbit until it wraps: the value where it wraps is its smallest member.
+    for (;;) {
+      golib::rune next = golib::unicode::SimpleFold(r);
+      if (next <= r) {
+        r = next;
+        break;
+      }
+      r = next;
+    }
+    if (r >= 'A' && r <= 'Z')
+      r += 'a' - 'A';
+    golib::utf8::AppendRune(out, r);
+  }
+  return out;
+}
+
+std::pair<std::string, std::string> FoldDup(const std::vector<std::string>& list) {
+  std::unordered_map<std::string, const std::string*> seen;
+  for (const std::string& s : list) {
+    std::string fold = ToFold(s);
+    auto it = seen.find(fold);
+    if (it != seen.end()) {
+      const std::string& t = *it->second;
+      return t > s ? std::pair(s, t) : std::pair(t, s);
+    }
+    seen.emplace(std::move(fold), &s);
+  }
+  return {};
+}
+
+void Uniq(std::vector<std::string>* list) {
+  if (list->size() <= 1)
+    return;
+  list->erase(std::unique(list->begin(), list->end()), list->end());
+}
+
+} // namespace str
