@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "libpp/deps.h"
 #include "libpp/errors.h"
+#include "libpp/file_layer.h"
 #include "libpp/lex.h"
 #include "libpp/line-map/ranged_location.h"
 #include "libpp/macro.h"
@@ -24,8 +26,10 @@ void cpp_set_client_hooks(cpp_processor* reader, const cpp_client_hooks* hooks) 
   std::memcpy(&reader->hooks, hooks, sizeof reader->hooks);
 }
 
-// The dependency collector does not exist yet, so no run has one.
+// Created when first asked for, when dependencies are wanted.
 deps_collector* cpp_get_deps(cpp_processor* reader) {
+  if (reader->deps == nullptr && reader->options.deps_style != 0)
+    reader->deps = deps_new();
   return reader->deps;
 }
 
@@ -111,14 +115,14 @@ enum directive_index : uint8_t {
   { handler, name, row_word(sizeof name - 1, origin, flags) }
 const directive_row directive_table[directive_row_count] = {
     ROW(handle_define, "define", origin_kr, dir_keeps_guard | dir_in_preprocessed),
-    ROW(handle_not_yet, "include", origin_kr, dir_include_like | dir_expands),
+    ROW(handle_include, "include", origin_kr, dir_include_like | dir_expands),
     ROW(handle_endif, "endif", origin_kr, dir_conditional),
     ROW(handle_ifdef, "ifdef", origin_kr, dir_conditional | dir_keeps_guard),
     ROW(handle_if, "if", origin_kr, dir_conditional | dir_keeps_guard | dir_expands),
     ROW(handle_else, "else", origin_kr, dir_conditional),
     ROW(handle_ifndef, "ifndef", origin_kr, dir_conditional | dir_keeps_guard),
     ROW(handle_undef, "undef", origin_kr, dir_in_preprocessed),
-    ROW(handle_not_yet, "line", origin_kr, dir_expands),
+    ROW(handle_line, "line", origin_kr, dir_expands),
     ROW(handle_elif, "elif", origin_c89, dir_conditional | dir_expands),
     ROW(handle_elifdef, "elifdef", origin_c23, dir_conditional | dir_elifdef),
     ROW(handle_elifndef, "elifndef", origin_c23, dir_conditional | dir_elifdef),
@@ -126,13 +130,13 @@ const directive_row directive_table[directive_row_count] = {
     ROW(handle_not_yet, "pragma", origin_c89, dir_in_preprocessed),
     ROW(handle_warning, "warning", origin_c23, 0),
     ROW(handle_not_yet, "embed", origin_c23, dir_include_like | dir_in_preprocessed | dir_expands),
-    ROW(handle_not_yet, "include_next", origin_extension, dir_include_like | dir_expands),
+    ROW(handle_include_next, "include_next", origin_extension, dir_include_like | dir_expands),
     ROW(handle_ident, "ident", origin_extension, dir_in_preprocessed),
-    ROW(handle_not_yet, "import", origin_extension, dir_include_like | dir_expands),
+    ROW(handle_import, "import", origin_extension, dir_include_like | dir_expands),
     ROW(handle_assert, "assert", origin_extension, dir_deprecated),
     ROW(handle_unassert, "unassert", origin_extension, dir_deprecated),
     ROW(handle_ident, "sccs", origin_extension, dir_in_preprocessed),
-    ROW(handle_not_yet, "#", origin_kr, dir_in_preprocessed),
+    ROW(handle_linemarker, "#", origin_kr, dir_in_preprocessed),
 };
 #undef ROW
 
@@ -412,6 +416,10 @@ cpp_ident_node* lex_macro_name(cpp_processor* reader, bool definition) {
   return nullptr;
 }
 
+const char* current_directive_name(cpp_processor* reader) {
+  return reader->current_directive != nullptr ? reader->current_directive->name : nullptr;
+}
+
 const char* directive_row_name(uint32_t row) {
   return directive_table[row].name;
 }
@@ -533,9 +541,15 @@ void cpp_pop_text_buffer(cpp_processor* reader) {
   reader->skipping_group = 0;
   reader->current_buffer = buffer->previous;
   free(buffer->notes);
-  // The file layer joins later; a buffer of no file frees the text it owns.
-  free(const_cast<uint8_t*>(buffer->block_to_free));
+  cpp_source_file* file = buffer->file;
+  const uint8_t* block = buffer->block_to_free;
   obstack_free(&reader->buffer_arena, buffer);
+  if (file != nullptr) {
+    finish_file_buffer(reader, file, block);
+    notify_file_change(reader, LC_LEAVE, nullptr, 0, 0);
+  } else {
+    free(const_cast<uint8_t*>(block));
+  }
 }
 
 namespace {

@@ -25,6 +25,8 @@ struct descriptor_guard {
   }
 };
 
+} // namespace
+
 // Reads the open file whole. A regular file is read into a block of its size + 16 bytes
 // and reading stops at its size (a file that grows meanwhile is read as it was when
 // opened); anything else starts with 8192 (+ 16) bytes and doubles while the block fills.
@@ -47,7 +49,9 @@ bool read_whole_file(int fd, const struct stat& st, uint8_t** out_block, size_t*
     if (count < 0) {
       if (errno == EINTR)
         continue;
+      int saved = errno;
       free(block);
+      errno = saved;
       return false;
     }
     if (count == 0)
@@ -59,8 +63,6 @@ bool read_whole_file(int fd, const struct stat& st, uint8_t** out_block, size_t*
   *out_length = total;
   return true;
 }
-
-} // namespace
 
 converted_source read_converted_source(const char* path, const char* input_charset) {
   converted_source none{nullptr, nullptr, 0};
@@ -86,8 +88,3 @@ converted_source read_converted_source(const char* path, const char* input_chars
   return converted_source{reinterpret_cast<char*>(start),
                           reinterpret_cast<char*>(const_cast<uint8_t*>(text)), size};
 }
-
-// The reader's file layer (search chains, file and directory tables) joins with include
-// search; until then a reader has nothing to set up or tear down.
-void init_file_layer(cpp_processor*) {}
-void teardown_file_layer(cpp_processor*) {}

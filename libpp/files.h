@@ -3,7 +3,10 @@
 // This is the first piece of the library's file layer: reading without a reader.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <cstdint>
 
 // A converted file. The caller owns `to_free` and frees it with free(); `data` may start
 // after it (past a UTF-8 byte-order mark) and is followed by a line terminator and zero
@@ -18,3 +21,9 @@ struct converted_source {
 // closes it. Any failure (the file cannot be opened or read, is a directory or a block
 // device, or does not convert) gives the all-zero record.
 converted_source read_converted_source(const char* path, const char* input_charset);
+
+// Reads the open file whole into a new block (capacity at least 16 bytes more than the
+// length); false on a read error, with errno set and nothing to free. A regular file is
+// read up to the size it had when `st` was taken.
+bool read_whole_file(int fd, const struct stat& st, uint8_t** out_block, size_t* out_capacity,
+                     size_t* out_length);

@@ -222,11 +222,26 @@ void handle_undef(cpp_processor* reader);
 void handle_error(cpp_processor* reader);
 void handle_warning(cpp_processor* reader);
 void handle_ident(cpp_processor* reader);
+void handle_include(cpp_processor* reader);
+void handle_include_next(cpp_processor* reader);
+void handle_import(cpp_processor* reader);
+void handle_line(cpp_processor* reader);
+void handle_linemarker(cpp_processor* reader);
+// The header name of an include-like directive, newly allocated, or null after the error.
+// With `comments` the rest of the line is read for the comments after the name (a
+// null-terminated list the caller frees), else the line end is checked.
+char* read_header_name(cpp_processor* reader, bool* angle, const cpp_lexeme*** comments,
+                       location_t* location);
+// True when the text is not a line number.
+bool parse_line_number(const uint8_t* digits, size_t length, uint32_t* number, bool* wrapped);
+unsigned read_linemarker_flag(cpp_processor* reader, unsigned previous);
 // The macro name of a directive line, or null after reporting why there is none (a
 // poisoned name is reported by the lexer). The definition form also refuses "defined".
 cpp_ident_node* lex_macro_name(cpp_processor* reader, bool definition);
 // The name of directive row `row`.
 const char* directive_row_name(uint32_t row);
+// The name of the directive being run, or null outside directives.
+const char* current_directive_name(cpp_processor* reader);
 
 // ---- Conditional directives ----
 

@@ -745,34 +745,6 @@ void scan_without_output(cpp_processor* reader) {
   reader->expansion_blocked--;
 }
 
-// The file layer joins later: no header unit is found, and a header name in angle brackets
-// is glued from the spellings up to ">".
-char* glue_header_name(cpp_processor* reader) {
-  size_t capacity = 64;
-  size_t length = 0;
-  auto* text = static_cast<char*>(malloc_or_exit(capacity));
-  for (;;) {
-    const cpp_lexeme* token = next_non_padding_token(reader);
-    if (is_kind(token, tk::GREATER) || is_kind(token, tk::EOF_TOKEN))
-      break;
-    size_t need = length + token_spelling_bound(token) + 2;
-    if (need > capacity) {
-      capacity = need * 2;
-      text = static_cast<char*>(realloc_or_exit(text, capacity));
-    }
-    if (length != 0 && (token->flags & WHITE_BEFORE))
-      text[length++] = ' ';
-    uint8_t* end = spell_token(reader, token, reinterpret_cast<uint8_t*>(text + length), true);
-    length = static_cast<size_t>(reinterpret_cast<char*>(end) - text);
-  }
-  text[length] = 0;
-  return text;
-}
-
-const char* cpp_take_header_unit(cpp_processor*, const char*, bool, location_t) {
-  return nullptr;
-}
-
 // ---- Argument replacement ----
 
 void copy_paste_flag(cpp_processor* reader, const cpp_lexeme** token, const cpp_lexeme* source) {

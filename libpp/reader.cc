@@ -1,6 +1,8 @@
 // The reader's life cycle: creation with language-dependent defaults, the language table,
 // the adjustments once the client has set its options, and destruction.
 #include "libpp/reader.h"
+#include "libpp/deps.h"
+#include "libpp/file_layer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -279,6 +281,11 @@ void cpp_destroy_processor(cpp_processor* reader) {
   while (reader->current_buffer != nullptr) {
     cpp_input_buffer* buffer = reader->current_buffer;
     reader->current_buffer = buffer->previous;
+    if (buffer->file != nullptr && buffer->file->buffer_start == buffer->block_to_free) {
+      buffer->file->buffer_start = nullptr;
+      buffer->file->buffer = nullptr;
+      buffer->file->buffer_valid = false;
+    }
     free(const_cast<uint8_t*>(buffer->block_to_free));
     free(buffer->notes);
   }
@@ -286,6 +293,8 @@ void cpp_destroy_processor(cpp_processor* reader) {
   free(reader->macro_scratch);
   reader->macro_scratch = nullptr;
   reader->macro_scratch_size = 0;
+  deps_delete(reader->deps);
+  reader->deps = nullptr;
   _obstack_free(&reader->buffer_arena, nullptr);
   destroy_identifier_tables(reader);
   teardown_file_layer(reader);

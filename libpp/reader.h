@@ -234,7 +234,10 @@ struct cpp_search_dir {
   cpp_search_dir* next;
   const char* name;
   uint32_t name_length;
-  uint8_t system_kind;
+  uint8_t system_kind; // 0 user, 1 system header, 2 system header with C contents
+  char** name_map;     // header name, replacement path, ..., null; read when first needed
+  // Gives a newly allocated path for the header in this directory, or null.
+  char* (*construct)(const char* header, cpp_search_dir* dir);
 };
 
 struct cpp_source_file;

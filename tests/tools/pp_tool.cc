@@ -55,6 +55,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "libpp/deps.h"
+#include "libpp/file_layer.h"
 #include "libpp/files.h"
 #include "libpp/if-expressions.h"
 #include "libpp/lex.h"
@@ -517,10 +519,6 @@ void print_macros(cpp_processor* reader) {
     std::printf("%s\n", line.c_str());
 }
 
-int report_unused(cpp_processor* reader, cpp_ident_node* node, void*) {
-  return warn_if_unused_macro(reader, node, nullptr);
-}
-
 void trace_before_definition_change(cpp_processor*) {
   std::printf("hook before_definition_change\n");
 }
@@ -533,20 +531,6 @@ const char* suggest_spelling(cpp_processor*, const char* spelling, const char* c
   const char* best = find_closest_string(spelling, list);
   vec_free(list);
   return best;
-}
-
-// Reads the main file as the file layer will: converted to UTF-8, pushed as the bottom
-// buffer after entering its map.
-bool push_main_file(cpp_processor* reader, const char* file) {
-  converted_source source = read_converted_source(file, reader->options.input_charset);
-  if (source.to_free == nullptr)
-    return false;
-  notify_file_change(reader, LC_ENTER, file, 1, 0);
-  cpp_input_buffer* buffer =
-      cpp_push_text_buffer(reader, reinterpret_cast<const uint8_t*>(source.data), source.length,
-                           reader->options.already_preprocessed != 0);
-  buffer->block_to_free = reinterpret_cast<const uint8_t*>(source.to_free);
-  return true;
 }
 
 bool classify_numbers = false;
@@ -655,13 +639,105 @@ int finish(cpp_processor* reader, line_table_record* table, int status) {
   return status;
 }
 
+// ---- Include search ----
+
+void trace_include(cpp_processor*, location_t, const unsigned char* directive, const char* file,
+                   int angle, const cpp_lexeme**) {
+  std::printf("hook include %s %c%s%c\n", reinterpret_cast<const char*>(directive),
+              angle ? '<' : '"', file, angle ? '>' : '"');
+}
+
+void trace_working_directory(cpp_processor*, const char* dir) {
+  std::printf("hook working_directory %s\n", dir);
+}
+
+// --pch: a candidate whose first line is "valid" is accepted.
+int check_pch(cpp_processor*, const char*, int fd) {
+  char text[6] = {};
+  return pread(fd, text, 5, 0) == 5 && std::memcmp(text, "valid", 5) == 0;
+}
+
+void load_pch(cpp_processor*, const char* name, int fd, const char* original) {
+  std::printf("load_pch %s %s\n", name, original);
+  if (fd >= 0)
+    close(fd);
+}
+
+std::vector<std::pair<std::string, std::string>> missing_headers; // --missing-header
+std::vector<std::pair<std::string, std::string>> translations;    // --translate
+
+const char* find_missing_header(cpp_processor*, const char* header, cpp_search_dir**) {
+  for (const auto& [name, path] : missing_headers)
+    if (name == header)
+      return strdup(path.c_str());
+  return nullptr;
+}
+
+char* translate_include(cpp_processor*, line_table_record*, location_t, cpp_source_file* file, bool,
+                        const char**) {
+  for (const auto& [name, text] : translations)
+    if (name == file->name)
+      return strdup(text.c_str());
+  return nullptr;
+}
+
+bool split_pair(const char* text, std::vector<std::pair<std::string, std::string>>* into) {
+  const char* equals = std::strchr(text, '=');
+  if (equals == nullptr || equals == text)
+    return false;
+  into->emplace_back(std::string(text, static_cast<size_t>(equals - text)), equals + 1);
+  return true;
+}
+
+// The search chains of the command line: -iquote, then -I, then -isystem (system level
+// 1); the bracket chain starts at the first -I or -isystem.
+struct search_chains {
+  std::vector<std::pair<char, std::string>> dirs; // 'q', 'I', 's', 'e'
+  std::vector<cpp_search_dir> records;
+  std::vector<cpp_search_dir> embed_records;
+
+  void install(cpp_processor* reader, bool quote_ignores_source_dir) {
+    for (char kind : {'q', 'I', 's'})
+      for (const auto& [k, name] : dirs)
+        if (k == kind) {
+          cpp_search_dir d{};
+          d.name = name.c_str();
+          d.system_kind = kind == 's' ? 1 : 0;
+          records.push_back(d);
+        }
+    for (const auto& [k, name] : dirs)
+      if (k == 'e') {
+        cpp_search_dir d{};
+        d.name = name.c_str();
+        embed_records.push_back(d);
+      }
+    cpp_search_dir* bracket = nullptr;
+    size_t quotes = 0;
+    for (const auto& [k, name] : dirs)
+      quotes += k == 'q';
+    for (size_t i = 0; i < records.size(); ++i) {
+      records[i].next = i + 1 < records.size() ? &records[i + 1] : nullptr;
+      if (i == quotes && bracket == nullptr)
+        bracket = &records[i];
+    }
+    for (size_t i = 0; i < embed_records.size(); ++i)
+      embed_records[i].next = i + 1 < embed_records.size() ? &embed_records[i + 1] : nullptr;
+    cpp_set_search_chains(reader, records.empty() ? nullptr : &records[0], bracket,
+                          embed_records.empty() ? nullptr : &embed_records[0],
+                          quote_ignores_source_dir);
+  }
+};
+
 int usage() {
   std::fprintf(stderr, "usage: pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] "
                        "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--classify] "
                        "[--comments] [--trace-hooks] [--suggest] "
                        "[-D TEXT | -U NAME | -A TEXT | --unassert TEXT]... "
                        "[--protect NAME]... [--macros] [--padding] "
-                       "[--conditional NAME=yes|no]... [FILE]\n");
+                       "[--conditional NAME=yes|no]... [-iquote DIR | -I DIR | -isystem DIR | "
+                       "--embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]... "
+                       "[--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch] "
+                       "[--missing-header NAME=PATH]... [--translate NAME=TEXT]... [FILE]\n");
   return 2;
 }
 
@@ -682,9 +758,35 @@ int main(int argc, char** argv) {
   std::vector<const char*> protect;      // --protect NAME
   output_mode mode = output_mode::none;
   const char* file = nullptr;
+  search_chains chains;
+  bool quote_ignores_source_dir = false;
+  std::vector<std::pair<bool, const char*>> includes; // preinclude?, name
+  const char* deps_path = nullptr;
+  const char* p1689_path = nullptr;
+  bool pch = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg.rfind("--lang=", 0) == 0) {
+    if ((arg == "-iquote" || arg == "-I" || arg == "-isystem" || arg == "--embed-dir") &&
+        i + 1 < argc) {
+      char kind = arg == "-iquote" ? 'q' : arg == "-I" ? 'I' : arg == "-isystem" ? 's' : 'e';
+      chains.dirs.emplace_back(kind, argv[++i]);
+    } else if (arg == "--quote-ignores-source-dir") {
+      quote_ignores_source_dir = true;
+    } else if ((arg == "--include" || arg == "--preinclude") && i + 1 < argc) {
+      includes.emplace_back(arg == "--preinclude", argv[++i]);
+    } else if (arg == "--deps" && i + 1 < argc) {
+      deps_path = argv[++i];
+    } else if (arg == "--p1689" && i + 1 < argc) {
+      p1689_path = argv[++i];
+    } else if (arg == "--pch") {
+      pch = true;
+    } else if (arg == "--missing-header" && i + 1 < argc) {
+      if (!split_pair(argv[++i], &missing_headers))
+        return usage();
+    } else if (arg == "--translate" && i + 1 < argc) {
+      if (!split_pair(argv[++i], &translations))
+        return usage();
+    } else if (arg.rfind("--lang=", 0) == 0) {
       char* end = nullptr;
       language = std::strtol(arg.c_str() + 7, &end, 10);
       if (*end != '\0' || arg.size() == 7 || language < 0 || language >= language_count) {
@@ -785,7 +887,18 @@ int main(int argc, char** argv) {
     hooks->on_macro_used = trace_macro_used;
     hooks->on_defined_macro_used = trace_defined_macro_used;
     hooks->on_undefined_name_used = trace_undefined_name_used;
+    hooks->on_include = trace_include;
+    hooks->on_working_directory = trace_working_directory;
   }
+  chains.install(reader, quote_ignores_source_dir);
+  if (pch) {
+    cpp_get_client_hooks(reader)->check_pch_file = check_pch;
+    cpp_get_client_hooks(reader)->load_pch_file = load_pch;
+  }
+  if (!missing_headers.empty())
+    cpp_get_client_hooks(reader)->find_missing_header = find_missing_header;
+  if (!translations.empty())
+    cpp_get_client_hooks(reader)->translate_include_request = translate_include;
   // As a client marks its keywords.
   for (const char* name : protect)
     cpp_lookup_identifier(reader, name)->ident_flags |= IDF_PROTECTED;
@@ -818,20 +931,38 @@ int main(int argc, char** argv) {
   if (!conditionals.empty())
     cpp_get_client_hooks(reader)->should_expand_macro = should_expand;
 
+  FILE* deps_stream = nullptr;
+  FILE* p1689_stream = nullptr;
   if (file != nullptr) {
-    if (!push_main_file(reader, file)) {
-      int fd = open(file, O_RDONLY);
-      if (fd >= 0)
-        close(fd);
-      cpp_report_errno_filename(reader, level_fatal, file, 0);
-    } else {
+    if (cpp_open_main_file(reader, std::strcmp(file, "-") == 0 ? "" : file, false) != nullptr) {
+      // Command-line includes go on top of the main file, the last one read first.
+      for (size_t k = includes.size(); k-- > 0;) {
+        const char* name = std::strcmp(includes[k].second, "-") == 0 ? "" : includes[k].second;
+        if (includes[k].first)
+          cpp_push_implicit_include(reader, name);
+        else
+          cpp_push_command_line_include(reader, name);
+      }
       read_to_end(reader, mode);
     }
     if (print_comments)
       print_saved_comments(reader);
   }
-  if (options->warn_unused_macros)
-    cpp_for_each_identifier(reader, report_unused, nullptr);
+  if (deps_path != nullptr && (deps_stream = std::fopen(deps_path, "w")) == nullptr) {
+    std::fprintf(stderr, "pp-tool: cannot write '%s'\n", deps_path);
+    return finish(reader, &table, 2);
+  }
+  if (p1689_path != nullptr && (p1689_stream = std::fopen(p1689_path, "w")) == nullptr) {
+    std::fprintf(stderr, "pp-tool: cannot write '%s'\n", p1689_path);
+    if (deps_stream != nullptr)
+      std::fclose(deps_stream);
+    return finish(reader, &table, 2);
+  }
+  cpp_finish_processing(reader, deps_stream, p1689_stream);
+  if (deps_stream != nullptr)
+    std::fclose(deps_stream);
+  if (p1689_stream != nullptr)
+    std::fclose(p1689_stream);
   if (list_macros)
     print_macros(reader);
 
