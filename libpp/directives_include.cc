@@ -224,7 +224,8 @@ void handle_line(cpp_processor* reader) {
     return;
   }
   skip_directive_rest(reader);
-  notify_file_change(reader, LC_RENAME_VERBATIM, file.c_str(), number, noted.sysp);
+  notify_file_change(reader, LC_RENAME_VERBATIM, intern_file_name(reader, file.c_str()), number,
+                     noted.sysp);
   reader->line_table->seen_line_directive = true;
 }
 
@@ -303,7 +304,7 @@ void handle_linemarker(cpp_processor* reader) {
     }
   }
   set->highest_location--;
-  notify_file_change(reader, reason, file.c_str(), number, kind);
+  notify_file_change(reader, reason, intern_file_name(reader, file.c_str()), number, kind);
   set->seen_line_directive = true;
 }
 

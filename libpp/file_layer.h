@@ -75,6 +75,8 @@ cpp_search_dir* lookup_search_dir(cpp_processor* reader, const char* name, uint8
 bool cpp_file_seen(cpp_processor* reader, const char* name);
 void fake_include(cpp_processor* reader, const char* name);
 const char* file_dir_name(cpp_source_file* file);
+// A copy of the name that lives as long as the reader (the line table keeps only pointers).
+const char* intern_file_name(cpp_processor* reader, const char* name);
 // The line of the highest line in the newest ordinary map.
 uint32_t current_line(line_table_record* set);
 // How often the file layer opened a path: each open goes through one function.

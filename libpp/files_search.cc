@@ -47,6 +47,7 @@ struct file_layer_extra {
   std::vector<cpp_search_dir*> owned_dirs;
   cpp_search_dir* private_dir = nullptr; // the empty start directory of fake includes
   bool seen_invalid_pch = false;
+  std::unordered_set<std::string> line_names; // file names of line directives
 };
 
 file_layer_extra* extra(cpp_processor* reader) {
@@ -290,6 +291,10 @@ void teardown_file_layer(cpp_processor* reader) {
   delete reader->dir_hash;
   reader->file_hash = reader->dir_hash = nullptr;
   reader->missing_paths = nullptr;
+}
+
+const char* intern_file_name(cpp_processor* reader, const char* name) {
+  return extra(reader)->line_names.insert(name).first->c_str();
 }
 
 uint64_t file_layer_open_count() {
@@ -964,6 +969,19 @@ bool load_file_table(cpp_processor*, FILE* stream) {
 
 namespace {
 
+// The next token of the lexer, without running a directive at a "#".
+const cpp_lexeme* lex_plain(cpp_processor* reader) {
+  if (reader->next_slot == reader->current_run->limit) {
+    reader->current_run = next_token_run(reader->current_run);
+    reader->next_slot = reader->current_run->base;
+  }
+  if (reader->lookahead_count != 0) {
+    reader->lookahead_count--;
+    return reader->next_slot++;
+  }
+  return scan_one_token(reader);
+}
+
 // After the first line marker of preprocessed input: a marker naming "DIR//" is the
 // working directory, handed to the client and consumed.
 void read_working_directory_line(cpp_processor* reader) {
@@ -972,13 +990,11 @@ void read_working_directory_line(cpp_processor* reader) {
   if (b->text_end - p <= 4 || p[0] != '#' || p[1] != ' ' || (p[2] != '0' && p[2] != '1') ||
       p[3] != ' ')
     return;
-  const cpp_lexeme* hash = _cpp_lex_token(reader);
+  lex_plain(reader);
   reader->directive_kind = 1;
-  const cpp_lexeme* number = _cpp_lex_token(reader);
-  const cpp_lexeme* string = _cpp_lex_token(reader);
+  lex_plain(reader);
+  const cpp_lexeme* string = lex_plain(reader);
   reader->directive_kind = 0;
-  (void)hash;
-  (void)number;
   const char* text = reinterpret_cast<const char*>(string->value.text.text);
   size_t length = string->value.text.length;
   if (string->kind == kind_byte(tk::STRING) && length > 4 && text[length - 2] == '/' &&
@@ -997,8 +1013,6 @@ void read_working_directory_line(cpp_processor* reader) {
         dir.resize(dir.size() - 2);
       reader->hooks.on_working_directory(reader, dir.c_str());
     }
-    // The rest of the line is consumed with the marker.
-    skip_directive_rest(reader);
     return;
   }
   backup_lexed_tokens(reader, 3);
@@ -1031,10 +1045,9 @@ const char* cpp_open_main_file(cpp_processor* reader, const char* name, bool pre
     bool carried = false;
     if (b->text_end - t > 4 && t[0] == '#' && t[1] == ' ' && (t[2] == '0' || t[2] == '1') &&
         t[3] == ' ') {
-      const cpp_lexeme* token = _cpp_lex_token(reader);
-      carried = token->kind == kind_byte(tk::EOF_TOKEN) || reader->line_table->seen_line_directive;
-      (void)token;
-      carried = true;
+      const cpp_lexeme* token = lex_plain(reader);
+      carried = token->kind == kind_byte(tk::HASH) &&
+                dispatch_directive(reader, (token->flags & WHITE_BEFORE) != 0) != 0;
     }
     if (carried) {
       read_working_directory_line(reader);
