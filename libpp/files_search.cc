@@ -810,13 +810,20 @@ bool stack_include_file(cpp_processor* reader, const char* name, bool angle, inc
       }
     }
     if (text != nullptr) {
-      if (kind != include_command_line)
-        cpp_push_text_buffer(reader, reinterpret_cast<const uint8_t*>("\n\n"), 2, true);
+      if (kind != include_command_line) {
+        // Lines are cleaned in place: the two newlines need a block of their own.
+        auto* newlines = static_cast<uint8_t*>(calloc_or_exit(18, 1));
+        newlines[0] = newlines[1] = '\n';
+        cpp_push_text_buffer(reader, newlines, 2, true)->block_to_free = newlines;
+      }
+      // The lexer reads in 16-byte steps: the text gets zero padding after its newline.
       size_t length = std::strlen(text);
-      text[length] = '\n';
-      cpp_input_buffer* b =
-          cpp_push_text_buffer(reader, reinterpret_cast<const uint8_t*>(text), length + 1, true);
-      b->block_to_free = reinterpret_cast<const uint8_t*>(text);
+      auto* copy = static_cast<uint8_t*>(calloc_or_exit(length + 17, 1));
+      std::memcpy(copy, text, length);
+      copy[length] = '\n';
+      std::free(text);
+      cpp_input_buffer* b = cpp_push_text_buffer(reader, copy, length + 1, true);
+      b->block_to_free = copy;
       if (kind == include_command_line)
         b->file = file;
       file->header_unit = 1;
