@@ -1,8 +1,6 @@
 // The dependency collector and its writers.
 #include "libpp/deps.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -155,15 +153,6 @@ void write_json_string(const char* text, FILE* stream) {
     i += n;
   }
   std::fputc('"', stream);
-}
-
-// The bytes still left in the stream after its position, or -1 when that cannot be told.
-long long remaining_bytes(FILE* stream) {
-  struct stat st;
-  long position = std::ftell(stream);
-  if (position < 0 || fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode))
-    return -1;
-  return static_cast<long long>(st.st_size) - position;
 }
 
 } // namespace
@@ -405,22 +394,22 @@ int deps_read_from_pch(deps_collector* deps, FILE* stream, const char* own_name)
   uint64_t count;
   if (std::fread(&count, sizeof count, 1, stream) != 1)
     return -1;
-  // Each name takes at least its 8-byte length: a count beyond that is corrupt.
-  long long left = remaining_bytes(stream);
-  if (left >= 0 && count > static_cast<uint64_t>(left) / 8)
-    return -1;
+  // Counts and lengths come from a file that may be corrupt: names grow only as their
+  // bytes arrive, so a length beyond the stream fails the read instead of the memory.
   std::string name;
   for (uint64_t i = 0; i < count; ++i) {
     uint64_t length;
     if (std::fread(&length, sizeof length, 1, stream) != 1)
       return -1;
-    left = remaining_bytes(stream);
-    if ((left >= 0 && length > static_cast<uint64_t>(left)) || length > (uint64_t{1} << 40))
-      return -1;
-    name.reserve(static_cast<size_t>(length) + 512);
-    name.resize(static_cast<size_t>(length));
-    if (length != 0 && std::fread(name.data(), 1, name.size(), stream) != name.size())
-      return -1;
+    name.clear();
+    char chunk[4096];
+    for (uint64_t left = length; left != 0;) {
+      size_t want = left < sizeof chunk ? static_cast<size_t>(left) : sizeof chunk;
+      if (std::fread(chunk, 1, want, stream) != want)
+        return -1;
+      name.append(chunk, want);
+      left -= want;
+    }
     if (own_name == nullptr || name != own_name)
       deps_push_dependency(deps, name.c_str());
   }

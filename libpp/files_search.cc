@@ -662,9 +662,14 @@ bool in_pch_table(cpp_source_file* file, bool import) {
   pch_entry key{};
   key.size = static_cast<int64_t>(file->status.st_size);
   md5_digest_buffer(file->buffer, static_cast<size_t>(file->status.st_size), key.digest);
-  for (const pch_entry& e : loaded_table->entries)
-    if (std::memcmp(&e.size, &key.size, sizeof key.size) == 0 &&
-        std::memcmp(e.digest, key.digest, 16) == 0 && (import || e.once_only))
+  // The entries are sorted by their bytes: those of this size and digest are together.
+  auto first = std::lower_bound(loaded_table->entries.begin(), loaded_table->entries.end(), key,
+                                [](const pch_entry& e, const pch_entry& k) {
+                                  return std::memcmp(&e, &k, 24) < 0;
+                                });
+  for (auto it = first; it != loaded_table->entries.end() && std::memcmp(&*it, &key, 24) == 0;
+       ++it)
+    if (import || it->once_only)
       return true;
   return false;
 }
@@ -948,24 +953,18 @@ bool load_file_table(cpp_processor*, FILE* stream) {
   uint8_t header[16];
   if (std::fread(header, 1, 16, stream) != 16)
     return false;
-  uint64_t count;
-  std::memcpy(&count, header, 8);
-  // A count beyond what the stream still holds is a corrupt table.
-  struct stat st;
-  long position = std::ftell(stream);
-  if (position >= 0 && fstat(fileno(stream), &st) == 0 && S_ISREG(st.st_mode) &&
-      count > static_cast<uint64_t>(st.st_size - position) / sizeof(pch_entry))
-    return false;
-  if (count > (uint64_t{1} << 32))
-    return false;
   auto* table = new pch_table;
-  table->count = count;
+  std::memcpy(&table->count, header, 8);
   table->have_once_only = header[8];
-  table->entries.resize(static_cast<size_t>(count));
-  if (count != 0 && std::fread(table->entries.data(), sizeof(pch_entry), table->entries.size(),
-                               stream) != table->entries.size()) {
-    delete table;
-    return false;
+  // The count comes from a file that may be corrupt: entries are kept only as they are
+  // read, so a count beyond the stream fails the read instead of the memory.
+  for (uint64_t i = 0; i < table->count; ++i) {
+    pch_entry entry;
+    if (std::fread(&entry, sizeof entry, 1, stream) != 1) {
+      delete table;
+      return false;
+    }
+    table->entries.push_back(entry);
   }
   delete loaded_table;
   loaded_table = table;
