@@ -77,11 +77,15 @@ TEST(byte_to_display_column, cases) {
     int display_column;
     const char_column_policy* policy;
   } cases[] = {
-      {"a\tb", 3, 9, &plain},         {"a\tb", 2, 8, &plain},          {"a\tb", 0, 0, &plain},
-      {"\xC3\xA9", 2, 1, &plain},     {"\xC3\xA9", 1, 5, &bad5}, // cut inside the character: an
-                                                                 // undecoded byte
-      {"abcd", 10, 10, &plain}, // past the end: one cell per column
-      {"\xE4\xB8\x80", 3, 2, &plain}, {"\xE4\xB8\x80z", 6, 5, &plain},
+      {"a\tb", 3, 9, &plain},
+      {"a\tb", 2, 8, &plain},
+      {"a\tb", 0, 0, &plain},
+      {"\xC3\xA9", 2, 1, &plain},
+      {"\xC3\xA9", 1, 5, &bad5}, // cut inside the character: an
+                                 // undecoded byte
+      {"abcd", 10, 10, &plain},  // past the end: one cell per column
+      {"\xE4\xB8\x80", 3, 2, &plain},
+      {"\xE4\xB8\x80z", 6, 5, &plain},
   };
   for (const auto& c : cases)
     EXPECT_EQ(byte_to_display_column(c.line.data(), static_cast<int>(c.line.size()), c.byte_column,

@@ -663,12 +663,10 @@ bool in_pch_table(cpp_source_file* file, bool import) {
   key.size = static_cast<int64_t>(file->status.st_size);
   md5_digest_buffer(file->buffer, static_cast<size_t>(file->status.st_size), key.digest);
   // The entries are sorted by their bytes: those of this size and digest are together.
-  auto first = std::lower_bound(loaded_table->entries.begin(), loaded_table->entries.end(), key,
-                                [](const pch_entry& e, const pch_entry& k) {
-                                  return std::memcmp(&e, &k, 24) < 0;
-                                });
-  for (auto it = first; it != loaded_table->entries.end() && std::memcmp(&*it, &key, 24) == 0;
-       ++it)
+  auto first = std::lower_bound(
+      loaded_table->entries.begin(), loaded_table->entries.end(), key,
+      [](const pch_entry& e, const pch_entry& k) { return std::memcmp(&e, &k, 24) < 0; });
+  for (auto it = first; it != loaded_table->entries.end() && std::memcmp(&*it, &key, 24) == 0; ++it)
     if (import || it->once_only)
       return true;
   return false;
