@@ -27,6 +27,10 @@
 
 namespace {
 
+char* no_path(const char*, cpp_search_dir*) {
+  return nullptr;
+}
+
 bool quiet(cpp_processor*, int32_t, int32_t, ranged_location*, const char*, va_list*) {
   return true;
 }
@@ -196,6 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o->warn_defined_in_macros = 1;
   o->warn_header_guard = 1;
   cpp_apply_options(reader);
+  // Include directives of the input open no file of the machine: every lookup misses.
+  reader->no_search_path.construct = no_path;
   // Character constants in #if are interpreted through the converters, as a client opens them.
   init_reader_converters(reader);
   for (const char* text : prelude)

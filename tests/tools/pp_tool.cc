@@ -5,7 +5,18 @@
 //           [--tokens | --text | --packed-text] [--classify] [--comments] [--trace-hooks]
 //           [--suggest] [-D TEXT | -U NAME | -A TEXT | --unassert TEXT]... [--protect NAME]...
 //           [--macros] [--padding]
-//           [--conditional NAME=yes|no]... [FILE]
+//           [--conditional NAME=yes|no]... [-iquote DIR | -I DIR | -isystem DIR |
+//           --embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]...
+//           [--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch]
+//           [--missing-header NAME=PATH]... [--translate NAME=TEXT]... [FILE]
+//
+// The search chains: -iquote, then -I, then -isystem directories (system headers); angle
+// brackets start at the first -I or -isystem. FILE "-" is standard input, and so is "-" for
+// --include (a command-line include) and --preinclude (a default include, silent when
+// missing). --deps and --p1689 write the dependency rules and the P1689 document at the
+// end. --pch accepts a candidate whose first line is "valid" and prints "load_pch NAME
+// PATH"; --missing-header answers PATH for a header not found; --translate turns an include
+// of NAME into TEXT.
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
