@@ -38,25 +38,7 @@ struct temp_tree {
   }
 };
 
-class file_layer : public ::testing::Test {
-protected:
-  void SetUp() override {
-    line_table_init(&table_, BUILTINS_LOCATION);
-    reader_ = cpp_create_processor(CLK_GNUC17, nullptr, &table_);
-    reader_->hooks.on_diagnostic = quiet;
-    cpp_apply_options(reader_);
-  }
-  void TearDown() override {
-    cpp_destroy_processor(reader_);
-    free(table_.ordinary.maps);
-    free(table_.adhoc.entries);
-    line_table_release(&table_);
-  }
-  line_table_record table_{};
-  cpp_processor* reader_ = nullptr;
-};
-
-// A reader of its own with a line table, for tests outside the fixture.
+// A reader of its own with a line table (the fixture holds one too).
 struct scoped_fresh {
   line_table_record table{};
   cpp_processor* reader;
@@ -73,6 +55,13 @@ struct scoped_fresh {
     free(table.adhoc.entries);
     line_table_release(&table);
   }
+};
+
+class file_layer : public ::testing::Test {
+protected:
+  scoped_fresh fresh_;
+  cpp_processor* reader_ = fresh_.reader;
+  line_table_record& table_ = fresh_.table;
 };
 
 std::string written(const std::function<void(FILE*)>& write) {
@@ -108,8 +97,6 @@ TEST_F(file_layer, SavedTableLayoutAndLoadedTableKeepsCopyOut) {
   temp_tree tree;
   std::string a = tree.write("a.h", "same\n");
   std::string b = tree.write("b.h", "same\n");
-  reader_->options.already_preprocessed = 0;
-  linemap_add_ordinary_map(&table_, LC_ENTER, 0, "test.c", 1);
   cpp_source_file* file =
       find_file(reader_, a.c_str(), &reader_->no_search_path, false, find_normal, 0);
   mark_once_only(reader_, file);
