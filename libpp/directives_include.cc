@@ -310,10 +310,7 @@ void handle_linemarker(cpp_processor* reader) {
 
 const char* cpp_take_header_unit(cpp_processor* reader, const char* name, bool angle,
                                  location_t location) {
-  cpp_search_dir* dir = choose_start_dir(reader, name, angle, include_directive, false);
-  if (dir == nullptr)
-    return nullptr;
-  cpp_source_file* file = find_file(reader, name, dir, angle, find_normal, location);
+  cpp_source_file* file = find_header_unit(reader, name, angle, location);
   if (file == nullptr || file->error_number != 0)
     return nullptr;
   // Closed, and marked closed: a later stacking opens the file again.

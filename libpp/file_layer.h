@@ -73,7 +73,16 @@ cpp_search_dir* choose_start_dir(cpp_processor* reader, const char* name, bool a
                                  include_kind kind, bool quiet);
 cpp_search_dir* lookup_search_dir(cpp_processor* reader, const char* name, uint8_t system_kind);
 bool cpp_file_seen(cpp_processor* reader, const char* name);
+// Only lookups made at or before the location count.
+bool cpp_file_seen_before(cpp_processor* reader, const char* name, location_t location);
 void fake_include(cpp_processor* reader, const char* name);
+// Header units: found as #include finds them; the probe only answers the path (or null).
+cpp_source_file* find_header_unit(cpp_processor* reader, const char* name, bool angle,
+                                  location_t location);
+const char* cpp_probe_header_unit(cpp_processor* reader, const char* name, bool angle,
+                                  location_t location);
+// Frees every record and cached lookup and starts again empty.
+void cpp_forget_files(cpp_processor* reader);
 const char* file_dir_name(cpp_source_file* file);
 // A copy of the name that lives as long as the reader (the line table keeps only pointers).
 const char* intern_file_name(cpp_processor* reader, const char* name);
@@ -88,7 +97,10 @@ bool stack_source_file(cpp_processor* reader, cpp_source_file* file, include_kin
                        location_t location);
 bool cpp_push_command_line_include(cpp_processor* reader, const char* name);
 bool cpp_push_implicit_include(cpp_processor* reader, const char* name);
+void cpp_announce_file_change(cpp_processor* reader, lc_reason reason, const char* name);
 void cpp_set_system_header(cpp_processor* reader, bool system, bool c_contents);
+// Treats the main file as if it had been included (for C++ header units).
+void cpp_retrofit_as_include(cpp_processor* reader);
 void mark_once_only(cpp_processor* reader, cpp_source_file* file);
 void finish_file_buffer(cpp_processor* reader, cpp_source_file* file, const uint8_t* block);
 void report_missing_guards(cpp_processor* reader);

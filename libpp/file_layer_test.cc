@@ -91,6 +91,13 @@ TEST_F(file_layer, RepeatedLookupOpensNothing) {
   EXPECT_GT(after_first, before);
   EXPECT_EQ(first->error_number, 0);
   EXPECT_EQ(missing->error_number, ENOENT);
+  EXPECT_TRUE(cpp_file_seen(reader_, "a.h"));
+  EXPECT_FALSE(cpp_file_seen(reader_, "b.h"));
+  // Forgotten files are looked up, and opened, again.
+  cpp_forget_files(reader_);
+  EXPECT_FALSE(cpp_file_seen(reader_, "a.h"));
+  find_file(reader_, "a.h", &dir, true, find_normal, 0);
+  EXPECT_GT(file_layer_open_count(), after_first);
 }
 
 TEST_F(file_layer, SavedTableLayoutAndLoadedTableKeepsCopyOut) {

@@ -623,6 +623,37 @@ bool cpp_file_seen(cpp_processor* reader, const char* name) {
   return false;
 }
 
+bool cpp_file_seen_before(cpp_processor* reader, const char* name, location_t location) {
+  auto it = reader->file_hash->slots.find(name);
+  if (it == reader->file_hash->slots.end())
+    return false;
+  if (is_adhoc_location(location))
+    location = adhoc_locus(reader->line_table, location);
+  for (lookup_entry* e = it->second; e != nullptr; e = e->next)
+    if (e->start != nullptr && e->file->error_number == 0 && e->location <= location)
+      return true;
+  return false;
+}
+
+cpp_source_file* find_header_unit(cpp_processor* reader, const char* name, bool angle,
+                                  location_t location) {
+  cpp_search_dir* dir = choose_start_dir(reader, name, angle, include_directive, false);
+  if (dir == nullptr)
+    return nullptr;
+  return find_file(reader, name, dir, angle, find_normal, location);
+}
+
+const char* cpp_probe_header_unit(cpp_processor* reader, const char* name, bool angle,
+                                  location_t location) {
+  cpp_source_file* file = find_header_unit(reader, name, angle, location);
+  return file != nullptr && file->error_number == 0 ? file->path : nullptr;
+}
+
+void cpp_forget_files(cpp_processor* reader) {
+  teardown_file_layer(reader);
+  init_file_layer(reader);
+}
+
 void fake_include(cpp_processor* reader, const char* name) {
   file_layer_extra* x = extra(reader);
   if (x->private_dir == nullptr) {
@@ -853,6 +884,29 @@ bool cpp_push_command_line_include(cpp_processor* reader, const char* name) {
 bool cpp_push_implicit_include(cpp_processor* reader, const char* name) {
   return stack_include_file(reader, name, true, include_default,
                             reader->line_table->highest_location);
+}
+
+void cpp_announce_file_change(cpp_processor* reader, lc_reason reason, const char* name) {
+  notify_file_change(reader, reason, name, 1, 0);
+}
+
+void cpp_retrofit_as_include(cpp_processor* reader) {
+  cpp_input_buffer* buffer = reader->current_buffer;
+  if (buffer == nullptr || buffer->previous != nullptr || buffer->file != reader->main_file) {
+    cpp_report(reader, level_internal, "cpp_retrofit_as_include");
+    return;
+  }
+  cpp_source_file* file = reader->main_file;
+  for (cpp_search_dir* dir = reader->quote_chain; dir != nullptr; dir = dir->next)
+    if (std::strncmp(file->name, dir->name, dir->name_length) == 0 &&
+        file->name[dir->name_length] == '/') {
+      file->dir = dir;
+      if (dir->system_kind != 0)
+        cpp_set_system_header(reader, true, false);
+      break;
+    }
+  reader->guard_still_valid = 1;
+  reader->guard_macro = nullptr;
 }
 
 void cpp_set_system_header(cpp_processor* reader, bool system, bool c_contents) {
