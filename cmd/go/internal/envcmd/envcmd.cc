@@ -1,6 +1,7 @@
 // The go environment list.
 #include "cmd/go/internal/envcmd/envcmd.h"
 
+#include "cmd/go/internal/cache/cache.h"
 #include "golib/internal/buildcfg/buildcfg.h"
 
 namespace envcmd {
@@ -28,6 +29,7 @@ std::vector<cfg::EnvVar> MkEnv() {
       {"GO111MODULE", cfg::Getenv("GO111MODULE")},
       {"GOARCH", cfg::Goarch},
       {"GOBIN", cfg::GOBIN},
+      {"GOCACHE", cache::DefaultDir()},
   };
   auto [file, ferr] = cfg::EnvFile();
   env.push_back({"GOENV", ferr ? "" : file});
@@ -50,7 +52,7 @@ std::vector<cfg::EnvVar> MkEnv() {
   env.push_back({"GOTOOLDIR", base::ToolDir});
   env.push_back({"GOVCS", cfg::GOVCS});
   env.push_back({"GOVERSION", std::string(golib::buildcfg::Version)});
-  // GOCACHE and KOBGO join the list with the build cache and the toolchain.
+  // KOBGO joins the list with the toolchain.
   if (auto [key, val] = cfg::GetArchEnv(); !key.empty())
     env.push_back({key, val});
   std::string ar = cfg::Getenv("AR");
