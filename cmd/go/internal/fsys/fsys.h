@@ -1,0 +1,60 @@
+// The file-system overlay of -overlay: go reads package sources through these calls, which
+// answer from a JSON map of replaced (or deleted) files where it applies and from the disk
+// otherwise. Overlaid files can only be read. Without an overlay every call is the plain
+// operating-system one.
+#pragma once
+
+#include "golib/errors/errors.h"
+#include "golib/os/os.h"
+#include "golib/reflect/reflect.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace fsys {
+
+// The value of -overlay: the JSON file to read; empty for none.
+extern std::string OverlayFile;
+
+// The overlay file: Replace maps a path to the file holding its contents, "" for deleted.
+struct OverlayJSON {
+  std::map<std::string, std::string> Replace;
+  static constexpr std::string_view GoType = "fsys.OverlayJSON";
+  static void Describe(golib::reflect::Record<OverlayJSON>& r) {
+    r.Field("Replace", &OverlayJSON::Replace);
+  }
+};
+
+// Records wd (for relative paths) and installs the overlay of OverlayFile. Once an overlay
+// is installed, later calls do nothing.
+golib::error Init(std::string_view wd);
+
+// The replacement of path ("" when deleted) and true when path is overlaid by a file;
+// otherwise path itself and false.
+std::pair<std::string, bool> OverlayPath(std::string_view path);
+
+golib::Result<golib::os::FileInfo> Stat(std::string_view path);
+golib::Result<golib::os::FileInfo> Lstat(std::string_view path);
+golib::Result<bool> IsDir(std::string_view path);
+// The directory's entries as the overlay shows them, sorted by name.
+golib::Result<std::vector<golib::os::FileInfo>> ReadDir(std::string_view dir);
+// Whether dir holds a regular (or replaced) file whose name ends in ".go".
+golib::Result<bool> IsDirWithGoFiles(std::string_view dir);
+
+golib::Result<std::unique_ptr<golib::os::File>> Open(std::string_view path);
+golib::Result<std::unique_ptr<golib::os::File>> OpenFile(std::string_view path, int flag,
+                                                         unsigned perm);
+
+// info is null when the root cannot be Lstat'ed (err says why); a directory whose listing
+// failed is called once, with the error. filepath::SkipDir skips a directory.
+using WalkFunc = std::function<golib::error(
+    const std::string& path, const golib::os::FileInfo* info, const golib::error& err)>;
+golib::error Walk(std::string_view root, const WalkFunc& fn);
+golib::Result<std::vector<std::string>> Glob(std::string_view pattern);
+
+} // namespace fsys

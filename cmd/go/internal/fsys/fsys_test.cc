@@ -1,0 +1,250 @@
+// The overlay through Init and the calls the loader makes. An overlay is installed once per
+// process, so each case runs in a child process of its own.
+#include "cmd/go/internal/fsys/fsys.h"
+
+#include "golib/fmt/fmt.h"
+#include "golib/path/filepath/filepath.h"
+#include "golib/strings/strings.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace os = golib::os;
+namespace filepath = golib::filepath;
+using golib::error;
+
+class FsysTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto [dir, err] = os::MkdirTemp("", "fsys-*");
+    ASSERT_FALSE(err) << err.Error();
+    dir_ = dir;
+    ASSERT_FALSE(os::MkdirAll(dir_ + "/d", 0777));
+    ASSERT_FALSE(os::WriteFile(dir_ + "/d/a.go", "package d // a\n", 0666));
+    ASSERT_FALSE(os::WriteFile(dir_ + "/d/b.go", "package d // b\n", 0666));
+    ASSERT_FALSE(os::WriteFile(dir_ + "/repl.go", "package new\n", 0666));
+    ASSERT_FALSE(os::MkdirAll(dir_ + "/repldir", 0777));
+  }
+  void TearDown() override { os::RemoveAll(dir_); }
+
+  // Runs check in a child with the overlay json installed by Init (relative paths are
+  // relative to the test directory; an empty json names a missing file); gives what check
+  // reported, "" when all was well.
+  std::string WithOverlay(const std::string& json,
+                          const std::function<std::string(const error& init_err)>& check) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      std::string file = dir_ + "/overlay.json";
+      std::string report;
+      if (error err = json.empty() ? nullptr : os::WriteFile(file, json, 0666))
+        report = err.Error();
+      else {
+        fsys::OverlayFile = file;
+        report = check(fsys::Init(dir_));
+      }
+      (void)!write(fds[1], report.data(), report.size());
+      _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+      out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    return out;
+  }
+
+  std::string Names(const std::vector<os::FileInfo>& infos) {
+    std::vector<std::string> names;
+    for (const os::FileInfo& fi : infos)
+      names.push_back(fi.Name());
+    return golib::strings::Join(names, " ");
+  }
+
+  std::string dir_;
+};
+
+// Accumulates the failed expectations of a child.
+struct Report {
+  std::string text;
+  void Check(bool ok, const std::string& what) {
+    if (!ok)
+      text += what + "\n";
+  }
+  template <typename A, typename B> void Equal(const A& got, const B& want, const char* what) {
+    if (!(got == want))
+      text += std::string(what) + ": got " + golib::fmt::Sprint(got) + ", want " +
+              golib::fmt::Sprint(want) + "\n";
+  }
+};
+
+TEST_F(FsysTest, DeletedFile) {
+  EXPECT_EQ(WithOverlay(R"({"Replace": {"d/a.go": ""}})",
+                        [&](const error& init_err) {
+                          Report r;
+                          r.Check(!init_err, "Init: " + init_err.Error());
+                          r.Equal(Names(fsys::ReadDir("d").value), std::string("b.go"),
+                                  "ReadDir(d)");
+                          auto [info, err] = fsys::Stat(dir_ + "/d/a.go");
+                          r.Check(os::IsNotExist(err), "Stat(d/a.go): " + err.Error());
+                          std::shared_ptr<const os::PathError> pe;
+                          r.Check(golib::errors::As(err, &pe) && pe->Op == "stat" &&
+                                      pe->Path == dir_ + "/d/a.go",
+                                  "Stat(d/a.go) error: " + err.Error());
+                          r.Check(fsys::Stat("d").value.IsDir(), "d is a directory");
+                          r.Check(os::IsNotExist(fsys::Open("d/a.go").err), "Open(d/a.go)");
+                          auto [path, ok] = fsys::OverlayPath("d/a.go");
+                          r.Check(ok && path.empty(), "OverlayPath(d/a.go)");
+                          r.Check(fsys::IsDirWithGoFiles("d").value, "d still has b.go");
+                          return r.text;
+                        }),
+            "");
+}
+
+TEST_F(FsysTest, FileInANewDirectory) {
+  EXPECT_EQ(
+      WithOverlay(
+          R"({"Replace": {"d/new/x.go": "repl.go"}})",
+          [&](const error& init_err) {
+            Report r;
+            r.Check(!init_err, "Init: " + init_err.Error());
+            auto [isdir, err] = fsys::IsDir("d/new");
+            r.Check(isdir && !err, "IsDir(d/new)");
+            auto [list, lerr] = fsys::ReadDir("d");
+            r.Equal(Names(list), std::string("a.go b.go new"), "ReadDir(d)");
+            if (list.size() == 3) {
+              r.Equal(uint32_t(list[2].Mode()), os::ModeDir | 0500u, "mode of new");
+              r.Equal(list[2].Size(), 0, "size of new");
+            }
+            auto [x, xerr] = fsys::Stat("d/new/x.go");
+            r.Check(!xerr && x.Name() == "x.go" && x.Size() == 12, "Stat(d/new/x.go)");
+            auto [f, ferr] = fsys::Open("d/new/x.go");
+            r.Check(!ferr && golib::io::ReadAll(*f).value == "package new\n",
+                    "Open reads the replacement");
+            r.Check(fsys::IsDirWithGoFiles("d/new").value, "d/new has Go files");
+            auto [matches, gerr] = fsys::Glob("d/new/x.go");
+            r.Equal(golib::strings::Join(matches, " "), std::string("d/new/x.go"),
+                    "Glob without meta characters");
+            r.Equal(golib::strings::Join(fsys::Glob("d/*/*.go").value, " "),
+                    std::string("d/new/x.go"), "Glob d/*/*.go");
+            std::string walked;
+            fsys::Walk("d", [&](const std::string& p, const os::FileInfo*, const error&) -> error {
+              walked += p + " ";
+              return nullptr;
+            });
+            r.Equal(walked, std::string("d d/a.go d/b.go d/new d/new/x.go "), "Walk");
+            walked.clear();
+            fsys::Walk("d",
+                       [&](const std::string& p, const os::FileInfo* fi, const error&) -> error {
+                         walked += p + " ";
+                         return fi->IsDir() && p == "d/new" ? filepath::SkipDir : nullptr;
+                       });
+            r.Equal(walked, std::string("d d/a.go d/b.go d/new "), "Walk SkipDir");
+            return r.text;
+          }),
+      "");
+}
+
+TEST_F(FsysTest, InitErrors) {
+  struct Case {
+    std::string json, want; // want "" for an accepted overlay
+  } cases[] = {
+      {R"({"Replace": {"x": "repl.go", "x/y.go": "repl.go"}})",
+       "invalid overlay: path " + dir_ + "/x is used as both file and directory"},
+      // The absolute key sorts first, so the directory exists before the file.
+      {R"({"Replace": {"x": "repl.go", ")" + dir_ + R"(/x/y.go": "repl.go"}})",
+       "invalid overlay: path " + dir_ + "/x is used as both file and directory"},
+      {R"({"Replace": {"x": "", "x/y.go": "repl.go"}})", ""},
+      {R"({"Replace": {"a/b.go": "repl.go", "./a/b.go": "repl.go"}})",
+       "paths \"./a/b.go\" and \"a/b.go\" both canonicalize to \"" + dir_ +
+           "/a/b.go\" in overlay file Replace map"},
+      {R"({"Replace": {"": "repl.go"}})", "empty string key in overlay file Replace map"},
+      {R"({"Replace": {"a.go": "repl.go"}, "Extra": true})", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WithOverlay(c.json, [](const error& err) { return err ? err.Error() : ""; }), c.want)
+        << c.json;
+  EXPECT_TRUE(golib::strings::HasPrefix(
+      WithOverlay("{", [](const error& err) { return err.Error(); }), "parsing overlay JSON: "));
+  os::Remove(dir_ + "/overlay.json");
+  EXPECT_EQ(WithOverlay("", [](const error& err) { return err.Error(); }),
+            "reading overlay file: open " + dir_ + "/overlay.json: no such file or directory");
+}
+
+TEST_F(FsysTest, OpenRulesAndBadReplacements) {
+  std::string json = R"({"Replace": {"d/a.go": "repl.go", "d/gone.go": "no-such.go",
+                                    "r/only.go": "no-such.go", "q/sub.go": "repldir",
+                                    "f": "repl.go"}})";
+  EXPECT_EQ(WithOverlay(json,
+                        [&](const error& init_err) {
+                          Report r;
+                          r.Check(!init_err, "Init: " + init_err.Error());
+                          auto w = fsys::OpenFile("d/a.go", os::O_RDWR, 0666);
+                          r.Equal(w.err.Error(),
+                                  std::string("OpenFile d/a.go: overlaid files can't be opened "
+                                              "for write"),
+                                  "OpenFile for write");
+                          r.Equal(fsys::Open("d").err.Error(),
+                                  std::string("OpenFile d: fsys.OpenFile doesn't support "
+                                              "opening directories yet"),
+                                  "Open of an overlay directory");
+                          r.Equal(fsys::Open("f/inner.go").err.Error(),
+                                  "Open f/inner.go: file f/inner.go does not exist: parent "
+                                  "directory " +
+                                      dir_ + "/f is replaced by a file in overlay",
+                                  "Open below a replaced file");
+                          r.Check(os::IsNotExist(fsys::Stat("f/inner.go").err), "Stat below f");
+                          r.Equal(fsys::ReadDir("f").err.Error(),
+                                  "ReadDir " + dir_ + "/f: not a directory", "ReadDir(f)");
+                          r.Check(!fsys::IsDir("f").value, "IsDir(f)");
+
+                          auto [list, err] = fsys::ReadDir("r");
+                          r.Check(!err && list.size() == 1, "ReadDir(r)");
+                          if (list.size() == 1) {
+                            r.Equal(uint32_t(list[0].Mode()), os::ModeIrregular, "missing mode");
+                            r.Equal(list[0].Size(), 0, "missing size");
+                            r.Equal(list[0].ModTime().Unix(), 0, "missing time");
+                          }
+                          auto [has, herr] = fsys::IsDirWithGoFiles("r");
+                          r.Check(!has && os::IsNotExist(herr),
+                                  "IsDirWithGoFiles(r): " + herr.Error());
+                          r.Equal(Names(fsys::ReadDir("d").value), std::string("a.go b.go gone.go"),
+                                  "ReadDir(d)");
+                          r.Equal(fsys::ReadDir("q").err.Error(),
+                                  "for overlay of \"" + dir_ + "/q/sub.go\" to \"" + dir_ +
+                                      "/repldir\": overlay Replace entries can't point to "
+                                      "dirctories",
+                                  "ReadDir(q)");
+                          return r.text;
+                        }),
+            "");
+}
+
+TEST_F(FsysTest, WithoutAnOverlayTheDiskAnswers) {
+  // This process never installs an overlay.
+  EXPECT_EQ(Names(fsys::ReadDir(dir_ + "/d").value), "a.go b.go");
+  EXPECT_TRUE(os::IsNotExist(fsys::Stat(dir_ + "/d/none.go").err));
+  EXPECT_TRUE(fsys::IsDir(dir_ + "/d").value);
+  EXPECT_EQ(fsys::ReadDir(dir_ + "/repl.go").err.Error(),
+            "ReadDir " + dir_ + "/repl.go: not a directory");
+  auto [has, err] = fsys::IsDirWithGoFiles(dir_ + "/missing");
+  EXPECT_FALSE(has);
+  EXPECT_FALSE(err);
+  EXPECT_EQ(golib::strings::Join(fsys::Glob(dir_ + "/d/*.go").value, " "),
+            dir_ + "/d/a.go " + dir_ + "/d/b.go");
+  EXPECT_EQ(fsys::Glob("[").err, filepath::ErrBadPattern);
+  EXPECT_EQ(fsys::OverlayPath("x.go"), std::make_pair(std::string("x.go"), false));
+}
+
+} // namespace
