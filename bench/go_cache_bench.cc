@@ -5,6 +5,7 @@
 #include "cmd/go/internal/cache/cache.h"
 
 #include "golib/crypto/sha256/sha256.h"
+#include "golib/encoding/hex/hex.h"
 #include "golib/os/os.h"
 
 #include <benchmark/benchmark.h>
@@ -34,13 +35,8 @@ struct WarmCache {
   }
   ~WarmCache() { golib::os::RemoveAll(dir); }
   static std::string HexOf(const cache::ActionID& id) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (uint8_t b : id) {
-      s += digits[b >> 4];
-      s += digits[b & 15];
-    }
-    return s;
+    return golib::hex::EncodeToString(
+        std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
   }
   std::string dir;
   std::unique_ptr<cache::Cache> c;

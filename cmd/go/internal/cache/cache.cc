@@ -186,7 +186,7 @@ Result<Entry> Cache::get(const ActionID& id) {
   char entry[kEntrySize + 1];
   auto [n, rerr] = golib::io::ReadFull(*f, std::span(entry, sizeof entry));
   // The use time comes from the open file: no second path lookup.
-  auto [info, ierr0] = f->Stat();
+  auto [info, info_err] = f->Stat();
   f->Close();
   if (n > kEntrySize)
     return fail(golib::errors::New("too long"));
@@ -226,7 +226,7 @@ Result<Entry> Cache::get(const ActionID& id) {
     return fail(golib::fmt::Errorf("parsing timestamp: %v", terr));
   if (nsec < 0)
     return fail(golib::errors::New("negative timestamp"));
-  used(name, ierr0 ? nullptr : &info);
+  used(name, info_err ? nullptr : &info);
   return {Entry{toID(eout), size, time::Unix(0, nsec)}, nullptr};
 }
 

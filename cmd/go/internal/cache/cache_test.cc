@@ -4,6 +4,7 @@
 #include "cmd/go/internal/cache/cache.h"
 
 #include "golib/crypto/sha256/sha256.h"
+#include "golib/encoding/hex/hex.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
 #include "golib/strings/strings.h"
@@ -25,13 +26,8 @@ cache::ActionID IDOf(std::string_view s) {
 }
 
 std::string Hex(const std::array<uint8_t, 32>& id) {
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  for (uint8_t b : id) {
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
+  return golib::hex::EncodeToString(
+      std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
 }
 
 // The cause of a miss ("" for a hit).
@@ -330,11 +326,8 @@ std::pair<int, std::string> RunSelf(const std::string& filter,
     _exit(127);
   }
   close(fds[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-    out.append(buf, size_t(n));
-  close(fds[0]);
+  os::File reader(fds[0], "pipe");
+  std::string out = golib::io::ReadAll(reader).value;
   int status = 0;
   waitpid(pid, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), out};

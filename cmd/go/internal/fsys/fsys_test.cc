@@ -54,11 +54,8 @@ protected:
       _exit(0);
     }
     close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-      out.append(buf, size_t(n));
-    close(fds[0]);
+    os::File reader(fds[0], "pipe");
+    std::string out = golib::io::ReadAll(reader).value;
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status)) << status;

@@ -181,11 +181,8 @@ TEST_F(LockedFileTest, WriteLockBlocksAReaderInAnotherProcess) {
   ASSERT_FALSE(f->Truncate(0));
   ASSERT_FALSE(f->WriteAt("after\n", 0).err);
   ASSERT_FALSE(f->Close());
-  std::string got;
-  char buf[64];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-    got.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
+  os::File reader(fds[0], "pipe");
+  std::string got = golib::io::ReadAll(reader).value;
   waitpid(pid, nullptr, 0);
   EXPECT_EQ(got, "after\n");
 }
