@@ -250,6 +250,10 @@ Cache::BytesResult Cache::GetBytes(const ActionID& id) {
     return {"", Entry{}, err};
   // An unreadable output leaves no data, which fails the checksum below.
   std::string data = os::ReadFile(OutputFile(entry.OutputID)).value;
+  // A read racing with a rewrite of the index entry may see the new output ID beside the old
+  // size: the size must agree as well as the checksum.
+  if (int64_t(data.size()) != entry.Size)
+    return {"", Entry{}, missing(golib::errors::New("file incomplete"))};
   if (sha256Of(data) != entry.OutputID)
     return {"", Entry{}, missing(golib::errors::New("bad checksum"))};
   return {std::move(data), entry, nullptr};
