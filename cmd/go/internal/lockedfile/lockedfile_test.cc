@@ -3,6 +3,7 @@
 #include "cmd/go/internal/lockedfile/internal/filelock/filelock.h"
 #include "cmd/go/internal/lockedfile/lockedfile.h"
 #include "cmd/go/internal/robustio/robustio.h"
+#include "golib/bytes/bytes.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
 #include "golib/syscall/syscall.h"
@@ -37,23 +38,6 @@ protected:
   std::string dir_;
 };
 
-class StringReader : public golib::io::Reader {
-public:
-  explicit StringReader(std::string s) : s_(std::move(s)) {}
-  golib::io::IOResult Read(std::span<char> p) override {
-    if (off_ == s_.size())
-      return {0, golib::io::ErrEOF};
-    size_t n = std::min(p.size(), s_.size() - off_);
-    std::copy_n(s_.data() + off_, n, p.data());
-    off_ += n;
-    return {n, nullptr};
-  }
-
-private:
-  std::string s_;
-  size_t off_ = 0;
-};
-
 // Runs fn in a child and gives its exit status (fn's result).
 int InChild(const std::function<int()>& fn) {
   pid_t pid = fork();
@@ -66,7 +50,7 @@ int InChild(const std::function<int()>& fn) {
 
 TEST_F(LockedFileTest, WriteAndTransformLeaveExactlyTheNewContents) {
   ASSERT_FALSE(os::WriteFile(path("f"), "a much longer old content\n", 0666));
-  StringReader r("short\n");
+  golib::bytes::Buffer r("short\n");
   ASSERT_FALSE(lockedfile::Write(path("f"), r, 0666));
   EXPECT_EQ(contents("f"), "short\n");
 
