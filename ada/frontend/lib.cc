@@ -5,12 +5,17 @@
 #include "ada/frontend/erroutc.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/opt.h"
+#include "ada/frontend/output.h"
 #include "ada/frontend/tree/einfo_utils.h"
+#include "ada/frontend/tree/nlists.h"
 #include "ada/frontend/tree/sinfo_utils.h"
+#include "ada/frontend/uname.h"
 #include "ada/frontend/widechar.h"
 #include "ada/rtl/exceptions.h"
+#include "ada/rtl/heap_sort.h"
 
 #include <array>
+#include <cctype>
 #include <vector>
 
 namespace Lib {
@@ -493,7 +498,10 @@ Token_Text Token_Text_At(Source_Ptr s) {
   if (s == No_Location || s == Standard_Location)
     return none;
   Unit_Number u = Source_Unit_Of(s);
-  Sinput::Source_Buffer text = Sinput::Source_Text_Of(Source_Index_Of(u));
+  Source_File_Index x = Source_Index_Of(u);
+  if (x < Sinput::Source_File.First || x > Sinput::Source_File.Last_Val)
+    return none;
+  Sinput::Source_Buffer text = Sinput::Source_Text_Of(x);
   Source_Ptr p = Sinput::Location_In_Template(s);
   if (!text.Present() || p < text.Bounds->First || p > text.Bounds->Last)
     return {"", p, p - 1};
@@ -528,6 +536,159 @@ Token_Text Token_Text_At(Source_Ptr s) {
     }
   }
   return q == p ? Token_Text{"", p, p - 1} : slice(p, q - 1);
+}
+
+// --- Debugging output
+
+namespace {
+
+bool Known_File(Source_File_Index x) {
+  return x >= Sinput::Source_File.First && x <= Sinput::Source_File.Last_Val;
+}
+
+// Writes the unit name of U (nothing for a nameless unit) and returns its length.
+Int Write_Name_Of(Unit_Number u) {
+  Name_Id n = Unit_Name_Of(u);
+  if (n == Types::No_Name)
+    return 0;
+  Namet::Bounded_String<4096> b;
+  Uname::Unit_Name_To_Buffer(b, n, true);
+  Output::Write_String(b.View());
+  return b.Length;
+}
+
+Int Write_File_Name_Of(Unit_Number u) {
+  Source_File_Index x = Source_Index_Of(u);
+  if (!Known_File(x))
+    return 0;
+  Name_Id f = Sinput::Full_File_Name_Of(x);
+  Namet::Write_Name(f);
+  return Namet::Name_Length(f);
+}
+
+void Write_Blanks(Int count) {
+  for (Int k = 0; k < count; ++k)
+    Output::Write_Character(' ');
+}
+
+void Write_Padded(std::string_view s, Int width) {
+  Output::Write_String(s);
+  Write_Blanks(width - static_cast<Int>(s.size()));
+}
+
+} // namespace
+
+void List_Units(bool file_names_only) {
+  // Slot 0 is the heap sort's spare; units are in slots 1 .. count.
+  const int count = Last_Unit() + 1;
+  std::vector<Unit_Number> order(static_cast<std::size_t>(count) + 1);
+  for (int k = 1; k <= count; ++k)
+    order[k] = k - 1;
+  Vole::Heap_Sort::Sort(
+      count, [&](int from, int to) { order[to] = order[from]; },
+      [&](int a, int b) {
+        Name_Id l = Unit_Name_Of(order[a]), r = Unit_Name_Of(order[b]);
+        if (r == Types::No_Name)
+          return l != Types::No_Name;
+        if (l == Types::No_Name)
+          return false;
+        return Uname::Unit_Name_Less(l, r);
+      });
+
+  Output::Write_End_Of_Line();
+  if (!file_names_only) {
+    Write_Padded("Unit name", 33);
+    Write_Padded("File name", 30);
+    Output::Write_String("Time stamp");
+    Output::Write_End_Of_Line();
+    Write_Padded("---------", 33);
+    Write_Padded("---------", 30);
+    Output::Write_String("----------");
+    Output::Write_End_Of_Line();
+    Output::Write_End_Of_Line();
+  }
+  for (int k = 1; k <= count; ++k) {
+    Unit_Number u = order[k];
+    if (file_names_only) {
+      if (!Internal_Unit_Of(u)) {
+        Write_File_Name_Of(u);
+        Output::Write_End_Of_Line();
+      }
+      continue;
+    }
+    Int length = Write_Name_Of(u);
+    if (length > 32) {
+      Output::Write_End_Of_Line();
+      Write_Blanks(33);
+    } else {
+      Write_Blanks(33 - length);
+    }
+    length = Write_File_Name_Of(u);
+    if (length > 29) {
+      Output::Write_End_Of_Line();
+      Write_Blanks(33 + 30);
+    } else {
+      Write_Blanks(30 - length);
+    }
+    if (Known_File(Source_Index_Of(u))) {
+      Types::Time_Stamp t = Sinput::Time_Stamp_Of(Source_Index_Of(u));
+      Output::Write_String(std::string_view(t.data(), t.size()));
+    }
+    Output::Write_End_Of_Line();
+  }
+  Output::Write_End_Of_Line();
+}
+
+void Dump_Unit(Unit_Number u, Node_Id n, std::string_view prefix, bool with_clauses) {
+  auto kind_image = [](Node_Id x) {
+    std::string image(Node_Kind_Image(Nkind(x)));
+    for (char& c : image)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return image;
+  };
+  Output::Write_String(prefix);
+  Write_Name_Of(u);
+  Output::Write_String(", unit ");
+  Output::Write_Integer(u);
+  Output::Write_String(", ");
+  Output::Write_Integer(n);
+  Output::Write_String("=");
+  Output::Write_String(kind_image(n));
+  if (Atree::Is_Rewritten(n)) {
+    Output::Write_String(", orig = ");
+    Output::Write_Integer(Atree::Original_Node(n));
+    Output::Write_String("=");
+    Output::Write_String(kind_image(Atree::Original_Node(n)));
+  }
+  Output::Write_End_Of_Line();
+  if (!with_clauses || Cunit_Of(u) == Types::Empty)
+    return;
+  auto counted = [](Node_Id item) {
+    return Nkind(item) == N_With_Clause && !Limited_Present(item);
+  };
+  Node_Id item = Nlists::First_Of_List(Context_Items(Cunit_Of(u)));
+  while (item != Types::Empty && !counted(item))
+    item = Nlists::Next_In_List(item);
+  if (item == Types::Empty)
+    return;
+  Output::Increase_Indentation();
+  Output::Write_String("withs:");
+  Output::Write_End_Of_Line();
+  Output::Increase_Indentation();
+  for (; item != Types::Empty; item = Nlists::Next_In_List(item)) {
+    if (!counted(item))
+      continue;
+    Node_Id w = Sinfo::Utils::Unit_Of_With_Clause(item);
+    Assert(w != Types::Empty, "lib.adb:1329");
+    Write_Name_Of(Unit_Of_Cunit(w));
+    if (Is_Implicit_With(item))
+      Output::Write_String(" -- implicit");
+    Output::Write_End_Of_Line();
+  }
+  Output::Decrease_Indentation();
+  Output::Write_String("end withs");
+  Output::Write_End_Of_Line();
+  Output::Decrease_Indentation();
 }
 
 // --- State

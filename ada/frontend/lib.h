@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Lib {
 
@@ -143,6 +144,13 @@ struct Token_Text {
   Source_Ptr First, Last;
 };
 Token_Text Token_Text_At(Source_Ptr s);
+
+// The listing of all units sorted by name: unit name, file name and time stamp, or with
+// FILE_NAMES_ONLY the file names of the units that are not internal.
+void List_Units(bool file_names_only);
+// One line on U and N (PREFIX, unit name, numbers, kinds), then the with clauses of U when
+// WITH_CLAUSES ("lib.adb:1329" for one without its library unit).
+void Dump_Unit(Unit_Number u, Node_Id n, std::string_view prefix, bool with_clauses);
 
 // --- State
 void Initialize(); // start-up: the table empty, every index bucket empty

@@ -223,6 +223,58 @@ TEST_F(Units_Test, TokenTexts) {
   }
 }
 
+TEST_F(Units_Test, Listings) {
+  auto out = [](bool names_only) {
+    return Frontend_Test::Capture([&] { List_Units(names_only); }).Out;
+  };
+  const std::string header =
+      "\nUnit name                        File name                     Time stamp\n"
+      "---------                        ---------                     ----------\n\n";
+  EXPECT_EQ(out(false), header + "\n");
+  EXPECT_EQ(out(true), "\n\n");
+
+  auto spec = Load("p.ads", "package P is end;\n");
+  auto body = Load("p.adb", "package body P is end;\n");
+  auto lib = Load("a-textio.ads", "package Ada.Text_IO is end;\n");
+  auto lng = Load("long.ads", "package Long is end;\n");
+  Unit_For(body, "p%b", N_Package_Body);
+  Unit_For(spec, "p%s", N_Package_Declaration);
+  Units[Unit_For(lib, "ada.text_io%s", N_Package_Declaration)].Internal_Unit = true;
+  Unit_For(lng, "a_rather_long_unit_name_abcd%s", N_Package_Declaration);
+  auto file = [&](Sinput::Source_File_Index x) {
+    Namet::Bounded_String<4096> b;
+    Namet::Append_Name(b, Sinput::Full_File_Name_Of(x));
+    return std::string(b.View());
+  };
+  auto stamp = [&](Sinput::Source_File_Index x) {
+    Types::Time_Stamp t = Sinput::Time_Stamp_Of(x);
+    std::string s(t.data(), t.size());
+    return s.find_first_not_of(' ') == std::string::npos
+               ? std::string()
+               : std::string(30 - file(x).size(), ' ') + s;
+  };
+  EXPECT_EQ(out(true), "\n" + file(lng) + "\n" + file(spec) + "\n" + file(body) + "\n\n");
+  std::string listing = out(false);
+  // The 35-character name pushes its file name to the next line after 33 blanks.
+  EXPECT_NE(
+      listing.find("A_Rather_Long_Unit_Name_Abcd (spec)\n" + std::string(33, ' ') + file(lng)),
+      std::string::npos)
+      << listing;
+  EXPECT_LT(listing.find("Ada.Text_Io (spec)"), listing.find("P (spec)"));
+  EXPECT_LT(listing.find("P (spec)"), listing.find("P (body)"));
+  // A file name of 30 or more characters puts the stamp on the next line (blank here: the
+  // loaded texts carry none, and trailing blanks are dropped).
+  EXPECT_NE(listing.find("Ada.Text_Io (spec)" + std::string(15, ' ') + file(lib) + "\n\n"),
+            std::string::npos);
+  ASSERT_LE(file(body).size(), 29u);
+  EXPECT_TRUE(
+      listing.ends_with("P (body)" + std::string(25, ' ') + file(body) + stamp(body) + "\n\n"))
+      << listing;
+
+  EXPECT_EQ(Frontend_Test::Capture([&] { Dump_Unit(1, Cunit_Of(1), "> ", true); }).Out,
+            "> P (spec), unit 1, " + std::to_string(Cunit_Of(1)) + "=N_COMPILATION_UNIT\n");
+}
+
 TEST_F(Units_Test, LockedTableRefusesNewUnits) {
   Lock_Tables();
   EXPECT_EQ(Raised([] { Add_Unit(Default_Unit_Info()); }),
