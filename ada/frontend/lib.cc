@@ -107,6 +107,9 @@ Unit_Info Default_Unit_Info() {
 Unit_Number Last_Unit() {
   return Units.Last_Val;
 }
+bool Is_Loaded_Source(Source_File_Index x) {
+  return x >= Sinput::Source_File.First && x <= Sinput::Last_Source_File();
+}
 Name_Id Unit_File_Name_Of(Unit_Number u) {
   return Unit_Or_Default(u).Unit_File_Name;
 }
@@ -499,7 +502,7 @@ Token_Text Token_Text_At(Source_Ptr s) {
     return none;
   Unit_Number u = Source_Unit_Of(s);
   Source_File_Index x = Source_Index_Of(u);
-  if (x < Sinput::Source_File.First || x > Sinput::Source_File.Last_Val)
+  if (!Is_Loaded_Source(x))
     return none;
   Sinput::Source_Buffer text = Sinput::Source_Text_Of(x);
   Source_Ptr p = Sinput::Location_In_Template(s);
@@ -542,10 +545,6 @@ Token_Text Token_Text_At(Source_Ptr s) {
 
 namespace {
 
-bool Known_File(Source_File_Index x) {
-  return x >= Sinput::Source_File.First && x <= Sinput::Source_File.Last_Val;
-}
-
 // Writes the unit name of U (nothing for a nameless unit) and returns its length.
 Int Write_Name_Of(Unit_Number u) {
   Name_Id n = Unit_Name_Of(u);
@@ -559,7 +558,7 @@ Int Write_Name_Of(Unit_Number u) {
 
 Int Write_File_Name_Of(Unit_Number u) {
   Source_File_Index x = Source_Index_Of(u);
-  if (!Known_File(x))
+  if (!Is_Loaded_Source(x))
     return 0;
   Name_Id f = Sinput::Full_File_Name_Of(x);
   Namet::Write_Name(f);
@@ -630,7 +629,7 @@ void List_Units(bool file_names_only) {
     } else {
       Write_Blanks(30 - length);
     }
-    if (Known_File(Source_Index_Of(u))) {
+    if (Is_Loaded_Source(Source_Index_Of(u))) {
       Types::Time_Stamp t = Sinput::Time_Stamp_Of(Source_Index_Of(u));
       Output::Write_String(std::string_view(t.data(), t.size()));
     }

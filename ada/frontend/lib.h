@@ -66,6 +66,8 @@ enum Extended_Order : uint8_t { Before, Same, After, Unrelated };
 
 // --- Field access
 Unit_Number Last_Unit();
+// Whether X names a loaded source (the default record's No_Source_File does not).
+bool Is_Loaded_Source(Source_File_Index x);
 Name_Id Unit_File_Name_Of(Unit_Number u);
 Name_Id Unit_Name_Of(Unit_Number u);
 Source_File_Index Source_Index_Of(Unit_Number u);

@@ -157,7 +157,7 @@ void Unit_Name_To_Buffer(Namet::Bounded_Name_String& b, Name_Id n, bool suffix) 
   // The table is empty in the tools: no main source, so the default casing.
   Sinput::Source_File_Index main = Lib::Source_Index_Of(Lib::Main_Unit);
   Casing::Casing_Type casing = Casing::Unknown;
-  if (main >= Sinput::Source_File.First && main <= Sinput::Source_File.Last_Val)
+  if (Lib::Is_Loaded_Source(main))
     casing = static_cast<Casing::Casing_Type>(Sinput::Identifier_Casing_Of(main));
   Casing::Apply_Casing(b, casing == Casing::Unknown ? Casing::Mixed_Case : casing);
   if (suffix)
