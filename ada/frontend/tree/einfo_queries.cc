@@ -29,6 +29,26 @@ bool Is_Foreign_Convention_Entity(Node_Id e) {
          (c == Snames::Convention_Intrinsic && Present(Interface_Name(e)));
 }
 
+bool Is_Controlled_Type_Entity(Node_Id e) {
+  return Is_Controlled_Active(e) && !Disable_Controlled(e);
+}
+
+bool Has_Full_Nonlimited_View(Node_Id e) {
+  return (Is_Incomplete_Kind_Entity(e) || Is_Class_Wide_Type(e) || Ekind(e) == E_Abstract_State) &&
+         Present(Non_Limited_View(e));
+}
+
+Node_Id Get_Full_View_Of(Node_Id t) {
+  if (Is_Incomplete_Kind_Entity(t) && Present(Full_View(t)))
+    return Full_View(t);
+  if (Is_Class_Wide_Type(t)) {
+    Node_Id root = Root_Type_Of(t);
+    if (Is_Incomplete_Kind_Entity(root) && Present(Full_View(root)))
+      return Class_Wide_Type(Full_View(root));
+  }
+  return t;
+}
+
 bool Is_Entity_Name_Node(Node_Id n) {
   switch (Nkind(n)) {
   case N_Expanded_Name:

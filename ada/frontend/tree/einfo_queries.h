@@ -74,6 +74,17 @@ bool Has_Non_Null_Visible_Refinement_Entity(Node_Id e);
 bool Has_Null_Visible_Refinement_Entity(Node_Id e);
 
 bool Is_Foreign_Convention_Entity(Node_Id e);
+// Controlled and not disabled.
+bool Is_Controlled_Type_Entity(Node_Id e);
+// The scopes that have a frame of their own (Is_Frame_Scope).
+inline bool Is_Dynamic_Scope_Entity(Node_Id e) {
+  return Is_Frame_Scope(e);
+}
+// An incomplete or class-wide type or subtype, or an abstract state, with a non-limited view.
+bool Has_Full_Nonlimited_View(Node_Id e);
+// The full view of an incomplete type, the class-wide type of that full view for a class-wide
+// type whose root type is incomplete; otherwise T itself.
+Node_Id Get_Full_View_Of(Node_Id t);
 // An expanded name, identifier or operator symbol, or an attribute reference that denotes an
 // entity ('Class, 'Base, ...); any node.
 bool Is_Entity_Name_Node(Node_Id n);
@@ -98,6 +109,9 @@ Node_Id Class_Wide_Pragma_Of(Node_Id e, Snames::Pragma_Id p);
 bool Has_Attach_Handler_Pragma(Node_Id e);
 bool Has_Interrupt_Handler_Pragma(Node_Id e);
 bool Is_Rep_Item_Of(Node_Id e, Node_Id item);
+inline bool Is_In_Rep_Item_Chain(Node_Id e, Node_Id item) {
+  return Is_Rep_Item_Of(e, item);
+}
 void Prepend_Rep_Item(Node_Id e, Node_Id item);
 // True for Empty.
 bool Has_Known_Alignment(Node_Id e);

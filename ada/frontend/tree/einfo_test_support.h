@@ -15,6 +15,8 @@ protected:
     Tree_With_Lists_Test::SetUp();
     for (Types::Node_Id& e : Stand::Predefined_Entity_Table)
       e = Types::Empty;
+    for (Types::Node_Id& e : Stand::Standard_Unsigned_Types)
+      e = Types::Empty;
     Stand::Error_Type_Entity = Types::Empty;
     Erroutc::Serious_Error_Count = 0;
     Errout::Run_Time_Configuration_Violations = 0;

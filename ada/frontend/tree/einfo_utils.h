@@ -21,6 +21,12 @@ inline constexpr int Predefined_Entity_Count = 131;
 enum Standard_Entity_Type : uint8_t {
   S_Standard = 0,
   S_Boolean = 1,
+  S_Short_Short_Integer = 2,
+  S_Short_Integer = 3,
+  S_Integer = 4,
+  S_Long_Integer = 5,
+  S_Long_Long_Integer = 6,
+  S_Long_Long_Long_Integer = 7,
   S_Character = 15,
   S_Wide_Character = 16,
   S_Wide_Wide_Character = 17,
@@ -30,6 +36,10 @@ enum Standard_Entity_Type : uint8_t {
   S_Del = 130,
 };
 inline Types::Node_Id Predefined_Entity_Table[Predefined_Entity_Count];
+
+// The unsigned integer types of the sizes of the six signed ones, Short_Short_Integer first.
+inline constexpr int Unsigned_Type_Count = 6;
+inline Types::Node_Id Standard_Unsigned_Types[Unsigned_Type_Count];
 
 // The type of entities whose declaration was in error, a composite placeholder type and the
 // predefined address type.
