@@ -16,6 +16,8 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace Lib {
@@ -27,6 +29,13 @@ using Types::No_Location;
 using Types::Standard_Location;
 
 Units_Table Units{"Units", "table.adb", "lib.ads:877"};
+Restriction_Attribute_Dependences_Table Restriction_Attribute_Dependences{
+    "Restriction_Attribute_Dependences", "table.adb", "lib.ads:800"};
+Linker_Option_Lines_Table Linker_Option_Lines{"Linker_Option_Lines", "table.adb", "lib.ads:927"};
+Notes_Table Notes{"Notes", "table.adb", "lib.ads:937"};
+Compilation_Switches_Table Compilation_Switches{"Compilation_Switches", "table.adb", "lib.ads:954"};
+Load_Stack_Table Load_Stack{"Load_Stack", "table.adb", "lib.ads:983"};
+Version_Ref_Table Version_Ref{"Version_Ref", "table.adb", "lib.ads:1000"};
 
 namespace {
 
@@ -690,11 +699,97 @@ void Dump_Unit(Unit_Number u, Node_Id n, std::string_view prefix, bool with_clau
   Output::Decrease_Indentation();
 }
 
+// --- Compilation tables
+
+std::string_view String_Ref::Text() const {
+  if (Is_Null())
+    return {};
+  Int length = Bounds->Last - Bounds->First + 1;
+  return {reinterpret_cast<const char*>(Bounds + 1), static_cast<std::size_t>(length)};
+}
+
+void Record_Compilation_Switch(std::string_view switch_text, Int first) {
+  if (!Recording_Switches)
+    return;
+  auto* block =
+      static_cast<String_Ref::Block*>(std::malloc(sizeof(String_Ref::Block) + switch_text.size()));
+  if (block == nullptr)
+    Ada::Exceptions::Raise_Exception(Standard::Storage_Error, "heap exhausted");
+  block->First = first;
+  block->Last = first + static_cast<Int>(switch_text.size()) - 1;
+  char* chars = reinterpret_cast<char*>(block + 1);
+  std::memcpy(chars, switch_text.data(), switch_text.size());
+  // The run-time directory switch is stored in the form the binder and linker read.
+  if (switch_text.starts_with("-fRTS"))
+    chars[1] = '-';
+  try {
+    Compilation_Switches.Increment_Last();
+  } catch (...) {
+    std::free(block);
+    throw;
+  }
+  Compilation_Switches[Compilation_Switches.Last()] = String_Ref{block};
+}
+
+void Suspend_Switch_Recording() {
+  Recording_Switches = false;
+}
+void Resume_Switch_Recording() {
+  Recording_Switches = true;
+}
+
+Int Last_Compilation_Switch() {
+  return Compilation_Switches.Last();
+}
+
+String_Ref Compilation_Switch(Int n) {
+  if (n < 1 || n > Compilation_Switches.Last())
+    return String_Ref{nullptr};
+  return Compilation_Switches[n];
+}
+
+void Add_Linker_Option(Stringt::String_Id option) {
+  Linker_Option_Lines.Append({option, Current_Unit});
+}
+
+void Replace_Or_Add_Linker_Option(Stringt::String_Id option, std::string_view prefix) {
+  if (!prefix.empty()) {
+    for (Int j = 1; j <= Linker_Option_Lines.Last(); ++j) {
+      Stringt::String_Into_Name_Buffer(Linker_Option_Lines[j].Option);
+      if (Namet::Name_Buffer.View().starts_with(prefix)) {
+        Linker_Option_Lines[j].Option = option;
+        return;
+      }
+    }
+  }
+  Add_Linker_Option(option);
+}
+
+void Add_Note(Node_Id n) {
+  if (!Within_Extended_Main_Code_Node(n))
+    return;
+  // A note in the copy made for a generic instance belongs to the template.
+  if (Sinput::Instance_Of_File(Sinput::Source_File_Index_Of(Sloc(n))) != 0)
+    return;
+  Notes.Append(n);
+}
+
+void Add_Version_Reference(Int value) {
+  Version_Ref.Append(value);
+}
+
 // --- State
 
 void Initialize() {
+  Restriction_Attribute_Dependences.Init();
   Units.Init();
   Heads.fill(-1);
+  Linker_Option_Lines.Init();
+  Notes.Init();
+  Compilation_Switches.Init();
+  Load_Stack.Init();
+  Version_Ref.Init();
+  Recording_Switches = true;
   Current_Unit = Main_Unit;
   Semantic_Phase = false;
   Parsing_In_Main_Source = false;
@@ -702,15 +797,26 @@ void Initialize() {
 }
 
 void Reset_Tables() {
+  Linker_Option_Lines.Init();
+  Notes.Init();
+  Load_Stack.Init();
   Units.Init();
+  Compilation_Switches.Init();
 }
 
+namespace {
+template <typename... T> void Lock(T&... tables) {
+  ((tables.Release(), tables.Locked = true), ...);
+}
+} // namespace
+
 void Lock_Tables() {
-  Units.Release();
-  Units.Locked = true;
+  Lock(Linker_Option_Lines, Load_Stack, Units);
 }
 
 void Unlock_Tables() {
+  Linker_Option_Lines.Locked = false;
+  Load_Stack.Locked = false;
   Units.Locked = false;
 }
 

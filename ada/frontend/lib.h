@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ada/frontend/sinput.h"
+#include "ada/frontend/stringt.h"
 #include "ada/frontend/table.h"
 #include "ada/frontend/types.h"
 
@@ -154,9 +155,72 @@ void List_Units(bool file_names_only);
 // WITH_CLAUSES ("lib.adb:1329" for one without its library unit).
 void Dump_Unit(Unit_Number u, Node_Id n, std::string_view prefix, bool with_clauses);
 
+// --- Compilation tables: what a compilation records for its later phases (switches to
+// report, linker options, notes, version references, the units being loaded).
+
+struct Linker_Option_Line {
+  Stringt::String_Id Option;
+  Unit_Number Owner_Unit; // Current_Unit when it was added
+};
+
+// A recorded switch: one heap block of its bounds followed by its characters. A null
+// reference (no block) stands for no string.
+struct String_Ref {
+  struct Block {
+    Int First, Last;
+  };
+  const Block* Bounds;
+
+  bool Is_Null() const { return Bounds == nullptr; }
+  Int First() const { return Bounds->First; }
+  Int Last() const { return Bounds->Last; }
+  std::string_view Text() const;
+};
+
+struct Load_Stack_Entry {
+  Int Unit;
+  Int With_Node;
+};
+
+using Restriction_Attribute_Dependences_Table = Table::Table<Int, 0, 10, 100>;
+using Linker_Option_Lines_Table = Table::Table<Linker_Option_Line, 1, 5, 200>;
+using Notes_Table = Table::Table<Node_Id, 1, 100, 200>;
+using Compilation_Switches_Table = Table::Table<String_Ref, 1, 30, 100>;
+using Load_Stack_Table = Table::Table<Load_Stack_Entry, 0, 10, 100>;
+using Version_Ref_Table = Table::Table<Int, 1, 20, 100>;
+extern Restriction_Attribute_Dependences_Table Restriction_Attribute_Dependences;
+extern Linker_Option_Lines_Table Linker_Option_Lines;
+extern Notes_Table Notes;
+extern Compilation_Switches_Table Compilation_Switches;
+extern Load_Stack_Table Load_Stack;
+extern Version_Ref_Table Version_Ref;
+
+inline bool Recording_Switches = true;
+
+// Stores a copy of SWITCH_TEXT, indexed from FIRST, while recording is on; "-fRTS..." is
+// stored as "--RTS...". The copies are never released.
+void Record_Compilation_Switch(std::string_view switch_text, Int first = 1);
+void Suspend_Switch_Recording();
+void Resume_Switch_Recording();
+Int Last_Compilation_Switch();
+// The stored reference of switch N; the null reference outside 1 .. Last_Compilation_Switch.
+String_Ref Compilation_Switch(Int n);
+
+void Add_Linker_Option(Stringt::String_Id option);
+// Rewrites the option of the lowest-numbered line that starts with PREFIX (keeping its
+// owner), else appends; an empty prefix always appends.
+void Replace_Or_Add_Linker_Option(Stringt::String_Id option, std::string_view prefix);
+// Stores a note pragma of the extended main code unit, unless it lies in an instance's copy.
+void Add_Note(Node_Id n);
+void Add_Version_Reference(Int value);
+
 // --- State
-void Initialize(); // start-up: the table empty, every index bucket empty
+// Start-up: every table empty, every index bucket empty, switches recorded.
+void Initialize();
+// Empties the linker options, notes, load stack, units and switches; the name index, the
+// restriction attribute dependences and the version references stay.
 void Reset_Tables();
+// Shrinks and locks the linker options, the load stack and the units; unlocking keeps them.
 void Lock_Tables();
 void Unlock_Tables();
 

@@ -4,6 +4,7 @@
 #include "ada/frontend/lib.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/sinput.h"
+#include "ada/frontend/stringt.h"
 #include "ada/frontend/tree/einfo_utils.h"
 #include "ada/frontend/tree/tree_test_support.h"
 
@@ -275,14 +276,133 @@ TEST_F(Units_Test, Listings) {
             "> P (spec), unit 1, " + std::to_string(Cunit_Of(1)) + "=N_COMPILATION_UNIT\n");
 }
 
-TEST_F(Units_Test, LockedTableRefusesNewUnits) {
+TEST_F(Units_Test, LockedTablesRefuseGrowth) {
+  Stringt::Start();
+  Stringt::Initialize();
+  Add_Linker_Option(Stringt::Empty_String_Id);
+  Add_Linker_Option(Stringt::Empty_String_Id);
   Lock_Tables();
+  EXPECT_EQ(Linker_Option_Lines.Length, 2); // shrunk to the lines in use
   EXPECT_EQ(Raised([] { Add_Unit(Default_Unit_Info()); }),
             Assertion + "table.adb:75 instantiated at lib.ads:877");
+  EXPECT_EQ(Raised([] { Add_Linker_Option(Stringt::Empty_String_Id); }),
+            Assertion + "table.adb:75 instantiated at lib.ads:927");
+  EXPECT_EQ(Raised([] { Load_Stack.Set_Last(0); }),
+            Assertion + "table.adb:399 instantiated at lib.ads:983");
+  EXPECT_EQ(Raised([] { Units.Increment_Last(); }),
+            Assertion + "table.adb:116 instantiated at lib.ads:877");
+  // The other tables are never locked.
+  Record_Compilation_Switch("-O2");
+  Add_Version_Reference(7);
   Unlock_Tables();
   EXPECT_EQ(Add_Unit(Default_Unit_Info()), Main_Unit);
+  Add_Linker_Option(Stringt::Empty_String_Id);
+  EXPECT_EQ(Linker_Option_Lines.Length, 5);
+  EXPECT_EQ(Linker_Option_Lines.Last(), 3);
+
   Reset_Tables();
   EXPECT_EQ(Last_Unit(), -1);
+  EXPECT_EQ(Linker_Option_Lines.Last(), 0);
+  EXPECT_EQ(Last_Compilation_Switch(), 0);
+  EXPECT_EQ(Version_Ref.Last(), 1); // kept
+  Initialize();
+  EXPECT_EQ(Version_Ref.Last(), 0);
+}
+
+TEST_F(Units_Test, CompilationSwitches) {
+  EXPECT_EQ(Last_Compilation_Switch(), 0);
+  EXPECT_TRUE(Compilation_Switch(1).Is_Null());
+  struct Case {
+    std::string_view recorded, stored;
+  } cases[] = {{"-fRTS=/opt/rts", "--RTS=/opt/rts"},
+               {"-fRTS", "--RTS"},
+               {"-fRT", "-fRT"},
+               {"-fRTx=/opt", "-fRTx=/opt"},
+               {"-frts=/opt", "-frts=/opt"},
+               {"", ""},
+               {"-gnatwa", "-gnatwa"}};
+  for (const Case& c : cases)
+    Record_Compilation_Switch(c.recorded);
+  ASSERT_EQ(Last_Compilation_Switch(), 7);
+  for (Int n = 1; n <= 7; ++n) {
+    String_Ref r = Compilation_Switch(n);
+    ASSERT_FALSE(r.Is_Null());
+    EXPECT_EQ(r.Text(), cases[n - 1].stored);
+    EXPECT_EQ(r.First(), 1);
+    EXPECT_EQ(r.Last(), static_cast<Int>(cases[n - 1].stored.size()));
+  }
+  EXPECT_TRUE(Compilation_Switch(8).Is_Null());
+  EXPECT_TRUE(Compilation_Switch(0).Is_Null());
+
+  // A reference, not a copy; the bounds of the recorded string are kept.
+  EXPECT_EQ(Compilation_Switch(2).Bounds, Compilation_Switch(2).Bounds);
+  Record_Compilation_Switch("-fRTS=x", 5);
+  EXPECT_EQ(Compilation_Switch(8).First(), 5);
+  EXPECT_EQ(Compilation_Switch(8).Last(), 11);
+  EXPECT_EQ(Compilation_Switch(8).Text(), "--RTS=x");
+
+  Suspend_Switch_Recording();
+  Record_Compilation_Switch("-O2");
+  EXPECT_EQ(Last_Compilation_Switch(), 8);
+  Resume_Switch_Recording();
+  Record_Compilation_Switch("-O2");
+  EXPECT_EQ(Last_Compilation_Switch(), 9);
+
+  Compilation_Switches.Locked = true;
+  EXPECT_EQ(Raised([] { Record_Compilation_Switch("-g"); }),
+            Assertion + "table.adb:116 instantiated at lib.ads:954");
+  Compilation_Switches.Locked = false;
+  EXPECT_EQ(Last_Compilation_Switch(), 9);
+}
+
+TEST_F(Units_Test, LinkerOptions) {
+  Stringt::Start();
+  Stringt::Initialize();
+  auto option = [](std::string_view text) {
+    Stringt::Open_String_Entry();
+    Stringt::Store_Chars(text);
+    return Stringt::Last_String_Id();
+  };
+  auto options = [] {
+    std::string all;
+    for (Int j = 1; j <= Linker_Option_Lines.Last(); ++j)
+      all += Stringt::String_To_Text(Linker_Option_Lines[j].Option) + "@" +
+             std::to_string(Linker_Option_Lines[j].Owner_Unit) + " ";
+    return all;
+  };
+  Replace_Or_Add_Linker_Option(option("-lfirst"), "-l"); // nothing to replace
+  Current_Unit = 3;
+  Add_Linker_Option(option("-L/a"));
+  Add_Linker_Option(option("-L/b"));
+  Current_Unit = 4;
+  Replace_Or_Add_Linker_Option(option("-L/c"), "-L");
+  Replace_Or_Add_Linker_Option(option("-lm"), "");
+  Replace_Or_Add_Linker_Option(option("-L/d"), "-L/aa"); // longer than every line
+  EXPECT_EQ(options(), "-lfirst@0 -L/c@3 -L/b@3 -lm@4 -L/d@4 ");
+  Current_Unit = Main_Unit;
+}
+
+TEST_F(Units_Test, NotesOfTheMainCode) {
+  auto main = Load("p.adb", "package body P is pragma Note; end;\n");
+  auto other = Load("q.ads", "package Q is end;\n");
+  auto instance = Load("i.adb", "package body I is pragma Note; end;\n");
+  Unit_For(main, "p%b", N_Package_Body);
+  Unit_For(other, "q%s", N_Package_Declaration);
+  Sinput::Set_Unit_Of_File(instance, Main_Unit);
+  Semantic_Phase = true;
+  Node_Id in_main = Atree::Create_Node(N_Pragma, First(main) + 18);
+  Node_Id in_other = Atree::Create_Node(N_Pragma, First(other) + 2);
+  Node_Id in_copy = Atree::Create_Node(N_Pragma, First(instance) + 18);
+  Add_Note(in_main);
+  Add_Note(in_other);
+  // The copy of an instance in the main unit, instantiated there.
+  Sinput::Instances.Append(First(main) + 5);
+  Sinput::Source_File[instance].Instance = Sinput::Instances.Last();
+  EXPECT_TRUE(Within_Extended_Main_Code_Node(in_copy));
+  Add_Note(in_copy);
+  Semantic_Phase = false;
+  ASSERT_EQ(Notes.Last(), 1);
+  EXPECT_EQ(Notes[1], in_main);
 }
 
 } // namespace
