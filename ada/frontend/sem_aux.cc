@@ -194,7 +194,8 @@ Node_Id Unsigned_Type_For(Node_Id t) {
   for (int i = 0; i < Stand::Unsigned_Type_Count; ++i)
     if (Present(sized[i]) && Uintp::Uint_Eq(size, Esize(sized[i])))
       return Stand::Standard_Unsigned_Types[i];
-  Standard::Raise_Program_Error("sem_aux.adb", 164);
+  Ada::Exceptions::Raise_Exception_At(Standard::Program_Error, "sem_aux.adb", 164,
+                                      "explicit raise");
 }
 
 Node_Id First_Subtype_Of(Node_Id t) {
@@ -749,7 +750,8 @@ Node_Id Unit_Declaration_Of(Node_Id e) {
       return n;
     default:
       if (!Present(n))
-        Standard::Raise_Program_Error("sem_aux.adb", 1676);
+        Ada::Exceptions::Raise_Exception_At(Standard::Program_Error, "sem_aux.adb", 1676,
+                                            "explicit raise");
     }
   }
 }

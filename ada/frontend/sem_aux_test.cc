@@ -148,7 +148,7 @@ TEST_F(Sem_Aux_Test, UnsignedTypeForEachSize) {
   }
   Node_Id odd = New_Type(E_Signed_Integer_Type);
   Set_Esize(odd, Uintp::Uint_From_Int(24));
-  EXPECT_EQ(Raised([&] { Unsigned_Type_For(odd); }), Program_Error + "164");
+  EXPECT_EQ(Raised([&] { Unsigned_Type_For(odd); }), Program_Error + "164 explicit raise");
   EXPECT_EQ(Raised([&] { Unsigned_Type_For(New_Type(E_Modular_Integer_Type)); }), Check(148));
 }
 
@@ -438,7 +438,8 @@ TEST_F(Sem_Aux_Test, DeclarationsAndBodies) {
   EXPECT_EQ(Unit_Declaration_Of(op), Atree::Parent_Of(op));
   Atree::Set_Parent_Link(op, op_parent);
   EXPECT_EQ(Unit_Declaration_Of(op), op_parent);
-  EXPECT_EQ(Raised([&] { Unit_Declaration_Of(New_Entity(E_Variable)); }), Program_Error + "1676");
+  EXPECT_EQ(Raised([&] { Unit_Declaration_Of(New_Entity(E_Variable)); }),
+            Program_Error + "1676 explicit raise");
 
   // A deferred constant's value is that of its full declaration.
   Node_Id deferred = New_Entity(E_Constant);
