@@ -5,6 +5,8 @@
 #include "ada/frontend/lib.h"
 #include "ada/frontend/output.h"
 #include "ada/frontend/sinput.h"
+#include "ada/frontend/tree/einfo_chains.h"
+#include "ada/frontend/tree/nlists.h"
 #include "ada/rtl/exceptions.h"
 
 #include <string>
@@ -81,6 +83,142 @@ Name_Id Reparent_Child_Name(Name_Id old_name, Name_Id new_parent) {
   for (char c : whole)
     Namet::Append_Char(Namet::Name_Buffer, c);
   return Namet::Lookup_Or_Enter_Name(Namet::Name_Buffer);
+}
+
+namespace {
+[[noreturn]] void Explicit_Raise(int line) {
+  Ada::Exceptions::Raise_Exception_At(Standard::Program_Error, "uname", line, "explicit raise");
+}
+} // namespace
+
+void Append_Node_Name(Namet::Bounded_Name_String& b, Types::Node_Id node) {
+  using namespace Sinfo::Nodes;
+  // A stub names its unit after the compilation unit around it.
+  auto enclosing_unit = [](Types::Node_Id n) {
+    do
+      n = Atree::Parent_Of(n);
+    while (Nkind(n) != N_Compilation_Unit);
+    return n;
+  };
+  auto pair = [&b](Types::Node_Id left, Types::Node_Id right) {
+    Append_Node_Name(b, left);
+    Namet::Append_Char(b, '.');
+    Append_Node_Name(b, right);
+  };
+  if (node == Atree::Error_Node)
+    return;
+  switch (Nkind(node)) {
+  case N_Defining_Identifier:
+  case N_Defining_Operator_Symbol:
+  case N_Identifier:
+    Namet::Append_Name(b, Chars(node));
+    return;
+  case N_Defining_Program_Unit_Name:
+    return pair(Name(node), Defining_Identifier(node));
+  case N_Expanded_Name:
+  case N_Selected_Component:
+    return pair(Prefix(node), Selector_Name(node));
+  case N_Package_Specification:
+  case N_Function_Specification:
+  case N_Procedure_Specification:
+  case N_Package_Body:
+  case N_Package_Instantiation:
+  case N_Function_Instantiation:
+  case N_Procedure_Instantiation:
+  case N_Package_Renaming_Declaration:
+  case N_Generic_Function_Renaming_Declaration:
+  case N_Generic_Package_Renaming_Declaration:
+  case N_Generic_Procedure_Renaming_Declaration:
+    return Append_Node_Name(b, Defining_Unit_Name(node));
+  case N_Package_Declaration:
+  case N_Subprogram_Declaration:
+  case N_Subprogram_Body:
+  case N_Generic_Package_Declaration:
+  case N_Generic_Subprogram_Declaration:
+  case N_Subprogram_Renaming_Declaration:
+    return Append_Node_Name(b, Specification(node));
+  case N_Task_Body:
+  case N_Protected_Body:
+  case N_Task_Type_Declaration:
+  case N_Protected_Type_Declaration:
+  case N_Single_Task_Declaration:
+  case N_Single_Protected_Declaration:
+    return Append_Node_Name(b, Defining_Identifier(node));
+  case N_Package_Body_Stub:
+  case N_Task_Body_Stub:
+  case N_Protected_Body_Stub:
+    return pair(enclosing_unit(node), Defining_Identifier(node));
+  case N_Subprogram_Body_Stub:
+    return pair(enclosing_unit(node), Specification(node));
+  case N_Compilation_Unit:
+    return Append_Node_Name(b, Unit(node));
+  case N_Subunit:
+    return pair(Name(node), Proper_Body(node));
+  case N_With_Clause:
+    return Append_Node_Name(b, Name(node));
+  case N_Pragma:
+    return Append_Node_Name(b,
+                            Expression(Nlists::First_Of_List(Pragma_Argument_Associations(node))));
+  default:
+    Explicit_Raise(329);
+  }
+}
+
+Name_Id Unit_Name_Of_Node(Types::Node_Id n) {
+  using namespace Sinfo::Nodes;
+  Types::Node_Id node = n;
+  if (Nkind(node) == N_Defining_Identifier)
+    node = Einfo::Utils::Declaration_Node(node);
+  else if (Nkind(node) == N_Expanded_Name)
+    node = Einfo::Utils::Declaration_Node(Entity_Or_Associated_Node(node));
+  Node_Kind k = Nkind(node);
+  if (k == N_Package_Specification || k == N_Function_Specification ||
+      k == N_Procedure_Specification)
+    node = Atree::Parent_Of(node);
+
+  Namet::Bounded_String<4096> b;
+  Append_Node_Name(b, node);
+  Namet::Append_Char(b, '%');
+  char suffix;
+  switch (Nkind(node)) {
+  case N_Package_Declaration:
+  case N_Subprogram_Declaration:
+  case N_Generic_Package_Declaration:
+  case N_Generic_Subprogram_Declaration:
+  case N_Package_Instantiation:
+  case N_Function_Instantiation:
+  case N_Procedure_Instantiation:
+  case N_Package_Renaming_Declaration:
+  case N_Subprogram_Renaming_Declaration:
+  case N_Generic_Function_Renaming_Declaration:
+  case N_Generic_Package_Renaming_Declaration:
+  case N_Generic_Procedure_Renaming_Declaration:
+  case N_Task_Type_Declaration:
+  case N_Protected_Type_Declaration:
+  case N_Single_Task_Declaration:
+  case N_Single_Protected_Declaration:
+  case N_Pragma:
+  case N_With_Clause:
+    suffix = 's';
+    break;
+  case N_Package_Body:
+  case N_Subprogram_Body:
+  case N_Task_Body:
+  case N_Protected_Body:
+  case N_Package_Body_Stub:
+  case N_Subprogram_Body_Stub:
+  case N_Task_Body_Stub:
+  case N_Protected_Body_Stub:
+  case N_Subunit:
+  case N_Identifier:
+  case N_Selected_Component:
+    suffix = 'b';
+    break;
+  default:
+    Explicit_Raise(406);
+  }
+  Namet::Append_Char(b, suffix);
+  return Namet::Lookup_Or_Enter_Name(b);
 }
 
 void External_Name_To_Name_Buffer(Name_Id n) {
@@ -172,6 +310,13 @@ void Write_Unit_Name(Name_Id n) {
   Namet::Bounded_String<4096> b;
   Unit_Name_To_Buffer(b, n, true);
   Output::Write_String(b.View());
+}
+
+void Debug_Write_Unit_Name(Name_Id n) {
+  if (Namet::Is_Valid_Name(n))
+    Write_Unit_Name(n);
+  else
+    Namet::Write_Name_For_Debug(n, "");
 }
 
 } // namespace Uname
