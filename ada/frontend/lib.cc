@@ -701,6 +701,11 @@ void Dump_Unit(Unit_Number u, Node_Id n, std::string_view prefix, bool with_clau
 
 // --- Compilation tables
 
+namespace {
+// The chain of every switch copy made, newest first.
+const String_Ref::Block* Last_Switch_Block = nullptr;
+} // namespace
+
 std::string_view String_Ref::Text() const {
   if (Is_Null())
     return {};
@@ -715,6 +720,7 @@ void Record_Compilation_Switch(std::string_view switch_text, Int first) {
       static_cast<String_Ref::Block*>(std::malloc(sizeof(String_Ref::Block) + switch_text.size()));
   if (block == nullptr)
     Ada::Exceptions::Raise_Exception(Standard::Storage_Error, "heap exhausted");
+  block->Previous = Last_Switch_Block;
   block->First = first;
   block->Last = first + static_cast<Int>(switch_text.size()) - 1;
   char* chars = reinterpret_cast<char*>(block + 1);
@@ -729,6 +735,7 @@ void Record_Compilation_Switch(std::string_view switch_text, Int first) {
     throw;
   }
   Compilation_Switches[Compilation_Switches.Last()] = String_Ref{block};
+  Last_Switch_Block = block;
 }
 
 void Suspend_Switch_Recording() {

@@ -164,9 +164,11 @@ struct Linker_Option_Line {
 };
 
 // A recorded switch: one heap block of its bounds followed by its characters. A null
-// reference (no block) stands for no string.
+// reference (no block) stands for no string. The blocks are never released, so a reference
+// stays valid after the table is emptied; each links the one made before it.
 struct String_Ref {
   struct Block {
+    const Block* Previous;
     Int First, Last;
   };
   const Block* Bounds;

@@ -224,11 +224,19 @@ Node_Id First_Subtype_Of(Node_Id t) {
   return b;
 }
 
-Node_Id Leading_Discriminant(Node_Id t) {
-  Check(Has_Discriminants(t) || Has_Unknown_Discriminants(t), 223);
+namespace {
+// The first entity of T after a leading tag; "sem_aux.adb:LINE" when T has no discriminants.
+Node_Id First_After_Tag(Node_Id t, Int line) {
+  Check(Has_Discriminants(t) || Has_Unknown_Discriminants(t), line);
   Node_Id d = First_Entity(t);
   if (Present(d) && Chars(d) == Snames::Name_uTag)
     d = Next_Entity(d);
+  return d;
+}
+} // namespace
+
+Node_Id Leading_Discriminant(Node_Id t) {
+  Node_Id d = First_After_Tag(t, 223);
   for (; Present(d); d = Next_Entity(d))
     if (Ekind(d) == E_Discriminant && !Is_Completely_Hidden(d))
       return d;
@@ -236,10 +244,7 @@ Node_Id Leading_Discriminant(Node_Id t) {
 }
 
 Node_Id Leading_Stored_Discriminant(Node_Id t) {
-  Check(Has_Discriminants(t) || Has_Unknown_Discriminants(t), 305);
-  Node_Id d = First_Entity(t);
-  if (Present(d) && Chars(d) == Snames::Name_uTag)
-    d = Next_Entity(d);
+  Node_Id d = First_After_Tag(t, 305);
   Check(Present(d) && Ekind(d) == E_Discriminant, 278);
   for (Node_Id s = d; Present(s); s = Next_Entity(s)) {
     if (!Is_Itype(s) && Ekind(s) == E_Discriminant && Is_Completely_Hidden(s)) {

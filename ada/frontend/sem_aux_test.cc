@@ -43,6 +43,14 @@ protected:
     Set_Defining_Identifier(d, e);
     return d;
   }
+  // The declaration of kind DECLARATION whose specification of kind SPECIFICATION names E.
+  static Node_Id Unit_Of(Node_Id e, Node_Kind specification, Node_Kind declaration) {
+    Node_Id spec = Node(specification);
+    Set_Defining_Unit_Name(spec, e);
+    Node_Id d = Node(declaration);
+    Set_Specification(d, spec);
+    return d;
+  }
   static void Standard(Stand::Standard_Entity_Type s, Node_Id e) {
     Stand::Predefined_Entity_Table[s] = e;
   }
@@ -389,10 +397,8 @@ TEST_F(Sem_Aux_Test, PassingAndLimitedness) {
 TEST_F(Sem_Aux_Test, DeclarationsAndBodies) {
   // procedure P is declared in package K; its body entity B is P's completion.
   Node_Id k = New_Entity(E_Package);
-  Node_Id k_spec = Node(N_Package_Specification);
-  Set_Defining_Unit_Name(k_spec, k);
-  Node_Id k_declaration = Node(N_Package_Declaration);
-  Set_Specification(k_declaration, k_spec);
+  Node_Id k_declaration = Unit_Of(k, N_Package_Specification, N_Package_Declaration);
+  Node_Id k_spec = Specification(k_declaration);
   EXPECT_EQ(Package_Specification_Node(k), k_spec);
   EXPECT_EQ(Package_Spec_Node(k), k_declaration);
   EXPECT_EQ(Package_Body_Node(k), Empty);
@@ -400,15 +406,10 @@ TEST_F(Sem_Aux_Test, DeclarationsAndBodies) {
   EXPECT_EQ(Raised([&] { Package_Spec_Node(New_Entity(E_Procedure)); }), Check(1434));
 
   Node_Id p = New_Entity(E_Procedure);
-  Node_Id p_spec = Node(N_Procedure_Specification);
-  Set_Defining_Unit_Name(p_spec, p);
-  Node_Id p_declaration = Node(N_Subprogram_Declaration);
-  Set_Specification(p_declaration, p_spec);
+  Node_Id p_declaration = Unit_Of(p, N_Procedure_Specification, N_Subprogram_Declaration);
+  Node_Id p_spec = Specification(p_declaration);
   Node_Id b = New_Entity(E_Subprogram_Body);
-  Node_Id b_spec = Node(N_Procedure_Specification);
-  Set_Defining_Unit_Name(b_spec, b);
-  Node_Id p_body = Node(N_Subprogram_Body);
-  Set_Specification(p_body, b_spec);
+  Node_Id p_body = Unit_Of(b, N_Procedure_Specification, N_Subprogram_Body);
   Set_Corresponding_Body(p_declaration, b);
   EXPECT_EQ(Subprogram_Spec_Node(p), p_declaration);
   EXPECT_EQ(Subprogram_Body_Entity_Of(p), b);
