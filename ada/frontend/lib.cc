@@ -725,7 +725,7 @@ void Record_Compilation_Switch(std::string_view switch_text, Int first) {
   block->Last = first + static_cast<Int>(switch_text.size()) - 1;
   char* chars = reinterpret_cast<char*>(block + 1);
   std::memcpy(chars, switch_text.data(), switch_text.size());
-  // The run-time directory switch is stored in the form the binder and linker read.
+  // The run-time directory switch is kept in its "--RTS" form.
   if (switch_text.starts_with("-fRTS"))
     chars[1] = '-';
   try {
