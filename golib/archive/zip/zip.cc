@@ -10,13 +10,13 @@
 // source, which is then copied to the caller's writer.
 #include "golib/archive/zip/zip.h"
 
+#include "golib/archive/zip/libzip.h"
 #include "golib/fmt/fmt.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <zip.h>
 
 namespace golib::zip {
 
@@ -34,8 +34,8 @@ constexpr uint32_t MsdosDir = 0x10, MsdosReadOnly = 0x01;
 
 // A libzip error as ours: format problems wrap ErrFormat, the others keep libzip's text.
 error FromLibzip(zip_error_t* ze, std::string_view what) {
-  int code = zip_error_code_zip(ze);
-  std::string text = zip_error_strerror(ze);
+  int code = libzip().zip_error_code_zip(ze);
+  std::string text = libzip().zip_error_strerror(ze);
   switch (code) {
   case ZIP_ER_CRC:
     return ErrChecksum;
@@ -56,9 +56,9 @@ error FromLibzip(zip_error_t* ze, std::string_view what) {
 
 error FromCode(int code, std::string_view what) {
   zip_error_t ze;
-  zip_error_init_with_code(&ze, code);
+  libzip().zip_error_init_with_code(&ze, code);
   error err = FromLibzip(&ze, what);
-  zip_error_fini(&ze);
+  libzip().zip_error_fini(&ze);
   return err;
 }
 
@@ -173,7 +173,7 @@ struct Reader::State {
   zip_t* za = nullptr;
   ~State() {
     if (za)
-      zip_discard(za);
+      libzip().zip_discard(za);
   }
 };
 
@@ -188,7 +188,7 @@ public:
       : state_(std::move(state)), mu_(mu), zf_(zf), remaining_(size) {}
   ~EntryReader() override {
     std::lock_guard<std::mutex> lock(mu_);
-    zip_fclose(zf_);
+    libzip().zip_fclose(zf_);
   }
 
   io::IOResult Read(std::span<char> p) override {
@@ -201,9 +201,9 @@ public:
       // The recorded size is reached: the data must end here (which also lets libzip
       // check the CRC).
       char extra;
-      zip_int64_t n = zip_fread(zf_, &extra, 1);
+      zip_int64_t n = libzip().zip_fread(zf_, &extra, 1);
       if (n < 0)
-        err_ = FromLibzip(zip_file_get_error(zf_), "read");
+        err_ = FromLibzip(libzip().zip_file_get_error(zf_), "read");
       else if (n > 0)
         err_ = fmt::Errorf("%w (entry holds more data than its recorded size)", ErrFormat);
       else
@@ -211,9 +211,9 @@ public:
       return {0, err_};
     }
     uint64_t want = std::min<uint64_t>(p.size(), remaining_);
-    zip_int64_t n = zip_fread(zf_, p.data(), want);
+    zip_int64_t n = libzip().zip_fread(zf_, p.data(), want);
     if (n < 0) {
-      err_ = FromLibzip(zip_file_get_error(zf_), "read");
+      err_ = FromLibzip(libzip().zip_file_get_error(zf_), "read");
       return {0, err_};
     }
     if (n == 0) {
@@ -239,9 +239,9 @@ Result<std::unique_ptr<io::Reader>> File::Open() const {
   std::lock_guard<std::mutex> lock(state->mu);
   if (Method != Store && Method != Deflate)
     return {nullptr, ErrAlgorithm};
-  zip_file_t* zf = zip_fopen_index(state->za, index_, 0);
+  zip_file_t* zf = libzip().zip_fopen_index(state->za, index_, 0);
   if (!zf)
-    return {nullptr, FromLibzip(zip_get_error(state->za), "open " + Name)};
+    return {nullptr, FromLibzip(libzip().zip_get_error(state->za), "open " + Name)};
   return {std::make_unique<EntryReader>(state, state->mu, zf, UncompressedSize64), nullptr};
 }
 
@@ -266,19 +266,19 @@ Result<std::string> File::ReadAll() const {
 // Builds a Reader over an archive libzip has opened (or failed to open).
 struct Opened {
   static error ReadDirectory(Reader& r, zip_t* za) {
-    zip_int64_t n = zip_get_num_entries(za, 0);
+    zip_int64_t n = libzip().zip_get_num_entries(za, 0);
     if (n < 0)
       return ErrFormat;
     int clen = 0;
-    if (const char* c = zip_get_archive_comment(za, &clen, ZIP_FL_ENC_RAW))
+    if (const char* c = libzip().zip_get_archive_comment(za, &clen, ZIP_FL_ENC_RAW))
       r.Comment.assign(c, static_cast<size_t>(clen));
     r.Files.reserve(static_cast<size_t>(n));
     for (zip_int64_t i = 0; i < n; ++i) {
       uint64_t idx = static_cast<uint64_t>(i);
       zip_stat_t st;
-      zip_stat_init(&st);
-      if (zip_stat_index(za, idx, ZIP_FL_ENC_RAW, &st) != 0)
-        return FromLibzip(zip_get_error(za), "stat");
+      libzip().zip_stat_init(&st);
+      if (libzip().zip_stat_index(za, idx, ZIP_FL_ENC_RAW, &st) != 0)
+        return FromLibzip(libzip().zip_get_error(za), "stat");
       File f;
       if (st.valid & ZIP_STAT_NAME)
         f.Name = st.name;
@@ -291,17 +291,17 @@ struct Opened {
       if (st.valid & ZIP_STAT_COMP_METHOD)
         f.Method = st.comp_method;
       uint32_t clen32 = 0;
-      if (const char* c = zip_file_get_comment(za, idx, &clen32, ZIP_FL_ENC_RAW))
+      if (const char* c = libzip().zip_file_get_comment(za, idx, &clen32, ZIP_FL_ENC_RAW))
         f.Comment.assign(c, clen32);
       zip_uint8_t opsys = 0;
       zip_uint32_t attrs = 0;
-      if (zip_file_get_external_attributes(za, idx, 0, &opsys, &attrs) == 0) {
+      if (libzip().zip_file_get_external_attributes(za, idx, 0, &opsys, &attrs) == 0) {
         f.CreatorOS = opsys;
         f.ExternalAttrs = attrs;
       }
       zip_uint16_t len = 0;
-      const zip_uint8_t* ext = zip_file_extra_field_get_by_id(za, idx, ExtTimeID, 0, &len,
-                                                              ZIP_FL_CENTRAL | ZIP_FL_LOCAL);
+      const zip_uint8_t* ext = libzip().zip_file_extra_field_get_by_id(
+          za, idx, ExtTimeID, 0, &len, ZIP_FL_CENTRAL | ZIP_FL_LOCAL);
       if (ext && len >= 5 && (ext[0] & 1)) {
         f.Modified = time::Unix(Le32(ext + 1), 0).In(time::UTC);
       } else if (st.valid & ZIP_STAT_MTIME) {
@@ -333,18 +333,18 @@ struct Opened {
 
 Result<std::unique_ptr<Reader>> NewReader(std::string_view data) {
   zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* src = zip_source_buffer_create(data.data(), data.size(), 0, &ze);
+  libzip().zip_error_init(&ze);
+  zip_source_t* src = libzip().zip_source_buffer_create(data.data(), data.size(), 0, &ze);
   if (!src) {
     error err = FromLibzip(&ze, "open");
-    zip_error_fini(&ze);
+    libzip().zip_error_fini(&ze);
     return {nullptr, err};
   }
-  zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
+  zip_t* za = libzip().zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
   if (!za)
-    zip_source_free(src);
+    libzip().zip_source_free(src);
   auto result = Opened::Make(za, &ze);
-  zip_error_fini(&ze);
+  libzip().zip_error_fini(&ze);
   return result;
 }
 
@@ -356,7 +356,7 @@ Result<std::unique_ptr<Reader>> OpenReader(std::string_view name) {
   f.reset();
   std::string path(name);
   int code = 0;
-  zip_t* za = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip_t* za = libzip().zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (!za) {
     error err = FromCode(code, "open " + path);
     return {nullptr, err};
@@ -395,14 +395,14 @@ struct Writer::State {
   explicit State(io::Writer& w) : out(w) {}
   ~State() {
     if (za)
-      zip_discard(za);
+      libzip().zip_discard(za);
     if (src)
-      zip_source_free(src);
+      libzip().zip_source_free(src);
   }
 
   error Fail(std::string_view what) {
     if (!err)
-      err = FromLibzip(zip_get_error(za), what);
+      err = FromLibzip(libzip().zip_get_error(za), what);
     return err;
   }
 
@@ -423,39 +423,39 @@ struct Writer::State {
         return err = errors::New("zip: out of memory");
       std::memcpy(copy, entry.data.data(), entry.data.size());
     }
-    zip_source_t* s = zip_source_buffer(za, copy, entry.data.size(), 1);
+    zip_source_t* s = libzip().zip_source_buffer(za, copy, entry.data.size(), 1);
     if (!s) {
       std::free(copy);
       return Fail("add " + h.Name);
     }
     entry.data.clear();
-    zip_int64_t idx = zip_file_add(za, h.Name.c_str(), s, ZIP_FL_ENC_UTF_8);
+    zip_int64_t idx = libzip().zip_file_add(za, h.Name.c_str(), s, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
-      zip_source_free(s);
+      libzip().zip_source_free(s);
       return Fail("add " + h.Name);
     }
     uint64_t i = static_cast<uint64_t>(idx);
     int method = dir || h.Method == Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-    if (zip_set_file_compression(za, i, method, 0) != 0)
+    if (libzip().zip_set_file_compression(za, i, method, 0) != 0)
       return Fail("add " + h.Name);
     uint16_t dtime = 0, ddate = 0;
     if (!h.Modified.IsZero())
       DosTime(h.Modified, dtime, ddate);
-    if (zip_file_set_dostime(za, i, dtime, ddate, 0) != 0)
+    if (libzip().zip_file_set_dostime(za, i, dtime, ddate, 0) != 0)
       return Fail("add " + h.Name);
-    if (zip_file_set_external_attributes(za, i, 0, h.CreatorOS, h.ExternalAttrs) != 0)
+    if (libzip().zip_file_set_external_attributes(za, i, 0, h.CreatorOS, h.ExternalAttrs) != 0)
       return Fail("add " + h.Name);
     if (!h.Modified.IsZero() && h.Modified.Unix() >= 0 && h.Modified.Unix() <= UINT32_MAX) {
       uint32_t t = static_cast<uint32_t>(h.Modified.Unix());
       zip_uint8_t ext[5] = {1, static_cast<zip_uint8_t>(t), static_cast<zip_uint8_t>(t >> 8),
                             static_cast<zip_uint8_t>(t >> 16), static_cast<zip_uint8_t>(t >> 24)};
-      if (zip_file_extra_field_set(za, i, ExtTimeID, ZIP_EXTRA_FIELD_NEW, ext, sizeof ext,
-                                   ZIP_FL_LOCAL | ZIP_FL_CENTRAL) != 0)
+      if (libzip().zip_file_extra_field_set(za, i, ExtTimeID, ZIP_EXTRA_FIELD_NEW, ext, sizeof ext,
+                                            ZIP_FL_LOCAL | ZIP_FL_CENTRAL) != 0)
         return Fail("add " + h.Name);
     }
-    if (!h.Comment.empty() &&
-        zip_file_set_comment(za, i, h.Comment.data(), static_cast<uint16_t>(h.Comment.size()),
-                             ZIP_FL_ENC_UTF_8) != 0)
+    if (!h.Comment.empty() && libzip().zip_file_set_comment(za, i, h.Comment.data(),
+                                                            static_cast<uint16_t>(h.Comment.size()),
+                                                            ZIP_FL_ENC_UTF_8) != 0)
       return Fail("add " + h.Name);
     return nullptr;
   }
@@ -463,16 +463,16 @@ struct Writer::State {
 
 Writer::Writer(io::Writer& w) : state_(std::make_unique<State>(w)) {
   zip_error_t ze;
-  zip_error_init(&ze);
-  state_->src = zip_source_buffer_create(nullptr, 0, 0, &ze);
+  libzip().zip_error_init(&ze);
+  state_->src = libzip().zip_source_buffer_create(nullptr, 0, 0, &ze);
   if (state_->src) {
     // The source outlives zip_close, which is where the archive's bytes are read from.
-    zip_source_keep(state_->src);
-    state_->za = zip_open_from_source(state_->src, ZIP_TRUNCATE, &ze);
+    libzip().zip_source_keep(state_->src);
+    state_->za = libzip().zip_open_from_source(state_->src, ZIP_TRUNCATE, &ze);
   }
   if (!state_->za)
     state_->err = FromLibzip(&ze, "create");
-  zip_error_fini(&ze);
+  libzip().zip_error_fini(&ze);
 }
 
 Writer::~Writer() = default;
@@ -509,7 +509,8 @@ error Writer::SetComment(std::string_view comment) {
     return errors::New("zip: Writer.Comment too long");
   if (s.err)
     return s.err;
-  if (zip_set_archive_comment(s.za, comment.data(), static_cast<uint16_t>(comment.size())) != 0)
+  if (libzip().zip_set_archive_comment(s.za, comment.data(),
+                                       static_cast<uint16_t>(comment.size())) != 0)
     return s.Fail("comment");
   return nullptr;
 }
@@ -523,23 +524,23 @@ error Writer::Close() {
     return s.err;
   if (error err = s.Flush())
     return err;
-  if (zip_close(s.za) != 0)
+  if (libzip().zip_close(s.za) != 0)
     return s.Fail("write");
   s.za = nullptr;
   // An archive without entries: libzip writes nothing; the format's empty archive is the
   // end-of-central-directory record alone.
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_source_stat(s.src, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size == 0) {
+  libzip().zip_stat_init(&st);
+  if (libzip().zip_source_stat(s.src, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size == 0) {
     static constexpr char empty[22] = {'P', 'K', 5, 6};
     auto [n, werr] = s.out.Write(std::string_view(empty, sizeof empty));
     return s.err = werr;
   }
-  if (zip_source_open(s.src) != 0)
+  if (libzip().zip_source_open(s.src) != 0)
     return s.err = errors::New("zip: cannot read the written archive");
   char buf[1 << 15];
   for (;;) {
-    zip_int64_t n = zip_source_read(s.src, buf, sizeof buf);
+    zip_int64_t n = libzip().zip_source_read(s.src, buf, sizeof buf);
     if (n < 0) {
       s.err = errors::New("zip: cannot read the written archive");
       break;
@@ -552,7 +553,7 @@ error Writer::Close() {
       break;
     }
   }
-  zip_source_close(s.src);
+  libzip().zip_source_close(s.src);
   return s.err;
 }
 

@@ -3,10 +3,11 @@
 
 #include "golib/runtime/panic.h"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "golib/crypto/libcrypto.h"
 
 namespace golib::ed25519 {
+
+using crypto::libcrypto;
 
 namespace {
 
@@ -16,12 +17,12 @@ const unsigned char* Bytes(std::string_view s) {
 
 struct PKey {
   EVP_PKEY* key;
-  ~PKey() { EVP_PKEY_free(key); }
+  ~PKey() { libcrypto().EVP_PKEY_free(key); }
 };
 
 struct MDContext {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  ~MDContext() { EVP_MD_CTX_free(ctx); }
+  EVP_MD_CTX* ctx = libcrypto().EVP_MD_CTX_new();
+  ~MDContext() { libcrypto().EVP_MD_CTX_free(ctx); }
 };
 
 } // namespace
@@ -29,24 +30,28 @@ struct MDContext {
 bool Verify(std::string_view publicKey, std::string_view message, std::string_view sig) {
   if (publicKey.size() != PublicKeySize || sig.size() != SignatureSize)
     return false;
-  PKey key{
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, Bytes(publicKey), publicKey.size())};
+  PKey key{libcrypto().EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, Bytes(publicKey),
+                                                   publicKey.size())};
   MDContext md;
-  if (!key.key || !md.ctx || EVP_DigestVerifyInit(md.ctx, nullptr, nullptr, nullptr, key.key) != 1)
+  if (!key.key || !md.ctx ||
+      libcrypto().EVP_DigestVerifyInit(md.ctx, nullptr, nullptr, nullptr, key.key) != 1)
     return false;
-  return EVP_DigestVerify(md.ctx, Bytes(sig), sig.size(), Bytes(message), message.size()) == 1;
+  return libcrypto().EVP_DigestVerify(md.ctx, Bytes(sig), sig.size(), Bytes(message),
+                                      message.size()) == 1;
 }
 
 std::string Sign(std::string_view privateKey, std::string_view message) {
   if (privateKey.size() != PrivateKeySize)
     runtime::Panic("ed25519: bad private key length: " + std::to_string(privateKey.size()));
-  PKey key{EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, Bytes(privateKey), SeedSize)};
+  PKey key{libcrypto().EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, Bytes(privateKey),
+                                                    SeedSize)};
   MDContext md;
   std::string sig(SignatureSize, '\0');
   size_t n = sig.size();
-  if (!key.key || !md.ctx || EVP_DigestSignInit(md.ctx, nullptr, nullptr, nullptr, key.key) != 1 ||
-      EVP_DigestSign(md.ctx, reinterpret_cast<unsigned char*>(sig.data()), &n, Bytes(message),
-                     message.size()) != 1)
+  if (!key.key || !md.ctx ||
+      libcrypto().EVP_DigestSignInit(md.ctx, nullptr, nullptr, nullptr, key.key) != 1 ||
+      libcrypto().EVP_DigestSign(md.ctx, reinterpret_cast<unsigned char*>(sig.data()), &n,
+                                 Bytes(message), message.size()) != 1)
     runtime::Panic("ed25519: signing failed");
   return sig;
 }
@@ -54,18 +59,20 @@ std::string Sign(std::string_view privateKey, std::string_view message) {
 PrivateKey NewKeyFromSeed(std::string_view seed) {
   if (seed.size() != SeedSize)
     runtime::Panic("ed25519: bad seed length: " + std::to_string(seed.size()));
-  PKey key{EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, Bytes(seed), seed.size())};
+  PKey key{libcrypto().EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, Bytes(seed),
+                                                    seed.size())};
   std::string pub(PublicKeySize, '\0');
   size_t n = pub.size();
-  if (!key.key ||
-      EVP_PKEY_get_raw_public_key(key.key, reinterpret_cast<unsigned char*>(pub.data()), &n) != 1)
+  if (!key.key || libcrypto().EVP_PKEY_get_raw_public_key(
+                      key.key, reinterpret_cast<unsigned char*>(pub.data()), &n) != 1)
     runtime::Panic("ed25519: deriving the public key failed");
   return std::string(seed) + pub;
 }
 
 Result<KeyPair> GenerateKey() {
   std::string seed(SeedSize, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(seed.data()), static_cast<int>(seed.size())) != 1)
+  if (libcrypto().RAND_bytes(reinterpret_cast<unsigned char*>(seed.data()),
+                             static_cast<int>(seed.size())) != 1)
     return {KeyPair(), errors::New("ed25519: no random source")};
   PrivateKey priv = NewKeyFromSeed(seed);
   return {KeyPair{priv.substr(SeedSize), priv}, nullptr};
