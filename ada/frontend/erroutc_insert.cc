@@ -51,14 +51,17 @@ bool Is_Upper(char c) {
   return c >= 'A' && c <= 'Z';
 }
 
-// The casings recorded for the flag's file; Unknown when the message has no file.
+// The casings recorded for the flag's file; Unknown when the message has no loaded file.
+bool Flag_Source_Loaded() {
+  return Flag_Source != Sinput::No_Source_File && Flag_Source <= Sinput::Last_Source_File();
+}
 Casing::Casing_Type Identifier_Casing() {
-  if (Flag_Source == Sinput::No_Source_File)
+  if (!Flag_Source_Loaded())
     return Casing::Unknown;
   return static_cast<Casing::Casing_Type>(Sinput::Identifier_Casing_Of(Flag_Source));
 }
 Casing::Casing_Type Keyword_Casing() {
-  if (Flag_Source == Sinput::No_Source_File)
+  if (!Flag_Source_Loaded())
     return Casing::Unknown;
   return static_cast<Casing::Casing_Type>(Sinput::Keyword_Casing_Of(Flag_Source));
 }
