@@ -233,6 +233,36 @@ TEST_F(Template_Test, TextPastTheBufferIsCutWhileSlotsShift) {
   EXPECT_EQ(Errout::Msg_Insert_Node[1], Count);
 }
 
+TEST_F(Template_Test, TypesOfPredefinedUnits) {
+  // The main unit p, then Ada.Text_IO from its own source.
+  Lib::Unit_Info main = Lib::Default_Unit_Info();
+  main.Unit_Name = Name("p%b");
+  main.Source_Index = P;
+  Sinput::Set_Unit_Of_File(P, Lib::Add_Unit(main));
+  Sinput::Source_File_Index text_io = Load("a-textio.ads", "package Ada.Text_IO is\n"
+                                                           "   type File_Type is limited private;\n"
+                                                           "end Ada.Text_IO;\n");
+  Lib::Unit_Info unit = Lib::Default_Unit_Info();
+  unit.Unit_Name = Name("ada.text_io%s");
+  unit.Source_Index = text_io;
+  Sinput::Set_Unit_Of_File(text_io, Lib::Add_Unit(unit));
+
+  const Source_Ptr file_type_at = At_Line(text_io, 2) + 8;
+  Errout::Msg_Insert_Node[1] = Entity(E_Limited_Private_Type, "file_type", file_type_at);
+  EXPECT_EQ(Parse("expected }"), "expected private type \"Ada.Text_Io.File_Type\"");
+
+  // From an instance of a predefined unit the text says where the instance was made, unless
+  // the instance lines are being posted.
+  Sinput::Source_File_Index instance = Instance_Of(text_io, Line(5));
+  const Source_Ptr in_instance =
+      Sinput::First_Source_Ptr(instance) + (file_type_at - Sinput::First_Source_Ptr(text_io));
+  Errout::Msg_Insert_Node[1] = Entity(E_Limited_Private_Type, "file_type", in_instance);
+  EXPECT_EQ(Parse("expected }"),
+            "expected private type \"Ada.Text_Io.File_Type\" from instance at line 5");
+  Errout::Omit_Instance_Location = true;
+  EXPECT_EQ(Parse("expected }"), "expected private type \"Ada.Text_Io.File_Type\"");
+}
+
 TEST_F(Template_Test, NodeNameImageAndFileCasing) {
   // The source spells the name "Count"; the entity stores it in lower case.
   EXPECT_EQ(Errout::Node_Name_Image(Count), "\"Count\"");
