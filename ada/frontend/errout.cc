@@ -251,7 +251,7 @@ Node_Id Attribute_Unit_Name(Node_Id n) {
 
 // Decoded NAME, without its trailing upper-case letters, in the casing of the source at LOC.
 void Write_Name_At(Name_Id name, Source_Ptr loc) {
-  Namet::Decoded_Name_To_Name_Buffer(name);
+  Namet::Decoded_Name_With_Brackets_To_Name_Buffer(name);
   while (Name_Buffer.Length > 1 && Is_Upper(Name_Buffer.Chars[Name_Buffer.Length - 1]))
     --Name_Buffer.Length;
   const std::string_view text = Name_Buffer.View();

@@ -184,7 +184,7 @@ void Insert_Name() {
     Append_Msg_Text("<error>");
   } else if (name != Types::No_Name) {
     Append_Msg_Blank_Conditional();
-    Namet::Decoded_Name_To_Name_Buffer(name);
+    Namet::Decoded_Name_With_Brackets_To_Name_Buffer(name);
     // A unit name loses its "%s" or "%b", then a name its final upper-case letter (the
     // homonym and body suffixes of internal names).
     Int& len = Name_Buffer.Length;

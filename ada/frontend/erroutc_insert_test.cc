@@ -326,6 +326,11 @@ TEST_F(Warnings_Test, InstancesAndSuppressMode) {
   EXPECT_TRUE(Off(Sinput::First_Source_Ptr(inside) + 3));
   EXPECT_FALSE(Off(Sinput::First_Source_Ptr(before) + 3));
   EXPECT_TRUE(Off(Sinput::First_Source_Ptr(nested)));
+  // An instance made outside the range is covered where its template's text lies in one.
+  Open_Suppression_Range(Sinput::First_Source_Ptr(Q) + 10, Reason);
+  EXPECT_TRUE(Off(Sinput::First_Source_Ptr(before) + 12));
+  EXPECT_FALSE(Off(Sinput::First_Source_Ptr(before) + 3));
+  Warnings.Set_Last(1);
   // Pragmas in an instance open and close nothing.
   Open_Suppression_Range(Sinput::First_Source_Ptr(before), Reason);
   Close_Suppression_Range(Sinput::First_Source_Ptr(inside));

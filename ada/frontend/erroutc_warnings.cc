@@ -14,14 +14,20 @@ namespace Erroutc {
 namespace {
 
 // L, or the instantiation location of its file, or that one's, and so on outward, lies in
-// START .. STOP. No_Location lies in no range.
+// START .. STOP. A location of an instance also counts where its generic template's text lies
+// in the range, so that pragma Warnings in a generic covers its instances (the pragmas of the
+// instance copies themselves are ignored). No_Location lies in no range.
 bool In_Range(Source_Ptr l, Source_Ptr start, Source_Ptr stop) {
+  auto inside = [&](Source_Ptr p) { return start <= p && p <= stop; };
   while (l != Types::No_Location) {
-    if (start <= l && l <= stop)
+    if (inside(l))
       return true;
     if (l < 0) // the predefined locations belong to no instance
       return false;
-    l = Sinput::Instantiation_Location(l);
+    const Source_Ptr instantiation = Sinput::Instantiation_Location(l);
+    if (instantiation != Types::No_Location && inside(Sinput::Location_In_Template(l)))
+      return true;
+    l = instantiation;
   }
   return false;
 }
