@@ -9,6 +9,7 @@
 #include "ada/frontend/namet.h"
 #include "ada/frontend/opt.h"
 #include "ada/frontend/sinput.h"
+#include "ada/frontend/sinput_test_support.h"
 #include "ada/frontend/snames.h"
 #include "ada/frontend/stringt.h"
 #include "ada/frontend/stylesw.h"
@@ -73,41 +74,16 @@ protected:
     std::fclose(f);
     Paths.push_back(path);
     Sinput::Source_File_Index x = Sinput::C::Load_File(path);
-    Sinput::Current_Source_File = x;
-    Sinput::Current_Source_Text = Sinput::Source_File[x].Source_Text;
-    for (Source_Ptr p = Sinput::First_Source_Ptr(x); p < Sinput::Last_Source_Ptr(x);)
-      if (Sinput::Current_Source_Text[p] == '\n')
-        Sinput::Skip_Line_Terminators(p);
-      else
-        ++p;
+    Frontend_Test::Scan_Line_Feeds(x);
     return x;
   }
 
   // A copy of file X made by the instantiation at WHERE: its own locations, X's characters
   // and one line.
   static Sinput::Source_File_Index Instance_Of(Sinput::Source_File_Index x, Source_Ptr where) {
-    Sinput::Source_File_Record copy = Sinput::Source_File[x];
-    Sinput::Source_File_Index last = Sinput::Last_Source_File();
-    Source_Ptr lo = (Sinput::Source_File[last].Source_Last + Sinput::Chunk_Size) /
-                    Sinput::Chunk_Size * Sinput::Chunk_Size;
-    auto* bounds = static_cast<Sinput::Source_Bounds*>(std::malloc(sizeof(Sinput::Source_Bounds)));
-    *bounds = {lo, lo + (copy.Source_Last - copy.Source_First)};
-    copy.Source_Text.Bounds = bounds;
-    copy.Source_First = bounds->First;
-    copy.Source_Last = bounds->Last;
-    copy.Template = x;
-    auto* lines = static_cast<Source_Ptr*>(std::malloc(sizeof(Source_Ptr)));
-    lines[0] = lo;
-    copy.Lines_Table = lines;
-    copy.Lines_Table_Max = 1;
-    copy.Last_Source_Line = 1;
-    copy.Logical_Lines_Table = nullptr;
+    Sinput::Source_File_Index made = Frontend_Test::Copy_Of_File(x);
     Sinput::Instances.Append(where);
-    copy.Instance = Sinput::Instances.Last();
-    Sinput::Source_File.Append(copy);
-    Sinput::Source_File_Index made = Sinput::Last_Source_File();
-    Sinput::Source_File[made].Index = made;
-    Sinput::Set_Chunk_Map(made);
+    Sinput::Source_File[made].Instance = Sinput::Instances.Last();
     return made;
   }
 
