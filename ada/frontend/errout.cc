@@ -17,6 +17,7 @@
 #include "ada/frontend/uname.h"
 #include "ada/rtl/exceptions.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Errout {
@@ -346,10 +347,12 @@ void Set_Msg_Text(std::string_view templ, Source_Ptr flag) {
     case '>':
       Insert_Run_Time_Name();
       break;
-    case '~':
-      Append_Msg_Text(
-          std::string_view(Msg_Insert_String, static_cast<std::size_t>(Msg_Insert_String_Length)));
+    case '~': {
+      // A length beyond the slot's capacity reads no further than the slot.
+      const Int length = std::clamp<Int>(Msg_Insert_String_Length, 0, Msg_Insert_String_Max);
+      Append_Msg_Text(std::string_view(Msg_Insert_String, static_cast<std::size_t>(length)));
       break;
+    }
     case '[':
       if (next_is(']')) {
         ++p;

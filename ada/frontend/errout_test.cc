@@ -231,6 +231,11 @@ TEST_F(Template_Test, TextPastTheBufferIsCutWhileSlotsShift) {
   EXPECT_EQ(text, std::string(Erroutc::Max_Msg_Length, 'x'));
   EXPECT_EQ(Errout::Msg_Insert_Name[1], Name("n2"));
   EXPECT_EQ(Errout::Msg_Insert_Node[1], Count);
+
+  // A string length past the slot's capacity reads no further than the slot.
+  std::memset(Errout::Msg_Insert_String, 's', Errout::Msg_Insert_String_Max);
+  Errout::Msg_Insert_String_Length = Errout::Msg_Insert_String_Max + 500;
+  EXPECT_EQ(Parse("~"), std::string(Errout::Msg_Insert_String_Max, 's'));
 }
 
 TEST_F(Template_Test, TypesOfPredefinedUnits) {
