@@ -148,6 +148,22 @@ TEST_F(Template_Test, Templates) {
          Errout::Msg_Insert_Node[1] = access;
        },
        "expected type access to \"Count\" defined at line 5"},
+      {"expected }",
+       [](Template_Test& t) {
+         Node_Id shape = Entity(E_Record_Type, "shape", t.Line(1));
+         Set_Etype(shape, shape);
+         Node_Id class_wide = Entity(E_Class_Wide_Type, "T2c", t.Line(5));
+         Set_Etype(class_wide, shape);
+         Errout::Msg_Insert_Node[1] = class_wide;
+       },
+       "expected type \"Shape'Class\" defined at line 5"},
+      {"expected }",
+       [](Template_Test& t) {
+         Node_Id derived = Entity(E_Signed_Integer_Type, "T7b", t.Line(3));
+         Set_Etype(derived, t.Count);
+         Errout::Msg_Insert_Node[1] = derived;
+       },
+       "expected type derived from \"Count\" defined at line 3"},
       {"missing %, %%",
        [](auto&) {
          Errout::Msg_Insert_Name[1] = Name("first_name");
