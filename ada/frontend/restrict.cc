@@ -1,4 +1,4 @@
-// The images of the restriction identifiers, in identifier order.
+// The images of the restriction identifiers, in identifier order, and the profiles.
 #include "ada/frontend/restrict.h"
 
 #include <array>
@@ -126,6 +126,100 @@ Restriction_Kind Restriction_Of_Image(std::string_view text) {
     if (Images[r] == text)
       return static_cast<Restriction_Kind>(r);
   return Not_A_Restriction_Id;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, Profile_Count> Profile_Images = {
+    "NO_PROFILE", "NO_IMPLEMENTATION_EXTENSIONS", "RESTRICTED_TASKING", "RESTRICTED", "RAVENSCAR",
+    "JORVIK",     "VOLE_EXTENDED_RAVENSCAR",      "VOLE_RAVENSCAR_EDF",
+};
+
+struct Limit {
+  Restriction_Kind R;
+  int32_t Value;
+};
+
+constexpr Profile_Row Row(std::initializer_list<Restriction_Kind> set,
+                          std::initializer_list<Limit> limits) {
+  Profile_Row row;
+  for (Restriction_Kind r : set)
+    row.Set[r] = true;
+  for (Limit l : limits) {
+    row.Set[l.R] = true;
+    row.Value[l.R] = l.Value;
+  }
+  return row;
+}
+
+constexpr Profile_Row Restricted_Tasking_Row = Row(
+    {No_Abort_Statements, No_Asynchronous_Control, No_Dynamic_Attachment, No_Dynamic_CPU_Assignment,
+     No_Local_Protected_Objects, No_Protected_Type_Allocators, No_Requeue_Statements,
+     No_Task_Allocators, No_Task_Attributes_Package, No_Task_Hierarchy, No_Terminate_Alternatives},
+    {{Max_Select_Alternatives, 0}, {Max_Task_Entries, 0}, {Max_Asynchronous_Select_Nesting, 0}});
+
+constexpr Profile_Row Restricted_Row =
+    Row({No_Abort_Statements, No_Asynchronous_Control, No_Dynamic_Attachment,
+         No_Dynamic_CPU_Assignment, No_Local_Protected_Objects, No_Protected_Type_Allocators,
+         No_Requeue_Statements, No_Task_Allocators, No_Task_Attributes_Package, No_Task_Hierarchy,
+         No_Terminate_Alternatives, No_Dynamic_Priorities, No_Entry_Queue},
+        {{Max_Select_Alternatives, 0},
+         {Max_Task_Entries, 0},
+         {Max_Asynchronous_Select_Nesting, 0},
+         {Max_Protected_Entries, 1}});
+
+constexpr Profile_Row Ravenscar_Row = Row({Simple_Barriers,
+                                           No_Abort_Statements,
+                                           No_Asynchronous_Control,
+                                           No_Calendar,
+                                           No_Dynamic_Attachment,
+                                           No_Dynamic_CPU_Assignment,
+                                           No_Dynamic_Priorities,
+                                           No_Entry_Queue,
+                                           No_Implicit_Heap_Allocations,
+                                           No_Local_Timing_Events,
+                                           No_Local_Protected_Objects,
+                                           No_Protected_Type_Allocators,
+                                           No_Relative_Delay,
+                                           No_Requeue_Statements,
+                                           No_Select_Statements,
+                                           No_Specific_Termination_Handlers,
+                                           No_Task_Allocators,
+                                           No_Task_Attributes_Package,
+                                           No_Task_Hierarchy,
+                                           No_Task_Termination,
+                                           No_Terminate_Alternatives},
+                                          {{Max_Protected_Entries, 1},
+                                           {Max_Select_Alternatives, 0},
+                                           {Max_Task_Entries, 0},
+                                           {Max_Asynchronous_Select_Nesting, 0}});
+
+constexpr Profile_Row Jorvik_Row = Row(
+    {Pure_Barriers, No_Abort_Statements, No_Asynchronous_Control, No_Dynamic_Attachment,
+     No_Dynamic_CPU_Assignment, No_Dynamic_Priorities, No_Implicit_Task_Allocations,
+     No_Implicit_Protected_Object_Allocations, No_Local_Timing_Events, No_Local_Protected_Objects,
+     No_Protected_Type_Allocators, No_Requeue_Statements, No_Select_Statements,
+     No_Specific_Termination_Handlers, No_Task_Allocators, No_Task_Attributes_Package,
+     No_Task_Hierarchy, No_Task_Termination, No_Terminate_Alternatives},
+    {{Max_Select_Alternatives, 0}, {Max_Task_Entries, 0}, {Max_Asynchronous_Select_Nesting, 0}});
+
+} // namespace
+
+const std::array<Profile_Row, Profile_Count> Profile_Table = {
+    Profile_Row{},
+    Row({No_Implementation_Aspect_Specifications, No_Implementation_Attributes,
+         No_Implementation_Identifiers, No_Implementation_Pragmas, No_Implementation_Units},
+        {}),
+    Restricted_Tasking_Row,
+    Restricted_Row,
+    Ravenscar_Row,
+    Jorvik_Row,
+    Jorvik_Row,    // Vole_Extended_Ravenscar
+    Ravenscar_Row, // Vole_Ravenscar_EDF
+};
+
+std::string_view Profile_Image(Profile_Kind p) {
+  return Profile_Images[p < Profile_Count ? p : No_Profile];
 }
 
 } // namespace Restrict

@@ -1,10 +1,13 @@
-// Unit Restrict (its data model so far): the 101 restriction identifiers, their upper-case
-// images and the classes of identifiers. The numbering is shared with the restrictions line
-// of library files: 0 .. 89 are the Boolean restrictions, 90 .. 99 those with a parameter,
-// and 100 answers a failed lookup. The library-file reader compares the names of its RR and
-// RV lines with the images.
+// Unit Restrict, its constant part: the 101 restriction identifiers, their upper-case images
+// and the classes of identifiers, the profiles with the restrictions each sets, and the record
+// of a set of restrictions. The numbering is shared with the restrictions line of library
+// files: 0 .. 89 are the Boolean restrictions, 90 .. 99 those with a parameter, and 100
+// answers a failed lookup. The library-file reader compares the names of its RR and RV lines
+// with the images; the target-parameter reader applies the profiles to a record of its own.
+// The setters and checks of the compilation's restrictions are in restrict_check.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -147,5 +150,43 @@ std::string_view Restriction_Image(Restriction_Kind r);
 // The identifier 0 .. 99 whose image is exactly TEXT (upper case, character for character),
 // else Not_A_Restriction_Id.
 Restriction_Kind Restriction_Of_Image(std::string_view text);
+
+// --- Profiles
+
+enum Profile_Kind : uint8_t {
+  No_Profile,
+  No_Implementation_Extensions,
+  Restricted_Tasking,
+  Restricted,
+  Ravenscar,
+  Jorvik,
+  Vole_Extended_Ravenscar,
+  Vole_Ravenscar_EDF,
+};
+inline constexpr int Profile_Count = 8;
+
+// "RAVENSCAR"; "NO_PROFILE" for No_Profile.
+std::string_view Profile_Image(Profile_Kind p);
+
+// The restrictions 0 .. 99 that a profile sets, with the limits of the parameter restrictions
+// (Value is indexed by restriction and read only for 90 .. 99 that are Set).
+struct Profile_Row {
+  std::array<bool, Not_A_Restriction_Id> Set{};
+  std::array<int32_t, Not_A_Restriction_Id> Value{};
+};
+// Rows for the profiles 1 .. 7; the row of No_Profile sets nothing.
+extern const std::array<Profile_Row, Profile_Count> Profile_Table;
+
+// --- A set of restrictions
+
+// What is in force and what was violated. Value, Count and Uncounted are read only for the
+// parameter restrictions 90 .. 99.
+struct Restriction_State {
+  std::array<bool, Not_A_Restriction_Id> Set{};
+  std::array<int32_t, Not_A_Restriction_Id> Value{};
+  std::array<bool, Not_A_Restriction_Id> Violated{};
+  std::array<int32_t, Not_A_Restriction_Id> Count{};
+  std::array<bool, Not_A_Restriction_Id> Uncounted{};
+};
 
 } // namespace Restrict

@@ -31,7 +31,8 @@
 //   ada-probe table-exhaust            grows the name entries until memory runs out
 // The file layer's sub-commands are listed in ada_probe_osint.cc, the message store's
 // (ada-probe messages ...) in ada_probe_erroutc.cc, the library-file ones (scan-ali,
-// binderr, forced-order, unit-name) in ada_probe_ali.cc.
+// binderr, forced-order, unit-name) in ada_probe_ali.cc, the target parameters' (targparm DIR)
+// in ada_probe_targparm.cc.
 #include "ada/frontend/ali.h"
 #include "ada/frontend/erroutc.h"
 #include "ada/frontend/fmap.h"
@@ -108,6 +109,10 @@ bool Command(const std::vector<std::string>& args);
 namespace Ada_Probe_Erroutc {
 bool Command(const std::vector<std::string>& args);
 } // namespace Ada_Probe_Erroutc
+
+namespace Ada_Probe_Targparm {
+bool Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_Targparm
 
 namespace Ada_Probe {
 
@@ -309,7 +314,8 @@ void Main() {
     return;
   const std::string& command = Args[0];
   if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args) ||
-      Ada_Probe_Erroutc::Command(Args) || Ada_Probe_ALI::Command(Args))
+      Ada_Probe_Erroutc::Command(Args) || Ada_Probe_ALI::Command(Args) ||
+      Ada_Probe_Targparm::Command(Args))
     return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {
