@@ -1,0 +1,369 @@
+// The restrictions of a compilation: the counting check with its messages (templates and
+// insertion values as posted, and the text they give), the setters and profiles, the
+// configuration block and the queries.
+#include "ada/frontend/restrict_check.h"
+
+#include "ada/frontend/errout.h"
+#include "ada/frontend/lib.h"
+#include "ada/frontend/message_test_support.h"
+#include "ada/frontend/test_support.h"
+#include "ada/frontend/tree/atree.h"
+#include "ada/frontend/tree/nlists.h"
+#include "ada/frontend/tree/sinfo_nodes.h"
+#include "ada/frontend/warnsw.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Restrict;
+using namespace Sinfo::Nodes;
+
+// One posting as the restrictions made it: the template, the insertions it reads and the text
+// the template parser makes of it at the node.
+struct Posted {
+  std::string Template;
+  Types::Source_Ptr Location;
+  std::string String;
+  Types::Int Uint;
+  std::string Name;
+  std::string Text;
+};
+std::vector<Posted> Log;
+
+void Observe(std::string_view templ, Types::Node_Id n, Types::Node_Id) {
+  Posted p{std::string(templ),
+           Errout::Msg_Insert_Location,
+           std::string(Errout::Msg_Insert_String,
+                       static_cast<std::size_t>(Errout::Msg_Insert_String_Length)),
+           Errout::Msg_Insert_Uint[1] != Uintp::No_Uint &&
+                   Uintp::Uint_In_Int_Range(Errout::Msg_Insert_Uint[1])
+               ? Uintp::Uint_To_Int(Errout::Msg_Insert_Uint[1])
+               : -1,
+           Errout::Msg_Insert_Name[1] == Types::No_Name
+               ? ""
+               : Namet::Name_As_String(Errout::Msg_Insert_Name[1]),
+           ""};
+  std::string raised = Frontend_Test::Capture([&] {
+                         Erroutc::Classify_Template(templ);
+                         Errout::Set_Msg_Text(templ, Sloc(n));
+                       }).Raised;
+  p.Text = raised.empty() ? std::string(Erroutc::Msg_Text()) : raised;
+  Log.push_back(p);
+}
+
+class Restrict_Test : public Message_Test {
+protected:
+  void SetUp() override {
+    Message_Test::SetUp();
+    Atree::Elaborate();
+    Nlists::Elaborate();
+    Atree::Create_Empty_And_Error_Node();
+    Nlists::Initialize_Lists();
+    Lib::Initialize();
+    Aspects::Initialize();
+    Reset_Restrictions();
+    Lib::Semantic_Phase = false;
+    Lib::Parsing_In_Main_Source = true; // every node lies in the main source
+    Observer = Observe;
+    P = Load("p.adb", "pragma Restrictions (Max_Tasks => 1);\n"
+                      "procedure P is\n"
+                      "begin\n"
+                      "   null;\n"
+                      "end P;\n");
+    Pragma = Node_At(At_Line(P, 1));
+    Construct = Node_At(At_Line(P, 4) + 3);
+  }
+  // Nothing set, nothing violated, nothing posted.
+  static void Reset_Restrictions() {
+    Restrict::Initialize();
+    Compilation_Restrictions = Main_Unit_Restrictions = Restriction_State{};
+    Restriction_Locations = No_Locations();
+    Warning_Only_Restrictions = {};
+    Restriction_Profile = {};
+    Saved_Config_Restrictions = {};
+    Restricted_Tasking_Known = Restricted_Tasking_Value = Partition_No_Tasking_Flag = false;
+    Errout::Msg_Insert_Location = Types::No_Location;
+    Errout::Msg_Insert_Uint[1] = Uintp::No_Uint;
+    Errout::Msg_Insert_String_Length = 0;
+    Log.clear();
+  }
+  void TearDown() override {
+    Observer = nullptr;
+    Opt::Static_Analysis_Mode = Opt::Formal_Verification_Mode = false;
+    Warnsw::Obsolescent_Feature_Warnings = false;
+    Message_Test::TearDown();
+  }
+  static Types::Node_Id Node_At(Types::Source_Ptr loc) {
+    return Atree::Create_Node(N_Null_Statement, loc);
+  }
+  static std::vector<std::string> Templates() {
+    std::vector<std::string> t;
+    for (const Posted& p : Log)
+      t.push_back(p.Template);
+    return t;
+  }
+  Sinput::Source_File_Index P = 0;
+  Types::Node_Id Pragma = Types::Empty;
+  Types::Node_Id Construct = Types::Empty;
+};
+
+using Strings = std::vector<std::string>;
+
+template <typename F> std::string Raised(F f) {
+  return Frontend_Test::Capture(f).Raised;
+}
+
+TEST_F(Restrict_Test, RestrictionOfName) {
+  EXPECT_EQ(Restriction_Of_Name(Namet::Lookup_Or_Enter_Name_From_String("no_calendar")),
+            No_Calendar);
+  EXPECT_EQ(static_cast<int>(No_Calendar), 8);
+  EXPECT_EQ(
+      Restriction_Of_Name(Namet::Lookup_Or_Enter_Name_From_String("no_task_hierarchy_implicit")),
+      Not_A_Restriction_Id);
+  EXPECT_EQ(Restriction_Of_Name(Namet::Lookup_Or_Enter_Name_From_String("Max_Tasks")), Max_Tasks);
+  EXPECT_EQ(Restriction_Of_Name(Namet::Lookup_Or_Enter_Name_From_String("max_tasks_x")),
+            Not_A_Restriction_Id);
+}
+
+TEST_F(Restrict_Test, CountsOfZeroAndCountsWhereNoneMayBeGiven) {
+  for (Restriction_Kind r :
+       {Max_Protected_Entries, Max_Select_Alternatives, Max_Task_Entries, Max_Tasks}) {
+    Set_Restriction_Value(r, Pragma, 0);
+    EXPECT_FALSE(Check_Restricted_Construct(r, Construct, Uintp::Uint_0)) << Restriction_Image(r);
+    EXPECT_FALSE(Compilation_Restrictions.Violated[r]);
+    EXPECT_FALSE(Main_Unit_Restrictions.Violated[r]);
+  }
+  EXPECT_TRUE(Log.empty());
+  for (Uintp::Uint v : {Uintp::Uint_0, Uintp::Uint_1})
+    EXPECT_EQ(
+        Raised([&] { Check_Restricted_Construct(Max_Asynchronous_Select_Nesting, Construct, v); }),
+        "ADA.ASSERTIONS.ASSERTION_ERROR: restrict.adb:488");
+  EXPECT_EQ(Raised([&] { Check_Restricted_Construct(No_Calendar, Construct, Uintp::Uint_1); }),
+            "ADA.ASSERTIONS.ASSERTION_ERROR: restrict.adb:488");
+}
+
+TEST_F(Restrict_Test, PerConstructLimit) {
+  Set_Restriction_Value(Max_Task_Entries, Pragma, 2);
+  EXPECT_TRUE(Check_Restricted_Construct(Max_Task_Entries, Construct, Uintp::Uint_From_Int(3)));
+  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_EQ(Log[0].Template, "|violation of restriction `~ = ^`#!");
+  EXPECT_EQ(Log[0].String, "Max_Task_Entries");
+  EXPECT_EQ(Log[0].Uint, 2);
+  EXPECT_EQ(Log[0].Location, Sloc(Pragma));
+  EXPECT_EQ(Log[0].Text, "violation of restriction \"Max_Task_Entries = 2\" at line 1");
+  // The state of each construct is reset after its check; the main unit's is kept.
+  EXPECT_FALSE(Compilation_Restrictions.Violated[Max_Task_Entries]);
+  EXPECT_EQ(Main_Unit_Restrictions.Count[Max_Task_Entries], 3);
+  EXPECT_FALSE(Check_Restricted_Construct(Max_Task_Entries, Construct, Uintp::Uint_1));
+  EXPECT_EQ(Log.size(), 1u);
+}
+
+TEST_F(Restrict_Test, TasksAddUp) {
+  Set_Restriction_Value(Max_Tasks, Pragma, 1);
+  EXPECT_FALSE(Check_Restricted_Construct(Max_Tasks, Construct, Uintp::Uint_1));
+  EXPECT_TRUE(Check_Restricted_Construct(Max_Tasks, Construct, Uintp::Uint_1));
+  EXPECT_EQ(Compilation_Restrictions.Count[Max_Tasks], 2);
+  EXPECT_EQ(Templates(), Strings{"|violation of restriction `~ = ^`#!"});
+  // Without a count: Uncounted, the count unchanged.
+  Check_Restricted_Construct(Max_Tasks, Construct);
+  EXPECT_TRUE(Compilation_Restrictions.Uncounted[Max_Tasks]);
+  EXPECT_EQ(Compilation_Restrictions.Count[Max_Tasks], 2);
+  // A sum past 2**31 - 1 stays there.
+  Check_Restricted_Construct(Max_Tasks, Construct, Uintp::Uint_From_Int(INT32_MAX));
+  EXPECT_EQ(Compilation_Restrictions.Count[Max_Tasks], INT32_MAX);
+
+  // With a limit of 0 an uncounted violation is reported at once.
+  Compilation_Restrictions = Restriction_State{};
+  Log.clear();
+  Set_Restriction_Value(Max_Tasks, Pragma, 0);
+  EXPECT_TRUE(Check_Restricted_Construct(Max_Tasks, Construct));
+  EXPECT_EQ(Log.size(), 1u);
+  EXPECT_EQ(Log[0].Uint, 0);
+}
+
+TEST_F(Restrict_Test, BooleanViolationMessages) {
+  struct Case {
+    const char* what;
+    Restriction_Kind r;
+    Types::Source_Ptr location; // set through a node there; No_Location: at the pragma
+    bool warning;
+    Strings templates;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"at a pragma",
+       No_Delay,
+       Types::No_Location,
+       false,
+       {"|violation of restriction `~`#!"},
+       "violation of restriction \"No_Delay\" at line 1"},
+      {"from the system unit",
+       No_Calendar,
+       Sinput::System_Location,
+       false,
+       {"|violation of restriction `~`#!"},
+       "violation of restriction \"No_Calendar\" in package System"},
+      {"implicit",
+       No_IO,
+       Types::Standard_Location,
+       false,
+       {"|violation of implicit restriction `~`!"},
+       "violation of implicit restriction \"No_Io\""},
+      {"only warning",
+       No_Recursion,
+       Types::No_Location,
+       true,
+       {"?*?violation of restriction `~`#!"},
+       "violation of restriction \"No_Recursion\" at line 1"},
+      {"finalization",
+       No_Finalization,
+       Types::No_Location,
+       false,
+       {"violation of restriction `~`#!"},
+       "violation of restriction \"No_Finalization\" at line 1"},
+      {"finalization warning",
+       No_Finalization,
+       Types::No_Location,
+       true,
+       {"?*?violation of restriction `~`#!"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    Reset_Restrictions();
+    Types::Node_Id setter = c.location == Types::No_Location ? Pragma : Node_At(c.location);
+    if (c.location == Sinput::System_Location) {
+      // Set by the run time's system unit, then again by a pragma: the location stays.
+      Restriction_Locations[c.r] = Sinput::System_Location;
+      setter = Pragma;
+    }
+    Set_Restriction_With_Warning(c.r, setter, c.warning);
+    EXPECT_TRUE(Check_Restricted_Construct(c.r, Construct)) << c.what;
+    EXPECT_EQ(Templates(), c.templates) << c.what;
+    if (!c.text.empty() && !Log.empty())
+      EXPECT_EQ(Log[0].Text, c.text) << c.what;
+  }
+}
+
+TEST_F(Restrict_Test, ProfileContinuation) {
+  Apply_Profile(Ravenscar, Pragma, false);
+  EXPECT_TRUE(Check_Restricted_Construct(No_Calendar, Construct));
+  EXPECT_EQ(Templates(), (Strings{"|violation of restriction `~`!", "\\from profile `~`#!"}));
+  ASSERT_EQ(Log.size(), 2u);
+  EXPECT_EQ(Log[0].String, "No_Calendar");
+  EXPECT_EQ(Log[1].String, "Ravenscar");
+  EXPECT_EQ(Log[1].Location, Sloc(Pragma));
+  // A warning profile never weakens it; its continuation says so for a warning.
+  Apply_Profile(Jorvik, Pragma, true);
+  EXPECT_FALSE(Warning_Only_Restrictions[No_Abort_Statements]);
+  Log.clear();
+  Apply_Profile(Restricted, Pragma, true); // sets No_Entry_Queue (Ravenscar did, for real)
+  Set_Restriction_With_Warning(No_Local_Allocators, Pragma, true);
+  Restriction_Profile[No_Local_Allocators] = Jorvik;
+  Check_Restricted_Construct(No_Local_Allocators, Construct);
+  EXPECT_EQ(Templates(), (Strings{"?*?violation of restriction `~`!", "\\?*?from profile `~`#!"}));
+}
+
+TEST_F(Restrict_Test, SettersAndTaskHierarchy) {
+  // A warning No_Task_Hierarchy after a real No_Task_Hierarchy_Implicit is ignored.
+  Enable_Restriction(No_Task_Hierarchy_Implicit, Pragma);
+  Set_Restriction_With_Warning(No_Task_Hierarchy, Pragma, true);
+  EXPECT_FALSE(Compilation_Restrictions.Set[No_Task_Hierarchy]);
+  EXPECT_TRUE(Restriction_In_Force(No_Task_Hierarchy));
+  // A real restriction is not turned into a warning.
+  Enable_Restriction(No_Delay, Pragma);
+  Set_Restriction_With_Warning(No_Delay, Pragma, true);
+  EXPECT_FALSE(Warning_Only_Restrictions[No_Delay]);
+  // A limit only decreases.
+  Set_Restriction_Value(Max_Tasks, Pragma, 5);
+  Set_Restriction_Value(Max_Tasks, Construct, 7);
+  EXPECT_EQ(Compilation_Restrictions.Value[Max_Tasks], 5);
+  EXPECT_EQ(Restriction_Locations[Max_Tasks], Sloc(Pragma));
+  Set_Restriction_Value(Max_Tasks, Construct, 3);
+  EXPECT_EQ(Compilation_Restrictions.Value[Max_Tasks], 3);
+  EXPECT_EQ(Main_Unit_Restrictions.Value[Max_Tasks], 3);
+  EXPECT_EQ(Restriction_Locations[Max_Tasks], Sloc(Construct));
+  Set_Restriction_With_Warning(No_Recursion, Pragma, true);
+  EXPECT_TRUE(Restriction_Set(No_Recursion));
+  EXPECT_FALSE(Restriction_In_Force(No_Recursion));
+}
+
+TEST_F(Restrict_Test, QueriesAndTheRestrictedTaskingCache) {
+  EXPECT_TRUE(Tasking_Permitted());
+  EXPECT_TRUE(Abort_Permitted());
+  EXPECT_FALSE(Restricted_Tasking_Profile_Active());
+  Apply_Profile(Restricted_Tasking, Pragma, false);
+  EXPECT_TRUE(Restricted_Tasking_Profile_Active());
+  EXPECT_FALSE(Abort_Permitted());
+  Set_Restriction_Value(Max_Tasks, Pragma, 0);
+  EXPECT_FALSE(Tasking_Permitted());
+  EXPECT_TRUE(Restricted_Tasking_Known); // a True answer stays cached across setters
+  EXPECT_FALSE(Partition_No_Tasking());
+  Set_Partition_No_Tasking();
+  EXPECT_TRUE(Partition_No_Tasking());
+  EXPECT_FALSE(Exception_Propagation_Forbidden());
+  Enable_Restriction(No_Exception_Propagation, Pragma);
+  EXPECT_FALSE(Exception_Handlers_Forbidden());
+  Opt::Configurable_Run_Time_Mode = true;
+  EXPECT_TRUE(Exception_Handlers_Forbidden());
+  EXPECT_TRUE(Exception_Propagation_Forbidden());
+  Opt::Configurable_Run_Time_Mode = false;
+}
+
+TEST_F(Restrict_Test, ConfigurationBlock) {
+  Enable_Restriction(No_Elaboration_Code, Pragma);
+  Enable_Restriction(Immediate_Reclamation, Pragma);
+  Save_Config_Restrictions();
+  Config_Restrictions saved = Current_Config_Restrictions();
+  Reset_Config_Restrictions();
+  EXPECT_FALSE(Restriction_Set(No_Elaboration_Code));
+  EXPECT_TRUE(Restriction_Set(No_Delay) == false);
+  Restore_Saved_Config_Restrictions();
+  EXPECT_TRUE(Restriction_Set(Immediate_Reclamation));
+  EXPECT_TRUE(Restriction_Set(No_Elaboration_Code));
+  Reset_Config_Restrictions();
+  Restore_Config_Restrictions(saved);
+  EXPECT_TRUE(Restriction_Set(Immediate_Reclamation));
+}
+
+TEST_F(Restrict_Test, ChecksThatReportNothing) {
+  Enable_Restriction(No_Delay, Pragma);
+  Opt::Static_Analysis_Mode = true;
+  EXPECT_FALSE(Check_Restricted_Construct(No_Delay, Construct));
+  Opt::Static_Analysis_Mode = false;
+  Enable_Restriction(No_Initialize_Scalars, Pragma);
+  Opt::Formal_Verification_Mode = true;
+  EXPECT_FALSE(Check_Restricted_Construct(No_Initialize_Scalars, Construct));
+  Opt::Formal_Verification_Mode = false;
+  // Outside the main source, a node at a negative location gives no message but is counted.
+  Lib::Parsing_In_Main_Source = false;
+  EXPECT_FALSE(Check_Restricted_Construct(No_Delay, Node_At(Types::Standard_Location)));
+  EXPECT_TRUE(Compilation_Restrictions.Violated[No_Delay]);
+  EXPECT_TRUE(Log.empty());
+  // A restriction not set is only counted.
+  Lib::Parsing_In_Main_Source = true;
+  EXPECT_FALSE(Check_Restricted_Construct(No_Recursion, Construct));
+  EXPECT_TRUE(Compilation_Restrictions.Violated[No_Recursion]);
+}
+
+TEST_F(Restrict_Test, ObsoleteRestrictionNames) {
+  Types::Node_Id id = Atree::Create_Node(N_Identifier, At_Line(P, 1));
+  Set_Chars(id, Snames::Name_No_Requeue);
+  EXPECT_EQ(Translate_Restriction_Synonym(id), Snames::Name_No_Requeue_Statements);
+  EXPECT_TRUE(Log.empty());
+  Warnsw::Obsolescent_Feature_Warnings = true;
+  EXPECT_EQ(Translate_Restriction_Synonym(id), Snames::Name_No_Requeue_Statements);
+  ASSERT_EQ(Log.size(), 2u);
+  EXPECT_EQ(Log[0].Template, "restriction identifier % is obsolescent?j?");
+  EXPECT_EQ(Log[0].Name, "no_requeue");
+  EXPECT_EQ(Log[1].Template, "|use restriction identifier % instead?j?");
+  EXPECT_EQ(Log[1].Name, "no_requeue_statements");
+  Types::Name_Id no_delay = Namet::Lookup_Or_Enter_Name_From_String("no_delay");
+  Set_Chars(id, no_delay);
+  EXPECT_EQ(Translate_Restriction_Synonym(id), no_delay);
+}
+
+} // namespace
