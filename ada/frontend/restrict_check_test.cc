@@ -8,6 +8,7 @@
 #include "ada/frontend/message_test_support.h"
 #include "ada/frontend/test_support.h"
 #include "ada/frontend/tree/atree.h"
+#include "ada/frontend/tree/einfo_utils.h"
 #include "ada/frontend/tree/nlists.h"
 #include "ada/frontend/tree/sinfo_nodes.h"
 #include "ada/frontend/warnsw.h"
@@ -364,6 +365,162 @@ TEST_F(Restrict_Test, ObsoleteRestrictionNames) {
   Types::Name_Id no_delay = Namet::Lookup_Or_Enter_Name_From_String("no_delay");
   Set_Chars(id, no_delay);
   EXPECT_EQ(Translate_Restriction_Synonym(id), no_delay);
+}
+
+// --- Named restrictions
+
+class Named_Restrict_Test : public Restrict_Test {
+protected:
+  void SetUp() override {
+    Restrict_Test::SetUp();
+    for (Types::Node_Id& e : Stand::Predefined_Entity_Table)
+      e = Types::Empty;
+    Standard = Entity(Einfo::Entities::E_Package, "standard", Types::Empty);
+    Stand::Predefined_Entity_Table[Stand::S_Standard] = Standard;
+    Aspect_Specification_Restricted = Attribute_Use_Restricted = Pragma_Use_Restricted = false;
+    No_Specification_Of_Aspects.fill(Types::No_Location);
+    No_Use_Of_Attributes.fill(Types::No_Location);
+    No_Use_Of_Pragmas.fill(Types::No_Location);
+  }
+  void TearDown() override {
+    for (Types::Node_Id& e : Stand::Predefined_Entity_Table)
+      e = Types::Empty;
+    Restrict_Test::TearDown();
+  }
+  Types::Node_Id Id(const char* name) const {
+    Types::Node_Id n = Atree::Create_Node(N_Identifier, At_Line(P, 1));
+    Set_Chars(n, Namet::Lookup_Or_Enter_Name_From_String(name));
+    return n;
+  }
+  // The dotted name of identifiers, as a selected component for more than one.
+  Types::Node_Id Dotted(std::initializer_list<const char*> names) const {
+    Types::Node_Id n = Types::Empty;
+    for (const char* name : names) {
+      if (n == Types::Empty) {
+        n = Id(name);
+        continue;
+      }
+      Types::Node_Id s = Atree::Create_Node(N_Selected_Component, At_Line(P, 1));
+      Set_Prefix(s, n);
+      Set_Selector_Name(s, Id(name));
+      n = s;
+    }
+    return n;
+  }
+  static Types::Node_Id Entity(Einfo::Entities::Entity_Kind k, const char* name,
+                               Types::Node_Id scope) {
+    Types::Node_Id e = Atree::Create_Entity(N_Defining_Identifier, Types::No_Location);
+    Atree::Change_Entity_Kind(e, k);
+    Set_Chars(e, Namet::Lookup_Or_Enter_Name_From_String(name));
+    Set_Scope(e, scope);
+    return e;
+  }
+  Types::Node_Id Reference(Types::Node_Id e) const {
+    Types::Node_Id n = Atree::Create_Node(N_Identifier, At_Line(P, 4));
+    Set_Chars(n, Chars(e));
+    Set_Entity_Or_Associated_Node(n, e);
+    return n;
+  }
+  Types::Node_Id Standard = Types::Empty;
+};
+
+TEST_F(Named_Restrict_Test, NoDependence) {
+  Types::Node_Id first = Dotted({"ada", "calendar"});
+  Add_Forbidden_Dependence(first, true, No_Profile);
+  Add_Forbidden_Dependence(Dotted({"ada", "calendar"}), true, No_Profile);
+  EXPECT_TRUE(Name_No_Dependences[0].Warn); // a warning changes nothing
+  Add_Forbidden_Dependence(Dotted({"ada", "calendar"}), false, Ravenscar);
+  EXPECT_EQ(Name_No_Dependences.Last(), 0);
+  EXPECT_FALSE(Name_No_Dependences[0].Warn); // a real one clears the flag, and nothing else
+  EXPECT_EQ(Name_No_Dependences[0].Profile, No_Profile);
+  EXPECT_EQ(Name_No_Dependences[0].Unit, first);
+  EXPECT_EQ(Name_No_Dependences[0].System_Child, Types::No_Name);
+
+  Add_Forbidden_Dependence(Dotted({"system", "rpc", "x"}), true, No_Profile);
+  EXPECT_EQ(Namet::Name_As_String(Name_No_Dependences[1].System_Child), "rpc");
+
+  Types::Node_Id err = Construct;
+  Check_No_Dependence(Dotted({"ada", "calendar"}), err);
+  Check_No_Dependence(Dotted({"ada", "real_time"}), err);
+  Check_No_Dependence_On_System_Child(Namet::Lookup_Or_Enter_Name_From_String("rpc"), err);
+  ASSERT_EQ(Templates(), (Strings{"|violation of restriction `No_Dependence '='> &`#",
+                                  "?*?violation of restriction `No_Dependence '='> &`#"}));
+  EXPECT_EQ(Log[0].Location, Sloc(first));
+  EXPECT_EQ(Log[0].Text, "violation of restriction \"No_Dependence => Ada.Calendar\" at line 1");
+  EXPECT_EQ(Raised([&] { Check_No_Dependence_On_System_Child(Types::No_Name, err); }),
+            "ADA.ASSERTIONS.ASSERTION_ERROR: restrict.adb:599");
+
+  Log.clear();
+  EXPECT_TRUE(Check_Unit_Name_Form(Dotted({"a", "b", "c"})));
+  Types::Node_Id op = Atree::Create_Node(N_Operator_Symbol, At_Line(P, 1));
+  EXPECT_FALSE(Check_Unit_Name_Form(op));
+  EXPECT_TRUE(Check_Entity_Name_Form(op));
+  EXPECT_EQ(Templates(), Strings{"wrong form for unit name for No_Dependence"});
+}
+
+TEST_F(Named_Restrict_Test, NoUseOfEntity) {
+  Types::Node_Id ada = Entity(Einfo::Entities::E_Package, "ada", Standard);
+  Types::Node_Id text_io = Entity(Einfo::Entities::E_Package, "text_io", ada);
+  Types::Node_Id put_line = Entity(Einfo::Entities::E_Procedure, "put_line", text_io);
+  Types::Node_Id mine = Entity(Einfo::Entities::E_Package, "mine", Standard);
+  Types::Node_Id other_put_line = Entity(Einfo::Entities::E_Procedure, "put_line", mine);
+  Types::Node_Id put = Entity(Einfo::Entities::E_Procedure, "put", text_io);
+
+  Types::Node_Id forbidden = Dotted({"text_io", "put_line"});
+  Add_Forbidden_Entity(forbidden, false, No_Profile);
+  EXPECT_TRUE(Namet::Get_Flag_Bit_2(Chars(put_line)));
+  Check_No_Use_Of_Entity(Reference(put_line));
+  Check_No_Use_Of_Entity(Reference(other_put_line));
+  Check_No_Use_Of_Entity(Reference(put)); // no flag on its name: dismissed at once
+  ASSERT_EQ(Templates(), Strings{"<*<reference to & violates restriction No_Use_Of_Entity #"});
+  EXPECT_EQ(Log[0].Location, Sloc(forbidden));
+  EXPECT_EQ(Log[0].Text,
+            "reference to \"Put_Line\" violates restriction No_Use_Of_Entity at line 1");
+
+  Types::Node_Id aggregate = Atree::Create_Node(N_Aggregate, At_Line(P, 1));
+  EXPECT_EQ(Raised([&] { Add_Forbidden_Entity(aggregate, false, No_Profile); }),
+            "ADA.ASSERTIONS.ASSERTION_ERROR: restrict.adb:1591");
+}
+
+TEST_F(Named_Restrict_Test, ForbiddenAspectsAttributesAndPragmas) {
+  // From the run time's system unit: named through '#' as System_Location.
+  Add_Forbidden_Aspect_Id(Aspects::Aspect_Inline);
+  Types::Node_Id spec = Atree::Create_Node(N_Aspect_Specification, At_Line(P, 2));
+  Set_Identifier(spec, Id("inline"));
+  Check_No_Specification_Of_Aspect(spec);
+  ASSERT_EQ(Templates(),
+            Strings{"<*<violation of restriction `No_Specification_Of_Aspect '='> &`#"});
+  EXPECT_EQ(Log[0].Location, Sinput::System_Location);
+  EXPECT_EQ(Log[0].Text,
+            "violation of restriction \"No_Specification_Of_Aspect => Inline\" in package System");
+  // An aspect that is not forbidden passes; a name that is no aspect fails.
+  Set_Identifier(spec, Id("pack"));
+  Check_No_Specification_Of_Aspect(spec);
+  EXPECT_EQ(Log.size(), 1u);
+  Set_Identifier(spec, Id("no_such_aspect"));
+  EXPECT_EQ(Raised([&] { Check_No_Specification_Of_Aspect(spec); }),
+            "ADA.ASSERTIONS.ASSERTION_ERROR: restrict.adb:644");
+
+  // From a pragma, as a warning.
+  Log.clear();
+  Add_Forbidden_Attribute(Id("address"), true);
+  Types::Node_Id reference = Atree::Create_Node(N_Attribute_Reference, At_Line(P, 4));
+  Set_Attribute_Name(reference, Snames::Name_Address);
+  Check_No_Use_Of_Attribute(reference); // not from source
+  Set_Comes_From_Source(reference, true);
+  Check_No_Use_Of_Attribute(reference);
+  ASSERT_EQ(Templates(), Strings{"<*<violation of restriction `No_Use_Of_Attribute '='> %` #"});
+  EXPECT_TRUE(Erroutc::Msg_Insert_Warn);
+  EXPECT_EQ(Log[0].Name, "address");
+
+  Log.clear();
+  Add_Forbidden_Pragma(Id("inline"), false);
+  Types::Node_Id pragma = Atree::Create_Node(N_Pragma, At_Line(P, 4));
+  Set_Pragma_Identifier(pragma, Id("inline"));
+  Set_Comes_From_Source(pragma, true);
+  Check_No_Use_Of_Pragma(pragma);
+  EXPECT_EQ(Templates(), Strings{"<*<violation of restriction `No_Use_Of_Pragma '='> &` #"});
+  EXPECT_FALSE(Erroutc::Msg_Insert_Warn);
 }
 
 } // namespace
