@@ -523,4 +523,54 @@ TEST_F(Named_Restrict_Test, ForbiddenAspectsAttributesAndPragmas) {
   EXPECT_FALSE(Erroutc::Msg_Insert_Warn);
 }
 
+TEST_F(Named_Restrict_Test, ChecksOfConstructs) {
+  using namespace Einfo::Entities;
+  // Implicit aliasing: only with the real restriction; aliased objects, dereferences and
+  // components of arrays with aliased components pass; conversions and renamings are followed.
+  Types::Node_Id x = Entity(E_Variable, "x", Standard);
+  Types::Node_Id ref = Reference(x);
+  Check_Implicit_Aliasing(ref);
+  EXPECT_FALSE(Compilation_Restrictions.Violated[No_Implicit_Aliasing]);
+  Enable_Restriction(No_Implicit_Aliasing, Pragma);
+  Set_Is_Aliased(x, true);
+  Check_Implicit_Aliasing(ref);
+  EXPECT_TRUE(Log.empty());
+  Types::Node_Id y = Entity(E_Variable, "y", Standard);
+  Types::Node_Id conversion = Atree::Create_Node(N_Type_Conversion, At_Line(P, 4));
+  Set_Expression(conversion, Reference(y));
+  Check_Implicit_Aliasing(conversion);
+  Types::Node_Id deref = Atree::Create_Node(N_Explicit_Dereference, At_Line(P, 4));
+  Check_Implicit_Aliasing(deref);
+  EXPECT_EQ(Templates(), Strings{"|violation of restriction `~`#!"});
+
+  // Obsolescent character handling: Ada.Characters.Handling.To_String after Ada 95.
+  Log.clear();
+  Types::Node_Id ada = Entity(E_Package, "ada", Standard);
+  Types::Node_Id characters = Entity(E_Package, "characters", ada);
+  Types::Node_Id handling = Entity(E_Package, "handling", characters);
+  Types::Node_Id to_string = Entity(E_Function, "to_string", handling);
+  Types::Node_Id to_upper = Entity(E_Function, "to_upper", handling);
+  Enable_Restriction(No_Obsolescent_Features, Pragma);
+  Check_Obsolescent_Character_Handling(to_upper, Construct);
+  Check_Obsolescent_Character_Handling(to_string, Construct);
+  Opt::Ada_Version = Opt::Ada_95;
+  Check_Obsolescent_Character_Handling(to_string, Construct);
+  Opt::Ada_Version = Opt::Ada_2012;
+  EXPECT_EQ(Templates(), Strings{"|violation of restriction `~`#!"});
+
+  // Wide characters: a type whose root is Standard's Wide_String, in source only.
+  Log.clear();
+  Types::Node_Id wide = Entity(E_Array_Type, "wide_string", Standard);
+  Set_Etype(wide, wide);
+  Stand::Predefined_Entity_Table[Stand::S_Wide_String] = wide;
+  Types::Node_Id sub = Entity(E_Array_Subtype, "s", Standard);
+  Set_Etype(sub, wide);
+  Enable_Restriction(No_Wide_Characters, Pragma);
+  Check_Wide_Character_Use(sub, Construct);
+  Set_Comes_From_Source(Construct, true);
+  Check_Wide_Character_Use(sub, Construct);
+  EXPECT_EQ(Templates(), Strings{"|violation of restriction `~`#!"});
+  EXPECT_EQ(Log[0].String, "No_Wide_Characters");
+}
+
 } // namespace
