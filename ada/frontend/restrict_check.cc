@@ -149,10 +149,6 @@ void Violation_Message(Restriction_Kind r, Node_Id n, std::string_view prefix) {
   Post(continuation, n);
 }
 
-bool Is_Parameter(int r) {
-  return Is_Parameter_Restriction(r);
-}
-
 } // namespace
 
 // --- Setters
@@ -192,7 +188,7 @@ void Set_Restriction_With_Warning(Restriction_Kind r, Node_Id n, bool warn, int3
         !Is_Warning(No_Task_Hierarchy_Implicit))
       return;
   }
-  if (Is_Parameter(r))
+  if (Is_Parameter_Restriction(r))
     Set_Restriction_Value(r, n, v);
   else
     Enable(r, n, Is_Warning(r));
@@ -215,7 +211,7 @@ void Apply_Profile(Profile_Kind p, Node_Id n, bool warn) {
       }
       overwrite = Is_Warning(No_Task_Hierarchy_Implicit);
     }
-    if (Is_Parameter(r))
+    if (Is_Parameter_Restriction(r))
       Set_Restriction_Value(r, n, row.Value[r]);
     else
       Enable_Restriction(r, n);
@@ -383,7 +379,7 @@ bool Restricted_Tasking_Profile_Active() {
     if (!row.Set[r])
       continue;
     if (!Compilation_Restrictions.Set[r] || Warning_Only_Restrictions[r] ||
-        (Is_Parameter(r) && Compilation_Restrictions.Value[r] > row.Value[r])) {
+        (Is_Parameter_Restriction(r) && Compilation_Restrictions.Value[r] > row.Value[r])) {
       Restricted_Tasking_Value = false;
       break;
     }

@@ -29,14 +29,15 @@ inline Restriction_State Compilation_Restrictions;
 inline Restriction_State Main_Unit_Restrictions;
 
 template <typename T> using Per_Restriction = std::array<T, Not_A_Restriction_Id>;
-inline Per_Restriction<Source_Ptr> No_Locations() {
-  Per_Restriction<Source_Ptr> a;
+// N locations, all No_Location.
+template <std::size_t N> std::array<Source_Ptr, N> No_Locations() {
+  std::array<Source_Ptr, N> a;
   a.fill(Types::No_Location);
   return a;
 }
 // Where each restriction was set; System_Location for the run time's system unit, which the
 // Boolean setters never overwrite.
-inline Per_Restriction<Source_Ptr> Restriction_Locations = No_Locations();
+inline Per_Restriction<Source_Ptr> Restriction_Locations = No_Locations<Not_A_Restriction_Id>();
 inline Per_Restriction<bool> Warning_Only_Restrictions{};
 // The profile that last set each restriction; No_Profile when set directly.
 inline Per_Restriction<Profile_Kind> Restriction_Profile{};
@@ -121,27 +122,17 @@ inline Table::Table<No_Use_Of_Entity_Entry, 0, 200, 200> Name_No_Use_Of_Entity{
 // and pragmas take the plural, since No_Use_Of_Attribute and No_Use_Of_Pragma name the
 // restrictions.
 inline bool Aspect_Specification_Restricted = false;
-inline std::array<Source_Ptr, Aspects::Aspect_Count> No_Specification_Of_Aspects = [] {
-  std::array<Source_Ptr, Aspects::Aspect_Count> a;
-  a.fill(Types::No_Location);
-  return a;
-}();
+inline std::array<Source_Ptr, Aspects::Aspect_Count> No_Specification_Of_Aspects =
+    No_Locations<Aspects::Aspect_Count>();
 inline std::array<bool, Aspects::Aspect_Count> No_Specification_Of_Aspect_Warning{};
 inline constexpr int Attribute_Count = Snames::Attribute_Variable_Indexing + 1; // 192
 inline bool Attribute_Use_Restricted = false;
-inline std::array<Source_Ptr, Attribute_Count> No_Use_Of_Attributes = [] {
-  std::array<Source_Ptr, Attribute_Count> a;
-  a.fill(Types::No_Location);
-  return a;
-}();
+inline std::array<Source_Ptr, Attribute_Count> No_Use_Of_Attributes =
+    No_Locations<Attribute_Count>();
 inline std::array<bool, Attribute_Count> No_Use_Of_Attribute_Warning{};
 inline constexpr int Pragma_Count = Snames::Pragma_Unknown + 1; // 257
 inline bool Pragma_Use_Restricted = false;
-inline std::array<Source_Ptr, Pragma_Count> No_Use_Of_Pragmas = [] {
-  std::array<Source_Ptr, Pragma_Count> a;
-  a.fill(Types::No_Location);
-  return a;
-}();
+inline std::array<Source_Ptr, Pragma_Count> No_Use_Of_Pragmas = No_Locations<Pragma_Count>();
 inline std::array<bool, Pragma_Count> No_Use_Of_Pragma_Warning{};
 
 void Add_Forbidden_Dependence(Node_Id unit, bool warn, Profile_Kind profile);

@@ -82,7 +82,7 @@ protected:
   static void Reset_Restrictions() {
     Restrict::Initialize();
     Compilation_Restrictions = Main_Unit_Restrictions = Restriction_State{};
-    Restriction_Locations = No_Locations();
+    Restriction_Locations = No_Locations<Not_A_Restriction_Id>();
     Warning_Only_Restrictions = {};
     Restriction_Profile = {};
     Saved_Config_Restrictions = {};
