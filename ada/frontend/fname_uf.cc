@@ -237,18 +237,23 @@ Name_Id Unit_To_File_Name(Name_Id unit, bool is_subunit, bool allow_missing) {
   Ada::Exceptions::Raise_Exception(Standard::Program_Error);
 }
 
+namespace {
+
+// Through the global name buffer, which keeps the suffixed name.
+Name_Id File_Name_For(Name_Id name, std::string_view suffix) {
+  Namet::Load_Name_Into_Buffer(name);
+  Namet::Add_Str_To_Name_Buffer(suffix);
+  return Unit_To_File_Name(Namet::Enter_New_Name(Namet::Name_Buffer));
+}
+
+} // namespace
+
 Name_Id Spec_File_Name_For(Name_Id name) {
-  Work_Buffer b;
-  Namet::Append_Name(b, name);
-  Namet::Append_String(b, "%s");
-  return Unit_To_File_Name(Namet::Enter_New_Name(b));
+  return File_Name_For(name, "%s");
 }
 
 Name_Id Body_File_Name_For(Name_Id name) {
-  Work_Buffer b;
-  Namet::Append_Name(b, name);
-  Namet::Append_String(b, "%b");
-  return Unit_To_File_Name(Namet::Enter_New_Name(b));
+  return File_Name_For(name, "%b");
 }
 
 std::string Default_File_Name_Text(Name_Id unit) {
