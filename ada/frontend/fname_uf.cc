@@ -139,7 +139,7 @@ void Build_Candidate(Work_Buffer& work, std::string_view unit, const Name_Patter
 void Unit_Characters(Work_Buffer& chars, Name_Id unit, char& kind) {
   chars.Length = 0;
   Namet::Append_Decoded(chars, unit);
-  if (chars.Length > 0 && chars.Chars[0] == '"') {
+  if (chars.Length > 0 && chars.Chars[0] == '"' && Namet::Name_Length(unit) >= 3) {
     chars.Length = 0;
     Namet::Append_Name(chars, unit);
     Namet::Append_Char(chars, ' ');
