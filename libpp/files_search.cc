@@ -459,6 +459,7 @@ bool read_source_file(cpp_processor* reader, cpp_source_file* file, location_t l
   file->buffer_start = start;
   file->status.st_size = static_cast<off_t>(converted);
   file->buffer_valid = text != nullptr;
+  file->digest_valid = false;
   return file->buffer_valid;
 }
 
@@ -815,25 +816,19 @@ cpp_source_file* reread_contents(cpp_source_file* file, const char* input_charse
 // records share its size and time); equal digests are confirmed byte by byte.
 bool same_contents(cpp_source_file* file, cpp_source_file* other, const char* input_charset) {
   cpp_source_file* temp = nullptr;
-  if (!other->digest_valid) {
-    if (other->buffer_valid) {
-      file_digest(other);
-    } else if ((temp = reread_contents(other, input_charset)) == nullptr) {
-      return false;
-    }
-  }
-  size_t size = static_cast<size_t>(file->status.st_size);
-  bool same = std::memcmp(file_digest(file), other->digest, sizeof other->digest) == 0;
+  if (!other->buffer_valid && !other->digest_valid &&
+      (temp = reread_contents(other, input_charset)) == nullptr)
+    return false;
+  const uint8_t* digest = other->buffer_valid ? file_digest(other) : other->digest;
+  bool same = std::memcmp(file_digest(file), digest, sizeof other->digest) == 0;
+  if (same && !other->buffer_valid && temp == nullptr &&
+      (temp = reread_contents(other, input_charset)) == nullptr)
+    return false;
   if (same) {
-    const uint8_t* bytes = other->buffer_valid ? other->buffer : nullptr;
-    if (bytes == nullptr) {
-      if (temp == nullptr && (temp = reread_contents(other, input_charset)) == nullptr)
-        return false;
-      bytes = temp->buffer;
-    }
-    size_t other_size =
-        static_cast<size_t>(temp != nullptr ? temp->status.st_size : other->status.st_size);
-    same = other_size == size && std::memcmp(file->buffer, bytes, size) == 0;
+    const cpp_source_file* holder = other->buffer_valid ? other : temp;
+    same =
+        holder->status.st_size == file->status.st_size &&
+        std::memcmp(file->buffer, holder->buffer, static_cast<size_t>(file->status.st_size)) == 0;
   }
   if (temp != nullptr)
     free_file_record(temp);
@@ -872,7 +867,6 @@ bool stack_source_file(cpp_processor* reader, cpp_source_file* file, include_kin
       return false;
     }
     read_source_file(reader, file, location, reader->options.input_charset);
-    file->digest_valid = false;
     if (file->fd > 0)
       close(file->fd);
     file->fd = -1;
@@ -1099,7 +1093,7 @@ bool save_file_table(cpp_processor* reader, FILE* stream) {
     have_once_only |= e.once_only;
     if (f->buffer_valid) {
       e.size = static_cast<int64_t>(f->status.st_size);
-      md5_digest_buffer(f->buffer, static_cast<size_t>(f->status.st_size), e.digest);
+      std::memcpy(e.digest, file_digest(f), sizeof e.digest);
     } else {
       FILE* in = std::fopen(f->path, "rb");
       if (in == nullptr) {
