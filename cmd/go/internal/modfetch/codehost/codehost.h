@@ -7,6 +7,7 @@
 #pragma once
 
 #include "golib/errors/errors.h"
+#include "golib/fmt/fmt.h"
 #include "golib/io/io.h"
 #include "golib/time/time.h"
 
@@ -59,8 +60,9 @@ public:
   // directory "prefix/".
   virtual golib::Result<std::unique_ptr<ReadCloser>>
   ReadZip(std::string_view rev, std::string_view subdir, int64_t maxSize) = 0;
-  // The highest tag with the prefix that is an ancestor of rev and that allowed accepts
-  // (the prefix and a semantic version); "" when none.
+  // The highest tag with the prefix that is an ancestor of rev and that allowed accepts (it
+  // is asked about the semantic version after the prefix; an empty one accepts every tag);
+  // "" when none.
   virtual golib::Result<std::string>
   RecentTag(std::string_view rev, std::string_view prefix,
             const std::function<bool(std::string_view tag)>& allowed) = 0;
@@ -101,7 +103,9 @@ public:
   golib::error Err;
 };
 
-template <typename... A> golib::error vcsErrorf(std::string_view format, const A&... a);
+template <typename... A> golib::error vcsErrorf(std::string_view format, const A&... a) {
+  return golib::MakeError<VCSError>(golib::fmt::Errorf(format, a...));
+}
 
 // A command that failed: "CMD in DIR: ERR", then its standard error indented below it and
 // a help text.
@@ -168,9 +172,3 @@ struct svnListEntry {
 golib::Result<std::vector<svnListEntry>> parseSvnList(std::string_view out);
 
 } // namespace codehost
-
-#include "golib/fmt/fmt.h"
-
-template <typename... A> golib::error codehost::vcsErrorf(std::string_view format, const A&... a) {
-  return golib::MakeError<VCSError>(golib::fmt::Errorf(format, a...));
-}

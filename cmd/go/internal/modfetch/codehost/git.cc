@@ -23,15 +23,6 @@ namespace codehost {
 
 using namespace golib;
 
-io::IOResult memReadCloser::Read(std::span<char> p) {
-  if (off_ >= data_.size())
-    return {0, io::ErrEOF};
-  size_t n = std::min(p.size(), data_.size() - off_);
-  std::copy_n(data_.data() + off_, n, p.data());
-  off_ += n;
-  return {n, nullptr};
-}
-
 Result<std::shared_ptr<RevInfo>> parseGitLog(std::string_view version, std::string_view out) {
   std::vector<std::string> f = strings::Fields(out);
   if (f.size() < 2)

@@ -3,6 +3,7 @@
 
 #include "cmd/go/internal/lockedfile/lockedfile.h"
 #include "cmd/go/internal/modfetch/codehost/codehost.h"
+#include "golib/bytes/bytes.h"
 
 #include <functional>
 #include <string>
@@ -50,13 +51,12 @@ private:
 // Bytes in memory as a ReadCloser.
 class memReadCloser final : public ReadCloser {
 public:
-  explicit memReadCloser(std::string data) : data_(std::move(data)) {}
-  golib::io::IOResult Read(std::span<char> p) override;
+  explicit memReadCloser(std::string data) : buf_(std::move(data)) {}
+  golib::io::IOResult Read(std::span<char> p) override { return buf_.Read(p); }
   golib::error Close() override { return nullptr; }
 
 private:
-  std::string data_;
-  size_t off_ = 0;
+  golib::bytes::Buffer buf_;
 };
 
 } // namespace codehost

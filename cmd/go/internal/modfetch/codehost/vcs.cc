@@ -4,6 +4,7 @@
 #include "cmd/go/internal/modfetch/codehost/internal.h"
 
 #include "golib/archive/zip/zip.h"
+#include "golib/bytes/bytes.h"
 #include "golib/encoding/xml/xml.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
@@ -540,28 +541,11 @@ Result<std::string> elementText(xml::Decoder& d) {
   return {text, nullptr};
 }
 
-// Reads the string view as a Reader.
-class viewReader final : public io::Reader {
-public:
-  explicit viewReader(std::string_view s) : s_(s) {}
-  io::IOResult Read(std::span<char> p) override {
-    if (s_.empty())
-      return {0, io::ErrEOF};
-    size_t n = std::min(p.size(), s_.size());
-    std::copy_n(s_.data(), n, p.data());
-    s_.remove_prefix(n);
-    return {n, nullptr};
-  }
-
-private:
-  std::string_view s_;
-};
-
 Result<std::shared_ptr<RevInfo>> svnParseStat(std::string_view rev, std::string_view out) {
   auto fail = [&](const error& err) -> Result<std::shared_ptr<RevInfo>> {
     return {nullptr, vcsErrorf("unexpected response from svn log --xml: %v\n%s", err, out)};
   };
-  viewReader r(out);
+  bytes::Buffer r{std::string(out)};
   xml::Decoder d(r);
   std::string revision, date;
   bool inEntry = false, seen = false;
@@ -684,7 +668,7 @@ Result<std::vector<svnListEntry>> parseSvnList(std::string_view out) {
   auto fail = [&](const error& err) -> Result<std::vector<svnListEntry>> {
     return {{}, vcsErrorf("unexpected response from svn list --xml: %v\n%s", err, out)};
   };
-  viewReader r(out);
+  bytes::Buffer r{std::string(out)};
   xml::Decoder d(r);
   std::vector<svnListEntry> entries;
   std::optional<svnListEntry> cur;

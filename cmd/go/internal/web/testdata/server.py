@@ -10,7 +10,6 @@ import http.server
 import os
 import ssl
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -21,19 +20,8 @@ import server as golib_server  # noqa: E402
 HTTP_PORT = 0
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def reply(self, code, body, headers=()):
-        self.send_response(code)
-        for k, v in headers:
-            self.send_header(k, v)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+class Handler(golib_server.Handler):
+    """golib's handler (its reply helper, no logging) with the web layer's paths."""
 
     def do_GET(self):
         path = self.path
@@ -68,7 +56,7 @@ def main():
     d = sys.argv[1]
     plain = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     HTTP_PORT = plain.server_address[1]
-    threading.Thread(target=plain.serve_forever, daemon=True).start()
+    golib_server.serve(plain)
     https_port, ca_file = 0, ""
     certs = golib_server.make_certificates(d)
     if certs:
@@ -78,7 +66,7 @@ def main():
         ctx.load_cert_chain(cert, key)
         secure.socket = ctx.wrap_socket(secure.socket, server_side=True)
         https_port = secure.server_address[1]
-        threading.Thread(target=secure.serve_forever, daemon=True).start()
+        golib_server.serve(secure)
     print("http=%d https=%d ca=%s" % (HTTP_PORT, https_port, ca_file), flush=True)
     parent = os.getppid()
     deadline = time.time() + 300
