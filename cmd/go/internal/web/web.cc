@@ -327,7 +327,7 @@ Result<std::unique_ptr<Response>> Get(SecurityMode security, const url::URL& u) 
   if (os::Getenv("TESTGONETWORK") == "panic") {
     net::IP ip = net::ParseIP(u.Hostname());
     if (ip.IsNil() || !(ip.IsLoopback() || ip.IsUnspecified()))
-      runtime::Panic("use of network: " + u.String());
+      runtime::Panic("use of network: " + u.Redacted());
   }
 
   url::URL fetched;
