@@ -14,6 +14,7 @@
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
 #include "golib/runtime/panic.h"
+#include "golib/strconv/strconv.h"
 #include "golib/strings/strings.h"
 #include "golib/time/time.h"
 
@@ -66,6 +67,26 @@ std::string ShortenSHA1(std::string_view rev) {
   if (rev.size() == 40 && AllHex(rev))
     return std::string(rev.substr(0, 12));
   return std::string(rev);
+}
+
+hashTimeLine parseHashTimeLine(std::string_view tool, std::string_view out, size_t minFields) {
+  hashTimeLine l;
+  l.fields = strings::Fields(out);
+  if (l.fields.size() < minFields) {
+    l.err = vcsErrorf("unexpected response from %s log: %q", tool, out);
+    return l;
+  }
+  auto [t, err] = strconv::ParseInt(l.fields[1], 10, 64);
+  if (err) {
+    l.err = vcsErrorf("invalid time from %s log: %q", tool, out);
+    return l;
+  }
+  l.info = std::make_shared<RevInfo>();
+  l.info->Name = l.fields[0];
+  l.info->Short = ShortenSHA1(l.fields[0]);
+  l.info->Time = time::Unix(t, 0).UTC();
+  l.info->Version = l.fields[0];
+  return l;
 }
 
 // The runner.

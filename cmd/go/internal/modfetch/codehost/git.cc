@@ -24,19 +24,10 @@ namespace codehost {
 using namespace golib;
 
 Result<std::shared_ptr<RevInfo>> parseGitLog(std::string_view version, std::string_view out) {
-  std::vector<std::string> f = strings::Fields(out);
-  if (f.size() < 2)
-    return {nullptr, vcsErrorf("unexpected response from git log: %q", out)};
-  const std::string& hash = f[0];
-  auto [t, terr] = strconv::ParseInt(f[1], 10, 64);
-  if (terr)
-    return {nullptr, vcsErrorf("invalid time from git log: %q", out)};
-
-  auto info = std::make_shared<RevInfo>();
-  info->Name = hash;
-  info->Short = ShortenSHA1(hash);
-  info->Time = time::Unix(t, 0).UTC();
-  info->Version = hash;
+  auto [f, info, err] = parseHashTimeLine("git", out, 2);
+  if (err)
+    return {nullptr, err};
+  const std::string& hash = info->Name;
   for (size_t i = 0; i + 1 < f.size(); i++) {
     if (f[i] != "tag:")
       continue;

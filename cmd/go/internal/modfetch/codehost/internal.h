@@ -23,6 +23,15 @@ bool exitedWith(const golib::error& err, int code);
 // The standard error of a failed command, or "".
 std::string runStderr(const golib::error& err);
 
+// A log line of git or hg, "HASH UNIXTIME MORE...": its fields (at least minFields) and the
+// revision the hash names at that time (Version the hash, no tags yet).
+struct hashTimeLine {
+  std::vector<std::string> fields;
+  std::shared_ptr<RevInfo> info;
+  golib::error err;
+};
+hashTimeLine parseHashTimeLine(std::string_view tool, std::string_view out, size_t minFields);
+
 // A revision or tag that a tool would read as an option is refused before any command runs.
 inline bool looksLikeOption(std::string_view rev) {
   return !rev.empty() && rev.front() == '-';

@@ -505,22 +505,16 @@ Result<std::shared_ptr<Repo>> newVCSRepo(std::string_view vcs, std::string_view 
 namespace {
 
 Result<std::shared_ptr<RevInfo>> hgParseStat(std::string_view rev, std::string_view out) {
-  std::vector<std::string> f = strings::Fields(out);
-  if (f.size() < 3)
-    return {nullptr, vcsErrorf("unexpected response from hg log: %q", out)};
-  const std::string& hash = f[0];
-  auto [t, err] = strconv::ParseInt(f[1], 10, 64);
+  auto [f, info, err] = parseHashTimeLine("hg", out, 3);
   if (err)
-    return {nullptr, vcsErrorf("invalid time from hg log: %q", out)};
-  auto info = std::make_shared<RevInfo>();
+    return {nullptr, err};
+  // Fields 3 on are the tags; "tip" moves and names no release.
   for (size_t i = 3; i < f.size(); i++)
     if (f[i] != "tip")
       info->Tags.push_back(f[i]);
   std::sort(info->Tags.begin(), info->Tags.end());
-  info->Name = hash;
-  info->Short = ShortenSHA1(hash);
-  info->Time = time::Unix(t, 0).UTC();
-  info->Version = strings::HasPrefix(hash, rev) ? hash : std::string(rev);
+  if (!strings::HasPrefix(info->Name, rev))
+    info->Version = std::string(rev);
   return {info, nullptr};
 }
 
