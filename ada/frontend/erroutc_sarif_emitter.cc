@@ -469,7 +469,10 @@ void Write_Result(Message_Id e) {
   result.Next();
   {
     Block fixes("fixes", '[');
+    // A fix needs at least one artifact change; one without edits changes nothing.
     for (Fix_Id f = m.Fixes; f != 0; f = Fix[f].Next) {
+      if (Fix[f].First_Edit == 0)
+        continue;
       fixes.Next();
       Write_Fix(Fix[f]);
     }
@@ -539,6 +542,9 @@ void Start() {
 }
 
 void Print_SARIF_Report(SARIF_Report& report) {
+  // A report that cannot name its base fails before it writes anything.
+  if (report.Kind == Report_Kind_Type::Diagnostic_Report)
+    Initial_Directory_Or_Fail();
   {
     Block root({}, '{');
     root.Next();

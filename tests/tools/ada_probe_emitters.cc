@@ -8,6 +8,7 @@
 //                          replacement at all), kept for the next fix
 //   insert L TEXT          an insertion before L, kept for the next fix
 //   fix DESC               a fix of the kept edits (DESC "-" for none), after the others
+//   retext PATH            the message's text becomes the bytes of the file PATH
 // Settings: terse, run-failed, compilation-switch TEXT, compilation-switch-fill N (a switch
 // of N characters), current-main NAME.
 // Output: pretty (the pretty layout on standard error), sarif PATH (the diagnostic report
@@ -27,6 +28,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +49,8 @@ using Erroutc::No_Message;
 namespace SARIF = Erroutc::SARIF_Emitter;
 
 std::vector<Erroutc::Edit_Record> Kept_Edits;
+// The texts read by retext; the store keeps views of them.
+std::deque<std::string> Texts;
 
 Message_Id Last_Posted() {
   if (Error.Last() < 1)
@@ -154,6 +160,12 @@ bool Operation(const Args_Type& args, std::size_t& at) {
   } else if (op == "fix") {
     Add_Fix(Errout::Make_Fix(Optional(Operand(args, at)), Kept_Edits));
     Kept_Edits.clear();
+  } else if (op == "retext") {
+    std::ifstream file(Operand(args, at), std::ios::binary);
+    if (!file)
+      Usage("cannot read " + args[at]);
+    Texts.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    Error[Last_Posted()].Text = Texts.back();
   } else if (op == "terse") {
     Opt::Terse_Messages = true;
   } else if (op == "run-failed") {
