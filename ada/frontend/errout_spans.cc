@@ -120,6 +120,27 @@ bool Is_Identifier_Character(unsigned char c) {
   return Is_Digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
 }
 
+// Moves S onto the parenthesis that opens (DIRECTION -1) or closes (+1) the text at S when
+// one is found within 12 characters, over blanks and control characters; blanks alone do not
+// move it. Looking back stops at the file's first character; false when looking forward
+// reached its last.
+bool Take_Parenthesis(const File_Text& t, Source_Ptr& s, int direction) {
+  unsigned char paren = direction < 0 ? '(' : ')';
+  for (int step = 1; step <= Paren_Search_Limit; ++step) {
+    Source_Ptr p = s + direction * step;
+    if (direction < 0 ? p < t.First : p >= t.Last)
+      return direction < 0;
+    unsigned char c = t.At(p);
+    if (c == paren) {
+      s = p;
+      return true;
+    }
+    if (!Is_Blank_Or_Control(c))
+      return true;
+  }
+  return true;
+}
+
 // The last character of a numeric literal starting at S.
 Source_Ptr Numeric_Literal_End(const File_Text& t, Source_Ptr s, bool real) {
   Source_Ptr p = s;
@@ -213,19 +234,9 @@ Source_Ptr Node_Source_Span_Start(Node_Id n) {
   File_Text t(Sloc(n) >= 0 ? Sloc(n) : s);
   if (!t.Holds(s))
     return s;
-  // A parenthesis is taken only when it is found; blanks alone do not move the start.
   For_Parenthesised(first, n, [&](Int parens) {
-    for (Int k = 0; k < parens; ++k) {
-      for (int step = 1; step <= Paren_Search_Limit && s - step >= t.First; ++step) {
-        unsigned char c = t.At(s - step);
-        if (c == '(') {
-          s -= step;
-          break;
-        }
-        if (!Is_Blank_Or_Control(c))
-          break;
-      }
-    }
+    for (Int k = 0; k < parens; ++k)
+      Take_Parenthesis(t, s, -1);
     return true;
   });
   return s;
@@ -254,19 +265,9 @@ Source_Ptr Node_Source_Span_End(Node_Id n) {
     break;
   }
   For_Parenthesised(last, n, [&](Int parens) {
-    for (Int k = 0; k < parens; ++k) {
-      for (int step = 1; step <= Paren_Search_Limit; ++step) {
-        if (s + step >= t.Last)
-          return false; // the file's end stops the whole search
-        unsigned char c = t.At(s + step);
-        if (c == ')') {
-          s += step;
-          break;
-        }
-        if (!Is_Blank_Or_Control(c))
-          break;
-      }
-    }
+    for (Int k = 0; k < parens; ++k)
+      if (!Take_Parenthesis(t, s, +1))
+        return false; // the file's end stops the whole search
     return true;
   });
   while (s > t.First && t.At(s) == ' ')

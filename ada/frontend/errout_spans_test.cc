@@ -21,34 +21,18 @@ using namespace Sinfo::Nodes;
 using Types::Node_Id;
 using Types::Source_Ptr;
 
-class Spans : public Tree_Created_Test {
+class Spans : public Tree_With_Sources_Test {
 protected:
   void SetUp() override {
-    Tree_Created_Test::SetUp();
-    Types::Initialize();
-    Namet::Start();
-    Namet::Initialize();
+    Tree_With_Sources_Test::SetUp();
     Stringt::Start();
     Stringt::Initialize();
-    Sinput::Initialize();
     Erroutc::Start();
-    char pattern[] = "/tmp/errout-spans-XXXXXX";
-    Dir = ::mkdtemp(pattern);
-  }
-  void TearDown() override {
-    Sinput::Free_Source_Buffers();
-    std::remove(Path.c_str());
-    ::rmdir(Dir.c_str());
-    Tree_Created_Test::TearDown();
   }
   // Loads TEXT as the source; positions are then found by their text.
   void Load(const std::string& text) {
     Text = text;
-    Path = Dir + "/p.adb";
-    std::FILE* f = std::fopen(Path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    ASSERT_EQ(Sinput::C::Load_File(Path), 1);
+    ASSERT_EQ(Tree_With_Sources_Test::Load("p.adb", text), 1);
   }
   // The location of the N-th (from 0) occurrence of WHAT.
   Source_Ptr At(const std::string& what, int n = 0) {
@@ -66,7 +50,7 @@ protected:
     return n;
   }
 
-  std::string Dir, Path, Text;
+  std::string Text;
 };
 
 TEST_F(Spans, ParenthesisedSumStartsAtItsParenthesisButItsSpanAtTheOperand) {
