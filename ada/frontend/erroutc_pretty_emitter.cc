@@ -14,6 +14,7 @@
 #include "ada/rtl/lists.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Erroutc::Pretty_Emitter {
@@ -69,20 +70,11 @@ using File_Section_Lists =
 
 // Every element of a list, the iteration run to its end (an iterator left active would
 // lock the list against changes).
-template <typename List, typename Element> std::vector<Element> All_Of(List& list) {
-  std::vector<Element> all;
+template <typename List> auto All_Of(List& list) {
+  std::vector<std::decay_t<decltype(list.Iterate().Next())>> all;
   for (auto it = list.Iterate(); it.Has_Next();)
     all.push_back(it.Next());
   return all;
-}
-std::vector<Labeled_Span> All_Spans(Labeled_Span_Lists& list) {
-  return All_Of<Labeled_Span_Lists, Labeled_Span>(list);
-}
-std::vector<Printed_Line> All_Lines(Lines_Lists& list) {
-  return All_Of<Lines_Lists, Printed_Line>(list);
-}
-std::vector<File_Section> All_Sections(File_Section_Lists& list) {
-  return All_Of<File_Section_Lists, File_Section>(list);
 }
 
 // --- Source text
@@ -243,7 +235,7 @@ void Add_Line(Lines_Lists& lines, const Labeled_Span& s, Source_Ptr at) {
   line.Spans = new Labeled_Span_Lists;
   line.Spans->Append(s);
   const Printed_Line* after = nullptr;
-  std::vector<Printed_Line> all = All_Lines(lines);
+  std::vector<Printed_Line> all = All_Of(lines);
   for (const Printed_Line& l : all)
     if (l.Number > line.Number) {
       after = &l;
@@ -257,7 +249,7 @@ void Add_Line(Lines_Lists& lines, const Labeled_Span& s, Source_Ptr at) {
 
 void Add_Span_To_Line(Lines_Lists& lines, const Labeled_Span& s, Source_Ptr at) {
   Int number = Line_Of(at);
-  for (const Printed_Line& l : All_Lines(lines))
+  for (const Printed_Line& l : All_Of(lines))
     if (l.Number == number) {
       if (!l.Spans->Contains(s))
         l.Spans->Append(s);
@@ -301,8 +293,8 @@ void Print_File_Section(const File_Section& section, const Excerpt_Style& style)
   std::string_view region_colour = style.Colour;
   Int previous = 0;
   bool printed_any = false;
-  for (const Printed_Line& line : All_Lines(*section.Lines)) {
-    std::vector<Labeled_Span> spans = All_Spans(*line.Spans);
+  for (const Printed_Line& line : All_Of(*section.Lines)) {
+    std::vector<Labeled_Span> spans = All_Of(*line.Spans);
     Int labelled = 0;
     const Labeled_Span* region = nullptr;
     for (const Labeled_Span& s : spans) {
@@ -381,7 +373,7 @@ void Print_File_Section(const File_Section& section, const Excerpt_Style& style)
 }
 
 void Free_Section(const File_Section& section) {
-  for (const Printed_Line& line : All_Lines(*section.Lines))
+  for (const Printed_Line& line : All_Of(*section.Lines))
     delete line.Spans;
   delete section.Lines;
 }
@@ -396,7 +388,7 @@ void Print_Labeled_Spans(Labeled_Span_Id first, const Excerpt_Style& style) {
     File_Section key;
     key.File_Name = File_Name(x);
     Lines_Lists* lines = nullptr;
-    for (const File_Section& existing : All_Sections(sections))
+    for (const File_Section& existing : All_Of(sections))
       if (existing.File_Name == key.File_Name)
         lines = existing.Lines;
     bool is_new = lines == nullptr;
@@ -411,7 +403,7 @@ void Print_Labeled_Spans(Labeled_Span_Id first, const Excerpt_Style& style) {
       sections.Append(key);
     }
   }
-  std::vector<File_Section> all = All_Sections(sections);
+  std::vector<File_Section> all = All_Of(sections);
   for (const File_Section& section : all)
     Print_File_Section(section, style);
   for (const File_Section& section : all)
