@@ -171,10 +171,10 @@ bool Operation(const Args_Type& args, std::size_t& at) {
   } else if (op == "run-failed") {
     SARIF::Run_Failed = true;
   } else if (op == "compilation-switch") {
-    Lib::Store_Compilation_Switch(Operand(args, at));
+    Lib::Record_Compilation_Switch(Operand(args, at));
   } else if (op == "compilation-switch-fill") {
     std::size_t n = static_cast<std::size_t>(std::max(1, std::atoi(Operand(args, at).c_str())));
-    Lib::Store_Compilation_Switch("-" + std::string(n - 1, 'x'));
+    Lib::Record_Compilation_Switch("-" + std::string(n - 1, 'x'));
   } else if (op == "current-main") {
     Osint::Current_Main = Namet::Lookup_Or_Enter_Name_From_String(Operand(args, at));
   } else if (op == "pretty") {
