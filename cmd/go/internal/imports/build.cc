@@ -19,12 +19,12 @@ namespace strings = golib::strings;
 namespace {
 
 constexpr std::array<std::string_view, 17> kKnownOS = {
-    "aix",    "android", "darwin",  "dragonfly", "freebsd", "hurd",    "illumos", "ios",    "js",
-    "linux",  "nacl",    "netbsd",  "openbsd",   "plan9",   "solaris", "windows", "zos"};
+    "aix",   "android", "darwin", "dragonfly", "freebsd", "hurd",    "illumos", "ios", "js",
+    "linux", "nacl",    "netbsd", "openbsd",   "plan9",   "solaris", "windows", "zos"};
 constexpr std::array<std::string_view, 23> kKnownArch = {
-    "386",      "amd64",       "amd64p32", "arm",     "armbe",    "arm64",    "arm64be", "ppc64",
-    "ppc64le",  "mips",        "mipsle",   "mips64",  "mips64le", "mips64p32", "mips64p32le",
-    "ppc",      "riscv",       "riscv64",  "s390",    "s390x",    "sparc",    "sparc64", "wasm"};
+    "386",     "amd64",   "amd64p32", "arm",    "armbe",    "arm64",     "arm64be",     "ppc64",
+    "ppc64le", "mips",    "mipsle",   "mips64", "mips64le", "mips64p32", "mips64p32le", "ppc",
+    "riscv",   "riscv64", "s390",     "s390x",  "sparc",    "sparc64",   "wasm"};
 
 bool has(const TagSet& tags, std::string_view name) {
   auto it = tags.find(name);
@@ -72,7 +72,7 @@ fileHeader parseFileHeader(std::string_view content) {
   fileHeader h;
   size_t end = 0;
   std::string_view p = content;
-  bool ended = false;      // a line not starting with "//" was seen
+  bool ended = false;       // a line not starting with "//" was seen
   bool inSlashStar = false; // inside a /* */ comment
   while (!p.empty()) {
     std::string_view line = p;

@@ -35,9 +35,11 @@ TEST(ReadImports, HeadAndQuotedPaths) {
   } cases[] = {
       {"\xEF\xBB\xBFpackage p\nimport \"a\"\n", "package p\nimport \"a\"\n", {"\"a\""}},
       {"package p; import (\n\t\"x\"\n\tname `y`\n\t. \"z\" // c\n)\nvar v int\n",
-       "package p; import (\n\t\"x\"\n\tname `y`\n\t. \"z\" // c\n)\n", {"\"x\"", "`y`", "\"z\""}},
+       "package p; import (\n\t\"x\"\n\tname `y`\n\t. \"z\" // c\n)\n",
+       {"\"x\"", "`y`", "\"z\""}},
       {"/* lead */ // line\npackage p\nimport _ \"a\\\"b\"\nfunc f() {}\n",
-       "/* lead */ // line\npackage p\nimport _ \"a\\\"b\"\n", {"\"a\\\"b\""}},
+       "/* lead */ // line\npackage p\nimport _ \"a\\\"b\"\n",
+       {"\"a\\\"b\""}},
       {"package p\n\nfunc main() {}\n", "package p\n\n", {}},
       {"package p", "package p", {}},
   };
@@ -181,7 +183,8 @@ TEST(ScanDir, CgoOnlyWithoutCgo) {
 }
 
 TEST(ScanFiles, NamedFilesIgnoreConstraints) {
-  auto [lists, err] = ScanFiles({kData + "/mixed/ignored.go", kData + "/mixed/b_windows.go"}, linux());
+  auto [lists, err] =
+      ScanFiles({kData + "/mixed/ignored.go", kData + "/mixed/b_windows.go"}, linux());
   ASSERT_FALSE(err);
   EXPECT_EQ(lists.Imports, (Lines{"ignored/only", "windows/only"}));
   auto [none, nerr] = ScanFiles({kData + "/missing.go"}, linux());

@@ -18,8 +18,8 @@ const error errNUL = golib::errors::New("unexpected NUL in input");
 namespace {
 
 bool isIdent(unsigned char c) {
-  return ('a' <= c && c <= 'z') || ('A' <= c && c <= 'Z') || ('0' <= c && c <= '9') ||
-         c == '_' || c >= 0x80;
+  return ('a' <= c && c <= 'z') || ('A' <= c && c <= 'Z') || ('0' <= c && c <= '9') || c == '_' ||
+         c >= 0x80;
 }
 
 // After an error every look-ahead returns 0; a caller that keeps asking is looping.

@@ -75,8 +75,7 @@ Result<ImportLists> ScanDir(std::string_view dir, const TagSet& tags) {
       info = target;
     }
     if (info.Mode().IsRegular() && !strings::HasPrefix(name, "_") &&
-        !strings::HasPrefix(name, ".") && strings::HasSuffix(name, ".go") &&
-        MatchFile(name, tags))
+        !strings::HasPrefix(name, ".") && strings::HasSuffix(name, ".go") && MatchFile(name, tags))
       files.push_back(std::move(path));
   }
   return scanFiles(files, tags, false);

@@ -56,6 +56,15 @@ std::vector<std::string> PerPackageFlag::For(const Package* p) const {
   return flags;
 }
 
+void setToolFlags(const std::vector<Package*>& pkgs) {
+  for (Package* p : PackageList(pkgs)) {
+    p->Internal.Asmflags = BuildAsmflags.For(p);
+    p->Internal.Gcflags = BuildGcflags.For(p);
+    p->Internal.Ldflags = BuildLdflags.For(p);
+    p->Internal.Kobgoflags = BuildKobgoflags.For(p);
+  }
+}
+
 PackageMatcher MatchPackage(std::string_view pattern, std::string_view cwd) {
   if (search::IsRelativePath(pattern)) {
     std::string dir(pattern), rest;
@@ -88,7 +97,8 @@ PackageMatcher MatchPackage(std::string_view pattern, std::string_view cwd) {
   if (pattern == "std")
     return [](const Package* p) { return p->Standard; };
   if (pattern == "cmd")
-    return [](const Package* p) { return p->Standard && strings::HasPrefix(p->ImportPath, "cmd/"); };
+    return
+        [](const Package* p) { return p->Standard && strings::HasPrefix(p->ImportPath, "cmd/"); };
   auto matchPath = search::MatchPattern(pattern);
   return [matchPath](const Package* p) { return matchPath(p->ImportPath); };
 }

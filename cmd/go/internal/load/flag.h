@@ -43,4 +43,8 @@ private:
 
 extern PerPackageFlag BuildAsmflags, BuildGcflags, BuildLdflags, BuildKobgoflags;
 
+// Stores the effective flags of the four variables into every package of PackageList(pkgs);
+// the loaders call it once the command-line packages are known.
+void setToolFlags(const std::vector<Package*>& pkgs);
+
 } // namespace load

@@ -169,10 +169,9 @@ void Package::Describe(golib::reflect::Record<Package>& r) {
 
 std::vector<std::string> Package::AllFiles() const {
   std::vector<std::string> files;
-  for (const auto* list :
-       {&GoFiles, &CgoFiles, &IgnoredGoFiles, &IgnoredOtherFiles, &CFiles, &CXXFiles, &MFiles,
-        &HFiles, &FFiles, &SFiles, &SwigFiles, &SwigCXXFiles, &SysoFiles, &TestGoFiles,
-        &XTestGoFiles})
+  for (const auto* list : {&GoFiles, &CgoFiles, &IgnoredGoFiles, &IgnoredOtherFiles, &CFiles,
+                           &CXXFiles, &MFiles, &HFiles, &FFiles, &SFiles, &SwigFiles, &SwigCXXFiles,
+                           &SysoFiles, &TestGoFiles, &XTestGoFiles})
     files.insert(files.end(), list->begin(), list->end());
   // Embedded files in the package directory may already be listed; those in
   // subdirectories cannot be.
@@ -369,12 +368,20 @@ void CheckPackageErrors(const std::vector<Package*>& pkgs) {
   base::ExitIfErrors();
 }
 
+std::pair<size_t, bool> FindVendor(std::string_view path) {
+  if (size_t i = path.rfind("/vendor/"); i != std::string_view::npos)
+    return {i + 1, true};
+  if (strings::HasPrefix(path, "vendor/"))
+    return {0, true};
+  return {0, false};
+}
+
 bool SafeArg(std::string_view name) {
   if (name.empty())
     return false;
   unsigned char c = static_cast<unsigned char>(name[0]);
-  return ('0' <= c && c <= '9') || ('A' <= c && c <= 'Z') || ('a' <= c && c <= 'z') ||
-         c == '.' || c == '_' || c == '/' || c >= 0x80;
+  return ('0' <= c && c <= '9') || ('A' <= c && c <= 'Z') || ('a' <= c && c <= 'z') || c == '.' ||
+         c == '_' || c == '/' || c >= 0x80;
 }
 
 } // namespace load

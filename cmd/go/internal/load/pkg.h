@@ -49,7 +49,7 @@ public:
   std::string Pos;                      // file:line:column of the offence, may be empty
   golib::error Err;                     // the underlying error
   bool IsImportCycle = false;
-  bool Hard = false; // as opposed to one some callers may pass over
+  bool Hard = false;             // as opposed to one some callers may pass over
   bool alwaysPrintStack = false; // print the stack even when a position is known
 
   std::string Error() const override;
@@ -78,10 +78,9 @@ public:
 // A //go:embed pattern that failed.
 class EmbedError : public golib::ErrorValue {
 public:
-  EmbedError(std::string pattern, golib::error err) : Pattern(std::move(pattern)), Err(std::move(err)) {}
-  std::string Error() const override {
-    return golib::fmt::Sprintf("pattern %s: %v", Pattern, Err);
-  }
+  EmbedError(std::string pattern, golib::error err)
+      : Pattern(std::move(pattern)), Err(std::move(err)) {}
+  std::string Error() const override { return golib::fmt::Sprintf("pattern %s: %v", Pattern, Err); }
   std::string_view TypeName() const override { return "*load.EmbedError"; }
   std::vector<golib::error> Unwraps() const override { return {Err}; }
   std::string Pattern;
@@ -146,27 +145,26 @@ struct PackagePublic {
   std::string BuildID;       // build ID of the compiled package (go list -export)
   std::shared_ptr<modinfo::ModulePublic> Module; // module containing the package
   std::vector<std::string> Match;                // command-line patterns matching it
-  bool Goroot = false;      // lives in GOROOT
-  bool Standard = false;    // part of the standard library
-  bool DepOnly = false;     // only a dependency
-  bool BinaryOnly = false;  // binary-only package
-  bool Incomplete = false;  // this package or a dependency has an error
-  bool Stale = false;       // go install would change the installed result
-  std::string StaleReason;  // why Stale is true
+  bool Goroot = false;                           // lives in GOROOT
+  bool Standard = false;                         // part of the standard library
+  bool DepOnly = false;                          // only a dependency
+  bool BinaryOnly = false;                       // binary-only package
+  bool Incomplete = false;                       // this package or a dependency has an error
+  bool Stale = false;                            // go install would change the installed result
+  std::string StaleReason;                       // why Stale is true
 
-  std::vector<std::string> GoFiles;         // .go sources but cgo, test and ignored files
-  std::vector<std::string> CgoFiles;        // .go sources importing "C"
-  std::vector<std::string> CompiledGoFiles; // .go files given to the compiler (-compiled)
-  std::vector<std::string> IgnoredGoFiles;  // .go sources excluded by constraints
-  std::vector<std::string> InvalidGoFiles;  // .go sources with errors
+  std::vector<std::string> GoFiles;           // .go sources but cgo, test and ignored files
+  std::vector<std::string> CgoFiles;          // .go sources importing "C"
+  std::vector<std::string> CompiledGoFiles;   // .go files given to the compiler (-compiled)
+  std::vector<std::string> IgnoredGoFiles;    // .go sources excluded by constraints
+  std::vector<std::string> InvalidGoFiles;    // .go sources with errors
   std::vector<std::string> IgnoredOtherFiles; // other sources excluded by constraints
   std::vector<std::string> CFiles, CXXFiles, MFiles, HFiles, FFiles, SFiles;
   std::vector<std::string> SwigFiles, SwigCXXFiles;
   std::vector<std::string> SysoFiles;
   std::vector<std::string> EmbedPatterns, EmbedFiles;
 
-  std::vector<std::string> CgoCFLAGS, CgoCPPFLAGS, CgoCXXFLAGS, CgoFFLAGS, CgoLDFLAGS,
-      CgoPkgConfig;
+  std::vector<std::string> CgoCFLAGS, CgoCPPFLAGS, CgoCXXFLAGS, CgoFFLAGS, CgoLDFLAGS, CgoPkgConfig;
 
   std::vector<std::string> Imports;             // resolved import paths
   std::map<std::string, std::string> ImportMap; // source path to resolved, where they differ
@@ -193,19 +191,19 @@ struct PackageInternal {
   std::vector<Package*> Imports;                // loaded imports, implicit ones included
   std::vector<std::string> CompiledImports;     // added for generated code (cgo, SWIG)
   std::vector<std::string> RawImports;          // as written, before resolution
-  bool ForceLibrary = false;      // a library even when named main (test variants)
-  bool CmdlineFiles = false;      // built from .go files named on the command line
-  bool CmdlinePkg = false;        // named on the command line
-  bool CmdlinePkgLiteral = false; // named by a pattern without "..."
-  bool Local = false;             // imported by a local path
-  std::string LocalPrefix;        // what local imports inside are relative to (GOPATH)
-  std::string ExeName;            // executable name overriding the default
+  bool ForceLibrary = false;                    // a library even when named main (test variants)
+  bool CmdlineFiles = false;                    // built from .go files named on the command line
+  bool CmdlinePkg = false;                      // named on the command line
+  bool CmdlinePkgLiteral = false;               // named by a pattern without "..."
+  bool Local = false;                           // imported by a local path
+  std::string LocalPrefix; // what local imports inside are relative to (GOPATH)
+  std::string ExeName;     // executable name overriding the default
   bool FuzzInstrument = false;
   std::string CoverMode; // "set", "count", "atomic"
   std::map<std::string, std::shared_ptr<CoverVar>> CoverVars;
   bool OmitDebug = false;
-  bool GobinSubdir = false; // the target would have been GOBIN/GOOS_GOARCH
-  std::string BuildInfo;    // module and build settings stamped into a main package
+  bool GobinSubdir = false;                // the target would have been GOBIN/GOOS_GOARCH
+  std::string BuildInfo;                   // module and build settings stamped into a main package
   std::shared_ptr<std::string> TestmainGo; // generated test main
   std::map<std::string, std::vector<std::string>> Embed; // resolved //go:embed patterns
   std::string OrigImportPath; // before a test variant renamed the package
@@ -262,6 +260,9 @@ std::vector<Package*> PackageList(const std::vector<Package*>& roots);
 // one; then exits after "internal error: duplicate loads of PATH" for two records of one
 // import path.
 void CheckPackageErrors(const std::vector<Package*>& pkgs);
+// The index of the last non-final "vendor" element of path (0 for a leading "vendor/"), and
+// whether there is one.
+std::pair<size_t, bool> FindVendor(std::string_view path);
 // Whether a name can be passed to a tool without being taken for an option or a response
 // file.
 bool SafeArg(std::string_view name);

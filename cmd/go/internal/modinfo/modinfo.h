@@ -19,20 +19,20 @@ struct ModuleError {
 };
 
 struct ModulePublic {
-  std::string Path;                      // module path
-  std::string Version;                   // module version (empty for a main module)
-  std::vector<std::string> Versions;     // available versions (with -versions)
-  std::shared_ptr<ModulePublic> Replace; // the replacement of this module
+  std::string Path;                        // module path
+  std::string Version;                     // module version (empty for a main module)
+  std::vector<std::string> Versions;       // available versions (with -versions)
+  std::shared_ptr<ModulePublic> Replace;   // the replacement of this module
   std::shared_ptr<golib::time::Time> Time; // time of the version
-  std::shared_ptr<ModulePublic> Update;  // available upgrade (with -u)
-  bool Main = false;                     // a main module
-  bool Indirect = false;                 // not a direct dependency of the main module
-  std::string Dir;                       // directory holding the module's files
-  std::string GoMod;                     // path of the go.mod file describing the module
-  std::string GoVersion;                 // go version of the module's go.mod
-  std::vector<std::string> Retracted;    // retraction rationales (with -retracted)
-  std::string Deprecated;                // deprecation message (with -u)
-  std::shared_ptr<ModuleError> Error;    // problem loading the module
+  std::shared_ptr<ModulePublic> Update;    // available upgrade (with -u)
+  bool Main = false;                       // a main module
+  bool Indirect = false;                   // not a direct dependency of the main module
+  std::string Dir;                         // directory holding the module's files
+  std::string GoMod;                       // path of the go.mod file describing the module
+  std::string GoVersion;                   // go version of the module's go.mod
+  std::vector<std::string> Retracted;      // retraction rationales (with -retracted)
+  std::string Deprecated;                  // deprecation message (with -u)
+  std::shared_ptr<ModuleError> Error;      // problem loading the module
 
   // "path version (retracted) [update] (deprecated) => replacement version [update]".
   std::string String() const;

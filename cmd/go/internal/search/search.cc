@@ -161,8 +161,8 @@ std::vector<std::string> CleanPatterns(const std::vector<std::string>& patterns)
 void Match::MatchPackages() {
   Pkgs.clear();
   if (IsLocal()) {
-    AddError(fmt::Errorf("internal error: MatchPackages: %s is not a valid package pattern",
-                         pattern_));
+    AddError(
+        fmt::Errorf("internal error: MatchPackages: %s is not a valid package pattern", pattern_));
     return;
   }
   if (IsLiteral()) {
@@ -186,46 +186,46 @@ void Match::MatchPackages() {
       continue;
     std::string root = pattern_ == "cmd" ? filepath::Join(src, "cmd") : src;
     std::string prefix = src == "/" ? src : src + "/";
-    error err = fsys::Walk(root, [&](const std::string& p, const golib::os::FileInfo* fi,
-                                     const error& werr) -> error {
-      if (werr) {
-        AddError(werr);
-        return nullptr;
-      }
-      if (filepath::Clean(p) == src)
-        return nullptr;
-      bool want = true;
-      std::string elem = filepath::Base(p);
-      if (strings::HasPrefix(elem, ".") || strings::HasPrefix(elem, "_") || elem == "testdata")
-        want = false;
-      std::string name =
-          filepath::ToSlash(strings::HasPrefix(p, prefix) ? p.substr(prefix.size()) : p);
-      if (pattern_ == "std" && (!IsStandardImportPath(name) || name == "cmd"))
-        want = false;
-      if (!treeCanMatch(name))
-        want = false;
-      if (!fi->IsDir()) {
-        if ((fi->Mode().Type() & golib::os::ModeSymlink) && want && wildcard) {
-          auto [target, serr] = golib::os::Stat(p);
-          if (!serr && target.IsDir())
-            fmt::Fprintf(golib::os::Stderr(), "warning: ignoring symlink %s\n", p);
-        }
-        return nullptr;
-      }
-      if (!want)
-        return filepath::SkipDir;
-      if (!have.insert(name).second)
-        return nullptr;
-      if (!match(name))
-        return nullptr;
-      auto [pkg, ierr] = ctx.ImportDir(p, 0);
-      if (ierr && isNoGo(ierr))
-        return nullptr;
-      if (pattern_ == "cmd" && strings::HasPrefix(name, "cmd/vendor") && pkg.Name == "main")
-        return nullptr;
-      Pkgs.push_back(name);
-      return nullptr;
-    });
+    error err = fsys::Walk(
+        root, [&](const std::string& p, const golib::os::FileInfo* fi, const error& werr) -> error {
+          if (werr) {
+            AddError(werr);
+            return nullptr;
+          }
+          if (filepath::Clean(p) == src)
+            return nullptr;
+          bool want = true;
+          std::string elem = filepath::Base(p);
+          if (strings::HasPrefix(elem, ".") || strings::HasPrefix(elem, "_") || elem == "testdata")
+            want = false;
+          std::string name =
+              filepath::ToSlash(strings::HasPrefix(p, prefix) ? p.substr(prefix.size()) : p);
+          if (pattern_ == "std" && (!IsStandardImportPath(name) || name == "cmd"))
+            want = false;
+          if (!treeCanMatch(name))
+            want = false;
+          if (!fi->IsDir()) {
+            if ((fi->Mode().Type() & golib::os::ModeSymlink) && want && wildcard) {
+              auto [target, serr] = golib::os::Stat(p);
+              if (!serr && target.IsDir())
+                fmt::Fprintf(golib::os::Stderr(), "warning: ignoring symlink %s\n", p);
+            }
+            return nullptr;
+          }
+          if (!want)
+            return filepath::SkipDir;
+          if (!have.insert(name).second)
+            return nullptr;
+          if (!match(name))
+            return nullptr;
+          auto [pkg, ierr] = ctx.ImportDir(p, 0);
+          if (ierr && isNoGo(ierr))
+            return nullptr;
+          if (pattern_ == "cmd" && strings::HasPrefix(name, "cmd/vendor") && pkg.Name == "main")
+            return nullptr;
+          Pkgs.push_back(name);
+          return nullptr;
+        });
     if (err)
       AddError(err);
   }
@@ -234,8 +234,8 @@ void Match::MatchPackages() {
 void Match::MatchDirs(const std::vector<std::string>& modRoots) {
   Dirs.clear();
   if (!IsLocal()) {
-    AddError(fmt::Errorf("internal error: MatchDirs: %s is not a valid filesystem pattern",
-                         pattern_));
+    AddError(
+        fmt::Errorf("internal error: MatchDirs: %s is not a valid filesystem pattern", pattern_));
     return;
   }
   if (IsLiteral()) {
@@ -267,37 +267,38 @@ void Match::MatchDirs(const std::vector<std::string>& modRoots) {
       AddError(fmt::Errorf("directory %s is outside module root%s (%s)", abs, "s",
                            strings::Join(modRoots, ", ")));
   }
-  error err = fsys::Walk(dir, [&](const std::string& walked, const golib::os::FileInfo* fi,
-                                  const error& werr) -> error {
-    if (werr)
-      return werr;
-    if (!fi->IsDir())
-      return nullptr;
-    std::string p = walked;
-    bool top = false;
-    if (p == dir) {
-      top = true;
-      p = filepath::Clean(p);
-    }
-    std::string elem = filepath::Base(p);
-    bool dot = strings::HasPrefix(elem, ".") && elem != "." && elem != "..";
-    if (dot || strings::HasPrefix(elem, "_") || elem == "testdata")
-      return filepath::SkipDir;
-    if (!top && cfg::ModulesEnabled) {
-      auto [gomod, serr] = fsys::Stat(filepath::Join(p, "go.mod"));
-      if (!serr && !gomod.IsDir())
-        return filepath::SkipDir; // another module
-    }
-    // The start directory "." keeps its own name rather than "./.".
-    std::string name = p == "." ? p : prefix + filepath::ToSlash(p);
-    if (!match(name))
-      return nullptr;
-    auto [pkg, ierr] = cfg::BuildContext.ImportDir(p, 0);
-    if (ierr && isNoGo(ierr))
-      return nullptr;
-    Dirs.push_back(name);
-    return nullptr;
-  });
+  error err = fsys::Walk(
+      dir,
+      [&](const std::string& walked, const golib::os::FileInfo* fi, const error& werr) -> error {
+        if (werr)
+          return werr;
+        if (!fi->IsDir())
+          return nullptr;
+        std::string p = walked;
+        bool top = false;
+        if (p == dir) {
+          top = true;
+          p = filepath::Clean(p);
+        }
+        std::string elem = filepath::Base(p);
+        bool dot = strings::HasPrefix(elem, ".") && elem != "." && elem != "..";
+        if (dot || strings::HasPrefix(elem, "_") || elem == "testdata")
+          return filepath::SkipDir;
+        if (!top && cfg::ModulesEnabled) {
+          auto [gomod, serr] = fsys::Stat(filepath::Join(p, "go.mod"));
+          if (!serr && !gomod.IsDir())
+            return filepath::SkipDir; // another module
+        }
+        // The start directory "." keeps its own name rather than "./.".
+        std::string name = p == "." ? p : prefix + filepath::ToSlash(p);
+        if (!match(name))
+          return nullptr;
+        auto [pkg, ierr] = cfg::BuildContext.ImportDir(p, 0);
+        if (ierr && isNoGo(ierr))
+          return nullptr;
+        Dirs.push_back(name);
+        return nullptr;
+      });
   if (err)
     AddError(err);
 }

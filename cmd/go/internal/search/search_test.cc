@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace search {
 namespace {
 
@@ -191,13 +193,29 @@ TEST_F(GopathTest, MatchDirs) {
   auto outside = NewMatch(root + "/...");
   outside->MatchDirs({"/r1", "/r2"});
   ASSERT_EQ(outside->Errs.size(), 1u);
-  EXPECT_EQ(outside->Errs[0].Error(), "pattern " + root + "/...: directory " + root +
-                                          " is outside module roots (/r1, /r2)");
+  EXPECT_EQ(outside->Errs[0].Error(),
+            "pattern " + root + "/...: directory " + root + " is outside module roots (/r1, /r2)");
   EXPECT_EQ(outside->Dirs, m->Dirs); // the walk still runs
 
   auto lit = NewMatch("./x");
   lit->MatchDirs({});
   EXPECT_EQ(lit->Dirs, Lines{"./x"});
+}
+
+// Runs in a child: the working directory is read once per process.
+void relativePatternsInChild() {
+  if (chdir((kData + "/gopath/src/example.com/m").c_str()) != 0)
+    std::exit(2);
+  auto matches = ImportPathsQuiet({"./...", "./sub", "./nowhere/..."}, {});
+  bool ok =
+      matches.size() == 3 && matches[0]->Dirs == Lines{".", "./onlytests", "./sub"} &&
+      matches[0]->Pkgs == Lines{"example.com/m", "example.com/m/onlytests", "example.com/m/sub"} &&
+      matches[1]->Pkgs == Lines{"example.com/m/sub"} && matches[2]->Pkgs.empty();
+  std::exit(ok ? 0 : 1);
+}
+
+TEST_F(GopathTest, RelativePatternsBecomeImportPaths) {
+  EXPECT_EXIT(relativePatternsInChild(), testing::ExitedWithCode(0), "");
 }
 
 TEST(InDir, LexicalAndThroughLinks) {
