@@ -16,6 +16,8 @@ namespace imports {
 namespace constraint = golib::constraint;
 namespace strings = golib::strings;
 
+const golib::error errMultipleGoBuild = golib::errors::New("multiple //go:build comments");
+
 namespace {
 
 constexpr std::array<std::string_view, 17> kKnownOS = {
@@ -60,12 +62,25 @@ bool eval(const constraint::Expr& x, const TagSet& tags, bool prefer) {
   golib::runtime::Panic(golib::fmt::Sprintf("unexpected constraint expression %s", x.GoTypeName()));
 }
 
+// The next line of p without its newline and surrounding space; p moves past it.
+std::string_view nextLine(std::string_view& p) {
+  std::string_view line = p;
+  size_t nl = p.find('\n');
+  if (nl == std::string_view::npos) {
+    p = {};
+  } else {
+    line = p.substr(0, nl);
+    p = p.substr(nl + 1);
+  }
+  return strings::TrimSpace(line);
+}
+
 // The head of a file up to the end of its constraint zone (the last blank line before the
 // first non-comment text) and its //go:build line.
 struct fileHeader {
   std::string_view zone;
   std::string_view goBuild;
-  bool multiple = false;
+  golib::error err;
 };
 
 fileHeader parseFileHeader(std::string_view content) {
@@ -75,15 +90,7 @@ fileHeader parseFileHeader(std::string_view content) {
   bool ended = false;       // a line not starting with "//" was seen
   bool inSlashStar = false; // inside a /* */ comment
   while (!p.empty()) {
-    std::string_view line = p;
-    size_t nl = p.find('\n');
-    if (nl == std::string_view::npos) {
-      p = {};
-    } else {
-      line = p.substr(0, nl);
-      p = p.substr(nl + 1);
-    }
-    line = strings::TrimSpace(line);
+    std::string_view line = nextLine(p);
     if (line.empty() && !ended) {
       end = content.size() - p.size();
       continue;
@@ -92,7 +99,7 @@ fileHeader parseFileHeader(std::string_view content) {
       ended = true;
     if (!inSlashStar && constraint::IsGoBuild(line)) {
       if (!h.goBuild.empty())
-        h.multiple = true;
+        h.err = errMultipleGoBuild;
       else
         h.goBuild = line;
     }
@@ -143,8 +150,8 @@ bool KnownArch(std::string_view name) {
 
 bool ShouldBuild(std::string_view content, const TagSet& tags) {
   fileHeader h = parseFileHeader(content);
-  if (h.multiple)
-    return false; // "multiple //go:build comments"
+  if (h.err)
+    return false;
   if (!h.goBuild.empty()) {
     auto [x, err] = constraint::Parse(h.goBuild);
     if (err)
@@ -153,15 +160,7 @@ bool ShouldBuild(std::string_view content, const TagSet& tags) {
   }
   std::string_view p = h.zone;
   while (!p.empty()) {
-    std::string_view line = p;
-    size_t nl = p.find('\n');
-    if (nl == std::string_view::npos) {
-      p = {};
-    } else {
-      line = p.substr(0, nl);
-      p = p.substr(nl + 1);
-    }
-    line = strings::TrimSpace(line);
+    std::string_view line = nextLine(p);
     if (!strings::HasPrefix(line, "//") || !strings::Contains(line, "+build") ||
         !constraint::IsPlusBuild(line))
       continue;

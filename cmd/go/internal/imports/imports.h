@@ -21,6 +21,8 @@ using TagSet = std::map<std::string, bool, std::less<>>;
 // Reader errors.
 extern const golib::error errSyntax; // "syntax error"
 extern const golib::error errNUL;    // "unexpected NUL in input"
+// A file head with two //go:build lines (such a file is never built).
+extern const golib::error errMultipleGoBuild; // "multiple //go:build comments"
 // A directory or file list without a kept Go file: "no Go source files".
 extern const golib::error ErrNoGo;
 
