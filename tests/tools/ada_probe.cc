@@ -31,14 +31,18 @@
 //   ada-probe table-exhaust            grows the name entries until memory runs out
 // The file layer's sub-commands are listed in ada_probe_osint.cc, the message store's
 // (ada-probe messages ...) in ada_probe_erroutc.cc, the library-file ones (scan-ali,
-// binderr, forced-order, unit-name) in ada_probe_ali.cc, the target parameters' (targparm DIR)
-// in ada_probe_targparm.cc.
+// binderr, forced-order, unit-name) in ada_probe_ali.cc, the naming ones (crunch, file-names,
+// unit-to-file, read-adc) in ada_probe_fname.cc, the target parameters' (targparm DIR) in
+// ada_probe_targparm.cc.
 #include "ada/frontend/ali.h"
 #include "ada/frontend/erroutc.h"
+#include "ada/frontend/erroutc_sarif_emitter.h"
 #include "ada/frontend/fmap.h"
+#include "ada/frontend/fname_uf.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
+#include "ada/frontend/sfn_scan.h"
 #include "ada/frontend/sinput.h"
 #include "ada/frontend/tempdir.h"
 #include "ada/frontend/tree/atree.h"
@@ -109,6 +113,10 @@ bool Command(const std::vector<std::string>& args);
 namespace Ada_Probe_Erroutc {
 bool Command(const std::vector<std::string>& args);
 } // namespace Ada_Probe_Erroutc
+
+namespace Ada_Probe_Fname {
+bool Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_Fname
 
 namespace Ada_Probe_Targparm {
 bool Command(const std::vector<std::string>& args);
@@ -315,7 +323,7 @@ void Main() {
   const std::string& command = Args[0];
   if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args) ||
       Ada_Probe_Erroutc::Command(Args) || Ada_Probe_ALI::Command(Args) ||
-      Ada_Probe_Targparm::Command(Args))
+      Ada_Probe_Fname::Command(Args) || Ada_Probe_Targparm::Command(Args))
     return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {
@@ -441,7 +449,11 @@ int main(int argc, char** argv, char** envp) {
       {Elists::Elaborate, nullptr},
       {Sinfo::Utils::Elaborate, nullptr},
       {Erroutc::Start, nullptr},
+      {Erroutc::SARIF_Emitter::Start, nullptr},
       {ALI::Initialize, nullptr},
+      // The naming tables with their two default patterns; the "vole.adc" exception.
+      {Fname::UF::Initialize, nullptr},
+      {SFN_Scan::Initialize, nullptr},
   };
   return System::Startup::Run(argc, argv, envp, units, Ada_Probe::Main);
 }
