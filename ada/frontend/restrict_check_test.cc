@@ -4,8 +4,11 @@
 #include "ada/frontend/restrict_check.h"
 
 #include "ada/frontend/errout.h"
+#include "ada/frontend/fmap.h"
+#include "ada/frontend/fname_uf.h"
 #include "ada/frontend/lib.h"
 #include "ada/frontend/message_test_support.h"
+#include "ada/frontend/osint.h"
 #include "ada/frontend/test_support.h"
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/einfo_utils.h"
@@ -571,6 +574,35 @@ TEST_F(Named_Restrict_Test, ChecksOfConstructs) {
   Check_Wide_Character_Use(sub, Construct);
   EXPECT_EQ(Templates(), Strings{"|violation of restriction `~`#!"});
   EXPECT_EQ(Log[0].String, "No_Wide_Characters");
+}
+
+TEST_F(Named_Restrict_Test, WithedPredefinedUnits) {
+  // The file layer as a tool starts it: names are mapped along an empty source path.
+  Osint::Initialize();
+  Fmap::Initialize();
+  Fname::UF::Initialize();
+  Fname::UF::Initialize_Patterns();
+  Enable_Restriction(No_Delay, Pragma);
+  Enable_Restriction(No_Calendar, Pragma);
+  Enable_Restriction(No_IO, Pragma);
+  auto with = [&](const char* unit) {
+    Log.clear();
+    Check_Withed_Unit(Namet::Lookup_Or_Enter_Name_From_String(unit), Construct);
+    Strings names;
+    for (const Posted& p : Log)
+      names.push_back(p.String);
+    return names;
+  };
+  // The renaming unit and the language unit both give the two violations, No_Calendar first.
+  EXPECT_EQ(with("calendar%s"), (Strings{"No_Calendar", "No_Delay"}));
+  EXPECT_EQ(with("ada.calendar%s"), (Strings{"No_Calendar", "No_Delay"}));
+  // "text_io" is padded to the row "text_io ".
+  EXPECT_EQ(with("text_io%s"), Strings{"No_Io"});
+  EXPECT_EQ(with("ada.text_io%s"), Strings{"No_Io"});
+  // Bodies, units outside the predefined ones and long file names are not looked at.
+  EXPECT_EQ(with("calendar%b"), Strings{});
+  EXPECT_EQ(with("my_calendar%s"), Strings{});
+  EXPECT_EQ(with("calendar_x%s"), Strings{});
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "ada/frontend/restrict_check.h"
 
 #include "ada/frontend/erroutc.h"
+#include "ada/frontend/fname.h"
+#include "ada/frontend/fname_uf.h"
 #include "ada/frontend/lib.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/opt.h"
@@ -10,7 +12,10 @@
 #include "ada/frontend/tree/einfo_queries.h"
 #include "ada/frontend/tree/einfo_utils.h"
 #include "ada/frontend/tree/sinfo_nodes.h"
+#include "ada/frontend/uname.h"
 #include "ada/rtl/exceptions.h"
+
+#include <string>
 
 namespace Restrict {
 
@@ -81,6 +86,64 @@ bool Same_Name(Node_Id a, Node_Id b) {
 void Initialize() {
   Name_No_Dependences.Init();
   Name_No_Use_Of_Entity.Init();
+}
+
+// --- Withed predefined units
+
+namespace {
+
+struct Restricted_Unit {
+  std::string_view File; // the file name without extension, blank-padded to 8 characters
+  Restriction_Kind R;
+};
+
+// Searched in order, every matching row applied.
+constexpr Restricted_Unit Restricted_Units[] = {
+    {"a-astaco", No_Asynchronous_Control},
+    {"a-calend", No_Calendar},
+    {"calendar", No_Calendar},
+    {"a-calend", No_Delay},
+    {"calendar", No_Delay},
+    {"a-dynpri", No_Dynamic_Priorities},
+    {"a-finali", No_Finalization},
+    {"a-direct", No_IO},
+    {"a-direio", No_IO},
+    {"directio", No_IO},
+    {"a-sequio", No_IO},
+    {"sequenio", No_IO},
+    {"a-ststio", No_IO},
+    {"a-textio", No_IO},
+    {"text_io ", No_IO},
+    {"a-witeio", No_IO},
+    {"a-tasatt", No_Task_Attributes_Package},
+    {"a-unccon", No_Unchecked_Conversion},
+    {"unchconv", No_Unchecked_Conversion},
+    {"a-uncdea", No_Unchecked_Deallocation},
+    {"unchdeal", No_Unchecked_Deallocation},
+};
+
+} // namespace
+
+void Check_Withed_Unit(Name_Id u, Node_Id n) {
+  if (!May_Report(n) || !Uname::Is_Spec_Unit_Name(u))
+    return;
+  Name_Id file = Fname::UF::Unit_To_File_Name(u, false, false);
+  std::string name = Namet::Name_As_String(file);
+  if (name.size() <= 4)
+    return;
+  std::string_view extension = std::string_view(name).substr(name.size() - 4);
+  if (extension != ".ads" && extension != ".adb")
+    return;
+  name.resize(name.size() - 4);
+  if (name.size() < 8)
+    name.resize(8, ' ');
+  if (Fname::Is_Predefined_File(file, true)) {
+    for (const Restricted_Unit& row : Restricted_Units)
+      if (row.File == name)
+        Check_Restricted_Construct(row.R, n);
+  } else if (name.compare(0, 8, "v-curexc") == 0) {
+    Check_Restricted_Construct(No_Exception_Propagation, n);
+  }
 }
 
 // --- No_Dependence
