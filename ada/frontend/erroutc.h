@@ -234,6 +234,8 @@ void Write_Text_Within(std::string_view text, Int length);
 // The flag line and message lines of E's line; the first message of the next line.
 Message_Id Write_Line_Messages(Message_Id e);
 void Write_Line_Number(Int line);
+// The file's header line, unless it was the last one written.
+void Write_Source_Header(Source_File_Index file, std::string_view kind_text);
 void Write_Source_Line(Int line, Source_File_Index file, std::string_view kind_text);
 void Write_Summary();
 
