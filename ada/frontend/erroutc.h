@@ -9,6 +9,12 @@
 // The counters here are the only ones: every layer that asks how many errors were posted
 // reads Total_Error_Count, Serious_Error_Count and the others directly.
 //
+// Insertions (erroutc_insert.cc): the buffer in which a message text is assembled from its
+// template, and the routines that append names, numbers, locations and keywords to it with
+// their quoting, spacing and casing rules. Warning control (erroutc_warnings.cc): the ranges
+// and patterns of pragma Warnings, the queries the posting units ask before storing a
+// warning, and the wildcard matching of texts against patterns.
+//
 // Printing (erroutc_listing.cc): the location prefix and the message line with its label,
 // tag and suffix, wrapped to the message line length; the per-line listing with its flag
 // line; the listing line with its file header; the summary line; the colour sequences.
@@ -19,6 +25,7 @@
 #include "ada/frontend/stringt.h"
 #include "ada/frontend/table.h"
 #include "ada/frontend/types.h"
+#include "ada/frontend/uintp.h"
 
 #include <array>
 #include <cstdint>
@@ -250,6 +257,77 @@ bool Has_Warning_Tag(const Message_Record& e);
 Errid::Switch_Id Message_Switch(const Message_Record& e);
 Errid::Switch_Id Switch_Of_Tag(Error_Msg_Type kind, Warning_Tag_Type tag);
 
+// --- The message buffer (erroutc_insert.cc)
+
+inline constexpr Int Max_Msg_Length = 1024 + 2 * 32'767;
+// Positions 1 .. Msg_Length are Msg_Buffer[0 .. Msg_Length - 1].
+inline char Msg_Buffer[Max_Msg_Length];
+inline Int Msg_Length = 0;
+// While set no quotation mark and no blank is added automatically.
+inline bool Manual_Quoting = false;
+
+inline std::string_view Msg_Text() {
+  return {Msg_Buffer, static_cast<std::size_t>(Msg_Length)};
+}
+
+// Every character beyond Max_Msg_Length is dropped silently.
+void Append_Msg_Char(char c);
+// With the special spellings ("Cpp_Class" is appended as "CPP_Class").
+void Append_Msg_Text(std::string_view text);
+// A blank unless the buffer is empty or ends with a blank, '(' or '-', or quoting is manual.
+void Append_Msg_Blank();
+// The same, except that a blank, a quotation mark or '(' suppresses it.
+void Append_Msg_Blank_Conditional();
+void Append_Msg_Quote();
+void Append_Msg_Natural(Int n);
+// The global name buffer's characters, then the buffer is poisoned.
+void Append_Name_Buffer();
+bool Msg_Ends_With_Char(char c);
+void Remove_Msg_Char(char c);
+// The last characters are S, preceded by a blank.
+bool Msg_Ends_With_Word(std::string_view s);
+void Remove_Msg_Word(std::string_view s);
+
+// --- Insertions (erroutc_insert.cc); the values are Errout's insertion slots
+
+void Insert_Name();          // Msg_Insert_Name 1 decoded, cleaned, cased and quoted; shifts
+void Insert_Name_Literal();  // Msg_Insert_Name 1 as stored, quoted; shifts
+void Insert_File_Name();     // Msg_Insert_File 1 as stored, quoted; shifts
+void Insert_Reserved_Name(); // Msg_Insert_Name 1 as a keyword; no shift
+// The run of upper-case letters of TEXT from J (0-based) as a keyword ("RM", "CUDA" and
+// "PRISM" bare); returns the position after the run.
+std::size_t Insert_Reserved_Word(std::string_view text, std::size_t j);
+void Insert_Uint();       // a blank and Msg_Insert_Uint 1; shifts
+void Insert_Error_Code(); // 'E' and Msg_Insert_Code in four digits
+void Insert_Column();     // " in column " and Msg_Insert_Column + 1 under the layout check
+void Insert_Run_Time_Name();
+void Insert_Class_Suffix();
+// LOC as seen from the message's flag: "at line 12", "at q.adb:3", "in package Standard",
+// with ", instance " and the instantiation for each level of a generic instance.
+void Insert_Location(Source_Ptr loc, Source_Ptr flag);
+
+// --- Warning control (erroutc_warnings.cc)
+
+void Open_Suppression_Range(Source_Ptr loc, Stringt::String_Id reason);
+// Closes the last range, when LOC lies in it.
+void Close_Suppression_Range(Source_Ptr loc);
+// No_String_Id when warnings are on at LOC, else the reason (possibly the empty text).
+Stringt::String_Id Suppression_Reason(Source_Ptr loc);
+// A pattern suppression from LOC (the location of the pragma's node) to the end of its file.
+void Open_Specific_Suppression(Source_Ptr loc, std::string_view pattern, Stringt::String_Id reason,
+                               bool config, bool used);
+// Closes the first open suppression of exactly PATTERN that starts before LOC in LOC's file;
+// True when there is none.
+bool Close_Specific_Suppression(Source_Ptr loc, std::string_view pattern);
+// The reason of the first suppression whose pattern matches TEXT or TAG; No_String_Id when
+// none does.
+Stringt::String_Id Specific_Suppression_Reason(Source_Ptr loc, std::string_view text,
+                                               std::string_view tag);
+// '*' matches any sequence; letters match in either case.
+bool Wildcard_Match(std::string_view s, std::string_view p);
+bool Text_Is_Warning_As_Error(std::string_view text);
+bool Message_Is_Warning_As_Error(const Message_Record& m);
+
 } // namespace Erroutc
 
 namespace Errout {
@@ -257,5 +335,33 @@ namespace Errout {
 // Violations of the run-time configuration; the tree layers excuse a damaged tree when it or
 // Erroutc::Serious_Error_Count is not 0.
 inline Types::Int Run_Time_Configuration_Violations = 0;
+
+// --- Message insertion values
+//
+// Filled by a caller before it posts a message and read by the template parser and the
+// insertion routines of Erroutc; slots count from 1 (slot 0 is unused). An insertion that
+// consumes a value shifts its slots down by one and leaves the last slot as it was.
+
+inline Types::Name_Id Msg_Insert_Name[7] = {Types::No_Name, Types::No_Name, Types::No_Name,
+                                            Types::No_Name, Types::No_Name, Types::No_Name,
+                                            Types::No_Name};
+inline Types::Name_Id Msg_Insert_File[4] = {Types::No_Name, Types::No_Name, Types::No_Name,
+                                            Types::No_Name};
+// Unit names, with their "%s" or "%b".
+inline Types::Name_Id Msg_Insert_Unit[3] = {Types::No_Name, Types::No_Name, Types::No_Name};
+inline Types::Node_Id Msg_Insert_Node[7] = {};
+inline Uintp::Uint Msg_Insert_Uint[3] = {Uintp::No_Uint, Uintp::No_Uint, Uintp::No_Uint};
+inline Types::Source_Ptr Msg_Insert_Location = Types::No_Location;
+inline int16_t Msg_Insert_Column = 0; // 0-based
+inline constexpr Types::Int Msg_Insert_String_Max = 4096;
+inline char Msg_Insert_String[Msg_Insert_String_Max];
+inline Types::Int Msg_Insert_String_Length = 0;
+inline Types::Int Msg_Insert_Code = 0;
+inline Types::Int Msg_Insert_Qualification = 0;
+
+// The next name written is followed by "'Class" (set while describing a class-wide type).
+inline bool Class_Suffix_Pending = false;
+// Set while the instantiation context lines are posted: no " from instance".
+inline bool Omit_Instance_Location = false;
 
 } // namespace Errout

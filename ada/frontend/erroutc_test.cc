@@ -9,6 +9,7 @@
 #include "ada/frontend/opt.h"
 #include "ada/frontend/output.h"
 #include "ada/frontend/sinput.h"
+#include "ada/frontend/sinput_test_support.h"
 #include "ada/frontend/test_support.h"
 #include "ada/frontend/warnsw.h"
 
@@ -76,15 +77,7 @@ protected:
     Use_Color = false;
   }
 
-  static void Scan(Sinput::Source_File_Index x) {
-    Sinput::Current_Source_File = x;
-    Sinput::Current_Source_Text = Sinput::Source_File[x].Source_Text;
-    for (Source_Ptr p = Sinput::First_Source_Ptr(x); p < Sinput::Last_Source_Ptr(x);)
-      if (Sinput::Current_Source_Text[p] == '\n')
-        Sinput::Skip_Line_Terminators(p);
-      else
-        ++p;
-  }
+  static void Scan(Sinput::Source_File_Index x) { Frontend_Test::Scan_Line_Feeds(x); }
 
   // Appends a message at offset At of p.adb, links it at the end of the chain and counts it.
   Message_Id Add(const Message_Args& s) {

@@ -17,6 +17,7 @@
 #include "ada/frontend/output.h"
 #include "ada/frontend/scans.h"
 #include "ada/frontend/sinput.h"
+#include "ada/frontend/sinput_test_support.h"
 #include "ada/frontend/widechar.h"
 #include "ada/rtl/exceptions.h"
 #include "tests/tools/ada_probe_args.h"
@@ -78,31 +79,6 @@ void Scan_Lines(Source_File_Index x) {
   }
 }
 
-// A copy of entry X at the next chunk, sharing X's characters with a bounds pair of its own.
-Source_File_Index Copy_Of(Source_File_Index x) {
-  Sinput::Source_File_Record copy = Source_File[x];
-  Source_File_Index last = Sinput::Last_Source_File();
-  Source_Ptr lo = (Source_File[last].Source_Last + Sinput::Chunk_Size) / Sinput::Chunk_Size *
-                  Sinput::Chunk_Size;
-  auto* bounds = static_cast<Sinput::Source_Bounds*>(std::malloc(sizeof(Sinput::Source_Bounds)));
-  *bounds = {lo, lo + (copy.Source_Last - copy.Source_First)};
-  copy.Source_Text.Bounds = bounds;
-  copy.Source_First = bounds->First;
-  copy.Source_Last = bounds->Last;
-  copy.Template = x;
-  auto* lines = static_cast<Source_Ptr*>(std::malloc(sizeof(Source_Ptr)));
-  lines[0] = lo;
-  copy.Lines_Table = lines;
-  copy.Lines_Table_Max = 1;
-  copy.Last_Source_Line = 1;
-  copy.Logical_Lines_Table = nullptr;
-  Source_File.Append(copy);
-  Source_File_Index made = Sinput::Last_Source_File();
-  Source_File[made].Index = made;
-  Sinput::Set_Chunk_Map(made);
-  return made;
-}
-
 void Print_Entry(Source_File_Index x) {
   const Sinput::Source_File_Record& r = Source_File[x];
   Sinput::Text_Span text = Sinput::Text_Without_EOF(x);
@@ -149,7 +125,7 @@ void Operation(const Args_Type& args, std::size_t& at) {
   } else if (op == "instance" || op == "inlined" || op == "transparent") {
     Source_File_Index x = std::atoi(Operand(args, at).c_str());
     Source_Ptr where = Location(Operand(args, at));
-    Source_File_Index made = Copy_Of(x);
+    Source_File_Index made = Frontend_Test::Copy_Of_File(x);
     if (op == "instance") {
       Sinput::Instances.Append(where);
       Source_File[made].Instance = Sinput::Instances.Last();
