@@ -198,6 +198,9 @@ void Start();
 // The kind, tag and flags of a template before insertion; a malformed tag after '?' or '<'
 // fails "erroutc:1066".
 void Classify_Template(std::string_view text);
+// The position after the warning tag that follows the '?' or '<' (C) before position P of a
+// template: "??", "?x?", "?.x?" as Classify_Template records them; P itself when none does.
+std::size_t Skip_Warning_Tag(std::string_view t, std::size_t p, char c);
 // Counts a message just appended; a promoted warning promotes its group.
 void Increase_Counts(Message_Id e);
 void Decrease_Counts(Message_Id e);

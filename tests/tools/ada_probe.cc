@@ -30,7 +30,8 @@
 //   ada-probe output-debug             a pending line, then a labelled Boolean debug line
 //   ada-probe table-exhaust            grows the name entries until memory runs out
 // The file layer's sub-commands are listed in ada_probe_osint.cc, the message store's
-// (ada-probe messages ...) in ada_probe_erroutc.cc, the library-file ones (scan-ali,
+// (ada-probe messages ...) in ada_probe_erroutc.cc, the tool messages' (tool-messages) in
+// ada_probe_errutil.cc, the library-file ones (scan-ali,
 // binderr, forced-order, unit-name) in ada_probe_ali.cc.
 #include "ada/frontend/ali.h"
 #include "ada/frontend/erroutc.h"
@@ -108,6 +109,9 @@ bool Command(const std::vector<std::string>& args);
 namespace Ada_Probe_Erroutc {
 bool Command(const std::vector<std::string>& args);
 } // namespace Ada_Probe_Erroutc
+namespace Ada_Probe_Errutil {
+bool Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_Errutil
 
 namespace Ada_Probe {
 
@@ -309,7 +313,8 @@ void Main() {
     return;
   const std::string& command = Args[0];
   if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args) ||
-      Ada_Probe_Erroutc::Command(Args) || Ada_Probe_ALI::Command(Args))
+      Ada_Probe_Erroutc::Command(Args) || Ada_Probe_Errutil::Command(Args) ||
+      Ada_Probe_ALI::Command(Args))
     return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {

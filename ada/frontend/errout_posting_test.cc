@@ -1,0 +1,194 @@
+// Posting on locations: what is stored (and where in the chain), what is dropped, merged or
+// added, the message limit and the malformed template. Each case posts into an empty store
+// with the units table empty, as the scanning tools post, and reads back the chain as
+// "line:column kind text" rows ("+" before a continuation).
+#include "ada/frontend/errout.h"
+
+#include "ada/frontend/lib.h"
+#include "ada/frontend/message_test_support.h"
+#include "ada/frontend/test_support.h"
+#include "ada/frontend/tree/atree.h"
+#include "ada/frontend/tree/nlists.h"
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using Erroutc::Error;
+using Types::Source_Ptr;
+
+class Posting_Test : public Message_Test {
+protected:
+  void SetUp() override {
+    Message_Test::SetUp();
+    Atree::Elaborate();
+    Nlists::Elaborate();
+    Atree::Create_Empty_And_Error_Node();
+    Lib::Initialize();
+    Errout::Start();
+    Reset();
+    P = Load("p.adb", "procedure P is\n"
+                      "   X : Integer := 1;\n"
+                      "begin\n"
+                      "   null;\n"
+                      "end P;\n");
+  }
+  void TearDown() override {
+    Opt::Error_Limit = 9999;
+    Opt::Message_Line_Length = 0;
+    Message_Test::TearDown();
+  }
+
+  static void Reset() {
+    Errout::Initialize();
+    Errout::Previous_Message_Killed = false;
+    Errout::Posting_Continuation = false;
+    Opt::Error_Limit = 9999;
+    Opt::Message_Line_Length = 0;
+    Opt::Warning_Handling = Opt::Normal;
+    Errout::Msg_Insert_Code = 0;
+  }
+
+public:
+  Source_Ptr At(Types::Int line, Types::Int column) const { return At_Line(P, line) + column - 1; }
+
+protected:
+  // The chain, one row per message.
+  static std::string Chain() {
+    std::string rows;
+    for (Erroutc::Message_Id e = Erroutc::First_Message; e != Erroutc::No_Message;
+         e = Error[e].Next) {
+      const Erroutc::Message_Record& m = Error[e];
+      rows += (m.Msg_Cont ? "+" : "") + std::to_string(m.Line) + ":" + std::to_string(m.Col) + " " +
+              std::string(Erroutc::Image(m.Kind)) + " " + std::string(m.Text) + "\n";
+    }
+    return rows;
+  }
+
+  Sinput::Source_File_Index P = 0;
+};
+
+TEST_F(Posting_Test, Cases) {
+  struct Case {
+    const char* what;
+    std::function<void(Posting_Test&)> post;
+    std::string chain;
+    std::string raised = "";
+  };
+  const Case cases[] = {
+      {"at No_Location before any error",
+       [](Posting_Test&) { Errout::Error_Msg_At_Location("first", Types::No_Location); },
+       "1:1 ERROR first\n"},
+      {"at No_Location after an error",
+       [](Posting_Test& t) {
+         Errout::Error_Msg_At_Location("first", t.At(2, 4));
+         Errout::Error_Msg_At_Location("second", Types::No_Location);
+       },
+       "2:4 ERROR first\n"},
+      {"a continuation after a dropped message",
+       [](Posting_Test& t) {
+         Errout::Error_Msg_At_Location("first", t.At(2, 4));
+         Errout::Error_Msg_At_Location("cascade", t.At(2, 9));
+         Errout::Error_Msg_At_Location("\\its continuation", t.At(2, 9));
+       },
+       "2:4 ERROR first\n"},
+      {"a continuation after a kept message",
+       [](Posting_Test& t) {
+         Errout::Error_Msg_At_Location("first", t.At(2, 4));
+         Errout::Error_Msg_At_Location("\\its continuation", t.At(2, 4));
+       },
+       "2:4 ERROR first\n+2:4 ERROR its continuation\n"},
+      {"a continuation joined under a line length",
+       [](Posting_Test& t) {
+         Opt::Message_Line_Length = 72;
+         Errout::Error_Msg_At_Location("first", t.At(2, 4));
+         Errout::Error_Msg_At_Location("\\its continuation", t.At(2, 4));
+       },
+       "2:4 ERROR first, its continuation\n"},
+      {"two errors on a line",
+       [](Posting_Test& t) {
+         Errout::Error_Msg_At_Location("first", t.At(2, 4));
+         Errout::Error_Msg_At_Location("second", t.At(2, 9));
+       },
+       "2:4 ERROR first\n"},
+      {"an unconditional second error on a line",
+       [](Posting_Test& t) {
+         Errout::Error_Msg_At_Location("first", t.At(2, 4));
+         Errout::Error_Msg_At_Location("second!", t.At(2, 9));
+       },
+       "2:4 ERROR first\n2:9 ERROR second\n"},
+      {"an error after a warning on a line",
+       [](Posting_Test& t) {
+         Errout::Error_Msg_At_Location("first?", t.At(2, 4));
+         Errout::Error_Msg_At_Location("second", t.At(2, 9));
+       },
+       "2:4 WARNING first\n2:9 ERROR second\n"},
+      {"out of order, then in order",
+       [](Posting_Test& t) {
+         Errout::Error_Msg_At_Location("on four", t.At(4, 4));
+         Errout::Error_Msg_At_Location("on two", t.At(2, 4));
+         Errout::Error_Msg_At_Location("on five", t.At(5, 1));
+       },
+       "2:4 ERROR on two\n4:4 ERROR on four\n5:1 ERROR on five\n"},
+      {"after a purge of the last message",
+       [](Posting_Test& t) {
+         Errout::Error_Msg_At_Location("on two", t.At(2, 4));
+         Errout::Error_Msg_At_Location("on four", t.At(4, 4));
+         Erroutc::Purge_Range(t.At(3, 1), t.At(5, 1));
+         Errout::Error_Msg_At_Location("on five", t.At(5, 1));
+       },
+       "2:4 ERROR on two\n5:1 ERROR on five\n"},
+      {"the third error under a maximum of 3",
+       [](Posting_Test& t) {
+         Opt::Error_Limit = 3;
+         Errout::Error_Msg_At_Location("one", t.At(1, 1));
+         Errout::Error_Msg_At_Location("two", t.At(2, 1));
+         Errout::Error_Msg_At_Location("three", t.At(3, 1));
+         Errout::Error_Msg_At_Location("four", t.At(4, 1));
+       },
+       "1:1 ERROR one\n2:1 ERROR two\n3:1 ERROR three\n", "TYPES.UNRECOVERABLE_ERROR: errout:1677"},
+      {"the third warning under a maximum of 3",
+       [](Posting_Test& t) {
+         Opt::Error_Limit = 3;
+         Errout::Error_Msg_At_Location("one?", t.At(1, 1));
+         Errout::Error_Msg_At_Location("two?", t.At(2, 1));
+         Errout::Error_Msg_At_Location("three?", t.At(3, 1));
+         EXPECT_EQ(Opt::Warning_Handling, Opt::Suppress);
+         Errout::Error_Msg_At_Location("four?", t.At(4, 1));
+       },
+       "1:1 WARNING one\n2:1 WARNING two\n3:1 WARNING three\n"},
+      {"an error code",
+       [](Posting_Test& t) {
+         Errout::Msg_Insert_Code = 42;
+         Errout::Error_Msg_At_Location("coded []", t.At(2, 4));
+       },
+       "2:4 ERROR coded E0042\n+2:4 ERROR launch \"voleprove --explain=E0042\" for more "
+       "information\n"},
+      {"a template beginning with a blank",
+       [](Posting_Test& t) { Errout::Error_Msg_At_Location(" blank", t.At(2, 4)); }, "",
+       "ADA.ASSERTIONS.ASSERTION_ERROR: errout:1230"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Frontend_Test::Written w = Frontend_Test::Capture([&] { c.post(*this); });
+    EXPECT_EQ(w.Raised, c.raised) << c.what;
+    EXPECT_EQ(Chain(), c.chain) << c.what;
+  }
+}
+
+// The same template at a place of a generic body and at that place of two instances is
+// stored once, for the generic.
+TEST_F(Posting_Test, InstancesOfAGeneric) {
+  Sinput::Source_File_Index g = Load("g.adb", "package body G is\n   Y : Integer := 2;\nend G;\n");
+  Sinput::Source_File_Index i1 = Instance_Of(g, At(2, 4));
+  Sinput::Source_File_Index i2 = Instance_Of(g, At(4, 4));
+  const Types::Int offset = At_Line(g, 2) + 3 - Sinput::First_Source_Ptr(g);
+  Errout::Error_Msg_At_Location("wrong here", Sinput::First_Source_Ptr(g) + offset);
+  Errout::Error_Msg_At_Location("wrong here", Sinput::First_Source_Ptr(i1) + offset);
+  Errout::Error_Msg_At_Location("wrong here", Sinput::First_Source_Ptr(i2) + offset);
+  EXPECT_EQ(Chain(), "2:4 ERROR wrong here\n");
+  EXPECT_EQ(Erroutc::Total_Error_Count, 1);
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The tool messages' sub-command of ada-probe (unit Errutil):
+//   ada-probe tool-messages FIXTURE
+// posts the messages of a fixture file with Errutil as the preprocessor does and finalises
+// them. The fixture has one operation per line ('#' starts a comment line):
+//   source NAME            loads NAME (relative to the fixture's directory) and records its
+//                          lines; the first one loaded is the main source file
+//   main X                 Main_Source_File := X
+//   option WORD [N]        full-list, verbose, brief, suppress, treat-as-error, maximum N
+//   name TEXT | string TEXT  the name or string insertion value of the next post
+//   post X:LINE:COL TEMPLATE  Errutil.Post_Tool_Message at that place of source entry X
+//   finalize KIND          Errutil.Finalize with KIND ("input", "definition", "project")
+//   counts                 the error and warning counts on standard output
+// Errutil.Initialize runs after the options and before the first post.
+#include "ada/frontend/csets.h"
+#include "ada/frontend/errout.h"
+#include "ada/frontend/errutil.h"
+#include "ada/frontend/namet.h"
+#include "ada/frontend/opt.h"
+#include "ada/frontend/sinput.h"
+#include "ada/frontend/snames.h"
+#include "ada/frontend/stringt.h"
+#include "tests/tools/ada_probe_args.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace Ada_Probe_Errutil {
+
+namespace {
+
+using Ada_Probe_Args::Args_Type;
+using Ada_Probe_Args::Print;
+using Ada_Probe_Args::Usage;
+using Types::Source_Ptr;
+
+// Records the lines of entry X as the scanner does at every line terminator.
+void Scan_Lines(Sinput::Source_File_Index x) {
+  Sinput::Current_Source_File = x;
+  Sinput::Current_Source_Text = Sinput::Source_File[x].Source_Text;
+  for (Source_Ptr p = Sinput::First_Source_Ptr(x); p < Sinput::Last_Source_Ptr(x);) {
+    char c = Sinput::Current_Source_Text[p];
+    if (c == '\n' || c == '\r')
+      Sinput::Skip_Line_Terminators(p);
+    else
+      ++p;
+  }
+}
+
+Source_Ptr Place(const std::string& text) {
+  int x = 0, line = 0, col = 0;
+  if (std::sscanf(text.c_str(), "%d:%d:%d", &x, &line, &col) != 3 || x < 1 ||
+      x > Sinput::Last_Source_File() || line < 1 || line > Sinput::Last_Source_Line(x) || col < 1)
+    Usage("a place is X:LINE:COL of a loaded source, not " + text);
+  return Sinput::Line_Start_Of_Line(line, x) + col - 1;
+}
+
+void Run_Fixture(const std::string& fixture) {
+  std::ifstream in(fixture);
+  if (!in)
+    Usage("cannot read " + fixture);
+  const std::size_t slash = fixture.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : fixture.substr(0, slash + 1);
+  // The set-up of a tool that posts messages with names and strings.
+  Snames::Elaborate();
+  Stringt::Start();
+  Namet::Initialize();
+  Snames::Initialize();
+  Csets::Initialize();
+  Stringt::Initialize();
+  bool initialized = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    const std::size_t blank = line.find(' ');
+    const std::string op = line.substr(0, blank);
+    const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+    if (op == "source") {
+      const std::string path = !rest.empty() && rest[0] == '/' ? rest : dir + rest;
+      Sinput::Source_File_Index x = Sinput::C::Load_File(path);
+      if (x <= Sinput::No_Source_File)
+        Usage("cannot load " + path);
+      Scan_Lines(x);
+      if (Sinput::Main_Source_File == Sinput::No_Source_File)
+        Sinput::Main_Source_File = x;
+    } else if (op == "main") {
+      Sinput::Main_Source_File = std::atoi(rest.c_str());
+    } else if (op == "option") {
+      if (rest == "full-list")
+        Opt::Full_List = true;
+      else if (rest == "verbose")
+        Opt::Verbose = true;
+      else if (rest == "brief")
+        Opt::Brief_Messages = true;
+      else if (rest == "suppress")
+        Opt::Warning_Handling = Opt::Suppress;
+      else if (rest == "treat-as-error")
+        Opt::Warning_Handling = Opt::Treat_As_Error;
+      else if (rest.rfind("maximum ", 0) == 0)
+        Opt::Error_Limit = std::atoi(rest.c_str() + 8);
+      else
+        Usage("unknown option " + rest);
+    } else if (op == "name") {
+      Errout::Msg_Insert_Name[1] = Namet::Lookup_Or_Enter_Name_From_String(rest);
+    } else if (op == "string") {
+      const std::size_t n = std::min<std::size_t>(rest.size(), Errout::Msg_Insert_String_Max);
+      std::memcpy(Errout::Msg_Insert_String, rest.data(), n);
+      Errout::Msg_Insert_String_Length = static_cast<Types::Int>(n);
+    } else if (op == "post") {
+      if (!initialized) {
+        Errutil::Initialize();
+        initialized = true;
+      }
+      const std::size_t gap = rest.find(' ');
+      if (gap == std::string::npos)
+        Usage("post X:LINE:COL TEMPLATE");
+      Errutil::Post_Tool_Message(rest.substr(gap + 1), Place(rest.substr(0, gap)));
+    } else if (op == "finalize") {
+      Errutil::Finalize(rest);
+    } else if (op == "counts") {
+      Print("errors " + std::to_string(Erroutc::Total_Error_Count) + " warnings " +
+            std::to_string(Erroutc::Warning_Count));
+    } else {
+      Usage("unknown fixture operation " + op);
+    }
+  }
+}
+
+} // namespace
+
+// Runs the sub-command when it is one of the tool messages'; false otherwise.
+bool Command(const Args_Type& args) {
+  if (args[0] != "tool-messages")
+    return false;
+  if (args.size() != 2)
+    Usage("tool-messages FIXTURE");
+  Run_Fixture(args[1]);
+  return true;
+}
+
+} // namespace Ada_Probe_Errutil
