@@ -301,6 +301,10 @@ bool In_Loop_With_Suppressed_Warnings(Node_Id n) {
   return false;
 }
 
+Source_Ptr Node_Location(Node_Id n) {
+  return Sinfo::Nodes::Sloc(n);
+}
+
 void Start() {
   Non_Instance_Msgs.Init();
   List_Pragmas.Init();

@@ -6,9 +6,11 @@
 
 #include "ada/frontend/lib.h"
 #include "ada/frontend/message_test_support.h"
+#include "ada/frontend/scans.h"
 #include "ada/frontend/test_support.h"
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/nlists.h"
+#include "ada/frontend/tree/sinfo_nodes.h"
 
 #include <functional>
 #include <string>
@@ -189,6 +191,64 @@ TEST_F(Posting_Test, InstancesOfAGeneric) {
   Errout::Error_Msg_At_Location("wrong here", Sinput::First_Source_Ptr(i2) + offset);
   EXPECT_EQ(Chain(), "2:4 ERROR wrong here\n");
   EXPECT_EQ(Erroutc::Total_Error_Count, 1);
+}
+
+// The messages for later language versions and extensions, under the version they need.
+TEST_F(Posting_Test, VersionMessages) {
+  struct Case {
+    const char* what;
+    Opt::Language_Version version;
+    bool pragma;
+    std::function<void(Posting_Test&)> post;
+    std::string chain;
+  };
+  const Case cases[] = {
+      {"a 2012 feature under 2012", Opt::Ada_2012, false,
+       [](Posting_Test& t) { Errout::Error_Msg_Ada_2012_Feature("aspect", t.At(2, 4)); }, ""},
+      {"a 2022 feature under 2012", Opt::Ada_2012, false,
+       [](Posting_Test& t) { Errout::Error_Msg_Ada_2022_Feature("delta aggregate", t.At(2, 4)); },
+       "2:4 ERROR delta aggregate is an Ada 2022 feature\n"
+       "+2:4 ERROR unit must be compiled with -vole2022 switch\n"},
+      {"a 2022 feature under a version pragma", Opt::Ada_2012, true,
+       [](Posting_Test& t) { Errout::Error_Msg_Ada_2022_Feature("delta aggregate", t.At(4, 4)); },
+       "4:4 ERROR delta aggregate is an Ada 2022 feature\n"
+       "+4:4 ERROR incompatible with Ada version set at line 1\n"},
+      {"a 2005 extension under 95", Opt::Ada_95, false,
+       [](Posting_Test& t) {
+         Scans::Token_Ptr = t.At(3, 1);
+         Errout::Error_Msg_Ada_2005_Extension("interface");
+       },
+       "3:1 ERROR interface is an Ada 2005 extension\n"
+       "+3:1 ERROR unit must be compiled with -vole05 switch\n"},
+      {"a core extension at level 5", Opt::Ada_With_Core_Extensions, false,
+       [](Posting_Test& t) { Errout::Error_Msg_Language_Extension("fixed", t.At(2, 4), true); },
+       ""},
+      {"another extension at level 5", Opt::Ada_With_Core_Extensions, false,
+       [](Posting_Test& t) { Errout::Error_Msg_Language_Extension("generic", t.At(2, 4), false); },
+       "2:4 ERROR generic is a VOLE-specific extension\n"
+       "+2:4 ERROR unit must be compiled with -voleX0 or use pragma Extensions_Allowed "
+       "(All_Extensions)\n"},
+      {"a core extension under 2022", Opt::Ada_2022, false,
+       [](Posting_Test& t) { Errout::Error_Msg_Language_Extension("fixed", t.At(2, 4), true); },
+       "2:4 ERROR fixed is a VOLE-specific extension\n"
+       "+2:4 ERROR unit must be compiled with -voleX [or -voleX0] or use pragma "
+       "Extensions_Allowed (On) [or All_Extensions]\n"},
+      {"an extension under a version pragma", Opt::Ada_2022, true,
+       [](Posting_Test& t) { Errout::Error_Msg_Language_Extension("generic", t.At(4, 4), false); },
+       "4:4 ERROR generic is a VOLE-specific extension\n"
+       "+4:4 ERROR incompatible with Ada version set at line 1\n"
+       "+4:4 ERROR must use pragma Extensions_Allowed (All_Extensions)\n"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Opt::Ada_Version = c.version;
+    Opt::Ada_Version_Pragma_Node =
+        c.pragma ? Atree::Create_Node(Sinfo::Nodes::N_Pragma, At(1, 1)) : Types::Empty;
+    c.post(*this);
+    EXPECT_EQ(Chain(), c.chain) << c.what;
+  }
+  Opt::Ada_Version = Opt::Ada_2012;
+  Opt::Ada_Version_Pragma_Node = Types::Empty;
 }
 
 } // namespace
