@@ -1,6 +1,7 @@
 // The style checks of the tools' scanner, driven on small texts as the scanner drives them:
 // the line checks at every line end (and at the end of the file), the token and comment
-// checks with the scan state set on one token. What they post goes through Errutil and is
+// checks with the scan state set on one token; and where a message on the token goes at the
+// end of the file. What they post goes through Errutil and is
 // read back as the brief lines Errutil.Finalize writes on standard error.
 #include "ada/frontend/errutil.h"
 
@@ -284,6 +285,37 @@ TEST_F(Style_Check_Test, TokenChecks) {
     // A comment is checked with the scan pointer still on its first hyphen.
     On_Token(first, at, c.token == "--" ? 0 : c.token.size());
     c.check();
+    EXPECT_EQ(Messages(), c.expected) << c.what;
+  }
+}
+
+// At the end of file a message on the token goes just after the previous token.
+TEST_F(Style_Check_Test, AtTokenAtEndOfFile) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t previous; // where the previous token starts
+    Scans::Token_Type kind;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a string with doubled quotation marks", "X := \"a\"\"b\"", 5, Scans::Tok_String_Literal,
+       "f.adb:1:12: error: missing semicolon\n"},
+      {"a character literal", "X := 'a'", 5, Scans::Tok_Char_Literal,
+       "f.adb:1:09: error: missing semicolon\n"},
+      {"an identifier and a blank", "X := Y  ", 5, Scans::Tok_Identifier,
+       "f.adb:1:07: error: missing semicolon\n"},
+      {"an identifier and a comment", "X := Y--c", 5, Scans::Tok_Identifier,
+       "f.adb:1:07: error: missing semicolon\n"},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Source_Ptr first = Start(c.text);
+    Scans::Prev_Token = c.kind;
+    Scans::Prev_Token_Ptr = first + static_cast<Source_Ptr>(c.previous);
+    Scans::Token = Scans::Tok_Eof;
+    Scans::Token_Ptr = first + static_cast<Source_Ptr>(c.text.size());
+    Errutil::Error_Msg_At_Token("missing semicolon");
     EXPECT_EQ(Messages(), c.expected) << c.what;
   }
 }
