@@ -36,19 +36,6 @@ using Ada_Probe_Args::Print;
 using Ada_Probe_Args::Usage;
 using Types::Source_Ptr;
 
-// Records the lines of entry X as the scanner does at every line terminator.
-void Scan_Lines(Sinput::Source_File_Index x) {
-  Sinput::Current_Source_File = x;
-  Sinput::Current_Source_Text = Sinput::Source_File[x].Source_Text;
-  for (Source_Ptr p = Sinput::First_Source_Ptr(x); p < Sinput::Last_Source_Ptr(x);) {
-    char c = Sinput::Current_Source_Text[p];
-    if (c == '\n' || c == '\r')
-      Sinput::Skip_Line_Terminators(p);
-    else
-      ++p;
-  }
-}
-
 Source_Ptr Place(const std::string& text) {
   int x = 0, line = 0, col = 0;
   if (std::sscanf(text.c_str(), "%d:%d:%d", &x, &line, &col) != 3 || x < 1 ||
@@ -78,13 +65,7 @@ void Run_Fixture(const std::string& fixture) {
     const std::string op = line.substr(0, blank);
     const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
     if (op == "source") {
-      const std::string path = !rest.empty() && rest[0] == '/' ? rest : dir + rest;
-      Sinput::Source_File_Index x = Sinput::C::Load_File(path);
-      if (x <= Sinput::No_Source_File)
-        Usage("cannot load " + path);
-      Scan_Lines(x);
-      if (Sinput::Main_Source_File == Sinput::No_Source_File)
-        Sinput::Main_Source_File = x;
+      Ada_Probe_Args::Load_Source(!rest.empty() && rest[0] == '/' ? rest : dir + rest);
     } else if (op == "main") {
       Sinput::Main_Source_File = std::atoi(rest.c_str());
     } else if (op == "option") {
