@@ -160,6 +160,10 @@ bool Ignoring_All_Messages();
 // After Finalize only (Program_Error at errout line 343).
 bool Errors_Detected();
 bool Is_Size_Message(std::string_view templ);
+// Takes the warnings posted on the syntactic subtree of N (each element's for a list) out of
+// the chain; style and information messages stay.
+void Remove_Warning_Messages(Node_Id n);
+void Remove_Warning_Messages_In_List(Types::Int list);
 bool Warnings_Off_For_Node(Node_Id n);
 bool In_Loop_With_Suppressed_Warnings(Node_Id n);
 Source_Ptr Node_Location(Node_Id n);

@@ -13,6 +13,7 @@
 #include "ada/frontend/scans.h"
 #include "ada/frontend/sinput.h"
 #include "ada/frontend/tree/atree.h"
+#include "ada/frontend/tree/nlists.h"
 #include "ada/frontend/tree/sinfo_nodes.h"
 #include "ada/frontend/warnsw.h"
 #include "ada/rtl/exceptions.h"
@@ -470,6 +471,57 @@ void Error_Msg_Before_Token(std::string_view templ) {
   }
   const char before = Sinput::Current_Source_Text[t - 1];
   Error_Msg_At_Location(templ, before == ' ' || before == '\t' ? t - 1 : t);
+}
+
+namespace {
+
+// Takes the unconditional-free warnings whose Optr is LOC out of the chain.
+void Remove_Warnings_At(Source_Ptr loc) {
+  auto removable = [loc](Message_Id e) {
+    const Message_Record& m = Error[e];
+    return m.Optr.Ptr == loc && m.Kind == Kind::Warning && !m.Uncond;
+  };
+  while (First_Message != No_Message && removable(First_Message)) {
+    Decrease_Counts(First_Message);
+    if (Last_Message == First_Message)
+      Last_Message = No_Message;
+    First_Message = Error[First_Message].Next;
+  }
+  for (Message_Id e = First_Message; e != No_Message; e = Error[e].Next) {
+    for (Message_Id n = Error[e].Next; n != No_Message && removable(n); n = Error[e].Next) {
+      Decrease_Counts(n);
+      Error[n].Deleted = true;
+      Error[e].Next = Error[n].Next;
+      if (Last_Message == n)
+        Last_Message = e;
+    }
+  }
+}
+
+void Remove_Warnings_On_Tree(Node_Id n) {
+  using namespace Sinfo::Nodes;
+  Atree::Traverse_Func(n, [](Node_Id x) {
+    Remove_Warnings_At(Sloc(x));
+    // A raise that replaced a construct also stands for the construct's warnings.
+    if (Nkind(x) == N_Raise_Constraint_Error && Atree::Is_Rewritten(x) &&
+        Condition(x) == Types::Empty)
+      Remove_Warnings_On_Tree(Atree::Original_Node(x));
+    return Atree::Traverse_Result::OK;
+  });
+}
+
+} // namespace
+
+void Remove_Warning_Messages(Node_Id n) {
+  if (Warning_Count != 0)
+    Remove_Warnings_On_Tree(n);
+}
+
+void Remove_Warning_Messages_In_List(Nlists::List_Id list) {
+  if (Warning_Count == 0 || !Nlists::Present_List(list))
+    return;
+  for (Node_Id n = Nlists::First_Of_List(list); n != Types::Empty; n = Nlists::Next_In_List(n))
+    Remove_Warnings_On_Tree(n);
 }
 
 Message_Id Delete_Message_Group(Message_Id m) {

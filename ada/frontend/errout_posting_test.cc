@@ -20,6 +20,8 @@ namespace {
 using Erroutc::Error;
 using Types::Source_Ptr;
 
+using Types::Node_Id;
+
 class Posting_Test : public Message_Test {
 protected:
   void SetUp() override {
@@ -191,6 +193,28 @@ TEST_F(Posting_Test, InstancesOfAGeneric) {
   Errout::Error_Msg_At_Location("wrong here", Sinput::First_Source_Ptr(i2) + offset);
   EXPECT_EQ(Chain(), "2:4 ERROR wrong here\n");
   EXPECT_EQ(Erroutc::Total_Error_Count, 1);
+}
+
+// The warnings posted on a statement's subtree leave the chain, uncounted; an unconditional
+// warning, a style message and a warning elsewhere stay.
+TEST_F(Posting_Test, RemoveWarningsOnTree) {
+  using namespace Sinfo::Nodes;
+  Lib::Past_Parsing = true;
+  const Node_Id assignment = Atree::Create_Node(N_Assignment_Statement, At(2, 4));
+  const Node_Id target = Atree::Create_Node(N_Identifier, At(2, 4));
+  const Node_Id value = Atree::Create_Node(N_Integer_Literal, At(2, 19));
+  Set_Name(assignment, target);
+  Set_Expression(assignment, value);
+  Errout::Error_Msg_At_Location("on the target?", At(2, 4));
+  Errout::Error_Msg_At_Location("on the value?", At(2, 19));
+  Errout::Error_Msg_At_Location("always on the value?!", At(2, 19));
+  Errout::Error_Msg_At_Location("(style) layout of the value", At(2, 19));
+  Errout::Error_Msg_At_Location("elsewhere?", At(4, 4));
+  Errout::Remove_Warning_Messages(assignment);
+  Lib::Past_Parsing = false;
+  EXPECT_EQ(Chain(), "2:19 WARNING always on the value\n2:19 STYLE layout of the value\n"
+                     "4:4 WARNING elsewhere\n");
+  EXPECT_EQ(Erroutc::Warning_Count, 3);
 }
 
 // The messages for later language versions and extensions, under the version they need.
