@@ -151,6 +151,8 @@ void Error_Msg_On_Source_Node_If(bool condition, std::string_view templ, Node_Id
 
 // "?", "??", "?x?" or "?.x?" for the tag of the template being posted.
 std::string Warning_Tag_Template();
+// M's text rebuilt from TEMPL at M's place (written again at once under debugging flag "O").
+void Change_Message_Text(Erroutc::Message_Id m, std::string_view templ);
 // Marks M and its continuations deleted; the message after them. M must not be a
 // continuation ("errout:357").
 Erroutc::Message_Id Delete_Message_Group(Erroutc::Message_Id m);

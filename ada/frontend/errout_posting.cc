@@ -524,6 +524,19 @@ void Remove_Warning_Messages_In_List(Nlists::List_Id list) {
     Remove_Warnings_On_Tree(n);
 }
 
+void Change_Message_Text(Message_Id m, std::string_view templ) {
+  Set_Msg_Text(templ, Error[m].Sptr.Ptr);
+  Error[m].Text = Keep(Msg_Text());
+  if (!Debug::Debug_Flag_OO)
+    return;
+  const Message_Id next = Error[m].Next;
+  Error[m].Next = No_Message;
+  Output::Write_End_Of_Line();
+  List_Source_Line(Error[m].Line, Error[m].Sfile, true);
+  Write_Line_Messages(m);
+  Error[m].Next = next;
+}
+
 Message_Id Delete_Message_Group(Message_Id m) {
   Ada::Assertions::Assert(!Error[m].Msg_Cont, "errout:357");
   Message_Id e = m;

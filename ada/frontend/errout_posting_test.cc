@@ -169,6 +169,21 @@ TEST_F(Posting_Test, Cases) {
        },
        "2:4 ERROR coded E0042\n+2:4 ERROR launch \"voleprove --explain=E0042\" for more "
        "information\n"},
+      {"a text changed",
+       [](Posting_Test& t) {
+         Errout::Error_Msg_At_Location("first", t.At(2, 4));
+         Errout::Change_Message_Text(Erroutc::First_Message, "changed `x`");
+       },
+       "2:4 ERROR changed \"x\"\n"},
+      {"a message group deleted",
+       [](Posting_Test& t) {
+         Errout::Error_Msg_At_Location("first", t.At(2, 4));
+         Errout::Error_Msg_At_Location("\\its continuation", t.At(2, 4));
+         Errout::Error_Msg_At_Location("second", t.At(4, 4));
+         EXPECT_EQ(Errout::Delete_Message_Group(Erroutc::First_Message), 3);
+         EXPECT_EQ(Erroutc::Total_Error_Count, 1);
+       },
+       "2:4 ERROR first\n+2:4 ERROR its continuation\n4:4 ERROR second\n"},
       {"a template beginning with a blank",
        [](Posting_Test& t) { Errout::Error_Msg_At_Location(" blank", t.At(2, 4)); }, "",
        "ADA.ASSERTIONS.ASSERTION_ERROR: errout:1230"},
