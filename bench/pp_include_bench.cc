@@ -1,7 +1,8 @@
 // Include throughput on a tree of headers made on disk: 2,000 guarded headers each included
 // ten times (the counter "opens" shows each is opened about once), and #import of distinct
-// headers of one size and modification time, whose content comparison grows with the square
-// of their number (run at 250, 500, 1,000 and 2,000 headers).
+// headers of one size and modification time, each compared with every earlier one by the
+// digests the files keep (run at 250, 500, 1,000 and 2,000 headers; "opens" stays near the
+// number of headers).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -115,8 +116,13 @@ BENCHMARK(BM_GuardedHeaders)->Unit(benchmark::kMillisecond);
 
 void BM_ImportSameSizeAndTime(benchmark::State& state) {
   std::string main_file = tree().root + "/import" + std::to_string(state.range(0)) + ".c";
-  for (auto _ : state)
+  uint64_t opens = 0;
+  for (auto _ : state) {
+    uint64_t before = file_layer_open_count();
     benchmark::DoNotOptimize(preprocess(main_file));
+    opens = file_layer_open_count() - before;
+  }
+  state.counters["opens"] = static_cast<double>(opens);
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ImportSameSizeAndTime)

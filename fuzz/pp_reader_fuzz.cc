@@ -13,6 +13,14 @@
 // ones are reported. Then come #if and #elif lines whose expressions are made from the input
 // (deep, unbalanced, with every operator, defined, assertions and broken tokens), and
 // conditional directives that may not match; evaluation uses the reader's heap stack only.
+// The main file and the headers it includes come from a small tree in memory, served
+// through the file layer's open function: guarded, once-only, identical and unreadable
+// headers, #include_next along the search chains, line directives and markers, a header that
+// includes itself to the nesting limit, and "in.h", which holds the input once more.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +28,7 @@
 #include <string>
 
 #include "libpp/charset.h"
+#include "libpp/file_layer.h"
 #include "libpp/if-expressions.h"
 #include "libpp/lex.h"
 #include "libpp/macro.h"
@@ -27,8 +36,45 @@
 
 namespace {
 
-char* no_path(const char*, cpp_search_dir*) {
-  return nullptr;
+// The tree; "fuzz.c" and "in.h" are filled in for each input.
+struct memory_file {
+  const char* path;
+  std::string text;
+};
+memory_file tree[] = {
+    {"fuzz.c", ""},
+    {"in.h", ""},
+    {"a.h", "#ifndef A_H\n#define A_H\nint a;\n#endif\n"},
+    {"guard.h", "#ifndef GUARD_H\n#define GUARD_HH\nint g;\n#endif\n"},
+    {"q/b.h", "#include_next <b.h>\n#include \"a.h\"\nint qb;\n"},
+    {"i/b.h", "#import <s.h>\nint ib;\n#line 40 \"renamed.h\"\n# 7 \"marked.h\" 1 3 4\nm\n"},
+    {"s/s.h", "#include \"d.h\"\nint s;\n# 3 \"s/s.h\" 2\n"},
+    {"d.h", "int d;\n"},
+    {"q/d.h", "int d;\n"},
+    {"s/d.h", "int d;\n"},
+    {"loop.h", "#include \"loop.h\"\n"},
+    {"noread.h", ""},
+};
+
+// Opens a file of the tree as a descriptor of anonymous memory; anything else is missing.
+int open_in_memory(const char* path, int, mode_t) {
+  for (const memory_file& f : tree) {
+    if (std::strcmp(f.path, path) != 0)
+      continue;
+    if (std::strcmp(path, "noread.h") == 0) {
+      errno = EACCES;
+      return -1;
+    }
+    int fd = memfd_create("pp_reader", MFD_CLOEXEC);
+    if (fd < 0)
+      abort();
+    if (write(fd, f.text.data(), f.text.size()) != static_cast<ssize_t>(f.text.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0)
+      abort();
+    return fd;
+  }
+  errno = ENOENT;
+  return -1;
 }
 
 bool quiet(cpp_processor*, int32_t, int32_t, ranged_location*, const char*, va_list*) {
@@ -200,8 +246,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o->warn_defined_in_macros = 1;
   o->warn_header_guard = 1;
   cpp_apply_options(reader);
-  // Include directives of the input open no file of the machine: every lookup misses.
-  reader->no_search_path.construct = no_path;
+  // Include directives of the input open no file of the machine, only the tree: the quote
+  // chain "q", then "i" and "s" for angle brackets (system headers, "s" of C).
+  set_file_open_function(open_in_memory);
+  static cpp_search_dir dirs[3];
+  dirs[0] = {&dirs[1], "q", 1, 0, nullptr, nullptr};
+  dirs[1] = {&dirs[2], "i", 1, 1, nullptr, nullptr};
+  dirs[2] = {nullptr, "s", 1, 2, nullptr, nullptr};
+  cpp_set_search_chains(reader, &dirs[0], &dirs[1], nullptr, false);
   // Character constants in #if are interpreted through the converters, as a client opens them.
   init_reader_converters(reader);
   for (const char* text : prelude)
@@ -209,20 +261,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader->keep_comments = !o->drop_comments;
   reader->header_name_ok = (mode & 0x20) != 0;
 
-  // The text as the file layer leaves it: a terminator and 16 readable bytes after it. It is
-  // the input, then invocations of the prelude's macros made from it.
+  // The main file is the input, then invocations of the prelude's macros made from it.
   std::string whole(reinterpret_cast<const char*>(data + 1), size - 1);
+  tree[1].text = whole;
   whole += "\n" + invocations(data + 1, size - 1);
   whole += conditionals(data + 1, size - 1);
-  size_t length = whole.size();
-  auto* text = static_cast<uint8_t*>(malloc(length + 16));
-  std::memcpy(text, whole.data(), length);
-  std::memset(text + length, 0, 16);
-  text[length] = '\n';
-  linemap_add_ordinary_map(&table, LC_ENTER, 0, "fuzz.c", 1);
-  linemap_start_line(&table, 1, 127);
-  cpp_input_buffer* buffer = cpp_push_text_buffer(reader, text, length, false);
-  buffer->block_to_free = text;
+  tree[0].text = whole;
+  cpp_open_main_file(reader, "fuzz.c", false);
 
   cpp_lexeme previous{};
   bool have_previous = false;

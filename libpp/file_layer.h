@@ -38,6 +38,10 @@ struct cpp_source_file {
   bool is_embed;
   bool main_file;     // the record is the reader's main file
   int8_t header_unit; // 0 not yet known, +1 a header unit, -1 not one
+  // The MD5 digest of the converted contents as last read, kept so that comparing
+  // contents never reads a file twice.
+  bool digest_valid;
+  uint8_t digest[16];
 };
 
 enum find_kind : uint8_t {
@@ -72,6 +76,11 @@ void report_open_failure(cpp_processor* reader, cpp_source_file* file, bool angl
 cpp_search_dir* choose_start_dir(cpp_processor* reader, const char* name, bool angle,
                                  include_kind kind, bool quiet);
 cpp_search_dir* lookup_search_dir(cpp_processor* reader, const char* name, uint8_t system_kind);
+// __has_include: true when the header can be found (a failure is remembered, not reported).
+bool has_header(cpp_processor* reader, const char* name, bool angle, include_kind kind);
+// -1 when the header is not found as #include would find it; else 1 when it is newer than
+// the current file, 0 when not.
+int compare_file_dates(cpp_processor* reader, const char* name, bool angle);
 bool cpp_file_seen(cpp_processor* reader, const char* name);
 // Only lookups made at or before the location count.
 bool cpp_file_seen_before(cpp_processor* reader, const char* name, location_t location);
@@ -90,6 +99,11 @@ const char* intern_file_name(cpp_processor* reader, const char* name);
 uint32_t current_line(line_table_record* set);
 // How often the file layer opened a path: each open goes through one function.
 uint64_t file_layer_open_count();
+// That function opens a path with open(2)'s arguments and answers a descriptor, or -1 with
+// errno set. It is the process's open(2) unless replaced (fuzzing serves a tree from memory);
+// null puts open(2) back.
+using file_open_function = int (*)(const char* path, int flags, mode_t mode);
+void set_file_open_function(file_open_function open);
 
 bool stack_include_file(cpp_processor* reader, const char* name, bool angle, include_kind kind,
                         location_t location);

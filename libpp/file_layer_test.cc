@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "libpp/deps.h"
 #include "libpp/file_layer.h"
@@ -98,6 +100,107 @@ TEST_F(file_layer, RepeatedLookupOpensNothing) {
   EXPECT_FALSE(cpp_file_seen(reader_, "a.h"));
   find_file(reader_, "a.h", &dir, true, find_normal, 0);
   EXPECT_GT(file_layer_open_count(), after_first);
+}
+
+// More names than the tables' first 127 slots and a lookup block's 127 entries: every
+// answer, found or missing, stays cached across the growth.
+TEST_F(file_layer, ManyNamesStayCached) {
+  temp_tree tree;
+  cpp_search_dir dir{};
+  dir.name = tree.root.c_str();
+  cpp_set_search_chains(reader_, &dir, &dir, nullptr, false);
+  std::vector<cpp_source_file*> found, missing;
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "h" + std::to_string(i) + ".h";
+    tree.write(name, "x\n");
+    found.push_back(find_file(reader_, name.c_str(), &dir, true, find_normal, 0));
+    missing.push_back(find_file(reader_, ("no" + name).c_str(), &dir, true, find_has_include, 0));
+  }
+  uint64_t opens = file_layer_open_count();
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "h" + std::to_string(i) + ".h";
+    EXPECT_EQ(find_file(reader_, name.c_str(), &dir, true, find_normal, 0), found[i]) << name;
+    EXPECT_EQ(find_file(reader_, ("no" + name).c_str(), &dir, true, find_has_include, 0),
+              missing[i])
+        << name;
+    EXPECT_TRUE(cpp_file_seen(reader_, name.c_str())) << name;
+    EXPECT_FALSE(cpp_file_seen(reader_, ("no" + name).c_str())) << name;
+  }
+  EXPECT_EQ(file_layer_open_count(), opens);
+  // A name that only the missing-path table knows is not opened from the same directory.
+  cpp_search_dir other{};
+  other.name = tree.root.c_str();
+  find_file(reader_, "noh7.h", &other, true, find_has_include, 0);
+  EXPECT_EQ(file_layer_open_count(), opens);
+}
+
+// Reads a main file to its end with the reader's search chains; answers the tokens read.
+size_t preprocess(cpp_processor* reader, const std::string& main_file) {
+  size_t tokens = 0;
+  if (cpp_open_main_file(reader, main_file.c_str(), false) == nullptr)
+    return 0;
+  for (;;) {
+    const cpp_lexeme* token = get_expanded_token(reader);
+    if (token->kind == kind_byte(tk::EOF_TOKEN))
+      break;
+    tokens += token->kind != kind_byte(tk::PADDING);
+  }
+  return tokens;
+}
+
+// #import of distinct headers that share a size and a modification time compares each with
+// every earlier one, yet reads each file once; an identical copy is still left out.
+TEST_F(file_layer, ImportOfSameSizeAndTimeReadsEachFileOnce) {
+  temp_tree tree;
+  struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+  std::string main_text;
+  for (int i = 0; i < 40; ++i) {
+    char name[16], body[16];
+    std::snprintf(name, sizeof name, "i%02d.h", i);
+    std::snprintf(body, sizeof body, "int i%02d;\n", i);
+    utimes(tree.write(name, body).c_str(), times);
+    main_text += std::string("#import \"") + name + "\"\n";
+  }
+  utimes(tree.write("copy.h", "int i07;\n").c_str(), times);
+  main_text += "#import \"copy.h\"\n";
+  std::string main_file = tree.write("m.c", main_text);
+  uint64_t before = file_layer_open_count();
+  EXPECT_EQ(preprocess(reader_, main_file), 40u * 3);
+  // The main file and each header, one more read of the first header (its digest was not
+  // needed while it had no partner) and one of the copy's twin, to confirm the match byte
+  // by byte.
+  EXPECT_EQ(file_layer_open_count() - before, 1u + 41u + 2u);
+}
+
+TEST_F(file_layer, HasHeaderAndFileDates) {
+  temp_tree tree;
+  struct timeval old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+  struct timeval new_times[2] = {{1000000100, 0}, {1000000100, 0}};
+  mkdir((tree.root + "/inc").c_str(), 0777);
+  utimes(tree.write("inc/new.h", "").c_str(), new_times);
+  utimes(tree.write("inc/old.h", "").c_str(), old_times);
+  std::string main_file = tree.write("m.c", "x\n");
+  utimes(main_file.c_str(), old_times);
+  std::string inc = tree.root + "/inc";
+  cpp_search_dir dir{};
+  dir.name = inc.c_str();
+  cpp_set_search_chains(reader_, &dir, &dir, nullptr, false);
+  ASSERT_NE(cpp_open_main_file(reader_, main_file.c_str(), false), nullptr);
+
+  EXPECT_TRUE(has_header(reader_, "new.h", true, include_directive));
+  EXPECT_FALSE(has_header(reader_, "none.h", true, include_directive));
+  // From the main file's own directory first.
+  EXPECT_TRUE(has_header(reader_, "m.c", false, include_directive));
+  EXPECT_TRUE(has_header(reader_, main_file.c_str(), false, include_directive));
+
+  EXPECT_EQ(compare_file_dates(reader_, "new.h", true), 1);
+  EXPECT_EQ(compare_file_dates(reader_, "old.h", true), 0);
+  EXPECT_EQ(compare_file_dates(reader_, "m.c", false), 0);
+  EXPECT_EQ(compare_file_dates(reader_, "none.h", true), -1);
+  // No bracket chain: no start directory, nothing is found.
+  cpp_set_search_chains(reader_, nullptr, nullptr, nullptr, false);
+  EXPECT_EQ(compare_file_dates(reader_, "new.h", true), -1);
+  EXPECT_FALSE(has_header(reader_, "new.h", true, include_directive));
 }
 
 TEST_F(file_layer, SavedTableLayoutAndLoadedTableKeepsCopyOut) {

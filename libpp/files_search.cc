@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,8 +22,10 @@
 #include "libpp/macro.h"
 #include "libpp/reader.h"
 #include "libpp/symtab.h"
+#include "libutil/containers/open_hash.h"
 #include "libutil/md5.h"
 #include "libutil/memory.h"
+#include "libutil/obstack.h"
 
 // One cached lookup: the answer for a name (or a directory) from one start directory.
 struct lookup_entry {
@@ -35,42 +36,92 @@ struct lookup_entry {
   cpp_search_dir* dir;
 };
 
-struct file_hash_table {
-  std::unordered_map<std::string, lookup_entry*> slots;
+// Lookup entries are never freed one by one: they come from blocks of 127.
+constexpr uint32_t entries_per_block = 127;
+struct lookup_entry_block {
+  uint32_t used;
+  lookup_entry_block* next;
+  lookup_entry entries[entries_per_block];
 };
 
-namespace {
-
 struct file_layer_extra {
-  std::vector<lookup_entry*> entries;
-  std::unordered_set<std::string> missing_paths;
   std::vector<cpp_search_dir*> owned_dirs;
   cpp_search_dir* private_dir = nullptr; // the empty start directory of fake includes
   bool seen_invalid_pch = false;
   std::unordered_set<std::string> line_names; // file names of line directives
 };
 
-file_layer_extra* extra(cpp_processor* reader) {
-  return static_cast<file_layer_extra*>(reader->missing_paths);
-}
+namespace {
+
+constexpr size_t initial_table_slots = 127;
 
 uint64_t open_count;
 
-lookup_entry* new_entry(cpp_processor* reader) {
-  auto* entry = static_cast<lookup_entry*>(calloc_or_exit(1, sizeof(lookup_entry)));
-  extra(reader)->entries.push_back(entry);
+int system_open(const char* path, int flags, mode_t mode) {
+  return open(path, flags, mode);
+}
+file_open_function open_path = system_open;
+
+file_layer_extra* extra(cpp_processor* reader) {
+  return reader->file_extra;
+}
+
+// A file entry is keyed by the name it was asked for, a directory entry by its name.
+const char* entry_key(const lookup_entry* entry) {
+  return entry->start != nullptr ? entry->file->name : entry->dir->name;
+}
+
+hashval_t entry_hash(const void* element) {
+  return open_hash_hash_string(entry_key(static_cast<const lookup_entry*>(element)));
+}
+
+int entry_eq(const void* stored, const void* key) {
+  return std::strcmp(entry_key(static_cast<const lookup_entry*>(stored)),
+                     static_cast<const char*>(key)) == 0;
+}
+
+// The head of the chain of entries made for the key, or null.
+lookup_entry* entry_chain(open_hash_table* table, const char* key) {
+  return static_cast<lookup_entry*>(
+      open_hash_find_with_hash(table, key, open_hash_hash_string(key)));
+}
+
+// Puts a new entry at the head of the key's chain.
+lookup_entry* push_entry(cpp_processor* reader, open_hash_table* table, const char* key) {
+  lookup_entry_block* block = reader->lookup_entry_pool;
+  if (block == nullptr || block->used == entries_per_block) {
+    auto* fresh = static_cast<lookup_entry_block*>(calloc_or_exit(1, sizeof(lookup_entry_block)));
+    fresh->next = block;
+    reader->lookup_entry_pool = block = fresh;
+  }
+  lookup_entry* entry = &block->entries[block->used++];
+  void** slot = open_hash_find_slot_with_hash(table, key, open_hash_hash_string(key), INSERT);
+  entry->next = static_cast<lookup_entry*>(*slot);
+  *slot = entry;
   return entry;
 }
 
 void add_entry(cpp_processor* reader, const char* key, cpp_search_dir* start, location_t location,
                cpp_source_file* file) {
-  lookup_entry*& head = reader->file_hash->slots[key];
-  lookup_entry* entry = new_entry(reader);
+  lookup_entry* entry = push_entry(reader, reader->file_hash, key);
   entry->start = start;
   entry->location = location;
   entry->file = file;
-  entry->next = head;
-  head = entry;
+}
+
+bool path_is_missing(cpp_processor* reader, const char* path) {
+  return open_hash_find_with_hash(reader->missing_paths, path, open_hash_hash_string(path)) !=
+         nullptr;
+}
+
+void note_missing_path(cpp_processor* reader, const char* path) {
+  void** slot = open_hash_find_slot_with_hash(reader->missing_paths, path,
+                                              open_hash_hash_string(path), INSERT);
+  if (*slot == nullptr) {
+    size_t length = std::strlen(path) + 1;
+    obstack_grow(&reader->file_arena, path, length);
+    *slot = obstack_finish(&reader->file_arena);
+  }
 }
 
 bool is_embed_kind(find_kind kind) {
@@ -79,10 +130,7 @@ bool is_embed_kind(find_kind kind) {
 
 lookup_entry* find_entry(cpp_processor* reader, const char* name, cpp_search_dir* start,
                          bool is_embed) {
-  auto it = reader->file_hash->slots.find(name);
-  if (it == reader->file_hash->slots.end())
-    return nullptr;
-  for (lookup_entry* e = it->second; e != nullptr; e = e->next)
+  for (lookup_entry* e = entry_chain(reader->file_hash, name); e != nullptr; e = e->next)
     if (e->start == start && e->file->is_embed == is_embed)
       return e;
   return nullptr;
@@ -257,9 +305,16 @@ bool defined_as_macro(const cpp_ident_node* node) {
 // ---- Set-up ----
 
 void init_file_layer(cpp_processor* reader) {
-  reader->file_hash = new file_hash_table;
-  reader->dir_hash = new file_hash_table;
-  reader->missing_paths = new file_layer_extra;
+  reader->file_hash = open_hash_create_with_allocator(initial_table_slots, entry_hash, entry_eq,
+                                                      nullptr, calloc_or_exit, std::free);
+  reader->dir_hash = open_hash_create_with_allocator(initial_table_slots, entry_hash, entry_eq,
+                                                     nullptr, calloc_or_exit, std::free);
+  reader->missing_paths =
+      open_hash_create_with_allocator(initial_table_slots, open_hash_hash_string,
+                                      open_hash_eq_string, nullptr, calloc_or_exit, std::free);
+  _obstack_begin(&reader->file_arena, 0, 0, malloc_or_exit, std::free);
+  reader->lookup_entry_pool = nullptr;
+  reader->file_extra = new file_layer_extra;
   reader->no_search_path.name = "";
   reader->no_search_path.name_length = 0;
   reader->no_search_path.next = reader->quote_chain;
@@ -275,9 +330,13 @@ void teardown_file_layer(cpp_processor* reader) {
   }
   reader->all_files = nullptr;
   reader->main_file = nullptr;
+  for (lookup_entry_block* block = reader->lookup_entry_pool; block != nullptr;) {
+    lookup_entry_block* next = block->next;
+    std::free(block);
+    block = next;
+  }
+  reader->lookup_entry_pool = nullptr;
   file_layer_extra* x = extra(reader);
-  for (lookup_entry* e : x->entries)
-    std::free(e);
   for (cpp_search_dir* d : x->owned_dirs) {
     if (d->name_map != nullptr)
       for (char** m = d->name_map; *m != nullptr; ++m)
@@ -287,10 +346,12 @@ void teardown_file_layer(cpp_processor* reader) {
     std::free(d);
   }
   delete x;
-  delete reader->file_hash;
-  delete reader->dir_hash;
-  reader->file_hash = reader->dir_hash = nullptr;
-  reader->missing_paths = nullptr;
+  reader->file_extra = nullptr;
+  open_hash_delete(reader->file_hash);
+  open_hash_delete(reader->dir_hash);
+  open_hash_delete(reader->missing_paths);
+  obstack_free(&reader->file_arena, nullptr);
+  reader->file_hash = reader->dir_hash = reader->missing_paths = nullptr;
 }
 
 const char* intern_file_name(cpp_processor* reader, const char* name) {
@@ -299,6 +360,10 @@ const char* intern_file_name(cpp_processor* reader, const char* name) {
 
 uint64_t file_layer_open_count() {
   return open_count;
+}
+
+void set_file_open_function(file_open_function open) {
+  open_path = open != nullptr ? open : system_open;
 }
 
 void cpp_set_search_chains(cpp_processor* reader, cpp_search_dir* quote, cpp_search_dir* bracket,
@@ -322,7 +387,7 @@ void cpp_set_search_chains(cpp_processor* reader, cpp_search_dir* quote, cpp_sea
 }
 
 cpp_search_dir* lookup_search_dir(cpp_processor* reader, const char* name, uint8_t system_kind) {
-  lookup_entry*& head = reader->dir_hash->slots[name];
+  lookup_entry* head = entry_chain(reader->dir_hash, name);
   for (lookup_entry* e = head; e != nullptr; e = e->next)
     if (e->dir->system_kind == system_kind)
       return e->dir;
@@ -334,11 +399,9 @@ cpp_search_dir* lookup_search_dir(cpp_processor* reader, const char* name, uint8
   dir->name_length = static_cast<uint32_t>(std::strlen(name));
   dir->system_kind = system_kind;
   extra(reader)->owned_dirs.push_back(dir);
-  lookup_entry* entry = new_entry(reader);
+  lookup_entry* entry = push_entry(reader, reader->dir_hash, name);
   entry->dir = dir;
   entry->location = reader->line_table->highest_location;
-  entry->next = head;
-  head = entry;
   return dir;
 }
 
@@ -349,7 +412,7 @@ bool open_source_file(cpp_source_file* file) {
   if (file->path[0] == '\0') {
     file->fd = 0;
   } else {
-    file->fd = open(file->path, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0666);
+    file->fd = open_path(file->path, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0666);
   }
   if (file->fd >= 0) {
     if (fstat(file->fd, &file->status) == 0) {
@@ -396,6 +459,7 @@ bool read_source_file(cpp_processor* reader, cpp_source_file* file, location_t l
   file->buffer_start = start;
   file->status.st_size = static_cast<off_t>(converted);
   file->buffer_valid = text != nullptr;
+  file->digest_valid = false;
   return file->buffer_valid;
 }
 
@@ -516,14 +580,14 @@ cpp_source_file* find_file(cpp_processor* reader, const char* name, cpp_search_d
         }
       }
       set_path(file, path);
-      if (x->missing_paths.count(file->path) != 0) {
+      if (path_is_missing(reader, file->path)) {
         file->error_number = ENOENT;
       } else if (check_file_for_pch(reader, file)) {
         found = true;
       } else if (open_source_file(file)) {
         found = true;
       } else if (file->error_number == ENOENT) {
-        x->missing_paths.insert(file->path);
+        note_missing_path(reader, file->path);
       } else {
         report_open_failure(reader, file, angle, location);
         found = true;
@@ -614,25 +678,43 @@ uint32_t current_line(line_table_record* set) {
 }
 
 bool cpp_file_seen(cpp_processor* reader, const char* name) {
-  auto it = reader->file_hash->slots.find(name);
-  if (it == reader->file_hash->slots.end())
-    return false;
-  for (lookup_entry* e = it->second; e != nullptr; e = e->next)
+  for (lookup_entry* e = entry_chain(reader->file_hash, name); e != nullptr; e = e->next)
     if (e->start != nullptr && e->file->error_number == 0)
       return true;
   return false;
 }
 
 bool cpp_file_seen_before(cpp_processor* reader, const char* name, location_t location) {
-  auto it = reader->file_hash->slots.find(name);
-  if (it == reader->file_hash->slots.end())
-    return false;
   if (is_adhoc_location(location))
     location = adhoc_locus(reader->line_table, location);
-  for (lookup_entry* e = it->second; e != nullptr; e = e->next)
+  for (lookup_entry* e = entry_chain(reader->file_hash, name); e != nullptr; e = e->next)
     if (e->start != nullptr && e->file->error_number == 0 && e->location <= location)
       return true;
   return false;
+}
+
+bool has_header(cpp_processor* reader, const char* name, bool angle, include_kind kind) {
+  cpp_search_dir* start = choose_start_dir(reader, name, angle, kind, true);
+  if (start == nullptr)
+    return false;
+  cpp_source_file* file = find_file(reader, name, start, angle, find_has_include, 0);
+  return file != nullptr && file->error_number != ENOENT;
+}
+
+int compare_file_dates(cpp_processor* reader, const char* name, bool angle) {
+  cpp_search_dir* start = choose_start_dir(reader, name, angle, include_directive, false);
+  if (start == nullptr)
+    return -1;
+  cpp_source_file* file = find_file(reader, name, start, angle, find_normal, 0);
+  if (file == nullptr || file->error_number != 0)
+    return -1;
+  if (file->fd > 0) {
+    close(file->fd);
+    file->fd = -1;
+  }
+  cpp_input_buffer* b = reader->current_buffer;
+  time_t current = b != nullptr && b->file != nullptr ? b->file->status.st_mtime : 0;
+  return file->status.st_mtime > current ? 1 : 0;
 }
 
 cpp_source_file* find_header_unit(cpp_processor* reader, const char* name, bool angle,
@@ -687,12 +769,22 @@ int compare_entries(const pch_entry& a, const pch_entry& b) {
   return std::memcmp(&a, &b, sizeof a);
 }
 
+// The digest of the contents, from the buffer while it is valid (the lexer cleans lines in
+// place once the buffer is stacked).
+const uint8_t* file_digest(cpp_source_file* file) {
+  if (!file->digest_valid) {
+    md5_digest_buffer(file->buffer, static_cast<size_t>(file->status.st_size), file->digest);
+    file->digest_valid = true;
+  }
+  return file->digest;
+}
+
 bool in_pch_table(cpp_source_file* file, bool import) {
   if (loaded_table == nullptr || !(import || loaded_table->have_once_only))
     return false;
   pch_entry key{};
   key.size = static_cast<int64_t>(file->status.st_size);
-  md5_digest_buffer(file->buffer, static_cast<size_t>(file->status.st_size), key.digest);
+  std::memcpy(key.digest, file_digest(file), sizeof key.digest);
   // The entries are sorted by their bytes: those of this size and digest are together.
   auto first = std::lower_bound(
       loaded_table->entries.begin(), loaded_table->entries.end(), key,
@@ -703,25 +795,41 @@ bool in_pch_table(cpp_source_file* file, bool import) {
   return false;
 }
 
-bool same_contents(cpp_source_file* a, cpp_source_file* b) {
-  const uint8_t* other = b->buffer;
-  cpp_source_file* temp = nullptr;
-  if (!b->buffer_valid) {
-    temp = new_file_record(b->dir, b->name);
-    set_path(temp, strdup_or_exit(b->path));
-    if (!open_source_file(temp) || !read_source_file(nullptr, temp, 0, "")) {
-      free_file_record(temp);
-      return false;
-    }
-    close(temp->fd);
-    temp->fd = -1;
-    other = temp->buffer;
-    if (temp->status.st_size != a->status.st_size) {
-      free_file_record(temp);
-      return false;
-    }
+// The contents of another record, read again into a temporary record for a comparison (its
+// own buffer is gone once stacked); null when it cannot be read. The record keeps the digest.
+cpp_source_file* reread_contents(cpp_source_file* file, const char* input_charset) {
+  cpp_source_file* temp = new_file_record(file->dir, file->name);
+  set_path(temp, strdup_or_exit(file->path));
+  if (!open_source_file(temp) || !read_source_file(nullptr, temp, 0, input_charset)) {
+    free_file_record(temp);
+    return nullptr;
   }
-  bool same = std::memcmp(a->buffer, other, static_cast<size_t>(a->status.st_size)) == 0;
+  close(temp->fd);
+  temp->fd = -1;
+  std::memcpy(file->digest, file_digest(temp), sizeof file->digest);
+  file->digest_valid = true;
+  return temp;
+}
+
+// Whether the other record holds the same contents as the file, whose buffer is valid. The
+// digests rule out different contents (so a file is read again at most once, however many
+// records share its size and time); equal digests are confirmed byte by byte.
+bool same_contents(cpp_source_file* file, cpp_source_file* other, const char* input_charset) {
+  cpp_source_file* temp = nullptr;
+  if (!other->buffer_valid && !other->digest_valid &&
+      (temp = reread_contents(other, input_charset)) == nullptr)
+    return false;
+  const uint8_t* digest = other->buffer_valid ? file_digest(other) : other->digest;
+  bool same = std::memcmp(file_digest(file), digest, sizeof other->digest) == 0;
+  if (same && !other->buffer_valid && temp == nullptr &&
+      (temp = reread_contents(other, input_charset)) == nullptr)
+    return false;
+  if (same) {
+    const cpp_source_file* holder = other->buffer_valid ? other : temp;
+    same =
+        holder->status.st_size == file->status.st_size &&
+        std::memcmp(file->buffer, holder->buffer, static_cast<size_t>(file->status.st_size)) == 0;
+  }
   if (temp != nullptr)
     free_file_record(temp);
   return same;
@@ -730,13 +838,12 @@ bool same_contents(cpp_source_file* a, cpp_source_file* b) {
 bool identical_once_only_seen(cpp_processor* reader, cpp_source_file* file, bool import) {
   if (!reader->seen_once_only)
     return false;
-  struct stat original = file->status;
   for (cpp_source_file* f = reader->all_files; f != nullptr; f = f->next_file) {
     if (f == file || f->is_embed || f->error_number != 0 || (!import && !f->once_only))
       continue;
-    if (f->status.st_mtime != original.st_mtime || f->status.st_size != file->status.st_size)
+    if (f->status.st_mtime != file->status.st_mtime || f->status.st_size != file->status.st_size)
       continue;
-    if (same_contents(file, f))
+    if (same_contents(file, f, reader->options.input_charset))
       return true;
   }
   return false;
@@ -948,14 +1055,24 @@ void finish_file_buffer(cpp_processor* reader, cpp_source_file* file, const uint
 }
 
 void report_missing_guards(cpp_processor* reader) {
-  std::vector<std::string> paths;
-  for (auto& [name, head] : reader->file_hash->slots)
-    for (lookup_entry* e = head; e != nullptr; e = e->next) {
-      cpp_source_file* f = e->file;
-      if (e->start != nullptr && !f->once_only && f->guard_macro == nullptr &&
-          f->stack_count == 1 && f != reader->main_file)
-        paths.emplace_back(f->path);
-    }
+  struct walk {
+    cpp_processor* reader;
+    std::vector<std::string> paths;
+  } w{reader, {}};
+  open_hash_traverse_noresize(
+      reader->file_hash,
+      [](void** slot, void* data) {
+        auto* w = static_cast<walk*>(data);
+        for (auto* e = static_cast<lookup_entry*>(*slot); e != nullptr; e = e->next) {
+          cpp_source_file* f = e->file;
+          if (e->start != nullptr && !f->once_only && f->guard_macro == nullptr &&
+              f->stack_count == 1 && f != w->reader->main_file)
+            w->paths.emplace_back(f->path);
+        }
+        return 1;
+      },
+      &w);
+  std::vector<std::string>& paths = w.paths;
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
   if (paths.empty())
@@ -976,7 +1093,7 @@ bool save_file_table(cpp_processor* reader, FILE* stream) {
     have_once_only |= e.once_only;
     if (f->buffer_valid) {
       e.size = static_cast<int64_t>(f->status.st_size);
-      md5_digest_buffer(f->buffer, static_cast<size_t>(f->status.st_size), e.digest);
+      std::memcpy(e.digest, file_digest(f), sizeof e.digest);
     } else {
       FILE* in = std::fopen(f->path, "rb");
       if (in == nullptr) {

@@ -246,7 +246,9 @@ struct deps_collector;
 struct directive_row;
 struct pragma_entry;
 struct expr_stack_entry;
-struct file_hash_table;
+struct open_hash_table;
+struct lookup_entry_block;
+struct file_layer_extra;
 
 // One entry of the input buffer stack, taken zeroed from the buffer arena.
 struct cpp_input_buffer {
@@ -386,11 +388,12 @@ struct cpp_processor {
   cpp_search_dir* embed_chain;
   cpp_source_file* all_files;
   cpp_source_file* main_file;
-  file_hash_table* file_hash;
-  file_hash_table* dir_hash;
-  void* lookup_entry_pool;
-  void* missing_paths;
+  open_hash_table* file_hash;            // name -> chain of lookup entries
+  open_hash_table* dir_hash;             // directory name -> its entry
+  lookup_entry_block* lookup_entry_pool; // newest block first
+  open_hash_table* missing_paths;        // paths known not to exist, in file_arena
   obstack file_arena;
+  file_layer_extra* file_extra; // what the file layer keeps besides the tables
   uint8_t quote_ignores_source_dir;
   uint8_t seen_once_only;
 

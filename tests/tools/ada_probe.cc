@@ -31,14 +31,17 @@
 //   ada-probe table-exhaust            grows the name entries until memory runs out
 // The file layer's sub-commands are listed in ada_probe_osint.cc, the message store's
 // (ada-probe messages ...) in ada_probe_erroutc.cc, the tool messages' (tool-messages) in
-// ada_probe_errutil.cc, the library-file ones (scan-ali,
-// binderr, forced-order, unit-name) in ada_probe_ali.cc.
+// ada_probe_errutil.cc, the library-file ones (scan-ali, binderr, forced-order, unit-name) in
+// ada_probe_ali.cc, the naming ones (crunch, file-names, unit-to-file, read-adc) in
+// ada_probe_fname.cc.
 #include "ada/frontend/ali.h"
 #include "ada/frontend/erroutc.h"
 #include "ada/frontend/fmap.h"
+#include "ada/frontend/fname_uf.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
+#include "ada/frontend/sfn_scan.h"
 #include "ada/frontend/sinput.h"
 #include "ada/frontend/tempdir.h"
 #include "ada/frontend/tree/atree.h"
@@ -112,6 +115,10 @@ bool Command(const std::vector<std::string>& args);
 namespace Ada_Probe_Errutil {
 bool Command(const std::vector<std::string>& args);
 } // namespace Ada_Probe_Errutil
+
+namespace Ada_Probe_Fname {
+bool Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_Fname
 
 namespace Ada_Probe {
 
@@ -314,7 +321,7 @@ void Main() {
   const std::string& command = Args[0];
   if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args) ||
       Ada_Probe_Erroutc::Command(Args) || Ada_Probe_Errutil::Command(Args) ||
-      Ada_Probe_ALI::Command(Args))
+      Ada_Probe_ALI::Command(Args) || Ada_Probe_Fname::Command(Args))
     return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {
@@ -441,6 +448,9 @@ int main(int argc, char** argv, char** envp) {
       {Sinfo::Utils::Elaborate, nullptr},
       {Erroutc::Start, nullptr},
       {ALI::Initialize, nullptr},
+      // The naming tables with their two default patterns; the "vole.adc" exception.
+      {Fname::UF::Initialize, nullptr},
+      {SFN_Scan::Initialize, nullptr},
   };
   return System::Startup::Run(argc, argv, envp, units, Ada_Probe::Main);
 }

@@ -8,7 +8,7 @@
 //           [--conditional NAME=yes|no]... [-iquote DIR | -I DIR | -isystem DIR |
 //           --embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]...
 //           [--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch]
-//           [--missing-header NAME=PATH]... [--translate NAME=TEXT]... [FILE]
+//           [--missing-header NAME=PATH]... [--translate NAME=TEXT]... [--no-output] [FILE]
 //
 // The search chains: -iquote, then -I, then -isystem directories (system headers); angle
 // brackets start at the first -I or -isystem. FILE "-" is standard input, and so is "-" for
@@ -16,7 +16,9 @@
 // missing). --deps and --p1689 write the dependency rules and the P1689 document at the
 // end. --pch accepts a candidate whose first line is "valid" and prints "load_pch NAME
 // PATH"; --missing-header answers PATH for a header not found; --translate turns an include
-// of NAME into TEXT.
+// of NAME into TEXT. --no-output reads the unit as a compiler does when only its
+// dependencies are wanted: directives are carried out, the text is neither expanded nor
+// written.
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
@@ -560,6 +562,13 @@ void print_classification(cpp_processor* reader, const cpp_lexeme* token) {
 
 bool print_padding = false;
 
+// Each buffer on the stack (the command-line includes above the main file) is scanned to
+// its end in turn: a scan stops where the buffer it started in ends (and is popped).
+void scan_to_end(cpp_processor* reader) {
+  while (reader->current_buffer != nullptr)
+    scan_without_output(reader);
+}
+
 void read_to_end(cpp_processor* reader, output_mode mode) {
   // Copies: a token's slot may be reused once the next line is read.
   cpp_lexeme previous{};
@@ -748,7 +757,8 @@ int usage() {
                        "[--conditional NAME=yes|no]... [-iquote DIR | -I DIR | -isystem DIR | "
                        "--embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]... "
                        "[--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch] "
-                       "[--missing-header NAME=PATH]... [--translate NAME=TEXT]... [FILE]\n");
+                       "[--missing-header NAME=PATH]... [--translate NAME=TEXT]... [--no-output] "
+                       "[FILE]\n");
   return 2;
 }
 
@@ -775,6 +785,7 @@ int main(int argc, char** argv) {
   const char* deps_path = nullptr;
   const char* p1689_path = nullptr;
   bool pch = false;
+  bool no_output = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if ((arg == "-iquote" || arg == "-I" || arg == "-isystem" || arg == "--embed-dir") &&
@@ -791,6 +802,8 @@ int main(int argc, char** argv) {
       p1689_path = argv[++i];
     } else if (arg == "--pch") {
       pch = true;
+    } else if (arg == "--no-output") {
+      no_output = true;
     } else if (arg == "--missing-header" && i + 1 < argc) {
       if (!split_pair(argv[++i], &missing_headers))
         return usage();
@@ -954,7 +967,10 @@ int main(int argc, char** argv) {
         else
           cpp_push_command_line_include(reader, name);
       }
-      read_to_end(reader, mode);
+      if (no_output)
+        scan_to_end(reader);
+      else
+        read_to_end(reader, mode);
     }
     if (print_comments)
       print_saved_comments(reader);

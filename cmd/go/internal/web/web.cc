@@ -1,0 +1,412 @@
+// Get's scheme rules and clients, file URLs, and the excerpt of an error answer.
+#include "cmd/go/internal/web/web.h"
+
+#include "cmd/go/internal/auth/auth.h"
+#include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/cfg/settings.h"
+#include "golib/fmt/fmt.h"
+#include "golib/io/io.h"
+#include "golib/net/ip.h"
+#include "golib/os/os.h"
+#include "golib/runtime/panic.h"
+#include "golib/strings/strings.h"
+#include "golib/time/time.h"
+#include "golib/unicode/unicode.h"
+#include "golib/unicode/utf8/utf8.h"
+
+namespace web {
+
+using namespace golib;
+
+namespace {
+
+constexpr int maxErrorDetailLines = 8;
+constexpr size_t maxErrorDetailBytes = maxErrorDetailLines * 81;
+
+template <typename... A> void logf(std::string_view format, const A&... a) {
+  (void)fmt::Fprintf(os::Stderr(), format, a...);
+}
+
+// Go's strings.SplitAfterN: at most n pieces, each ending after a "\n" but the last,
+// which keeps the rest.
+std::vector<std::string_view> splitAfterN(std::string_view s, int n) {
+  std::vector<std::string_view> out;
+  while (n > 1 && !s.empty()) {
+    size_t i = s.find('\n');
+    if (i == std::string_view::npos)
+      break;
+    out.push_back(s.substr(0, i + 1));
+    s.remove_prefix(i + 1);
+    n--;
+  }
+  if (n > 0 && (!s.empty() || out.empty()))
+    out.push_back(s);
+  return out;
+}
+
+// Whether a Content-Type names plain text in a character set the excerpt may quote.
+bool isPlainText(std::string_view contentType) {
+  std::vector<std::string> parts = strings::Split(contentType, ";");
+  if (strings::ToLower(strings::TrimSpace(parts[0])) != "text/plain")
+    return false;
+  for (size_t i = 1; i < parts.size(); i++) {
+    auto kv = strings::Cut(parts[i], "=");
+    if (!strings::EqualFold(strings::TrimSpace(kv.before), "charset"))
+      continue;
+    std::string v(strings::TrimSpace(kv.after));
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+      v = v.substr(1, v.size() - 2);
+    return strings::EqualFold(v, "us-ascii") || strings::EqualFold(v, "utf-8");
+  }
+  return true;
+}
+
+} // namespace
+
+// Copies the beginning of what is read, up to the eighth line end, for Err to quote.
+class errorDetailBuffer final : public http::Body {
+public:
+  explicit errorDetailBuffer(std::unique_ptr<http::Body> r) : r_(std::move(r)) {}
+
+  io::IOResult Read(std::span<char> p) override {
+    io::IOResult res = r_->Read(p);
+    if (bufLines < maxErrorDetailLines) {
+      for (std::string_view line :
+           splitAfterN(std::string_view(p.data(), res.n), maxErrorDetailLines - bufLines)) {
+        buf.append(line);
+        if (!line.empty() && line.back() == '\n')
+          bufLines++;
+      }
+    }
+    return res;
+  }
+  error Close() override { return r_->Close(); }
+
+  std::string buf;
+  int bufLines = 0;
+
+private:
+  std::unique_ptr<http::Body> r_;
+};
+
+std::string formatErrorDetail(std::string_view text) {
+  if (!utf8::ValidString(text))
+    return "";
+  for (size_t i = 0; i < text.size();) {
+    auto d = utf8::DecodeRuneInString(text.substr(i));
+    if (!unicode::IsGraphic(d.r) && !unicode::IsSpace(d.r))
+      return "";
+    i += static_cast<size_t>(d.size);
+  }
+  std::string detail;
+  std::vector<std::string> lines = strings::Split(text, "\n");
+  for (size_t i = 0; i < lines.size(); i++) {
+    const std::string& line = lines[i];
+    if (strings::TrimSpace(line).empty())
+      break;
+    if (i > 0)
+      detail += "\n\t";
+    if (i == maxErrorDetailLines) {
+      detail += "[Truncated: too many lines.]";
+      break;
+    }
+    if (detail.size() + line.size() > maxErrorDetailBytes) {
+      detail += "[Truncated: too long.]";
+      break;
+    }
+    detail += line;
+  }
+  return detail;
+}
+
+std::string HTTPError::Error() const {
+  if (!Detail.empty()) {
+    std::string_view sep = Detail.find('\n') != std::string::npos ? "\n\t" : " ";
+    return fmt::Sprintf("reading %s: %v\n\tserver response:%s%s", URL, Status, sep, Detail);
+  }
+  if (Err) {
+    // A file URL's open error names the path the URL already shows: only its cause then.
+    std::shared_ptr<const os::PathError> pe;
+    if (errors::As(Err, &pe) && strings::HasSuffix(URL, pe->Path))
+      return fmt::Sprintf("reading %s: %v", URL, pe->Err);
+    return fmt::Sprintf("reading %s: %v", URL, Err);
+  }
+  return fmt::Sprintf("reading %s: %v", URL, Status);
+}
+
+bool HTTPError::Is(const error& target) const {
+  return target == os::ErrNotExist && (StatusCode == 404 || StatusCode == 410);
+}
+
+error Response::Err() {
+  if (StatusCode == 200 || StatusCode == 0)
+    return nullptr;
+  auto e = std::make_shared<HTTPError>();
+  e->URL = URL;
+  e->Status = Status;
+  e->StatusCode = StatusCode;
+  e->Err = fileErr;
+  if (errorDetail) {
+    // Drain the body so that the excerpt holds all it may.
+    (void)io::Copy(io::Discard(), *errorDetail);
+    e->Detail = formatErrorDetail(errorDetail->buf);
+  }
+  return error(std::move(e));
+}
+
+url::URL Join(const url::URL& u, std::string_view path) {
+  url::URL j = u;
+  if (path.empty())
+    return j;
+  std::string_view p = path;
+  if (!p.empty() && p.front() == '/')
+    p.remove_prefix(1);
+  auto join = [&](const std::string& base) {
+    std::string_view b = base;
+    if (!b.empty() && b.back() == '/')
+      b.remove_suffix(1);
+    return std::string(b) + "/" + std::string(p);
+  };
+  j.Path = join(u.Path);
+  if (!u.RawPath.empty())
+    j.RawPath = join(u.RawPath);
+  return j;
+}
+
+namespace {
+
+// A body over an open file.
+class fileBody final : public http::Body {
+public:
+  explicit fileBody(std::unique_ptr<os::File> f) : f_(std::move(f)) {}
+  io::IOResult Read(std::span<char> p) override { return f_->Read(p); }
+  error Close() override { return f_->Close(); }
+
+private:
+  std::unique_ptr<os::File> f_;
+};
+
+class emptyBody final : public http::Body {
+public:
+  io::IOResult Read(std::span<char>) override { return {0, io::ErrEOF}; }
+  error Close() override { return nullptr; }
+};
+
+Result<std::string> urlToFilePath(const url::URL& u) {
+  if (u.Scheme != "file")
+    return {"", errors::New("non-file URL")};
+  std::string path = u.Path;
+  if (path.empty()) {
+    if (!u.Host.empty() || u.Opaque.empty())
+      return {"", errors::New("file URL missing path")};
+    path = u.Opaque;
+  }
+  if (!u.Host.empty() && u.Host != "localhost")
+    return {"", errors::New("file URL specifies non-local host")};
+  if (path.empty() || path.front() != '/')
+    return {"", errors::New("path is not absolute")};
+  return {path, nullptr};
+}
+
+Result<std::unique_ptr<Response>> getFile(const url::URL& u) {
+  auto [path, err] = urlToFilePath(u);
+  if (err)
+    return {nullptr, err};
+  auto [f, oerr] = os::Open(path);
+  auto resp = std::make_unique<Response>();
+  resp->URL = u.Redacted();
+  int code = 0;
+  if (!oerr)
+    code = http::StatusOK;
+  else if (os::IsNotExist(oerr))
+    code = http::StatusNotFound;
+  else if (os::IsPermission(oerr))
+    code = http::StatusForbidden;
+  else
+    return {nullptr, oerr};
+  resp->StatusCode = code;
+  resp->Status = std::to_string(code) + " " + http::StatusText(code);
+  if (oerr) {
+    resp->fileErr = oerr;
+    resp->Body = std::make_unique<emptyBody>();
+  } else {
+    resp->Body = std::make_unique<fileBody>(std::move(f));
+  }
+  return {std::move(resp), nullptr};
+}
+
+// via holds the first request and each one a redirect led to: more than 10 means 10 were
+// followed already.
+error checkRedirectLimit(const std::vector<const http::Request*>& via) {
+  if (via.size() > 10)
+    return errors::New("stopped after 10 redirects");
+  return nullptr;
+}
+
+// The verifying client: a redirect from an https first request to any other scheme fails.
+const http::Client& securityPreservingClient() {
+  static const http::Client* c = [] {
+    auto* client = new http::Client;
+    client->CheckRedirect = [](const http::Request& req,
+                               const std::vector<const http::Request*>& via) -> error {
+      if (!via.empty() && via.front()->URL.Scheme == "https" && req.URL.Scheme != "https")
+        return fmt::Errorf("redirected from secure URL %s to insecure URL %s",
+                           via.back()->URL.Redacted(), req.URL.Redacted());
+      return checkRedirectLimit(via);
+    };
+    return client;
+  }();
+  return *c;
+}
+
+// GOINSECURE's client: no certificate verification, a short overall timeout.
+const http::Client& insecureClient() {
+  static const http::Client* c = [] {
+    auto* client = new http::Client;
+    client->Transport.InsecureSkipVerify = true;
+    client->Timeout = 5 * time::Second;
+    client->CheckRedirect = [](const http::Request&,
+                               const std::vector<const http::Request*>& via) -> error {
+      return checkRedirectLimit(via);
+    };
+    return client;
+  }();
+  return *c;
+}
+
+std::string_view defaultProxyHost() {
+  std::string_view h = cfg::settings::DefaultProxyURL;
+  if (auto i = h.find("://"); i != std::string_view::npos)
+    h.remove_prefix(i + 3);
+  return h.substr(0, h.find('/'));
+}
+
+struct attempt {
+  std::unique_ptr<http::Response> resp;
+  error err;
+};
+
+attempt fetch(SecurityMode security, const url::URL& u) {
+  if (cfg::BuildX)
+    logf("# get %s\n", u.Redacted());
+  auto [req, err] = http::NewRequest("GET", u.String());
+  if (err)
+    return {nullptr, err};
+  const http::Client* client = &securityPreservingClient();
+  if (security == Insecure && u.Scheme == "https") {
+    // Credentials go only where the peer was verified: with verification off, anyone in
+    // between could read them.
+    client = &insecureClient();
+  } else if (u.Scheme == "https") {
+    auth::AddCredentials(*req);
+  }
+  auto [resp, derr] = client->Do(*req);
+  return {std::move(resp), derr};
+}
+
+} // namespace
+
+Result<std::unique_ptr<Response>> Get(SecurityMode security, const url::URL& u) {
+  time::Time start = time::Now();
+
+  if (u.Scheme == "file")
+    return getFile(u);
+
+  if (os::Getenv("TESTGOPROXY404") == "1" && u.Host == defaultProxyHost()) {
+    auto resp = std::make_unique<Response>();
+    resp->URL = u.Redacted();
+    resp->Status = "404 testing";
+    resp->StatusCode = 404;
+    resp->Body = std::make_unique<emptyBody>();
+    return {std::move(resp), nullptr};
+  }
+  if (u.Hostname() == cfg::settings::ReservedDevHost)
+    return {nullptr, MakeError<url::URLError>("Get", u.Redacted(),
+                                              fmt::Errorf("dial tcp: lookup %s: no such host",
+                                                          cfg::settings::ReservedDevHost))};
+  if (os::Getenv("TESTGONETWORK") == "panic") {
+    net::IP ip = net::ParseIP(u.Hostname());
+    if (ip.IsNil() || !(ip.IsLoopback() || ip.IsUnspecified()))
+      runtime::Panic("use of network: " + u.Redacted());
+  }
+
+  url::URL fetched;
+  std::unique_ptr<http::Response> resp;
+  if (u.Scheme.empty() || u.Scheme == "https") {
+    url::URL secure = u;
+    secure.Scheme = "https";
+    attempt a = fetch(security, secure);
+    if (a.err) {
+      if (cfg::BuildX)
+        logf("# get %s: %v\n", secure.Redacted(), a.err);
+      if (security != Insecure || u.Scheme == "https")
+        return {nullptr, a.err};
+    } else {
+      fetched = secure;
+      resp = std::move(a.resp);
+    }
+  }
+
+  if (!resp) {
+    if (u.Scheme == "http" && security == SecureOnly) {
+      if (cfg::BuildX)
+        logf("# get %s: insecure\n", u.Redacted());
+      return {nullptr, fmt::Errorf("insecure URL: %s", u.Redacted())};
+    }
+    if (!u.Scheme.empty() && u.Scheme != "http") {
+      if (cfg::BuildX)
+        logf("# get %s: unsupported\n", u.Redacted());
+      return {nullptr, fmt::Errorf("unsupported scheme: %s", u.Redacted())};
+    }
+    url::URL insecure = u;
+    insecure.Scheme = "http";
+    if (insecure.User && security != Insecure) {
+      if (cfg::BuildX)
+        logf("# get %s: insecure credentials\n", insecure.Redacted());
+      return {nullptr,
+              fmt::Errorf("refusing to pass credentials to insecure URL: %s", insecure.Redacted())};
+    }
+    attempt a = fetch(security, insecure);
+    if (a.err) {
+      if (cfg::BuildX)
+        logf("# get %s: %v\n", insecure.Redacted(), a.err);
+      return {nullptr, a.err};
+    }
+    fetched = insecure;
+    resp = std::move(a.resp);
+  }
+
+  if (cfg::BuildX)
+    logf("# get %s: %v (%.3fs)\n", fetched.Redacted(), resp->Status, time::Since(start).Seconds());
+
+  auto r = std::make_unique<Response>();
+  r->URL = fetched.Redacted();
+  r->Status = resp->Status;
+  r->StatusCode = resp->StatusCode;
+  r->Header = std::move(resp->Header);
+  r->Body = std::move(resp->Body);
+  if (r->StatusCode != http::StatusOK && isPlainText(r->Header.Get("Content-Type"))) {
+    auto buf = std::make_unique<errorDetailBuffer>(std::move(r->Body));
+    r->errorDetail = buf.get();
+    r->Body = std::move(buf);
+  }
+  return {std::move(r), nullptr};
+}
+
+Result<std::string> GetBytes(const url::URL& u) {
+  auto [resp, err] = Get(DefaultSecurity, u);
+  if (err)
+    return {"", err};
+  struct closer {
+    Response& r;
+    ~closer() { (void)r.Body->Close(); }
+  } close{*resp};
+  if (error e = resp->Err())
+    return {"", e};
+  auto [b, rerr] = io::ReadAll(*resp->Body);
+  if (rerr)
+    return {"", fmt::Errorf("reading %s: %v", u.Redacted(), rerr)};
+  return {std::move(b), nullptr};
+}
+
+} // namespace web
