@@ -24,33 +24,12 @@ using Types::Standard_Location;
 
 const std::string Assertion = "ADA.ASSERTIONS.ASSERTION_ERROR: ";
 
-class Units_Test : public Tree_Created_Test {
+class Units_Test : public Tree_With_Sources_Test {
 protected:
   void SetUp() override {
-    Tree_Created_Test::SetUp();
-    Types::Initialize();
-    Namet::Start();
-    Namet::Initialize();
-    Sinput::Initialize();
+    Tree_With_Sources_Test::SetUp();
     Csets::Initialize();
     Lib::Initialize();
-    char pattern[] = "/tmp/lib-test-XXXXXX";
-    Dir = ::mkdtemp(pattern);
-  }
-  void TearDown() override {
-    Sinput::Free_Source_Buffers();
-    for (const std::string& file : Made)
-      std::remove(file.c_str());
-    ::rmdir(Dir.c_str());
-    Tree_Created_Test::TearDown();
-  }
-  Sinput::Source_File_Index Load(const std::string& name, const std::string& text) {
-    std::string path = Dir + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    Made.push_back(path);
-    return Sinput::C::Load_File(path);
   }
   static Types::Source_Ptr First(Sinput::Source_File_Index x) {
     return Sinput::Source_File[x].Source_First;
@@ -69,9 +48,6 @@ protected:
     Sinput::Set_Unit_Of_File(x, u);
     return u;
   }
-
-  std::string Dir;
-  std::vector<std::string> Made;
 };
 
 TEST_F(Units_Test, EmptyTableReadsDefaults) {

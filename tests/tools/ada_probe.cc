@@ -36,6 +36,7 @@
 // ada_probe_fname.cc.
 #include "ada/frontend/ali.h"
 #include "ada/frontend/erroutc.h"
+#include "ada/frontend/erroutc_sarif_emitter.h"
 #include "ada/frontend/fmap.h"
 #include "ada/frontend/fname_uf.h"
 #include "ada/frontend/namet.h"
@@ -447,6 +448,7 @@ int main(int argc, char** argv, char** envp) {
       {Elists::Elaborate, nullptr},
       {Sinfo::Utils::Elaborate, nullptr},
       {Erroutc::Start, nullptr},
+      {Erroutc::SARIF_Emitter::Start, nullptr},
       {ALI::Initialize, nullptr},
       // The naming tables with their two default patterns; the "vole.adc" exception.
       {Fname::UF::Initialize, nullptr},

@@ -33,6 +33,15 @@ inline const std::string& Operand(const Args_Type& args, std::size_t& at) {
   return args[++at];
 }
 
+// X:N, the Nth character of source entry X; a plain number is that location.
+inline Types::Source_Ptr Location(const std::string& text) {
+  std::size_t colon = text.find(':');
+  if (colon == std::string::npos)
+    return std::atoi(text.c_str());
+  Sinput::Source_File_Index x = std::atoi(text.substr(0, colon).c_str());
+  return Sinput::First_Source_Ptr(x) + std::atoi(text.substr(colon + 1).c_str());
+}
+
 inline std::string Image(Types::Name_Id name) {
   if (name == Types::No_Name)
     return "<No_Name>";

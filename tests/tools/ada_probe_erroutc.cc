@@ -23,11 +23,17 @@
 #include <string>
 #include <vector>
 
+// Spans, fixes and the emitters (ada_probe_emitters.cc): false for another operation.
+namespace Ada_Probe_Emitters {
+bool Operation(const std::vector<std::string>& args, std::size_t& at);
+} // namespace Ada_Probe_Emitters
+
 namespace Ada_Probe_Erroutc {
 
 namespace {
 
 using Ada_Probe_Args::Args_Type;
+using Ada_Probe_Args::Location;
 using Ada_Probe_Args::Operand;
 using Ada_Probe_Args::Print;
 using Ada_Probe_Args::Usage;
@@ -47,14 +53,6 @@ struct Pending {
   WAE Warn_Err = WAE::None;
 };
 Pending Next_Post;
-
-Source_Ptr Location(const std::string& text) {
-  std::size_t colon = text.find(':');
-  if (colon == std::string::npos)
-    Usage("a location is X:N");
-  Sinput::Source_File_Index x = std::atoi(text.substr(0, colon).c_str());
-  return Sinput::First_Source_Ptr(x) + std::atoi(text.substr(colon + 1).c_str());
-}
 
 Kind Kind_Named(const std::string& name) {
   static const char* const names[] = {"error", "nonserious", "warning", "style",
@@ -173,7 +171,7 @@ void Operation(const Args_Type& args, std::size_t& at) {
           std::to_string(Erroutc::Warning_Count) + " as errors " +
           std::to_string(Erroutc::Warning_As_Error_Count) + " info " +
           std::to_string(Erroutc::Info_Count) + " checks " + std::to_string(Erroutc::Check_Count));
-  } else {
+  } else if (!Ada_Probe_Emitters::Operation(args, at)) {
     Usage("unknown messages operation " + op);
   }
 }

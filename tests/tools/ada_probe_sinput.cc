@@ -38,17 +38,10 @@ using Sinput::Source_File_Index;
 using Types::Source_Ptr;
 
 using Ada_Probe_Args::Image;
+using Ada_Probe_Args::Location;
 using Ada_Probe_Args::Operand;
 using Ada_Probe_Args::Print;
 using Ada_Probe_Args::Usage;
-
-Source_Ptr Location(const std::string& text) {
-  std::size_t colon = text.find(':');
-  if (colon == std::string::npos)
-    return std::atoi(text.c_str());
-  Source_File_Index x = std::atoi(text.substr(0, colon).c_str());
-  return Sinput::First_Source_Ptr(x) + std::atoi(text.substr(colon + 1).c_str());
-}
 
 // Records the lines of entry X as the scanner does: at every line terminator, including the
 // wide ones (NEL, LS, PS) under the UTF-8 encoding.

@@ -18,37 +18,15 @@ using namespace Sinfo::Nodes;
 using Types::Node_Id;
 using Types::Source_Ptr;
 
-class Subtree_Range : public Tree_Created_Test {
+class Subtree_Range : public Tree_With_Sources_Test {
 protected:
   void SetUp() override {
-    Tree_Created_Test::SetUp();
-    Types::Initialize();
-    Namet::Start();
-    Namet::Initialize();
-    Sinput::Initialize();
-    char pattern[] = "/tmp/subtree-test-XXXXXX";
-    Dir = ::mkdtemp(pattern);
-    A = Sinput::C::Load_File(File("a.adb"));
-    B = Sinput::C::Load_File(File("b.adb"));
-  }
-  void TearDown() override {
-    Sinput::Free_Source_Buffers();
-    for (const char* name : {"/a.adb", "/b.adb"})
-      std::remove((Dir + name).c_str());
-    ::rmdir(Dir.c_str());
-    Tree_Created_Test::TearDown();
-  }
-  std::string File(const char* name) {
-    std::string path = Dir + "/" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::string text(200, 'x');
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return path;
+    Tree_With_Sources_Test::SetUp();
+    A = Load("a.adb", std::string(200, 'x'));
+    B = Load("b.adb", std::string(200, 'x'));
   }
   static Node_Id At(Node_Kind k, Source_Ptr sloc) { return Atree::Create_Node(k, sloc); }
 
-  std::string Dir;
   Sinput::Source_File_Index A = 0, B = 0;
 };
 

@@ -3,7 +3,9 @@
 
 #include "ada/frontend/debug.h"
 #include "ada/frontend/erroutc.h"
+#include "ada/frontend/namet.h"
 #include "ada/frontend/opt.h"
+#include "ada/frontend/sinput.h"
 #include "ada/frontend/test_support.h"
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/nlists.h"
@@ -11,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 class Tree_Test : public ::testing::Test {
 protected:
@@ -53,6 +58,41 @@ protected:
     Atree::Create_Empty_And_Error_Node();
     Nlists::Initialize_Lists();
   }
+};
+
+// The same with the name table and the source table started, and source files of the test's
+// own in a temporary directory, removed afterwards.
+class Tree_With_Sources_Test : public Tree_Created_Test {
+protected:
+  void SetUp() override {
+    Tree_Created_Test::SetUp();
+    Types::Initialize();
+    Namet::Start();
+    Namet::Initialize();
+    Sinput::Initialize();
+    // Twenty characters: the listing tests of the units table count on the names' lengths.
+    char pattern[] = "/tmp/src-test-XXXXXX";
+    Dir = ::mkdtemp(pattern);
+  }
+  void TearDown() override {
+    Sinput::Free_Source_Buffers();
+    for (const std::string& file : Made)
+      std::remove(file.c_str());
+    ::rmdir(Dir.c_str());
+    Tree_Created_Test::TearDown();
+  }
+  // Writes TEXT to the file NAME of the directory and loads it.
+  Sinput::Source_File_Index Load(const std::string& name, const std::string& text) {
+    std::string path = Dir + "/" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    Made.push_back(path);
+    return Sinput::C::Load_File(path);
+  }
+
+  std::string Dir;
+  std::vector<std::string> Made;
 };
 
 // What F writes on standard output with the debug flag n (the traces) set.
