@@ -148,6 +148,11 @@ void Error_Msg_On_First_Node(std::string_view templ, Node_Id n);
 void Error_Msg_On_First_Node_With_Entity(std::string_view templ, Node_Id n, Node_Id e);
 void Error_Msg_At_Location_For_Node(std::string_view templ, Node_Id n, Node_Id e, Source_Ptr loc);
 void Error_Msg_On_Source_Node_If(bool condition, std::string_view templ, Node_Id n);
+// Nothing while Opt.Prism_Mode is off or the messages are disabled (the third flag of the name
+// prism_mode); otherwise as Error_Msg_On_Node and Error_Msg_On_Node_With_Entity.
+bool Prism_Messages_Disabled();
+void Prism_Error_Msg_On_Node(std::string_view templ, Node_Id n);
+void Prism_Error_Msg_On_Node_With_Entity(std::string_view templ, Node_Id n, Node_Id e);
 
 // "?", "??", "?x?" or "?.x?" for the tag of the template being posted.
 std::string Warning_Tag_Template();

@@ -68,6 +68,9 @@ void Check_Not_In_Spacing();
 // END and EXIT names; the node's name is not written by this unit.
 void Report_End_Name_Required(Types::Node_Id n);
 void Report_Exit_Name_Required(Types::Node_Id n);
+// More parentheses around N than its kind needs (one for the conditional, quantified, case,
+// raise and action expressions); in target ada_errout_output, with the tree it reads.
+void Check_Redundant_Parentheses(Types::Node_Id n);
 // Casing of the current token (an attribute, a declared identifier, a pragma name).
 void Check_Attribute_Casing();
 void Check_Identifier_Mixed_Case();

@@ -1,4 +1,6 @@
-// The tool messages' sub-command of ada-probe (unit Errutil):
+// The tool messages' sub-command of ada-probe (unit Errutil), and the repository report of
+// unit Errid:
+//   ada-probe repository-report FILE [ALTERATION]   (below)
 //   ada-probe tool-messages FIXTURE
 // posts the messages of a fixture file with Errutil as the preprocessor does and finalises
 // them. The fixture has one operation per line ('#' starts a comment line):
@@ -12,6 +14,7 @@
 //   counts                 the error and warning counts on standard output
 // Errutil.Initialize runs after the options and before the first post.
 #include "ada/frontend/csets.h"
+#include "ada/frontend/errid_report.h"
 #include "ada/frontend/errout.h"
 #include "ada/frontend/errutil.h"
 #include "ada/frontend/namet.h"
@@ -24,8 +27,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace Ada_Probe_Errutil {
 
@@ -109,16 +114,47 @@ void Run_Fixture(const std::string& fixture) {
   }
 }
 
+// The repository report as the command dispatcher writes it: FILE removed and created anew,
+// the output pointed at it for the check and the report, then back to standard output. An
+// ALTERATION breaks the tables as a faulty build would: "vole0007-no-switch" (VOLE0007 names
+// no switch) or "volewk-no-diagnostics" (VOLEWK lists none).
+void Repository_Report(const std::string& file, const std::string& alteration) {
+  auto diagnostics = Errid::Diagnostic_Repository;
+  auto switches = Errid::Switch_Repository;
+  if (alteration == "vole0007-no-switch")
+    diagnostics[Errid::VOLE0007].Switch = Errid::No_Switch_Id;
+  else if (alteration == "volewk-no-diagnostics")
+    switches[Errid::VOLEWK].Diagnostics = {};
+  else if (!alteration.empty())
+    Usage("unknown alteration " + alteration);
+  ::unlink(file.c_str());
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0)
+    Usage("cannot create " + file);
+  Output::Use_Output_File(fd);
+  Errid::Check_Repository_Consistency(diagnostics, switches);
+  Output::Use_Standard_Output();
+  ::close(fd);
+  Print("vole diagnostic information exported to " + file);
+}
+
 } // namespace
 
-// Runs the sub-command when it is one of the tool messages'; false otherwise.
+// Runs the sub-command when it is one of these; false otherwise.
 bool Command(const Args_Type& args) {
-  if (args[0] != "tool-messages")
-    return false;
-  if (args.size() != 2)
-    Usage("tool-messages FIXTURE");
-  Run_Fixture(args[1]);
-  return true;
+  if (args[0] == "tool-messages") {
+    if (args.size() != 2)
+      Usage("tool-messages FIXTURE");
+    Run_Fixture(args[1]);
+    return true;
+  }
+  if (args[0] == "repository-report") {
+    if (args.size() < 2 || args.size() > 3)
+      Usage("repository-report FILE [ALTERATION]");
+    Repository_Report(args[1], args.size() == 3 ? args[2] : "");
+    return true;
+  }
+  return false;
 }
 
 } // namespace Ada_Probe_Errutil
