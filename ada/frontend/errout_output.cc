@@ -140,6 +140,16 @@ void Write_JSON_Messages() {
   Output::Use_Standard_Output();
 }
 
+// E's line after an empty line, with its messages; a deleted E is passed over. The message
+// after those written.
+Message_Id List_Message_Line(Message_Id e) {
+  if (Error[e].Deleted)
+    return Error[e].Next;
+  Output::Write_End_Of_Line();
+  List_Source_Line(Error[e].Line, Error[e].Sfile, true);
+  return Write_Line_Messages(e);
+}
+
 bool Listed_Unit(Lib::Unit_Number u) {
   const Node_Id entity = Lib::Cunit_Entity_Of(u);
   const Node_Id cunit = Lib::Cunit_Of(u);
@@ -200,15 +210,8 @@ void Full_Listing() {
     return Debug::Debug_Flag_Dot_M ? Lib::Unit_Of_Location(p, false, false) != Lib::Main_Unit
                                    : !Lib::Within_Extended_Main_Source(p);
   };
-  while (e != No_Message && outside(e)) {
-    if (Error[e].Deleted) {
-      e = Error[e].Next;
-      continue;
-    }
-    Output::Write_End_Of_Line();
-    List_Source_Line(Error[e].Line, Error[e].Sfile, true);
-    e = Write_Line_Messages(e);
-  }
+  while (e != No_Message && outside(e))
+    e = List_Message_Line(e);
   if (to_file) {
     Write_Summary();
     Write_Limit_Lines();
@@ -221,15 +224,8 @@ void Verbose_Listing() {
   Output::Write_End_Of_Line();
   if (Sinput::Main_Source_File > Sinput::No_Source_File)
     Write_Listing_Header(Sinput::Main_Source_File);
-  for (Message_Id e = First_Message; e != No_Message;) {
-    if (Error[e].Deleted) {
-      e = Error[e].Next;
-      continue;
-    }
-    Output::Write_End_Of_Line();
-    List_Source_Line(Error[e].Line, Error[e].Sfile, true);
-    e = Write_Line_Messages(e);
-  }
+  for (Message_Id e = First_Message; e != No_Message;)
+    e = List_Message_Line(e);
 }
 
 // Inserts V before the first element not smaller, unless that one is V; at the end when
