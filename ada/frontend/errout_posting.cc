@@ -163,7 +163,9 @@ void Error_Msg_Internal(std::string_view templ, Source_Span sptr, Source_Span op
                         const Message_Options& options) {
   Ada::Assertions::Assert(!templ.empty() && templ.front() != ' ' && templ.back() != ' ',
                           "errout:1230");
-  Errid::Diagnostic_Id code = options.Error_Code;
+  // The error code's continuation carries no code, label, spans or fixes of its own.
+  const Message_Options none;
+  const Message_Options* parts = &options;
   for (;;) {
     Posting_Continuation = cont;
     Continuation_On_New_Line = Error_Node_Inserted = Internal_Name_Seen = false;
@@ -213,17 +215,17 @@ void Error_Msg_Internal(std::string_view templ, Source_Span sptr, Source_Span op
     }
 
     Labeled_Span primary = Empty_Labeled_Span;
-    primary.Label = options.Label.empty() ? std::string_view() : Keep(options.Label);
+    primary.Label = parts->Label.empty() ? std::string_view() : Keep(parts->Label);
     primary.Span =
         Posting_Continuation && Msg_Has_Location_Insertion ? Span_Of(Msg_Insert_Location) : sptr;
     Location.Append(primary);
     const Labeled_Span_Id first_span = Location.Last();
-    for (const Labeled_Span& s : options.Spans) {
+    for (const Labeled_Span& s : parts->Spans) {
       Location[Location.Last()].Next = Location.Last() + 1;
       Location.Append(s);
     }
     Fix_Id first_fix = 0;
-    for (const Fix_Record& f : options.Fixes) {
+    for (const Fix_Record& f : parts->Fixes) {
       if (first_fix != 0)
         Fix[Fix.Last()].Next = Fix.Last() + 1;
       Fix.Append(f);
@@ -245,7 +247,7 @@ void Error_Msg_Internal(std::string_view templ, Source_Span sptr, Source_Span op
     m.Msg_Cont = Posting_Continuation;
     m.Kind = Msg_Kind;
     m.Switch = Switch_Of_Tag(Msg_Kind, Msg_Warning_Tag);
-    m.Diagnostic = code;
+    m.Diagnostic = parts->Error_Code;
     m.Locations = first_span;
     m.Fixes = first_fix;
     if (Msg_Kind == Kind::Warning || Msg_Kind == Kind::Style) {
@@ -288,7 +290,7 @@ void Error_Msg_Internal(std::string_view templ, Source_Span sptr, Source_Span op
     Msg_Has_Error_Code = Msg_Has_Location_Insertion = Msg_Has_Double_Exclam = false;
     templ = "\\launch \"voleprove --explain=[]\" for more information";
     cont = true;
-    code = Errid::No_Diagnostic_Id;
+    parts = &none;
   }
 }
 

@@ -165,7 +165,13 @@ TEST_F(Posting_Test, Cases) {
       {"an error code",
        [](Posting_Test& t) {
          Errout::Msg_Insert_Code = 42;
-         Errout::Error_Msg_At_Location("coded []", t.At(2, 4));
+         Errout::Error_Msg("coded []", {t.At(2, 4), t.At(2, 4), t.At(2, 4)}, Types::Empty,
+                           {Errid::VOLE0004, "here", {}, {}});
+         // The continuation has neither the code nor the label.
+         EXPECT_EQ(Error[1].Diagnostic, Errid::VOLE0004);
+         EXPECT_EQ(Error[2].Diagnostic, Errid::No_Diagnostic_Id);
+         EXPECT_EQ(Erroutc::Location[Error[1].Locations].Label, "here");
+         EXPECT_EQ(Erroutc::Location[Error[2].Locations].Label, "");
        },
        "2:4 ERROR coded E0042\n+2:4 ERROR launch \"voleprove --explain=E0042\" for more "
        "information\n"},
