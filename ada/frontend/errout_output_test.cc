@@ -4,10 +4,10 @@
 // on a small source and read back from what the real standard error and files receive.
 #include "ada/frontend/errout.h"
 
+#include "ada/frontend/errout_test_support.h"
 #include "ada/frontend/erroutc_sarif_emitter.h"
 #include "ada/frontend/errutil.h"
 #include "ada/frontend/lib.h"
-#include "ada/frontend/message_test_support.h"
 #include "ada/frontend/osint.h"
 #include "ada/frontend/test_support.h"
 #include "ada/frontend/tree/atree.h"
@@ -24,33 +24,16 @@ namespace {
 
 using Types::Source_Ptr;
 
-class Output_Test : public Message_Test {
+class Output_Test : public Posting_Fixture {
 protected:
   void SetUp() override {
-    Message_Test::SetUp();
-    Atree::Elaborate();
-    Nlists::Elaborate();
-    Atree::Create_Empty_And_Error_Node();
-    Lib::Initialize();
-    Errout::Start();
+    Posting_Fixture::SetUp();
     Erroutc::SARIF_Emitter::Start();
-    Errout::Initialize();
-    Errout::Previous_Message_Killed = false;
-    Errout::Messages_Finalized = false;
-    P = Load("p.adb", "procedure P is\n"
-                      "   X : Integer := 1;\n"
-                      "begin\n"
-                      "   null;\n"
-                      "end P;\n");
-    Sinput::Main_Source_File = P;
   }
   void TearDown() override {
-    Opt::Error_Limit = 9999;
     Opt::Messages_As_JSON = Opt::SARIF_To_File = false;
-    Message_Test::TearDown();
+    Posting_Fixture::TearDown();
   }
-
-  Source_Ptr At(Types::Int line, Types::Int column) const { return At_Line(P, line) + column - 1; }
 
   static Frontend_Test::Written Output() {
     return Frontend_Test::Capture([] {
@@ -58,8 +41,6 @@ protected:
       Errout::Output_Messages(false);
     });
   }
-
-  Sinput::Source_File_Index P = 0;
 };
 
 TEST_F(Output_Test, JSONWithoutMessages) {

@@ -4,8 +4,8 @@
 // "line:column kind text" rows ("+" before a continuation).
 #include "ada/frontend/errout.h"
 
+#include "ada/frontend/errout_test_support.h"
 #include "ada/frontend/lib.h"
-#include "ada/frontend/message_test_support.h"
 #include "ada/frontend/scans.h"
 #include "ada/frontend/test_support.h"
 #include "ada/frontend/tree/atree.h"
@@ -22,41 +22,7 @@ using Types::Source_Ptr;
 
 using Types::Node_Id;
 
-class Posting_Test : public Message_Test {
-protected:
-  void SetUp() override {
-    Message_Test::SetUp();
-    Atree::Elaborate();
-    Nlists::Elaborate();
-    Atree::Create_Empty_And_Error_Node();
-    Lib::Initialize();
-    Errout::Start();
-    Reset();
-    P = Load("p.adb", "procedure P is\n"
-                      "   X : Integer := 1;\n"
-                      "begin\n"
-                      "   null;\n"
-                      "end P;\n");
-  }
-  void TearDown() override {
-    Opt::Error_Limit = 9999;
-    Opt::Message_Line_Length = 0;
-    Message_Test::TearDown();
-  }
-
-  static void Reset() {
-    Errout::Initialize();
-    Errout::Previous_Message_Killed = false;
-    Errout::Posting_Continuation = false;
-    Opt::Error_Limit = 9999;
-    Opt::Message_Line_Length = 0;
-    Opt::Warning_Handling = Opt::Normal;
-    Errout::Msg_Insert_Code = 0;
-  }
-
-public:
-  Source_Ptr At(Types::Int line, Types::Int column) const { return At_Line(P, line) + column - 1; }
-
+class Posting_Test : public Posting_Fixture {
 protected:
   // The chain, one row per message.
   static std::string Chain() {
@@ -69,8 +35,6 @@ protected:
     }
     return rows;
   }
-
-  Sinput::Source_File_Index P = 0;
 };
 
 TEST_F(Posting_Test, Cases) {
