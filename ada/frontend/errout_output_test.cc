@@ -4,6 +4,7 @@
 // on a small source and read back from what the real standard error and files receive.
 #include "ada/frontend/errout.h"
 
+#include "ada/frontend/debug.h"
 #include "ada/frontend/errout_test_support.h"
 #include "ada/frontend/erroutc_sarif_emitter.h"
 #include "ada/frontend/errutil.h"
@@ -13,6 +14,7 @@
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/nlists.h"
 #include "ada/frontend/tree/sinfo_nodes.h"
+#include "ada/frontend/warnsw.h"
 
 #include <cstring>
 #include <fstream>
@@ -133,6 +135,61 @@ TEST_F(Output_Test, SARIFFile) {
   target << std::ifstream(Dir + "/target").rdbuf();
   EXPECT_NE(log.str().find("\"text\": \"bad\""), std::string::npos) << log.str();
   EXPECT_EQ(target.str(), "keep\n");
+}
+
+// The full listing of the main unit's source: every line numbered, each message line followed
+// by its flag and messages and an empty line; the summary on standard error.
+TEST_F(Output_Test, FullListing) {
+  Lib::Unit_Info info = Lib::Default_Unit_Info();
+  info.Source_Index = P;
+  Lib::Add_Unit(info);
+  Opt::Full_List = true;
+  Debug::Debug_Flag_7 = true;
+  Errout::Error_Msg_At_Location("bad", At(2, 4));
+  Errout::Error_Msg_At_Location("odd?", At(4, 4));
+  Frontend_Test::Written w = Output();
+  Debug::Debug_Flag_7 = false;
+  Opt::Full_List = false;
+  EXPECT_EQ(w.Out, "\n"
+                   "Compiling: " +
+                       Dir +
+                       "/p.adb\n"
+                       "\n"
+                       "     1. procedure P is\n"
+                       "     2.    X : Integer := 1;\n"
+                       "           |\n"
+                       "        >>> error: bad\n"
+                       "\n"
+                       "     3. begin\n"
+                       "     4.    null;\n"
+                       "           |\n"
+                       "        >>> warning: odd\n"
+                       "\n"
+                       "     5. end P;\n"
+                       "\n");
+  EXPECT_EQ(w.Err, " 5 lines: 1 error, 1 warning\n");
+}
+
+// The checks of pragma Warnings on the last call: an open pragma, and one that suppressed
+// nothing unless its pattern names a switch ("*-W..."); and a warning a pattern matches goes
+// with its continuation.
+TEST_F(Output_Test, PragmaWarningsChecks) {
+  Warnsw::Warn_On_Warnings_Off = true;
+  const Stringt::String_Id reason = Stringt::Empty_String_Id;
+  Erroutc::Open_Specific_Suppression(At(1, 1), "never closed", reason, false, false);
+  Erroutc::Open_Specific_Suppression(At(2, 1), "unused", reason, false, false);
+  Erroutc::Close_Specific_Suppression(At(2, 10), "unused");
+  Erroutc::Open_Specific_Suppression(At(3, 1), "*-Wswitch", reason, false, false);
+  Erroutc::Close_Specific_Suppression(At(3, 3), "*-Wswitch");
+  Erroutc::Open_Specific_Suppression(At(4, 1), "configured", reason, true, false);
+  Erroutc::Open_Specific_Suppression(At(5, 1), "*is never read*", reason, true, false);
+  Errout::Error_Msg_At_Location("X is never read?", At(5, 5));
+  Errout::Error_Msg_At_Location("\\its continuation", At(5, 5));
+  const std::string err = Output().Err;
+  Warnsw::Warn_On_Warnings_Off = false;
+  EXPECT_EQ(err,
+            "p.adb:1:01: warning: pragma Warnings Off with no matching Warnings On [-volew.w]\n"
+            "p.adb:2:01: warning: no warning suppressed by this pragma [-volew.w]\n");
 }
 
 // Posting on nodes: an error on an operand marks the enclosing expressions, so that a later
