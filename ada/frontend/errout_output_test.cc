@@ -215,6 +215,16 @@ TEST_F(Output_Test, NodeMessages) {
   Errout::Error_Msg_On_Node("bad sum anyway!", sum);
   Stylesw::Style_Check_Xtra_Parens = true;
   Errutil::Style_Checks::Check_Redundant_Parentheses(y);
+  // A feature the run-time configuration lacks is counted even where the message is dropped.
+  Opt::No_Run_Time_Library = true;
+  Errout::Error_Msg_Run_Time_Configuration("tasking", one);
+  Errout::Error_Msg_Run_Time_Configuration("delay", sum);
+  Opt::No_Run_Time_Library = false;
+  EXPECT_EQ(Errout::Run_Time_Configuration_Violations, 2);
+  EXPECT_EQ(
+      Frontend_Test::Capture([&] { Errout::Error_Msg_Run_Time_Configuration("x", one); }).Raised,
+      "ADA.ASSERTIONS.ASSERTION_ERROR: errout:1051");
+  Errout::Run_Time_Configuration_Violations = 0;
   Lib::Past_Parsing = false;
   EXPECT_TRUE(Error_Posted(y) && Error_Posted(sum) && Error_Posted(assignment));
   std::string err = Output().Err;
@@ -222,7 +232,8 @@ TEST_F(Output_Test, NodeMessages) {
     err.erase(at, Dir.size() + 1);
   EXPECT_EQ(err, "q.adb:1:06: (style) redundant parentheses [-voleyx]\n"
                  "q.adb:1:07: error: bad operand\n"
-                 "q.adb:1:10: error: bad sum anyway\n");
+                 "q.adb:1:10: error: bad sum anyway\n"
+                 "q.adb:1:12: error: tasking not allowed in no run time mode\n");
 }
 
 } // namespace
