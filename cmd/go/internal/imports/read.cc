@@ -1,0 +1,229 @@
+// The import reader: a byte-at-a-time scanner of the package clause and the import
+// declarations. It stops at the first byte that cannot belong to them and returns what it
+// read, so that the caller can evaluate the constraint comments of the head without
+// reading the rest of the file.
+#include "cmd/go/internal/imports/imports.h"
+
+#include "golib/bufio/bufio.h"
+#include "golib/runtime/panic.h"
+
+namespace imports {
+
+using golib::error;
+using golib::Result;
+
+const error errSyntax = golib::errors::New("syntax error");
+const error errNUL = golib::errors::New("unexpected NUL in input");
+
+namespace {
+
+bool isIdent(unsigned char c) {
+  return ('a' <= c && c <= 'z') || ('A' <= c && c <= 'Z') || ('0' <= c && c <= '9') || c == '_' ||
+         c >= 0x80;
+}
+
+// After an error every look-ahead returns 0; a caller that keeps asking is looping.
+constexpr int kMaxCallsAfterError = 10000;
+
+class importReader {
+public:
+  explicit importReader(golib::io::Reader& r) : b_(r, 4096) {
+    // A leading byte-order mark is not part of the source.
+    auto [bom, err] = b_.Peek(3);
+    if (!err && bom == "\xEF\xBB\xBF")
+      b_.Discard(3);
+  }
+
+  std::string buf;
+  error err;
+  bool eof = false;
+
+  // One byte, appended to buf; 0 at the end of input or on an error.
+  unsigned char readByte() {
+    auto [c, e] = b_.ReadByte();
+    if (!e) {
+      buf.push_back(static_cast<char>(c));
+      if (c == 0 && !err)
+        err = errNUL;
+      return c;
+    }
+    if (e == golib::io::ErrEOF)
+      eof = true;
+    else if (!err)
+      err = e;
+    return 0;
+  }
+
+  // The next byte without consuming it, after space and comments when skipSpace.
+  unsigned char peekByte(bool skipSpace) {
+    if (err) {
+      if (++nerr_ > kMaxCallsAfterError)
+        golib::runtime::Panic("go/build: import reader looping");
+      return 0;
+    }
+    unsigned char c = peek_;
+    if (c == 0)
+      c = readByte();
+    while (skipSpace && !err && !eof) {
+      if (c == ' ' || c == '\f' || c == '\t' || c == '\r' || c == '\n' || c == ';') {
+        c = readByte();
+        continue;
+      }
+      if (c != '/')
+        break;
+      c = readByte();
+      if (c == '/') {
+        while (c != '\n' && !err && !eof)
+          c = readByte();
+      } else if (c == '*') {
+        unsigned char prev = 0;
+        for (;;) {
+          c = readByte();
+          if (err)
+            break;
+          if (eof) {
+            syntaxError();
+            break;
+          }
+          if (prev == '*' && c == '/')
+            break;
+          prev = c;
+        }
+        c = readByte();
+      } else {
+        syntaxError();
+      }
+    }
+    peek_ = c;
+    return c;
+  }
+
+  unsigned char nextByte(bool skipSpace) {
+    unsigned char c = peekByte(skipSpace);
+    peek_ = 0;
+    return c;
+  }
+
+  void syntaxError() {
+    if (!err)
+      err = errSyntax;
+  }
+
+  void readKeyword(std::string_view kw) {
+    peekByte(true);
+    for (char want : kw) {
+      if (nextByte(false) != static_cast<unsigned char>(want)) {
+        syntaxError();
+        return;
+      }
+    }
+    if (isIdent(peekByte(false)))
+      syntaxError();
+  }
+
+  void readIdent() {
+    unsigned char c = peekByte(true);
+    if (!isIdent(c)) {
+      syntaxError();
+      return;
+    }
+    while (isIdent(peekByte(false)))
+      peek_ = 0;
+  }
+
+  // A quoted import path, appended with its quotes to *out.
+  void readString(std::vector<std::string>* out) {
+    unsigned char q = nextByte(true);
+    // The quote is the last byte read so far.
+    size_t start = buf.empty() ? 0 : buf.size() - 1;
+    if (q == '`') {
+      for (;;) {
+        unsigned char c = nextByte(false);
+        if (err)
+          return;
+        if (eof) {
+          syntaxError();
+          return;
+        }
+        if (c == '`')
+          break;
+      }
+    } else if (q == '"') {
+      for (;;) {
+        unsigned char c = nextByte(false);
+        if (err)
+          return;
+        if (eof || c == '\n') {
+          syntaxError();
+          return;
+        }
+        if (c == '"')
+          break;
+        if (c == '\\')
+          nextByte(false);
+      }
+    } else {
+      syntaxError();
+      return;
+    }
+    if (out)
+      out->push_back(buf.substr(start));
+  }
+
+  void readImport(std::vector<std::string>* out) {
+    unsigned char c = peekByte(true);
+    if (c == '.')
+      peek_ = 0;
+    else if (isIdent(c))
+      readIdent();
+    readString(out);
+  }
+
+  // Drops the byte that showed the head was over, when the input did not end there.
+  void trimLookAhead() {
+    if (!err && !eof && !buf.empty())
+      buf.pop_back();
+  }
+
+private:
+  golib::bufio::Reader b_;
+  unsigned char peek_ = 0;
+  int nerr_ = 0;
+};
+
+} // namespace
+
+Result<std::string> ReadComments(golib::io::Reader& f) {
+  importReader r(f);
+  r.peekByte(true);
+  r.trimLookAhead();
+  return {std::move(r.buf), r.err};
+}
+
+Result<std::string> ReadImports(golib::io::Reader& f, bool reportSyntaxError,
+                                std::vector<std::string>* imports) {
+  importReader r(f);
+  r.readKeyword("package");
+  r.readIdent();
+  while (r.peekByte(true) == 'i') {
+    r.readKeyword("import");
+    if (r.peekByte(true) == '(') {
+      r.nextByte(false);
+      while (r.peekByte(true) != ')' && !r.err)
+        r.readImport(imports);
+      r.nextByte(false);
+    } else {
+      r.readImport(imports);
+    }
+  }
+  r.trimLookAhead();
+  if (r.err == errSyntax && !reportSyntaxError) {
+    // The whole file goes back, for the parser that will report the error properly.
+    r.err = nullptr;
+    while (!r.err && !r.eof)
+      r.readByte();
+  }
+  return {std::move(r.buf), r.err};
+}
+
+} // namespace imports

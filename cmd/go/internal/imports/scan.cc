@@ -1,0 +1,88 @@
+// The imports of a directory or of named files: each file's head is read with the import
+// reader, files excluded by their constraints (or importing "C" without cgo) are left out,
+// and the unquoted paths of the rest are gathered, those of _test.go files apart.
+#include "cmd/go/internal/imports/imports.h"
+
+#include "cmd/go/internal/fsys/fsys.h"
+#include "golib/fmt/fmt.h"
+#include "golib/path/filepath/filepath.h"
+#include "golib/strconv/strconv.h"
+#include "golib/strings/strings.h"
+
+#include <algorithm>
+#include <set>
+
+namespace imports {
+
+using golib::error;
+using golib::Result;
+namespace strings = golib::strings;
+
+const error ErrNoGo = golib::errors::New("no Go source files");
+
+namespace {
+
+bool hasTag(const TagSet& tags, std::string_view name) {
+  auto it = tags.find(name);
+  return it != tags.end() && it->second;
+}
+
+Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSet& tags,
+                              bool explicitFiles) {
+  std::set<std::string> imports, testImports;
+  int numFiles = 0;
+  for (const std::string& name : files) {
+    auto [f, err] = fsys::Open(name);
+    if (err)
+      return {{}, err};
+    std::vector<std::string> list;
+    auto [data, rerr] = ReadImports(*f, false, &list);
+    f->Close();
+    if (rerr)
+      return {{}, golib::fmt::Errorf("reading %s: %v", name, rerr)};
+    if (std::find(list.begin(), list.end(), "\"C\"") != list.end() && !hasTag(tags, "cgo") &&
+        !hasTag(tags, "*"))
+      continue;
+    if (!explicitFiles && !ShouldBuild(data, tags))
+      continue;
+    ++numFiles;
+    std::set<std::string>& m = strings::HasSuffix(name, "_test.go") ? testImports : imports;
+    for (const std::string& quoted : list) {
+      auto [path, qerr] = golib::strconv::Unquote(quoted);
+      if (!qerr)
+        m.insert(std::move(path));
+    }
+  }
+  if (numFiles == 0)
+    return {{}, ErrNoGo};
+  return {{{imports.begin(), imports.end()}, {testImports.begin(), testImports.end()}}, nullptr};
+}
+
+} // namespace
+
+Result<ImportLists> ScanDir(std::string_view dir, const TagSet& tags) {
+  auto [infos, err] = fsys::ReadDir(dir);
+  if (err)
+    return {{}, err};
+  std::vector<std::string> files;
+  for (golib::os::FileInfo info : infos) {
+    std::string name = info.Name();
+    std::string path = golib::filepath::Join(dir, name);
+    if (info.Mode().Type() & golib::os::ModeSymlink) {
+      auto [target, serr] = fsys::Stat(path);
+      if (serr)
+        continue; // a broken link
+      info = target;
+    }
+    if (info.Mode().IsRegular() && !strings::HasPrefix(name, "_") &&
+        !strings::HasPrefix(name, ".") && strings::HasSuffix(name, ".go") && MatchFile(name, tags))
+      files.push_back(std::move(path));
+  }
+  return scanFiles(files, tags, false);
+}
+
+Result<ImportLists> ScanFiles(const std::vector<std::string>& files, const TagSet& tags) {
+  return scanFiles(files, tags, true);
+}
+
+} // namespace imports

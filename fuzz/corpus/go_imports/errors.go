@@ -1,0 +1,6 @@
+//go:build ignore
+//go:build linux
+
+package main
+import ( "a" + )
+func main() {}
