@@ -49,4 +49,27 @@ Switch_Id Get_Switch_Id(std::string_view name) {
   return No_Switch_Id;
 }
 
+void Check_Consistency(std::span<const Diagnostic_Entry_Type, Diagnostic_Rows> diagnostics,
+                       std::span<const Switch_Entry_Type, Switch_Rows> switches) {
+  for (int d = 1; d < Diagnostic_Rows; ++d) {
+    const Switch_Id s = diagnostics[d].Switch;
+    if (s == No_Switch_Id)
+      continue;
+    bool listed = false;
+    for (Diagnostic_Id listed_id : switches[s].Diagnostics)
+      listed = listed || listed_id == d;
+    if (!listed)
+      Ada::Exceptions::Raise_Exception(Diagnostic_Inconsistency,
+                                       std::string(Image(s)) + " should contain " +
+                                           std::string(Image(static_cast<Diagnostic_Id>(d))) +
+                                           " in its diagnostics");
+  }
+  for (int s = 1; s < Switch_Rows; ++s)
+    for (Diagnostic_Id d : switches[s].Diagnostics)
+      if (diagnostics[d].Switch != s)
+        Ada::Exceptions::Raise_Exception(Diagnostic_Inconsistency,
+                                         std::string(Image(static_cast<Switch_Id>(s))) +
+                                             " should be the switch for " + std::string(Image(d)));
+}
+
 } // namespace Errid

@@ -10,6 +10,8 @@
 // value's position is its row.
 #pragma once
 
+#include "ada/rtl/exceptions.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -178,5 +180,20 @@ std::string Get_Documentation_File(Diagnostic_Id id);
 // The switch whose short name is the text, after dropping one trailing blank; No_Switch_Id
 // when none has it.
 Switch_Id Get_Switch_Id(std::string_view name);
+
+// --- Consistency of the two repositories
+
+// Raised with the first mismatch between a diagnostic's switch and the switch's diagnostics.
+inline constexpr Ada::Exceptions::Exception_Data Diagnostic_Inconsistency_Data{
+    nullptr, "ERRID.DIAGNOSTIC_INCONSISTENCY"};
+inline constexpr Ada::Exceptions::Exception_Id Diagnostic_Inconsistency =
+    &Diagnostic_Inconsistency_Data;
+
+// Every diagnostic's switch lists it among its diagnostics ("VOLEWK should contain VOLE0007
+// in its diagnostics"), then every diagnostic a switch lists names that switch ("VOLEWK
+// should be the switch for VOLE0007"); the first mismatch raises Diagnostic_Inconsistency.
+// The tables are the repositories above unless a test gives altered copies.
+void Check_Consistency(std::span<const Diagnostic_Entry_Type, Diagnostic_Rows> diagnostics,
+                       std::span<const Switch_Entry_Type, Switch_Rows> switches);
 
 } // namespace Errid

@@ -143,3 +143,54 @@ TEST(Errid, GetSwitchId) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace Errid;
+
+// The two passes over altered copies of the tables: the shipped ones pass, the first
+// mismatch names both identifiers by their images, and the diagnostic pass comes first.
+TEST(Errid, Consistency) {
+  struct Case {
+    const char* what;
+    void (*alter)(std::array<Diagnostic_Entry_Type, Diagnostic_Rows>&,
+                  std::array<Switch_Entry_Type, Switch_Rows>&);
+    const char* raised;
+  };
+  static constexpr Diagnostic_Id only_0008[] = {VOLE0008};
+  const Case cases[] = {
+      {"shipped", [](auto&, auto&) {}, ""},
+      {"VOLE0007 names no switch", [](auto& d, auto&) { d[VOLE0007].Switch = No_Switch_Id; },
+       "VOLEWK should be the switch for VOLE0007"},
+      {"VOLE0009 names another switch", [](auto& d, auto&) { d[VOLE0009].Switch = VOLEWB; },
+       "VOLEWB should contain VOLE0009 in its diagnostics"},
+      {"VOLEWK lists nothing", [](auto&, auto& s) { s[VOLEWK].Diagnostics = {}; },
+       "VOLEWK should contain VOLE0007 in its diagnostics"},
+      {"VOLEWK lists VOLE0008 only", [](auto&, auto& s) { s[VOLEWK].Diagnostics = only_0008; },
+       "VOLEWK should contain VOLE0007 in its diagnostics"},
+      {"both passes fail",
+       [](auto& d, auto& s) {
+         d[VOLE0001].Switch = VOLEYA;
+         s[VOLEWC].Diagnostics = only_0008;
+       },
+       "VOLEYA should contain VOLE0001 in its diagnostics"},
+      {"a switch lists a diagnostic of another",
+       [](auto&, auto& s) { s[VOLEWC].Diagnostics = only_0008; },
+       "VOLEWC should be the switch for VOLE0008"},
+  };
+  for (const Case& c : cases) {
+    auto diagnostics = Diagnostic_Repository;
+    auto switches = Switch_Repository;
+    c.alter(diagnostics, switches);
+    std::string raised;
+    try {
+      Check_Consistency(diagnostics, switches);
+    } catch (const Ada::Exceptions::Occurrence& e) {
+      raised = Ada::Exceptions::Exception_Name(e) + ": " + e.Message;
+    }
+    EXPECT_EQ(raised, *c.raised ? std::string("ERRID.DIAGNOSTIC_INCONSISTENCY: ") + c.raised : "")
+        << c.what;
+  }
+}
+
+} // namespace

@@ -35,9 +35,6 @@ using Types::Name_Id;
 bool Is_Upper(char c) {
   return c >= 'A' && c <= 'Z';
 }
-bool Is_Lower(char c) {
-  return c >= 'a' && c <= 'z';
-}
 
 bool Is_Entity(Node_Id n) {
   return n != Types::Empty && Atree::Is_Defining_Node(n);
@@ -67,20 +64,6 @@ bool In_Predefined_Unit(Node_Id e) {
   Name_Id name = Lib::Unit_Name_Of(u);
   return name != Types::No_Name && Namet::Is_Valid_Name(name) &&
          Uname::Is_Language_Unit_Name(name, false);
-}
-
-// The characters skipped after '?' or '<' at P: the tag that Classify_Template recorded.
-std::size_t Skip_Warning_Tag(std::string_view t, std::size_t p, char c) {
-  auto at = [&](std::size_t j) { return j < t.size() ? t[j] : '\0'; };
-  const char x = at(p);
-  if (x == c)
-    return p + 1;
-  if (at(p + 1) == c &&
-      (x == '$' || x == '*' || (x >= '0' && x <= '9') || Is_Upper(x) || Is_Lower(x)))
-    return p + 2;
-  if (at(p + 2) == c && (x == '.' || x == '_') && Is_Lower(at(p + 1)))
-    return p + 3;
-  return p;
 }
 
 void Shift_Nodes() {

@@ -176,6 +176,20 @@ void Classify_Template(std::string_view text) {
   }
 }
 
+std::size_t Skip_Warning_Tag(std::string_view t, std::size_t p, char c) {
+  auto at = [&](std::size_t j) { return j < t.size() ? t[j] : '\0'; };
+  auto lower = [](char x) { return x >= 'a' && x <= 'z'; };
+  auto upper = [](char x) { return x >= 'A' && x <= 'Z'; };
+  const char x = at(p);
+  if (x == c)
+    return p + 1;
+  if (at(p + 1) == c && (x == '$' || x == '*' || (x >= '0' && x <= '9') || upper(x) || lower(x)))
+    return p + 2;
+  if (at(p + 2) == c && (x == '.' || x == '_') && lower(at(p + 1)))
+    return p + 3;
+  return p;
+}
+
 void Increase_Counts(Message_Id e) {
   const Message_Record& m = Error[e];
   Count(m, 1);
@@ -261,6 +275,11 @@ void Purge_Range(Source_Ptr from, Source_Ptr to) {
       Error[e].Next = Error[n].Next;
     }
   }
+  // The posting's fast path links after Last_Message: it must name a message still linked.
+  Last_Message = First_Message;
+  if (Last_Message != No_Message)
+    while (Error[Last_Message].Next != No_Message)
+      Last_Message = Error[Last_Message].Next;
 }
 
 bool Same_Line_Redundant(Message_Id prev, Message_Id cur) {

@@ -198,6 +198,9 @@ void Start();
 // The kind, tag and flags of a template before insertion; a malformed tag after '?' or '<'
 // fails "erroutc:1066".
 void Classify_Template(std::string_view text);
+// The position after the warning tag that follows the '?' or '<' (C) before position P of a
+// template: "??", "?x?", "?.x?" as Classify_Template records them; P itself when none does.
+std::size_t Skip_Warning_Tag(std::string_view t, std::size_t p, char c);
 // Counts a message just appended; a promoted warning promotes its group.
 void Increase_Counts(Message_Id e);
 void Decrease_Counts(Message_Id e);
@@ -241,6 +244,8 @@ void Write_Text_Within(std::string_view text, Int length);
 // The flag line and message lines of E's line; the first message of the next line.
 Message_Id Write_Line_Messages(Message_Id e);
 void Write_Line_Number(Int line);
+// The file's header line, unless it was the last one written.
+void Write_Source_Header(Source_File_Index file, std::string_view kind_text);
 void Write_Source_Line(Int line, Source_File_Index file, std::string_view kind_text);
 void Write_Summary();
 

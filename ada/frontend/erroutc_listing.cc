@@ -308,15 +308,19 @@ void Write_Line_Number(Int line) {
   Output::Write_String(". ");
 }
 
+void Write_Source_Header(Source_File_Index file, std::string_view kind_text) {
+  if (file == Listed_Source_File)
+    return;
+  Output::Write_String("==============Error messages for ");
+  Output::Write_String(kind_text);
+  Output::Write_String(" file: ");
+  Namet::Write_Name(Sinput::Full_File_Name_Of(file));
+  Output::Write_End_Of_Line();
+  Listed_Source_File = file;
+}
+
 void Write_Source_Line(Int line, Source_File_Index file, std::string_view kind_text) {
-  if (file != Listed_Source_File) {
-    Output::Write_String("==============Error messages for ");
-    Output::Write_String(kind_text);
-    Output::Write_String(" file: ");
-    Namet::Write_Name(Sinput::Full_File_Name_Of(file));
-    Output::Write_End_Of_Line();
-    Listed_Source_File = file;
-  }
+  Write_Source_Header(file, kind_text);
   Write_Line_Number(Sinput::Logical_Of_Physical_Line(line, file));
   Sinput::Source_Buffer text = Sinput::Source_Text_Of(file);
   Source_Ptr last = Sinput::Last_Source_Ptr(file);

@@ -559,4 +559,8 @@ void Print_SARIF_Report(SARIF_Report& report) {
   Output::Write_End_Of_Line();
 }
 
+void Write_JSON_Text(std::string_view text) {
+  Write_JSON_Escaped_String(text);
+}
+
 } // namespace Erroutc::SARIF_Emitter

@@ -45,4 +45,9 @@ void Start();
 void Print_SARIF_Report(SARIF_Report& report);
 inline bool Run_Failed = false;
 
+// The inside of a JSON string for TEXT, as the log writes its texts: the quotation mark, the
+// backslash and control characters escaped, a byte that begins no UTF-8 sequence as \u00XX.
+// Errout's JSON form of messages writes its texts so too.
+void Write_JSON_Text(std::string_view text);
+
 } // namespace Erroutc::SARIF_Emitter

@@ -62,6 +62,8 @@ inline Unit_Number Current_Unit = Main_Unit;
 inline bool Semantic_Phase = false;
 inline bool Parsing_In_Main_Source = false;
 inline Node_Id Main_Entity = Types::Empty;
+// Analysis has started: messages on one line are no longer parser cascades.
+inline bool Past_Parsing = false;
 
 enum Extended_Order : uint8_t { Before, Same, After, Unrelated };
 

@@ -30,10 +30,11 @@
 //   ada-probe output-debug             a pending line, then a labelled Boolean debug line
 //   ada-probe table-exhaust            grows the name entries until memory runs out
 // The file layer's sub-commands are listed in ada_probe_osint.cc, the message store's
-// (ada-probe messages ...) in ada_probe_erroutc.cc, the library-file ones (scan-ali,
-// binderr, forced-order, unit-name) in ada_probe_ali.cc, the naming ones (crunch, file-names,
-// unit-to-file, read-adc) in ada_probe_fname.cc, the target parameters' (targparm DIR) in
-// ada_probe_targparm.cc.
+// (ada-probe messages ...) in ada_probe_erroutc.cc, the tool messages' (tool-messages) in
+// ada_probe_errutil.cc, the library-file ones (scan-ali, binderr, forced-order, unit-name) in
+// ada_probe_ali.cc, the naming ones (crunch, file-names, unit-to-file, read-adc) in
+// ada_probe_fname.cc, the target
+// parameters' (targparm DIR) in ada_probe_targparm.cc.
 #include "ada/frontend/ali.h"
 #include "ada/frontend/erroutc.h"
 #include "ada/frontend/erroutc_sarif_emitter.h"
@@ -113,6 +114,9 @@ bool Command(const std::vector<std::string>& args);
 namespace Ada_Probe_Erroutc {
 bool Command(const std::vector<std::string>& args);
 } // namespace Ada_Probe_Erroutc
+namespace Ada_Probe_Errutil {
+bool Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_Errutil
 
 namespace Ada_Probe_Fname {
 bool Command(const std::vector<std::string>& args);
@@ -322,8 +326,9 @@ void Main() {
     return;
   const std::string& command = Args[0];
   if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args) ||
-      Ada_Probe_Erroutc::Command(Args) || Ada_Probe_ALI::Command(Args) ||
-      Ada_Probe_Fname::Command(Args) || Ada_Probe_Targparm::Command(Args))
+      Ada_Probe_Erroutc::Command(Args) || Ada_Probe_Errutil::Command(Args) ||
+      Ada_Probe_ALI::Command(Args) || Ada_Probe_Fname::Command(Args) ||
+      Ada_Probe_Targparm::Command(Args))
     return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {

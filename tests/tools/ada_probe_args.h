@@ -1,5 +1,6 @@
 // What the sub-commands of ada-probe share: a printed line (through the text output unit),
-// a usage failure (status 2), the operand after an operation and the image of a name.
+// a usage failure (status 2), the operand after an operation, the image of a name, and a
+// source loaded with its lines for the message sub-commands.
 #pragma once
 
 #include "ada/frontend/namet.h"
@@ -47,6 +48,26 @@ inline std::string Image(Types::Name_Id name) {
   if (name == Types::Error_Name)
     return "<Error_Name>";
   return Namet::Name_As_String(name);
+}
+
+// Loads PATH and records its lines as a scanner does at every line feed and carriage return;
+// the first source loaded becomes the main source file.
+inline Sinput::Source_File_Index Load_Source(const std::string& path) {
+  Sinput::Source_File_Index x = Sinput::C::Load_File(path);
+  if (x <= Sinput::No_Source_File)
+    Usage("cannot load " + path);
+  Sinput::Current_Source_File = x;
+  Sinput::Current_Source_Text = Sinput::Source_File[x].Source_Text;
+  for (Types::Source_Ptr p = Sinput::First_Source_Ptr(x); p < Sinput::Last_Source_Ptr(x);) {
+    char c = Sinput::Current_Source_Text[p];
+    if (c == '\n' || c == '\r')
+      Sinput::Skip_Line_Terminators(p);
+    else
+      ++p;
+  }
+  if (Sinput::Main_Source_File == Sinput::No_Source_File)
+    Sinput::Main_Source_File = x;
+  return x;
 }
 
 } // namespace Ada_Probe_Args

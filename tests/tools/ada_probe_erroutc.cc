@@ -63,19 +63,6 @@ Kind Kind_Named(const std::string& name) {
   Usage("unknown message kind " + name);
 }
 
-// Records the lines of entry X as a scanner does at every line feed and carriage return.
-void Scan_Lines(Sinput::Source_File_Index x) {
-  Sinput::Current_Source_File = x;
-  Sinput::Current_Source_Text = Sinput::Source_File[x].Source_Text;
-  for (Source_Ptr p = Sinput::First_Source_Ptr(x); p < Sinput::Last_Source_Ptr(x);) {
-    char c = Sinput::Current_Source_Text[p];
-    if (c == '\n' || c == '\r')
-      Sinput::Skip_Line_Terminators(p);
-    else
-      ++p;
-  }
-}
-
 void Post(Source_Ptr at, Kind kind, const std::string& tag, const std::string& text) {
   Texts.push_back(text);
   Erroutc::Message_Record m;
@@ -132,12 +119,7 @@ void Listing(const std::string& kind_text) {
 void Operation(const Args_Type& args, std::size_t& at) {
   const std::string& op = args[at];
   if (op == "load") {
-    Sinput::Source_File_Index x = Sinput::C::Load_File(Operand(args, at));
-    if (x <= Sinput::No_Source_File)
-      Usage("cannot load " + args[at]);
-    Scan_Lines(x);
-    if (Sinput::Main_Source_File == Sinput::No_Source_File)
-      Sinput::Main_Source_File = x;
+    Ada_Probe_Args::Load_Source(Operand(args, at));
   } else if (op == "main") {
     Sinput::Main_Source_File = std::atoi(Operand(args, at).c_str());
   } else if (op == "debug") {
