@@ -4,6 +4,7 @@
 
 #include "ada/frontend/casing.h"
 #include "ada/frontend/debug.h"
+#include "ada/frontend/errout.h"
 #include "ada/frontend/erroutc.h"
 #include "ada/frontend/lib.h"
 #include "ada/frontend/namet.h"
@@ -24,9 +25,12 @@ using Sinfo::Nodes::Chars;
 using Sinfo::Nodes::Sloc;
 
 void Post(std::string_view templ, Node_Id n, Node_Id entity) {
-  Errout::Msg_Insert_Node[1] = entity != Types::Empty ? entity : n;
   if (Observer)
     Observer(templ, n, entity);
+  if (entity != Types::Empty)
+    Errout::Error_Msg_On_Node_With_Entity(templ, n, entity);
+  else
+    Errout::Error_Msg_On_Node(templ, n);
 }
 
 bool May_Report(Node_Id n) {

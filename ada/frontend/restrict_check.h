@@ -173,8 +173,9 @@ void Initialize();
 bool May_Report(Node_Id n);
 
 // Every message of the restrictions is posted through Post: TEMPLATE at node N, with '&'
-// standing for ENTITY when one is given, the other insertions taken from Erroutc's slots as
-// the caller set them. Observer, when set, sees each posting with its slots as they stand.
+// standing for ENTITY when one is given (else for N), the other insertions taken from
+// Erroutc's slots as the caller set them. Observer, when set, sees each posting first, with
+// the slots as they stand before posting consumes them.
 inline void (*Observer)(std::string_view templ, Node_Id n, Node_Id entity) = nullptr;
 void Post(std::string_view templ, Node_Id n, Node_Id entity = Types::Empty);
 

@@ -4,10 +4,10 @@
 #include "ada/frontend/restrict_check.h"
 
 #include "ada/frontend/errout.h"
+#include "ada/frontend/errout_test_support.h"
 #include "ada/frontend/fmap.h"
 #include "ada/frontend/fname_uf.h"
 #include "ada/frontend/lib.h"
-#include "ada/frontend/message_test_support.h"
 #include "ada/frontend/osint.h"
 #include "ada/frontend/test_support.h"
 #include "ada/frontend/tree/atree.h"
@@ -26,60 +26,42 @@ namespace {
 using namespace Restrict;
 using namespace Sinfo::Nodes;
 
-// One posting as the restrictions made it: the template, the insertions it reads and the text
-// the template parser makes of it at the node.
+// One posting as the restrictions made it: the template and the insertions it reads.
 struct Posted {
   std::string Template;
   Types::Source_Ptr Location;
   std::string String;
   Types::Int Uint;
   std::string Name;
-  std::string Text;
 };
 std::vector<Posted> Log;
 
-void Observe(std::string_view templ, Types::Node_Id n, Types::Node_Id) {
-  Posted p{std::string(templ),
-           Errout::Msg_Insert_Location,
-           std::string(Errout::Msg_Insert_String,
-                       static_cast<std::size_t>(Errout::Msg_Insert_String_Length)),
-           Errout::Msg_Insert_Uint[1] != Uintp::No_Uint &&
-                   Uintp::Uint_In_Int_Range(Errout::Msg_Insert_Uint[1])
-               ? Uintp::Uint_To_Int(Errout::Msg_Insert_Uint[1])
-               : -1,
-           Errout::Msg_Insert_Name[1] == Types::No_Name
-               ? ""
-               : Namet::Name_As_String(Errout::Msg_Insert_Name[1]),
-           ""};
-  std::string raised = Frontend_Test::Capture([&] {
-                         Erroutc::Classify_Template(templ);
-                         Errout::Set_Msg_Text(templ, Sloc(n));
-                       }).Raised;
-  p.Text = raised.empty() ? std::string(Erroutc::Msg_Text()) : raised;
-  Log.push_back(p);
+void Observe(std::string_view templ, Types::Node_Id, Types::Node_Id) {
+  Types::Int uint = -1;
+  if (Errout::Msg_Insert_Uint[1] != Uintp::No_Uint &&
+      Uintp::Uint_In_Int_Range(Errout::Msg_Insert_Uint[1]))
+    uint = Uintp::Uint_To_Int(Errout::Msg_Insert_Uint[1]);
+  Log.push_back({std::string(templ), Errout::Msg_Insert_Location,
+                 std::string(Errout::Msg_Insert_String,
+                             static_cast<std::size_t>(Errout::Msg_Insert_String_Length)),
+                 uint,
+                 Errout::Msg_Insert_Name[1] == Types::No_Name
+                     ? ""
+                     : Namet::Name_As_String(Errout::Msg_Insert_Name[1])});
 }
 
-class Restrict_Test : public Message_Test {
+class Restrict_Test : public Posting_Fixture {
 protected:
   void SetUp() override {
-    Message_Test::SetUp();
-    Atree::Elaborate();
-    Nlists::Elaborate();
-    Atree::Create_Empty_And_Error_Node();
+    Posting_Fixture::SetUp();
     Nlists::Initialize_Lists();
-    Lib::Initialize();
     Aspects::Initialize();
     Reset_Restrictions();
     Lib::Semantic_Phase = false;
     Lib::Parsing_In_Main_Source = true; // every node lies in the main source
     Observer = Observe;
-    P = Load("p.adb", "pragma Restrictions (Max_Tasks => 1);\n"
-                      "procedure P is\n"
-                      "begin\n"
-                      "   null;\n"
-                      "end P;\n");
     Pragma = Node_At(At_Line(P, 1));
-    Construct = Node_At(At_Line(P, 4) + 3);
+    Construct = Node_At(At(4, 4));
   }
   // Nothing set, nothing violated, nothing posted.
   static void Reset_Restrictions() {
@@ -94,12 +76,13 @@ protected:
     Errout::Msg_Insert_Uint[1] = Uintp::No_Uint;
     Errout::Msg_Insert_String_Length = 0;
     Log.clear();
+    Reset(); // the message store
   }
   void TearDown() override {
     Observer = nullptr;
     Opt::Static_Analysis_Mode = Opt::Formal_Verification_Mode = false;
     Warnsw::Obsolescent_Feature_Warnings = false;
-    Message_Test::TearDown();
+    Posting_Fixture::TearDown();
   }
   static Types::Node_Id Node_At(Types::Source_Ptr loc) {
     return Atree::Create_Node(N_Null_Statement, loc);
@@ -110,7 +93,14 @@ protected:
       t.push_back(p.Template);
     return t;
   }
-  Sinput::Source_File_Index P = 0;
+  // The texts of the messages stored, in the order posted.
+  static std::vector<std::string> Texts() {
+    std::vector<std::string> t;
+    for (Erroutc::Message_Id m = 1; m <= Erroutc::Error.Last(); ++m)
+      if (!Erroutc::Error[m].Deleted)
+        t.emplace_back(Erroutc::Error[m].Text);
+    return t;
+  }
   Types::Node_Id Pragma = Types::Empty;
   Types::Node_Id Construct = Types::Empty;
 };
@@ -158,7 +148,7 @@ TEST_F(Restrict_Test, PerConstructLimit) {
   EXPECT_EQ(Log[0].String, "Max_Task_Entries");
   EXPECT_EQ(Log[0].Uint, 2);
   EXPECT_EQ(Log[0].Location, Sloc(Pragma));
-  EXPECT_EQ(Log[0].Text, "violation of restriction \"Max_Task_Entries = 2\" at line 1");
+  EXPECT_EQ(Texts()[0], "violation of restriction \"Max_Task_Entries = 2\" at line 1");
   // The state of each construct is reset after its check; the main unit's is kept.
   EXPECT_FALSE(Compilation_Restrictions.Violated[Max_Task_Entries]);
   EXPECT_EQ(Main_Unit_Restrictions.Count[Max_Task_Entries], 3);
@@ -238,6 +228,7 @@ TEST_F(Restrict_Test, BooleanViolationMessages) {
   };
   for (const Case& c : cases) {
     Reset_Restrictions();
+    Construct = Node_At(At(4, 4)); // an error marks its node, which takes no later warning
     Types::Node_Id setter = c.location == Types::No_Location ? Pragma : Node_At(c.location);
     if (c.location == Sinput::System_Location) {
       // Set by the run time's system unit, then again by a pragma: the location stays.
@@ -247,8 +238,15 @@ TEST_F(Restrict_Test, BooleanViolationMessages) {
     Set_Restriction_With_Warning(c.r, setter, c.warning);
     EXPECT_TRUE(Check_Restricted_Construct(c.r, Construct)) << c.what;
     EXPECT_EQ(Templates(), c.templates) << c.what;
-    if (!c.text.empty() && !Log.empty())
-      EXPECT_EQ(Log[0].Text, c.text) << c.what;
+    if (!c.text.empty() && !Texts().empty())
+      EXPECT_EQ(Texts()[0], c.text) << c.what;
+    ASSERT_EQ(Erroutc::Error.Last(), 1) << c.what;
+    // '|' makes a real violation a non-serious error; No_Finalization's is serious.
+    using Kind = Erroutc::Error_Msg_Type;
+    EXPECT_EQ(Erroutc::Error[1].Kind, c.warning                ? Kind::Warning
+                                      : c.r == No_Finalization ? Kind::Error
+                                                               : Kind::Non_Serious_Error)
+        << c.what;
   }
 }
 
@@ -260,6 +258,9 @@ TEST_F(Restrict_Test, ProfileContinuation) {
   EXPECT_EQ(Log[0].String, "No_Calendar");
   EXPECT_EQ(Log[1].String, "Ravenscar");
   EXPECT_EQ(Log[1].Location, Sloc(Pragma));
+  EXPECT_EQ(Texts(), (Strings{"violation of restriction \"No_Calendar\"",
+                              "from profile \"Ravenscar\" at line 1"}));
+  EXPECT_TRUE(Erroutc::Error[2].Msg_Cont);
   // A warning profile never weakens it; its continuation says so for a warning.
   Apply_Profile(Jorvik, Pragma, true);
   EXPECT_FALSE(Warning_Only_Restrictions[No_Abort_Statements]);
@@ -449,7 +450,7 @@ TEST_F(Named_Restrict_Test, NoDependence) {
   ASSERT_EQ(Templates(), (Strings{"|violation of restriction `No_Dependence '='> &`#",
                                   "?*?violation of restriction `No_Dependence '='> &`#"}));
   EXPECT_EQ(Log[0].Location, Sloc(first));
-  EXPECT_EQ(Log[0].Text, "violation of restriction \"No_Dependence => Ada.Calendar\" at line 1");
+  EXPECT_EQ(Texts()[0], "violation of restriction \"No_Dependence => Ada.Calendar\" at line 1");
   EXPECT_EQ(Raised([&] { Check_No_Dependence_On_System_Child(Types::No_Name, err); }),
             "ADA.ASSERTIONS.ASSERTION_ERROR: restrict.adb:599");
 
@@ -477,7 +478,7 @@ TEST_F(Named_Restrict_Test, NoUseOfEntity) {
   Check_No_Use_Of_Entity(Reference(put)); // no flag on its name: dismissed at once
   ASSERT_EQ(Templates(), Strings{"<*<reference to & violates restriction No_Use_Of_Entity #"});
   EXPECT_EQ(Log[0].Location, Sloc(forbidden));
-  EXPECT_EQ(Log[0].Text,
+  EXPECT_EQ(Texts()[0],
             "reference to \"Put_Line\" violates restriction No_Use_Of_Entity at line 1");
 
   Types::Node_Id aggregate = Atree::Create_Node(N_Aggregate, At_Line(P, 1));
@@ -494,7 +495,7 @@ TEST_F(Named_Restrict_Test, ForbiddenAspectsAttributesAndPragmas) {
   ASSERT_EQ(Templates(),
             Strings{"<*<violation of restriction `No_Specification_Of_Aspect '='> &`#"});
   EXPECT_EQ(Log[0].Location, Sinput::System_Location);
-  EXPECT_EQ(Log[0].Text,
+  EXPECT_EQ(Texts()[0],
             "violation of restriction \"No_Specification_Of_Aspect => Inline\" in package System");
   // An aspect that is not forbidden passes; a name that is no aspect fails.
   Set_Identifier(spec, Id("pack"));
