@@ -2,6 +2,7 @@
 // operations on the aspect specifications of declarations.
 #include "ada/frontend/aspects.h"
 
+#include "ada/frontend/sem_aux.h"
 #include "ada/frontend/snames.h"
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/einfo_utils.h"
@@ -343,23 +344,6 @@ bool Aspect_Present(Node_Id id, Aspect_Kind a, bool class_present) {
 
 namespace {
 
-bool Is_Body_Or_Stub(Node_Kind k) {
-  switch (k) {
-  case N_Package_Body_Stub:
-  case N_Protected_Body_Stub:
-  case N_Subprogram_Body_Stub:
-  case N_Task_Body_Stub:
-  case N_Package_Body:
-  case N_Subprogram_Body:
-  case N_Protected_Body:
-  case N_Task_Body:
-  case N_Entry_Body:
-    return true;
-  default:
-    return false;
-  }
-}
-
 // The aspect an aspect specification's identifier names (No_Aspect for another name).
 Aspect_Kind Named_Aspect(Node_Id spec) {
   return Aspect_Of_Name(Chars(Identifier(spec)));
@@ -369,7 +353,7 @@ Aspect_Kind Named_Aspect(Node_Id spec) {
 
 bool All_Allowed_On_Body_Or_Stub(Node_Id n) {
   Check(Has_Aspects(n), 104);
-  Check(Is_Body_Or_Stub(Nkind(n)), 106);
+  Check(Sem_Aux::Is_Body_Node(n), 106);
   for (Node_Id spec = Nlists::First_Of_List(Aspect_Specifications(n)); Present(spec);
        Nlists::Next(spec)) {
     Aspect_Kind a = Named_Aspect(spec);

@@ -177,10 +177,9 @@ bool Parser::Numeric_Restriction() {
   return false;
 }
 
+// After "No_Dependence => ": the unit name up to ')', built component by component.
 bool Parser::No_Dependence(bool& skip) {
-  if (!Starts_With("No_Dependence => "))
-    return false;
-  if (!Ops.Make_Identifier) {
+  if (!Ops.Make_Identifier || !Ops.Make_Selected_Component) {
     skip = true;
     return true;
   }
