@@ -3,7 +3,9 @@
 // drops the rest silently while the caller goes on consuming its template. The global name
 // buffer is borrowed for one insertion at a time and poisoned afterwards.
 #include "ada/frontend/casing.h"
+#include "ada/frontend/debug.h"
 #include "ada/frontend/erroutc.h"
+#include "ada/frontend/fname.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/sinput.h"
 #include "ada/frontend/stylesw.h"
@@ -336,8 +338,12 @@ void Insert_Location(Source_Ptr loc, Source_Ptr flag) {
     } else {
       Namet::Load_Name_Into_Buffer(Sinput::Reference_Name_Of(f));
       Append_Name_Buffer();
-      Append_Msg_Char(':');
-      Append_Msg_Natural(Sinput::Logical_Line_Number(loc));
+      // Debug flag .k drops the line in a run-time file, whose lines differ between releases.
+      if (!(Debug::Debug_Flag_Dot_K &&
+            Fname::Is_Predefined_File(Sinput::Reference_Name_Of(f), true))) {
+        Append_Msg_Char(':');
+        Append_Msg_Natural(Sinput::Logical_Line_Number(loc));
+      }
     }
     const Source_Ptr instantiation = Sinput::Instantiation_Of_File(f);
     if (instantiation == Types::No_Location || Errout::Omit_Instance_Location)

@@ -3,6 +3,7 @@
 // columns; the wildcard matching of patterns, the Warnings Off/On ranges and the pattern
 // suppressions.
 #include "ada/frontend/casing.h"
+#include "ada/frontend/debug.h"
 #include "ada/frontend/erroutc.h"
 #include "ada/frontend/message_test_support.h"
 
@@ -18,6 +19,7 @@ protected:
     Message_Test::SetUp();
     P = Load("p.adb", "procedure P is\n   X : Integer;\nbegin\n   null;\nend P;\n");
     Q = Load("q.adb", "package Q is\n   Y : Integer;\nend Q;\n");
+    R = Load("a-textio.ads", "package Ada.Text_IO is\n   Z : Integer;\nend Ada.Text_IO;\n");
   }
   static void Set_Buffer(std::string_view text) {
     Msg_Length = 0;
@@ -26,7 +28,7 @@ protected:
   }
 
 public:
-  Sinput::Source_File_Index P = 0, Q = 0;
+  Sinput::Source_File_Index P = 0, Q = 0, R = 0;
 };
 
 // --- The buffer and the insertions
@@ -113,6 +115,21 @@ TEST_F(Insertion_Test, BufferAndInsertions) {
       {"location in another file", "declared",
        [](Insertion_Test& t) { Insert_Location(At_Line(t.Q, 2), At_Line(t.P, 4)); },
        "declared at q.adb:2"},
+      {"line of a run-time file", "declared",
+       [](Insertion_Test& t) { Insert_Location(At_Line(t.R, 2), At_Line(t.P, 4)); },
+       "declared at a-textio.ads:2"},
+      {"no line of a run-time file under .k", "declared",
+       [](Insertion_Test& t) {
+         Debug::Debug_Flag_Dot_K = true;
+         Insert_Location(At_Line(t.R, 2), At_Line(t.P, 4));
+       },
+       "declared at a-textio.ads"},
+      {"line of another file under .k", "declared",
+       [](Insertion_Test& t) {
+         Debug::Debug_Flag_Dot_K = true;
+         Insert_Location(At_Line(t.Q, 2), At_Line(t.P, 4));
+       },
+       "declared at q.adb:2"},
       {"no at after from", "copied from ",
        [](Insertion_Test& t) { Insert_Location(At_Line(t.Q, 3), At_Line(t.P, 1)); },
        "copied from q.adb:3"},
@@ -173,6 +190,7 @@ TEST_F(Insertion_Test, BufferAndInsertions) {
   for (const Case& c : cases) {
     Flag_Source = Sinput::No_Source_File;
     Errout::Omit_Instance_Location = false;
+    Debug::Debug_Flag_Dot_K = false;
     Set_Buffer(c.before);
     c.action(*this);
     EXPECT_EQ(Msg_Text(), c.after) << c.name;
@@ -284,7 +302,7 @@ protected:
   bool Off(Source_Ptr loc) const { return Suppression_Reason(loc) != Stringt::No_String_Id; }
 
 public:
-  Sinput::Source_File_Index P = 0, Q = 0;
+  Sinput::Source_File_Index P = 0, Q = 0, R = 0;
   Stringt::String_Id Reason = Stringt::No_String_Id;
 };
 
