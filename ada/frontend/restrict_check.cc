@@ -98,13 +98,15 @@ void Update(Restriction_State& s, Restriction_Kind r, Types::Int vv) {
   }
 }
 
-// IMAGE in the identifier casing of N's source file (mixed case when unknown), as the string
-// insertion.
+// IMAGE in the identifier casing of N's source file (mixed case when unknown, or when no
+// source is loaded), as the string insertion.
 void Set_String_Cased(std::string_view image, Node_Id n) {
   Namet::Name_Buffer.Length = 0;
   Namet::Add_Str_To_Name_Buffer(image);
-  auto casing = static_cast<Casing::Casing_Type>(
-      Sinput::Identifier_Casing_Of(Sinput::Source_File_Index_Of(Sloc(n))));
+  Sinput::Source_File_Index file = Sinput::Source_File_Index_Of(Sloc(n));
+  auto casing = file <= Sinput::Last_Source_File()
+                    ? static_cast<Casing::Casing_Type>(Sinput::Identifier_Casing_Of(file))
+                    : Casing::Unknown;
   Casing::Apply_Casing_To_Name_Buffer(casing, Casing::Mixed_Case);
   std::string_view text = Namet::Name_Buffer.View();
   Types::Int length =
