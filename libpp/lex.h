@@ -238,8 +238,9 @@ unsigned read_linemarker_flag(cpp_processor* reader, unsigned previous);
 // The macro name of a directive line, or null after reporting why there is none (a
 // poisoned name is reported by the lexer). The definition form also refuses "defined".
 cpp_ident_node* lex_macro_name(cpp_processor* reader, bool definition);
-// The name of directive row `row`.
+// The name of directive row `row`, and the row itself.
 const char* directive_row_name(uint32_t row);
+const directive_row* directive_row_at(uint32_t row);
 // The name of the directive being run, or null outside directives.
 const char* current_directive_name(cpp_processor* reader);
 
@@ -253,6 +254,8 @@ inline constexpr uint32_t row_ifndef = 6;
 inline constexpr uint32_t row_elif = 9;
 inline constexpr uint32_t row_elifdef = 10;
 inline constexpr uint32_t row_elifndef = 11;
+inline constexpr uint32_t row_pragma = 13;
+inline constexpr uint32_t row_embed = 15;
 inline constexpr uint32_t row_assert = 19;
 inline constexpr uint32_t row_unassert = 20;
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "libpp/builtins.h"
 #include "libpp/lex.h"
 #include "libpp/macro.h"
 #include "libpp/symtab.h"
@@ -277,6 +278,11 @@ void push_token_context(cpp_processor* reader, cpp_ident_node* macro, const cpp_
   push_context(reader, CTX_TOKENS, macro, nullptr, first, first + count);
 }
 
+void push_owned_token_context(cpp_processor* reader, pool_buffer* owned, const cpp_lexeme* first,
+                              unsigned count) {
+  push_context(reader, CTX_TOKENS, nullptr, owned, first, first + count);
+}
+
 void push_single_token(cpp_processor* reader, const cpp_lexeme* token) {
   push_token_context(reader, nullptr, token, 1);
 }
@@ -438,10 +444,16 @@ int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* n
   reader->header_name_ok = 0;
   reader->about_to_expand = 1;
 
-  // Built-in macros join with their own unit: until then one is left as written.
   if (node->ident_type == IDT_BUILTIN_MACRO) {
     reader->about_to_expand = 0;
-    return 0;
+    const cpp_ident_node* outer = reader->outermost_macro;
+    bool function_like = outer != nullptr && outer->ident_type == IDT_USER_MACRO &&
+                         outer->ident_value.macro != nullptr &&
+                         static_cast<const cpp_macro_def*>(outer->ident_value.macro)->function_like;
+    location_t expansion = function_like && reader->options.expansion_tracking
+                               ? location
+                               : reader->invocation_location;
+    return expand_builtin(reader, node, location, expansion);
   }
 
   auto* macro = static_cast<cpp_macro_def*>(node->ident_value.macro);
