@@ -181,6 +181,25 @@ unsigned has_include_value(cpp_processor* reader, const cpp_ident_node* node, bo
   return value;
 }
 
+// A "(" and the tokens up to its matching ")"; anything else is left alone.
+void skip_parenthesized_operand(cpp_processor* reader) {
+  const cpp_lexeme* token = next_non_padding_token(reader);
+  if (!is_kind(token, tk::OPEN_PAREN)) {
+    if (!is_kind(token, tk::EOF_TOKEN) || token == &reader->eof_token)
+      _cpp_backup_tokens(reader, 1);
+    return;
+  }
+  for (unsigned depth = 1; depth != 0;) {
+    token = next_non_padding_token(reader);
+    if (is_kind(token, tk::OPEN_PAREN))
+      ++depth;
+    else if (is_kind(token, tk::CLOSE_PAREN))
+      --depth;
+    else if (is_kind(token, tk::EOF_TOKEN))
+      break;
+  }
+}
+
 } // namespace
 
 int64_t (*pp_system_clock)() = read_system_clock;
@@ -426,11 +445,14 @@ const uint8_t* _cpp_builtin_macro_text(cpp_processor* reader, cpp_ident_node* no
     break;
   case BUILTIN_HAS_FEATURE:
   case BUILTIN_HAS_EXTENSION:
-    // Without the client's hook nothing is a feature.
-    number = reader->hooks.query_feature != nullptr
-                 ? static_cast<unsigned>(reader->hooks.query_feature(
-                       reader, node->ident_value.builtin_kind == BUILTIN_HAS_FEATURE))
-                 : 0;
+    // Without the client's hook nothing is a feature; the operand is still consumed.
+    if (reader->hooks.query_feature != nullptr) {
+      number = static_cast<unsigned>(reader->hooks.query_feature(
+          reader, node->ident_value.builtin_kind == BUILTIN_HAS_FEATURE));
+    } else {
+      skip_parenthesized_operand(reader);
+      number = 0;
+    }
     break;
   case BUILTIN_HAS_INCLUDE:
   case BUILTIN_HAS_INCLUDE_NEXT:

@@ -817,8 +817,8 @@ int make_embed_tokens(cpp_processor* reader, cpp_source_file* file, embed_params
     for_each_listed(&params->if_empty, put);
   } else {
     for_each_listed(&params->prefix, put);
-    number(bytes[0], WHITE_BEFORE);
     if (chunks != 0) {
+      number(bytes[0], WHITE_BEFORE);
       comma();
       uint64_t first = 1;
       uint64_t end = count - 1; // the last byte follows as a NUMBER

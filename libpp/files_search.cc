@@ -589,7 +589,11 @@ cpp_source_file* find_file(cpp_processor* reader, const char* name, cpp_search_d
       } else if (file->error_number == ENOENT) {
         note_missing_path(reader, file->path);
       } else {
-        report_open_failure(reader, file, angle, location);
+        // A probe remembers the failure; a later #include or #embed reports it.
+        if (kind == find_has_include || kind == find_has_embed)
+          file->deferred_error = true;
+        else
+          report_open_failure(reader, file, angle, location);
         found = true;
       }
     } else {
