@@ -562,7 +562,13 @@ int cpp_do_pragma_operator(cpp_processor* reader, location_t expansion_location)
         break;
     }
   } else if (reader->hooks.on_line_change != nullptr) {
-    reader->hooks.on_line_change(reader, reader->next_slot, 0);
+    // Output resumes on a line of its own: the hook sees the slot of the next token.
+    cpp_lexeme* next = make_temp_token(reader);
+    next->kind = kind_byte(tk::PADDING);
+    next->flags = 0;
+    next->location = expansion_location;
+    next->value.source = nullptr;
+    reader->hooks.on_line_change(reader, next, 0);
   }
 
   buffer->file = nullptr;
