@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -297,6 +298,14 @@ bool read_resource(cpp_processor* reader, cpp_source_file* file, const embed_par
   close(file->fd);
   file->fd = -1;
   return true;
+}
+
+// n bytes from the reader's aligned pool at a boundary fit for any object.
+void* alloc_aligned_object(cpp_processor* reader, size_t n) {
+  constexpr size_t align = alignof(std::max_align_t);
+  auto* raw = static_cast<uint8_t*>(alloc_aligned(reader, n + align));
+  auto address = reinterpret_cast<uintptr_t>(raw);
+  return raw + (align - address % align) % align;
 }
 
 // The decimal digits of a byte and a NUL.
@@ -782,10 +791,16 @@ int make_embed_tokens(cpp_processor* reader, cpp_source_file* file, embed_params
 
   uint8_t* text =
       text_room != 0 ? alloc_unaligned(reader, static_cast<size_t>(text_room)) : nullptr;
-  pool_buffer* block =
-      total > 1 ? get_pool_buffer(reader, static_cast<size_t>(total - 1) * sizeof(cpp_lexeme))
-                : nullptr;
-  cpp_lexeme* array = block != nullptr ? reinterpret_cast<cpp_lexeme*>(block->base) : nullptr;
+  // Arguments being collected keep pointers to the tokens past the context's end: then the
+  // array lives as long as the reader instead of going back to the pool with the context.
+  bool keep = reader->collecting_args != 0 || reader->keep_tokens_depth != 0;
+  size_t array_bytes = static_cast<size_t>(total - 1) * sizeof(cpp_lexeme);
+  pool_buffer* block = total > 1 && !keep ? get_pool_buffer(reader, array_bytes) : nullptr;
+  cpp_lexeme* array = nullptr;
+  if (block != nullptr)
+    array = reinterpret_cast<cpp_lexeme*>(block->base);
+  else if (total > 1)
+    array = static_cast<cpp_lexeme*>(alloc_aligned_object(reader, array_bytes));
   uint64_t filled = 0;
   auto put = [&](const cpp_lexeme& token) {
     if (filled == 0)
@@ -858,7 +873,7 @@ int make_embed_tokens(cpp_processor* reader, cpp_source_file* file, embed_params
     });
   }
   reader->directive_token.flags |= WHITE_BEFORE;
-  if (block != nullptr)
+  if (total > 1)
     push_owned_token_context(reader, block, array, static_cast<unsigned>(total - 1));
   return count == 0 ? 2 : 1;
 }

@@ -171,6 +171,12 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
       }
       location_t location = 0;
       token = get_expanded_token_at(reader, &location);
+      if (token == &reader->directive_token) {
+        // The first token of an #embed: the next directive reuses the record.
+        cpp_lexeme* copy = make_temp_token(reader);
+        *copy = *token;
+        token = copy;
+      }
       if (is_kind(token, tk::PADDING)) {
         if (n == 0)
           continue;
