@@ -515,6 +515,6 @@ int expand_builtin(cpp_processor* reader, cpp_ident_node* node, location_t locat
   const cpp_input_buffer* buffer = reader->current_buffer;
   if (buffer->position < buffer->text_end && *buffer->position != '\n')
     cpp_report(reader, level_internal, "invalid built-in macro %qs", name_of(node));
-  cpp_pop_text_buffer(reader);
+  pop_scratch_buffer(reader);
   return 1;
 }

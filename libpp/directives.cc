@@ -553,6 +553,12 @@ void cpp_pop_text_buffer(cpp_processor* reader) {
   }
 }
 
+void pop_scratch_buffer(cpp_processor* reader) {
+  uint8_t skipping = reader->skipping_group;
+  cpp_pop_text_buffer(reader);
+  reader->skipping_group = skipping;
+}
+
 namespace {
 
 int undefine_node(cpp_processor*, cpp_ident_node* node, void*) {

@@ -206,6 +206,9 @@ bool token_is_name(const cpp_lexeme* token, const char* text);
 cpp_input_buffer* cpp_push_text_buffer(cpp_processor* reader, const uint8_t* text, size_t length,
                                        bool already_clean);
 void cpp_pop_text_buffer(cpp_processor* reader);
+// Pops a text the library pushed for itself (a built-in's expansion, a pragma's string): the
+// skipping state of the buffer below stays as it was.
+void pop_scratch_buffer(cpp_processor* reader);
 // After a "#" at the start of a line: 0 when the line is text (the "#" backed up), 1 when a
 // directive consumed it, 2 for an #embed whose expansion the directives-only scanner emits.
 int dispatch_directive(cpp_processor* reader, bool indented);

@@ -189,7 +189,7 @@ cpp_ident_node* read_macro_name(cpp_processor* reader, const char* word) {
     const cpp_input_buffer* buffer = reader->current_buffer;
     if (is_kind(token, tk::NAME) && *buffer->position == '\n')
       result = token->value.identifier.node;
-    cpp_pop_text_buffer(reader);
+    pop_scratch_buffer(reader);
     std::free(text);
   }
   reader->keep_tokens_depth--;
@@ -254,7 +254,7 @@ void cpp_pop_definition(cpp_processor* reader, pushed_macro* entry, cpp_ident_no
   clean_logical_line(reader);
   if (!create_macro_definition(reader, node, 0))
     internal_check_failed(__FILE__, __LINE__, "cpp_pop_definition");
-  cpp_pop_text_buffer(reader);
+  pop_scratch_buffer(reader);
   std::free(copy);
   auto* macro = static_cast<cpp_macro_def*>(node->ident_value.macro);
   macro->def_location = entry->line;
@@ -574,7 +574,7 @@ int cpp_do_pragma_operator(cpp_processor* reader, location_t expansion_location)
   buffer->file = nullptr;
   if (below != nullptr)
     below->system_level = buffer->system_level;
-  cpp_pop_text_buffer(reader);
+  pop_scratch_buffer(reader);
   std::free(text);
   reader->diagnostic_override = saved_override;
   for (cpp_macro_context* c = fresh; c != nullptr;) {

@@ -77,26 +77,24 @@ TEST(Reader, SelectingAgainChangesOnlyTheLanguageFields) {
     KOB_FROM_TABLE(c99)
     KOB_FROM_TABLE(is_cxx)
     KOB_FROM_TABLE(p_exponents)
-        KOB_FROM_TABLE(extended_chars_ok) KOB_FROM_TABLE(c11_identifier_chars) KOB_FROM_TABLE(
-            xid_rules) KOB_FROM_TABLE(strict_standard) KOB_FROM_TABLE(accept_digraphs)
-            KOB_FROM_TABLE(unicode_literals) KOB_FROM_TABLE(raw_strings)
-                KOB_FROM_TABLE(literal_suffixes) KOB_FROM_TABLE(binary_literals)
-                    KOB_FROM_TABLE(quote_digit_separators) KOB_FROM_TABLE(replace_trigraphs)
-                        KOB_FROM_TABLE(u8_char_literals) KOB_FROM_TABLE(va_opt_supported)
-                            KOB_FROM_TABLE(scope_token) KOB_FROM_TABLE(decimal_float_literals)
-                                KOB_FROM_TABLE(size_t_suffixes) KOB_FROM_TABLE(elifdef_supported)
-                                    KOB_FROM_TABLE(warning_directive_supported) KOB_FROM_TABLE(
-                                        delimited_escapes) KOB_FROM_TABLE(named_escapes)
-                                        KOB_FROM_TABLE(octal_o_prefix)
-                                            KOB_FROM_TABLE(true_false_keywords)
-                                                KOB_FROM_TABLE(embed_supported)
-                                                    KOB_FROM_TABLE(imaginary_literals)
-                                                        KOB_FROM_TABLE(c23_basic_ucns)
+    KOB_FROM_TABLE(extended_chars_ok)
+        KOB_FROM_TABLE(c11_identifier_chars) KOB_FROM_TABLE(xid_rules) KOB_FROM_TABLE(
+            strict_standard) KOB_FROM_TABLE(accept_digraphs) KOB_FROM_TABLE(unicode_literals)
+            KOB_FROM_TABLE(raw_strings) KOB_FROM_TABLE(literal_suffixes)
+                KOB_FROM_TABLE(binary_literals) KOB_FROM_TABLE(quote_digit_separators)
+                    KOB_FROM_TABLE(replace_trigraphs) KOB_FROM_TABLE(u8_char_literals)
+                        KOB_FROM_TABLE(va_opt_supported) KOB_FROM_TABLE(scope_token)
+                            KOB_FROM_TABLE(decimal_float_literals) KOB_FROM_TABLE(size_t_suffixes)
+                                KOB_FROM_TABLE(elifdef_supported) KOB_FROM_TABLE(
+                                    warning_directive_supported) KOB_FROM_TABLE(delimited_escapes)
+                                    KOB_FROM_TABLE(named_escapes) KOB_FROM_TABLE(octal_o_prefix)
+                                        KOB_FROM_TABLE(true_false_keywords) KOB_FROM_TABLE(
+                                            embed_supported) KOB_FROM_TABLE(imaginary_literals)
+                                            KOB_FROM_TABLE(c23_basic_ucns)
 #undef KOB_FROM_TABLE
-                                                            EXPECT_EQ(std::memcmp(&reader->options,
-                                                                                  &expected,
-                                                                                  sizeof expected),
-                                                                      0)
+                                                EXPECT_EQ(std::memcmp(&reader->options, &expected,
+                                                                      sizeof expected),
+                                                          0)
         << from;
     // The creation defaults again, so that destruction sees a sane record.
     std::memcpy(&reader->options, &target->options, sizeof expected);
