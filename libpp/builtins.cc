@@ -167,7 +167,9 @@ unsigned has_include_value(cpp_processor* reader, const cpp_ident_node* node, bo
   unsigned value = 0;
   if (name != nullptr) {
     if (reader->skip_evaluation == 0)
-      value = has_header(reader, name, angle, next) ? 1 : 0;
+      value = has_header(reader, name, angle, next ? include_next_directive : include_directive)
+                  ? 1
+                  : 0;
     std::free(name);
   }
   if (paren) {
@@ -349,32 +351,6 @@ char* read_header_operand(cpp_processor* reader, const char* operator_name, bool
                            token->value.text.length - 2);
   cpp_report(reader, level_error, "operator %qs requires a header-name", operator_name);
   return nullptr;
-}
-
-bool has_header(cpp_processor* reader, const char* name, bool angle, bool include_next) {
-  include_kind kind = include_next ? include_next_directive : include_directive;
-  cpp_search_dir* start = choose_start_dir(reader, name, angle, kind, true);
-  if (start == nullptr)
-    return false;
-  cpp_source_file* file = find_file(reader, name, start, angle, find_has_include, 0);
-  return file != nullptr && file->error_number != ENOENT;
-}
-
-int compare_file_dates(cpp_processor* reader, const char* name, bool angle) {
-  cpp_search_dir* start = choose_start_dir(reader, name, angle, include_directive, false);
-  if (start == nullptr)
-    return -1;
-  // Looked up quietly: a missing file is the caller's warning, not a fatal error.
-  cpp_source_file* file = find_file(reader, name, start, angle, find_has_include, 0);
-  if (file == nullptr || file->error_number != 0)
-    return -1;
-  if (file->fd > 0) {
-    close(file->fd);
-    file->fd = -1;
-  }
-  cpp_input_buffer* buffer = reader->current_buffer;
-  time_t current = buffer != nullptr && buffer->file != nullptr ? buffer->file->status.st_mtime : 0;
-  return file->status.st_mtime > current ? 1 : 0;
 }
 
 const uint8_t* _cpp_builtin_macro_text(cpp_processor* reader, cpp_ident_node* node,

@@ -56,11 +56,6 @@ extern int64_t (*pp_system_clock)();
 char* read_header_operand(cpp_processor* reader, const char* operator_name, bool* paren,
                           bool* angle, location_t* location);
 
-// File queries of the built-ins and pragmas.
-bool has_header(cpp_processor* reader, const char* name, bool angle, bool include_next);
-// -1 when not found, 1 when the file is newer than the current file, else 0.
-int compare_file_dates(cpp_processor* reader, const char* name, bool angle);
-
 // ---- Pragmas ----
 
 using pragma_handler = void (*)(cpp_processor*);
