@@ -148,6 +148,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
   macro_argument* arg = args;
   unsigned argc = 0;
   const cpp_lexeme* token;
+  bool pragma_line_ended = false;
   do {
     unsigned depth = 0;
     uint32_t n = 0;
@@ -191,6 +192,12 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
       } else if (is_kind(token, tk::EOF_TOKEN) ||
                  (is_kind(token, tk::HASH) && (token->flags & LINE_START))) {
         break;
+      } else if (is_kind(token, tk::PRAGMA_EOL)) {
+        // A deferred pragma's line ends the invocation as a directive's end does; the end
+        // goes back to the pragma's reader.
+        _cpp_backup_tokens(reader, 1);
+        pragma_line_ended = true;
+        break;
       } else if (is_kind(token, tk::PRAGMA) && !(token->flags & FROM_PRAGMA_OPERATOR)) {
         cpp_lexeme* copy = make_temp_token(reader);
         *copy = *token;
@@ -225,10 +232,14 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
       if (argc != params)
         ++arg;
     }
-  } while (!is_kind(token, tk::CLOSE_PAREN) && !is_kind(token, tk::EOF_TOKEN));
+  } while (!is_kind(token, tk::CLOSE_PAREN) && !is_kind(token, tk::EOF_TOKEN) &&
+           !pragma_line_ended);
 
   bool ok = true;
-  if (is_kind(token, tk::EOF_TOKEN)) {
+  if (pragma_line_ended) {
+    cpp_report(reader, level_error, "unterminated argument list invoking macro %qs", name_of(node));
+    ok = false;
+  } else if (is_kind(token, tk::EOF_TOKEN)) {
     // The EOF ending an argument being pre-expanded belongs to that argument's reader.
     if (token == &reader->eof_token)
       _cpp_backup_tokens(reader, 1);

@@ -112,7 +112,7 @@ bool read_parenthesized_string(cpp_processor* reader, bool any_encoding, const c
       token = get_expanded_token(reader);
     while (is_kind(token, tk::PADDING));
     *last = token;
-    if (is_kind(token, tk::EOF_TOKEN)) {
+    if (is_kind(token, tk::EOF_TOKEN) || is_kind(token, tk::PRAGMA_EOL)) {
       _cpp_backup_tokens(reader, 1);
       return false;
     }
@@ -547,6 +547,9 @@ int cpp_do_pragma_operator(cpp_processor* reader, location_t expansion_location)
     collected = new_array_or_exit<cpp_lexeme>(capacity);
     collected[count++] = reader->directive_token;
     collected[0].location = expansion_location;
+    // Read as a directive's line is: the end of the text is the end, whatever consumed the
+    // pragma's own end, and the buffer is not left for the one below.
+    reader->directive_kind = 1;
     for (;;) {
       const cpp_lexeme* token = get_expanded_token(reader);
       if (count == capacity) {
@@ -558,9 +561,12 @@ int cpp_do_pragma_operator(cpp_processor* reader, location_t expansion_location)
       copy = *token;
       copy.location = expansion_location;
       copy.flags |= DO_NOT_EXPAND;
-      if (is_kind(token, tk::PRAGMA_EOL) || is_kind(token, tk::EOF_TOKEN))
+      if (is_kind(token, tk::EOF_TOKEN))
+        copy.kind = kind_byte(tk::PRAGMA_EOL);
+      if (is_kind(&copy, tk::PRAGMA_EOL))
         break;
     }
+    reader->directive_kind = 0;
   } else if (reader->hooks.on_line_change != nullptr) {
     // Output resumes on a line of its own: the hook sees the slot of the next token.
     cpp_lexeme* next = make_temp_token(reader);

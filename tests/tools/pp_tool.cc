@@ -12,7 +12,7 @@
 //           [--no-std-macros] [--freestanding] [--source-date=N] [--failing-clock]
 //           [--query-answer=N]
 //           [--remap-file OLD=NEW]... [--register-pragma [NS:]NAME]...
-//           [--deferred-pragma [NS:]NAME=ID]... [FILE]
+//           [--deferred-pragma [NS:]NAME=ID]... [--expanded-pragma [NS:]NAME=ID]... [FILE]
 //
 // The standard predefined macros (hosted, or freestanding with --freestanding) are defined
 // before the command-line macros unless --no-std-macros. --source-date=N answers N for the
@@ -20,7 +20,8 @@
 // attribute, builtin and feature hooks: each reads its parenthesized operand and answers N.
 // --remap-file OLD=NEW remaps the file name OLD for __FILE__ and its kin. --register-pragma
 // registers a pragma that prints "pragma NAME"; --deferred-pragma registers a deferred one
-// whose PRAGMA token carries ID. An unknown pragma prints "unknown pragma" and its line.
+// whose PRAGMA token carries ID (--expanded-pragma: one whose line is macro-expanded). An
+// unknown pragma prints "unknown pragma" and its line.
 //
 // The search chains: -iquote, then -I, then -isystem directories (system headers); angle
 // brackets start at the first -I or -isystem. FILE "-" is standard input, and so is "-" for
@@ -874,6 +875,7 @@ int usage() {
                        "[--no-std-macros] [--freestanding] [--source-date=N] [--failing-clock] "
                        "[--query-answer=N] [--remap-file OLD=NEW]... "
                        "[--register-pragma [NS:]NAME]... [--deferred-pragma [NS:]NAME=ID]... "
+                       "[--expanded-pragma [NS:]NAME=ID]... "
                        "[FILE]\n");
   return 2;
 }
@@ -907,6 +909,7 @@ int main(int argc, char** argv) {
   bool have_query_answer = false;
   std::vector<std::string> registered_pragmas;
   std::vector<std::pair<std::string, std::string>> deferred_pragmas; // [NS:]NAME, ID
+  std::vector<bool> expanded_pragmas; // whether each deferred pragma's line is expanded
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--no-std-macros") {
@@ -948,9 +951,10 @@ int main(int argc, char** argv) {
       registered_pragmas.emplace_back(argv[++i]);
       continue;
     }
-    if (arg == "--deferred-pragma" && i + 1 < argc) {
+    if ((arg == "--deferred-pragma" || arg == "--expanded-pragma") && i + 1 < argc) {
       if (!split_pair(argv[++i], &deferred_pragmas))
         return usage();
+      expanded_pragmas.push_back(arg[2] == 'e');
       continue;
     }
     if ((arg == "-iquote" || arg == "-I" || arg == "-isystem" || arg == "--embed-dir") &&
@@ -1082,11 +1086,12 @@ int main(int argc, char** argv) {
     cpp_register_pragma(reader, space.empty() ? nullptr : space.c_str(), name.c_str(),
                         registered_pragma_handlers[k], false);
   }
-  for (const auto& [spec, id] : deferred_pragmas) {
-    auto [space, name] = split_pragma_name(spec);
-    cpp_register_deferred_pragma(reader, space.empty() ? nullptr : space.c_str(), name.c_str(),
-                                 static_cast<uint32_t>(std::strtoul(id.c_str(), nullptr, 10)),
-                                 false, false);
+  for (size_t k = 0; k < deferred_pragmas.size(); ++k) {
+    auto [space, name] = split_pragma_name(deferred_pragmas[k].first);
+    cpp_register_deferred_pragma(
+        reader, space.empty() ? nullptr : space.c_str(), name.c_str(),
+        static_cast<uint32_t>(std::strtoul(deferred_pragmas[k].second.c_str(), nullptr, 10)),
+        expanded_pragmas[k], false);
   }
 
   // As at the end of a directive line: comments are kept unless dropped.
