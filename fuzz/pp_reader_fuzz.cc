@@ -13,10 +13,14 @@
 // ones are reported. Then come #if and #elif lines whose expressions are made from the input
 // (deep, unbalanced, with every operator, defined, assertions and broken tokens), and
 // conditional directives that may not match; evaluation uses the reader's heap stack only.
-// The main file and the headers it includes come from a small tree in memory, served
-// through the file layer's open function: guarded, once-only, identical and unreadable
-// headers, #include_next along the search chains, line directives and markers, a header that
-// includes itself to the nesting limit, and "in.h", which holds the input once more.
+// The standard macros are defined and a deferred pragma registered; last come #pragma,
+// _Pragma and #embed lines made from the input (random parameters, base64 data and
+// __has_embed).
+// The main file, the headers it includes and the resource it embeds come from a small tree
+// in memory, served through the file layer's open function: guarded, once-only, identical
+// and unreadable headers, #include_next along the search chains, line directives and
+// markers, a header that includes itself to the nesting limit, "in.h", which holds the input
+// once more, and "e/r.bin" on the embed chain, which holds up to 300 bytes of it.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -27,6 +31,7 @@
 #include <cstring>
 #include <string>
 
+#include "libpp/builtins.h"
 #include "libpp/charset.h"
 #include "libpp/file_layer.h"
 #include "libpp/if-expressions.h"
@@ -54,6 +59,7 @@ memory_file tree[] = {
     {"s/d.h", "int d;\n"},
     {"loop.h", "#include \"loop.h\"\n"},
     {"noread.h", ""},
+    {"e/r.bin", ""},
 };
 
 // Opens a file of the tree as a descriptor of anonymous memory; anything else is missing.
@@ -200,6 +206,63 @@ std::string conditionals(const uint8_t* data, size_t size) {
   return text + "\n";
 }
 
+// Pragma, _Pragma and #embed lines from the input: each byte picks a piece; the resource
+// <r.bin> is found on the embed chain as "e/r.bin" of the tree.
+std::string pragma_and_embed_lines(const uint8_t* data, size_t size) {
+  static const char* const pieces[] = {"\n#pragma ",
+                                       "\n_Pragma(",
+                                       "\n#embed <r.bin> ",
+                                       "\n#embed \".\" olm::base64(",
+                                       "\n#if __has_embed(<r.bin> ",
+                                       "\n#endif\n",
+                                       "once ",
+                                       "push_macro(\"OBJ\") ",
+                                       "pop_macro(\"OBJ\") ",
+                                       "KOB poison ZZ ",
+                                       "KOB system_header ",
+                                       "KOB warning \"w\" ",
+                                       "KOB error ",
+                                       "KOB dependency \"d.h\" ",
+                                       "fz x OBJ ",
+                                       "\"fz x\") ",
+                                       "\"KOB poison Y\") ",
+                                       "u8\"once\") ",
+                                       "limit(",
+                                       "prefix(",
+                                       "suffix(",
+                                       "if_empty(",
+                                       "olm::offset(",
+                                       "__olm__::__base64__(",
+                                       "foo(",
+                                       "::",
+                                       "(",
+                                       ")",
+                                       "[",
+                                       "]",
+                                       "{",
+                                       "}",
+                                       ",",
+                                       "\"AQID\" ",
+                                       "\"AQ==\" ",
+                                       "\"\" ",
+                                       "\"!x\" ",
+                                       "0 ",
+                                       "1 ",
+                                       "3 ",
+                                       "70 ",
+                                       "-1 ",
+                                       "defined ",
+                                       "OBJ ",
+                                       "__COUNTER__ ",
+                                       "__FILE__ ",
+                                       "__LINE__ "};
+  constexpr size_t piece_count = sizeof pieces / sizeof pieces[0];
+  std::string text;
+  for (size_t i = 0; i < size; ++i)
+    text += pieces[data[i] % piece_count];
+  return text + "\n";
+}
+
 int check_definition(cpp_processor* reader, cpp_ident_node* node, void*) {
   if (node->ident_type == IDT_USER_MACRO && macro_definition_text(reader, node) == nullptr)
     abort();
@@ -253,9 +316,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dirs[0] = {&dirs[1], "q", 1, 0, nullptr, nullptr};
   dirs[1] = {&dirs[2], "i", 1, 1, nullptr, nullptr};
   dirs[2] = {nullptr, "s", 1, 2, nullptr, nullptr};
-  cpp_set_search_chains(reader, &dirs[0], &dirs[1], nullptr, false);
+  static cpp_search_dir embed_dir = {nullptr, "e", 1, 0, nullptr, nullptr};
+  cpp_set_search_chains(reader, &dirs[0], &dirs[1], &embed_dir, false);
   // Character constants in #if are interpreted through the converters, as a client opens them.
   init_reader_converters(reader);
+  cpp_register_deferred_pragma(reader, "fz", "x", 1, (mode & 0x40) != 0, false);
+  cpp_define_standard_macros(reader, true);
   for (const char* text : prelude)
     cpp_define(reader, text);
   reader->keep_comments = !o->drop_comments;
@@ -264,8 +330,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The main file is the input, then invocations of the prelude's macros made from it.
   std::string whole(reinterpret_cast<const char*>(data + 1), size - 1);
   tree[1].text = whole;
+  tree[sizeof tree / sizeof tree[0] - 1].text.assign(reinterpret_cast<const char*>(data),
+                                                     size < 300 ? size : 300);
   whole += "\n" + invocations(data + 1, size - 1);
   whole += conditionals(data + 1, size - 1);
+  whole += pragma_and_embed_lines(data + 1, size - 1);
   tree[0].text = whole;
   cpp_open_main_file(reader, "fuzz.c", false);
 
@@ -281,6 +350,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Expansions can grow without bound (a macro using its argument twice, nested); enough.
     if (++count > 1000000)
       break;
+    // A deferred pragma's line is the client's to read.
+    if (token->kind == kind_byte(tk::PRAGMA) || token->kind == kind_byte(tk::PRAGMA_EOL))
+      continue;
     token_category category = category_of(token->kind);
     if (category == category_none)
       abort();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "libpp/builtins.h"
 #include "libpp/deps.h"
 #include "libpp/errors.h"
 #include "libpp/file_layer.h"
@@ -60,9 +61,6 @@ constexpr uint32_t row_word(size_t length, directive_origin origin, uint8_t flag
   return static_cast<uint32_t>(length) | static_cast<uint32_t>(origin) << 16 |
          static_cast<uint32_t>(flags) << 24;
 }
-
-// Rows whose handlers belong to later units: the line is consumed by the frame.
-void handle_not_yet(cpp_processor*) {}
 
 } // namespace
 
@@ -127,9 +125,9 @@ const directive_row directive_table[directive_row_count] = {
     ROW(handle_elifdef, "elifdef", origin_c23, dir_conditional | dir_elifdef),
     ROW(handle_elifndef, "elifndef", origin_c23, dir_conditional | dir_elifdef),
     ROW(handle_error, "error", origin_c89, 0),
-    ROW(handle_not_yet, "pragma", origin_c89, dir_in_preprocessed),
+    ROW(handle_pragma, "pragma", origin_c89, dir_in_preprocessed),
     ROW(handle_warning, "warning", origin_c23, 0),
-    ROW(handle_not_yet, "embed", origin_c23, dir_include_like | dir_in_preprocessed | dir_expands),
+    ROW(handle_embed, "embed", origin_c23, dir_include_like | dir_in_preprocessed | dir_expands),
     ROW(handle_include_next, "include_next", origin_extension, dir_include_like | dir_expands),
     ROW(handle_ident, "ident", origin_extension, dir_in_preprocessed),
     ROW(handle_import, "import", origin_extension, dir_include_like | dir_expands),
@@ -214,8 +212,6 @@ void init_directive_names(cpp_processor* reader) {
   }
 }
 
-void register_internal_pragmas(cpp_processor*) {}
-
 void begin_directive_line(cpp_processor* reader) {
   reader->directive_kind = 1;
   reader->keep_comments = 0;
@@ -224,7 +220,8 @@ void begin_directive_line(cpp_processor* reader) {
 }
 
 void skip_directive_rest(cpp_processor* reader) {
-  while (reader->current_context != &reader->base_context)
+  // The outermost context need not be base_context: _Pragma runs on a context of its own.
+  while (reader->current_context->outer != nullptr)
     _cpp_pop_context(reader);
   if (at_line_end(reader))
     return;
@@ -424,6 +421,10 @@ const char* directive_row_name(uint32_t row) {
   return directive_table[row].name;
 }
 
+const directive_row* directive_row_at(uint32_t row) {
+  return &directive_table[row];
+}
+
 void handle_define(cpp_processor* reader) {
   cpp_ident_node* node = lex_macro_name(reader, true);
   if (node != nullptr) {
@@ -550,6 +551,12 @@ void cpp_pop_text_buffer(cpp_processor* reader) {
   } else {
     free(const_cast<uint8_t*>(block));
   }
+}
+
+void pop_scratch_buffer(cpp_processor* reader) {
+  uint8_t skipping = reader->skipping_group;
+  cpp_pop_text_buffer(reader);
+  reader->skipping_group = skipping;
 }
 
 namespace {

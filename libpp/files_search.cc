@@ -589,7 +589,11 @@ cpp_source_file* find_file(cpp_processor* reader, const char* name, cpp_search_d
       } else if (file->error_number == ENOENT) {
         note_missing_path(reader, file->path);
       } else {
-        report_open_failure(reader, file, angle, location);
+        // A probe remembers the failure; a later #include or #embed reports it.
+        if (kind == find_has_include || kind == find_has_embed)
+          file->deferred_error = true;
+        else
+          report_open_failure(reader, file, angle, location);
         found = true;
       }
     } else {
@@ -705,7 +709,8 @@ int compare_file_dates(cpp_processor* reader, const char* name, bool angle) {
   cpp_search_dir* start = choose_start_dir(reader, name, angle, include_directive, false);
   if (start == nullptr)
     return -1;
-  cpp_source_file* file = find_file(reader, name, start, angle, find_normal, 0);
+  // Looked up quietly: a missing file is the caller's warning, not a fatal error.
+  cpp_source_file* file = find_file(reader, name, start, angle, find_has_include, 0);
   if (file == nullptr || file->error_number != 0)
     return -1;
   if (file->fd > 0) {

@@ -206,6 +206,9 @@ bool token_is_name(const cpp_lexeme* token, const char* text);
 cpp_input_buffer* cpp_push_text_buffer(cpp_processor* reader, const uint8_t* text, size_t length,
                                        bool already_clean);
 void cpp_pop_text_buffer(cpp_processor* reader);
+// Pops a text the library pushed for itself (a built-in's expansion, a pragma's string): the
+// skipping state of the buffer below stays as it was.
+void pop_scratch_buffer(cpp_processor* reader);
 // After a "#" at the start of a line: 0 when the line is text (the "#" backed up), 1 when a
 // directive consumed it, 2 for an #embed whose expansion the directives-only scanner emits.
 int dispatch_directive(cpp_processor* reader, bool indented);
@@ -238,8 +241,9 @@ unsigned read_linemarker_flag(cpp_processor* reader, unsigned previous);
 // The macro name of a directive line, or null after reporting why there is none (a
 // poisoned name is reported by the lexer). The definition form also refuses "defined".
 cpp_ident_node* lex_macro_name(cpp_processor* reader, bool definition);
-// The name of directive row `row`.
+// The name of directive row `row`, and the row itself.
 const char* directive_row_name(uint32_t row);
+const directive_row* directive_row_at(uint32_t row);
 // The name of the directive being run, or null outside directives.
 const char* current_directive_name(cpp_processor* reader);
 
@@ -253,6 +257,8 @@ inline constexpr uint32_t row_ifndef = 6;
 inline constexpr uint32_t row_elif = 9;
 inline constexpr uint32_t row_elifdef = 10;
 inline constexpr uint32_t row_elifndef = 11;
+inline constexpr uint32_t row_pragma = 13;
+inline constexpr uint32_t row_embed = 15;
 inline constexpr uint32_t row_assert = 19;
 inline constexpr uint32_t row_unassert = 20;
 

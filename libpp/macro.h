@@ -120,6 +120,9 @@ int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* n
 cpp_macro_context* next_macro_context(cpp_processor* reader);
 void push_token_context(cpp_processor* reader, cpp_ident_node* macro, const cpp_lexeme* first,
                         unsigned count);
+// A token context of no macro whose pool buffer is released when it ends.
+void push_owned_token_context(cpp_processor* reader, pool_buffer* owned, const cpp_lexeme* first,
+                              unsigned count);
 void push_single_token(cpp_processor* reader, const cpp_lexeme* token);
 void push_pointer_context(cpp_processor* reader, cpp_ident_node* macro, pool_buffer* owned,
                           const cpp_lexeme** first, unsigned count);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "libpp/builtins.h"
 #include "libpp/lex.h"
 #include "libpp/macro.h"
 #include "libpp/symtab.h"
@@ -147,6 +148,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
   macro_argument* arg = args;
   unsigned argc = 0;
   const cpp_lexeme* token;
+  bool pragma_line_ended = false;
   do {
     unsigned depth = 0;
     uint32_t n = 0;
@@ -170,6 +172,12 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
       }
       location_t location = 0;
       token = get_expanded_token_at(reader, &location);
+      if (token == &reader->directive_token) {
+        // The first token of an #embed: the next directive reuses the record.
+        cpp_lexeme* copy = make_temp_token(reader);
+        *copy = *token;
+        token = copy;
+      }
       if (is_kind(token, tk::PADDING)) {
         if (n == 0)
           continue;
@@ -183,6 +191,12 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
           break;
       } else if (is_kind(token, tk::EOF_TOKEN) ||
                  (is_kind(token, tk::HASH) && (token->flags & LINE_START))) {
+        break;
+      } else if (is_kind(token, tk::PRAGMA_EOL)) {
+        // A deferred pragma's line ends the invocation as a directive's end does; the end
+        // goes back to the pragma's reader.
+        _cpp_backup_tokens(reader, 1);
+        pragma_line_ended = true;
         break;
       } else if (is_kind(token, tk::PRAGMA) && !(token->flags & FROM_PRAGMA_OPERATOR)) {
         cpp_lexeme* copy = make_temp_token(reader);
@@ -218,10 +232,14 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
       if (argc != params)
         ++arg;
     }
-  } while (!is_kind(token, tk::CLOSE_PAREN) && !is_kind(token, tk::EOF_TOKEN));
+  } while (!is_kind(token, tk::CLOSE_PAREN) && !is_kind(token, tk::EOF_TOKEN) &&
+           !pragma_line_ended);
 
   bool ok = true;
-  if (is_kind(token, tk::EOF_TOKEN)) {
+  if (pragma_line_ended) {
+    cpp_report(reader, level_error, "unterminated argument list invoking macro %qs", name_of(node));
+    ok = false;
+  } else if (is_kind(token, tk::EOF_TOKEN)) {
     // The EOF ending an argument being pre-expanded belongs to that argument's reader.
     if (token == &reader->eof_token)
       _cpp_backup_tokens(reader, 1);
@@ -275,6 +293,11 @@ void push_token_context(cpp_processor* reader, cpp_ident_node* macro, const cpp_
   if (macro == nullptr)
     macro = context_macro(reader->current_context);
   push_context(reader, CTX_TOKENS, macro, nullptr, first, first + count);
+}
+
+void push_owned_token_context(cpp_processor* reader, pool_buffer* owned, const cpp_lexeme* first,
+                              unsigned count) {
+  push_context(reader, CTX_TOKENS, nullptr, owned, first, first + count);
 }
 
 void push_single_token(cpp_processor* reader, const cpp_lexeme* token) {
@@ -438,10 +461,16 @@ int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* n
   reader->header_name_ok = 0;
   reader->about_to_expand = 1;
 
-  // Built-in macros join with their own unit: until then one is left as written.
   if (node->ident_type == IDT_BUILTIN_MACRO) {
     reader->about_to_expand = 0;
-    return 0;
+    const cpp_ident_node* outer = reader->outermost_macro;
+    bool function_like = outer != nullptr && outer->ident_type == IDT_USER_MACRO &&
+                         outer->ident_value.macro != nullptr &&
+                         static_cast<const cpp_macro_def*>(outer->ident_value.macro)->function_like;
+    location_t expansion = function_like && reader->options.expansion_tracking
+                               ? location
+                               : reader->invocation_location;
+    return expand_builtin(reader, node, location, expansion);
   }
 
   auto* macro = static_cast<cpp_macro_def*>(node->ident_value.macro);

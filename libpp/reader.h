@@ -324,7 +324,9 @@ struct saved_comment {
 struct pushed_macro {
   pushed_macro* next;
   char* name;
-  uint8_t* saved_text;
+  uint8_t* saved_text; // "NAME(PARAMS) BODY" and a newline; null when undefined or built in
+  location_t line;     // of the definition
+  uint8_t bits;        // 1 system header, 2 used, 4 not a macro, 8 built in
 };
 
 // The traditional-mode output buffer.

@@ -34,7 +34,8 @@ TEST(Reader, CreationState) {
   EXPECT_EQ(reader->eof_token.kind, token_kind_eof);
   EXPECT_EQ(reader->avoid_paste_token.kind, token_kind_padding);
   EXPECT_STREQ(reader->no_search_path.name, "");
-  EXPECT_EQ(pool_buffer_room(reader->aligned_buffer), pool_buffer_min_size);
+  // The aligned buffer holds the library's own pragma registry.
+  EXPECT_LT(pool_buffer_room(reader->aligned_buffer), pool_buffer_min_size);
   EXPECT_EQ(pool_buffer_room(reader->unaligned_buffer), pool_buffer_min_size);
   EXPECT_EQ(reader->ident_table->slot_count, 8192u);
   EXPECT_EQ(reader->poison_table->slot_count, 64u);
@@ -75,26 +76,25 @@ TEST(Reader, SelectingAgainChangesOnlyTheLanguageFields) {
 #define KOB_FROM_TABLE(field) expected.field = target->options.field;
     KOB_FROM_TABLE(c99)
     KOB_FROM_TABLE(is_cxx)
-        KOB_FROM_TABLE(p_exponents) KOB_FROM_TABLE(extended_chars_ok) KOB_FROM_TABLE(
-            c11_identifier_chars) KOB_FROM_TABLE(xid_rules) KOB_FROM_TABLE(strict_standard)
-            KOB_FROM_TABLE(accept_digraphs) KOB_FROM_TABLE(unicode_literals) KOB_FROM_TABLE(
-                raw_strings) KOB_FROM_TABLE(literal_suffixes) KOB_FROM_TABLE(binary_literals)
-                KOB_FROM_TABLE(quote_digit_separators) KOB_FROM_TABLE(replace_trigraphs)
-                    KOB_FROM_TABLE(u8_char_literals) KOB_FROM_TABLE(va_opt_supported)
-                        KOB_FROM_TABLE(scope_token) KOB_FROM_TABLE(decimal_float_literals)
-                            KOB_FROM_TABLE(size_t_suffixes) KOB_FROM_TABLE(elifdef_supported)
-                                KOB_FROM_TABLE(warning_directive_supported)
-                                    KOB_FROM_TABLE(delimited_escapes) KOB_FROM_TABLE(named_escapes)
-                                        KOB_FROM_TABLE(octal_o_prefix)
-                                            KOB_FROM_TABLE(true_false_keywords)
-                                                KOB_FROM_TABLE(embed_supported)
-                                                    KOB_FROM_TABLE(imaginary_literals)
-                                                        KOB_FROM_TABLE(c23_basic_ucns)
+    KOB_FROM_TABLE(p_exponents)
+    KOB_FROM_TABLE(extended_chars_ok)
+        KOB_FROM_TABLE(c11_identifier_chars) KOB_FROM_TABLE(xid_rules) KOB_FROM_TABLE(
+            strict_standard) KOB_FROM_TABLE(accept_digraphs) KOB_FROM_TABLE(unicode_literals)
+            KOB_FROM_TABLE(raw_strings) KOB_FROM_TABLE(literal_suffixes)
+                KOB_FROM_TABLE(binary_literals) KOB_FROM_TABLE(quote_digit_separators)
+                    KOB_FROM_TABLE(replace_trigraphs) KOB_FROM_TABLE(u8_char_literals)
+                        KOB_FROM_TABLE(va_opt_supported) KOB_FROM_TABLE(scope_token)
+                            KOB_FROM_TABLE(decimal_float_literals) KOB_FROM_TABLE(size_t_suffixes)
+                                KOB_FROM_TABLE(elifdef_supported) KOB_FROM_TABLE(
+                                    warning_directive_supported) KOB_FROM_TABLE(delimited_escapes)
+                                    KOB_FROM_TABLE(named_escapes) KOB_FROM_TABLE(octal_o_prefix)
+                                        KOB_FROM_TABLE(true_false_keywords) KOB_FROM_TABLE(
+                                            embed_supported) KOB_FROM_TABLE(imaginary_literals)
+                                            KOB_FROM_TABLE(c23_basic_ucns)
 #undef KOB_FROM_TABLE
-                                                            EXPECT_EQ(std::memcmp(&reader->options,
-                                                                                  &expected,
-                                                                                  sizeof expected),
-                                                                      0)
+                                                EXPECT_EQ(std::memcmp(&reader->options, &expected,
+                                                                      sizeof expected),
+                                                          0)
         << from;
     // The creation defaults again, so that destruction sees a sane record.
     std::memcpy(&reader->options, &target->options, sizeof expected);
@@ -219,8 +219,9 @@ TEST(Reader, OwnAndClientTablesAreReleasedByTheirOwners) {
     cpp_apply_options(reader);
     cpp_destroy_processor(reader);
   }
-  // The second reader found the nodes the first one entered (22 of them directive names).
-  EXPECT_EQ(idents->entry_count, 5u + 11u + 22u);
+  // The second reader found the nodes the first one entered (22 of them directive names,
+  // 7 the names of the library's pragmas that are not directive names).
+  EXPECT_EQ(idents->entry_count, 5u + 11u + 22u + 7u);
   identifier_table_destroy(idents);
   identifier_table_destroy(poison);
   for (void* entry : client_entries)

@@ -648,7 +648,7 @@ int location_in_system_header(line_table_record* set, location_t loc) {
   }
 }
 
-const char* linemap_expansion_point_file(line_table_record* set, location_t loc) {
+const char* location_file_name(line_table_record* set, location_t loc) {
   const ordinary_map* map = nullptr;
   loc = resolve_adhoc(set, loc);
   if (loc < RESERVED_LOCATION_COUNT)
@@ -657,7 +657,7 @@ const char* linemap_expansion_point_file(line_table_record* set, location_t loc)
   return map ? map->to_file : nullptr;
 }
 
-uint32_t linemap_expansion_point_line(line_table_record* set, location_t loc) {
+uint32_t location_line_number(line_table_record* set, location_t loc) {
   const ordinary_map* map = nullptr;
   loc = resolve_adhoc(set, loc);
   if (loc < RESERVED_LOCATION_COUNT)

@@ -347,8 +347,8 @@ TEST_F(MacroMaps, ResolutionFollowsEachKindOfPoint) {
   EXPECT_EQ(linemap_resolve_location(&table_, arg_token, definition_point), def_);
   EXPECT_FALSE(macro_location_from_definition(&table_, arg_token));
   EXPECT_TRUE(macro_location_from_definition(&table_, def_token));
-  EXPECT_STREQ(linemap_expansion_point_file(&table_, def_token), "a.c");
-  EXPECT_EQ(linemap_expansion_point_line(&table_, def_token), 1u);
+  EXPECT_STREQ(location_file_name(&table_, def_token), "a.c");
+  EXPECT_EQ(location_line_number(&table_, def_token), 1u);
 
   // Tokens of one expansion order by token index; ordinary ones by value.
   EXPECT_EQ(linemap_compare_locations(&table_, arg_token, def_token), 1);

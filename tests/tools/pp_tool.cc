@@ -8,7 +8,20 @@
 //           [--conditional NAME=yes|no]... [-iquote DIR | -I DIR | -isystem DIR |
 //           --embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]...
 //           [--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch]
-//           [--missing-header NAME=PATH]... [--translate NAME=TEXT]... [--no-output] [FILE]
+//           [--missing-header NAME=PATH]... [--translate NAME=TEXT]... [--no-output]
+//           [--no-std-macros] [--freestanding] [--source-date=N] [--failing-clock]
+//           [--query-answer=N]
+//           [--remap-file OLD=NEW]... [--register-pragma [NS:]NAME]...
+//           [--deferred-pragma [NS:]NAME=ID]... [--expanded-pragma [NS:]NAME=ID]... [FILE]
+//
+// The standard predefined macros (hosted, or freestanding with --freestanding) are defined
+// before the command-line macros unless --no-std-macros. --source-date=N answers N for the
+// source date, --failing-clock makes the system clock fail. --query-answer=N installs the
+// attribute, builtin and feature hooks: each reads its parenthesized operand and answers N.
+// --remap-file OLD=NEW remaps the file name OLD for __FILE__ and its kin. --register-pragma
+// registers a pragma that prints "pragma NAME"; --deferred-pragma registers a deferred one
+// whose PRAGMA token carries ID (--expanded-pragma: one whose line is macro-expanded). An
+// unknown pragma prints "unknown pragma" and its line.
 //
 // The search chains: -iquote, then -I, then -isystem directories (system headers); angle
 // brackets start at the first -I or -isystem. FILE "-" is standard input, and so is "-" for
@@ -57,6 +70,7 @@
 // false. The exit status is 1 after an error, internal error or fatal error (which ends the run), 2
 // for a bad command line.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -66,8 +80,10 @@
 #include <string>
 #include <type_traits>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "libpp/builtins.h"
 #include "libpp/deps.h"
 #include "libpp/file_layer.h"
 #include "libpp/files.h"
@@ -432,7 +448,11 @@ std::string token_line(cpp_processor* reader, const cpp_lexeme* token, location_
   if (!flags.empty())
     line += " " + flags;
   token_category category = category_of(token->kind);
-  if (category == category_identifier || category == category_literal)
+  if (token->kind == kind_byte(tk::PRAGMA))
+    line += " " + std::to_string(token->value.pragma_id);
+  else if (token->kind == kind_byte(tk::EMBED))
+    line += " " + std::to_string(token->value.text.length) + " bytes";
+  else if (category == category_identifier || category == category_literal)
     line += std::string(" ") + reinterpret_cast<const char*>(token_as_text(reader, token));
   return line;
 }
@@ -569,11 +589,105 @@ void scan_to_end(cpp_processor* reader) {
     scan_without_output(reader);
 }
 
+// The text output has written tokens on a line not yet ended.
+bool wrote_on_line = false;
+
+// ---- Built-ins and pragmas ----
+
+long long source_date = -1;
+bool have_source_date = false;
+int query_answer = 0;
+std::vector<std::pair<std::string, std::string>> remapped_files; // --remap-file
+
+long long answer_source_date(cpp_processor*) {
+  return source_date;
+}
+
+int64_t failing_clock() {
+  errno = EPERM;
+  return -1;
+}
+
+// Reads the operand "(...)" of a query, as a compiler proper does.
+int read_query_operand(cpp_processor* reader) {
+  const cpp_lexeme* token;
+  do
+    token = get_expanded_token(reader);
+  while (token->kind == kind_byte(tk::PADDING));
+  if (token->kind != kind_byte(tk::OPEN_PAREN))
+    return query_answer;
+  for (unsigned depth = 1; depth != 0;) {
+    token = get_expanded_token(reader);
+    if (token->kind == kind_byte(tk::OPEN_PAREN))
+      ++depth;
+    else if (token->kind == kind_byte(tk::CLOSE_PAREN))
+      --depth;
+    else if (token->kind == kind_byte(tk::EOF_TOKEN))
+      break;
+  }
+  return query_answer;
+}
+
+int query_attribute(cpp_processor* reader, bool) {
+  return read_query_operand(reader);
+}
+int query_builtin(cpp_processor* reader) {
+  return read_query_operand(reader);
+}
+int query_feature(cpp_processor* reader, bool) {
+  return read_query_operand(reader);
+}
+
+const char* remap_file(const char* name) {
+  for (const auto& [old_name, new_name] : remapped_files)
+    if (old_name == name)
+      return new_name.c_str();
+  return name;
+}
+
+// --register-pragma: each registered pragma prints its name when it runs.
+constexpr size_t max_registered_pragmas = 8;
+std::string registered_pragma_names[max_registered_pragmas];
+template <size_t I> void run_registered_pragma(cpp_processor*) {
+  std::printf("pragma %s\n", registered_pragma_names[I].c_str());
+}
+template <size_t... I> constexpr auto registered_pragma_table(std::index_sequence<I...>) {
+  return std::array<void (*)(cpp_processor*), sizeof...(I)>{run_registered_pragma<I>...};
+}
+constexpr auto registered_pragma_handlers =
+    registered_pragma_table(std::make_index_sequence<max_registered_pragmas>{});
+
+// "NS:NAME" or "NAME".
+std::pair<std::string, std::string> split_pragma_name(const std::string& text) {
+  size_t colon = text.find(':');
+  if (colon == std::string::npos)
+    return {"", text};
+  return {text.substr(0, colon), text.substr(colon + 1)};
+}
+
+// On a line of its own in the text output.
+void print_unknown_pragma(cpp_processor* reader, location_t) {
+  if (wrote_on_line)
+    std::putchar('\n');
+  wrote_on_line = false;
+  std::string line = "unknown pragma";
+  for (;;) {
+    const cpp_lexeme* token = get_expanded_token(reader);
+    if (token->kind == kind_byte(tk::EOF_TOKEN))
+      break;
+    if (token->kind == kind_byte(tk::PADDING))
+      continue;
+    line += " ";
+    line += reinterpret_cast<const char*>(token_as_text(reader, token));
+  }
+  std::printf("%s\n", line.c_str());
+}
+
 void read_to_end(cpp_processor* reader, output_mode mode) {
   // Copies: a token's slot may be reused once the next line is read.
   cpp_lexeme previous{};
   bool have_previous = false;
-  bool wrote = false;
+  wrote_on_line = false;
   // PADDING seen since the last token, and the spacing they stand for (none: the token's).
   bool padded = false;
   bool spacing_known = false;
@@ -609,7 +723,7 @@ void read_to_end(cpp_processor* reader, output_mode mode) {
     } else if (mode == output_mode::text && !eof) {
       bool line_start = new_line_pending;
       new_line_pending = false;
-      if (line_start && wrote)
+      if (line_start && wrote_on_line)
         std::putchar('\n');
       if (line_start)
         padded = false;
@@ -622,12 +736,12 @@ void read_to_end(cpp_processor* reader, output_mode mode) {
       if (space)
         std::putchar(' ');
       write_token(token, stdout);
-      wrote = true;
+      wrote_on_line = true;
     } else if (mode == output_mode::packed_text && !eof) {
       if (have_previous && needs_space_between(reader, &previous, token))
         std::putchar(' ');
       write_token(token, stdout);
-      wrote = true;
+      wrote_on_line = true;
     }
     if (eof)
       break;
@@ -635,7 +749,7 @@ void read_to_end(cpp_processor* reader, output_mode mode) {
     have_previous = true;
     padded = spacing_known = spacing_white = false;
   }
-  if (wrote)
+  if (wrote_on_line)
     std::putchar('\n');
 }
 
@@ -758,6 +872,10 @@ int usage() {
                        "--embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]... "
                        "[--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch] "
                        "[--missing-header NAME=PATH]... [--translate NAME=TEXT]... [--no-output] "
+                       "[--no-std-macros] [--freestanding] [--source-date=N] [--failing-clock] "
+                       "[--query-answer=N] [--remap-file OLD=NEW]... "
+                       "[--register-pragma [NS:]NAME]... [--deferred-pragma [NS:]NAME=ID]... "
+                       "[--expanded-pragma [NS:]NAME=ID]... "
                        "[FILE]\n");
   return 2;
 }
@@ -786,8 +904,59 @@ int main(int argc, char** argv) {
   const char* p1689_path = nullptr;
   bool pch = false;
   bool no_output = false;
+  bool std_macros = true;
+  bool hosted = true;
+  bool have_query_answer = false;
+  std::vector<std::string> registered_pragmas;
+  std::vector<std::pair<std::string, std::string>> deferred_pragmas; // [NS:]NAME, ID
+  std::vector<bool> expanded_pragmas; // whether each deferred pragma's line is expanded
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--no-std-macros") {
+      std_macros = false;
+      continue;
+    }
+    if (arg == "--freestanding") {
+      hosted = false;
+      continue;
+    }
+    if (arg == "--failing-clock") {
+      pp_system_clock = failing_clock;
+      continue;
+    }
+    if (arg.rfind("--source-date=", 0) == 0 || arg.rfind("--query-answer=", 0) == 0) {
+      bool date = arg[2] == 's';
+      const char* text = arg.c_str() + (date ? 14 : 15);
+      char* end = nullptr;
+      long long value = std::strtoll(text, &end, 10);
+      if (*text == '\0' || *end != '\0')
+        return usage();
+      if (date) {
+        source_date = value;
+        have_source_date = true;
+      } else {
+        query_answer = static_cast<int>(value);
+        have_query_answer = true;
+      }
+      continue;
+    }
+    if (arg == "--remap-file" && i + 1 < argc) {
+      if (!split_pair(argv[++i], &remapped_files))
+        return usage();
+      continue;
+    }
+    if (arg == "--register-pragma" && i + 1 < argc) {
+      if (registered_pragmas.size() == max_registered_pragmas)
+        return usage();
+      registered_pragmas.emplace_back(argv[++i]);
+      continue;
+    }
+    if ((arg == "--deferred-pragma" || arg == "--expanded-pragma") && i + 1 < argc) {
+      if (!split_pair(argv[++i], &deferred_pragmas))
+        return usage();
+      expanded_pragmas.push_back(arg[2] == 'e');
+      continue;
+    }
     if ((arg == "-iquote" || arg == "-I" || arg == "-isystem" || arg == "--embed-dir") &&
         i + 1 < argc) {
       char kind = arg == "-iquote" ? 'q' : arg == "-I" ? 'I' : arg == "-isystem" ? 's' : 'e';
@@ -895,6 +1064,35 @@ int main(int argc, char** argv) {
   if (dump_options)
     for (const option_field& f : option_fields)
       std::printf("%s=%s\n", f.name, f.get(options).c_str());
+
+  {
+    cpp_client_hooks* hooks = cpp_get_client_hooks(reader);
+    if (have_source_date)
+      hooks->query_source_date = answer_source_date;
+    if (have_query_answer) {
+      hooks->query_attribute = query_attribute;
+      hooks->query_builtin = query_builtin;
+      hooks->query_feature = query_feature;
+    }
+    if (!remapped_files.empty())
+      hooks->remap_file_name = remap_file;
+    hooks->on_unknown_pragma = print_unknown_pragma;
+  }
+  if (std_macros)
+    cpp_define_standard_macros(reader, hosted);
+  for (size_t k = 0; k < registered_pragmas.size(); ++k) {
+    auto [space, name] = split_pragma_name(registered_pragmas[k]);
+    registered_pragma_names[k] = name;
+    cpp_register_pragma(reader, space.empty() ? nullptr : space.c_str(), name.c_str(),
+                        registered_pragma_handlers[k], false);
+  }
+  for (size_t k = 0; k < deferred_pragmas.size(); ++k) {
+    auto [space, name] = split_pragma_name(deferred_pragmas[k].first);
+    cpp_register_deferred_pragma(
+        reader, space.empty() ? nullptr : space.c_str(), name.c_str(),
+        static_cast<uint32_t>(std::strtoul(deferred_pragmas[k].second.c_str(), nullptr, 10)),
+        expanded_pragmas[k], false);
+  }
 
   // As at the end of a directive line: comments are kept unless dropped.
   reader->keep_comments = !options->drop_comments;
