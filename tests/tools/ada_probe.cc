@@ -33,7 +33,7 @@
 // (ada-probe messages ...) in ada_probe_erroutc.cc, the tool messages' (tool-messages) in
 // ada_probe_errutil.cc, the library-file ones (scan-ali, binderr, forced-order, unit-name) in
 // ada_probe_ali.cc, the naming ones (crunch, file-names, unit-to-file, read-adc) in
-// ada_probe_fname.cc.
+// ada_probe_fname.cc, the scanner's (scan, checksum, stale) in ada_probe_scan.cc.
 #include "ada/frontend/ali.h"
 #include "ada/frontend/erroutc.h"
 #include "ada/frontend/erroutc_sarif_emitter.h"
@@ -44,6 +44,8 @@
 #include "ada/frontend/output.h"
 #include "ada/frontend/sfn_scan.h"
 #include "ada/frontend/sinput.h"
+#include "ada/frontend/snames.h"
+#include "ada/frontend/stringt.h"
 #include "ada/frontend/tempdir.h"
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/elists.h"
@@ -120,6 +122,10 @@ bool Command(const std::vector<std::string>& args);
 namespace Ada_Probe_Fname {
 bool Command(const std::vector<std::string>& args);
 } // namespace Ada_Probe_Fname
+
+namespace Ada_Probe_Scan {
+bool Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_Scan
 
 namespace Ada_Probe {
 
@@ -322,7 +328,8 @@ void Main() {
   const std::string& command = Args[0];
   if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args) ||
       Ada_Probe_Erroutc::Command(Args) || Ada_Probe_Errutil::Command(Args) ||
-      Ada_Probe_ALI::Command(Args) || Ada_Probe_Fname::Command(Args))
+      Ada_Probe_ALI::Command(Args) || Ada_Probe_Fname::Command(Args) ||
+      Ada_Probe_Scan::Command(Args))
     return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {
@@ -438,6 +445,9 @@ int main(int argc, char** argv, char** envp) {
       {Probe_Types::Initialize, nullptr},
       {Probe_Names::Initialize, nullptr},
       {Probe_Files::Initialize, Probe_Files::Finalize},
+      // The predefined names' tables and the string table, for the scanner's sub-commands.
+      {Snames::Elaborate, nullptr},
+      {Stringt::Start, nullptr},
       {Osint::Initialize, nullptr},
       {Fmap::Initialize, nullptr},
       {Tempdir::Initialize, nullptr},
