@@ -191,7 +191,7 @@ private:
   static void Scan_Numeric_Literal();
   static void Scan_String(unsigned char delimiter);
   static void Scan_Apostrophe();
-  static void Scan_Wide_Token_Start();
+  static bool Scan_Wide_Token_Start();
   static Int Scan_Decimal_Digits(Uintp::Uint& value, Int& count, bool accumulate);
   static bool Is_Line_Terminator(unsigned char c) { return c >= 10 && c <= 13; }
 };

@@ -25,6 +25,15 @@ inline unsigned char Lower(unsigned char c) {
 inline bool Is_Graphic(unsigned char c) {
   return (c >= 32 && c <= 126) || c >= 160;
 }
+// The end-of-file character at P ends the source when nothing but end-of-file characters
+// follow it (a source that holds one of its own, as DOS files may).
+inline bool Only_End_Of_File_Follows(Source_Ptr p) {
+  Source_Ptr last = Sinput::Current_Source_Text.Bounds->Last;
+  for (; p <= last; ++p)
+    if (Source_Char(p) != static_cast<unsigned char>(Osint::EOF_Character))
+      return false;
+  return true;
+}
 // Upper-half bytes start encoded wide characters (the methods between hex and brackets).
 inline bool Upper_Half_Is_Wide() {
   return Opt::Wide_Char_Method >= Opt::Wcem_Upper && Opt::Wide_Char_Method <= Opt::Wcem_Utf8;
@@ -145,7 +154,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
       continue;
     }
     case 26:
-      if (Scan_Ptr >= Sinput::Current_Source_Text.Bounds->Last) {
+      if (Detail::Only_End_Of_File_Follows(Scan_Ptr)) {
         Check_End_Of_Line();
         Token = Tok_Eof;
         return;
@@ -269,8 +278,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
         return;
       }
       if (Source_Char(Scan_Ptr + 1) == '"' && Wide_Char_Starts_At(Scan_Ptr)) {
-        Scan_Wide_Token_Start();
-        if (Token_Ptr == Scan_Ptr)
+        if (!Scan_Wide_Token_Start())
           continue;
         return;
       }
@@ -336,8 +344,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
       return;
     case 27:
       if (Opt::Wide_Char_Method == Opt::Wcem_Hex) {
-        Scan_Wide_Token_Start();
-        if (Token_Ptr == Scan_Ptr)
+        if (!Scan_Wide_Token_Start())
           continue;
         return;
       }
@@ -381,8 +388,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
     }
     if (c >= 128) {
       if (Detail::Upper_Half_Is_Wide()) {
-        Scan_Wide_Token_Start();
-        if (Token_Ptr == Scan_Ptr)
+        if (!Scan_Wide_Token_Start())
           continue;
         return;
       }
@@ -399,7 +405,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
 // A wide character at the start of a token: an identifier for a letter, a letter number, a
 // digit, a mark or a connector (the last three with a message); a line end for a wide line
 // terminator; skipped otherwise (Scan_Ptr moved, the token location left behind).
-template <class C, class S> void Scanner<C, S>::Scan_Wide_Token_Start() {
+template <class C, class S> bool Scanner<C, S>::Scan_Wide_Token_Start() {
   using namespace Scans;
   Source_Ptr start = Scan_Ptr;
   Source_Ptr p = Scan_Ptr;
@@ -410,7 +416,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Wide_Token_Start() {
   if (err) {
     C::Error_Msg("illegal wide character", start);
     Scan_Ptr = p > start ? p : start + 1;
-    return;
+    return false;
   }
   // An identifier decodes the character again.
   auto identifier = [&] {
@@ -420,15 +426,15 @@ template <class C, class S> void Scanner<C, S>::Scan_Wide_Token_Start() {
   if (UTF_32::Is_Line_Terminator(code)) {
     Source_Ptr at = start;
     Line_End();
-    if (End_Of_Line_Is_Token) {
-      Token_Ptr = at;
-      Token = Tok_End_Of_Line;
-    }
-    return;
+    if (!End_Of_Line_Is_Token)
+      return false;
+    Token_Ptr = at;
+    Token = Tok_End_Of_Line;
+    return true;
   }
   if (code <= 255 && Csets::Identifier_Char[code]) {
     identifier();
-    return;
+    return true;
   }
   UTF_32::Category k = UTF_32::Get_Category(code);
   using UTF_32::Category;
@@ -447,7 +453,9 @@ template <class C, class S> void Scanner<C, S>::Scan_Wide_Token_Start() {
     if (k != Category::Zs && k != Category::Cf)
       C::Error_Msg("illegal character", start);
     Scan_Ptr = p;
+    return false;
   }
+  return true;
 }
 
 template <class C, class S>

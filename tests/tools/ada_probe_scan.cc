@@ -93,6 +93,22 @@ bool Ada_Option(const std::string& arg) {
   return true;
 }
 
+// The characters of a string literal, a wide one as ["hhhh"].
+std::string String_Image(Types::Int s) {
+  std::string image;
+  for (Types::Int i = 1; i <= Stringt::String_Length(s); ++i) {
+    Types::Char_Code c = Stringt::String_Char_At(s, i);
+    if (c <= 255) {
+      image += static_cast<char>(c);
+    } else {
+      char form[16];
+      std::snprintf(form, sizeof form, "[\"%04X\"]", c);
+      image += form;
+    }
+  }
+  return image;
+}
+
 std::string Token_Line() {
   using namespace Scans;
   std::string line = std::string(Token_Type_Images[Token]) + " " + Location(Token_Ptr);
@@ -105,7 +121,7 @@ std::string Token_Line() {
     line += " " + Uintp::Uint_Image_String(Scng::Int_Literal_Value, Uintp::Uint_Format::Decimal);
     break;
   case Tok_String_Literal:
-    line += " \"" + Stringt::String_To_Text(Scng::String_Literal_Id) + "\"";
+    line += " \"" + String_Image(Scng::String_Literal_Id) + "\"";
     break;
   case Tok_Char_Literal:
     line += " " + std::to_string(Scng::Character_Code);
