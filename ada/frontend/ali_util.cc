@@ -170,6 +170,9 @@ void Fill_Source_Table_All_ALIs() {
 
 File_Name_Type First_Stale_Source(ALI_Id a, bool read_only) {
   for (Sdep_Id d = ALIs[a].First_Sdep; d <= ALIs[a].Last_Sdep; ++d) {
+    // A line without a source has no row (the filling skipped it).
+    if (Sdep[d].Source_File == No_Name)
+      continue;
     Source_Id s = Namet::Get_Int_Info(Sdep[d].Source_File);
     if (Opt::Minimal_Recompilation &&
         !Types::Time_Stamps_Equal(Sdep[d].Time_Stamp, Source[s].Stamp)) {

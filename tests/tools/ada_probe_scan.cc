@@ -9,13 +9,15 @@
 //                                  "error checksum" for Error_Checksum, and for two files
 //                                  whether they agree; the language version after the last
 //   ada-probe stale ALI... [-m] [-v] [-t] [--no-check] [--all-sources] [--read-only]
-//                  [--table] [--withed]
+//                  [--table] [--withed] [--terse] [--unnamed-first]
 //                                  reads the library files (tables reset first), fills the
 //                                  source table for each and asks for the first stale
 //                                  source of the first; -m minimal recompilation, -v
 //                                  verbose, -t the debug flag t; --table dumps the source
 //                                  table, --withed reads the withed library files of the
-//                                  first instead (then the ALIs count and the binder counts)
+//                                  first instead (then the ALIs count and the binder counts);
+//                                  --unnamed-first gives the first D line no source file
+//                                  before the filling, as a line whose name was lost
 #include "ada_probe_args.h"
 
 #include "ada/frontend/ali.h"
@@ -204,7 +206,7 @@ void Dump_Source_Table() {
 
 void Stale_Command(const Args_Type& args) {
   std::vector<std::string> files;
-  bool read_only = false, table = false, withed = false;
+  bool read_only = false, table = false, withed = false, unnamed_first = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "-m")
@@ -225,6 +227,8 @@ void Stale_Command(const Args_Type& args) {
       withed = true;
     else if (a == "--terse")
       Opt::Terse_Messages = true;
+    else if (a == "--unnamed-first")
+      unnamed_first = true;
     else
       files.push_back(a);
   }
@@ -245,6 +249,8 @@ void Stale_Command(const Args_Type& args) {
           std::to_string(Binderr::Errors_Detected));
     return;
   }
+  if (unnamed_first)
+    ALI::Sdep[ALI::ALIs[ids[0]].First_Sdep].Source_File = Types::No_Name;
   for (ALI::ALI_Id id : ids)
     ALI::Util::Fill_Source_Table(id);
   if (table)
@@ -253,8 +259,11 @@ void Stale_Command(const Args_Type& args) {
   Print("stale " + (stale == Types::No_Name ? std::string("none") : Namet::Name_As_String(stale)));
   const ALI::ALI_Record& a = ALI::ALIs[ids[0]];
   for (ALI::Sdep_Id d = a.First_Sdep; d <= a.Last_Sdep; ++d)
-    Print("D " + Namet::Name_As_String(ALI::Sdep[d].Source_File) + " " +
-          Stamp_Image(ALI::Sdep[d].Time_Stamp));
+    Print("D " +
+          (ALI::Sdep[d].Source_File == Types::No_Name
+               ? std::string("<no file>")
+               : Namet::Name_As_String(ALI::Sdep[d].Source_File)) +
+          " " + Stamp_Image(ALI::Sdep[d].Time_Stamp));
 }
 
 } // namespace
