@@ -49,9 +49,12 @@ inline constexpr Int Max_Line_Length = 32766;
 // One step of the reflected CRC-32 (the table of libutil's CRC-32), started from all ones
 // and never inverted at the end.
 const uint32_t* Checksum_Table();
+inline const uint32_t* const Crc_Table = Checksum_Table();
+inline uint32_t Checksum_Step(uint32_t crc, unsigned char c) {
+  return Crc_Table[(crc ^ c) & 0xFF] ^ (crc >> 8);
+}
 inline void Accumulate_Checksum(unsigned char c) {
-  static const uint32_t* const table = Checksum_Table();
-  Scans::Checksum = table[(Scans::Checksum ^ c) & 0xFF] ^ (Scans::Checksum >> 8);
+  Scans::Checksum = Checksum_Step(Scans::Checksum, c);
 }
 // A wide character: its big-endian bytes, two up to 16#FFFF#, four above.
 void Accumulate_Wide_Checksum(Char_Code c);

@@ -88,6 +88,19 @@ template <class C, class S> void Scanner<C, S>::Line_End() {
 template <class C, class S> void Scanner<C, S>::Skip_Comment() {
   Source_Ptr& p = Scans::Scan_Ptr;
   for (;;) {
+    {
+      // Graphic characters and tabs, read straight from the text.
+      const Sinput::Source_Buffer& text = Sinput::Current_Source_Text;
+      Source_Ptr last = text.Bounds->Last;
+      const char* chars = text.Chars;
+      Source_Ptr first = text.Bounds->First;
+      while (p < last) {
+        unsigned char b = static_cast<unsigned char>(chars[p - first]);
+        if (!((b >= 32 && b <= 126) || b == '\t'))
+          break;
+        ++p;
+      }
+    }
     unsigned char c = Source_Char(p);
     if ((c >= 32 && c <= 126) || c == '\t') {
       ++p;
@@ -471,6 +484,38 @@ void Scanner<C, S>::Scan_Identifier(bool leading_underline, bool digit_start) {
     Namet::Append_Char(name, '_');
     last = Last::Underline;
     ++p;
+  }
+  {
+    // Plain letters, digits and single underlines, read straight from the text with the
+    // checksum in a local; the loop below takes whatever else follows.
+    const Sinput::Source_Buffer& text = Sinput::Current_Source_Text;
+    const unsigned char* s =
+        reinterpret_cast<const unsigned char*>(text.Chars) + (p - text.Bounds->First);
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(text.Chars) +
+                               (text.Bounds->Last - text.Bounds->First);
+    const unsigned char* start = s;
+    uint32_t crc = Checksum;
+    char* out = name.Chars + name.Length;
+    char* out_end = name.Chars + name.Max_Length;
+    while (s < end && out < out_end) {
+      unsigned char c = *s;
+      if ((c >= 'a' && c <= 'z') || Detail::Is_Digit(c)) {
+        last = Last::Other;
+      } else if (c >= 'A' && c <= 'Z') {
+        c = static_cast<unsigned char>(c - 'A' + 'a');
+        last = Last::Other;
+      } else if (c == '_' && last == Last::Other) {
+        last = Last::Underline;
+      } else {
+        break;
+      }
+      *out++ = static_cast<char>(c);
+      crc = Checksum_Step(crc, c);
+      ++s;
+    }
+    Checksum = crc;
+    name.Length = static_cast<Int>(out - name.Chars);
+    p += static_cast<Source_Ptr>(s - start);
   }
   for (;;) {
     unsigned char c = Source_Char(p);
