@@ -101,8 +101,8 @@ BENCHMARK(BM_Source_Checksum)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Zlib_Crc32(benchmark::State& state) {
   Fixture& f = Source();
   for (auto _ : state) {
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(f.Text.data()),
-                      static_cast<uInt>(f.Text.size()));
+    uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(f.Text.data()), static_cast<uInt>(f.Text.size()));
     benchmark::DoNotOptimize(crc);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.Text.size()));
