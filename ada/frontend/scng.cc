@@ -59,8 +59,17 @@ bool Wide_Char_Starts_At(Source_Ptr p) {
 void Scan_Wide_At(Source_Ptr& p, Char_Code& c, bool& err) {
   const Sinput::Source_Buffer& text = Sinput::Current_Source_Text;
   Source_Ptr offset = p - text.Bounds->First;
+  Types::Int count = Widechar::Wide_Char_Byte_Count;
   Widechar::Scan_Wide(text.Chars, offset, c, err);
   p = offset + text.Bounds->First;
+  // A two-byte form whose second byte would be the end-of-file mark is malformed: the scan
+  // stops before the mark.
+  if (p > text.Bounds->Last) {
+    Widechar::Wide_Char_Byte_Count = count;
+    p = text.Bounds->Last;
+    c = 0;
+    err = true;
+  }
 }
 
 Types::Name_Id Operator_Symbol_Name(std::string_view text) {

@@ -74,7 +74,8 @@ bool Directive_Word_Follows(std::string_view word);
 
 // Whether a wide-character sequence starts at P under the current encoding method.
 bool Wide_Char_Starts_At(Source_Ptr p);
-// Decodes the wide character at P: P moves past it; Err for a malformed sequence.
+// Decodes the wide character at P: P moves past it; Err for a malformed sequence, also for
+// one that would take in the end-of-file mark (P is then left on the mark).
 void Scan_Wide_At(Source_Ptr& p, Char_Code& c, bool& err);
 
 // The state of one scan outside Scans: the literal values of the last token.
