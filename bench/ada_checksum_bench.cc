@@ -7,6 +7,7 @@
 #include "ada/frontend/csets.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/osint.h"
+#include "ada/frontend/scng.h"
 #include "ada/frontend/sinput.h"
 #include "ada/frontend/snames.h"
 #include "ada/frontend/stringt.h"
@@ -64,12 +65,7 @@ struct Fixture {
     Stringt::Start();
     Osint::Initialize();
     Sinput::Initialize();
-    Namet::Initialize();
-    Snames::Initialize();
-    Csets::Initialize();
-    Stringt::Initialize();
-    Uintp::Initialize();
-    Urealp::Initialize();
+    Scng::Initialize_Tables();
     Name = Namet::Lookup_Or_Enter_Name_From_String(Path);
   }
   ~Fixture() {

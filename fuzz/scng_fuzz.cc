@@ -48,12 +48,7 @@ void Set_Up_Once() {
   Stringt::Start();
   Osint::Initialize();
   Sinput::Initialize();
-  Namet::Initialize();
-  Snames::Initialize();
-  Csets::Initialize();
-  Stringt::Initialize();
-  Uintp::Initialize();
-  Urealp::Initialize();
+  Scng::Initialize_Tables();
   Path = "/tmp/scng_fuzz." + std::to_string(getpid()) + ".adb";
 }
 

@@ -21,6 +21,15 @@ void Accumulate_Wide_Checksum(Char_Code c) {
   Accumulate_Checksum(static_cast<unsigned char>(c & 0xFF));
 }
 
+void Initialize_Tables() {
+  Namet::Initialize();
+  Snames::Initialize();
+  Csets::Initialize();
+  Stringt::Initialize();
+  Uintp::Initialize();
+  Urealp::Initialize();
+}
+
 bool Directive_Word_Follows(std::string_view word) {
   Source_Ptr p = Scans::Scan_Ptr;
   if (Source_Char(p) != '#')

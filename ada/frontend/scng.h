@@ -90,6 +90,10 @@ inline bool Inside_Interpolated_String_Literal = false;
 // when it spells none.
 Types::Name_Id Operator_Symbol_Name(std::string_view text);
 
+// The tables a scan fills, started as a tool that scans starts them: the name table with
+// the predefined names, the character set, the string table and the universal numbers.
+void Initialize_Tables();
+
 // Style hooks that never run.
 struct No_Style {
   static bool Active() { return false; }
@@ -187,6 +191,26 @@ private:
       return true;
     }
     return false;
+  }
+  // A two-character form written for another delimiter: the message, the first character
+  // accumulated, and the delimiter meant.
+  static void Replacement(std::string_view msg, Token_Type t) {
+    Callbacks::Error_Msg(msg, Scans::Scan_Ptr);
+    Accumulate_Checksum(Source_Char(Scans::Scan_Ptr));
+    Set(t, 2);
+  }
+  // A square or curly bracket: its own token where the language version has it, else the
+  // parenthesis it stands for, with a message. Never accumulated.
+  static void Bracket(bool allowed, Token_Type t) {
+    if (allowed) {
+      Set(t, 1);
+      return;
+    }
+    bool left = t == Scans::Tok_Left_Bracket || t == Scans::Tok_Left_Curly_Bracket;
+    Callbacks::Error_Msg(left ? "illegal character, replaced by \"(\""
+                              : "illegal character, replaced by \")\"",
+                         Scans::Scan_Ptr);
+    Set(left ? Scans::Tok_Left_Paren : Scans::Tok_Right_Paren, 1);
   }
   static void Line_End();
   static void Skip_Comment();

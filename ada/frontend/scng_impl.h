@@ -192,9 +192,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
       return;
     case '&':
       if (Source_Char(Scan_Ptr + 1) == '&') {
-        C::Error_Msg("'&'& should be `AND THEN`", Scan_Ptr);
-        Accumulate_Checksum('&');
-        Set(Tok_And, 2);
+        Replacement("'&'& should be `AND THEN`", Tok_And);
       } else {
         Single(Tok_Ampersand);
       }
@@ -211,9 +209,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
       if (Double('=', Tok_Colon_Equal))
         return;
       if (Source_Char(Scan_Ptr + 1) == '-' && Source_Char(Scan_Ptr + 2) != '-') {
-        C::Error_Msg(":- should be :=", Scan_Ptr);
-        Accumulate_Checksum(':');
-        Set(Tok_Colon_Equal, 2);
+        Replacement(":- should be :=", Tok_Colon_Equal);
         return;
       }
       Single(Tok_Colon);
@@ -230,9 +226,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
       if (Double('>', Tok_Arrow))
         return;
       if (Source_Char(Scan_Ptr + 1) == '=') {
-        C::Error_Msg("== should be =", Scan_Ptr);
-        Accumulate_Checksum('=');
-        Set(Tok_Equal, 2);
+        Replacement("== should be =", Tok_Equal);
         return;
       }
       Single(Tok_Equal);
@@ -251,13 +245,9 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
     case '|':
     case '!':
       if (c == '|' && Source_Char(Scan_Ptr + 1) == '|') {
-        C::Error_Msg("\"'|'|\" should be `OR ELSE`", Scan_Ptr);
-        Accumulate_Checksum('|');
-        Set(Tok_Or, 2);
+        Replacement("\"'|'|\" should be `OR ELSE`", Tok_Or);
       } else if (c == '!' && Source_Char(Scan_Ptr + 1) == '=') {
-        C::Error_Msg("'!= should be /=", Scan_Ptr);
-        Accumulate_Checksum('!');
-        Set(Tok_Not_Equal, 2);
+        Replacement("'!= should be /=", Tok_Not_Equal);
       } else {
         Single(Tok_Vertical_Bar);
       }
@@ -295,32 +285,16 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
           continue;
         return;
       }
-      C::Error_Msg("illegal character, replaced by \"(\"", Scan_Ptr);
-      Set(Tok_Left_Paren, 1);
+      Bracket(false, Tok_Left_Bracket);
       return;
     case ']':
-      if (Opt::Ada_Version >= Opt::Ada_2022) {
-        Set(Tok_Right_Bracket, 1);
-      } else {
-        C::Error_Msg("illegal character, replaced by \")\"", Scan_Ptr);
-        Set(Tok_Right_Paren, 1);
-      }
+      Bracket(Opt::Ada_Version >= Opt::Ada_2022, Tok_Right_Bracket);
       return;
     case '{':
-      if (Opt::Ada_Version > Opt::Ada_2022) {
-        Set(Tok_Left_Curly_Bracket, 1);
-      } else {
-        C::Error_Msg("illegal character, replaced by \"(\"", Scan_Ptr);
-        Set(Tok_Left_Paren, 1);
-      }
+      Bracket(Opt::Ada_Version > Opt::Ada_2022, Tok_Left_Curly_Bracket);
       return;
     case '}':
-      if (Opt::Ada_Version > Opt::Ada_2022) {
-        Set(Tok_Right_Curly_Bracket, 1);
-      } else {
-        C::Error_Msg("illegal character, replaced by \")\"", Scan_Ptr);
-        Set(Tok_Right_Paren, 1);
-      }
+      Bracket(Opt::Ada_Version > Opt::Ada_2022, Tok_Right_Curly_Bracket);
       return;
     case '"':
     case '%':

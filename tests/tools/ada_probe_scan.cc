@@ -72,15 +72,6 @@ struct Printing_Callbacks {
 };
 using Probe_Scanner = Scng::Scanner<Printing_Callbacks>;
 
-void Start_Units() {
-  Namet::Initialize();
-  Snames::Initialize();
-  Csets::Initialize();
-  Stringt::Initialize();
-  Uintp::Initialize();
-  Urealp::Initialize();
-}
-
 bool Ada_Option(const std::string& arg) {
   if (arg.rfind("--ada=", 0) != 0)
     return false;
@@ -273,7 +264,7 @@ bool Command(const Args_Type& args) {
   const std::string& command = args[0];
   if (command != "scan" && command != "checksum" && command != "stale")
     return false;
-  Start_Units();
+  Scng::Initialize_Tables();
   if (command == "scan")
     Scan_Command(args);
   else if (command == "checksum")
