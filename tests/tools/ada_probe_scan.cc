@@ -5,9 +5,12 @@
 //                                  TEXT", the template as posted); a source stopped by an
 //                                  unrecoverable error ends with "raised NAME". V is 83,
 //                                  95, 2005, 2012, 2022 or ext (all extensions)
-//   ada-probe checksum [--ada=V] FILE...   the checksum of each FILE (8 hexadecimal digits),
-//                                  "error checksum" for Error_Checksum, and for two files
-//                                  whether they agree; the language version after the last
+//   ada-probe checksum [--ada=V] [--style] FILE...   the checksum of each FILE (8 hexadecimal
+//   digits),
+//                                  "error checksum" for Error_Checksum, the messages the
+//                                  scans posted (brief lines), for two files whether they
+//                                  agree, and the language version after the last; --style
+//                                  turns style checking on (tabs, comments, line length)
 //   ada-probe stale ALI... [-m] [-v] [-t] [--no-check] [--all-sources] [--read-only]
 //                  [--table] [--withed] [--terse] [--unnamed-first]
 //                                  reads the library files (tables reset first), fills the
@@ -25,6 +28,7 @@
 #include "ada/frontend/binderr.h"
 #include "ada/frontend/csets.h"
 #include "ada/frontend/debug.h"
+#include "ada/frontend/errutil.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/opt.h"
 #include "ada/frontend/osint.h"
@@ -32,6 +36,7 @@
 #include "ada/frontend/sinput.h"
 #include "ada/frontend/snames.h"
 #include "ada/frontend/stringt.h"
+#include "ada/frontend/stylesw.h"
 #include "ada/frontend/uintp.h"
 #include "ada/frontend/urealp.h"
 #include "ada/rtl/exceptions.h"
@@ -169,12 +174,25 @@ void Checksum_Command(const Args_Type& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (Ada_Option(args[i]))
       continue;
+    if (args[i] == "--style") {
+      // Style checking on, with the tab, comment and line-length checks.
+      Opt::Style_Check = true;
+      Stylesw::Style_Check_Horizontal_Tabs = true;
+      Stylesw::Style_Check_Comments = true;
+      Stylesw::Comment_Spacing = 2;
+      Stylesw::Style_Check_Max_Line_Length = true;
+      Stylesw::Max_Line_Length = 79;
+      continue;
+    }
     Types::Word w =
         ALI::Util::Compute_Source_Checksum(Namet::Lookup_Or_Enter_Name_From_String(args[i]));
     sums.push_back(w);
     Print(args[i] + " " + Checksum_Image(w) +
           (w == ALI::Util::Error_Checksum ? " error checksum" : ""));
   }
+  // What the checksum scanner posted (the language-version messages), as brief lines.
+  Opt::Brief_Messages = true;
+  Errutil::Finalize("input");
   if (sums.size() == 2)
     Print(std::string("agree ") + (ALI::Util::Checksums_Agree(sums[0], sums[1]) ? "1" : "0"));
   Print("version " + std::to_string(Opt::Ada_Version));
