@@ -214,8 +214,7 @@ private:
   }
   static void Line_End();
   static void Skip_Comment();
-  static void Skip_Rest_Of_Line();
-  static void Scan_Identifier(bool leading_underline, bool digit_start);
+  static void Scan_Identifier(bool leading_underline);
   static void Scan_Numeric_Literal();
   static void Scan_String(unsigned char delimiter);
   static void Scan_Apostrophe();

@@ -126,11 +126,6 @@ template <class C, class S> void Scanner<C, S>::Skip_Comment() {
   }
 }
 
-// The rest of a directive line that is not processed: skipped like a comment.
-template <class C, class S> void Scanner<C, S>::Skip_Rest_Of_Line() {
-  Skip_Comment();
-}
-
 template <class C, class S> void Scanner<C, S>::Scan_Token() {
   using namespace Scans;
   Prev_Token = Token;
@@ -313,7 +308,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
       if (c == '#' && (Directive_Word_Follows("if") || Directive_Word_Follows("elsif") ||
                        Directive_Word_Follows("else") || Directive_Word_Follows("end"))) {
         C::Error_Msg("preprocessor directive ignored, preprocessor not active", Scan_Ptr);
-        Skip_Rest_Of_Line();
+        Skip_Comment(); // the rest of the line, as a comment
         continue;
       }
       C::Error_Msg("illegal character", Scan_Ptr);
@@ -327,7 +322,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
     case '_':
       if (!C::Underline_Start_Allowed(Token_Ptr))
         C::Error_Msg("identifier cannot start with underline", Scan_Ptr);
-      Scan_Identifier(true, false);
+      Scan_Identifier(true);
       return;
     case 27:
       if (Opt::Wide_Char_Method == Opt::Wcem_Hex) {
@@ -352,7 +347,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
       if (Detail::Identifier_Char_At(Scan_Ptr + 1) && !Detail::Is_Digit(n) && n != '_' &&
           !exponent) {
         C::Error_Msg("identifier may not start with digit", Scan_Ptr);
-        Scan_Identifier(false, true);
+        Scan_Identifier(false);
         return;
       }
       Scan_Numeric_Literal();
@@ -370,7 +365,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
         }
         C::Error_Msg_Language_Extension("interpolated string", Token_Ptr);
       }
-      Scan_Identifier(false, false);
+      Scan_Identifier(false);
       return;
     }
     if (c >= 128) {
@@ -380,7 +375,7 @@ template <class C, class S> void Scanner<C, S>::Scan_Token() {
         return;
       }
       if (Csets::Identifier_Char[c]) {
-        Scan_Identifier(false, false);
+        Scan_Identifier(false);
         return;
       }
     }
@@ -408,7 +403,7 @@ template <class C, class S> bool Scanner<C, S>::Scan_Wide_Token_Start() {
   // An identifier decodes the character again.
   auto identifier = [&] {
     Widechar::Wide_Char_Byte_Count = saved_count;
-    Scan_Identifier(false, false);
+    Scan_Identifier(false);
   };
   if (UTF_32::Is_Line_Terminator(code)) {
     Source_Ptr at = start;
@@ -445,14 +440,12 @@ template <class C, class S> bool Scanner<C, S>::Scan_Wide_Token_Start() {
   return true;
 }
 
-template <class C, class S>
-void Scanner<C, S>::Scan_Identifier(bool leading_underline, bool digit_start) {
+template <class C, class S> void Scanner<C, S>::Scan_Identifier(bool leading_underline) {
   using namespace Scans;
   Namet::Bounded_Name_String& name = Namet::Name_Buffer;
   name.Length = 0;
   Source_Ptr& p = Scan_Ptr;
   enum class Last { None, Underline, Punctuation, Other } last = Last::None;
-  (void)digit_start;
   if (leading_underline) {
     // The underline that starts the identifier is stored but not accumulated.
     Namet::Append_Char(name, '_');
