@@ -330,4 +330,8 @@ void Set_Ignore_Tool_Messages(bool ignore) {
   Ignore_Tool_Messages = ignore;
 }
 
+bool Tool_Messages_Ignored() {
+  return Ignore_Tool_Messages;
+}
+
 } // namespace Errutil

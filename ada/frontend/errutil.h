@@ -30,6 +30,7 @@ void Finalize(std::string_view kind_text);
 void Initialize();
 // While set, every posting does nothing.
 void Set_Ignore_Tool_Messages(bool ignore);
+bool Tool_Messages_Ignored();
 
 namespace Style_Checks {
 

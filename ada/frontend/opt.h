@@ -122,6 +122,9 @@ inline bool Sec_Stack_Used = false;
 
 // --- Messages
 
+// Style checking as a whole (-voley and its forms): the scanners call their style checks
+// only while it is on.
+inline bool Style_Check = false;
 inline Int Error_Limit = 9999; // 0: no limit
 enum Warning_Mode_Type : uint8_t {
   Suppress,

@@ -30,6 +30,10 @@ constexpr crc_tables tables = make_crc_tables();
 
 } // namespace
 
+const uint32_t* crc32_byte_table() {
+  return tables[0].data();
+}
+
 uint32_t update_crc32(const unsigned char* data, size_t length, uint32_t crc) {
   crc = ~crc;
   while (length >= 8) {

@@ -21,6 +21,9 @@ constexpr size_t compressed_section_scratch_size = 24576;
 // CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320). Passing the result of an earlier
 // call as crc continues that computation; the CRC of no bytes is 0.
 uint32_t update_crc32(const unsigned char* data, size_t length, uint32_t crc = 0);
+// The 256-entry byte table of that CRC, for callers that step one byte at a time in a
+// form of their own: crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8).
+const uint32_t* crc32_byte_table();
 
 // Decodes one or more concatenated zlib streams into exactly output_size bytes and checks
 // the Adler-32 at the very end against the whole output. scratch holds at least

@@ -34,7 +34,8 @@
 // ada_probe_errutil.cc, the library-file ones (scan-ali, binderr, forced-order, unit-name) in
 // ada_probe_ali.cc, the naming ones (crunch, file-names, unit-to-file, read-adc) in
 // ada_probe_fname.cc, the target
-// parameters' (targparm DIR) in ada_probe_targparm.cc.
+// parameters' (targparm DIR) in ada_probe_targparm.cc, the scanner's (scan, checksum, stale)
+// in ada_probe_scan.cc.
 #include "ada/frontend/ali.h"
 #include "ada/frontend/erroutc.h"
 #include "ada/frontend/erroutc_sarif_emitter.h"
@@ -45,6 +46,8 @@
 #include "ada/frontend/output.h"
 #include "ada/frontend/sfn_scan.h"
 #include "ada/frontend/sinput.h"
+#include "ada/frontend/snames.h"
+#include "ada/frontend/stringt.h"
 #include "ada/frontend/tempdir.h"
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/elists.h"
@@ -125,6 +128,9 @@ bool Command(const std::vector<std::string>& args);
 namespace Ada_Probe_Targparm {
 bool Command(const std::vector<std::string>& args);
 } // namespace Ada_Probe_Targparm
+namespace Ada_Probe_Scan {
+bool Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_Scan
 
 namespace Ada_Probe {
 
@@ -328,7 +334,7 @@ void Main() {
   if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args) ||
       Ada_Probe_Erroutc::Command(Args) || Ada_Probe_Errutil::Command(Args) ||
       Ada_Probe_ALI::Command(Args) || Ada_Probe_Fname::Command(Args) ||
-      Ada_Probe_Targparm::Command(Args))
+      Ada_Probe_Targparm::Command(Args) || Ada_Probe_Scan::Command(Args))
     return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {
@@ -444,6 +450,9 @@ int main(int argc, char** argv, char** envp) {
       {Probe_Types::Initialize, nullptr},
       {Probe_Names::Initialize, nullptr},
       {Probe_Files::Initialize, Probe_Files::Finalize},
+      // The predefined names' tables and the string table, for the scanner's sub-commands.
+      {Snames::Elaborate, nullptr},
+      {Stringt::Start, nullptr},
       {Osint::Initialize, nullptr},
       {Fmap::Initialize, nullptr},
       {Tempdir::Initialize, nullptr},
