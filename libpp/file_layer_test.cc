@@ -102,6 +102,22 @@ TEST_F(file_layer, RepeatedLookupOpensNothing) {
   EXPECT_GT(file_layer_open_count(), after_first);
 }
 
+// A "header.kob" map read for a directory of the client's chain belongs to the reader, which
+// frees it (the sanitizer run sees a leak otherwise), and maps the header's name to its path.
+TEST_F(file_layer, HeaderMapOfAClientDirectory) {
+  temp_tree tree;
+  tree.write("header.kob", "sub/a.h b.h\n");
+  tree.write("b.h", "mapped\n");
+  cpp_search_dir dir{};
+  dir.name = tree.root.c_str();
+  cpp_set_search_chains(reader_, &dir, &dir, nullptr, false);
+  reader_->options.remap_header_names = 1;
+  cpp_source_file* file = find_file(reader_, "sub/a.h", &dir, true, find_normal, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->error_number, 0);
+  EXPECT_EQ(std::string(file->path), tree.root + "/b.h");
+}
+
 // More names than the tables' first 127 slots and a lookup block's 127 entries: every
 // answer, found or missing, stays cached across the growth.
 TEST_F(file_layer, ManyNamesStayCached) {

@@ -46,6 +46,8 @@ struct lookup_entry_block {
 
 struct file_layer_extra {
   std::vector<cpp_search_dir*> owned_dirs;
+  // Header maps read for directories of the client's chains, which outlive none of it.
+  std::vector<char**> client_name_maps;
   cpp_search_dir* private_dir = nullptr; // the empty start directory of fake includes
   bool seen_invalid_pch = false;
   std::unordered_set<std::string> line_names; // file names of line directives
@@ -227,7 +229,7 @@ bool check_file_for_pch(cpp_processor* reader, cpp_source_file* file) {
 }
 
 // The map of "header.kob" in the directory: alternating header names and paths.
-void read_header_map(cpp_search_dir* dir) {
+void read_header_map(cpp_processor* reader, cpp_search_dir* dir) {
   std::vector<char*> map;
   std::string path = dir->name;
   if (!path.empty() && path.back() != '/')
@@ -272,6 +274,9 @@ void read_header_map(cpp_search_dir* dir) {
   map.push_back(nullptr);
   dir->name_map = static_cast<char**>(malloc_or_exit(map.size() * sizeof(char*)));
   std::copy(map.begin(), map.end(), dir->name_map);
+  file_layer_extra* x = extra(reader);
+  if (std::find(x->owned_dirs.begin(), x->owned_dirs.end(), dir) == x->owned_dirs.end())
+    x->client_name_maps.push_back(dir->name_map);
 }
 
 char* remap_header_name(cpp_processor* reader, cpp_source_file* file) {
@@ -279,7 +284,7 @@ char* remap_header_name(cpp_processor* reader, cpp_source_file* file) {
   const char* name = file->name;
   for (;;) {
     if (dir->name_map == nullptr)
-      read_header_map(dir);
+      read_header_map(reader, dir);
     for (char** m = dir->name_map; *m != nullptr; m += 2)
       if (std::strcmp(m[0], name) == 0)
         return strdup_or_exit(m[1]);
@@ -337,6 +342,11 @@ void teardown_file_layer(cpp_processor* reader) {
   }
   reader->lookup_entry_pool = nullptr;
   file_layer_extra* x = extra(reader);
+  for (char** map : x->client_name_maps) {
+    for (char** m = map; *m != nullptr; ++m)
+      std::free(*m);
+    std::free(map);
+  }
   for (cpp_search_dir* d : x->owned_dirs) {
     if (d->name_map != nullptr)
       for (char** m = d->name_map; *m != nullptr; ++m)
