@@ -391,7 +391,7 @@ Result<std::shared_ptr<RevInfo>> codeRepo::convert(const codehost::RevInfo& info
         }
       }
     }
-    pseudoBase = tagToVersion(prefix + tag).v;
+    pseudoBase = tagToVersion(tag).v; // the tag found keeps its prefix
   }
   return checkCanonical(module::PseudoVersion(pseudoMajor, pseudoBase, info.Time, info.Short));
 }

@@ -191,12 +191,18 @@ TEST_F(CodeRepoTest, SubdirectoryModuleTagsAndZip) {
   g.Commit();
   g.Tag("sub/v1.0.0");
   g.Tag("v1.1.0");
+  g.Write("sub/later.go", "package sub\n");
+  std::string later = g.Commit();
   auto r = g.Open("example.invalid/r", "example.invalid/r/sub");
   EXPECT_EQ(Versions(*r), (std::vector<std::string>{"v1.0.0"}));
   auto [info, err] = r->Stat("v1.0.0");
   ASSERT_FALSE(err) << err.Error();
   EXPECT_EQ(info->Version, "v1.0.0");
   EXPECT_EQ(r->GoMod("v1.0.0").value, "module example.invalid/r/sub\n");
+  // A later commit is based on the sub-directory's own tag.
+  auto [next, nerr] = r->Stat(later);
+  ASSERT_FALSE(nerr) << nerr.Error();
+  EXPECT_EQ(next->Version, "v1.0.1-0.20200102000000-" + later.substr(0, 12));
 
   bytes::Buffer buf;
   ASSERT_FALSE(r->Zip(buf, "v1.0.0"));

@@ -293,103 +293,86 @@ Result<std::string> svnRemoteRepo(const Cmd& v, std::string_view dir) {
   return {std::string(strs::TrimSpace(std::string_view(out).substr(0, end))), nullptr};
 }
 
-Cmd makeHg() {
-  Cmd c;
-  c.Name = "Mercurial";
-  c.Cmd = "hg";
-  c.RootNames = {".hg"};
-  c.CreateCmd = {"clone -U -- {repo} {dir}"};
-  c.DownloadCmd = {"pull"};
-  c.TagCmd = {{"tags", R"(^(\S+))"}, {"branches", R"(^(\S+))"}};
-  c.TagSyncCmd = {"update -r {tag}"};
-  c.TagSyncDefault = {"update default"};
-  c.Scheme = {"https", "http", "ssh"};
-  c.PingCmd = "identify -- {scheme}://{repo}";
-  c.RemoteRepo = [](const Cmd& v, std::string_view dir) {
-    return trimmedOutput(v, dir, "paths default");
-  };
-  c.Status = hgStatus;
-  return c;
-}
+const Cmd vcsHg{
+    .Name = "Mercurial",
+    .Cmd = "hg",
+    .RootNames = {".hg"},
+    .CreateCmd = {"clone -U -- {repo} {dir}"},
+    .DownloadCmd = {"pull"},
+    .TagCmd = {{"tags", R"(^(\S+))"}, {"branches", R"(^(\S+))"}},
+    .TagSyncCmd = {"update -r {tag}"},
+    .TagSyncDefault = {"update default"},
+    .Scheme = {"https", "http", "ssh"},
+    .PingCmd = "identify -- {scheme}://{repo}",
+    .RemoteRepo = [](const Cmd& v,
+                     std::string_view dir) { return trimmedOutput(v, dir, "paths default"); },
+    .Status = hgStatus,
+};
 
-Cmd makeGit() {
-  Cmd c;
-  c.Name = "Git";
-  c.Cmd = "git";
-  c.RootNames = {".git"};
-  c.CreateCmd = {"clone -- {repo} {dir}",
-                 "-go-internal-cd {dir} submodule update --init --recursive"};
-  c.DownloadCmd = {"pull --ff-only", "submodule update --init --recursive"};
-  c.TagCmd = {{"show-ref", R"((?:tags|origin)/(\S+)$)"}};
-  c.TagLookupCmd = {{"show-ref tags/{tag} origin/{tag}", R"(((?:tags|origin)/\S+)$)"}};
-  c.TagSyncCmd = {"checkout {tag}", "submodule update --init --recursive"};
-  c.TagSyncDefault = {"submodule update --init --recursive"};
-  c.Scheme = {"git", "https", "http", "git+ssh", "ssh"};
-  c.PingCmd = "ls-remote {scheme}://{repo}";
-  c.RemoteRepo = gitRemoteRepo;
-  c.Status = gitStatus;
-  return c;
-}
+const Cmd vcsGit{
+    .Name = "Git",
+    .Cmd = "git",
+    .RootNames = {".git"},
+    .CreateCmd = {"clone -- {repo} {dir}",
+                  "-go-internal-cd {dir} submodule update --init --recursive"},
+    .DownloadCmd = {"pull --ff-only", "submodule update --init --recursive"},
+    .TagCmd = {{"show-ref", R"((?:tags|origin)/(\S+)$)"}},
+    .TagLookupCmd = {{"show-ref tags/{tag} origin/{tag}", R"(((?:tags|origin)/\S+)$)"}},
+    .TagSyncCmd = {"checkout {tag}", "submodule update --init --recursive"},
+    .TagSyncDefault = {"submodule update --init --recursive"},
+    .Scheme = {"git", "https", "http", "git+ssh", "ssh"},
+    .PingCmd = "ls-remote {scheme}://{repo}",
+    .RemoteRepo = gitRemoteRepo,
+    .Status = gitStatus,
+};
 
-Cmd makeSvn() {
-  Cmd c;
-  c.Name = "Subversion";
-  c.Cmd = "svn";
-  c.RootNames = {".svn"};
-  c.CreateCmd = {"checkout -- {repo} {dir}"};
-  c.DownloadCmd = {"update"};
-  c.Scheme = {"https", "http", "svn", "svn+ssh"};
-  c.PingCmd = "info -- {scheme}://{repo}";
-  c.RemoteRepo = svnRemoteRepo;
-  return c;
-}
+const Cmd vcsSvn{
+    .Name = "Subversion",
+    .Cmd = "svn",
+    .RootNames = {".svn"},
+    .CreateCmd = {"checkout -- {repo} {dir}"},
+    .DownloadCmd = {"update"},
+    .Scheme = {"https", "http", "svn", "svn+ssh"},
+    .PingCmd = "info -- {scheme}://{repo}",
+    .RemoteRepo = svnRemoteRepo,
+};
 
-Cmd makeBzr() {
-  Cmd c;
-  c.Name = "Bazaar";
-  c.Cmd = "bzr";
-  c.RootNames = {".bzr"};
-  c.CreateCmd = {"branch -- {repo} {dir}"};
-  c.DownloadCmd = {"pull --overwrite"};
-  c.TagCmd = {{"tags", R"(^(\S+))"}};
-  c.TagSyncCmd = {"update -r {tag}"};
-  c.TagSyncDefault = {"update -r revno:-1"};
-  c.Scheme = {"https", "http", "bzr", "bzr+ssh"};
-  c.PingCmd = "info -- {scheme}://{repo}";
-  c.RemoteRepo = [](const Cmd& v, std::string_view dir) {
-    return trimmedOutput(v, dir, "config parent_location");
-  };
-  c.ResolveRepo = bzrResolveRepo;
-  c.Status = bzrStatus;
-  return c;
-}
+const Cmd vcsBzr{
+    .Name = "Bazaar",
+    .Cmd = "bzr",
+    .RootNames = {".bzr"},
+    .CreateCmd = {"branch -- {repo} {dir}"},
+    .DownloadCmd = {"pull --overwrite"},
+    .TagCmd = {{"tags", R"(^(\S+))"}},
+    .TagSyncCmd = {"update -r {tag}"},
+    .TagSyncDefault = {"update -r revno:-1"},
+    .Scheme = {"https", "http", "bzr", "bzr+ssh"},
+    .PingCmd = "info -- {scheme}://{repo}",
+    .RemoteRepo =
+        [](const Cmd& v, std::string_view dir) {
+          return trimmedOutput(v, dir, "config parent_location");
+        },
+    .ResolveRepo = bzrResolveRepo,
+    .Status = bzrStatus,
+};
 
-Cmd makeFossil() {
-  Cmd c;
-  c.Name = "Fossil";
-  c.Cmd = "fossil";
-  c.RootNames = {".fslckout", "_FOSSIL_"};
-  c.CreateCmd = {"-go-internal-mkdir {dir} clone -- {repo} {dir}/.fossil",
-                 "-go-internal-cd {dir} open .fossil"};
-  c.DownloadCmd = {"up"};
-  c.TagCmd = {{"tag ls", "(.*)"}};
-  c.TagSyncCmd = {"up tag:{tag}"};
-  c.TagSyncDefault = {"up trunk"};
-  c.Scheme = {"https", "http"};
-  c.RemoteRepo = [](const Cmd& v, std::string_view dir) {
-    return trimmedOutput(v, dir, "remote-url");
-  };
-  c.Status = fossilStatus;
-  return c;
-}
+const Cmd vcsFossil{
+    .Name = "Fossil",
+    .Cmd = "fossil",
+    .RootNames = {".fslckout", "_FOSSIL_"},
+    .CreateCmd = {"-go-internal-mkdir {dir} clone -- {repo} {dir}/.fossil",
+                  "-go-internal-cd {dir} open .fossil"},
+    .DownloadCmd = {"up"},
+    .TagCmd = {{"tag ls", "(.*)"}},
+    .TagSyncCmd = {"up tag:{tag}"},
+    .TagSyncDefault = {"up trunk"},
+    .Scheme = {"https", "http"},
+    .RemoteRepo = [](const Cmd& v,
+                     std::string_view dir) { return trimmedOutput(v, dir, "remote-url"); },
+    .Status = fossilStatus,
+};
 
-const Cmd vcsHg = makeHg(), vcsGit = makeGit(), vcsSvn = makeSvn(), vcsBzr = makeBzr(),
-          vcsFossil = makeFossil();
-const Cmd vcsMod = [] {
-  Cmd c;
-  c.Name = "mod";
-  return c;
-}();
+const Cmd vcsMod{.Name = "mod"};
 
 const std::vector<std::string> defaultSecureScheme = {"https", "git+ssh", "bzr+ssh", "svn+ssh",
                                                       "ssh"};
@@ -446,6 +429,9 @@ Result<std::vector<std::string>> Cmd::Tags(std::string_view dir) const {
 error Cmd::TagSync(std::string_view dir, std::string_view tagIn) const {
   if (TagSyncCmd.empty())
     return nullptr;
+  // The tools would take such a tag for an option ("checkout --orphan=x").
+  if (strs::HasPrefix(tagIn, "-"))
+    return fmt::Errorf("invalid tag %q: begins with \"-\"", tagIn);
   std::string tag(tagIn);
   if (!tag.empty()) {
     for (const auto& tc : TagLookupCmd) {

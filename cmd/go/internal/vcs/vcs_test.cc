@@ -230,6 +230,9 @@ TEST_F(Checkouts, GitRemotes) {
   set("ftp://host.example/r");
   EXPECT_EQ(Err(git.RemoteRepo(git, top + "/g").err),
             "unable to parse output of git config remote.origin.url");
+  EXPECT_EQ(Err(git.TagSync(top + "/g", "--orphan=x")),
+            "invalid tag \"--orphan=x\": begins with \"-\"");
+  EXPECT_FALSE(git.TagSync(top + "/g", ""));
 }
 
 TEST(Tools, MissingProgram) {
