@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace vcs {
 namespace {
 
@@ -147,12 +149,10 @@ bool Checkout(const std::string& tool, const std::string& dir) {
     script = "hg init && echo a > f && hg add -q f && hg commit -q -u t -m m -d '1577836800 0'";
   else if (tool == "bzr")
     script = "bzr init -q && echo a > f && bzr add -q f && bzr commit -q -m m";
-  else if (tool == "fossil")
-    script = "fossil init ../" + std::to_string(getpid()) + "-" +
-             golib::strings::ReplaceAll(dir, "/", "_") + ".fossil >/dev/null && fossil open ../" +
-             std::to_string(getpid()) + "-" + golib::strings::ReplaceAll(dir, "/", "_") +
-             ".fossil >/dev/null && echo a > f && fossil add f "
-             ">/dev/null && fossil commit -m m >/dev/null";
+  else if (tool == "fossil") // the repository file lies beside the checkout
+    script = "fossil init '" + dir + ".fossil' >/dev/null && fossil open '" + dir +
+             ".fossil' >/dev/null && echo a > f && fossil add f >/dev/null && fossil commit -m m "
+             ">/dev/null";
   auto cmd = exec::Command("bash", {"-c", script});
   cmd->Dir = dir;
   auto [out, err] = cmd->CombinedOutput();
@@ -213,6 +213,32 @@ TEST_F(Checkouts, Status) {
       EXPECT_GT(st.CommitTime.Unix(), 1577836800) << tool;
     ASSERT_FALSE(os::WriteFile(dir + "/f", "changed\n", 0644));
     EXPECT_TRUE(c.Status(c, dir).value.Uncommitted) << tool;
+  }
+}
+
+TEST_F(Checkouts, CreateDownloadTagsTagSync) {
+  for (std::string tool : {"git", "hg", "fossil"}) {
+    std::string origin = top + "/origin-" + tool;
+    if (!Checkout(tool, origin))
+      continue;
+    SCOPED_TRACE(tool);
+    auto cmd =
+        exec::Command("bash", {"-c", tool == "git"  ? "git tag v1"
+                                     : tool == "hg" ? "hg tag -q -u t v1"
+                                                    : "fossil tag add v1 current >/dev/null"});
+    cmd->Dir = origin;
+    ASSERT_FALSE(cmd->Run());
+    std::string repo = tool == "fossil" ? origin + ".fossil" : origin;
+    const Cmd& c = *ByCmd(tool);
+    std::string copy = top + "/copy-" + tool;
+    ASSERT_FALSE(c.Create(copy, repo));
+    EXPECT_FALSE(FromDir(copy, top, false).err);
+    ASSERT_FALSE(c.Download(copy));
+    auto [tags, terr] = c.Tags(copy);
+    ASSERT_FALSE(terr) << terr.Error();
+    EXPECT_NE(std::find(tags.begin(), tags.end(), "v1"), tags.end()) << strings::Join(tags, " ");
+    EXPECT_FALSE(c.TagSync(copy, "v1"));
+    EXPECT_FALSE(c.TagSync(copy, ""));
   }
 }
 
