@@ -4,6 +4,7 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/cfg/settings.h"
 #include "cmd/go/internal/par/par.h"
+#include "cmd/go/internal/search/search.h"
 #include "cmd/go/internal/str/str.h"
 #include "golib/encoding/xml/xml.h"
 #include "golib/fmt/fmt.h"
@@ -589,12 +590,6 @@ error CheckNested(const Cmd& tool, std::string_view dir, std::string_view srcRoo
 
 // ---- GOVCS.
 
-namespace {
-bool isRelativePattern(std::string_view p) {
-  return strs::HasPrefix(p, "./") || strs::HasPrefix(p, "../") || p == "." || p == "..";
-}
-} // namespace
-
 Result<govcsConfig> parseGOVCS(std::string_view sIn) {
   std::string_view s = strs::TrimSpace(sIn);
   govcsConfig cfg;
@@ -614,7 +609,7 @@ Result<govcsConfig> parseGOVCS(std::string_view sIn) {
       return {{}, fmt::Errorf("empty pattern in GOVCS: %q", item)};
     if (l.empty())
       return {{}, fmt::Errorf("empty VCS list in GOVCS: %q", item)};
-    if (isRelativePattern(pattern))
+    if (search::IsRelativePath(pattern))
       return {{}, fmt::Errorf("relative pattern not allowed in GOVCS: %q", pattern)};
     if (auto it = have.find(pattern); it != have.end())
       return {{}, fmt::Errorf("unreachable pattern in GOVCS: %q after %q", item, it->second)};
