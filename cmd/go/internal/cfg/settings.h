@@ -55,6 +55,12 @@ inline constexpr std::string_view GitHostingSite = "git.hosting.example";
 inline constexpr std::string_view HgHostingSite = "hg.hosting.example";
 inline constexpr std::string_view BzrHostingSite = "bzr.hosting.example";
 inline constexpr std::string_view BzrCodeHost = "code.bzr.hosting.example";
+// Further git sites (repositories under "/git/OWNER/", repositories named "NAME.git", and
+// "OWNER/REPO" with an optional ".git") and a fossil site ("/user/U/repository/R").
+inline constexpr std::string_view HubHostingSite = "hub.hosting.example";
+inline constexpr std::string_view ApacheHostingSite = "apache.hosting.example";
+inline constexpr std::string_view ReviewHostingSite = "review.hosting.example";
+inline constexpr std::string_view FossilHostingSite = "fossil.hosting.example";
 
 // Names the tool's own tests use, refused without any network access.
 inline constexpr std::string_view ReservedTestDomain = "test.invalid";
