@@ -163,4 +163,118 @@ inline void (*Create_Listing_File_Hook)(std::string_view name) = nullptr;
 inline void (*Write_Listing_Line_Hook)(std::string_view line) = nullptr;
 inline void (*Close_Listing_File_Hook)() = nullptr;
 
+// --- The build driver's and the binder's own settings
+//
+// Set by their switch scanners and read by the build run, the compilation phase, the binder
+// and its file writer; the settings above that the tools share keep their places there.
+
+enum Verbosity_Level_Type : uint8_t { Verbosity_Low = 1, Verbosity_Medium, Verbosity_High };
+inline Verbosity_Level_Type Verbose_Level = Verbosity_High;
+inline bool Silent_Exit = false;
+inline bool Help_Requested = false;
+inline bool Force_Recompile = false;
+inline bool Display_Progress = false;
+// The build driver's compilations: code, or semantic checks only (a -volec compiler switch).
+enum Compiler_Mode_Type : uint8_t { Compiler_Generate_Code, Compiler_Check_Semantics };
+inline Compiler_Mode_Type Compiler_Mode = Compiler_Generate_Code;
+inline bool Continue_After_Errors = false;
+inline bool Dry_Run = false;
+inline bool Compile_Only = false;
+inline bool Bind_Only = false;
+inline bool Link_Only = false;
+inline bool Steps_Given = false;
+inline bool Build_Full_Project = false;
+inline bool Consider_Readonly_ALIs = false;
+inline bool In_Place = false;
+inline bool Check_Switches = false;
+inline bool Use_Mapping_File = false;
+inline bool List_Dependencies = false;
+inline bool No_Main_Program = false;
+inline bool Commands_To_Stdout = false;
+inline bool Keep_Temporary_Files = false;
+inline bool Use_Run_Path = true;
+inline bool Output_Name_Given = false;
+inline bool Object_Dir_Given = false;
+inline Int Max_Compile_Jobs = 1;
+inline bool Resolve_Dir_Links = false;
+inline bool Resolve_File_Links = false;
+// Binder file, compilations and messages for the static analyser (volebind -P, -volecC).
+inline bool Sifter_Mode = false;
+inline bool Validity_Checking = true;
+inline bool Ignore_Unknown_Letters = false;
+
+// The binder's switches.
+inline bool Auto_Elab_Init = false;
+inline bool List_ALI_Files = false;
+inline String_Setting ALI_List_File_Name;
+inline bool Check_Only = false;
+inline Int Primary_Stack_Size = -1;   // -1: not given
+inline Int Secondary_Stack_Size = -1; // -1: not given
+inline bool Show_Elab_Dependencies = false;
+inline bool Exception_Tracebacks = false;
+inline bool Symbolic_Tracebacks = false;
+inline bool Check_Elab_Flags = false;
+inline bool Quern_Mode = false;
+inline Int Debug_Info_Level = 0; // 0 .. 3
+inline bool Legacy_Elaboration = false;
+inline bool Elab_Flag_Checks = true;
+inline bool List_Linker_Options = false;
+inline bool Show_Elab_Order = false;
+inline bool Generate_Ada_Main = true;
+inline bool List_Objects = false;
+inline String_Setting Object_List_File_Name;
+inline bool Pessimistic_Order = false;
+inline Int Extra_Secondary_Stacks = -1; // -1: not given
+inline bool Report_Restrictions = false;
+inline bool List_Closure = false;
+inline bool List_Closure_All = false;
+inline bool Tolerate_Inconsistency = false;
+inline bool Time_Slice_Given = false;
+inline Int Time_Slice_Value = 0; // -T<n>: n times 1000
+inline bool Stack_Analysis = false;
+inline Int Stack_Analysis_Count = 100;
+inline Int Default_Exit_Status = 0;
+inline bool Leap_Seconds = false;
+inline bool Zero_Formatting = false;
+inline String_Setting Alternate_Main_Name;
+
+// The names of the generated elaboration routines; the binder's -L<prefix> replaces them.
+inline std::string Init_Routine_Name = "adainit";
+inline std::string Final_Routine_Name = "adafinal";
+inline std::string Main_Routine_Name = "ada_main";
+
+// --- Configuration switches
+//
+// The compilation-mode settings the compiler proper saves and restores per unit: the
+// language version and the other settings a configuration pragma may change.
+
+inline bool Assertions_Enabled = false;
+inline bool Dynamic_Elaboration_Checks = false;
+inline char Default_SSO = ' ';
+inline char Uneval_Old = 'E';
+
+struct Config_Switches_Type {
+  Language_Version Ada_Version;
+  bool Assertions_Enabled;
+  bool Dynamic_Elaboration_Checks;
+  char Default_SSO;
+  char Uneval_Old;
+};
+
+Config_Switches_Type Save_Config();
+void Restore_Config(const Config_Switches_Type& saved);
+// The current switches become those a unit starts from (what the configuration pragmas file
+// established).
+void Register_Config();
+// An internal unit gets all extensions and the fixed settings of the run time; any other
+// unit the registered ones.
+void Set_Config_For_Unit(bool internal_unit, bool main_unit);
+
+inline bool All_Extensions_Allowed() {
+  return Ada_Version == Ada_With_All_Extensions;
+}
+inline bool Core_Extensions_Allowed() {
+  return Ada_Version > Ada_2022;
+}
+
 } // namespace Opt

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -124,11 +126,98 @@ TEST(Switch_Units, StartValues) {
   EXPECT_FALSE(Warnsw::Check_Unreferenced);
 }
 
+TEST(Switch_Units, ToolOptionStartValues) {
+  EXPECT_EQ(Opt::Verbose_Level, Opt::Verbosity_High);
+  EXPECT_EQ(Opt::Max_Compile_Jobs, 1);
+  EXPECT_EQ(Opt::Wide_Char_Method, 6);
+  EXPECT_EQ(Opt::Compiler_Mode, Opt::Compiler_Generate_Code);
+  EXPECT_EQ(Opt::Primary_Stack_Size, -1);
+  EXPECT_EQ(Opt::Secondary_Stack_Size, -1);
+  EXPECT_EQ(Opt::Extra_Secondary_Stacks, -1);
+  EXPECT_EQ(Opt::Stack_Analysis_Count, 100);
+  EXPECT_EQ(Opt::Default_Exit_Status, 0);
+  EXPECT_EQ(Opt::Debug_Info_Level, 0);
+  // The settings that start True.
+  EXPECT_TRUE(Opt::Use_Run_Path && Opt::Use_Config_Pragmas_File && Opt::Validity_Checking &&
+              Opt::Elab_Flag_Checks && Opt::Generate_Ada_Main && Opt::Search_Primary_Dir);
+  EXPECT_FALSE(Opt::Silent_Exit || Opt::Verbose || Opt::Dry_Run || Opt::Steps_Given ||
+               Opt::Resolve_Dir_Links || Opt::Sifter_Mode || Opt::Legacy_Elaboration ||
+               Opt::Tolerate_Inconsistency || Opt::Require_All_Sources);
+  EXPECT_FALSE(Opt::ALI_List_File_Name || Opt::Object_List_File_Name || Opt::Alternate_Main_Name);
+  EXPECT_EQ(Opt::Init_Routine_Name, "adainit");
+  EXPECT_EQ(Opt::Final_Routine_Name, "adafinal");
+  EXPECT_EQ(Opt::Main_Routine_Name, "ada_main");
+}
+
+TEST(Switch_Units, ConfigurationSwitches) {
+  EXPECT_FALSE(Opt::All_Extensions_Allowed() || Opt::Core_Extensions_Allowed());
+  Opt::Config_Switches_Type start = Opt::Save_Config();
+  Opt::Ada_Version = Opt::Ada_2022;
+  Opt::Assertions_Enabled = true;
+  Opt::Register_Config();
+  Opt::Set_Config_For_Unit(true, false);
+  EXPECT_EQ(Opt::Ada_Version, Opt::Ada_With_All_Extensions);
+  EXPECT_FALSE(Opt::Assertions_Enabled);
+  EXPECT_TRUE(Opt::All_Extensions_Allowed() && Opt::Core_Extensions_Allowed());
+  // A unit of the user's starts from what was registered.
+  Opt::Set_Config_For_Unit(false, true);
+  EXPECT_EQ(Opt::Ada_Version, Opt::Ada_2022);
+  EXPECT_TRUE(Opt::Assertions_Enabled);
+  Opt::Ada_Version = Opt::Ada_With_Core_Extensions;
+  EXPECT_TRUE(Opt::Core_Extensions_Allowed() && !Opt::All_Extensions_Allowed());
+  Opt::Restore_Config(start);
+  Opt::Register_Config();
+  EXPECT_EQ(Opt::Ada_Version, Opt::Ada_2012);
+  EXPECT_FALSE(Opt::Assertions_Enabled);
+}
+
+// Each setter reaches its own flag and no other: 183 distinct flags, set one at a time.
+TEST(Switch_Units, EveryDebugFlagHasItsOwnSetting) {
+  struct Flag {
+    bool* Variable;
+    void (*Setter)(char, bool);
+    char Character;
+  };
+  std::vector<Flag> flags;
+#define KOB_PLAIN(name, c) flags.push_back({&Debug::Debug_Flag_##name, Debug::Set_Flag, c});
+#define KOB_DOT(name, c) flags.push_back({&Debug::Debug_Flag_Dot_##name, Debug::Set_Dot_Flag, c});
+#define KOB_UNDERSCORE(name, c)                                                                    \
+  flags.push_back({&Debug::Debug_Flag_Underscore_##name, Debug::Set_Underscore_Flag, c});
+  KOB_DEBUG_FLAG_CHARACTERS(KOB_PLAIN)
+  KOB_DEBUG_FLAG_CHARACTERS(KOB_DOT)
+  KOB_DEBUG_FLAG_CHARACTERS(KOB_UNDERSCORE)
+#undef KOB_PLAIN
+#undef KOB_DOT
+#undef KOB_UNDERSCORE
+  ASSERT_EQ(flags.size(), 183u);
+  for (const Flag& flag : flags) {
+    flag.Setter(flag.Character, true);
+    for (const Flag& other : flags)
+      ASSERT_EQ(*other.Variable, other.Variable == flag.Variable) << flag.Character;
+    flag.Setter(flag.Character, false);
+  }
+}
+
 TEST(Version_Info, ReleaseText) {
   EXPECT_EQ(Version_Info::Version_String(), KOB_RELEASE_STRING);
   EXPECT_TRUE(std::regex_match(Version_Info::Version_String(),
                                std::regex(R"([0-9]+(\.[0-9]+)* [0-9]{8} \([^()]+\))")))
       << Version_Info::Version_String();
+  EXPECT_EQ(Version_Info::Rights_Holder().size(), 30u);
+  EXPECT_EQ(Version_Info::Free_Software_Notice(),
+            "This is free software; see the source for copying conditions.  There is NO\n"
+            "warranty; not even for MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.");
+  EXPECT_EQ(Version_Info::Current_Dir_Prefix, "./");
+}
+
+TEST(Version_Info, StoredTextStopsAtNulOrAt256) {
+  std::array<char, Version_Info::Ver_Len_Max> stored;
+  stored.fill('v');
+  EXPECT_EQ(Version_Info::Stored_Text(stored), std::string(256, 'v'));
+  stored[5] = '\0';
+  EXPECT_EQ(Version_Info::Stored_Text(stored), "vvvvv");
+  stored[0] = '\0';
+  EXPECT_EQ(Version_Info::Stored_Text(stored), "");
 }
 
 } // namespace
