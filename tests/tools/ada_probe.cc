@@ -35,7 +35,8 @@
 // ada_probe_ali.cc, the naming ones (crunch, file-names, unit-to-file, read-adc) in
 // ada_probe_fname.cc, the target
 // parameters' (targparm DIR) in ada_probe_targparm.cc, the scanner's (scan, checksum, stale)
-// in ada_probe_scan.cc.
+// in ada_probe_scan.cc, the shared switch and build-utility ones (switch, make-util) in
+// ada_probe_make.cc.
 #include "ada/frontend/ali.h"
 #include "ada/frontend/erroutc.h"
 #include "ada/frontend/erroutc_sarif_emitter.h"
@@ -54,6 +55,7 @@
 #include "ada/frontend/tree/nlists.h"
 #include "ada/frontend/tree/sinfo_utils.h"
 #include "ada/frontend/types.h"
+#include "ada/make/make_util.h"
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
 #include "ada/rtl/getopt.h"
@@ -131,6 +133,10 @@ bool Command(const std::vector<std::string>& args);
 namespace Ada_Probe_Scan {
 bool Command(const std::vector<std::string>& args);
 } // namespace Ada_Probe_Scan
+
+namespace Ada_Probe_Make {
+bool Command(const std::vector<std::string>& args);
+} // namespace Ada_Probe_Make
 
 namespace Ada_Probe {
 
@@ -334,7 +340,8 @@ void Main() {
   if (Frontend_Command(command) || Ada_Probe_Osint::Command(Args) ||
       Ada_Probe_Erroutc::Command(Args) || Ada_Probe_Errutil::Command(Args) ||
       Ada_Probe_ALI::Command(Args) || Ada_Probe_Fname::Command(Args) ||
-      Ada_Probe_Targparm::Command(Args) || Ada_Probe_Scan::Command(Args))
+      Ada_Probe_Targparm::Command(Args) || Ada_Probe_Scan::Command(Args) ||
+      Ada_Probe_Make::Command(Args))
     return;
   std::string first = Args.size() > 1 ? Args[1] : "";
   if (command == "elaboration") {
@@ -468,6 +475,8 @@ int main(int argc, char** argv, char** envp) {
       // The naming tables with their two default patterns; the "vole.adc" exception.
       {Fname::UF::Initialize, nullptr},
       {SFN_Scan::Initialize, nullptr},
+      // The main list and the compile queue of the tools that share them.
+      {Makeutl::Initialize, nullptr},
   };
   return System::Startup::Run(argc, argv, envp, units, Ada_Probe::Main);
 }
