@@ -66,7 +66,9 @@ void Bad_Switch(char c) {
 }
 
 bool Numeric_Value_Present(std::string_view s, Int max, Int ptr) {
-  if (ptr > max || ptr < 0 || static_cast<std::size_t>(max) >= s.size())
+  if (max >= static_cast<Int>(s.size()))
+    max = static_cast<Int>(s.size()) - 1;
+  if (ptr > max || ptr < 0)
     return false;
   return Is_Digit(s[ptr]) || (ptr < max && s[ptr] == '=' && Is_Digit(s[ptr + 1]));
 }
