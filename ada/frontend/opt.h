@@ -1,7 +1,11 @@
 // Unit Opt: the process-wide option settings of the Ada tools, plain variables with fixed
 // start values. Switch scanners write them; every unit that decides something by an option
 // reads them directly. This holds the settings the shared units read (tables, names, files,
-// messages, library information); the tools' own settings join it with the tools.
+// messages, library information), then the build driver's and the binder's own, the names of
+// the generated elaboration routines and the configuration switches with their save and
+// restore operations. The build driver's Compiler_Mode (code, or semantic checks only) is not
+// the compiler proper's Compile_Mode, and Sifter_Mode (the static analyser's binder file and
+// compilations) is not SCIL_Option (the intermediate code the compiler proper writes).
 //
 // Some settings are known under more than one name in the units that read them; each has
 // one name here: Ada_Version (the language version), Wide_Char_Method and
