@@ -321,10 +321,14 @@ int dispatch_directive(cpp_processor* reader, bool indented) {
   }
 
   reader->current_directive = row;
-  if (row != nullptr)
+  if (row != nullptr) {
     row->handler(reader);
-  else if (skip == 0)
+    // The directives-only scanner hands an #embed's tokens to its client itself.
+    if (o.directives_only && is_row(row, dir_embed))
+      skip = 2;
+  } else if (skip == 0) {
     _cpp_backup_tokens(reader, 1);
+  }
 
   finish_directive_line(reader, skip != 0);
 
@@ -514,9 +518,6 @@ void notify_file_change(cpp_processor* reader, lc_reason reason, const char* nam
   if (reader->hooks.on_file_change != nullptr)
     reader->hooks.on_file_change(reader, map);
 }
-
-// Module control lines join later: a module keyword at the start of a line is a name.
-void check_module_directive(cpp_processor*, const cpp_lexeme*) {}
 
 cpp_input_buffer* cpp_push_text_buffer(cpp_processor* reader, const uint8_t* text, size_t length,
                                        bool already_clean) {

@@ -9,6 +9,7 @@
 //           --embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]...
 //           [--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch]
 //           [--missing-header NAME=PATH]... [--translate NAME=TEXT]... [--no-output]
+//           [--directives-only]
 //           [--no-std-macros] [--freestanding] [--source-date=N] [--failing-clock]
 //           [--query-answer=N]
 //           [--remap-file OLD=NEW]... [--register-pragma [NS:]NAME]...
@@ -31,7 +32,10 @@
 // PATH"; --missing-header answers PATH for a header not found; --translate turns an include
 // of NAME into TEXT. --no-output reads the unit as a compiler does when only its
 // dependencies are wanted: directives are carried out, the text is neither expanded nor
-// written.
+// written. --directives-only sets directives_only and passes the text on unexpanded, one
+// line per task: "print N "TEXT"" (N line ends, the text escaped), "location LINE:COL"
+// where the next text starts, "token" and the token as --tokens shows it for each token a
+// directive or a module control line makes.
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
@@ -72,6 +76,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +90,7 @@
 
 #include "libpp/builtins.h"
 #include "libpp/deps.h"
+#include "libpp/directives_only.h"
 #include "libpp/file_layer.h"
 #include "libpp/files.h"
 #include "libpp/if-expressions.h"
@@ -592,6 +598,52 @@ void scan_to_end(cpp_processor* reader) {
 // The text output has written tokens on a line not yet ended.
 bool wrote_on_line = false;
 
+// ---- Directives-only output ----
+
+std::string hex_escape(uint8_t c) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+  return buffer;
+}
+
+std::string escaped_text(const uint8_t* text, size_t length) {
+  std::string out;
+  for (size_t i = 0; i < length; ++i) {
+    uint8_t c = text[i];
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '"' || c == '\\')
+      out += {'\\', static_cast<char>(c)};
+    else if (c < 0x20 || c >= 0x7f)
+      out += hex_escape(c);
+    else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+void print_directive_only_task(cpp_processor* reader, int task, void* data, ...) {
+  va_list args;
+  va_start(args, data);
+  if (task == directive_only_print) {
+    unsigned lines = va_arg(args, unsigned);
+    const auto* text = va_arg(args, const uint8_t*);
+    size_t length = va_arg(args, size_t);
+    std::printf("print %u \"%s\"\n", lines, escaped_text(text, length).c_str());
+  } else if (task == directive_only_location) {
+    location_t location = va_arg(args, location_t);
+    std::printf("location %s\n",
+                line_and_column(reader->line_table, location, aspect_start).c_str());
+  } else {
+    const auto* token = va_arg(args, const cpp_lexeme*);
+    location_t location = va_arg(args, location_t);
+    std::printf("token %s\n", token_line(reader, token, location).c_str());
+  }
+  va_end(args);
+}
+
 // ---- Built-ins and pragmas ----
 
 long long source_date = -1;
@@ -872,6 +924,7 @@ int usage() {
                        "--embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]... "
                        "[--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch] "
                        "[--missing-header NAME=PATH]... [--translate NAME=TEXT]... [--no-output] "
+                       "[--directives-only] "
                        "[--no-std-macros] [--freestanding] [--source-date=N] [--failing-clock] "
                        "[--query-answer=N] [--remap-file OLD=NEW]... "
                        "[--register-pragma [NS:]NAME]... [--deferred-pragma [NS:]NAME=ID]... "
@@ -904,6 +957,7 @@ int main(int argc, char** argv) {
   const char* p1689_path = nullptr;
   bool pch = false;
   bool no_output = false;
+  bool directives_only = false;
   bool std_macros = true;
   bool hosted = true;
   bool have_query_answer = false;
@@ -971,6 +1025,8 @@ int main(int argc, char** argv) {
       p1689_path = argv[++i];
     } else if (arg == "--pch") {
       pch = true;
+    } else if (arg == "--directives-only") {
+      directives_only = true;
     } else if (arg == "--no-output") {
       no_output = true;
     } else if (arg == "--missing-header" && i + 1 < argc) {
@@ -1058,6 +1114,8 @@ int main(int argc, char** argv) {
       return finish(reader, &table, 2);
     }
   }
+  if (directives_only)
+    options->directives_only = 1;
   cpp_apply_options(reader);
   init_reader_converters(reader);
 
@@ -1165,7 +1223,9 @@ int main(int argc, char** argv) {
         else
           cpp_push_command_line_include(reader, name);
       }
-      if (no_output)
+      if (directives_only)
+        cpp_directive_only_process(reader, nullptr, print_directive_only_task);
+      else if (no_output)
         scan_to_end(reader);
       else
         read_to_end(reader, mode);
