@@ -21,10 +21,14 @@
 // and unreadable headers, #include_next along the search chains, line directives and
 // markers, a header that includes itself to the nesting limit, "in.h", which holds the input
 // once more, and "e/r.bin" on the embed chain, which holds up to 300 bytes of it.
+// Each input is read three times: as above, with C++ module control lines on, and in
+// directives-only mode (module lines on in C++20), where every text passed on
+// must lie in readable memory and every token must be of a kind the lexer makes.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +37,7 @@
 
 #include "libpp/builtins.h"
 #include "libpp/charset.h"
+#include "libpp/directives_only.h"
 #include "libpp/file_layer.h"
 #include "libpp/if-expressions.h"
 #include "libpp/lex.h"
@@ -269,11 +274,42 @@ int check_definition(cpp_processor* reader, cpp_ident_node* node, void*) {
   return warn_if_unused_macro(reader, node, nullptr);
 }
 
-} // namespace
+// A token handed out outside the token loop: a kind the lexer makes, spelled within bounds.
+void check_token(cpp_processor* reader, const cpp_lexeme* token) {
+  if (token->kind == kind_byte(tk::PRAGMA) || token->kind == kind_byte(tk::PRAGMA_EOL) ||
+      token->kind == kind_byte(tk::EOF_TOKEN))
+    return;
+  if (category_of(token->kind) == category_none)
+    abort();
+  const uint8_t* spelling = token_as_text(reader, token);
+  if (std::strlen(reinterpret_cast<const char*>(spelling)) > token_spelling_bound(token))
+    abort();
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0)
-    return 0;
+unsigned char passed_checksum;
+
+void check_directive_only_task(cpp_processor* reader, int task, void* data, ...) {
+  va_list args;
+  va_start(args, data);
+  if (task == directive_only_print) {
+    va_arg(args, unsigned);
+    const auto* text = va_arg(args, const uint8_t*);
+    size_t length = va_arg(args, size_t);
+    if (text == nullptr && length != 0)
+      abort();
+    for (size_t i = 0; i < length; ++i)
+      passed_checksum = static_cast<unsigned char>(passed_checksum + text[i]);
+  } else if (task == directive_only_token) {
+    check_token(reader, va_arg(args, const cpp_lexeme*));
+  } else if (task != directive_only_location) {
+    abort();
+  }
+  va_end(args);
+}
+
+enum class read_variant { tokens, module_lines, directives_only };
+
+void read_input(const uint8_t* data, size_t size, read_variant variant) {
   const uint8_t mode = data[0];
   static const c_lang languages[] = {CLK_GNUC89, CLK_STDC17, CLK_CXX20, CLK_ASM};
   line_table_record table{};
@@ -308,6 +344,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o->warn_sign_change = 1;
   o->warn_defined_in_macros = 1;
   o->warn_header_guard = 1;
+  o->module_lines = variant == read_variant::module_lines ||
+                    (variant == read_variant::directives_only && (mode & 3) == 2);
+  o->directives_only = variant == read_variant::directives_only;
   cpp_apply_options(reader);
   // Include directives of the input open no file of the machine, only the tree: the quote
   // chain "q", then "i" and "s" for angle brackets (system headers, "s" of C).
@@ -338,6 +377,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tree[0].text = whole;
   cpp_open_main_file(reader, "fuzz.c", false);
 
+  if (variant == read_variant::directives_only)
+    cpp_directive_only_process(reader, nullptr, check_directive_only_task);
   cpp_lexeme previous{};
   bool have_previous = false;
   size_t count = 0;
@@ -391,5 +432,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   free(table.adhoc.entries);
   line_table_release(&table);
   line_table = nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0)
+    return 0;
+  read_input(data, size, read_variant::tokens);
+  read_input(data, size, read_variant::module_lines);
+  read_input(data, size, read_variant::directives_only);
   return 0;
 }
