@@ -473,16 +473,25 @@ bool directives_only_scanner::module_line(const uint8_t* at) {
     pass(base_, static_cast<size_t>(start - base_), lines_);
   buffer_->next_line = start;
   buffer_->flags |= buffer_needs_line;
-  for (;;) {
-    location_t location = 0;
-    const cpp_lexeme* token = get_expanded_token_at(reader_, &location);
-    bool eol = token->kind == kind_byte(tk::PRAGMA_EOL);
-    if (!reader_->in_pragma_tokens && !eol)
-      internal_check_failed(__FILE__, __LINE__, "cpp_directive_only_process");
-    if (token->kind != token_kind_padding)
-      give_token(token, location);
-    if (eol)
-      break;
+  location_t location = 0;
+  const cpp_lexeme* token = get_expanded_token_at(reader_, &location);
+  if (!reader_->in_pragma_tokens && token->kind != kind_byte(tk::PRAGMA_EOL)) {
+    // The tokens make no module line after all (a named operator or a string with a suffix
+    // after the keyword): the rest of the line goes on as tokens, read as a directive's are
+    // so that nothing beyond the line is read.
+    reader_->directive_kind = 1;
+    for (; token->kind != kind_byte(tk::EOF_TOKEN);
+         token = get_expanded_token_at(reader_, &location))
+      if (token->kind != token_kind_padding)
+        give_token(token, location);
+    reader_->directive_kind = 0;
+  } else {
+    for (;; token = get_expanded_token_at(reader_, &location)) {
+      if (token->kind != token_kind_padding)
+        give_token(token, location);
+      if (token->kind == kind_byte(tk::PRAGMA_EOL))
+        break;
+    }
   }
   after_handover();
   reader_->guard_still_valid = 0;

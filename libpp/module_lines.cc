@@ -51,14 +51,14 @@ void leave_line_state(cpp_processor* reader) {
     reader->expansion_blocked--;
 }
 
-// Pushes back the tokens scanned after the line's first one; a final PRAGMA_EOL is dropped,
-// the line's end then gives a fresh one (or none outside a module line).
-void push_back(cpp_processor* reader, const cpp_lexeme* const* scanned, unsigned count) {
+// Pushes back the `count` tokens scanned after the line's first one, `last` the latest of
+// them; a final PRAGMA_EOL is dropped, the line's end then gives a fresh one (or none
+// outside a module line).
+void push_back(cpp_processor* reader, unsigned count, const cpp_lexeme* last) {
   if (count == 0)
     return;
-  bool drop_last = is_kind(scanned[count - 1], tk::PRAGMA_EOL);
   backup_lexed_tokens(reader, count);
-  if (drop_last)
+  if (is_kind(last, tk::PRAGMA_EOL))
     reader->lookahead_count--;
 }
 
@@ -72,14 +72,12 @@ void check_module_directive(cpp_processor* reader, const cpp_lexeme* first) {
   reader->directive_line = first->location;
   reader->keep_comments = 0;
 
-  // At most the keyword after "export", the token after the keyword, and the module name's
-  // tokens are scanned; the name's walk pushes its own back as it goes.
-  const cpp_lexeme* scanned[3];
+  // The tokens scanned after the first lie in consecutive slots: they go back together.
   unsigned count = 0;
   const cpp_lexeme* keyword = first;
   if (first->value.identifier.node == words[keyword_export]) {
     keyword = _cpp_lex_token(reader);
-    scanned[count++] = keyword;
+    ++count;
   }
   bool import = false;
   bool module = false;
@@ -94,7 +92,7 @@ void check_module_directive(cpp_processor* reader, const cpp_lexeme* first) {
     if (import)
       reader->header_name_ok = 1;
     next = _cpp_lex_token(reader);
-    scanned[count++] = next;
+    ++count;
     if (import)
       import = is_kind(next, tk::NAME) || is_kind(next, tk::COLON) || is_kind(next, tk::LESS) ||
                is_kind(next, tk::HEADER_NAME) ||
@@ -107,7 +105,7 @@ void check_module_directive(cpp_processor* reader, const cpp_lexeme* first) {
     reader->keep_comments = !o.drop_comments;
     leave_line_state(reader);
     reader->header_name_ok = 0;
-    push_back(reader, scanned, count);
+    push_back(reader, count, next != nullptr ? next : keyword);
     return;
   }
 
@@ -150,10 +148,8 @@ void check_module_directive(cpp_processor* reader, const cpp_lexeme* first) {
   }
 
   if (module && is_kind(next, tk::NAME)) {
-    // The module name and partition; what was scanned so far goes back first, so the walk
-    // reads on from the name and backs up its own tokens at the end.
+    // The module name and partition.
     bool partition = false;
-    unsigned walked = 0;
     const cpp_lexeme* token = next;
     for (;;) {
       auto* name = const_cast<cpp_lexeme*>(token);
@@ -165,11 +161,11 @@ void check_module_directive(cpp_processor* reader, const cpp_lexeme* first) {
                       : "module name %qs cannot be an object-like macro",
             reinterpret_cast<const char*>(token->value.identifier.node->entry.spelling));
       token = _cpp_lex_token(reader);
-      ++walked;
+      ++count;
       if (is_kind(token, tk::DOT) || (is_kind(token, tk::COLON) && !partition)) {
         partition |= is_kind(token, tk::COLON);
         token = _cpp_lex_token(reader);
-        ++walked;
+        ++count;
         if (!is_kind(token, tk::NAME))
           break;
         continue;
@@ -185,13 +181,7 @@ void check_module_directive(cpp_processor* reader, const cpp_lexeme* first) {
     }
     if (is_kind(token, tk::PRAGMA_EOL))
       enter_line_state(reader);
-    // Everything after the first token goes back: the keyword tokens scanned before the
-    // name and the name's own tokens lie in consecutive slots.
-    bool drop_last = is_kind(token, tk::PRAGMA_EOL);
-    backup_lexed_tokens(reader, count + walked);
-    if (drop_last)
-      reader->lookahead_count--;
-    return;
+    next = token;
   }
-  push_back(reader, scanned, count);
+  push_back(reader, count, next);
 }
