@@ -67,8 +67,17 @@ memory_file tree[] = {
     {"e/r.bin", ""},
 };
 
+// Opens of one input: a file that includes itself twice stacks 2^depth files, which only the
+// token loop's limit ends; past this many opens every file is missing.
+constexpr unsigned open_limit = 2000;
+unsigned opens = 0;
+
 // Opens a file of the tree as a descriptor of anonymous memory; anything else is missing.
 int open_in_memory(const char* path, int, mode_t) {
+  if (++opens > open_limit) {
+    errno = ENOENT;
+    return -1;
+  }
   for (const memory_file& f : tree) {
     if (std::strcmp(f.path, path) != 0)
       continue;
@@ -311,6 +320,7 @@ enum class read_variant { tokens, module_lines, directives_only };
 
 void read_input(const uint8_t* data, size_t size, read_variant variant) {
   const uint8_t mode = data[0];
+  opens = 0;
   static const c_lang languages[] = {CLK_GNUC89, CLK_STDC17, CLK_CXX20, CLK_ASM};
   line_table_record table{};
   line_table_init(&table, BUILTINS_LOCATION);
