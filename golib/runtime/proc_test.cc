@@ -26,9 +26,10 @@ int live_threads() {
   return -1;
 }
 
-// Waits up to 10 s for the thread count to drop to at most limit.
+// Waits up to 60 s for the thread count to drop to at most limit: on a loaded machine the
+// thousands of threads of a burst take seconds to exit; a settled count returns at once.
 bool threads_settle(int limit) {
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     if (live_threads() <= limit)
       return true;
     time::Sleep(10 * time::Millisecond);
