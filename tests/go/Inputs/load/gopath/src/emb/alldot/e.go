@@ -1,0 +1,4 @@
+package alldot
+
+//go:embed all:.
+var f string

@@ -1,0 +1,4 @@
+package bracket
+
+//go:embed [a
+var f string

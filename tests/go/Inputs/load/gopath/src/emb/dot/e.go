@@ -1,0 +1,4 @@
+package dot
+
+//go:embed .
+var f string

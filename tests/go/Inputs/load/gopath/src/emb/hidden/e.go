@@ -1,0 +1,4 @@
+package hidden
+
+//go:embed d
+var f string

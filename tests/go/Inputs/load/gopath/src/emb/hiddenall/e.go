@@ -1,0 +1,4 @@
+package hiddenall
+
+//go:embed all:d
+var f string

@@ -1,0 +1,4 @@
+package mod
+
+//go:embed sub
+var f string

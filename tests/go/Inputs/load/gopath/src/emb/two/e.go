@@ -1,0 +1,7 @@
+package two
+
+//go:embed a.txt
+var a string
+
+//go:embed *.txt
+var all string
