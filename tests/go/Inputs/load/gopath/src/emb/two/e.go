@@ -1,5 +1,7 @@
 package two
 
+import _ "embed"
+
 //go:embed a.txt
 var a string
 
