@@ -4,7 +4,8 @@
 // package record as go list -json prints it (tab-indented JSON, one record after another).
 // -errors prints instead, per package, "PATH error: TEXT" and "PATH deperror: TEXT" lines
 // (the texts as commands report them, "(cycle)" after the word for import cycles); -test
-// lists the packages that tests of the loaded ones need, one import path a line.
+// prints the resolved test imports of each package, then lists the packages that tests of
+// the loaded ones need, one import path a line.
 // -buildinfo adds a main package's build information after its record, -embed the files of
 // each //go:embed pattern ("embed PATTERN: FILE...").
 #include "cmd/go/internal/base/base.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   auto ctx = golib::context::Background();
   std::vector<load::Package*> pkgs = load::PackagesAndErrors(ctx, opts, patterns);
   if (test) {
+    for (const load::Package* p : pkgs)
+      std::printf("%s resolves test imports to: %s\n", p->ImportPath.c_str(),
+                  golib::strings::Join(p->Resolve(p->TestImports), " ").c_str());
     for (const load::Package* p : load::TestPackageList(ctx, opts, pkgs))
       std::printf("%s\n", p->ImportPath.c_str());
     return 0;
