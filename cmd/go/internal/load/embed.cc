@@ -46,7 +46,9 @@ bool validPath(std::string_view name) {
   }
 }
 
-bool validEmbedPattern(std::string_view pattern) { return pattern != "." && validPath(pattern); }
+bool validEmbedPattern(std::string_view pattern) {
+  return pattern != "." && validPath(pattern);
+}
 
 bool isBadEmbedName(std::string_view name) {
   if (name.empty() || module::CheckFilePath(name))
@@ -67,7 +69,9 @@ std::string globPrefix(const std::string& dir) {
   return out;
 }
 
-bool exists(const std::string& path) { return !fsys::Stat(path).err; }
+bool exists(const std::string& path) {
+  return !fsys::Stat(path).err;
+}
 
 // The files of one pattern added to list; have[file] holds the serial of the last pattern
 // that listed file.
@@ -117,22 +121,23 @@ error embedPattern(const std::string& pkgdir, const std::string& pattern, int pi
       add(rel);
     } else if (info.IsDir()) {
       int count = 0;
-      error werr = fsys::Walk(file, [&](const std::string& path, const golib::os::FileInfo* fi,
-                                        const error& err) -> error {
-        if (err)
-          return err;
-        const std::string& name = fi->Name();
-        if (path != file && (isBadEmbedName(name) ||
-                             ((name[0] == '.' || name[0] == '_') && !all)))
-          return fi->IsDir() ? filepath::SkipDir : nullptr;
-        if (fi->IsDir())
-          return exists(filepath::Join(path, "go.mod")) ? filepath::SkipDir : nullptr;
-        if (!fi->Mode().IsRegular())
-          return nullptr;
-        count++;
-        add(filepath::ToSlash(str::TrimFilePathPrefix(path, pkgdir)));
-        return nullptr;
-      });
+      error werr = fsys::Walk(
+          file,
+          [&](const std::string& path, const golib::os::FileInfo* fi, const error& err) -> error {
+            if (err)
+              return err;
+            const std::string& name = fi->Name();
+            if (path != file &&
+                (isBadEmbedName(name) || ((name[0] == '.' || name[0] == '_') && !all)))
+              return fi->IsDir() ? filepath::SkipDir : nullptr;
+            if (fi->IsDir())
+              return exists(filepath::Join(path, "go.mod")) ? filepath::SkipDir : nullptr;
+            if (!fi->Mode().IsRegular())
+              return nullptr;
+            count++;
+            add(filepath::ToSlash(str::TrimFilePathPrefix(path, pkgdir)));
+            return nullptr;
+          });
       if (werr)
         return werr;
       if (count == 0)

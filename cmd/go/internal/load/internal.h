@@ -32,7 +32,9 @@ void clearDataCaches();
 void clearDataCachesFor(const std::vector<std::string>& paths);
 
 // Whether the path is local ("." or "..", or starts with "./" or "../").
-inline bool isLocal(std::string_view path) { return golib::build::IsLocalImport(path); }
+inline bool isLocal(std::string_view path) {
+  return golib::build::IsLocalImport(path);
+}
 
 struct embedResult {
   std::vector<std::string> files;

@@ -190,8 +190,8 @@ Package* disallowInternal(const std::string& srcDir, const Package* importer,
       return nullptr;
   }
   Package* perr = copyPackage(p);
-  perr->Error = newError(stk, ImportErrorf(p->ImportPath, "use of internal package %s not allowed",
-                                           p->ImportPath));
+  perr->Error = newError(
+      stk, ImportErrorf(p->ImportPath, "use of internal package %s not allowed", p->ImportPath));
   perr->Error->alwaysPrintStack = true;
   perr->Incomplete = true;
   return perr;
@@ -214,8 +214,8 @@ Package* disallowVendor(const std::string& srcDir, const std::string& path,
   }
   if (auto [i, ok] = FindVendor(path); ok) {
     Package* perr = copyPackage(p);
-    perr->Error = newError(stk, ImportErrorf(path, "%s must be imported as %s", path,
-                                             path.substr(i + 7)));
+    perr->Error =
+        newError(stk, ImportErrorf(path, "%s must be imported as %s", path, path.substr(i + 7)));
     perr->Incomplete = true;
     return perr;
   }
@@ -324,8 +324,8 @@ void collectDeps(Package* p) {
   for (size_t i = 0; i < q.size(); ++i) {
     Package* p1 = q[i];
     Package*& p0 = deps[p1->ImportPath];
-    if (p0 == nullptr ||
-        (p1->Error && (!p0->Error || p0->Error->ImportStack.size() > p1->Error->ImportStack.size()))) {
+    if (p0 == nullptr || (p1->Error && (!p0->Error || p0->Error->ImportStack.size() >
+                                                          p1->Error->ImportStack.size()))) {
       p0 = p1;
       for (Package* p2 : p1->Internal.Imports) {
         auto it = deps.find(p2->ImportPath);
@@ -408,8 +408,7 @@ Package* loadImportWith(preload* pre, const PackageOpts& opts, const std::string
                         const Positions& importPos, int mode);
 
 void loadPackage(Package* p, const PackageOpts& opts, const std::string& path, ImportStack* stk,
-                 const Positions& importPos, const std::shared_ptr<build::Package>& bp,
-                 error err) {
+                 const Positions& importPos, const std::shared_ptr<build::Package>& bp, error err) {
   copyBuild(p, opts, bp);
   if (p->Internal.Local)
     p->Internal.LocalPrefix = DirToImportPath(p->Dir);
@@ -471,8 +470,8 @@ void loadPackage(Package* p, const PackageOpts& opts, const std::string& path, I
       if (!serr) {
         std::string libname(strings::TrimSpace(shlib));
         if (cfg::BuildContext.Compiler == "kobgo")
-          p->Shlib = filepath::Join(filepath::Join(p->Internal.Build->PkgTargetRoot, "shlibs"),
-                                    libname);
+          p->Shlib =
+              filepath::Join(filepath::Join(p->Internal.Build->PkgTargetRoot, "shlibs"), libname);
         else
           p->Shlib = filepath::Join(p->Internal.Build->PkgTargetRoot, libname);
       }
@@ -492,9 +491,8 @@ void loadPackage(Package* p, const PackageOpts& opts, const std::string& path, I
       addImport("unsafe", true);
       if (!(p->Standard && p->ImportPath == "runtime/cgo"))
         addImport("runtime/cgo", true);
-      if (!(p->Standard &&
-            (p->ImportPath == "runtime/race" || p->ImportPath == "runtime/msan" ||
-             p->ImportPath == "runtime/cgo" || p->ImportPath == "runtime/asan")))
+      if (!(p->Standard && (p->ImportPath == "runtime/race" || p->ImportPath == "runtime/msan" ||
+                            p->ImportPath == "runtime/cgo" || p->ImportPath == "runtime/asan")))
         addImport("syscall", true);
     }
     if (p->UsesSwig()) {
@@ -507,7 +505,8 @@ void loadPackage(Package* p, const PackageOpts& opts, const std::string& path, I
   }
 
   std::string fold = str::ToFold(p->ImportPath);
-  if (auto [it, fresh] = foldPath.emplace(fold, p->ImportPath); !fresh && it->second != p->ImportPath) {
+  if (auto [it, fresh] = foldPath.emplace(fold, p->ImportPath);
+      !fresh && it->second != p->ImportPath) {
     setError(ImportErrorf(p->ImportPath, "case-insensitive import collision: %q and %q",
                           p->ImportPath, it->second));
     return;
@@ -562,7 +561,8 @@ void loadPackage(Package* p, const PackageOpts& opts, const std::string& path, I
       continue;
     auto pos = p->Internal.Build->ImportPos.find(importPaths[i]);
     const Positions& ipos = pos == p->Internal.Build->ImportPos.end() ? noPositions : pos->second;
-    Package* p1 = loadImportWith(nullptr, opts, importPaths[i], p->Dir, p, stk, ipos, ResolveImport);
+    Package* p1 =
+        loadImportWith(nullptr, opts, importPaths[i], p->Dir, p, stk, ipos, ResolveImport);
     importPaths[i] = p1->ImportPath;
     if (i < p->Imports.size())
       p->Imports[i] = p1->ImportPath;
@@ -667,8 +667,8 @@ Package* loadImportWith(preload* pre, const PackageOpts& opts, const std::string
   }
   if (p->Name == "main" && parent != nullptr && parent->Dir != p->Dir) {
     Package* perr = copyPackage(p);
-    perr->Error = newError(*stk, ImportErrorf(path, "import %q is a program, not an importable package",
-                                              path));
+    perr->Error = newError(
+        *stk, ImportErrorf(path, "import %q is a program, not an importable package", path));
     perr->Incomplete = true;
     perr->Error->setPos(importPos);
     return perr;
@@ -731,16 +731,14 @@ Package* LoadImport(const golib::context::Context&, const PackageOpts& opts,
   return loadImportWith(nullptr, opts, path, srcDir, parent, stk, importPos, mode);
 }
 
-Package* LoadImportWithFlags(const std::string& path, const std::string& srcDir,
-                             Package* parent, ImportStack* stk, const Positions& importPos,
-                             int mode) {
+Package* LoadImportWithFlags(const std::string& path, const std::string& srcDir, Package* parent,
+                             ImportStack* stk, const Positions& importPos, int mode) {
   Package* p = loadImportWith(nullptr, PackageOpts{}, path, srcDir, parent, stk, importPos, mode);
   setToolFlags({p});
   return p;
 }
 
-std::vector<Package*> PackagesAndErrors(const golib::context::Context& ctx,
-                                        const PackageOpts& opts,
+std::vector<Package*> PackagesAndErrors(const golib::context::Context& ctx, const PackageOpts& opts,
                                         const std::vector<std::string>& patterns) {
   struct spanEnd {
     trace::SpanPtr span;
@@ -766,8 +764,8 @@ std::vector<Package*> PackagesAndErrors(const golib::context::Context& ctx,
     for (const auto& m : matches) {
       for (const std::string& pkg : m->Pkgs) {
         if (pkg.empty())
-          golib::runtime::Panic(
-              golib::fmt::Sprintf("ImportPaths returned empty package for pattern %s", m->Pattern()));
+          golib::runtime::Panic(golib::fmt::Sprintf(
+              "ImportPaths returned empty package for pattern %s", m->Pattern()));
         int mode = cmdlinePkg | (m->IsLiteral() ? cmdlinePkgLiteral : 0);
         ImportStack stk;
         Package* p = loadImportWith(&pre, opts, pkg, cwd, nullptr, &stk, {}, mode);

@@ -21,8 +21,7 @@ namespace load {
 
 // The packages of command-line patterns, each once, in first-seen order; never fails:
 // errors hang on the packages.
-std::vector<Package*> PackagesAndErrors(const golib::context::Context& ctx,
-                                        const PackageOpts& opts,
+std::vector<Package*> PackagesAndErrors(const golib::context::Context& ctx, const PackageOpts& opts,
                                         const std::vector<std::string>& patterns);
 // One package "command-line-arguments" from .go files named on the command line.
 Package* GoFilesPackage(const golib::context::Context& ctx, const PackageOpts& opts,
@@ -33,9 +32,9 @@ Package* LoadImport(const golib::context::Context& ctx, const PackageOpts& opts,
                     ImportStack* stk, const std::vector<golib::token::Position>& importPos,
                     int mode);
 // LoadImport with no options, then the per-package tool flags of the result.
-Package* LoadImportWithFlags(const std::string& path, const std::string& srcDir,
-                             Package* parent, ImportStack* stk,
-                             const std::vector<golib::token::Position>& importPos, int mode);
+Package* LoadImportWithFlags(const std::string& path, const std::string& srcDir, Package* parent,
+                             ImportStack* stk, const std::vector<golib::token::Position>& importPos,
+                             int mode);
 // Forgets the package of arg and loads it again from the current directory.
 Package* ReloadPackageNoFlags(const std::string& arg, ImportStack* stk);
 // Empties the package cache and the resolution and package-data memos.
@@ -56,7 +55,7 @@ golib::Result<std::vector<std::string>> ResolveEmbed(const std::string& dir,
 // What build information needs of version control: the repository holding a directory
 // and its status. Left unset, no version-control status is stamped.
 struct VCSStatus {
-  std::string Revision;     // empty when unknown
+  std::string Revision;         // empty when unknown
   golib::time::Time CommitTime; // zero when unknown
   bool Uncommitted = false;
 };

@@ -384,7 +384,9 @@ TEST(Loader, DirToImportPath) {
       {"/home/u/my pkg", "_/home/u/my_pkg"},
       {"/a/b!c#d$e[f]g`h", "_/a/b_c_d_e_f_g_h"},
       {"/x/caf\xc3\xa9", "_/x/caf\xc3\xa9"}, // a letter stays
-      {"/x/a\tb\xff" "c", "_/x/a_b_c"}, // white space and a bad byte do not
+      {"/x/a\tb\xff"
+       "c",
+       "_/x/a_b_c"}, // white space and a bad byte do not
       {"/", "_"},
   };
   for (const auto& c : cases)

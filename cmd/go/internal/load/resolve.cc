@@ -191,7 +191,8 @@ std::string moduleImportPath(const std::string& path, const std::string& parentD
   if (parentRoot.empty())
     return path;
   bool hasVersion = false;
-  for (size_t i = path.find('/'); i != std::string::npos && !hasVersion; i = path.find('/', i + 1)) {
+  for (size_t i = path.find('/'); i != std::string::npos && !hasVersion;
+       i = path.find('/', i + 1)) {
     size_t j = path.find('/', i + 1);
     hasVersion = isVersionElement(std::string_view(path).substr(i + 1, j - (i + 1)));
   }
@@ -260,8 +261,7 @@ std::string DirToImportPath(std::string_view dir) {
 namespace detail {
 
 std::string resolveImportPath(const std::string& path, const std::string& parentPath,
-                              const std::string& parentDir, const std::string& parentRoot,
-                              bool) {
+                              const std::string& parentDir, const std::string& parentRoot, bool) {
   std::string found = vendoredImportPath(path, parentPath, parentDir, parentRoot);
   if (found != path)
     return found;
