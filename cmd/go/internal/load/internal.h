@@ -31,6 +31,11 @@ void clearDataCaches();
 // entries of those paths.
 void clearDataCachesFor(const std::vector<std::string>& paths);
 
+// The path with its symbolic links resolved, or the path itself when that fails.
+std::string expandPath(const std::string& p);
+// v2, v3, v10, ...: the letter v and digits, not v0 or v1 and no leading zero.
+bool isVersionElement(std::string_view s);
+
 // Whether the path is local ("." or "..", or starts with "./" or "../").
 inline bool isLocal(std::string_view path) {
   return golib::build::IsLocalImport(path);

@@ -34,6 +34,7 @@ namespace build = golib::build;
 namespace filepath = golib::filepath;
 namespace strings = golib::strings;
 using Positions = std::vector<golib::token::Position>;
+using detail::expandPath;
 
 namespace {
 
@@ -143,11 +144,6 @@ std::pair<size_t, bool> findInternal(std::string_view path) {
   return {0, false};
 }
 
-std::string expandPath(const std::string& p) {
-  auto [x, err] = filepath::EvalSymlinks(p);
-  return err ? p : x;
-}
-
 // The directory tree that may use a package whose import path has a special element at
 // index i: the package directory cut by as much as the import path is after the element's
 // parent. Empty when the cut falls outside the directory.
@@ -254,13 +250,14 @@ public:
     }
   }
 
-  // Stops new starts and waits for the running ones.
+  // Stops new starts, drops the queued reads and waits for the running ones.
   void flush() {
-    std::unique_lock lock(mu_);
-    cancel_ = true;
-    todo_.clear();
-    idle_.wait(lock, [this] { return active_ == 0; });
-    lock.unlock();
+    {
+      std::lock_guard lock(mu_);
+      cancel_ = true;
+      todo_.clear();
+    }
+    work_.notify_all();
     for (std::thread& t : threads_)
       t.join();
     threads_.clear();
@@ -272,49 +269,36 @@ private:
     if (cancel_)
       return;
     todo_.push_back(std::move(f));
-    if (idleWorkers_ > 0) {
-      work_.notify_one();
-      return;
-    }
-    if (static_cast<int>(threads_.size()) < workers_) {
-      active_++;
+    if (idleWorkers_ == 0 && static_cast<int>(threads_.size()) < workers_)
       threads_.emplace_back([this] { run(); });
-    }
+    else
+      work_.notify_one();
   }
 
-  // A worker: takes tasks until none is left and nothing runs that could add more.
+  // A worker: runs queued reads until flushed.
   void run() {
     std::unique_lock lock(mu_);
     for (;;) {
-      while (!todo_.empty()) {
-        std::function<void()> f = std::move(todo_.front());
-        todo_.pop_front();
-        lock.unlock();
-        f();
-        lock.lock();
-      }
-      active_--;
-      if (active_ == 0) {
-        work_.notify_all();
-        idle_.notify_all();
-        return;
-      }
       idleWorkers_++;
-      work_.wait(lock, [this] { return !todo_.empty() || active_ == 0; });
+      work_.wait(lock, [this] { return cancel_ || !todo_.empty(); });
       idleWorkers_--;
       if (todo_.empty())
         return;
-      active_++;
+      std::function<void()> f = std::move(todo_.front());
+      todo_.pop_front();
+      lock.unlock();
+      f();
+      lock.lock();
     }
   }
 
   const PackageOpts& opts_;
   int workers_;
   std::mutex mu_;
-  std::condition_variable work_, idle_;
+  std::condition_variable work_;
   std::deque<std::function<void()>> todo_;
-  std::vector<std::thread> threads_;
-  int active_ = 0, idleWorkers_ = 0;
+  std::vector<std::thread> threads_; // started on demand, at most workers_
+  int idleWorkers_ = 0;
   bool cancel_ = false;
 };
 

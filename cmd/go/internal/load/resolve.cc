@@ -25,6 +25,18 @@ namespace build = golib::build;
 namespace filepath = golib::filepath;
 namespace strings = golib::strings;
 
+using detail::expandPath;
+using detail::isVersionElement;
+
+namespace detail {
+
+std::string expandPath(const std::string& p) {
+  auto [x, err] = filepath::EvalSymlinks(p);
+  return err ? p : x;
+}
+
+} // namespace detail
+
 namespace {
 
 struct importSpec {
@@ -114,11 +126,6 @@ std::string goModPath(const std::string& dir) {
   });
 }
 
-std::string expandPath(const std::string& p) {
-  auto [x, err] = filepath::EvalSymlinks(p);
-  return err ? p : x;
-}
-
 // The path of the import as written below a vendor directory between the parent's
 // directory and its root, or path itself.
 std::string vendoredImportPath(const std::string& path, const std::string& parentPath,
@@ -170,13 +177,6 @@ std::string vendoredImportPath(const std::string& path, const std::string& paren
     return importPath.substr(0, importPath.size() - chopped) + "/" + vpath;
   }
   return path;
-}
-
-// v2, v3, v10, ...: the letter v and digits, not v0 or v1 and no leading zero.
-bool isVersionElement(std::string_view s) {
-  if (s.size() < 2 || s[0] != 'v' || s[1] == '0' || s == "v1")
-    return false;
-  return std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool findsDirectory(const std::string& path) {
