@@ -394,8 +394,13 @@ Package* loadImportWith(preload* pre, const PackageOpts& opts, const std::string
 void loadPackage(Package* p, const PackageOpts& opts, const std::string& path, ImportStack* stk,
                  const Positions& importPos, const std::shared_ptr<build::Package>& bp, error err) {
   copyBuild(p, opts, bp);
-  if (p->Internal.Local)
+  if (p->Internal.Local && !cfg::ModulesEnabled)
     p->Internal.LocalPrefix = DirToImportPath(p->Dir);
+  // However the load ends, it is over: a later import of p is no cycle.
+  struct loaded {
+    Package* p;
+    ~loaded() { p->Internal.ImportsSet = true; }
+  } done{p};
 
   // Only the first error counts.
   auto setError = [&](error e) {
@@ -555,7 +560,6 @@ void loadPackage(Package* p, const PackageOpts& opts, const std::string& path, I
       p->Incomplete = true;
   }
   p->Internal.Imports = std::move(imports);
-  p->Internal.ImportsSet = true;
   collectDeps(p);
   if (!p->Error && p->Name == "main" && !p->Internal.ForceLibrary && p->DepsErrors.empty())
     detail::setBuildInfo(p);
