@@ -178,6 +178,12 @@ std::string ErrorList::Text() const {
   return ListError(errors_).Error();
 }
 
+const std::vector<Error>* ErrorsOf(const error& err) {
+  if (const auto* l = dynamic_cast<const ListError*>(err.get()))
+    return &l->errors();
+  return nullptr;
+}
+
 error ErrorList::Err() const {
   if (errors_.empty())
     return nullptr;

@@ -49,6 +49,9 @@ private:
   std::vector<Error> errors_;
 };
 
+// The errors of an error that ErrorList::Err made, else null.
+const std::vector<Error>* ErrorsOf(const error& err);
+
 // Writes err one line per error when it came from an ErrorList, else its text and a newline.
 void PrintError(std::ostream& out, const error& err);
 

@@ -1,6 +1,7 @@
 // The package record: its errors and their texts and JSON form, the record's JSON form,
 // per-package tool flags, and the helpers over packages.
 #include "cmd/go/internal/load/flag.h"
+#include "cmd/go/internal/load/load.h"
 #include "cmd/go/internal/load/pkg.h"
 
 #include "cmd/go/internal/cfg/cfg.h"
@@ -373,6 +374,29 @@ TEST(Helpers, CheckPackageErrorsReportsSharedErrorsOnce) {
 
   b.Internal.Imports = {&dep};
   CheckPackageErrors({&a, &b}); // nothing to report: returns
+}
+
+TEST(Loader, DirToImportPath) {
+  struct {
+    const char* dir;
+    const char* want;
+  } cases[] = {
+      {"/home/u/my pkg", "_/home/u/my_pkg"},
+      {"/a/b!c#d$e[f]g`h", "_/a/b_c_d_e_f_g_h"},
+      {"/x/caf\xc3\xa9", "_/x/caf\xc3\xa9"}, // a letter stays
+      {"/x/a\tb\xff"
+       "c",
+       "_/x/a_b_c"}, // white space and a bad byte do not
+      {"/", "_"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DirToImportPath(c.dir), c.want) << c.dir;
+}
+
+TEST(LoaderDeathTest, ResolveOwnImports) {
+  Package p;
+  p.Imports = {"a"};
+  EXPECT_DEATH(p.Resolve(p.Imports), "p.Resolve\\(p.Imports\\) called");
 }
 
 } // namespace

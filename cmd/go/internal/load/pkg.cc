@@ -6,6 +6,7 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/cfg/settings.h"
 #include "cmd/go/internal/load/flag.h"
+#include "cmd/go/internal/load/internal.h"
 #include "cmd/internal/sys/sys.h"
 #include "golib/encoding/json/json.h"
 #include "golib/path/filepath/filepath.h"
@@ -199,16 +200,6 @@ std::string Package::Desc() const {
 
 namespace {
 
-// v2, v3, v10: the letter v, digits only, the first not 0, and not v1.
-bool isVersionElement(std::string_view s) {
-  if (s.size() < 2 || s[0] != 'v' || s[1] == '0' || s == "v1")
-    return false;
-  for (char c : s.substr(1))
-    if (c < '0' || c > '9')
-      return false;
-  return true;
-}
-
 std::vector<std::string> joinSorted(const std::string& dir,
                                     std::initializer_list<const std::vector<std::string>*> lists) {
   std::vector<std::string> out;
@@ -220,6 +211,19 @@ std::vector<std::string> joinSorted(const std::string& dir,
 }
 
 } // namespace
+
+namespace detail {
+
+bool isVersionElement(std::string_view s) {
+  if (s.size() < 2 || s[0] != 'v' || s[1] == '0' || s == "v1")
+    return false;
+  for (char c : s.substr(1))
+    if (c < '0' || c > '9')
+      return false;
+  return true;
+}
+
+} // namespace detail
 
 std::string Package::DefaultExecName() const {
   if (Internal.CmdlineFiles) {
@@ -235,7 +239,7 @@ std::string Package::DefaultExecName() const {
   std::string_view elem = path;
   if (size_t slash = path.rfind('/'); slash != std::string_view::npos)
     elem = path.substr(slash + 1);
-  if (cfg::ModulesEnabled && elem != path && isVersionElement(elem)) {
+  if (cfg::ModulesEnabled && elem != path && detail::isVersionElement(elem)) {
     std::string_view dir = path.substr(0, path.size() - elem.size() - 1);
     if (size_t slash = dir.rfind('/'); slash != std::string_view::npos)
       dir = dir.substr(slash + 1);

@@ -2,11 +2,12 @@
 // the public part that go list prints, the internal part the build uses, the errors that
 // hang on a package with the import stack they are reported with, and the package-level
 // helpers (install target, linker dependencies, dependency order, the fatal error check).
-// The loader that fills the records comes later; the per-package tool flags are in
+// The loader that fills the records is in load.h; the per-package tool flags are in
 // flag.h.
 #pragma once
 
 #include "cmd/go/internal/modinfo/modinfo.h"
+#include "golib/context/context.h"
 #include "golib/errors/errors.h"
 #include "golib/fmt/fmt.h"
 #include "golib/go/build/build.h"
@@ -189,6 +190,7 @@ struct CoverVar {
 struct PackageInternal {
   std::shared_ptr<golib::build::Package> Build; // the scan result the record came from
   std::vector<Package*> Imports;                // loaded imports, implicit ones included
+  bool ImportsSet = false;                      // Imports is stored: loading is over
   std::vector<std::string> CompiledImports;     // added for generated code (cgo, SWIG)
   std::vector<std::string> RawImports;          // as written, before resolution
   bool ForceLibrary = false;                    // a library even when named main (test variants)
@@ -226,6 +228,9 @@ struct Package : PackagePublic {
   std::vector<std::string> InternalGoFiles() const;
   std::vector<std::string> InternalXGoFiles() const;
   std::vector<std::string> InternalAllGoFiles() const;
+  // The import paths as this package would resolve them, each once, sorted. Passing the
+  // package's own (already resolved) Imports is a programming error.
+  std::vector<std::string> Resolve(const std::vector<std::string>& imports) const;
   bool UsesSwig() const { return !SwigFiles.empty() || !SwigCXXFiles.empty(); }
   bool UsesCgo() const { return !CgoFiles.empty(); }
 
@@ -256,6 +261,10 @@ TargetDir InstallTargetDir(const Package* p);
 std::vector<std::string> LinkerDeps(const Package* p);
 // The packages reachable from roots, each after its imports (roots last).
 std::vector<Package*> PackageList(const std::vector<Package*>& roots);
+// PackageList of roots, then for each root its test and external-test imports loaded as
+// imports of the root and, when they loaded without error, walked the same way.
+std::vector<Package*> TestPackageList(const golib::context::Context& ctx, const PackageOpts& opts,
+                                      const std::vector<Package*>& roots);
 // Reports each package's error and each dependency error once and exits when there was
 // one; then exits after "internal error: duplicate loads of PATH" for two records of one
 // import path.

@@ -1,0 +1,49 @@
+#!/bin/sh
+# Package loading warm: go-load-tool over synthetic GOPATH trees of 1,000 and 2,000 packages
+# in five levels, each package importing two of the next level (so the import edges grow
+# with the packages); the time per package should stay flat. The directory reads of one run
+# are counted too (strace, when present): each package directory is read once.
+# Usage: bench/go_load.sh [path to go-load-tool]  (default: build/bin/go-load-tool)
+set -eu
+driver=${1:-build/bin/go-load-tool}
+bench_name=go_load
+. "$(dirname "$0")/driver_bench_common.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/goroot/src/runtime"
+echo 'package runtime' > "$work/goroot/src/runtime/runtime.go"
+for total in 1000 2000; do
+  per=$((total / 5))
+  root="$work/gopath$total/src/gen"
+  level=0
+  while [ $level -lt 5 ]; do
+    i=0
+    while [ $i -lt $per ]; do
+      d="$root/l$level/p$i"
+      mkdir -p "$d"
+      {
+        echo "package p$i"
+        if [ $level -lt 4 ]; then
+          echo "import ("
+          echo "	_ \"gen/l$((level + 1))/p$(((i * 7) % per))\""
+          echo "	_ \"gen/l$((level + 1))/p$(((i * 7 + 1) % per))\""
+          echo ")"
+        fi
+        echo "func F$i() int { return $i }"
+      } > "$d/p.go"
+      i=$((i + 1))
+    done
+    level=$((level + 1))
+  done
+done
+export GOROOT="$work/goroot" GO111MODULE=off
+if command -v strace > /dev/null; then
+  for total in 1000 2000; do
+    reads=$(cd "$work" && GOPATH="$work/gopath$total" strace -f -e trace=openat -o "$work/trace" \
+      "$driver" gen/... > /dev/null && grep -c 'O_DIRECTORY' "$work/trace" || true)
+    echo "$total packages: $reads directory opens"
+  done
+fi
+exec hyperfine --warmup 2 --runs 10 -N \
+  "env GOPATH=$work/gopath1000 $driver gen/..." \
+  "env GOPATH=$work/gopath2000 $driver gen/..."

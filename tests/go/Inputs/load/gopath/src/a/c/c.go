@@ -1,0 +1,3 @@
+package c
+
+import "a/internal/b"

@@ -1,0 +1,3 @@
+package at
+
+import "x/y@v1.0.0"

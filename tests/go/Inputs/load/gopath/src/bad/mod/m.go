@@ -1,0 +1,3 @@
+package mod
+
+import "mod/foo"

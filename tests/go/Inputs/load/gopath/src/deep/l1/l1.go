@@ -1,0 +1,3 @@
+package l1
+
+import "deep/l2"

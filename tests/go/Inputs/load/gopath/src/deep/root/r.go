@@ -1,0 +1,6 @@
+package root
+
+import (
+	"deep/l1"
+	"deep/nogo"
+)

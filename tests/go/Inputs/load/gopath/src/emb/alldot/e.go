@@ -1,0 +1,6 @@
+package alldot
+
+import _ "embed"
+
+//go:embed all:.
+var f string

@@ -1,0 +1,6 @@
+package bracket
+
+import _ "embed"
+
+//go:embed [a
+var f string

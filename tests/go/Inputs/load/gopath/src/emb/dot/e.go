@@ -1,0 +1,6 @@
+package dot
+
+import _ "embed"
+
+//go:embed .
+var f string

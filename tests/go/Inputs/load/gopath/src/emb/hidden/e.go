@@ -1,0 +1,6 @@
+package hidden
+
+import _ "embed"
+
+//go:embed d
+var f string

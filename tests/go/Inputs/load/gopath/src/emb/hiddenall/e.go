@@ -1,0 +1,6 @@
+package hiddenall
+
+import _ "embed"
+
+//go:embed all:d
+var f string

@@ -1,0 +1,6 @@
+package mod
+
+import _ "embed"
+
+//go:embed sub
+var f string

@@ -1,0 +1,7 @@
+package root
+
+import (
+	"fold/Pkg"
+	"fold/other"
+	"fold/pkg"
+)

@@ -1,0 +1,1 @@
+package ic // import "other/ic"

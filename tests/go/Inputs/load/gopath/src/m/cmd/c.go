@@ -1,0 +1,3 @@
+package cmd
+
+import "m/v2/p"

@@ -1,0 +1,2 @@
+// the module as code importing it spells it
+module m/v2

@@ -1,0 +1,6 @@
+package tp
+
+import (
+	"helper"
+	"testing"
+)

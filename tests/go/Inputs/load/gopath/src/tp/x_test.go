@@ -1,0 +1,3 @@
+package tp_test
+
+import "tp/xhelper"

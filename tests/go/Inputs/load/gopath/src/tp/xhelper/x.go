@@ -1,0 +1,3 @@
+package xhelper
+
+import "tp/deeper"

@@ -1,0 +1,3 @@
+package usestd
+
+import "runtime/internal/sys"

@@ -1,0 +1,3 @@
+package w
+
+import "v/vendor/z"

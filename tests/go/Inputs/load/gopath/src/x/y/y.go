@@ -1,0 +1,3 @@
+package y
+
+import "a/internal/b"

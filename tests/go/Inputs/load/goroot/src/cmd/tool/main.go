@@ -1,0 +1,5 @@
+package main
+
+import "runtime/internal/sys"
+
+func main() {}

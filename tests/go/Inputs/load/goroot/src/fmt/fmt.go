@@ -1,0 +1,5 @@
+package fmt
+
+import "runtime/internal/sys"
+
+var _ = sys.X
