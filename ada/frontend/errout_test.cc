@@ -6,8 +6,8 @@
 #include "ada/frontend/errout.h"
 
 #include "ada/frontend/casing.h"
+#include "ada/frontend/errout_test_support.h"
 #include "ada/frontend/lib.h"
-#include "ada/frontend/message_test_support.h"
 #include "ada/frontend/test_support.h"
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/einfo_utils.h"
@@ -28,10 +28,7 @@ class Template_Test : public Message_Test {
 protected:
   void SetUp() override {
     Message_Test::SetUp();
-    Atree::Elaborate();
-    Nlists::Elaborate();
-    Atree::Create_Empty_And_Error_Node();
-    Lib::Initialize();
+    Start_Empty_Tree_And_Units();
     Nlists::Initialize_Lists();
     for (Node_Id& e : Stand::Predefined_Entity_Table)
       e = Types::Empty;

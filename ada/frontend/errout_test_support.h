@@ -9,6 +9,14 @@
 #include "ada/frontend/tree/atree.h"
 #include "ada/frontend/tree/nlists.h"
 
+// The syntax tree and the units table started empty, as the scanning tools start them.
+inline void Start_Empty_Tree_And_Units() {
+  Atree::Elaborate();
+  Nlists::Elaborate();
+  Atree::Create_Empty_And_Error_Node();
+  Lib::Initialize();
+}
+
 class Posting_Fixture : public Message_Test {
 public:
   // The location of LINE:COLUMN in p.adb.
@@ -17,10 +25,7 @@ public:
 protected:
   void SetUp() override {
     Message_Test::SetUp();
-    Atree::Elaborate();
-    Nlists::Elaborate();
-    Atree::Create_Empty_And_Error_Node();
-    Lib::Initialize();
+    Start_Empty_Tree_And_Units();
     Errout::Start();
     Reset();
     P = Load("p.adb", "procedure P is\n"
