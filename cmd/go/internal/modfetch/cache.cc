@@ -61,35 +61,40 @@ error checkVersion(std::string_view version) {
   return nullptr;
 }
 
+// The escaped path and version that name a module version in the cache, once the cache
+// directory and the version have passed their checks.
+Result<std::pair<std::string, std::string>> escapedVersion(std::string_view path,
+                                                           std::string_view version) {
+  if (error err = checkCacheDir())
+    return {{}, err};
+  auto [enc, err] = module::EscapePath(path);
+  if (err)
+    return {{}, err};
+  if (error verr = checkVersion(version))
+    return {{}, verr};
+  auto [encVer, eerr] = module::EscapeVersion(version);
+  if (eerr)
+    return {{}, eerr};
+  return {{enc, encVer}, nullptr};
+}
+
 } // namespace
 
 Result<std::string> CachePath(std::string_view path, std::string_view version,
                               std::string_view suffix) {
-  if (error err = checkCacheDir())
-    return {"", err};
-  auto [enc, err] = module::EscapePath(path);
+  auto [esc, err] = escapedVersion(path, version);
   if (err)
     return {"", err};
-  if (error verr = checkVersion(version))
-    return {"", verr};
-  auto [encVer, eerr] = module::EscapeVersion(version);
-  if (eerr)
-    return {"", eerr};
+  const auto& [enc, encVer] = esc;
   std::string dir = filepath::Join(cfg::GOMODCACHE, "cache/download", enc, "/@v");
   return {filepath::Join(dir, encVer + "." + std::string(suffix)), nullptr};
 }
 
 Result<std::string> DownloadDir(std::string_view path, std::string_view version) {
-  if (error err = checkCacheDir())
-    return {"", err};
-  auto [enc, err] = module::EscapePath(path);
+  auto [esc, err] = escapedVersion(path, version);
   if (err)
     return {"", err};
-  if (error verr = checkVersion(version))
-    return {"", verr};
-  auto [encVer, eerr] = module::EscapeVersion(version);
-  if (eerr)
-    return {"", eerr};
+  const auto& [enc, encVer] = esc;
   std::string dir = filepath::Join(cfg::GOMODCACHE, enc + "@" + encVer);
   auto [fi, serr] = os::Stat(dir);
   if (serr)
