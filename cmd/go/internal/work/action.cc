@@ -1,0 +1,238 @@
+// The action graph: the builder's work directory, the memoised constructors of compile and
+// install actions, and the executor that runs the graph with -p workers.
+#include "cmd/go/internal/work/action.h"
+
+#include "cmd/go/internal/base/base.h"
+#include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/work/init.h"
+#include "golib/fmt/fmt.h"
+#include "golib/os/os.h"
+#include "golib/path/filepath/filepath.h"
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+#include <set>
+#include <thread>
+
+namespace work {
+
+using golib::error;
+namespace filepath = golib::filepath;
+namespace os = golib::os;
+
+ActionFunc compileFunc = [](Builder&, golib::context::Context, Action& a) -> error {
+  return golib::fmt::Errorf("go build %s: compiling is not available yet", a.Package->ImportPath);
+};
+ActionFunc installFunc = [](Builder&, golib::context::Context, Action&) -> error {
+  return golib::errors::New("installing is not available yet");
+};
+
+void Builder::Init() {
+  Print = [](std::string_view text) { (void)os::Stderr().Write(text); };
+  if (cfg::BuildN) {
+    WorkDir = "$WORK";
+  } else {
+    auto [dir, err] = os::MkdirTemp(cfg::Getenv("GOTMPDIR"), "go-build");
+    if (err)
+      base::Fatalf("go: creating work dir: %v", err);
+    if (!filepath::IsAbs(dir)) {
+      auto [abs, aerr] = filepath::Abs(dir);
+      if (aerr) {
+        (void)os::RemoveAll(dir);
+        base::Fatalf("go: creating work dir: %v", aerr);
+      }
+      dir = abs;
+    }
+    WorkDir = dir;
+    if (cfg::BuildX || cfg::BuildWork)
+      golib::fmt::Fprintf(os::Stderr(), "WORK=%s\n", WorkDir);
+    if (!cfg::BuildWork) {
+      std::string workdir = WorkDir;
+      base::AtExit([workdir] {
+        if (error rerr = os::RemoveAll(workdir))
+          golib::fmt::Fprintf(os::Stderr(), "go: failed to remove work dir: %s\n", rerr);
+      });
+    }
+  }
+  if (error err = CheckGOOSARCHPair(cfg::Goos, cfg::Goarch)) {
+    golib::fmt::Fprintf(os::Stderr(), "go: %v\n", err);
+    base::SetExitStatus(2);
+    base::Exit();
+  }
+  for (const std::string& tag : cfg::BuildContext.BuildTags) {
+    if (tag.find(',') != std::string::npos) {
+      golib::fmt::Fprintf(os::Stderr(), "go: -tags space-separated list contains comma\n");
+      base::SetExitStatus(2);
+      base::Exit();
+    }
+  }
+}
+
+std::string Builder::NewObjdir() {
+  std::lock_guard<std::mutex> lock(exec_);
+  objdirSeq++;
+  return filepath::Join(WorkDir, golib::fmt::Sprintf("b%03d", objdirSeq)) + "/";
+}
+
+Action* Builder::cacheAction(std::string_view mode, load::Package* p,
+                             const std::function<Action*()>& f) {
+  auto key = std::make_pair(std::string(mode), p);
+  if (auto it = actionCache.find(key); it != actionCache.end())
+    return it->second;
+  Action* a = f();
+  actionCache[key] = a;
+  return a;
+}
+
+Action* Builder::newAction() {
+  actions_.push_back(std::make_unique<Action>());
+  return actions_.back().get();
+}
+
+Action* Builder::CompileAction(BuildMode mode, BuildMode depMode, load::Package* p) {
+  bool vetOnly = (mode & ModeVetOnly) != 0;
+  mode = BuildMode(mode & ~ModeVetOnly);
+  if (mode != ModeBuild && (p->Internal.Local || p->Module) && p->Target.empty())
+    mode = ModeBuild;
+  if (mode != ModeBuild && p->Name == "main")
+    mode = ModeBuild;
+
+  Action* a = cacheAction("build", p, [&] {
+    Action* n = newAction();
+    n->Mode = "build";
+    n->Package = p;
+    n->Func = compileFunc;
+    n->Objdir = NewObjdir();
+    if (!p->Error || !p->Error->IsImportCycle)
+      for (load::Package* p1 : p->Internal.Imports)
+        n->Deps.push_back(CompileAction(depMode, depMode, p1));
+    if (p->Standard) {
+      if (p->ImportPath == "builtin" || p->ImportPath == "unsafe") {
+        n->Mode = "built-in package";
+        n->Func = nullptr;
+      } else if (cfg::BuildToolchainName == "kobgo") {
+        n->Mode = "kobgo stdlib";
+        n->Func = nullptr;
+        n->Target = p->Target;
+      }
+    }
+    return n;
+  });
+
+  Action* buildAction = a;
+  if (a->Mode == "build-install")
+    buildAction = a->Deps.at(0);
+  else if (a->Mode != "build" && a->Mode != "built-in package" && a->Mode != "kobgo stdlib")
+    throw std::logic_error("lost build action: " + a->Mode);
+  buildAction->needBuild = buildAction->needBuild || !vetOnly;
+
+  if (mode == ModeInstall || mode == ModeBuggyInstall)
+    return installAction(a, mode);
+  return a;
+}
+
+Action* Builder::installAction(Action* a1, BuildMode mode) {
+  const std::string suffix = "-install";
+  if (a1->Mode.size() >= suffix.size() &&
+      a1->Mode.compare(a1->Mode.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    if (a1->buggyInstall && mode == ModeInstall)
+      a1->buggyInstall = false;
+    return a1;
+  }
+  if (!a1->Func)
+    return a1;
+  return cacheAction(a1->Mode + suffix, a1->Package, [&] {
+    // The build moves to a private node and a1 becomes the install in place, so every
+    // action that depended on the build now depends on the install.
+    Action* build = newAction();
+    *build = *a1;
+    Action install;
+    install.Mode = build->Mode + suffix;
+    install.Func = installFunc;
+    install.Package = build->Package;
+    install.Objdir = build->Objdir;
+    // The install goes to the package's target: the build itself has only its objdir.
+    install.Target = build->Target.empty() ? build->Package->Target : build->Target;
+    install.built = install.Target;
+    install.Deps = {build};
+    install.buggyInstall = build->Mode == "build" && mode == ModeBuggyInstall;
+    *a1 = std::move(install);
+    return a1;
+  });
+}
+
+void Builder::Do(golib::context::Context ctx, Action* root) {
+  // Depth-first post-order: the index is the priority, so leaves run first.
+  std::vector<Action*> all;
+  std::set<Action*> seen;
+  std::function<void(Action*)> walk = [&](Action* a) {
+    if (!seen.insert(a).second)
+      return;
+    for (Action* d : a->Deps)
+      walk(d);
+    all.push_back(a);
+  };
+  walk(root);
+
+  auto later = [](Action* x, Action* y) { return x->priority > y->priority; };
+  std::priority_queue<Action*, std::vector<Action*>, decltype(later)> ready(later);
+  std::condition_variable cond;
+  bool done = false;
+  for (size_t i = 0; i < all.size(); i++) {
+    Action* a = all[i];
+    a->priority = int(i);
+    for (Action* d : a->Deps)
+      d->triggers.push_back(a);
+    a->pending = int(a->Deps.size());
+    if (a->pending == 0)
+      ready.push(a);
+  }
+
+  auto handle = [&](Action* a) {
+    error err;
+    if (a->Func && (!a->Failed || a->IgnoreFail))
+      err = a->Func(*this, ctx, *a);
+    std::lock_guard<std::mutex> lock(exec_);
+    if (err) {
+      if (err == errPrintedOutput) {
+        base::SetExitStatus(2);
+      } else {
+        base::Errorf("%s", err);
+      }
+      a->Failed = true;
+    }
+    for (Action* t : a->triggers) {
+      if (a->Failed)
+        t->Failed = true;
+      if (--t->pending == 0)
+        ready.push(t);
+    }
+    if (a == root)
+      done = true;
+    cond.notify_all();
+  };
+
+  int workers = cfg::BuildN ? 1 : std::max(1, cfg::BuildP);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < workers; i++) {
+    threads.emplace_back([&] {
+      for (;;) {
+        Action* a;
+        {
+          std::unique_lock<std::mutex> lock(exec_);
+          cond.wait(lock, [&] { return done || !ready.empty(); });
+          if (done)
+            return;
+          a = ready.top();
+          ready.pop();
+        }
+        handle(a);
+      }
+    });
+  }
+  for (std::thread& t : threads)
+    t.join();
+}
+
+} // namespace work

@@ -1,0 +1,221 @@
+// The action graph over hand-made package records: memoised nodes, installs rewritten in
+// place, the run order, failure propagation, and the work directory.
+#include "cmd/go/internal/work/action.h"
+
+#include "cmd/go/internal/base/base.h"
+#include "cmd/go/internal/cfg/cfg.h"
+#include "golib/os/os.h"
+
+#include <gtest/gtest.h>
+
+namespace work {
+namespace {
+
+namespace os = golib::os;
+
+struct Graph {
+  load::Package unsafe, b, a, mainp;
+  Graph() {
+    cfg::BuildToolchainName = "gc";
+    unsafe.ImportPath = unsafe.Name = "unsafe";
+    unsafe.Standard = true;
+    b.ImportPath = "example.com/b";
+    b.Name = "b";
+    b.Target = "/gopath/pkg/b.a";
+    b.Internal.Imports = {&unsafe};
+    a.ImportPath = "example.com/a";
+    a.Name = "a";
+    a.Target = "/gopath/pkg/a.a";
+    a.Internal.Imports = {&b, &unsafe};
+    mainp.ImportPath = "example.com/cmd";
+    mainp.Name = "main";
+    mainp.Target = "/gopath/bin/cmd";
+    mainp.Internal.Imports = {&a, &b};
+  }
+};
+
+struct QuietBuilder : Builder {
+  QuietBuilder() {
+    WorkDir = "/w";
+    Print = [](std::string_view) {};
+  }
+};
+
+TEST(CompileAction, MemoisedNodesAndInstalls) {
+  Graph g;
+  QuietBuilder b;
+  Action* ab = b.CompileAction(ModeBuild, ModeBuild, &g.b);
+  EXPECT_EQ(b.CompileAction(ModeBuild, ModeBuild, &g.b), ab);
+  EXPECT_EQ(ab->Mode, "build");
+  EXPECT_EQ(ab->Objdir, "/w/b001/");
+  ASSERT_EQ(ab->Deps.size(), 1u);
+  EXPECT_EQ(ab->Deps[0]->Mode, "built-in package");
+  EXPECT_FALSE(ab->Deps[0]->Func);
+
+  // The install takes over the node: a later build request finds the install and the
+  // build below it.
+  Action* inst = b.CompileAction(ModeInstall, ModeBuild, &g.b);
+  EXPECT_EQ(inst, ab);
+  EXPECT_EQ(inst->Mode, "build-install");
+  EXPECT_EQ(inst->Target, "/gopath/pkg/b.a");
+  ASSERT_EQ(inst->Deps.size(), 1u);
+  Action* build = inst->Deps[0];
+  EXPECT_EQ(build->Mode, "build");
+  EXPECT_EQ(build->Objdir, "/w/b001/");
+  EXPECT_EQ(b.CompileAction(ModeBuild, ModeBuild, &g.b), inst);
+  EXPECT_EQ(b.CompileAction(ModeInstall, ModeBuild, &g.b), inst);
+
+  // A main package is never installed as an archive.
+  Action* m = b.CompileAction(ModeInstall, ModeInstall, &g.mainp);
+  EXPECT_EQ(m->Mode, "build");
+  EXPECT_EQ(m->Deps[0]->Mode, "build-install");
+
+  // The compiler driver's standard packages come prebuilt.
+  cfg::BuildToolchainName = "kobgo";
+  load::Package fmt;
+  fmt.ImportPath = fmt.Name = "fmt";
+  fmt.Standard = true;
+  fmt.Target = "/usr/lib/go/fmt.a";
+  Action* af = b.CompileAction(ModeBuild, ModeBuild, &fmt);
+  EXPECT_EQ(af->Mode, "kobgo stdlib");
+  EXPECT_EQ(af->Target, "/usr/lib/go/fmt.a");
+}
+
+TEST(NewObjdir, Numbering) {
+  QuietBuilder b;
+  EXPECT_EQ(b.NewObjdir(), "/w/b001/");
+  EXPECT_EQ(b.NewObjdir(), "/w/b002/");
+  for (int i = 3; i < 1000; i++)
+    b.NewObjdir();
+  EXPECT_EQ(b.NewObjdir(), "/w/b1000/");
+}
+
+TEST(Do, PostOrderWithOneWorker) {
+  Graph g;
+  QuietBuilder b;
+  std::vector<std::string> order;
+  compileFunc = [&](Builder&, golib::context::Context, Action& a) -> golib::error {
+    order.push_back(a.Package->ImportPath);
+    return nullptr;
+  };
+  cfg::BuildP = 1;
+  Action root;
+  root.Mode = "nop";
+  root.Deps = {b.CompileAction(ModeBuild, ModeBuild, &g.mainp),
+               b.CompileAction(ModeBuild, ModeBuild, &g.a)};
+  b.Do(golib::context::Background(), &root);
+  EXPECT_EQ(order, (std::vector<std::string>{"example.com/b", "example.com/a", "example.com/cmd"}));
+}
+
+TEST(Do, FailuresAndExitStatus) {
+  struct {
+    golib::error err;
+    int status;
+    const char* message;
+  } cases[] = {
+      {golib::errors::New("go build example.com/b: boom"), 1, "^go build example.com/b: boom\n$"},
+      {errPrintedOutput, 2, "^$"},
+  };
+  for (const auto& c : cases) {
+    auto run = [&c] {
+      Graph g;
+      QuietBuilder b;
+      std::vector<std::string> ran;
+      compileFunc = [&](Builder&, golib::context::Context, Action& a) -> golib::error {
+        ran.push_back(a.Package->ImportPath);
+        return a.Package == &g.b ? c.err : nullptr;
+      };
+      cfg::BuildP = 4;
+      Action* aa = b.CompileAction(ModeBuild, ModeBuild, &g.a);
+      Action vet;
+      vet.Mode = "vet";
+      vet.IgnoreFail = true;
+      vet.Deps = {aa};
+      bool vetRan = false, vetSawFailure = false;
+      vet.Func = [&](Builder&, golib::context::Context, Action& v) -> golib::error {
+        vetRan = true;
+        vetSawFailure = v.Failed;
+        return nullptr;
+      };
+      b.Do(golib::context::Background(), &vet);
+      bool ok =
+          ran == std::vector<std::string>{"example.com/b"} && aa->Failed && vetRan && vetSawFailure;
+      std::exit(ok ? base::GetExitStatus() : 99);
+    };
+    EXPECT_EXIT(run(), testing::ExitedWithCode(c.status), c.message);
+  }
+}
+
+TEST(Init, WorkDirectory) {
+  std::string tmp;
+  {
+    auto [dir, err] = os::MkdirTemp("", "work-init");
+    ASSERT_EQ(err, nullptr);
+    tmp = dir;
+  }
+  (void)os::Setenv("GOTMPDIR", tmp);
+  cfg::Goos = "linux";
+  cfg::Goarch = "ppc64le";
+  cfg::BuildContext.BuildTags.clear();
+
+  // Made inside GOTMPDIR, announced under -x, removed at exit.
+  EXPECT_EXIT(
+      {
+        cfg::BuildX = true;
+        Builder b;
+        b.Init();
+        (void)os::WriteFile(tmp + "/made", b.WorkDir, 0666);
+        base::Exit();
+      },
+      testing::ExitedWithCode(0), "^WORK=" + tmp + "/go-build[0-9]+\n$");
+  auto [made, err] = os::ReadFile(tmp + "/made");
+  ASSERT_EQ(err, nullptr);
+  EXPECT_EQ(made.rfind(tmp + "/go-build", 0), 0u);
+  EXPECT_NE(os::Stat(made).err, nullptr) << "removed at exit";
+
+  // Kept with -work.
+  EXPECT_EXIT(
+      {
+        cfg::BuildWork = true;
+        Builder b;
+        b.Init();
+        (void)os::WriteFile(tmp + "/made", b.WorkDir, 0666);
+        base::Exit();
+      },
+      testing::ExitedWithCode(0), "^WORK=");
+  made = os::ReadFile(tmp + "/made").value;
+  EXPECT_EQ(os::Stat(made).err, nullptr);
+
+  // Under -n nothing is made.
+  (void)os::RemoveAll(tmp);
+  (void)os::Mkdir(tmp, 0777);
+  cfg::BuildN = true;
+  Builder b;
+  b.Init();
+  cfg::BuildN = false;
+  EXPECT_EQ(b.WorkDir, "$WORK");
+  EXPECT_EQ(b.NewObjdir(), "$WORK/b001/");
+  EXPECT_EQ(os::ReadDir(tmp).value.size(), 0u);
+  (void)os::RemoveAll(tmp);
+  (void)os::Unsetenv("GOTMPDIR");
+}
+
+TEST(Init, Refusals) {
+  cfg::BuildN = true;
+  auto commaTag = [] {
+    cfg::BuildContext.BuildTags = {"a,b", "c"};
+    Builder().Init();
+  };
+  EXPECT_EXIT(commaTag(), testing::ExitedWithCode(2),
+              "^go: -tags space-separated list contains comma\n$");
+  EXPECT_EXIT(
+      {
+        cfg::Goarch = "vax";
+        Builder().Init();
+      },
+      testing::ExitedWithCode(2), "^go: unsupported GOOS/GOARCH pair linux/vax\n$");
+  cfg::BuildN = false;
+}
+
+} // namespace
+} // namespace work
