@@ -5,12 +5,14 @@
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/work/init.h"
+#include "golib/encoding/json/json.h"
 #include "golib/fmt/fmt.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <queue>
 #include <set>
 #include <thread>
@@ -27,6 +29,89 @@ ActionFunc compileFunc = [](Builder&, golib::context::Context, Action& a) -> err
 ActionFunc installFunc = [](Builder&, golib::context::Context, Action&) -> error {
   return golib::errors::New("installing is not available yet");
 };
+
+void actionJSON::Describe(golib::reflect::Record<actionJSON>& r) {
+  r.Field("ID", &actionJSON::ID)
+      .Field("Mode", &actionJSON::Mode)
+      .Field("Package", &actionJSON::Package)
+      .Field("Deps", &actionJSON::Deps, ",omitempty")
+      .Field("IgnoreFail", &actionJSON::IgnoreFail, ",omitempty")
+      .Field("Args", &actionJSON::Args, ",omitempty")
+      .Field("Link", &actionJSON::Link, ",omitempty")
+      .Field("Objdir", &actionJSON::Objdir, ",omitempty")
+      .Field("Target", &actionJSON::Target, ",omitempty")
+      .Field("Priority", &actionJSON::Priority, ",omitempty")
+      .Field("Failed", &actionJSON::Failed, ",omitempty")
+      .Field("Built", &actionJSON::Built, ",omitempty")
+      .Field("VetxOnly", &actionJSON::VetxOnly, ",omitempty")
+      .Field("NeedVet", &actionJSON::NeedVet, ",omitempty")
+      .Field("NeedBuild", &actionJSON::NeedBuild, ",omitempty")
+      .Field("ActionID", &actionJSON::ActionID, ",omitempty")
+      .Field("BuildID", &actionJSON::BuildID, ",omitempty")
+      .Field("TimeReady", &actionJSON::TimeReady, ",omitempty")
+      .Field("TimeStart", &actionJSON::TimeStart, ",omitempty")
+      .Field("TimeDone", &actionJSON::TimeDone, ",omitempty")
+      .Field("Cmd", &actionJSON::Cmd)
+      .Field("CmdReal", &actionJSON::CmdReal, ",omitempty")
+      .Field("CmdUser", &actionJSON::CmdUser, ",omitempty")
+      .Field("CmdSys", &actionJSON::CmdSys, ",omitempty");
+}
+
+std::string actionGraphJSON(Action* root) {
+  std::vector<Action*> order;
+  std::map<Action*, int> id;
+  order.push_back(root);
+  id[root] = 0;
+  for (size_t i = 0; i < order.size(); i++)
+    for (Action* d : order[i]->Deps)
+      if (id.emplace(d, int(order.size())).second)
+        order.push_back(d);
+  std::vector<actionJSON> list;
+  for (Action* a : order) {
+    if (!a->json) {
+      // The record stays with the action so the run can add its times and commands.
+      auto j = std::make_shared<actionJSON>();
+      j->ID = id[a];
+      j->Mode = a->Mode;
+      if (a->Package)
+        j->Package = a->Package->ImportPath;
+      for (Action* d : a->Deps)
+        j->Deps.push_back(id[d]);
+      j->IgnoreFail = a->IgnoreFail;
+      j->Args = a->Args;
+      j->Objdir = a->Objdir;
+      j->Target = a->Target;
+      j->Priority = a->priority;
+      j->Failed = a->Failed;
+      j->Built = a->built;
+      j->VetxOnly = a->VetxOnly;
+      j->NeedBuild = a->needBuild;
+      j->NeedVet = a->needVet;
+      a->json = std::move(j);
+    }
+    list.push_back(*a->json);
+  }
+  auto [js, err] = golib::json::MarshalIndent(list, "", "\t");
+  if (err) {
+    golib::fmt::Fprintf(os::Stderr(), "go: writing debug action graph: %v\n", err);
+    return "";
+  }
+  return js;
+}
+
+namespace {
+
+void writeActionGraph(Action* root) {
+  const std::string& file = cfg::DebugActiongraph;
+  if (file.empty())
+    return;
+  if (error err = os::WriteFile(file, actionGraphJSON(root), 0666)) {
+    golib::fmt::Fprintf(os::Stderr(), "go: writing action graph: %v\n", err);
+    base::SetExitStatus(1);
+  }
+}
+
+} // namespace
 
 void Builder::Init() {
   Print = [](std::string_view text) { (void)os::Stderr().Write(text); };
@@ -163,6 +248,9 @@ Action* Builder::installAction(Action* a1, BuildMode mode) {
 }
 
 void Builder::Do(golib::context::Context ctx, Action* root) {
+  if (cfg::DebugActiongraph.size() >= 3 &&
+      cfg::DebugActiongraph.compare(cfg::DebugActiongraph.size() - 3, 3, ".go") == 0)
+    base::Fatalf("go: refusing to write action graph to %v\n", cfg::DebugActiongraph);
   // Depth-first post-order: the index is the priority, so leaves run first.
   std::vector<Action*> all;
   std::set<Action*> seen;
@@ -174,25 +262,36 @@ void Builder::Do(golib::context::Context ctx, Action* root) {
     all.push_back(a);
   };
   walk(root);
+  for (size_t i = 0; i < all.size(); i++)
+    all[i]->priority = int(i);
+  writeActionGraph(root);
 
   auto later = [](Action* x, Action* y) { return x->priority > y->priority; };
   std::priority_queue<Action*, std::vector<Action*>, decltype(later)> ready(later);
   std::condition_variable cond;
   bool done = false;
+  auto push = [&ready](Action* a) {
+    if (a->json)
+      a->json->TimeReady = golib::time::Now();
+    ready.push(a);
+  };
   for (size_t i = 0; i < all.size(); i++) {
     Action* a = all[i];
-    a->priority = int(i);
     for (Action* d : a->Deps)
       d->triggers.push_back(a);
     a->pending = int(a->Deps.size());
     if (a->pending == 0)
-      ready.push(a);
+      push(a);
   }
 
   auto handle = [&](Action* a) {
     error err;
+    if (a->json)
+      a->json->TimeStart = golib::time::Now();
     if (a->Func && (!a->Failed || a->IgnoreFail))
       err = a->Func(*this, ctx, *a);
+    if (a->json)
+      a->json->TimeDone = golib::time::Now();
     std::lock_guard<std::mutex> lock(exec_);
     if (err) {
       if (err == errPrintedOutput) {
@@ -206,7 +305,7 @@ void Builder::Do(golib::context::Context ctx, Action* root) {
       if (a->Failed)
         t->Failed = true;
       if (--t->pending == 0)
-        ready.push(t);
+        push(t);
     }
     if (a == root)
       done = true;
@@ -233,6 +332,7 @@ void Builder::Do(golib::context::Context ctx, Action* root) {
   }
   for (std::thread& t : threads)
     t.join();
+  writeActionGraph(root);
 }
 
 } // namespace work

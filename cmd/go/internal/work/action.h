@@ -5,6 +5,8 @@
 #include "cmd/go/internal/load/pkg.h"
 #include "golib/context/context.h"
 #include "golib/errors/errors.h"
+#include "golib/reflect/reflect.h"
+#include "golib/time/time.h"
 
 #include <condition_variable>
 #include <functional>
@@ -21,6 +23,28 @@ namespace work {
 
 struct Action;
 class Builder;
+
+// The record of an action in the -debug-actiongraph file.
+struct actionJSON {
+  int ID = 0;
+  std::string Mode, Package;
+  std::vector<int> Deps;
+  bool IgnoreFail = false;
+  std::vector<std::string> Args;
+  bool Link = false;
+  std::string Objdir, Target;
+  int Priority = 0;
+  bool Failed = false;
+  std::string Built;
+  bool VetxOnly = false, NeedVet = false, NeedBuild = false;
+  std::string ActionID, BuildID;
+  golib::time::Time TimeReady, TimeStart, TimeDone;
+  std::vector<std::string> Cmd;
+  golib::time::Duration CmdReal, CmdUser, CmdSys;
+
+  static constexpr std::string_view GoType = "work.actionJSON";
+  static void Describe(golib::reflect::Record<actionJSON>& r);
+};
 
 using ActionFunc = std::function<golib::error(Builder&, golib::context::Context, Action&)>;
 
@@ -44,6 +68,7 @@ struct Action {
   int pending = 0;
   int priority = 0;
   bool Failed = false;
+  std::shared_ptr<actionJSON> json; // with -debug-actiongraph
 };
 
 // What dependants of a package are built as.
@@ -104,6 +129,9 @@ private:
   std::mutex output_, exec_;
   std::string scriptDir;
 };
+
+// The graph below root as the -debug-actiongraph file, the actions numbered breadth-first.
+std::string actionGraphJSON(Action* root);
 
 // Words joined by blanks, each quoted when it would otherwise read ambiguously.
 std::string quoteCommandLine(const std::vector<std::string>& words);

@@ -146,6 +146,46 @@ TEST(Do, FailuresAndExitStatus) {
   }
 }
 
+TEST(Do, ActionGraphFile) {
+  auto [tmp, terr] = os::MkdirTemp("", "work-graph");
+  ASSERT_EQ(terr, nullptr);
+  cfg::DebugActiongraph = tmp + "/graph.json";
+  Graph g;
+  QuietBuilder b;
+  std::string during;
+  compileFunc = [&](Builder& bb, golib::context::Context, Action& a) -> golib::error {
+    during = os::ReadFile(cfg::DebugActiongraph).value;
+    return bb.runOut(&a, "/", {}, {"true", a.Package->Name}).err;
+  };
+  cfg::BuildP = 1;
+  b.Do(golib::context::Background(), b.CompileAction(ModeBuild, ModeBuild, &g.b));
+  std::string after = os::ReadFile(cfg::DebugActiongraph).value;
+  cfg::DebugActiongraph.clear();
+  (void)os::RemoveAll(tmp);
+
+  // Written before the run without times, and again after it with them.
+  EXPECT_NE(during.find("[\n\t{\n\t\t\"ID\": 0,\n\t\t\"Mode\": \"build\",\n\t\t\"Package\": "
+                        "\"example.com/b\",\n\t\t\"Deps\": [\n\t\t\t1\n\t\t],"),
+            std::string::npos)
+      << during;
+  EXPECT_NE(during.find("\"TimeDone\": \"0001-01-01T00:00:00Z\""), std::string::npos) << during;
+  EXPECT_NE(after.find("\"TimeDone\""), std::string::npos) << after;
+  EXPECT_EQ(after.find("0001-01-01"), std::string::npos) << after;
+  EXPECT_NE(after.find("\"Cmd\": [\n\t\t\t\"true b\"\n\t\t]"), std::string::npos) << after;
+  EXPECT_NE(after.find("\"Mode\": \"built-in package\""), std::string::npos) << after;
+}
+
+TEST(Do, RefusesGoFileForActionGraph) {
+  auto refuse = [] {
+    cfg::DebugActiongraph = "x.go";
+    QuietBuilder b;
+    Action root;
+    b.Do(golib::context::Background(), &root);
+  };
+  EXPECT_EXIT(refuse(), testing::ExitedWithCode(1),
+              "^go: refusing to write action graph to x.go\n$");
+}
+
 TEST(Init, WorkDirectory) {
   std::string tmp;
   {

@@ -14,6 +14,7 @@
 #include "golib/regexp/regexp.h"
 #include "golib/strconv/strconv.h"
 #include "golib/strings/strings.h"
+#include "golib/time/time.h"
 
 namespace work {
 
@@ -168,7 +169,13 @@ golib::Result<std::string> Builder::runOut(Action* a, std::string_view dir,
     cmdEnv.push_back("TOOLEXEC_IMPORTPATH=" + a->Package->Desc());
   cmdEnv.insert(cmdEnv.end(), env.begin(), env.end());
   cmd->Env = std::move(cmdEnv);
+  golib::time::Time start = golib::time::Now();
   error err = cmd->Run();
+  if (a && a->json) {
+    a->json->Cmd.push_back(quoteCommandLine(cmdline));
+    a->json->CmdReal = golib::time::Duration(a->json->CmdReal.Nanoseconds() +
+                                             golib::time::Since(start).Nanoseconds());
+  }
   if (!responseFile.empty())
     (void)os::Remove(responseFile);
   if (err)
