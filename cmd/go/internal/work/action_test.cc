@@ -198,31 +198,25 @@ TEST(Init, WorkDirectory) {
   cfg::Goarch = "ppc64le";
   cfg::BuildContext.BuildTags.clear();
 
+  // Sets the flag, makes the work directory, records its name and exits.
+  auto initAndExit = [&tmp](bool* flag) {
+    *flag = true;
+    Builder b;
+    b.Init();
+    (void)os::WriteFile(tmp + "/made", b.WorkDir, 0666);
+    base::Exit();
+  };
+
   // Made inside GOTMPDIR, announced under -x, removed at exit.
-  EXPECT_EXIT(
-      {
-        cfg::BuildX = true;
-        Builder b;
-        b.Init();
-        (void)os::WriteFile(tmp + "/made", b.WorkDir, 0666);
-        base::Exit();
-      },
-      testing::ExitedWithCode(0), "^WORK=" + tmp + "/go-build[0-9]+\n$");
+  EXPECT_EXIT(initAndExit(&cfg::BuildX), testing::ExitedWithCode(0),
+              "^WORK=" + tmp + "/go-build[0-9]+\n$");
   auto [made, err] = os::ReadFile(tmp + "/made");
   ASSERT_EQ(err, nullptr);
   EXPECT_EQ(made.rfind(tmp + "/go-build", 0), 0u);
   EXPECT_NE(os::Stat(made).err, nullptr) << "removed at exit";
 
   // Kept with -work.
-  EXPECT_EXIT(
-      {
-        cfg::BuildWork = true;
-        Builder b;
-        b.Init();
-        (void)os::WriteFile(tmp + "/made", b.WorkDir, 0666);
-        base::Exit();
-      },
-      testing::ExitedWithCode(0), "^WORK=");
+  EXPECT_EXIT(initAndExit(&cfg::BuildWork), testing::ExitedWithCode(0), "^WORK=");
   made = os::ReadFile(tmp + "/made").value;
   EXPECT_EQ(os::Stat(made).err, nullptr);
 
