@@ -40,7 +40,8 @@ const std::shared_ptr<golib::regexp::Regexp>& cgoTypeSig() {
 
 // Only the gc compiler and linker read "@file" arguments.
 bool useResponseFile(std::string_view path, size_t argLen) {
-  std::string_view prog = strings::TrimSuffix(filepath::Base(path), ".exe");
+  std::string base = filepath::Base(path);
+  std::string_view prog = strings::TrimSuffix(base, ".exe");
   if (prog != "compile" && prog != "link")
     return false;
   if (argLen > size_t(sys::ExecArgLengthLimit))
