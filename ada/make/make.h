@@ -1,11 +1,109 @@
-// Unit Make: the build driver's own state. So far the settings its switch scanner fills in.
+// Unit Make: the build driver's state. Its switch tables and result tables, the table of
+// sources that became obsolete, and the scanning of the command line into them.
 #pragma once
 
 #include "ada/frontend/opt.h"
+#include "ada/frontend/table.h"
+#include "ada/frontend/types.h"
+
+#include <string>
+#include <string_view>
 
 namespace Make {
 
+using Types::Int;
+using Types::Name_Id;
+
+// --- Tables
+
+// The program a switch is for; None is the build driver itself.
+enum Program_Kind : uint8_t { None, Compiler, Binder, Linker };
+
+// Switch strings are copies that live until exit.
+using Switch_Table = Table::Table<const std::string*, 1, 20, 100>;
+inline Switch_Table Kob_Switches{"Make.Kob_Switches", "table", "make.adb:147"};
+inline Switch_Table Binder_Switches{"Make.Binder_Switches", "table", "make.adb:155"};
+inline Switch_Table Linker_Switches{"Make.Linker_Switches", "table", "make.adb:163"};
+// Components shared with Switch.M.Normalized_Switches.
+inline Switch_Table Switches_To_Check{"Make.Switches_To_Check", "table", "make.adb:171"};
+
+inline Table::Table<Name_Id, 1, 10, 100> Failed_Links{"Make.Failed_Links", "table", "make.adb:179"};
+inline Table::Table<Name_Id, 1, 10, 100> Successful_Links{"Make.Successful_Links", "table",
+                                                          "make.adb:187"};
+
+struct Bad_Compilation_Info {
+  Name_Id File;
+  Name_Id Unit;
+  bool Found; // False: the source was not found
+};
+inline Table::Table<Bad_Compilation_Info, 1, 20, 100> Bad_Compilation{"Make.Bad_Compilation",
+                                                                      "table", "make.adb:219"};
+
+struct Dependency {
+  Name_Id Depending;
+  Name_Id Depends_On;
+};
+inline Table::Table<Dependency, 1, 20, 100> Dependencies{"Make.Dependencies", "table",
+                                                         "make.adb:299"};
+inline Table::Table<Name_Id, 1, 4, 100> Temp_File_Paths{"Make.Temp_File_Paths", "table",
+                                                        "make.adb:586"};
+inline Table::Table<Int, 1, 50, 100> Good_ALI{"Make.Good_ALI", "table", "make.adb:1682"};
+
+// The table of PROGRAM (not None).
+Switch_Table& Switches_Of(Program_Kind program);
+// S as the last switch of PROGRAM, or as its first when APPEND is False.
+void Add_Switch(std::string_view s, Program_Kind program, bool append = true);
+
+// Sources that became obsolete, by simple file name.
+void Add_Obsoleted(Name_Id file);
+bool Is_Obsoleted(Name_Id file);
+void Reset_Obsoleted();
+
+// Notifies every recorded bad compilation: "compilation error" or "not found".
+void Report_Bad_Compilations();
+
+// Empties every table of the unit; part of the build driver's start-up.
+void Initialize();
+
+// --- The run
+
+// Everything after program start; never returns (status 0, 4 or 5).
+[[noreturn]] void Run_Build();
+// Help, version, the hand-off of project builds, the command line and its checks.
+void Initialize_Build();
+
+// --- The command line
+
+inline Program_Kind Current_Section = None;
+inline bool Output_Name_Seen = false;
+inline bool Object_Dir_Seen = false;
+inline Opt::String_Setting Object_Directory; // absolute, ending with '/'
+inline Int M_Switch_Count = 0;
+inline Opt::String_Setting Runtime_Name;
+inline Opt::String_Setting Map_File_Name;
+inline Opt::String_Setting User_Mapping_File;
+inline Opt::String_Setting Project_File_Name;
+inline bool Project_File_Expected = false;
+inline bool Main_On_Command_Line = false;
+inline bool Compile_Phase_On = true;
+inline bool Named_Files_Only = false;
+inline bool Bind_Phase_On = true;
+inline bool Link_Phase_On = true;
+inline bool Usage_Pending = true;
+inline std::string Kob_Program = "kob";
+inline std::string Binder_Program = "volebind";
+inline std::string Link_Program = "volelink";
 // The text after --subdirs=: the subdirectory of the object and library directories.
 inline Opt::String_Setting Subdirectory;
+
+// Records what one argument means; a refusal is fatal (status 4). An empty one is ignored.
+void Scan_Argument(std::string_view argument);
+
+// Enters DIR (made absolute, ending with '/') in the name table with bit 0 of its byte
+// information set: units whose library files lie there are never recompiled.
+void Mark_Library_Directory(std::string_view dir);
+
+// The usage text, on the current output.
+void Usage();
 
 } // namespace Make

@@ -1,0 +1,42 @@
+// The build driver volemake.
+#include "ada/frontend/ali.h"
+#include "ada/frontend/fmap.h"
+#include "ada/frontend/fname_uf.h"
+#include "ada/frontend/namet.h"
+#include "ada/frontend/osint.h"
+#include "ada/frontend/sfn_scan.h"
+#include "ada/frontend/sinput.h"
+#include "ada/frontend/snames.h"
+#include "ada/frontend/stringt.h"
+#include "ada/frontend/tempdir.h"
+#include "ada/frontend/types.h"
+#include "ada/make/make.h"
+#include "ada/make/make_util.h"
+#include "ada/make/switch_m.h"
+#include "ada/rtl/startup.h"
+
+namespace {
+
+void Start_Program() {
+  Osint::Set_Program(Osint::Make);
+}
+
+void Main() {
+  Make::Run_Build();
+}
+
+} // namespace
+
+int main(int argc, char** argv, char** envp) {
+  static constexpr System::Startup::Unit units[] = {
+      {Types::Initialize, nullptr},     {Namet::Start, nullptr},
+      {Snames::Elaborate, nullptr},     {Stringt::Start, nullptr},
+      {Osint::Initialize, nullptr},     {Start_Program, nullptr},
+      {Fmap::Initialize, nullptr},      {Tempdir::Initialize, nullptr},
+      {Sinput::Initialize, nullptr},    {ALI::Initialize, nullptr},
+      {Fname::UF::Initialize, nullptr}, {SFN_Scan::Initialize, nullptr},
+      {Makeutl::Initialize, nullptr},   {Switch::M::Initialize, nullptr},
+      {Make::Initialize, nullptr},
+  };
+  return System::Startup::Run(argc, argv, envp, units, Main);
+}
