@@ -39,7 +39,9 @@ V Library_Dirs() {
 }
 
 std::string Captured;
-void Capture(std::string_view text) { Captured += text; }
+void Capture(std::string_view text) {
+  Captured += text;
+}
 
 class Make_Test : public ::testing::Test {
 protected:
