@@ -255,7 +255,7 @@ Switch_Table& Switches_Of(Program_Kind program) {
 
 void Add_Switch(std::string_view s, Program_Kind program, bool append) {
   Switch_Table& table = Switches_Of(program);
-  const std::string* copy = new std::string(s);
+  const std::string* copy = Makeutl::Permanent_String(s);
   if (append) {
     table.Append(copy);
     return;

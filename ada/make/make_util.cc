@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 
 namespace Makeutl {
 
@@ -457,6 +458,12 @@ Int String_Hash(std::string_view text) {
 
 Int Name_Hash(Name_Id name) {
   return String_Hash(Namet::Name_As_String(name));
+}
+
+const std::string* Permanent_String(std::string_view text) {
+  // Kept reachable (a deque never moves its elements) rather than leaked.
+  static std::deque<std::string> texts;
+  return &texts.emplace_back(text);
 }
 
 } // namespace Makeutl

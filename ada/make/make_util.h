@@ -153,4 +153,8 @@ inline constexpr Int Hash_Buckets = 6151;
 Int String_Hash(std::string_view text);
 Int Name_Hash(Name_Id name);
 
+// A copy of TEXT that lives for the rest of the run at a fixed address: the switch tables
+// hold such pointers and are emptied without freeing them, as a later table may share one.
+const std::string* Permanent_String(std::string_view text);
+
 } // namespace Makeutl

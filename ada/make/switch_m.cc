@@ -4,6 +4,7 @@
 #include "ada/frontend/opt.h"
 #include "ada/frontend/osint.h"
 #include "ada/make/make.h"
+#include "ada/make/make_util.h"
 #include "ada/make/switch.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ const std::string* Normalized(std::string_view text) {
     if (s->size() == text.size() && *s == text)
       return s;
   }
-  const std::string* made = new std::string(text);
+  const std::string* made = Makeutl::Permanent_String(text);
   Normalized_Switches.Append(made);
   return made;
 }
