@@ -426,7 +426,8 @@ std::string Output_Name_For(std::string_view input) {
 std::vector<File_Id> Walk_Path;
 File_Id Output_Root{};
 
-void Process_Directory(const std::string& in_dir, const std::string& out_dir) {
+// Both by value: the walk changes the input and output names it may have been given.
+void Process_Directory(const std::string in_dir, const std::string out_dir) {
   DIR* dir = ::opendir(in_dir.c_str());
   if (dir == nullptr)
     Fail("could not read directory " + in_dir);
