@@ -147,13 +147,7 @@ void Append_Char_Code(std::string& out, Char_Code c) {
 // --- Integer values of symbol texts
 
 int Digit_Value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
+  return Scng::Detail::Extended_Digit_Value(static_cast<unsigned char>(c));
 }
 
 // Digits below BASE with single underlines between them, from I; false when there are none
@@ -204,10 +198,10 @@ bool Scale_By_Exponent(std::string_view t, std::size_t& i, int base, int64_t lim
 }
 
 bool Is_Letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return Scng::Detail::Is_Letter(static_cast<unsigned char>(c));
 }
 bool Is_Digit(char c) {
-  return c >= '0' && c <= '9';
+  return Scng::Detail::Is_Digit(static_cast<unsigned char>(c));
 }
 bool Is_Value_Char(char c) {
   return Is_Letter(c) || Is_Digit(c) || c == '.' || c == '_';
@@ -216,8 +210,7 @@ bool Is_Value_Char(char c) {
 std::string Lower_Case(std::string_view s) {
   std::string lower(s);
   for (char& c : lower)
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
+    c = static_cast<char>(Scng::Detail::Lower(static_cast<unsigned char>(c)));
   return lower;
 }
 

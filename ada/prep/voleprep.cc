@@ -394,7 +394,7 @@ void Process_One_File() {
 // symbol without a string value is replaced by that value.
 std::string Output_Name_For(std::string_view input) {
   std::string buffer(input);
-  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  auto letter = [](char c) { return Scng::Detail::Is_Letter(static_cast<unsigned char>(c)); };
   std::size_t i = 0;
   while (i < buffer.size()) {
     if (buffer[i] != '$' || i + 1 >= buffer.size() || !letter(buffer[i + 1])) {
@@ -406,8 +406,7 @@ std::string Output_Name_For(std::string_view input) {
       ++j;
     std::string key = buffer.substr(i + 1, j - i - 1);
     for (char& c : key)
-      if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c - 'A' + 'a');
+      c = static_cast<char>(Scng::Detail::Lower(static_cast<unsigned char>(c)));
     Prep::Symbol_Id id = Prep::Find_Symbol(Namet::Lookup_Or_Enter_Name_From_String(key));
     if (id != Prep::No_Symbol && !Prep::Symbol(id).Is_String) {
       const std::string value = Stringt::String_To_Text(Prep::Symbol(id).Value);
