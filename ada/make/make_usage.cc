@@ -1,8 +1,10 @@
-// The usage text of the build driver (--help, -h, -voleh).
+// The usage text of the build driver (--help, -h, -voleh): its own switches, then the
+// compiler's.
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
 #include "ada/make/make.h"
 #include "ada/make/switch.h"
+#include "ada/make/usage.h"
 
 #include <span>
 #include <string_view>
@@ -122,6 +124,7 @@ void Usage() {
   Output::Write_String("To pass an arbitrary switch to the Compiler, Binder or Linker:");
   Output::Write_End_Of_Line();
   Write_Lines(Section_Lines);
+  ::Usage::Write_Compiler_Usage();
 }
 
 } // namespace Make
