@@ -155,8 +155,9 @@ TEST_F(Make_Test, SwitchEffects) {
   // -voleh prints the usage once.
   SetUp();
   Scan({"-voleh", "-voleh"});
-  EXPECT_EQ(Captured.find("Usage: "), Captured.rfind("Usage: "));
-  EXPECT_NE(Captured.find("Usage: "), std::string::npos);
+  const std::string usage_line = "  opts  name  {[-cargs opts]";
+  EXPECT_EQ(Captured.find(usage_line), Captured.rfind(usage_line));
+  EXPECT_NE(Captured.find(usage_line), std::string::npos);
 
   // -volec stops after compiling; -volecC only checks semantics for the analyser.
   SetUp();
