@@ -14,7 +14,7 @@ fake_log() {
     for a in "$@"; do printf ' %s' "$a"; done
     printf '\n'
     for v in COLLECT_KOB COLLECT_KOB_OPTIONS COLLECT_AS_OPTIONS COMPILER_PATH LIBRARY_PATH \
-      MAKEFLAGS; do
+      MAKEFLAGS VOLE_DRIVER_COMMAND_LINE; do
       eval "val=\${$v-}"
       eval "isset=\${$v+set}"
       [ -n "$isset" ] && printf '%s env %s=%s\n' "$prog" "$v" "$val"
