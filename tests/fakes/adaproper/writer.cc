@@ -163,6 +163,18 @@ std::string assembly_text(const object_contents& contents) {
   return out;
 }
 
+std::string empty_object() {
+  // An ELF64 little-endian header alone: relocatable, machine PowerPC64 (21), version 1,
+  // ABI version 2 in the flags, no program or section headers.
+  unsigned char header[64] = {0x7f, 'E', 'L', 'F', 2, 1, 1, 0};
+  header[16] = 1;  // ET_REL
+  header[18] = 21; // EM_PPC64
+  header[20] = 1;  // EV_CURRENT
+  header[48] = 2;  // e_flags: ELF v2
+  header[52] = 64; // e_ehsize
+  return std::string(reinterpret_cast<const char*>(header), sizeof header);
+}
+
 bool write_file(const std::string& path, const std::string& text) {
   std::string temporary = path + ".tmp" + std::to_string(getpid());
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

@@ -71,6 +71,10 @@ struct object_contents {
 // ppc64le (ELF v2) assembly for the GNU assembler.
 std::string assembly_text(const object_contents& contents);
 
+// The bytes of a ppc64le (ELF v2) relocatable object that defines nothing: what a closure
+// generator puts where the tools expect object files, without running the assembler.
+std::string empty_object();
+
 // Writes TEXT to PATH through a temporary file renamed into place; false on failure.
 bool write_file(const std::string& path, const std::string& text);
 
