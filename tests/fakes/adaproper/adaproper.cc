@@ -56,6 +56,7 @@ long long now_ms() {
 struct options {
   std::vector<std::string> arguments; // all of them, for the log
   std::string input, output, dumpdir, dumpbase, dumpbase_ext, mapping_file;
+  std::string runtime;               // --RTS=, which the driver passes as -fRTS=
   std::vector<std::string> recorded; // the switches the A lines come from
   bool syntax_only = false, list_units = false, check_only = false, dynamic_elab = false;
   int crunch = INT_MAX;
@@ -187,7 +188,8 @@ std::vector<std::string> recorded_switches(const std::vector<std::string>& argum
                          starts_with(a, "-f") || starts_with(a, "-W")) ||
                        a == "-fverify" || a == "-fdump-scil"))
       continue;
-    out.push_back(a);
+    // The build driver gave --RTS=, which the compiler driver spells -fRTS=.
+    out.push_back(starts_with(a, "-fRTS=") ? "--RTS=" + a.substr(6) : a);
   }
   return out;
 }
@@ -216,6 +218,8 @@ options parse_arguments() {
       Opt::Search_Primary_Dir = false;
     } else if (starts_with(a, "-I")) {
       Osint::Add_Source_Search_Dir(a.substr(2));
+    } else if (starts_with(a, "-fRTS=")) {
+      o.runtime = a.substr(6);
     } else if (a.empty() || a[0] != '-') {
       o.input = a;
     } else {
@@ -326,37 +330,51 @@ struct compilation {
   }
 
   // Reads the spec (or the lone body) of UNIT and, transitively, what it withs and its
-  // parents. False when no source of the unit exists.
-  bool read_unit_closure(const std::string& unit) {
-    std::string spec = file_of_unit(unit, 's');
-    located where;
-    std::string recorded = unit + "%s";
-    if (!locate(spec, where)) {
-      if (!locate(file_of_unit(unit, 'b'), where))
-        return false;
-      recorded = unit + "%b";
+  // parents: a work list, so a long chain of withs takes no stack. False when no source of
+  // the unit exists.
+  bool read_unit_closure(const std::string& first) {
+    std::vector<std::string> pending{first};
+    bool found_first = true;
+    while (!pending.empty()) {
+      std::string unit = pending.back();
+      pending.pop_back();
+      located where;
+      std::string recorded = unit + "%s";
+      if (!locate(file_of_unit(unit, 's'), where)) {
+        if (!locate(file_of_unit(unit, 'b'), where)) {
+          if (unit == first)
+            found_first = false;
+          continue;
+        }
+        recorded = unit + "%b";
+      }
+      if (seen.count(where.file))
+        continue;
+      note_read(where, recorded);
+      bool ok = false;
+      source_text s = fake_ada::read_source(read_file(where.path, ok));
+      for (const compilation_unit& u : s.units) {
+        for (const std::string& parent : parents_of(u.name))
+          pending.push_back(parent);
+        for (const fake_ada::context_with& w : u.withs)
+          pending.push_back(w.unit);
+      }
     }
-    if (seen.count(where.file))
-      return true;
-    note_read(where, recorded);
-    bool ok = false;
-    std::string text = read_file(where.path, ok);
-    source_text s = fake_ada::read_source(text);
-    for (const compilation_unit& u : s.units) {
-      read_parents(u.name);
-      for (const fake_ada::context_with& w : u.withs)
-        read_unit_closure(w.unit);
-    }
-    return true;
+    return found_first;
+  }
+
+  // "a.b.c" gives "a.b" and "a".
+  static std::vector<std::string> parents_of(const std::string& unit) {
+    std::vector<std::string> out;
+    for (std::string::size_type dot = unit.rfind('.'); dot != std::string::npos && dot > 0;
+         dot = unit.rfind('.', dot - 1))
+      out.push_back(unit.substr(0, dot));
+    return out;
   }
 
   void read_parents(const std::string& unit) {
-    for (std::string::size_type dot = unit.rfind('.'); dot != std::string::npos;
-         dot = unit.rfind('.', dot - 1)) {
-      read_unit_closure(unit.substr(0, dot));
-      if (dot == 0)
-        break;
-    }
+    for (const std::string& parent : parents_of(unit))
+      read_unit_closure(parent);
   }
 
   // The subunits of a body, transitively.
@@ -483,6 +501,14 @@ void Main() {
 
   // The search path: the input's directory first, then -I, then the run time.
   Osint::Set_Primary_Directory(directory_of(o.input));
+  if (!o.runtime.empty()) {
+    Opt::Runtime_Source_Dir = Osint::Locate_Runtime_Dir(o.runtime, Osint::Include);
+    Opt::Runtime_Library_Dir = Osint::Locate_Runtime_Dir(o.runtime, Osint::Objects);
+    if (!Opt::Runtime_Source_Dir || !Opt::Runtime_Library_Dir) {
+      std::fprintf(stderr, "adaproper: RTS path \"%s\" not valid\n", o.runtime.c_str());
+      finish(1);
+    }
+  }
   Osint::Add_Default_Search_Dirs();
   try {
     Fname::SF::Read_Pragmas_File();
