@@ -210,14 +210,23 @@ private:
     return out;
   }
 
+  // Counts the parenthesis the current token opens or closes; true when it is one.
+  bool count_parens(int& parens) const {
+    if (is("(")) {
+      ++parens;
+      return true;
+    }
+    if (is(")")) {
+      --parens;
+      return true;
+    }
+    return false;
+  }
+
   void skip_to_semicolon() {
     int parens = 0;
     while (at().kind != end_of_text) {
-      if (is("("))
-        ++parens;
-      else if (is(")"))
-        --parens;
-      else if (is(";") && parens <= 0) {
+      if (!count_parens(parens) && is(";") && parens <= 0) {
         advance();
         return;
       }
@@ -304,12 +313,8 @@ private:
       std::string previous;
       int parens = 0;
       while (at().kind != end_of_text) {
-        if (is("("))
-          ++parens;
-        else if (is(")"))
-          --parens;
-        else if (parens == 0 && previous != "with" &&
-                 (is("package") || is("procedure") || is("function")))
+        if (!count_parens(parens) && parens == 0 && previous != "with" &&
+            (is("package") || is("procedure") || is("function")))
           break;
         previous = at().lower;
         advance();

@@ -14,18 +14,13 @@
 #include "ada/frontend/namet.h"
 #include "ada/frontend/opt.h"
 #include "ada/frontend/osint.h"
-#include "ada/frontend/scng.h"
-#include "ada/frontend/sfn_scan.h"
 #include "ada/frontend/sinput.h"
-#include "ada/frontend/snames.h"
-#include "ada/frontend/stringt.h"
-#include "ada/frontend/tempdir.h"
 #include "ada/frontend/types.h"
 #include "ada/make/switch_m.h"
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
-#include "ada/rtl/startup.h"
 #include "tests/fakes/adaproper/ada_source.h"
+#include "tests/fakes/adaproper/startup.h"
 #include "tests/fakes/adaproper/writer.h"
 
 #include <algorithm>
@@ -678,14 +673,5 @@ void Main() {
 } // namespace
 
 int main(int argc, char** argv, char** envp) {
-  static constexpr System::Startup::Unit units[] = {
-      {Types::Initialize, nullptr},       {Namet::Start, nullptr},
-      {Snames::Elaborate, nullptr},       {Stringt::Start, nullptr},
-      {Osint::Initialize, nullptr},       {Fmap::Initialize, nullptr},
-      {Tempdir::Initialize, nullptr},     {Sinput::Initialize, nullptr},
-      {ALI::Initialize, nullptr},         {Fname::UF::Initialize, nullptr},
-      {SFN_Scan::Initialize, nullptr},    {Switch::M::Initialize, nullptr},
-      {Scng::Initialize_Tables, nullptr},
-  };
-  return System::Startup::Run(argc, argv, envp, units, Main);
+  return fake_ada::run_with_ada_units(argc, argv, envp, Main, Switch::M::Initialize);
 }
