@@ -284,9 +284,9 @@ void list_units(const source_text& s, const options& o) {
 }
 
 [[noreturn]] void report_error(const std::string& file, int line, int column,
-                               const std::string& message, int status = 1) {
+                               const std::string& message) {
   std::fprintf(stderr, "%s:%d:%d: %s\n", file.c_str(), line, column, message.c_str());
-  finish(status);
+  finish(1);
 }
 
 Types::Name_Id name_of(const std::string& s) {
@@ -313,8 +313,6 @@ std::string file_of_unit(const std::string& unit, char suffix) {
 }
 
 struct compilation {
-  options o;
-  std::string source_file; // simple name of the input
   // Every source read, in order of reading, with the unit recorded on its D line.
   std::vector<std::pair<located, std::string>> read;
   std::set<std::string> seen;
@@ -525,9 +523,11 @@ void Main() {
     ali_name = o.dumpdir + o.dumpbase.substr(0, o.dumpbase.size() - o.dumpbase_ext.size());
   ali_name += ".ali";
 
+  // A failed compilation still leaves its library file, with CE on the P line and no main.
+  ali.parameters = parameters;
   auto fail_compilation = [&](int line, int column, const std::string& message) {
     std::fprintf(stderr, "%s:%d:%d: %s\n", file.c_str(), line, column, message.c_str());
-    ali.parameters = parameters;
+    ali.main_kind = 0;
     ali.parameters.insert(ali.parameters.begin(), "CE");
     if (!fake_ada::write_file(ali_name, fake_ada::ali_text(ali)))
       std::fprintf(stderr, "adaproper: cannot write %s\n", ali_name.c_str());
@@ -546,8 +546,6 @@ void Main() {
     fail_compilation(unit.line, 1, "a subunit is compiled with its parent");
 
   compilation c;
-  c.o = o;
-  c.source_file = file;
   located self{file, o.input};
   c.note_read(self, unit.name + (unit.is_body ? "%b" : "%s"));
 
@@ -596,7 +594,6 @@ void Main() {
   if (unit.is_subprogram && unit.is_body && !unit.is_generic && !unit.has_parameters &&
       units.size() == 1)
     ali.main_kind = unit.is_function ? 'F' : 'P';
-  ali.parameters = parameters;
   if (no_object)
     ali.parameters.push_back("NO");
   if (std::find(ali.parameters.begin(), ali.parameters.end(), "ZX") == ali.parameters.end())
@@ -616,15 +613,8 @@ void Main() {
 
   // An error directive fails the compilation after everything was read: the library file
   // records the units with the errors.
-  if (error) {
-    std::fprintf(stderr, "%s:%d:%d: %s\n", file.c_str(), error->line, error->column,
-                 error->text.c_str());
-    ali.main_kind = 0;
-    ali.parameters.insert(ali.parameters.begin(), "CE");
-    if (!fake_ada::write_file(ali_name, fake_ada::ali_text(ali)))
-      std::fprintf(stderr, "adaproper: cannot write %s\n", ali_name.c_str());
-    finish(1);
-  }
+  if (error)
+    fail_compilation(error->line, error->column, error->text);
   if (!fake_ada::write_file(ali_name, fake_ada::ali_text(ali))) {
     std::fprintf(stderr, "adaproper: cannot write %s\n", ali_name.c_str());
     finish(4);
