@@ -24,6 +24,7 @@
 #include "tests/fakes/adaproper/writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -312,6 +313,12 @@ std::string file_of_unit(const std::string& unit, char suffix) {
   return Namet::Name_As_String(Fname::UF::Unit_To_File_Name(name_of(unit + "%" + suffix)));
 }
 
+std::string lowercase(std::string s) {
+  for (char& ch : s)
+    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
 struct compilation {
   // Every source read, in order of reading, with the unit recorded on its D line.
   std::vector<std::pair<located, std::string>> read;
@@ -399,23 +406,31 @@ std::vector<std::string> recorded_components(const options& o) {
   return out;
 }
 
+// The with line of UNIT: its body file and library file when it has a body, else its
+// spec's; false when neither exists (the line then names the unit alone).
+bool with_line_for(const std::string& unit, char key, fake_ada::with_line& line) {
+  line.key = key;
+  located body, spec;
+  bool has_spec = locate(file_of_unit(unit, 's'), spec);
+  bool has_body = locate(file_of_unit(unit, 'b'), body);
+  line.unit = unit + (has_spec || !has_body ? "%s" : "%b");
+  if (!has_spec && !has_body)
+    return false;
+  line.source = has_body ? body.file : spec.file;
+  line.ali = without_extension(line.source) + ".ali";
+  return true;
+}
+
 // The W, Y lines of U; fails the compilation when a withed unit has no source.
 void add_withs(fake_ada::unit_record& record, const compilation_unit& u,
                const std::string& source_file) {
   for (const fake_ada::context_with& w : u.withs) {
     fake_ada::with_line line;
-    line.key = w.limited ? 'Y' : 'W';
+    if (!with_line_for(w.unit, w.limited ? 'Y' : 'W', line))
+      report_error(source_file, w.line, w.column,
+                   "file \"" + file_of_unit(w.unit, 's') + "\" not found");
     line.elaborate = w.elaborate;
     line.elaborate_all = w.elaborate_all;
-    located body, spec;
-    std::string spec_file = file_of_unit(w.unit, 's');
-    bool has_spec = locate(spec_file, spec);
-    bool has_body = locate(file_of_unit(w.unit, 'b'), body);
-    if (!has_spec && !has_body)
-      report_error(source_file, w.line, w.column, "file \"" + spec_file + "\" not found");
-    line.unit = w.unit + (has_spec ? "%s" : "%b");
-    line.source = has_body ? body.file : spec.file;
-    line.ali = without_extension(line.source) + ".ali";
     record.withs.push_back(line);
   }
 }
@@ -458,7 +473,7 @@ void Main() {
 
   // Directives that act before anything is written.
   std::string version = "VOLE Lib v16", main_text, restrictions;
-  std::vector<std::string> parameters, invocation;
+  std::vector<std::string> parameters, invocation, implicit;
   bool no_object = false;
   const fake_ada::directive* error = nullptr;
   for (const fake_ada::directive& d : s.directives) {
@@ -480,6 +495,8 @@ void Main() {
         parameters.push_back(w);
     } else if (d.word == "invocation")
       invocation.push_back(d.text);
+    else if (d.word == "implicit with")
+      implicit.push_back(lowercase(d.text));
   }
 
   if (o.syntax_only) {
@@ -583,6 +600,13 @@ void Main() {
     r.version = ALI::Util::Compute_Source_Checksum(name_of(r.source));
     r.attributes = unit_attributes(*u, o);
     add_withs(r, *u, u == &unit ? file : source_of_spec);
+    // Units a compiler withs on its own: Z lines of the compiled unit, read like the others.
+    for (const std::string& name : u == &unit ? implicit : std::vector<std::string>()) {
+      fake_ada::with_line z;
+      if (with_line_for(name, 'Z', z))
+        c.read_unit_closure(name);
+      r.withs.push_back(z);
+    }
     r.linker_options = u->linker_options;
     ali.units.push_back(r);
     c.read_parents(u->name);
