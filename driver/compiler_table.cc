@@ -101,14 +101,18 @@ const char* const assembler_with_cpp_spec =
     "      %{E|M|MM:%(cpp_debug_options)}"
     "      %{!M:%{!MM:%{!E:%{!S:-o %|.s |\n       as %(asm_debug) %(asm_options) %m.s %A }}}}";
 
+// Every -vole switch reaches the Ada compiler proper, in command-line order; with -voles
+// (syntax only) or -volec (checks only) it writes no assembly and no assembler runs.
 const char* const ada_spec = "%{!E:%{!M:%{!MM:%{!c:%{!S:%eolmada requires -c or -S}}"
-                             " adaproper %{I*} %{!fsyntax-only:%{!S:-o %g.s}} %(cproper_options) %i"
-                             " %{!fsyntax-only:%(invoke_as)}}}}";
+                             " adaproper %{I*} %{!fsyntax-only:%{!voles:%{!volec:%{!S:-o %g.s}}}}"
+                             " %(cproper_options) %{vole*} %i"
+                             " %{!fsyntax-only:%{!voles:%{!volec:%(invoke_as)}}}}}}";
 const char* const adawhy_spec = "%{!c:%eolmada verification requires -c}"
-                                " adaproper -fverify %{I*} %(cproper_options) %i %{!S:-o %g.s%V}";
+                                " adaproper -fverify %{I*} %(cproper_options) %{vole*} %i"
+                                " %{!S:-o %g.s%V}";
 const char* const adascil_spec =
     "%{!c:%eolmada static analysis requires -c}"
-    " adaproper -fdump-scil %{I*} %(cproper_options) %i %{!S:-o %g.s%V}";
+    " adaproper -fdump-scil %{I*} %(cproper_options) %{vole*} %i %{!S:-o %g.s%V}";
 
 const char* const d_spec = "%{!E:dproper %(cpp_unique_options) %{I*} %{J*} %(cproper_options)"
                            " %{!fsyntax-only:%(invoke_as)}}";

@@ -1,4 +1,4 @@
-// The main of every compiler driver (olm++, olmm2, olmdc, kobgo): the language hook each
+// The main of every compiler driver (olm++, olmm2, olmdc, kobgo, kob): the language hook each
 // program is linked with makes the difference.
 #include "driver/driver.h"
 

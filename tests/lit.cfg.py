@@ -50,6 +50,9 @@ if cross_as and cross_ld and cross_readelf and cross_libc:
     config.substitutions.append(("%readelf", cross_readelf))
     config.substitutions.append(("%cross_ld", cross_ld))
     config.substitutions.append(("%cross_prefix", cross_as[:-len("as")]))
+    # The cross archiver and symbol lister, for the run-time archives of the Ada suites.
+    config.substitutions.append(("%cross_ar", cross_as[:-len("as")] + "ar"))
+    config.substitutions.append(("%cross_nm", cross_as[:-len("as")] + "nm"))
 if qemu and cross_libc:
     config.available_features.add("qemu-ppc64le")
     config.substitutions.append(

@@ -2,11 +2,13 @@
 # Lays out a directory that olm++ -B<dir>/ finds everything in: the fake compilers proper
 # and linker wrapper, the real ppc64le cross assembler and linker under the names the specs
 # use, the ppc64le C library's start files and libraries, and stub start files and
-# archives for the collection's own support libraries.
-# Usage: make-toolchain.sh DIR FAKES
+# archives for the collection's own support libraries. With BIN (the build tree's bin/), the
+# stand-in Ada compiler proper built there joins them.
+# Usage: make-toolchain.sh DIR FAKES [BIN]
 set -eu
 dir=$1
 fakes=$2
+bin=${3:-}
 rm -rf "$dir"
 mkdir -p "$dir"
 
@@ -29,6 +31,7 @@ ar=$(find_tool ar)
 libc=$(find_libc_dir)
 
 for f in cxxproper cproper linkwrap; do ln -s "$fakes/$f" "$dir/$f"; done
+[ -z "$bin" ] || ln -s "$bin/adaproper" "$dir/adaproper"
 ln -s "$as" "$dir/as"
 ln -s "$ld" "$dir/ld"
 # Links always ask for the plug-in; the fake wrapper drops it before the real linker runs.
