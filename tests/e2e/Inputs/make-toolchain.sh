@@ -28,7 +28,7 @@ ld=$(find_tool ld)
 ar=$(find_tool ar)
 libc=$(find_libc_dir)
 
-for f in cxxproper cproper linkwrap; do ln -s "$fakes/$f" "$dir/$f"; done
+for f in cxxproper cproper goproper linkwrap; do ln -s "$fakes/$f" "$dir/$f"; done
 ln -s "$as" "$dir/as"
 ln -s "$ld" "$dir/ld"
 # Links always ask for the plug-in; the fake wrapper drops it before the real linker runs.
