@@ -43,7 +43,7 @@ done
 # The language run-time libraries the other drivers add are stubs as well: the programs
 # linked here are plain assembly.
 for lib in cxxrun kob kob_s kob_eh kob_s_asneeded atomic_asneeded m2cor m2log m2pim m2iso \
-    olmdazad gobegin go; do
+    olmdazad gobegin golibbegin go; do
   "$ar" rc "$dir/lib$lib.a"
 done
 rm "$dir/empty.s"

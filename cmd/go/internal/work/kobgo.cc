@@ -127,13 +127,10 @@ bool Builder::kobSupportsFlag(const std::vector<std::string>& compiler, std::str
   }
   std::vector<std::string> cmdArgs = compiler;
   cmdArgs.insert(cmdArgs.end(), {std::string(flag), "-c", "-x", "c", "-", "-o", "/dev/null"});
-  if (cfg::BuildN || cfg::BuildX) {
+  if (cfg::BuildN || cfg::BuildX)
     Showcmd(WorkDir, quoteCommandLine(cmdArgs) + " || true");
-    if (cfg::BuildN)
-      return false;
-  }
   bool supported = false;
-  if (!cmdArgs.empty()) {
+  if (!cfg::BuildN) {
     std::unique_ptr<golib::exec::Cmd> cmd = golib::exec::Command(
         cmdArgs[0], std::vector<std::string>(cmdArgs.begin() + 1, cmdArgs.end()));
     golib::bytes::Buffer out;
