@@ -5,6 +5,7 @@
 
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
+#include "cmd/go/internal/work/graph_test.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
 
@@ -15,12 +16,7 @@ namespace {
 
 namespace os = golib::os;
 
-struct Quiet : Builder {
-  Quiet() {
-    WorkDir = "/w";
-    Print = [](std::string_view) {};
-  }
-};
+using Quiet = testing_graph::QuietBuilder;
 
 TEST(ImportcfgLinks, TreeAndErrors) {
   auto [tmp, terr] = os::MkdirTemp("", "work-importcfg");
@@ -87,25 +83,12 @@ TEST(Kobgo, DriverLookupAndEnvRow) {
               "^KOBGO=/nonexistent/kobgo\ncmd/go: kobgo: exec: \"/nonexistent/kobgo\": .*\n$");
 }
 
-struct Pkgs {
-  load::Package unsafe, b, a, mainp;
+// The graph with a imported by a relative path (nowhere to install it) and no -linkshared.
+struct Pkgs : testing_graph::Graph {
   Pkgs() {
-    cfg::BuildToolchainName = "gc";
     cfg::BuildLinkshared = false;
-    unsafe.ImportPath = unsafe.Name = "unsafe";
-    unsafe.Standard = true;
-    b.ImportPath = "example.com/b";
-    b.Name = "b";
-    b.Target = "/gopath/pkg/example.com/b.a";
-    b.Internal.Imports = {&unsafe};
-    a.ImportPath = "example.com/a";
-    a.Name = "a";
-    a.Internal.Local = true; // imported by a relative path: nowhere to install it
-    a.Internal.Imports = {&b, &unsafe};
-    mainp.ImportPath = "example.com/cmd";
-    mainp.Name = "main";
-    mainp.Target = "/gopath/bin/cmd";
-    mainp.Internal.Imports = {&a, &b};
+    a.Internal.Local = true;
+    a.Target.clear();
   }
 };
 
