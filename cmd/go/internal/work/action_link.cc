@@ -9,6 +9,7 @@
 #include "cmd/go/internal/load/load.h"
 #include "cmd/go/internal/search/search.h"
 #include "golib/debug/elf/elf.h"
+#include "golib/debug/xcoff/xcoff.h"
 #include "golib/fmt/fmt.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
@@ -228,26 +229,45 @@ golib::Result<std::string> libname(const std::vector<std::string>& args,
   return {"lib" + name + ".so", nullptr};
 }
 
+// The packages the compiler driver recorded in a library's ".go_export" section, one
+// "pkgpath PATH;" line each; the library is ELF or, on aix, XCOFF.
+std::vector<std::string> kobgoExportedPackages(const std::string& shlibpath) {
+  std::unique_ptr<golib::elf::File> ef;
+  std::unique_ptr<golib::xcoff::File> xf;
+  golib::Result<std::string_view> data{{}, nullptr};
+  if (auto [f, err] = golib::elf::Open(shlibpath); !err) {
+    ef = std::move(f);
+    data = ef->SectionData(".go_export");
+  } else if (auto [x, xerr] = golib::xcoff::Open(shlibpath); !xerr) {
+    xf = std::move(x);
+    const golib::xcoff::Section* sec = xf->SectionByName(".go_export");
+    data = sec ? xf->SectionData(*sec)
+               : golib::Result<std::string_view>{{}, golib::errors::New("no .go_export section")};
+  } else {
+    base::Fatalf("go: reading shared library %s: %v", shlibpath, err);
+  }
+  if (data.err)
+    base::Fatalf("go: reading shared library %s: %v", shlibpath, data.err);
+  std::vector<std::string> paths;
+  for (std::string_view line : strings::Split(data.value, "\n")) {
+    line = strings::TrimSpace(line);
+    if (strings::HasPrefix(line, "pkgpath ") && strings::HasSuffix(line, ";"))
+      paths.emplace_back(line.substr(8, line.size() - 9));
+  }
+  return paths;
+}
+
 // The import paths of the packages an existing shared library holds.
 std::vector<std::string> readpkglist(const std::string& shlibpath) {
+  if (cfg::BuildToolchainName == "kobgo")
+    return kobgoExportedPackages(shlibpath);
   auto [f, err] = golib::elf::Open(shlibpath);
   if (err)
-    base::Fatalf("go: reading shared library %s: %v", shlibpath, err);
-  std::vector<std::string> paths;
-  if (cfg::BuildToolchainName == "kobgo") {
-    auto [data, derr] = f->SectionData(".go_export");
-    if (derr)
-      base::Fatalf("go: reading shared library %s: %v", shlibpath, derr);
-    for (std::string_view line : strings::Split(data, "\n")) {
-      line = strings::TrimSpace(line);
-      if (strings::HasPrefix(line, "pkgpath ") && strings::HasSuffix(line, ";"))
-        paths.emplace_back(line.substr(8, line.size() - 9));
-    }
-    return paths;
-  }
+    base::Fatalf("readELFNote failed: %v", err);
   auto [notes, nerr] = f->SectionNotes();
   if (nerr)
     base::Fatalf("readELFNote failed: %v", nerr);
+  std::vector<std::string> paths;
   for (const golib::elf::Note& n : notes) {
     if (strings::TrimSuffix(n.Name, std::string_view("\0", 1)) != "Go" || n.Type != 1)
       continue;
