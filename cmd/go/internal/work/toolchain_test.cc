@@ -3,9 +3,11 @@
 // package records.
 #include "cmd/go/internal/work/toolchain.h"
 
+#include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
 #include "cmd/go/internal/work/graph_test.h"
+#include "cmd/go/internal/work/init.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
 
@@ -81,6 +83,63 @@ TEST(Kobgo, DriverLookupAndEnvRow) {
   EXPECT_EXIT(row("sh"), testing::ExitedWithCode(0), "^KOBGO=/.*/sh\n$");
   EXPECT_EXIT(row("/nonexistent/kobgo"), testing::ExitedWithCode(2),
               "^KOBGO=/nonexistent/kobgo\ncmd/go: kobgo: exec: \"/nonexistent/kobgo\": .*\n$");
+}
+
+// Under -n: the link of a command with C++ files, a build ID and one dependency.
+struct PrintedLink {
+  load::Package mainp, dep;
+  Action build, depBuild, root;
+  testing_graph::QuietBuilder b;
+  std::string text;
+  PrintedLink() {
+    cfg::BuildN = true;
+    mainp.ImportPath = "example.com/cmd";
+    mainp.Name = "main";
+    mainp.CXXFiles = {"x.cc"};
+    dep.ImportPath = "example.com/dep";
+    build.Package = &mainp;
+    build.built = "/w/b001/_pkg_.a";
+    depBuild.Package = &dep;
+    depBuild.built = "/w/b002/_pkg_.a";
+    root.Mode = "link";
+    root.Package = &mainp;
+    root.Objdir = "/w/b001/";
+    root.Deps = {&build, &depBuild};
+    root.buildID = "ab/cd";
+    b.Print = [this](std::string_view s) { text += s; };
+    ldBuildmode = "exe";
+  }
+  ~PrintedLink() { cfg::BuildN = false; }
+};
+
+TEST(GcLink, ToolexecAndExtldFromCXX) {
+  PrintedLink l;
+  cfg::BuildToolexec = {"tx"};
+  base::ToolDir = "/tools";
+  (void)os::Setenv("CXX", "my++ -x");
+  golib::error err = gcToolchain().ld(l.b, &l.root, "/w/b001/exe/a.out", "/w/b001/importcfg.link",
+                                      "/w/b001/_pkg_.a");
+  cfg::BuildToolexec.clear();
+  (void)os::Unsetenv("CXX");
+  EXPECT_EQ(err, nullptr);
+  EXPECT_EQ(l.text, "cd .\ntx /tools/link -o $WORK/b001/exe/a.out -importcfg "
+                    "$WORK/b001/importcfg.link -buildmode=exe -buildid=ab/cd \"-extld=my++ -x\" "
+                    "$WORK/b001/_pkg_.a\n");
+}
+
+TEST(KobgoLink, BuildIDNoteAndCxxRuntime) {
+  auto link = [] {
+    (void)os::Setenv("KOBGO", "sh");
+    cfg::Init();
+    PrintedLink l;
+    golib::error err = kobgoToolchain().ld(l.b, &l.root, "/w/b001/exe/a.out", "", "");
+    std::fprintf(stderr, "%s%s", l.text.c_str(), err ? err.Error().c_str() : "");
+    std::exit(0);
+  };
+  EXPECT_EXIT(link(), testing::ExitedWithCode(0),
+              "^cd \\.\n/.*/sh -o \\$WORK/b001/exe/a.out \"-Wl,-\\(\" -Wl,--whole-archive "
+              "\\$WORK/b001/_pkg_.a \\$WORK/b002/_pkg_.a -Wl,--no-whole-archive \"-Wl,-\\)\" "
+              "-Wl,--build-id=0x61622f6364 -lcxxrun\n$");
 }
 
 // The graph with a imported by a relative path (nowhere to install it) and no -linkshared.
