@@ -120,11 +120,10 @@ std::vector<std::string> kobArchArgs() {
 
 bool Builder::kobSupportsFlag(const std::vector<std::string>& compiler, std::string_view flag) {
   auto key = std::make_pair(compiler.empty() ? std::string() : compiler[0], std::string(flag));
-  {
-    std::lock_guard<std::mutex> lock(exec_);
-    if (auto it = flagCache.find(key); it != flagCache.end())
-      return it->second;
-  }
+  // Held through the probe, so that workers asking at once run and print it once.
+  std::lock_guard<std::mutex> lock(exec_);
+  if (auto it = flagCache.find(key); it != flagCache.end())
+    return it->second;
   std::vector<std::string> cmdArgs = compiler;
   cmdArgs.insert(cmdArgs.end(), {std::string(flag), "-c", "-x", "c", "-", "-o", "/dev/null"});
   if (cfg::BuildN || cfg::BuildX)
@@ -146,7 +145,6 @@ bool Builder::kobSupportsFlag(const std::vector<std::string>& compiler, std::str
                 !strings::Contains(text, "unrecognised") &&
                 !strings::Contains(text, "is not supported");
   }
-  std::lock_guard<std::mutex> lock(exec_);
   flagCache[key] = supported;
   return supported;
 }
