@@ -34,19 +34,8 @@ std::string arMemberHeader(std::string_view name, int64_t size) {
 
 namespace {
 
-void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
-  to.insert(to.end(), from.begin(), from.end());
-}
-
 bool oneOf(std::string_view s, std::initializer_list<std::string_view> list) {
   return std::find(list.begin(), list.end(), s) != list.end();
-}
-
-std::string toHex(std::string_view bytes) {
-  std::string hex;
-  for (unsigned char c : bytes)
-    hex += golib::fmt::Sprintf("%02x", int(c));
-  return hex;
 }
 
 // The name the go command was started under (its first argument).
@@ -81,7 +70,7 @@ std::string pluginPath(const Action* a) {
       base::Fatalf("go: %s", err);
     (void)h->Write(data);
   }
-  return "plugin/unnamed-" + toHex(h->Sum());
+  return "plugin/unnamed-" + hexBytes(h->Sum());
 }
 
 std::string gcPkgpath(const Action* a) {

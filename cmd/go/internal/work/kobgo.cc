@@ -80,6 +80,16 @@ std::string absUnlessWork(std::string_view dir, std::string_view path) {
   return filepath::Join(dir, path);
 }
 
+std::string hexBytes(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  return hex;
+}
+
 std::vector<std::string> kobArchArgs() {
   const std::string& goos = cfg::Goos;
   const std::string& arch = cfg::Goarch;
@@ -265,10 +275,6 @@ std::vector<std::string> cgoLdflagsFromText(std::string_view text) {
 }
 
 namespace {
-
-void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
-  to.insert(to.end(), from.begin(), from.end());
-}
 
 // A command is compiled without a package path.
 std::string kobgoPkgpath(const load::Package* p) {
@@ -577,10 +583,7 @@ error kobgo::link(Builder& b, Action* root, std::string_view outfile, std::strin
   }
 
   if (!root->buildID.empty() && buildIDNoteTarget()) {
-    std::string hex;
-    for (unsigned char c : root->buildID)
-      hex += golib::fmt::Sprintf("%02x", int(c));
-    ldflags.push_back("-Wl,--build-id=0x" + hex);
+    ldflags.push_back("-Wl,--build-id=0x" + hexBytes(root->buildID));
   }
 
   for (const std::string& shlib : shlibs) {

@@ -61,6 +61,13 @@ std::vector<std::string> envList(std::string_view key, std::string_view def);
 // path joined to dir unless it is absolute or lies in the work directory.
 std::string absUnlessWork(std::string_view dir, std::string_view path);
 
+// Appends the words of from to to.
+inline void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+// Each byte as two lower-case hex digits.
+std::string hexBytes(std::string_view bytes);
+
 // The architecture arguments of C-family drivers for the target.
 std::vector<std::string> kobArchArgs();
 
