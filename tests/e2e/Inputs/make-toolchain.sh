@@ -30,7 +30,7 @@ ld=$(find_tool ld)
 ar=$(find_tool ar)
 libc=$(find_libc_dir)
 
-for f in cxxproper cproper linkwrap; do ln -s "$fakes/$f" "$dir/$f"; done
+for f in cxxproper cproper goproper linkwrap; do ln -s "$fakes/$f" "$dir/$f"; done
 [ -z "$bin" ] || ln -s "$bin/adaproper" "$dir/adaproper"
 ln -s "$as" "$dir/as"
 ln -s "$ld" "$dir/ld"
@@ -46,7 +46,7 @@ done
 # The language run-time libraries the other drivers add are stubs as well: the programs
 # linked here are plain assembly.
 for lib in cxxrun kob kob_s kob_eh kob_s_asneeded atomic_asneeded m2cor m2log m2pim m2iso \
-    olmdazad gobegin go; do
+    olmdazad gobegin golibbegin go; do
   "$ar" rc "$dir/lib$lib.a"
 done
 rm "$dir/empty.s"

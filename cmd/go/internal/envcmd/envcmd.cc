@@ -2,6 +2,7 @@
 #include "cmd/go/internal/envcmd/envcmd.h"
 
 #include "cmd/go/internal/cache/cache.h"
+#include "cmd/go/internal/work/toolchain.h"
 #include "golib/internal/buildcfg/buildcfg.h"
 
 namespace envcmd {
@@ -52,7 +53,7 @@ std::vector<cfg::EnvVar> MkEnv() {
   env.push_back({"GOTOOLDIR", base::ToolDir});
   env.push_back({"GOVCS", cfg::GOVCS});
   env.push_back({"GOVERSION", std::string(golib::buildcfg::Version)});
-  // KOBGO joins the list with the toolchain.
+  env.push_back({"KOBGO", work::KobgoBin().empty() ? work::KobgoName() : work::KobgoBin()});
   if (auto [key, val] = cfg::GetArchEnv(); !key.empty())
     env.push_back({key, val});
   std::string ar = cfg::Getenv("AR");

@@ -29,6 +29,21 @@ ActionFunc compileFunc = [](Builder&, golib::context::Context, Action& a) -> err
 ActionFunc installFunc = [](Builder&, golib::context::Context, Action&) -> error {
   return golib::errors::New("installing is not available yet");
 };
+ActionFunc linkFunc = [](Builder&, golib::context::Context, Action& a) -> error {
+  return golib::fmt::Errorf("go build %s: linking is not available yet", a.Package->ImportPath);
+};
+ActionFunc linkSharedFunc = [](Builder&, golib::context::Context, Action&) -> error {
+  return golib::errors::New("linking shared libraries is not available yet");
+};
+ActionFunc shlibnameFunc = [](Builder&, golib::context::Context, Action&) -> error {
+  return golib::errors::New("installing shared-library names is not available yet");
+};
+ActionFunc installHeaderFunc = [](Builder&, golib::context::Context, Action&) -> error {
+  return golib::errors::New("installing cgo headers is not available yet");
+};
+ActionFunc vetFunc = [](Builder&, golib::context::Context, Action& a) -> error {
+  return golib::fmt::Errorf("vet %s: vetting is not available yet", a.Package->ImportPath);
+};
 
 void actionJSON::Describe(golib::reflect::Record<actionJSON>& r) {
   r.Field("ID", &actionJSON::ID)
@@ -237,12 +252,14 @@ Action* Builder::installAction(Action* a1, BuildMode mode) {
     install.Func = installFunc;
     install.Package = build->Package;
     install.Objdir = build->Objdir;
-    // The install goes to the package's target: the build itself has only its objdir.
-    install.Target = build->Target.empty() ? build->Package->Target : build->Target;
+    // The install goes to the package's target: a build has only its objdir, and a link
+    // writes into it.
+    install.Target = build->Package->Target.empty() ? build->Target : build->Package->Target;
     install.built = install.Target;
     install.Deps = {build};
     install.buggyInstall = build->Mode == "build" && mode == ModeBuggyInstall;
     *a1 = std::move(install);
+    addInstallHeaderAction(a1);
     return a1;
   });
 }

@@ -69,13 +69,22 @@ struct Action {
   int priority = 0;
   bool Failed = false;
   std::shared_ptr<actionJSON> json; // with -debug-actiongraph
+
+  // The -trimpath rewrites of the gc compiler and assembler for this action.
+  std::string trimpath() const;
+  std::string BuildActionID() const;
+  std::string BuildContentID() const;
+  const std::string& BuildID() const { return buildID; }
+  const std::string& BuiltTarget() const { return built; }
 };
 
 // What dependants of a package are built as.
 enum BuildMode { ModeBuild = 0, ModeInstall = 1, ModeBuggyInstall = 2, ModeVetOnly = 256 };
 
-// The functions of compile and install actions, supplied by those steps.
-extern ActionFunc compileFunc, installFunc;
+// The functions of the actions, supplied by the steps that own them: compile, install, link,
+// the shared-library link and its name files, the install of a cgo header, and vet.
+extern ActionFunc compileFunc, installFunc, linkFunc, linkSharedFunc, shlibnameFunc,
+    installHeaderFunc, vetFunc;
 
 // The error of a tool whose output has already been shown: exit status 2, no message.
 extern const golib::error errPrintedOutput;
@@ -99,6 +108,22 @@ public:
   // The compile of p, or its install when mode asks for one (depMode for its imports).
   Action* CompileAction(BuildMode mode, BuildMode depMode, load::Package* p);
   Action* installAction(Action* a, BuildMode mode);
+  // The link of main package p into an executable (installed for an install mode).
+  Action* LinkAction(BuildMode mode, BuildMode depMode, load::Package* p);
+  // LinkAction for a package named main, else CompileAction.
+  Action* AutoAction(BuildMode mode, BuildMode depMode, load::Package* p);
+  // The vet of p; its imports are vetted for their facts only.
+  Action* VetAction(BuildMode mode, BuildMode depMode, load::Package* p);
+  // Adds every package below a1 to the link a (and, with -linkshared, the libraries they
+  // live in, but shlib itself).
+  void addTransitiveLinkDeps(Action* a, Action* a1, std::string_view shlib);
+  void addInstallHeaderAction(Action* a);
+  // The -buildmode=shared library of the command-line packages, named after the arguments.
+  Action* buildmodeShared(BuildMode mode, BuildMode depMode, const std::vector<std::string>& args,
+                          const std::vector<load::Package*>& pkgs, Action* a1);
+  // The build (and for an install mode the install) of the shared library shlib; a1 groups
+  // the compiles that go into it, or is null to read them back from an existing library.
+  Action* linkSharedAction(BuildMode mode, BuildMode depMode, std::string_view shlib, Action* a1);
   // Runs the graph below root with -p workers; failures set the exit status.
   void Do(golib::context::Context ctx, Action* root);
 
@@ -120,11 +145,23 @@ public:
   golib::error Mkdir(std::string_view dir);
   golib::error Symlink(std::string_view oldname, std::string_view newname);
 
+  // Writes a generated file (echoed as a here-document under -n and -x).
+  golib::error writeFile(std::string_view file, std::string_view text);
+  golib::error copyFile(std::string_view dst, std::string_view src, unsigned perm, bool force);
+
+  // Whether the C-family compiler words accept flag (asked once per compiler and flag).
+  bool kobSupportsFlag(const std::vector<std::string>& compiler, std::string_view flag);
+  // The linker's flag that turns position-independent executables off, or empty.
+  std::string kobNoPie(const std::vector<std::string>& linker);
+
 private:
+  Action* vetAction(BuildMode mode, BuildMode depMode, load::Package* p);
   Action* newAction();
-  std::vector<std::unique_ptr<Action>> actions_; // every node, alive as long as the builder
+  std::vector<std::unique_ptr<Action>> actions_;         // every node, alive as long as the builder
+  std::vector<std::unique_ptr<load::Package>> packages_; // records made by the builder itself
   std::map<std::pair<std::string, load::Package*>, Action*> actionCache;
   std::map<std::string, bool, std::less<>> mkdirCache;
+  std::map<std::pair<std::string, std::string>, bool> flagCache;
   int objdirSeq = 0;
   std::mutex output_, exec_;
   std::string scriptDir;

@@ -2,6 +2,8 @@
 // place, the run order, failure propagation, and the work directory.
 #include "cmd/go/internal/work/action.h"
 
+#include "cmd/go/internal/work/graph_test.h"
+
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "golib/os/os.h"
@@ -13,33 +15,8 @@ namespace {
 
 namespace os = golib::os;
 
-struct Graph {
-  load::Package unsafe, b, a, mainp;
-  Graph() {
-    cfg::BuildToolchainName = "gc";
-    unsafe.ImportPath = unsafe.Name = "unsafe";
-    unsafe.Standard = true;
-    b.ImportPath = "example.com/b";
-    b.Name = "b";
-    b.Target = "/gopath/pkg/b.a";
-    b.Internal.Imports = {&unsafe};
-    a.ImportPath = "example.com/a";
-    a.Name = "a";
-    a.Target = "/gopath/pkg/a.a";
-    a.Internal.Imports = {&b, &unsafe};
-    mainp.ImportPath = "example.com/cmd";
-    mainp.Name = "main";
-    mainp.Target = "/gopath/bin/cmd";
-    mainp.Internal.Imports = {&a, &b};
-  }
-};
-
-struct QuietBuilder : Builder {
-  QuietBuilder() {
-    WorkDir = "/w";
-    Print = [](std::string_view) {};
-  }
-};
+using testing_graph::Graph;
+using testing_graph::QuietBuilder;
 
 TEST(CompileAction, MemoisedNodesAndInstalls) {
   Graph g;

@@ -4,6 +4,7 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/go/internal/load/flag.h"
+#include "cmd/go/internal/work/toolchain.h"
 #include "cmd/internal/quoted/quoted.h"
 #include "cmd/internal/sys/sys.h"
 #include "golib/fmt/fmt.h"
@@ -59,13 +60,13 @@ template <typename... A> [[noreturn]] void exit2(std::string_view format, const 
 void applyCompiler(std::string_view name) {
   if (name == "gc") {
     cfg::BuildToolchainName = "gc";
-    cfg::BuildToolchainCompiler = [] { return base::Tool("compile"); };
-    cfg::BuildToolchainLinker = [] { return base::Tool("link"); };
+    BuildToolchain = &gcToolchain();
   } else {
     cfg::BuildToolchainName = "kobgo";
-    cfg::BuildToolchainCompiler = [] { return std::string("kobgo"); };
-    cfg::BuildToolchainLinker = [] { return std::string("kobgo"); };
+    BuildToolchain = &kobgoToolchain();
   }
+  cfg::BuildToolchainCompiler = [] { return BuildToolchain->compiler(); };
+  cfg::BuildToolchainLinker = [] { return BuildToolchain->linker(); };
   cfg::BuildContext.Compiler = std::string(name);
 }
 
