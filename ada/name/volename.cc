@@ -78,6 +78,17 @@ std::string Quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
+// TEXT as an Ada string literal: a quote inside is doubled.
+std::string String_Literal(std::string_view text) {
+  std::string literal = "\"";
+  for (char c : text) {
+    literal += c;
+    if (c == '"')
+      literal += '"';
+  }
+  return literal + '"';
+}
+
 void Usage() {
   Output::Write_Text_Line("Usage: " + Program_Name() +
                           " [switches] naming-pattern [naming-patterns]");
@@ -273,7 +284,10 @@ void Process_File(const std::string& compiler, const std::string& directory,
     if (!Matches(section.Naming, folded))
       continue;
     Verbose_Line("   Checking " + Quoted(name) + ": ");
-    const std::string path = directory == "." ? name : directory + "/" + name;
+    // A name that begins with '-' must not reach the compiler as a switch.
+    std::string path = directory == "." ? name : directory + "/" + name;
+    if (path.front() == '-')
+      path = "./" + path;
     std::vector<Source> units = Units_Of(compiler, path, name);
     if (units.empty())
       Verbose_Line("      not a unit");
@@ -307,7 +321,7 @@ void Write_Pragmas_File() {
   for (const Source& s : Sources) {
     text += "pragma Source_File_Name\n  (" + s.Unit_Name + ",\n";
     text += s.Spec ? "   Spec_File_Name => " : "   Body_File_Name => ";
-    text += Quoted(s.File_Name);
+    text += String_Literal(s.File_Name);
     if (s.Index != 0)
       text += ", Index => " + std::to_string(s.Index);
     text += ");\n";
