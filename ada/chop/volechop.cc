@@ -289,7 +289,8 @@ bool Add_Configuration_Pragmas(const Input_File& input, std::string_view pragmas
 bool Run_Compiler(const std::string& compiler, Input_File& input, std::string& listing) {
   OS::Argument_List arguments = {"-c", "-x", "ada", "-voles", "-voleu"};
   arguments.insert(arguments.end(), Compiler_Switches.begin(), Compiler_Switches.end());
-  arguments.push_back(input.Name);
+  // A name that begins with '-' (given after "--") must not reach the compiler as a switch.
+  arguments.push_back(input.Name.front() == '-' ? "./" + input.Name : input.Name);
   if (Verbose_Mode) {
     std::string command = Compiler_Name;
     for (const std::string& a : arguments)
@@ -398,8 +399,15 @@ std::string Reference_Pragma(const Unit_Row& unit) {
   const Input_File& input = Inputs[unit.Input];
   char line[8];
   std::snprintf(line, sizeof line, "%06lld", static_cast<long long>(unit.Start_Line));
-  return std::string("pragma Source_Reference (") + line + ", \"" +
-         input.SR_Name.value_or(input.Name) + "\");" + std::string(input.Line_Terminator);
+  // The name is an Ada string literal: a quote inside is doubled.
+  std::string literal;
+  for (char c : input.SR_Name.value_or(input.Name)) {
+    literal += c;
+    if (c == '"')
+      literal += '"';
+  }
+  return std::string("pragma Source_Reference (") + line + ", \"" + literal + "\");" +
+         std::string(input.Line_Terminator);
 }
 
 // The error of writing UNIT's file, or empty; the fresh file is removed on failure.
