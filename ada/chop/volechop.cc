@@ -305,14 +305,16 @@ bool Run_Compiler(const std::string& compiler, Input_File& input, std::string& l
   const std::string temp_name = Namet::Name_As_String(temp.Name);
   const int status = OS::Spawn(compiler, arguments, temp.FD, false);
   OS::Close(temp.FD);
+  // The temporary file is gone before any message, as -x may end the run at the first one.
+  const bool there = OS::Is_Regular_File(temp_name);
+  const bool read = there && Read_Whole_File(temp_name, listing);
+  OS::Delete_File(temp_name);
   if (status != 0) {
     Error(input.Name + ": parse errors detected");
     Error(input.Name + ": chop may not be successful");
   }
-  const bool read = Read_Whole_File(temp_name, listing);
-  OS::Delete_File(temp_name);
   if (!read) {
-    Error("volechop: error reading offset info");
+    Error(there ? "volechop: error reading offset info" : "volechop: cannot access offset info");
     return false;
   }
   return true;
