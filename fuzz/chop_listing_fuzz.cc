@@ -1,5 +1,5 @@
 // The unit listing the source splitter reads back from the compiler: any text must give a
-// clear yes or no, and what it accepts must describe pieces that lie inside the input, in
+// clear yes or no, and what it accepts must describe stretches that lie inside the input, in
 // order, with file names that stay in the output directory.
 #include "ada/chop/volechop.h"
 

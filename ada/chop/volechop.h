@@ -1,4 +1,4 @@
-// Unit Volechop: the source splitter. Its one piece that callers other than the program use
+// Unit Volechop: the source splitter. The one thing of it that callers other than the program use
 // is the reader of the unit listing that the compiler writes in its unit-listing mode
 // (-voles -voleu), one record per line:
 //
