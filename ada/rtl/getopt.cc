@@ -3,9 +3,12 @@
 
 #include "ada/rtl/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
+#include <utility>
 
 namespace Vole::Command_Line {
 
@@ -148,8 +151,12 @@ namespace {
 
 constexpr int Max_Response_File_Depth = 64;
 
+// The files being read, outer first, by device and inode: a file met again while it is
+// still being read names itself (directly or through others), which would never end.
+using Open_Files = std::vector<std::pair<dev_t, ino_t>>;
+
 void Read_Response_File(const std::string& file_name, bool recursive, bool ignore_missing,
-                        int depth, std::vector<std::string>& out) {
+                        int depth, Open_Files& open, std::vector<std::string>& out) {
   if (depth > Max_Response_File_Depth)
     Ada::Exceptions::Raise_Exception(Response_File_Error,
                                      "too many nested response files at " + file_name);
@@ -158,6 +165,18 @@ void Read_Response_File(const std::string& file_name, bool recursive, bool ignor
     if (errno == ENOENT && ignore_missing)
       return;
     Ada::Exceptions::Raise_Exception(Response_File_Error, "cannot read " + file_name);
+  }
+  struct stat info;
+  if (::fstat(::fileno(file), &info) == 0) {
+    const std::pair<dev_t, ino_t> id{info.st_dev, info.st_ino};
+    if (std::find(open.begin(), open.end(), id) != open.end()) {
+      std::fclose(file);
+      Ada::Exceptions::Raise_Exception(Response_File_Error,
+                                       "response file names itself: " + file_name);
+    }
+    open.push_back(id);
+  } else {
+    open.emplace_back(0, 0);
   }
   std::string text;
   char buffer[4096];
@@ -184,10 +203,11 @@ void Read_Response_File(const std::string& file_name, bool recursive, bool ignor
         argument += text[i];
     }
     if (recursive && argument.size() > 1 && argument[0] == '@')
-      Read_Response_File(argument.substr(1), recursive, ignore_missing, depth + 1, out);
+      Read_Response_File(argument.substr(1), recursive, ignore_missing, depth + 1, open, out);
     else
       out.push_back(std::move(argument));
   }
+  open.pop_back();
 }
 
 } // namespace
@@ -195,7 +215,8 @@ void Read_Response_File(const std::string& file_name, bool recursive, bool ignor
 std::vector<std::string> Response_File_Arguments(const std::string& file_name, bool recursive,
                                                  bool ignore_missing) {
   std::vector<std::string> arguments;
-  Read_Response_File(file_name, recursive, ignore_missing, 1, arguments);
+  Open_Files open;
+  Read_Response_File(file_name, recursive, ignore_missing, 1, open, arguments);
   return arguments;
 }
 

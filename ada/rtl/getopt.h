@@ -65,7 +65,7 @@ private:
 // longer than one character names a further response file whose arguments take its place.
 // A file that does not exist yields no arguments with ignore_missing, else raises
 // Response_File_Error; so does a file that cannot be read, and a nesting deeper than 64
-// files (a file that names itself).
+// files; a file that names itself, directly or through others, raises it at once.
 inline constexpr Ada::Exceptions::Exception_Data Response_File_Error_Data{
     nullptr, "VOLE.COMMAND_LINE.RESPONSE_FILE_ERROR"};
 inline constexpr Ada::Exceptions::Exception_Id Response_File_Error = &Response_File_Error_Data;
