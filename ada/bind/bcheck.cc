@@ -95,6 +95,19 @@ void Check_Partition_Elaboration_Policy() {
   }
 }
 
+// After a mixed setting: an empty line, "files compiled with SETTING" and one line per file
+// that has it, then the same for "without"; run-time files only with INTERNAL_TOO.
+void Write_Split_Files(std::string_view setting, bool ALI::ALI_Record::*flag, bool internal_too) {
+  for (bool with : {true, false}) {
+    Output::Write_End_Of_Line();
+    Output::Write_String(with ? "files compiled with " : "files compiled without ");
+    Output::Write_Text_Line(setting);
+    for (ALI_Id a = 1; a <= ALIs.Last(); ++a)
+      if (ALIs[a].*flag == with && (internal_too || !Internal(ALIs[a].Source_File)))
+        Write_File_Line(ALIs[a].Source_File);
+  }
+}
+
 void Check_Component_Reordering() {
   if (!ALI::No_Component_Reordering_Specified)
     return;
@@ -104,14 +117,7 @@ void Check_Component_Reordering() {
   if (!mixed)
     return;
   Report_Consistency_Problem("some but not all files compiled with No_Component_Reordering");
-  for (bool with : {true, false}) {
-    Output::Write_End_Of_Line();
-    Output::Write_Text_Line(with ? "files compiled with No_Component_Reordering"
-                                 : "files compiled without No_Component_Reordering");
-    for (ALI_Id a = 1; a <= ALIs.Last(); ++a)
-      if (!Internal(ALIs[a].Source_File) && ALIs[a].No_Component_Reordering == with)
-        Write_File_Line(ALIs[a].Source_File);
-  }
+  Write_Split_Files("No_Component_Reordering", &ALI::ALI_Record::No_Component_Reordering, false);
 }
 
 void Check_Scalar_Storage_Order() {
@@ -156,14 +162,7 @@ void Check_Normalize_Scalars() {
   if (!ALI::Normalize_Scalars_Specified || !ALI::No_Normalize_Scalars_Specified)
     return;
   Report_Consistency_Problem("some but not all files compiled with Normalize_Scalars");
-  for (bool with : {true, false}) {
-    Output::Write_End_Of_Line();
-    Output::Write_Text_Line(with ? "files compiled with Normalize_Scalars"
-                                 : "files compiled without Normalize_Scalars");
-    for (ALI_Id a = 1; a <= ALIs.Last(); ++a)
-      if (ALIs[a].Normalize_Scalars == with)
-        Write_File_Line(ALIs[a].Source_File);
-  }
+  Write_Split_Files("Normalize_Scalars", &ALI::ALI_Record::Normalize_Scalars, true);
 }
 
 void Check_Optimize_Alignment() {

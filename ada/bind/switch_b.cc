@@ -48,6 +48,14 @@ struct Scan {
     return true;
   }
 
+  // The number a letter requires (the letter alone is invalid), from 1 when POSITIVE.
+  Int Required_Number(bool positive) {
+    if (At_End())
+      Bad();
+    return positive ? Switch::Scan_Positive(S, Max, Ptr, S[1])
+                    : Switch::Scan_Natural(S, Max, Ptr, S[1]);
+  }
+
   Int Scan_Stack_Size(char letter) {
     int64_t n = Switch::Scan_Positive(S, Max, Ptr, letter);
     if (!At_End() && Here() == 'k') {
@@ -258,14 +266,10 @@ void Scan_Binder_Switch(std::string_view s) {
     ++scan.Ptr;
     break;
   case 'm':
-    if (scan.At_End())
-      scan.Bad();
-    Opt::Error_Limit = Switch::Scan_Positive(s, scan.Max, scan.Ptr, 'm');
+    Opt::Error_Limit = scan.Required_Number(true);
     break;
   case 'Q':
-    if (scan.At_End())
-      scan.Bad();
-    Opt::Extra_Secondary_Stacks = Switch::Scan_Natural(s, scan.Max, scan.Ptr, 'Q');
+    Opt::Extra_Secondary_Stacks = scan.Required_Number(false);
     break;
   case 'R':
     Opt::List_Closure = true;
@@ -275,16 +279,12 @@ void Scan_Binder_Switch(std::string_view s) {
     }
     break;
   case 'T':
-    if (scan.At_End())
-      scan.Bad();
+    Opt::Time_Slice_Value = 1000 * scan.Required_Number(false);
     Opt::Time_Slice_Given = true;
-    Opt::Time_Slice_Value = 1000 * Switch::Scan_Natural(s, scan.Max, scan.Ptr, 'T');
     break;
   case 'u':
-    if (scan.At_End())
-      scan.Bad();
+    Opt::Stack_Analysis_Count = scan.Required_Number(false);
     Opt::Stack_Analysis = true;
-    Opt::Stack_Analysis_Count = Switch::Scan_Natural(s, scan.Max, scan.Ptr, 'u');
     break;
   case 'V':
     scan.Bind_Variable();
@@ -320,9 +320,7 @@ void Scan_Binder_Switch(std::string_view s) {
     break;
   }
   case 'X':
-    if (scan.At_End())
-      scan.Bad();
-    Opt::Default_Exit_Status = Switch::Scan_Positive(s, scan.Max, scan.Ptr, 'X');
+    Opt::Default_Exit_Status = scan.Required_Number(true);
     break;
   case '-':
     scan.Runtime_Switch();
