@@ -387,6 +387,7 @@ bool complete_builtin(cpp_processor* reader, funlike_call* call, const uint8_t* 
   reader->argument_nesting++;
   trad_scan_logical_line(reader, nullptr, true);
   reader->argument_nesting--;
+  trad_reserve_output(reader, 1);
   *out.cur = '\n';
 
   const uint8_t* expanded = out.base + call->name_offset;

@@ -590,8 +590,6 @@ void print_classification(cpp_processor* reader, const cpp_lexeme* token) {
 
 bool print_padding = false;
 
-// Each buffer on the stack (the command-line includes above the main file) is scanned to
-// its end in turn: a scan stops where the buffer it started in ends (and is popped).
 // Each logical line of traditional preprocessing.
 void write_logical_lines(cpp_processor* reader) {
   while (trad_read_logical_line(reader)) {
@@ -601,6 +599,8 @@ void write_logical_lines(cpp_processor* reader) {
   }
 }
 
+// Each buffer on the stack (the command-line includes above the main file) is scanned to
+// its end in turn: a scan stops where the buffer it started in ends (and is popped).
 void scan_to_end(cpp_processor* reader) {
   while (reader->current_buffer != nullptr)
     scan_without_output(reader);
