@@ -41,6 +41,9 @@ struct funlike_call {
 // recursion.
 constexpr unsigned max_funlike_contexts = 20;
 
+// Readable bytes past the end of text the lexer may read.
+constexpr size_t lookahead_padding = 16;
+
 // Bytes of a block's header: the 32-bit text length and the 16-bit parameter number.
 constexpr size_t block_header = 6;
 
@@ -110,7 +113,9 @@ void trad_reserve_output(cpp_processor* reader, size_t n) {
     return;
   size_t used = static_cast<size_t>(out.cur - out.base);
   size_t size = (used + n) * 3 / 2;
-  out.base = static_cast<uint8_t*>(realloc_or_exit(out.base, size));
+  // The lexer reads directive text laid over a buffer with the lookahead it uses on file
+  // text, which is followed by readable padding.
+  out.base = static_cast<uint8_t*>(realloc_or_exit(out.base, size + lookahead_padding));
   out.limit = out.base + size;
   out.cur = out.base + used;
 }
@@ -355,7 +360,7 @@ bool complete_builtin(cpp_processor* reader, funlike_call* call, const uint8_t* 
 
   size_t args_start = call->arg_ends[0];
   size_t length = out_offset(reader) - args_start;
-  uint8_t* copy = alloc_unaligned(reader, length + 2);
+  uint8_t* copy = alloc_unaligned(reader, length + 2 + lookahead_padding);
   copy[0] = '(';
   std::memcpy(copy + 1, out.base + args_start, length);
   copy[length + 1] = '\n';
