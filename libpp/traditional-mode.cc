@@ -650,7 +650,6 @@ new_context:
         if (state == SCAN_IN_ARGUMENTS) {
           if (depth == 0) {
             state = SCAN_NORMAL;
-            context->first = cur;
             if (complete_invocation(reader, &call, cur))
               goto new_context;
           }
