@@ -21,9 +21,10 @@
 // and unreadable headers, #include_next along the search chains, line directives and
 // markers, a header that includes itself to the nesting limit, "in.h", which holds the input
 // once more, and "e/r.bin" on the embed chain, which holds up to 300 bytes of it.
-// Each input is read three times: as above, with C++ module control lines on, and in
+// Each input is read four times: as above, with C++ module control lines on, in
 // directives-only mode (module lines on in C++20), where every text passed on
-// must lie in readable memory and every token must be of a kind the lexer makes.
+// must lie in readable memory and every token must be of a kind the lexer makes, and in
+// traditional mode, line by line, where every logical line must lie in the output buffer.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -43,6 +44,7 @@
 #include "libpp/lex.h"
 #include "libpp/macro.h"
 #include "libpp/symtab.h"
+#include "libpp/traditional-mode.h"
 
 namespace {
 
@@ -316,7 +318,19 @@ void check_directive_only_task(cpp_processor* reader, int task, void* data, ...)
   va_end(args);
 }
 
-enum class read_variant { tokens, module_lines, directives_only };
+enum class read_variant { tokens, module_lines, directives_only, traditional };
+
+// The logical lines of traditional preprocessing, each read back byte by byte.
+void read_logical_lines(cpp_processor* reader) {
+  size_t lines = 0;
+  while (trad_read_logical_line(reader) && ++lines < 1000000) {
+    const trad_buffer& out = reader->trad_output;
+    if (out.cur < out.base || out.cur > out.limit)
+      abort();
+    for (const uint8_t* p = out.base; p < out.cur; ++p)
+      passed_checksum = static_cast<unsigned char>(passed_checksum + *p);
+  }
+}
 
 void read_input(const uint8_t* data, size_t size, read_variant variant) {
   const uint8_t mode = data[0];
@@ -357,6 +371,7 @@ void read_input(const uint8_t* data, size_t size, read_variant variant) {
   o->module_lines = variant == read_variant::module_lines ||
                     (variant == read_variant::directives_only && (mode & 3) == 2);
   o->directives_only = variant == read_variant::directives_only;
+  o->traditional_mode = variant == read_variant::traditional;
   cpp_apply_options(reader);
   // Include directives of the input open no file of the machine, only the tree: the quote
   // chain "q", then "i" and "s" for angle brackets (system headers, "s" of C).
@@ -389,6 +404,8 @@ void read_input(const uint8_t* data, size_t size, read_variant variant) {
 
   if (variant == read_variant::directives_only)
     cpp_directive_only_process(reader, nullptr, check_directive_only_task);
+  else if (variant == read_variant::traditional)
+    read_logical_lines(reader);
   cpp_lexeme previous{};
   bool have_previous = false;
   size_t count = 0;
@@ -452,5 +469,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   read_input(data, size, read_variant::tokens);
   read_input(data, size, read_variant::module_lines);
   read_input(data, size, read_variant::directives_only);
+  read_input(data, size, read_variant::traditional);
   return 0;
 }

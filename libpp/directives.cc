@@ -13,6 +13,7 @@
 #include "libpp/macro.h"
 #include "libpp/reader.h"
 #include "libpp/symtab.h"
+#include "libpp/traditional-mode.h"
 #include "libutil/memory.h"
 
 cpp_option_set* cpp_get_options(cpp_processor* reader) {
@@ -229,8 +230,40 @@ void skip_directive_rest(cpp_processor* reader) {
   }
 }
 
+void prepare_traditional_directive(cpp_processor* reader) {
+  const directive_row* row = reader->current_directive;
+  if (row == nullptr || !is_row(row, dir_define)) {
+    const bool expands = row != nullptr && (row_flags(row) & dir_expands);
+    const bool expression = row != nullptr && (is_row(row, dir_if) || is_row(row, dir_elif));
+    const uint8_t was_skipping = reader->skipping_group;
+    if (expression) {
+      reader->in_expression = 1;
+      reader->skipping_group = 0;
+    }
+    if (!expands)
+      reader->expansion_blocked++;
+    trad_scan_logical_line(reader, nullptr, false);
+    if (!expands)
+      reader->expansion_blocked--;
+    reader->skipping_group = was_skipping;
+    const trad_buffer& out = reader->trad_output;
+    trad_overlay_text(reader, out.base, static_cast<size_t>(out.cur - out.base));
+  }
+  reader->expansion_blocked++;
+}
+
 void finish_directive_line(cpp_processor* reader, bool skip_line) {
-  if (!reader->in_pragma_tokens && skip_line) {
+  if (reader->options.traditional_mode) {
+    if (!reader->in_pragma_tokens)
+      reader->expansion_blocked--;
+    if (reader->overlay_buffer != nullptr &&
+        (reader->current_directive == nullptr || !is_row(reader->current_directive, dir_define)))
+      trad_remove_overlay(reader);
+    if (reader->keep_tokens_depth == 0) {
+      reader->current_run = &reader->first_run;
+      reader->next_slot = reader->current_run->base;
+    }
+  } else if (!reader->in_pragma_tokens && skip_line) {
     if (reader->current_directive == nullptr || !is_row(reader->current_directive, dir_embed))
       skip_directive_rest(reader);
     if (reader->keep_tokens_depth == 0) {
@@ -321,6 +354,8 @@ int dispatch_directive(cpp_processor* reader, bool indented) {
   }
 
   reader->current_directive = row;
+  if (o.traditional_mode)
+    prepare_traditional_directive(reader);
   if (row != nullptr) {
     row->handler(reader);
     // The directives-only scanner hands an #embed's tokens to its client itself.
@@ -346,6 +381,8 @@ void run_directive_text(cpp_processor* reader, int row, const char* text, size_t
   begin_directive_line(reader);
   clean_logical_line(reader);
   reader->current_directive = &directive_table[row];
+  if (reader->options.traditional_mode)
+    prepare_traditional_directive(reader);
   directive_table[row].handler(reader);
   finish_directive_line(reader, true);
   cpp_pop_text_buffer(reader);

@@ -87,8 +87,11 @@ char* glue_header_name(cpp_processor* reader) {
     const cpp_lexeme* token = next_non_padding_token(reader);
     if (is(token, tk::GREATER))
       break;
-    if (is(token, tk::EOF_TOKEN)) {
+    if (is(token, tk::EOF_TOKEN) || is(token, tk::PRAGMA_EOL)) {
       cpp_report(reader, level_error, "missing terminating %<>%> character");
+      // A module line ends in PRAGMA_EOL, which its reader still needs.
+      if (is(token, tk::PRAGMA_EOL))
+        _cpp_backup_tokens(reader, 1);
       break;
     }
     size_t need = token_spelling_bound(token) + 2;

@@ -94,6 +94,11 @@ uint8_t* take_from_front(cpp_processor* reader, pool_buffer** which, size_t n) {
   return result;
 }
 
+void reserve_aligned(cpp_processor* reader, size_t n) {
+  if (pool_buffer_room(reader->aligned_buffer) < n)
+    extend_pool_buffer(reader, &reader->aligned_buffer, n);
+}
+
 uint8_t* alloc_unaligned(cpp_processor* reader, size_t n) {
   return take_from_front(reader, &reader->unaligned_buffer, n);
 }
@@ -626,7 +631,8 @@ skip_whitespace:
       buffer->position = cur;
       // More text follows when the next line starts before the end (cleaning shortens lines
       // in place, so the position after the newline says nothing about that).
-      if (buffer->next_line < buffer->text_end ||
+      // Overlaid text is one line whose end the traditional scanner already counted.
+      if ((buffer->next_line < buffer->text_end && reader->overlay_buffer == nullptr) ||
           (reader->directive_kind > 1 && !o.traditional_mode))
         start_next_source_line(reader, 127);
       buffer->flags |= buffer_needs_line;

@@ -37,6 +37,8 @@ void free_buffer_chain(pool_buffer* chain);
 // is chained in front of it and becomes *which.
 uint8_t* take_from_front(cpp_processor* reader, pool_buffer** which, size_t n);
 uint8_t* alloc_unaligned(cpp_processor* reader, size_t n);
+// Makes the aligned buffer's room at least n bytes; its uncommitted contents move along.
+void reserve_aligned(cpp_processor* reader, size_t n);
 // The object of n bytes built at the aligned buffer's front, committed.
 void* commit_aligned(cpp_processor* reader, size_t n);
 // A copy of the bytes followed by a NUL not counted in n.
@@ -215,6 +217,9 @@ int dispatch_directive(cpp_processor* reader, bool indented);
 // The common frame of a directive line.
 void begin_directive_line(cpp_processor* reader);
 void finish_directive_line(cpp_processor* reader, bool skip_line);
+// Traditional mode: the rest of the directive line is scanned (and, for directives that
+// expand their line, macro-expanded) into the output buffer, which the handler then lexes.
+void prepare_traditional_directive(cpp_processor* reader);
 void skip_directive_rest(cpp_processor* reader);
 // Warns of tokens before the end of the directive line.
 void check_directive_end(cpp_processor* reader, int32_t reason);

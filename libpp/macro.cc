@@ -11,6 +11,7 @@
 
 #include "libpp/lex.h"
 #include "libpp/symtab.h"
+#include "libpp/traditional-mode.h"
 #include "libutil/memory.h"
 
 namespace {
@@ -31,12 +32,6 @@ void grow_scratch(cpp_processor* reader, size_t size) {
     return;
   reader->macro_scratch = static_cast<uint8_t*>(realloc_or_exit(reader->macro_scratch, size));
   reader->macro_scratch_size = static_cast<uint32_t>(size);
-}
-
-// Makes the aligned buffer's room at least n bytes; its contents move along.
-void reserve_aligned(cpp_processor* reader, size_t n) {
-  if (pool_buffer_room(reader->aligned_buffer) < n)
-    extend_pool_buffer(reader, &reader->aligned_buffer, n);
 }
 
 // Lexes one token without expansion into the given slot, so that diagnostics made while it
@@ -455,7 +450,8 @@ void restore_macro_parameters(cpp_processor* reader, unsigned count) {
 
 bool create_macro_definition(cpp_processor* reader, cpp_ident_node* node,
                              location_t name_location) {
-  cpp_macro_def* macro = parse_definition(reader);
+  cpp_macro_def* macro =
+      reader->options.traditional_mode ? trad_create_definition(reader) : parse_definition(reader);
   if (macro == nullptr)
     return false;
   install_macro(reader, node, macro, name_location);
@@ -490,6 +486,8 @@ bool macros_differ(const cpp_macro_def* a, const cpp_macro_def* b) {
   for (unsigned i = a->param_count; i-- != 0;)
     if (a->params[i] != b->params[i])
       return true;
+  if (a->macro_kind == MACRO_KIND_TRADITIONAL || b->macro_kind == MACRO_KIND_TRADITIONAL)
+    return a->macro_kind != b->macro_kind || trad_expansions_differ(a, b);
   if (a->token_count != b->token_count)
     return true;
   const cpp_lexeme* x = macro_tokens(a);
@@ -534,7 +532,8 @@ const uint8_t* macro_definition_text(cpp_processor* reader, cpp_ident_node* node
   }
   complete_lazy_macro(reader, macro);
 
-  uint32_t real = macro_real_token_count(macro);
+  const bool traditional = macro->macro_kind == MACRO_KIND_TRADITIONAL;
+  uint32_t real = traditional ? 0 : macro_real_token_count(macro);
   const cpp_lexeme* tokens = macro_tokens(macro);
   size_t size = size_t{node->entry.length} * 10 + 2;
   if (macro->function_like) {
@@ -542,6 +541,8 @@ const uint8_t* macro_definition_text(cpp_processor* reader, cpp_ident_node* node
     for (unsigned i = 0; i < macro->param_count; ++i)
       size += macro->params[i]->entry.length + 1;
   }
+  if (traditional)
+    size += trad_replacement_length(macro);
   for (uint32_t i = 0; i < real; ++i) {
     const cpp_lexeme* t = &tokens[i];
     size += is_kind(t, tk::MACRO_ARG) ? t->value.argument.spelling->entry.length
@@ -574,6 +575,8 @@ const uint8_t* macro_definition_text(cpp_processor* reader, cpp_ident_node* node
     *out++ = ')';
   }
   *out++ = ' ';
+  if (traditional)
+    out = trad_copy_replacement(macro, out);
   for (uint32_t i = 0; i < real; ++i) {
     const cpp_lexeme* t = &tokens[i];
     if (t->flags & WHITE_BEFORE)

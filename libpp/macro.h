@@ -128,6 +128,10 @@ void push_pointer_context(cpp_processor* reader, cpp_ident_node* macro, pool_buf
                           const cpp_lexeme** first, unsigned count);
 void push_tracked_context(cpp_processor* reader, cpp_ident_node* macro, pool_buffer* owned,
                           location_t* locations, const cpp_lexeme** first, unsigned count);
+// Traditional mode's context over replacement text (`length` bytes, then a newline); the
+// macro is expanding until the context is popped.
+void push_text_context(cpp_processor* reader, cpp_ident_node* macro, const uint8_t* text,
+                       size_t length);
 void _cpp_pop_context(cpp_processor* reader);
 void _cpp_backup_tokens(cpp_processor* reader, unsigned count);
 int _cpp_notify_macro_use(cpp_processor* reader, cpp_ident_node* node, location_t location);

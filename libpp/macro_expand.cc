@@ -11,6 +11,7 @@
 #include "libpp/lex.h"
 #include "libpp/macro.h"
 #include "libpp/symtab.h"
+#include "libpp/traditional-mode.h"
 #include "libutil/check.h"
 #include "libutil/memory.h"
 
@@ -316,6 +317,12 @@ void push_tracked_context(cpp_processor* reader, cpp_ident_node* macro, pool_buf
   record->locations = locations;
   record->cursor = locations;
   push_context(reader, CTX_TRACKED, record, owned, first, first + count);
+}
+
+void push_text_context(cpp_processor* reader, cpp_ident_node* macro, const uint8_t* text,
+                       size_t length) {
+  push_context(reader, CTX_TOKENS, macro, nullptr, text, text + length);
+  macro->ident_flags |= IDF_EXPANDING;
 }
 
 void _cpp_pop_context(cpp_processor* reader) {
@@ -768,7 +775,12 @@ void scan_without_output(cpp_processor* reader) {
   reader->current_buffer->flags |= buffer_stay_at_end;
   reader->discarding_output++;
   reader->expansion_blocked++;
-  while (!is_kind(get_expanded_token(reader), tk::EOF_TOKEN)) {
+  if (reader->options.traditional_mode) {
+    while (trad_read_logical_line(reader)) {
+    }
+  } else {
+    while (!is_kind(get_expanded_token(reader), tk::EOF_TOKEN)) {
+    }
   }
   reader->discarding_output--;
   reader->expansion_blocked--;

@@ -329,11 +329,13 @@ struct pushed_macro {
   uint8_t bits;        // 1 system header, 2 used, 4 not a macro, 8 built in
 };
 
-// The traditional-mode output buffer.
+// The traditional-mode output buffer: the logical line being scanned, valid from the end of
+// one scan to the start of the next.
 struct trad_buffer {
   uint8_t* base;
-  uint8_t* current;
   uint8_t* limit;
+  uint8_t* cur;          // next byte to write
+  location_t first_line; // the line table's highest line when the logical line began
 };
 
 inline constexpr int first_run_size = 250;

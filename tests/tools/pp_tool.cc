@@ -9,7 +9,7 @@
 //           --embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]...
 //           [--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch]
 //           [--missing-header NAME=PATH]... [--translate NAME=TEXT]... [--no-output]
-//           [--directives-only]
+//           [--directives-only] [--traditional]
 //           [--no-std-macros] [--freestanding] [--source-date=N] [--failing-clock]
 //           [--query-answer=N]
 //           [--remap-file OLD=NEW]... [--register-pragma [NS:]NAME]...
@@ -35,7 +35,8 @@
 // written. --directives-only sets directives_only and passes the text on unexpanded, one
 // line per task: "print N "TEXT"" (N line ends, the text escaped), "location LINE:COL"
 // where the next text starts, "token" and the token as --tokens shows it for each token a
-// directive or a module control line makes.
+// directive or a module control line makes. --traditional sets traditional_mode and writes
+// each logical line the traditional scanner reads, on a line of its own.
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
@@ -101,6 +102,7 @@
 #include "libpp/pretty-print/intl.h"
 #include "libpp/reader.h"
 #include "libpp/symtab.h"
+#include "libpp/traditional-mode.h"
 #include "libutil/containers/spelling.h"
 
 namespace {
@@ -588,6 +590,15 @@ void print_classification(cpp_processor* reader, const cpp_lexeme* token) {
 
 bool print_padding = false;
 
+// Each logical line of traditional preprocessing.
+void write_logical_lines(cpp_processor* reader) {
+  while (trad_read_logical_line(reader)) {
+    const trad_buffer& out = reader->trad_output;
+    std::fwrite(out.base, 1, static_cast<size_t>(out.cur - out.base), stdout);
+    std::putchar('\n');
+  }
+}
+
 // Each buffer on the stack (the command-line includes above the main file) is scanned to
 // its end in turn: a scan stops where the buffer it started in ends (and is popped).
 void scan_to_end(cpp_processor* reader) {
@@ -924,7 +935,7 @@ int usage() {
                        "--embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]... "
                        "[--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch] "
                        "[--missing-header NAME=PATH]... [--translate NAME=TEXT]... [--no-output] "
-                       "[--directives-only] "
+                       "[--directives-only] [--traditional] "
                        "[--no-std-macros] [--freestanding] [--source-date=N] [--failing-clock] "
                        "[--query-answer=N] [--remap-file OLD=NEW]... "
                        "[--register-pragma [NS:]NAME]... [--deferred-pragma [NS:]NAME=ID]... "
@@ -958,6 +969,7 @@ int main(int argc, char** argv) {
   bool pch = false;
   bool no_output = false;
   bool directives_only = false;
+  bool traditional = false;
   bool std_macros = true;
   bool hosted = true;
   bool have_query_answer = false;
@@ -1027,6 +1039,8 @@ int main(int argc, char** argv) {
       pch = true;
     } else if (arg == "--directives-only") {
       directives_only = true;
+    } else if (arg == "--traditional") {
+      traditional = true;
     } else if (arg == "--no-output") {
       no_output = true;
     } else if (arg == "--missing-header" && i + 1 < argc) {
@@ -1116,6 +1130,8 @@ int main(int argc, char** argv) {
   }
   if (directives_only)
     options->directives_only = 1;
+  if (traditional)
+    options->traditional_mode = 1;
   cpp_apply_options(reader);
   init_reader_converters(reader);
 
@@ -1227,6 +1243,8 @@ int main(int argc, char** argv) {
         cpp_directive_only_process(reader, nullptr, print_directive_only_task);
       else if (no_output)
         scan_to_end(reader);
+      else if (traditional)
+        write_logical_lines(reader);
       else
         read_to_end(reader, mode);
     }
