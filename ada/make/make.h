@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Make {
 
@@ -105,5 +106,39 @@ void Mark_Library_Directory(std::string_view dir);
 
 // The usage text, on the current output.
 void Usage();
+
+// --- The compilation phase, the executable check, the binder and the link driver
+
+inline bool Force_Named_Files = false; // -f, -u and a main named together
+inline bool Relink_Needed = false;     // the current main's executable is stale
+inline bool Produces_Object = true;    // the current compilation writes an object
+inline bool Syntax_Check_Only = false; // the last compilation started had -voles
+inline Int Mains_Given = 0;
+inline std::string Kob_Path, Binder_Path, Link_Path;
+
+// What the compilation phase of one main found.
+struct Closure_Result {
+  Name_Id First_Compiled_File = Types::No_Name;
+  Name_Id MRO_File = Types::No_Name; // the most recent object of the up-to-date part
+  Types::Time_Stamp MRO_Stamp = Types::Empty_Time_Stamp;
+  bool Is_Main_Unit = false;
+};
+
+// Before the first main: the interrupt handler, the mapping-file slots and their removal
+// at exit (unless temporary files are kept).
+void Prepare_Compilations();
+// Brings the closure of MAIN_SOURCE up to date with the compiler arguments ARGUMENTS.
+Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
+                               const std::vector<std::string>& arguments);
+// PROGRAM and its arguments on the current output, as a command line (nothing with -q).
+void Show_Command(std::string_view program, const std::vector<std::string>& arguments);
+
+// -M: the dependency list of every library file read, on standard output.
+void Write_Dependency_List();
+// True when the executable must be bound and linked again; MRO_STAMP is overwritten.
+bool Check_Executable(Name_Id executable, Name_Id main_source, Name_Id mro_file,
+                      Types::Time_Stamp& mro_stamp);
+void Bind(Name_Id main_ali); // returns only on success
+void Link(Name_Id main_ali); // records the result; fatal unless -k with several mains
 
 } // namespace Make

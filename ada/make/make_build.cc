@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Make {
@@ -251,6 +252,116 @@ void Read_Target_Parameters() {
   }
 }
 
+// The executable of MAIN_SOURCE: the first -o of the linker switches, else the main's name.
+Name_Id Executable_Name(Name_Id main_source, Int mains) {
+  Relink_Needed = false;
+  Name_Id executable = Types::No_Name;
+  for (Int j = Linker_Switches.Last(); j >= 1; --j) {
+    if (*Linker_Switches[j] != "-o")
+      continue;
+    if (mains > 1)
+      Osint::Fail_With_Message("cannot specify a single executable for several mains");
+    executable = Namet::Enter_New_Name_From_String(*Linker_Switches[j + 1]);
+    Makeutl::Verbose_Message(executable, "final executable", Types::No_Name, {}, "  -> ", 1);
+  }
+  if (executable == Types::No_Name)
+    executable = Osint::Executable_Name(Osint::Strip_Suffix_Part(main_source));
+  return executable;
+}
+
+std::vector<std::string> Compiler_Switches() {
+  std::vector<std::string> args;
+  for (Int j = 1; j <= Kob_Switches.Last(); ++j)
+    args.push_back(*Kob_Switches[j]);
+  return args;
+}
+
+// The compilation phase of one main; False when the main stops there.
+bool Compile_One_Main(Name_Id main_source, Int main_index, Name_Id executable) {
+  Closure_Result result = Compile_Closure(main_source, main_index, Compiler_Switches());
+  if (Opt::Verbose) {
+    Output::Write_String("End of compilation");
+    Output::Write_End_Of_Line();
+  }
+  if (!Bad_Compilation.Is_Empty()) {
+    if (Opt::Continue_After_Errors)
+      return false;
+    if (!Opt::Silent_Exit)
+      Report_Bad_Compilations();
+    Makeutl::Fail_And_Exit({});
+  }
+  if (Opt::List_Dependencies) {
+    if (result.First_Compiled_File != Types::No_Name)
+      Makeutl::Notify(result.First_Compiled_File,
+                      "must be recompiled. Can't generate dependence list.");
+    else
+      Write_Dependency_List();
+  } else if (result.First_Compiled_File == Types::No_Name) {
+    if (!Bind_Phase_On && !Opt::Quiet && Mains_Given == 1)
+      Makeutl::Notify(Types::No_Name, "objects up to date.");
+  } else if (Opt::Dry_Run) {
+    Namet::Write_Name(result.First_Compiled_File);
+    Output::Write_End_Of_Line();
+  }
+  if (Named_Files_Only ||
+      (!Opt::No_Main_Program && !Opt::Build_Full_Project &&
+       (Opt::Dry_Run || Opt::List_Dependencies || !Bind_Phase_On || !result.Is_Main_Unit)))
+    return false;
+  if (!Opt::Sifter_Mode && Link_Phase_On && result.First_Compiled_File == Types::No_Name &&
+      !Check_Executable(executable, main_source, result.MRO_File, result.MRO_Stamp))
+    return false;
+  return true;
+}
+
+// The compilation phase of one main and, as far as wanted and needed, its bind and link.
+void Run_One_Main(Name_Id main_source, Int main_index, Name_Id executable) {
+  if (Compile_Phase_On && !Compile_One_Main(main_source, main_index, executable))
+    return;
+  Name_Id main_ali = Osint::Locate_Library_File(
+      Osint::Library_File_Name_For(Osint::Strip_Directory_Part(main_source), main_index));
+  if (main_ali == Types::No_Name && Opt::In_Place) {
+    const Name_Id source = Osint::Locate_Source_File(main_source);
+    if (source != Types::No_Name) {
+      const Name_Id beside = Osint::Library_File_Name_For(source, main_index);
+      if (OS::Is_Regular_File(Namet::Name_As_String(beside)))
+        main_ali = beside;
+    }
+  }
+  if (main_ali == Types::No_Name)
+    Fail("could not find the main ALI file");
+  if (Bind_Phase_On)
+    Bind(main_ali);
+  if (Link_Phase_On)
+    Link(main_ali);
+}
+
+void Write_Link_Lines(const decltype(Failed_Links)& links, std::string_view outcome) {
+  for (Int j = 1; j <= links.Last(); ++j) {
+    Output::Write_String("Linking of \"" + Namet::Name_As_String(links[j]) + "\" ");
+    Output::Write_String(outcome);
+    Output::Write_End_Of_Line();
+  }
+}
+
+[[noreturn]] void Final_Report() {
+  if (!Failed_Links.Is_Empty()) {
+    Write_Link_Lines(Successful_Links, "succeeded.");
+    Output::Use_Standard_Error();
+    Write_Link_Lines(Failed_Links, "failed.");
+    if (Opt::Commands_To_Stdout)
+      Output::Use_Standard_Output();
+    if (!Bad_Compilation.Is_Empty() && !Opt::Silent_Exit)
+      Report_Bad_Compilations();
+    Makeutl::Fail_And_Exit({});
+  }
+  if (!Bad_Compilation.Is_Empty()) {
+    if (!Opt::Silent_Exit)
+      Report_Bad_Compilations();
+    Makeutl::Fail_And_Exit({});
+  }
+  Makeutl::End_Run(Osint::E_Success);
+}
+
 [[noreturn]] void Run() {
   Compile_Phase_On = Bind_Phase_On = Link_Phase_On = true;
   Reset_Obsoleted();
@@ -277,12 +388,14 @@ void Read_Target_Parameters() {
     Makeutl::End_Run(Osint::E_Success);
   }
 
-  const Name_Id main_source = Osint::Next_Main_Source();
+  const Name_Id first_main = Osint::Next_Main_Source();
   if (Opt::List_Dependencies)
     Opt::Dry_Run = true;
   Add_Switch("-I-", Compiler);
-  if (Opt::Search_Primary_Dir)
-    Add_Switch("-I" + Osint::Primary_Source_Directory(), Compiler, false);
+  if (Opt::Search_Primary_Dir) {
+    const std::string primary = Osint::Primary_Source_Directory();
+    Add_Switch("-I" + (primary.empty() ? std::string("./") : primary), Compiler, false);
+  }
   if (Opt::No_Main_Program)
     Add_Switch("-z", Binder);
   Bad_Compilation.Set_Empty();
@@ -291,17 +404,34 @@ void Read_Target_Parameters() {
     Opt::Main_Unit_Index = Osint::Current_Main_Unit_Index();
   Read_Target_Parameters();
 
-  // The executable: the first -o of the linker switches wins.
-  for (Int j = Linker_Switches.Last(); j >= 1; --j) {
-    if (*Linker_Switches[j] != "-o")
-      continue;
-    if (mains > 1)
-      Osint::Fail_With_Message("cannot specify a single executable for several mains");
+  Kob_Path = OS::Locate_Exec_On_Path(Kob_Program);
+  Binder_Path = OS::Locate_Exec_On_Path(Binder_Program);
+  Link_Path = OS::Locate_Exec_On_Path(Link_Program);
+  if (Debug::Debug_Flag_M) {
+    Output::Write_String("Maximum number of simultaneous compilations = " +
+                         std::to_string(Opt::Max_Compile_Jobs));
+    Output::Write_End_Of_Line();
   }
-  (void)main_source;
-  // The compilation phase, the executable check, the binder and the link driver are not
-  // part of this driver yet.
-  Standard::Raise_Program_Error("make.adb", 6700);
+  Prepare_Compilations();
+  Mains_Given = mains;
+  if (Opt::Force_Recompile && Named_Files_Only && Main_On_Command_Line)
+    Force_Named_Files = true;
+
+  Name_Id main_source = first_main;
+  for (Int done = 0;;) {
+    const Int main_index = Osint::Current_Main_Unit_Index() != -1 ? Osint::Current_Main_Unit_Index()
+                                                                  : Opt::Main_Unit_Index;
+    const Name_Id executable = Executable_Name(main_source, mains);
+    Run_One_Main(main_source, main_index, executable);
+    if (mains == 1)
+      break;
+    ++done;
+    Makeutl::Queue::Clear_Marks();
+    if (done == mains)
+      break;
+    main_source = Osint::Next_Main_Source();
+  }
+  Final_Report();
 }
 
 } // namespace

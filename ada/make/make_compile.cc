@@ -1,0 +1,662 @@
+// The build driver's compilation phase: the closure of one main walked through the compile
+// queue, the decision whether a source must be compiled again, the compiler driver's argument
+// vector and its children (at most -j at once), and the interrupt handler.
+#include "ada/frontend/ali.h"
+#include "ada/frontend/ali_util.h"
+#include "ada/frontend/debug.h"
+#include "ada/frontend/fname.h"
+#include "ada/frontend/fname_uf.h"
+#include "ada/frontend/namet.h"
+#include "ada/frontend/opt.h"
+#include "ada/frontend/osint.h"
+#include "ada/frontend/output.h"
+#include "ada/frontend/targparm.h"
+#include "ada/make/make.h"
+#include "ada/make/make_util.h"
+#include "ada/make/switch_m.h"
+#include "ada/rtl/os_lib.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace Make {
+
+namespace {
+
+namespace OS = System::OS_Lib;
+using Types::No_Name;
+using Types::Time_Stamp;
+constexpr std::string_view Object_Suffix = ".o";
+
+struct Compile_Process {
+  OS::Process_Id Process_Id = OS::Invalid_Pid;
+  Name_Id Source_Path = No_Name;
+  Name_Id Library_File = No_Name;
+  Name_Id Unit_Name = No_Name;
+  Name_Id Library_Path = No_Name;
+  Int Mapping_Index = 0;
+};
+
+std::vector<Compile_Process> Running;
+Int Outstanding = 0;
+
+// What the interrupt handler reads: plain process ids and the mapping files' names, kept
+// apart from the records so that the handler needs no allocation and no buffered output.
+pid_t* Running_Pids = nullptr;
+volatile sig_atomic_t Running_Count = 0;
+std::vector<std::string> Mapping_File_Names; // reserved once: the names never move
+volatile sig_atomic_t Mapping_File_Count = 0;
+std::vector<Int> Free_Mapping_Files;
+bool Remove_Temporary_Files = true;
+
+void Publish_Running() {
+  for (Int j = 0; j < Outstanding; ++j)
+    Running_Pids[j] = Running[static_cast<size_t>(j)].Process_Id;
+  Running_Count = static_cast<sig_atomic_t>(Outstanding);
+}
+
+void Remove_Mapping_Files() {
+  if (!Remove_Temporary_Files)
+    return;
+  for (sig_atomic_t j = 0; j < Mapping_File_Count; ++j)
+    ::unlink(Mapping_File_Names[static_cast<size_t>(j)].c_str());
+}
+
+void At_Exit() {
+  Remove_Mapping_Files();
+}
+
+// Runs in the signal's context: write(2), kill(2), unlink(2) and _exit(2) only.
+void On_Interrupt() {
+  static const char line[] = "*** Interrupted ***\n";
+  ssize_t written = ::write(2, line, sizeof line - 1);
+  (void)written;
+  for (sig_atomic_t j = 0; j < Running_Count; ++j)
+    if (Running_Pids[j] > 0)
+      ::kill(Running_Pids[j], SIGINT);
+  Remove_Mapping_Files();
+  ::_exit(Osint::Exit_Status_Of(Osint::E_No_Compile));
+}
+
+// --- State of the phase
+
+Name_Id Main_Source_Of_Phase = No_Name;
+Int Main_Index_Of_Phase = 0;
+Closure_Result Result;
+const std::vector<std::string>* Phase_Arguments = nullptr;
+std::vector<std::string> Compiler_Arguments;
+
+Name_Id Name(std::string_view text) {
+  return Namet::Lookup_Or_Enter_Name_From_String(text);
+}
+
+std::string Text(Name_Id name) {
+  return Namet::Name_As_String(name);
+}
+
+bool Has_Directory_Part(std::string_view path) {
+  return path.find('/') != std::string_view::npos;
+}
+
+std::string_view Simple_Name(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+void Note_Output_Kind() {
+  Produces_Object = true;
+  for (const std::string& a : Compiler_Arguments)
+    if (a == "-S")
+      Produces_Object = false;
+    else if (a == "-c")
+      Produces_Object = true;
+}
+
+std::string Not_Allowed_Message(std::string_view file) {
+  return "not allowed to compile \"" + std::string(file) +
+         "\"; use -a switch, or use the compiler directly with the \"-voleg\" switch";
+}
+
+std::string Object_Directory_Path() {
+  return Object_Directory ? *Object_Directory : std::string();
+}
+
+// A mapping argument for the next compilation, with -C.
+Int Take_Mapping_File(std::string& argument) {
+  Int index;
+  if (!Free_Mapping_Files.empty()) {
+    index = Free_Mapping_Files.back();
+    Free_Mapping_Files.pop_back();
+  } else {
+    OS::Temp_File temp = OS::Create_Temp_File();
+    if (temp.FD == OS::Invalid_FD)
+      Makeutl::Fail_And_Exit("disk full", true);
+    Mapping_File_Names.push_back(temp.Name);
+    Mapping_File_Count = static_cast<sig_atomic_t>(Mapping_File_Names.size());
+    const Name_Id name = Name(temp.Name);
+    bool known = false;
+    for (Int j = 1; j <= Temp_File_Paths.Last(); ++j)
+      known |= Temp_File_Paths[j] == name;
+    if (!known)
+      Temp_File_Paths.Append(name);
+    if (!OS::Close(temp.FD))
+      Makeutl::Fail_And_Exit("disk full", true);
+    index = static_cast<Int>(Mapping_File_Names.size());
+  }
+  argument = "-voleem=" + Mapping_File_Names[static_cast<size_t>(index - 1)];
+  return index;
+}
+
+void Start_Compilation(Name_Id full_source, Name_Id source_unit, Int source_index, Name_Id lib_file,
+                       Name_Id full_lib_file) {
+  std::string mapping_argument;
+  Int mapping_index = 0;
+  if (Opt::Use_Mapping_File)
+    mapping_index = Take_Mapping_File(mapping_argument);
+
+  Add_Obsoleted(full_source);
+  Syntax_Check_Only = false;
+  for (const std::string& a : Compiler_Arguments) {
+    if (a == "-voles" || a == "-volec") {
+      Bind_Phase_On = Link_Phase_On = false;
+      Syntax_Check_Only = a == "-voles";
+    }
+  }
+  const std::string source = Text(full_source);
+  std::vector<std::string> vector{"-voleea", "-c"};
+  size_t first = 0, last = Compiler_Arguments.size();
+  if (last >= 2 && Compiler_Arguments.front() == "-I./" && Compiler_Arguments.back() == "-I-" &&
+      !Has_Directory_Part(source)) {
+    ++first;
+    --last;
+  }
+  for (size_t j = first; j < last; ++j) {
+    const std::string& a = Compiler_Arguments[j];
+    if (Opt::Sifter_Mode && a.size() > 2 && a.starts_with("-m"))
+      continue;
+    vector.push_back(a);
+  }
+  const std::string_view simple = Simple_Name(source);
+  if (Fname::Is_Internal_File_Text(simple, false)) {
+    if (!Opt::Consider_Readonly_ALIs && !Force_Named_Files)
+      Makeutl::Fail_And_Exit(Not_Allowed_Message(simple), true);
+    vector.insert(vector.begin() + 1, "-voleg");
+  }
+  if (Opt::Sifter_Mode) {
+    vector.insert(vector.end(), {"-x", "adascil"});
+  } else if (source.size() <= 4 || !(source.ends_with(".ads") || source.ends_with(".adb"))) {
+    vector.insert(vector.end(), {"-x", "ada"});
+  }
+  if (source_index != 0)
+    vector.push_back("-voleeI" + std::to_string(source_index));
+  const std::string lib = Text(lib_file);
+  if (source_index != 0 || Has_Directory_Part(lib) || Object_Directory) {
+    std::string object = lib;
+    const size_t dot = object.rfind('.');
+    if (dot != std::string::npos)
+      object = object.substr(0, dot) + std::string(Object_Suffix);
+    vector.push_back("-o");
+    vector.push_back(Object_Directory_Path() + object);
+  }
+  if (!mapping_argument.empty())
+    vector.push_back(mapping_argument);
+  vector.push_back(source);
+  vector.push_back("-voleez");
+  Show_Command(Kob_Program, vector);
+  if (Kob_Path.empty())
+    Makeutl::Fail_And_Exit("error, unable to locate " + Kob_Program, true);
+  const OS::Process_Id pid = OS::Non_Blocking_Spawn(Kob_Path, OS::Normalize_Arguments(vector));
+
+  Name_Id library_path = lib_file;
+  if (Opt::In_Place)
+    library_path = full_lib_file;
+  else if (Object_Directory)
+    library_path = Name(Object_Directory_Path() + lib);
+  if (pid == OS::Invalid_Pid) {
+    if (mapping_index != 0)
+      Free_Mapping_Files.push_back(mapping_index);
+    Bad_Compilation.Append({full_source, source_unit, true});
+    return;
+  }
+  Running[static_cast<size_t>(Outstanding)] = {pid,         full_source,  lib_file,
+                                               source_unit, library_path, mapping_index};
+  ++Outstanding;
+  Publish_Running();
+}
+
+// --- The recompilation decision
+
+bool Has_New_Spec(Name_Id unit, ALI::ALI_Id a, Name_Id& spec_file) {
+  std::string name = Text(unit);
+  if (name.size() < 3 || name[name.size() - 2] != '%')
+    Standard::Raise_Program_Error("make.adb", 1210);
+  if (name.back() == 's')
+    return false;
+  name.back() = 's';
+  const Name_Id spec = Fname::UF::Unit_To_File_Name(Name(name), false, true);
+  if (spec == No_Name)
+    return false;
+  const ALI::ALI_Record& ali = ALI::ALIs[a];
+  for (Int d = ali.First_Sdep; d <= ali.Last_Sdep; ++d)
+    if (ALI::Sdep[d].Source_File == spec)
+      return false;
+  if (Osint::Locate_Source_File(spec) == No_Name)
+    return false;
+  spec_file = spec;
+  return true;
+}
+
+void Verbose(Name_Id name, std::string_view text, Int level = 1,
+             std::string_view prefix = "  -> ") {
+  Makeutl::Verbose_Message(name, text, No_Name, {}, prefix, level);
+}
+
+// The reason why A must be compiled again, or False when it is up to date.
+bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
+  const ALI::ALI_Record& ali = ALI::ALIs[a];
+  const std::string_view version(ali.Version_Text, static_cast<size_t>(ali.Version_Length));
+  if (version != "VOLE Lib v16") {
+    Verbose(full_lib_file, "compiled with old VOLE version");
+    return true;
+  }
+  if (ali.Compile_Errors) {
+    Verbose(full_lib_file, "had errors, must be recompiled");
+    return true;
+  }
+  if (Opt::Compiler_Mode == Opt::Compiler_Check_Semantics) {
+    std::string wanted = Text(source_file);
+    Osint::Fold_File_Name_Case(wanted);
+    bool same = false;
+    for (Int u = ali.First_Unit; u <= ali.Last_Unit; ++u)
+      same |= Text(ALI::Unit[u].Source_File) == wanted;
+    if (!same) {
+      Verbose(full_lib_file, "not generated for the same source");
+      return true;
+    }
+  } else if (ali.No_Object) {
+    Verbose(full_lib_file, "has no corresponding object");
+    return true;
+  }
+  const Name_Id ali_source = ali.Source_File;
+  if (Opt::Check_Switches && ali.First_Unit <= ali.Last_Unit) {
+    std::vector<const std::string*> to_check;
+    for (const std::string& arg : Compiler_Arguments)
+      if (arg.size() >= 2 && arg[0] == '-' && arg[1] != 'I' && arg[1] != 'c' && arg[1] != 'o')
+        for (const std::string* c : Switch::M::Compiler_Switch_Components(arg))
+          to_check.push_back(c);
+    const ALI::Unit_Record& first_unit = ALI::Unit[ali.First_Unit];
+    std::string_view previous = "- ";
+    Int start = first_unit.First_Arg, previous_match = first_unit.First_Arg - 1;
+    for (const std::string* s : to_check) {
+      const bool same_family = s->size() > 5 && previous.size() > 5 && s->starts_with("-vole") &&
+                               previous.starts_with("-vole") && (*s)[5] == previous[5];
+      start = same_family ? previous_match + 1 : first_unit.First_Arg;
+      bool found = false;
+      for (Int j = start; j <= first_unit.Last_Arg; ++j)
+        if (ALI::Args[j].View() == *s) {
+          found = true;
+          previous_match = j;
+          break;
+        }
+      if (!found) {
+        if (Opt::Verbose)
+          Verbose(ali_source, "switch mismatch \"" + *s + "\"");
+        return true;
+      }
+      previous = *s;
+    }
+    size_t recorded = 0;
+    for (Int j = first_unit.First_Arg; j <= first_unit.Last_Arg; ++j)
+      recorded += ALI::Args[j].View() != "-mrtp";
+    if (recorded != to_check.size()) {
+      if (Opt::Verbose) {
+        Verbose(ali_source, "different number of switches");
+        for (Int j = first_unit.First_Arg; j <= first_unit.Last_Arg; ++j) {
+          Output::Write_String(ALI::Args[j].View());
+          Output::Write_Character(' ');
+        }
+        Output::Write_End_Of_Line();
+        for (const std::string* s : to_check) {
+          Output::Write_String(*s);
+          Output::Write_Character(' ');
+        }
+        Output::Write_End_Of_Line();
+      }
+      return true;
+    }
+  }
+  ALI::Util::Fill_Source_Table(a);
+  const Name_Id stale = ALI::Util::First_Stale_Source(a, false);
+  if (stale != No_Name) {
+    if (Opt::Verbose) {
+      const Name_Id full = Osint::Locate_Source_File(stale);
+      if (full != No_Name)
+        Verbose(full, "time stamp mismatch");
+      else
+        Verbose(stale, "missing");
+    }
+    return true;
+  }
+  for (Int u = ali.First_Unit; u <= ali.Last_Unit; ++u) {
+    const ALI::Unit_Record& unit = ALI::Unit[u];
+    Name_Id spec = No_Name;
+    bool found = false;
+    if (unit.Unit_Type == ALI::Is_Body_Only) {
+      found = Has_New_Spec(unit.Unit_Name, a, spec);
+    } else {
+      for (Int w = unit.First_With; w <= unit.Last_With && !found; ++w)
+        if (ALI::Withs[w].Source_File != No_Name)
+          found = Has_New_Spec(ALI::Withs[w].Unit_Name, a, spec);
+    }
+    if (found) {
+      if (Opt::Verbose) {
+        const Name_Id full = Osint::Locate_Source_File(spec);
+        if (full != No_Name)
+          Verbose(full, "new spec");
+        else
+          Verbose(spec, "old spec missing");
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Start_Next_Compilation() {
+  if (Makeutl::Queue::Is_Done() || Outstanding >= Opt::Max_Compile_Jobs)
+    return false;
+  Makeutl::Queue::Source_Info entry;
+  Makeutl::Queue::Take_Next(entry);
+  const Name_Id source_file = entry.File;
+  Osint::File_Attributes source_attributes, lib_attributes;
+  OS::Reset_Attributes(source_attributes);
+  OS::Reset_Attributes(lib_attributes);
+  const Name_Id full_source =
+      Osint::Locate_Source_File_With_Attributes(source_file, source_attributes);
+  Name_Id lib_file = Osint::Library_File_Name_For(source_file, entry.Index);
+  const Name_Id full_lib_file =
+      Osint::Locate_Library_File_With_Attributes(lib_file, lib_attributes);
+  if (Is_Obsoleted(source_file))
+    Relink_Needed = true;
+
+  if (full_lib_file != No_Name) {
+    const Name_Id dir = Osint::Containing_Directory(full_lib_file);
+    if ((Namet::Get_Byte_Info(dir) & 1) != 0) {
+      Verbose(lib_file, "is in an Ada library", 3, "  ");
+      return false;
+    }
+    if (!Opt::Consider_Readonly_ALIs && !Force_Named_Files &&
+        !Osint::Is_Writable_Attr(Text(full_lib_file).c_str(), lib_attributes)) {
+      Verbose(lib_file, "is a read-only library", 3, "  ");
+      return false;
+    }
+  }
+  if (full_source == No_Name) {
+    Bad_Compilation.Append({source_file, entry.Unit, false});
+    return false;
+  }
+  if (full_lib_file != No_Name && !Opt::Consider_Readonly_ALIs && !Force_Named_Files &&
+      Fname::Is_Predefined_File(source_file, false)) {
+    if (Opt::Force_Recompile)
+      Osint::Fail_With_Message(Not_Allowed_Message(Text(source_file)));
+    Verbose(lib_file, "is an internal library", 3, "  ");
+    return false;
+  }
+
+  Compiler_Arguments = *Phase_Arguments;
+  Note_Output_Kind();
+  Time_Stamp o_stamp = Types::Empty_Time_Stamp;
+  bool compile = Opt::Force_Recompile;
+  ALI::ALI_Id a = ALI::No_ALI_Id;
+  Name_Id full_obj_file = No_Name;
+  if (!compile) {
+    Osint::Text_Buffer text = Osint::Read_Library_Info_File(full_lib_file, lib_attributes, false);
+    full_obj_file = Osint::Current_Full_Object_Name();
+    const Time_Stamp lib_stamp = Osint::Current_Library_File_Stamp();
+    const Time_Stamp obj_stamp = Osint::Current_Object_File_Stamp();
+    Verbose(full_lib_file != No_Name ? full_lib_file : lib_file, "being checked ...", 2, "  ");
+    o_stamp = obj_stamp;
+    if (!text) {
+      compile = true;
+      if (full_lib_file == No_Name)
+        Verbose(lib_file, "missing.");
+      else if (obj_stamp[0] == ' ')
+        Verbose(full_obj_file, "missing.");
+      else
+        Makeutl::Verbose_Message(
+            full_lib_file, "(" + std::string(lib_stamp.data(), 14) + ") newer than", full_obj_file,
+            "(" + std::string(obj_stamp.data(), 14) + ")", "  -> ", 1);
+    } else {
+      a = ALI::Scan_ALI(lib_file, text, false);
+      if (a == ALI::No_ALI_Id) {
+        Verbose(full_lib_file, "incorrectly formatted ALI file");
+        compile = true;
+      } else {
+        compile = Must_Compile(a, source_file, full_lib_file);
+      }
+    }
+  }
+  if (!compile) {
+    Good_ALI.Append(a);
+    if (Result.First_Compiled_File == No_Name &&
+        (Result.MRO_File == No_Name || Types::Time_Stamp_Greater(o_stamp, Result.MRO_Stamp))) {
+      Result.MRO_File = full_obj_file;
+      Result.MRO_Stamp = o_stamp;
+    }
+    return false;
+  }
+  if (Result.First_Compiled_File == No_Name) {
+    Result.First_Compiled_File = full_source;
+    Result.MRO_File = No_Name;
+    if (Opt::Dry_Run)
+      return true;
+  }
+  Name_Id compile_lib = lib_file;
+  if (Opt::In_Place) {
+    if (full_lib_file != No_Name)
+      compile_lib = full_lib_file;
+    else
+      compile_lib = Osint::Library_File_Name_For(full_source, entry.Index);
+  }
+  Start_Compilation(full_source, entry.Unit, entry.Index, compile_lib, full_lib_file);
+  return false;
+}
+
+Compile_Process Wait_For_Compilation(bool& ok) {
+  if (Outstanding <= 0)
+    Standard::Raise_Program_Error("make.adb", 1320);
+  Compile_Process data;
+  bool success = false;
+  const OS::Process_Id pid = OS::Wait_Process(success);
+  if (pid == OS::Invalid_Pid) {
+    ok = success;
+    return data;
+  }
+  for (Int j = 0; j < Outstanding; ++j) {
+    if (Running[static_cast<size_t>(j)].Process_Id != pid)
+      continue;
+    data = Running[static_cast<size_t>(j)];
+    if (data.Mapping_Index != 0)
+      Free_Mapping_Files.push_back(data.Mapping_Index);
+    Running[static_cast<size_t>(j)] = Running[static_cast<size_t>(Outstanding - 1)];
+    --Outstanding;
+    Publish_Running();
+    ok = success;
+    return data;
+  }
+  ok = false;
+  return data;
+}
+
+void Read_Compiled_Library_File(const Compile_Process& data, bool ok) {
+  const bool saved = Opt::Check_Object_Stamps;
+  Opt::Check_Object_Stamps = ok && (Produces_Object || Bind_Phase_On);
+  Osint::File_Attributes attributes;
+  OS::Reset_Attributes(attributes);
+  Osint::Text_Buffer text = Osint::Read_Library_Info_File(data.Library_Path, attributes, false);
+  Opt::Check_Object_Stamps = saved;
+  if (text) {
+    const ALI::ALI_Id a = ALI::Scan_ALI(data.Library_File, text, false);
+    if (a == ALI::No_ALI_Id) {
+      if (ok) {
+        Makeutl::Notify(data.Library_File, "incompatible ALI file, please recompile");
+        Bad_Compilation.Append({data.Source_Path, data.Unit_Name, true});
+      }
+    } else {
+      Good_ALI.Append(a);
+    }
+  } else if (ok && !Syntax_Check_Only) {
+    Makeutl::Notify(data.Library_File, "WARNING: ALI or object file not found after compile");
+    if (!OS::Is_Regular_File(Text(data.Library_Path)))
+      Makeutl::Notify(data.Library_Path, "not found");
+    Bad_Compilation.Append({data.Source_Path, data.Unit_Name, true});
+  }
+}
+
+void Debug_W(std::string_view what, Name_Id name) {
+  if (!Debug::Debug_Flag_W)
+    return;
+  Output::Write_String("   ... ");
+  Output::Write_String(what);
+  Output::Write_Character(' ');
+  Namet::Write_Name(name);
+  Output::Write_End_Of_Line();
+}
+
+void Process_Good_ALI(ALI::ALI_Id a) {
+  const ALI::ALI_Record& ali = ALI::ALIs[a];
+  if (ali.Source_File == Main_Source_Of_Phase &&
+      Makeutl::Unit_Index_Of_File_Name(ali.ALI_File_Name) == Main_Index_Of_Phase)
+    Result.Is_Main_Unit = ali.Main_Program != ALI::None;
+  if ((Opt::Consider_Readonly_ALIs || Force_Named_Files) && !Named_Files_Only) {
+    const Name_Id root = Name(Targparm::Suppress_Standard_Library ? "system.ads" : "s-stalib.adb");
+    if (!Runtime_Name || Osint::Locate_Source_File(root) != No_Name)
+      if (Makeutl::Queue::Add({root, No_Name, 0}) && Is_Obsoleted(root))
+        Relink_Needed = true;
+  }
+  if (Named_Files_Only)
+    return;
+  for (Int u = ali.First_Unit; u <= ali.Last_Unit; ++u) {
+    const ALI::Unit_Record& unit = ALI::Unit[u];
+    for (Int w = unit.First_With; w <= unit.Last_With; ++w) {
+      const ALI::With_Record& with = ALI::Withs[w];
+      Dependencies.Append({ali.Source_File, with.Source_File});
+      if (Is_Obsoleted(with.Source_File))
+        Relink_Needed = true;
+      if (with.Source_File == No_Name) {
+        Debug_W("Skipping generic:", with.Unit_Name);
+      } else if (!Force_Named_Files && !Opt::Consider_Readonly_ALIs &&
+                 Fname::Is_Predefined_File(with.Source_File, false)) {
+        Debug_W("Skipping internal file:", with.Source_File);
+      } else {
+        Makeutl::Queue::Add_Source(
+            {with.Source_File, with.Unit_Name, Makeutl::Unit_Index_Of_File_Name(with.ALI_File)});
+      }
+    }
+  }
+}
+
+} // namespace
+
+void Prepare_Compilations() {
+  const size_t jobs = static_cast<size_t>(Opt::Max_Compile_Jobs);
+  Running_Pids = new pid_t[jobs]();
+  Mapping_File_Names.clear();
+  Mapping_File_Names.reserve(jobs);
+  Free_Mapping_Files.clear();
+  Free_Mapping_Files.reserve(jobs);
+  Remove_Temporary_Files = !Opt::Keep_Temporary_Files;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(At_Exit);
+  }
+  OS::Install_Interrupt_Handler(On_Interrupt);
+}
+
+void Show_Command(std::string_view program, const std::vector<std::string>& arguments) {
+  if (Opt::Quiet)
+    return;
+  Output::Write_String(program);
+  for (const std::string& a : arguments) {
+    if (a == "-voleea" || a == "-voleez")
+      continue;
+    if (a.size() > 3 && a.starts_with("-F") && a[2] == '=' && !Opt::Keep_Temporary_Files)
+      continue;
+    Output::Write_Character(' ');
+    if (Debug::Debug_Flag_F) {
+      const size_t equal = a.find('=');
+      const size_t start = equal == std::string::npos ? 0 : equal + 1;
+      const std::string_view path = std::string_view(a).substr(start);
+      if (OS::Is_Absolute_Path(path)) {
+        Output::Write_String(std::string_view(a).substr(0, start));
+        Output::Write_String(Simple_Name(path));
+        continue;
+      }
+    }
+    Output::Write_String(a);
+  }
+  Output::Write_End_Of_Line();
+}
+
+Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
+                               const std::vector<std::string>& arguments) {
+  Good_ALI.Set_Empty();
+  Running.assign(static_cast<size_t>(Opt::Max_Compile_Jobs), Compile_Process{});
+  Outstanding = 0;
+  Publish_Running();
+  ALI::Reset_ALI_Tables();
+  ALI::Util::Reset_Source_Table();
+  Opt::Check_Source_Files = true;
+  Opt::Require_All_Sources = false;
+  Makeutl::Queue::Add_Source({main_source, No_Name, main_index});
+  Result = Closure_Result{};
+  Main_Source_Of_Phase = main_source;
+  Main_Index_Of_Phase = main_index;
+  Phase_Arguments = &arguments;
+
+  for (;;) {
+    if (Makeutl::Queue::Is_Done() && Outstanding == 0)
+      break;
+    if (!Bad_Compilation.Is_Empty() && !Opt::Continue_After_Errors) {
+      while (Outstanding > 0) {
+        bool ok = false;
+        const Compile_Process data = Wait_For_Compilation(ok);
+        if (!ok)
+          Bad_Compilation.Append({data.Source_Path, data.Unit_Name, true});
+      }
+      break;
+    }
+    if (Start_Next_Compilation())
+      break;
+    if (Outstanding == Opt::Max_Compile_Jobs ||
+        (Makeutl::Queue::Is_Done() && Good_ALI.Is_Empty() && Outstanding > 0)) {
+      bool ok = false;
+      const Compile_Process data = Wait_For_Compilation(ok);
+      if (!ok)
+        Bad_Compilation.Append({data.Source_Path, data.Unit_Name, true});
+      if (ok || Opt::Continue_After_Errors)
+        Read_Compiled_Library_File(data, ok);
+    }
+    while (!Good_ALI.Is_Empty()) {
+      const ALI::ALI_Id a = Good_ALI[Good_ALI.Last()];
+      Good_ALI.Decrement_Last();
+      Process_Good_ALI(a);
+    }
+    if (Opt::Display_Progress) {
+      const Int taken = Makeutl::Queue::Taken_Count();
+      const Int queued = Makeutl::Queue::Queued_Count();
+      Output::Write_String("completed " + std::to_string(taken) + " out of " +
+                           std::to_string(queued) + " (" +
+                           std::to_string(queued > 0 ? 100 * taken / queued : 0) + "%)...");
+      Output::Write_End_Of_Line();
+    }
+  }
+  return Result;
+}
+
+} // namespace Make
