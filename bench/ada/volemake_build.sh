@@ -14,7 +14,8 @@ for p in "$volemake" "$gen"; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export TOSK_ROOT="$work/none"
+# The fixture run time of the Ada tests: its system.ads is all a build reads of it here.
+export TOSK_ROOT="$(cd "$(dirname "$0")/../../tests/ada/fixtures" && pwd)"
 
 now_ms() { date +%s%3N; }
 
