@@ -255,6 +255,18 @@ void Verbose(Name_Id name, std::string_view text, Int level = 1,
   Makeutl::Verbose_Message(name, text, No_Name, {}, prefix, level);
 }
 
+// With -v: the full path of SOURCE and FOUND, or SOURCE and MISSING when it is not on the
+// source path.
+void Verbose_Along_Source_Path(Name_Id source, std::string_view found, std::string_view missing) {
+  if (!Opt::Verbose)
+    return;
+  const Name_Id full = Osint::Locate_Source_File(source);
+  if (full != No_Name)
+    Verbose(full, found);
+  else
+    Verbose(source, missing);
+}
+
 // The reason why A must be compiled again, or False when it is up to date.
 bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
   const ALI::ALI_Record& ali = ALI::ALIs[a];
@@ -332,13 +344,7 @@ bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
   ALI::Util::Fill_Source_Table(a);
   const Name_Id stale = ALI::Util::First_Stale_Source(a, false);
   if (stale != No_Name) {
-    if (Opt::Verbose) {
-      const Name_Id full = Osint::Locate_Source_File(stale);
-      if (full != No_Name)
-        Verbose(full, "time stamp mismatch");
-      else
-        Verbose(stale, "missing");
-    }
+    Verbose_Along_Source_Path(stale, "time stamp mismatch", "missing");
     return true;
   }
   for (Int u = ali.First_Unit; u <= ali.Last_Unit; ++u) {
@@ -353,13 +359,7 @@ bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
           found = Has_New_Spec(ALI::Withs[w].Unit_Name, a, spec);
     }
     if (found) {
-      if (Opt::Verbose) {
-        const Name_Id full = Osint::Locate_Source_File(spec);
-        if (full != No_Name)
-          Verbose(full, "new spec");
-        else
-          Verbose(spec, "old spec missing");
-      }
+      Verbose_Along_Source_Path(spec, "new spec", "old spec missing");
       return true;
     }
   }
