@@ -1,10 +1,11 @@
-// go-modfetch-tool [-gosum FILE] [-worksum FILE]... [-modcacherw] [-cmd NAME] [-w] [-readonly]
-//                  COMMAND ARG...
+// go-modfetch-tool [-gosum FILE] [-worksum FILE]... [-modcacherw] [-cmd NAME] [-p N] [-w]
+//                  [-readonly] COMMAND ARG...
 // Runs the go command's module fetching as a command would, configured from the environment
 // (GOPROXY, GOSUMDB, GONOSUMDB, GOPRIVATE, GOMODCACHE, ...). Commands:
 //   gomod PATH REV          prints the go.mod file of PATH at REV
 //   info PATH VERSION       prints the name of the cached ".info" file
-//   download PATH@VERSION...  extracts each, printing its directory
+//   download PATH@VERSION...  extracts each (-p at once, default one per processor),
+//                           printing its directory
 //   zip PATH@VERSION...     prints each zip file in the cache
 //   sum PATH@VERSION        prints the hash of the cached ".ziphash" file
 //   mkproxy SRC OUT         writes a module proxy tree (for file:// URLs) into OUT from the
@@ -21,6 +22,7 @@
 #include "cmd/go/internal/modfetch/cache.h"
 #include "cmd/go/internal/modfetch/fetch.h"
 #include "cmd/go/internal/modfetch/modfetch.h"
+#include "cmd/go/internal/par/par.h"
 #include "golib/bytes/bytes.h"
 #include "golib/context/context.h"
 #include "golib/os/os.h"
@@ -32,9 +34,12 @@
 #include "x/mod/sumdb/note/note.h"
 #include "x/mod/zip/zip.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
   cfg::Init();
   cfg::CmdName = "build";
   bool write = false, readonly = false;
+  int parallel = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; i++) {
     std::string a = argv[i];
@@ -130,6 +136,8 @@ int main(int argc, char** argv) {
       cfg::CmdName = argv[++i];
     else if (a == "-modcacherw")
       cfg::ModCacheRW = true;
+    else if (a == "-p" && i + 1 < argc)
+      parallel = std::max(1, std::atoi(argv[++i]));
     else if (a == "-w")
       write = true;
     else if (a == "-readonly")
@@ -168,14 +176,23 @@ int main(int argc, char** argv) {
     std::printf("%s\n", file.c_str());
   } else if (cmd == "download" || cmd == "zip") {
     need(1);
-    for (const std::string& a : args) {
-      module::Version m = parseVersion(a);
-      auto [path, err] =
-          cmd == "download" ? modfetch::Download(ctx, m) : modfetch::DownloadZip(ctx, m);
-      if (err)
-        fail(err);
-      std::printf("%s\n", path.c_str());
-      keep.insert(m);
+    // At most -p at once, as "go mod download" runs them; results in argument order.
+    std::vector<module::Version> mods;
+    for (const std::string& a : args)
+      mods.push_back(parseVersion(a));
+    std::vector<golib::Result<std::string>> results(mods.size());
+    par::Queue q(parallel);
+    for (size_t k = 0; k < mods.size(); k++)
+      q.Add([&, k] {
+        results[k] = cmd == "download" ? modfetch::Download(ctx, mods[k])
+                                       : modfetch::DownloadZip(ctx, mods[k]);
+      });
+    q.Idle().Recv();
+    for (size_t k = 0; k < mods.size(); k++) {
+      if (results[k].err)
+        fail(results[k].err);
+      std::printf("%s\n", results[k].value.c_str());
+      keep.insert(mods[k]);
     }
   } else if (cmd == "sum") {
     need(1);
