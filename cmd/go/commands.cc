@@ -7,6 +7,7 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
 #include "cmd/go/internal/help/help.h"
+#include "cmd/go/internal/modfetch/help.h"
 
 namespace gocmd {
 
@@ -156,12 +157,6 @@ Command HelpGopathGet("gopath-get", "legacy GOPATH go get", R"(
 In GOPATH mode, go get downloads packages into the first GOPATH entry with the version
 control tool the import path calls for, and then installs them.
 )");
-Command HelpGoproxy("goproxy", "module proxy protocol", R"(
-A module proxy serves modules over HTTP GET requests: $base/$module/@v/list,
-$base/$module/@v/$version.info, .mod and .zip, and $base/$module/@latest. GOPROXY lists
-the proxies to try, separated by "," (go on after "not found") or "|" (go on after any
-error); "direct" fetches from version control and "off" allows no fetching.
-)");
 Command HelpModules("modules", "modules, module versions, and more", R"(
 Modules are how Go manages dependencies. A module is a collection of packages that are
 released, versioned and distributed together, fetched from version control or a module
@@ -172,15 +167,6 @@ Command HelpModuleGet("module-get", "module-aware go get", R"(
 In module-aware mode, go get resolves each argument to a module version (path@version,
 path@latest, path@upgrade, path@patch, path@none), updates the requirements of go.mod
 and downloads the modules.
-)");
-Command HelpModuleAuth("module-auth", "module authentication using go.sum", R"(
-Each downloaded module zip and go.mod file is hashed and checked against go.sum, and,
-unless GONOSUMDB or GOPRIVATE say otherwise, against the checksum database GOSUMDB names.
-)");
-Command HelpPrivate("private", "configuration for downloading non-public code", R"(
-GOPRIVATE is a comma-separated list of module path patterns that are private: they are
-fetched directly and not checked against the checksum database. GONOPROXY and GONOSUMDB
-set the two halves separately.
 )");
 Command HelpTestflag("testflag", "testing flags", R"(
 go test takes its own flags and flags for the test binary, such as -run, -bench, -count,
@@ -294,13 +280,13 @@ std::vector<base::Command*> CommandTable() {
           &HelpGoMod,
           &help::HelpGopath,
           &HelpGopathGet,
-          &HelpGoproxy,
+          &modfetch::HelpGoproxy,
           &help::HelpImportPath,
           &HelpModules,
           &HelpModuleGet,
-          &HelpModuleAuth,
+          &modfetch::HelpModuleAuth,
           &help::HelpPackages,
-          &HelpPrivate,
+          &modfetch::HelpPrivate,
           &HelpTestflag,
           &HelpTestfunc,
           &HelpVcs};

@@ -3,6 +3,7 @@
 #include "tests/sumdb/server.h"
 
 #include "golib/fmt/fmt.h"
+#include "golib/net/url/url.h"
 #include "golib/strings/strings.h"
 #include "x/mod/module/module.h"
 
@@ -198,8 +199,10 @@ error Server::Serve(int port, int idle_seconds, int max_requests,
     std::string body = "bad request\n";
     if (req.starts_with("GET ")) {
       size_t sp = req.find(' ', 4);
+      // The target as clients send it: module paths' "!" may come percent-encoded.
       if (sp != std::string::npos)
-        std::tie(status, body) = Handle(req.substr(4, sp - 4));
+        if (auto [target, uerr] = golib::url::PathUnescape(req.substr(4, sp - 4)); !uerr)
+          std::tie(status, body) = Handle(target);
     }
     const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : "Error";
     std::string resp = fmt::Sprintf("HTTP/1.1 %d %s\r\nContent-Length: %d\r\nContent-Type: "

@@ -4,40 +4,16 @@
 // and the overall timeout.
 #include "golib/net/http/http.h"
 
+#include "golib/internal/testserver/testserver.h"
 #include "golib/net/http/curl_api.h"
-#include "golib/os/exec/exec.h"
 #include "golib/os/os.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 namespace golib {
 namespace {
-
-// Collects the server's output and tells the test when its address line is in.
-class LineWriter final : public io::Writer {
-public:
-  io::IOResult Write(std::string_view p) override {
-    std::lock_guard<std::mutex> hold(mutex_);
-    text_.append(p);
-    ready_.notify_all();
-    return {p.size(), nullptr};
-  }
-  std::string WaitLine() {
-    std::unique_lock<std::mutex> hold(mutex_);
-    ready_.wait_for(hold, std::chrono::seconds(30),
-                    [&] { return text_.find('\n') != std::string::npos; });
-    return text_.substr(0, text_.find('\n'));
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::string text_;
-};
 
 class HTTPTest : public ::testing::Test {
 protected:
@@ -45,11 +21,9 @@ protected:
     auto [dir, err] = os::MkdirTemp("", "http-test-*");
     ASSERT_FALSE(err);
     dir_ = new std::string(dir);
-    out_ = new LineWriter;
-    server_ = exec::Command("python3", {GOLIB_HTTP_TEST_SERVER, dir}).release();
-    server_->Stdout = out_;
-    ASSERT_FALSE(server_->Start());
-    std::string line = out_->WaitLine();
+    server_ = new testserver::Server({"python3", GOLIB_HTTP_TEST_SERVER, dir});
+    ASSERT_FALSE(server_->err) << server_->err.Error();
+    const std::string& line = server_->line;
     char ca[4096] = {};
     ASSERT_GE(
         std::sscanf(line.c_str(), "http=%d https=%d ca=%4095s", &http_port_, &https_port_, ca), 2)
@@ -57,16 +31,11 @@ protected:
     ca_ = new std::string(ca);
   }
   static void TearDownTestSuite() {
-    if (server_) {
-      server_->Process->Kill();
-      (void)server_->Wait();
-      delete server_;
-    }
+    delete server_;
     if (dir_)
       os::RemoveAll(*dir_);
     delete dir_;
     delete ca_;
-    delete out_;
   }
   void SetUp() override {
     os::Unsetenv("SSL_CERT_FILE");
@@ -85,8 +54,7 @@ protected:
     return text;
   }
 
-  static inline exec::Cmd* server_ = nullptr;
-  static inline LineWriter* out_ = nullptr;
+  static inline testserver::Server* server_ = nullptr;
   static inline std::string* dir_ = nullptr;
   static inline std::string* ca_ = nullptr;
   static inline int http_port_ = 0, https_port_ = 0;

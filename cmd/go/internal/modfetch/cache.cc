@@ -3,7 +3,10 @@
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/lockedfile/lockedfile.h"
+#include "cmd/go/internal/modfetch/fetch.h"
+#include "cmd/go/internal/modfetch/proxy.h"
 #include "cmd/go/internal/robustio/robustio.h"
+#include "golib/encoding/json/json.h"
 #include "golib/fmt/fmt.h"
 #include "golib/io/io.h"
 #include "golib/math/rand/rand.h"
@@ -23,8 +26,6 @@ using namespace golib;
 bool DownloadDirPartialError::Is(const error& target) const {
   return target == os::ErrNotExist;
 }
-
-namespace {
 
 // GOMODCACHE must be set and absolute; whether it exists (or can be made) is asked once.
 error checkCacheDir() {
@@ -52,6 +53,8 @@ error checkCacheDir() {
   });
   return statErr;
 }
+
+namespace {
 
 error checkVersion(std::string_view version) {
   if (!semver::IsValid(version))
@@ -161,26 +164,29 @@ void rewriteVersionList(const std::string& dir) {
 
 } // namespace
 
+Result<std::pair<std::unique_ptr<os::File>, std::string>> createCacheTemp(const std::string& file) {
+  for (int i = 0; i < 10000; i++) {
+    std::string name = file + std::to_string(rand::Int63n(1000000000)) + ".tmp";
+    auto [f, err] = os::OpenFile(name, os::O_RDWR | os::O_CREATE | os::O_EXCL, 0666);
+    if (!err)
+      return {{std::move(f), name}, nullptr};
+    if (!errors::Is(err, os::ErrExist))
+      return {{nullptr, ""}, err};
+  }
+  return {{nullptr, ""},
+          fmt::Errorf("creating a temporary file for %s: too many collisions", file)};
+}
+
 error writeCacheFile(const std::string& file, std::string_view data) {
   if (file.empty())
     return nullptr;
   std::string dir = filepath::Dir(file);
   if (error err = os::MkdirAll(dir, 0777))
     return err;
-  std::unique_ptr<os::File> tmp;
-  std::string tmpName;
-  for (int i = 0; i < 10000; i++) {
-    tmpName = file + std::to_string(rand::Int63n(1000000000)) + ".tmp";
-    auto [f, err] = os::OpenFile(tmpName, os::O_RDWR | os::O_CREATE | os::O_EXCL, 0666);
-    if (!err) {
-      tmp = std::move(f);
-      break;
-    }
-    if (!errors::Is(err, os::ErrExist))
-      return err;
-  }
-  if (!tmp)
-    return fmt::Errorf("creating a temporary file for %s: too many collisions", file);
+  auto [created, terr] = createCacheTemp(file);
+  if (terr)
+    return terr;
+  auto& [tmp, tmpName] = created;
   auto [n, werr] = tmp->Write(data);
   error cerr = tmp->Close();
   if (!werr && n != data.size())
@@ -254,6 +260,191 @@ Result<std::function<void()>> SideLock() {
     }
   };
   return {unlock, nullptr};
+}
+
+} // namespace modfetch
+
+namespace modfetch {
+
+namespace {
+
+// The ".info" record as the cache and the proxies store it.
+struct infoJSON {
+  std::string Version;
+  golib::time::Time Time;
+  static constexpr std::string_view GoType = "modfetch.RevInfo";
+  static void Describe(reflect::Record<infoJSON>& r) {
+    r.Field("Version", &infoJSON::Version);
+    r.Field("Time", &infoJSON::Time);
+  }
+};
+
+// The file of rev with suffix and its contents; errNotCached (with the file name when it has
+// one) for anything that keeps them from being read.
+Result<std::pair<std::string, std::string>>
+readDiskCache(std::string_view path, std::string_view rev, std::string_view suffix) {
+  auto [file, err] = CachePath(path, rev, suffix);
+  if (err)
+    return {{"", ""}, errNotCached};
+  auto [data, rerr] = robustio::ReadFile(file);
+  if (rerr)
+    return {{file, ""}, errNotCached};
+  return {{file, data}, nullptr};
+}
+
+bool allHex(std::string_view s) {
+  for (char c : s)
+    if (!(('0' <= c && c <= '9') || ('a' <= c && c <= 'f')))
+      return false;
+  return true;
+}
+
+// The highest cached pseudo-version of path whose commit part is rev's first 12 digits.
+Result<diskStat> readDiskStatByHash(std::string_view path, std::string_view rev) {
+  if (cfg::GOMODCACHE.empty() || rev.size() < 12 || !allHex(rev))
+    return {{}, errNotCached};
+  auto [enc, err] = module::EscapePath(path);
+  if (err || checkCacheDir())
+    return {{}, errNotCached};
+  std::string dir = filepath::Join(cfg::GOMODCACHE, "cache/download", enc, "/@v");
+  auto [entries, rerr] = os::ReadDir(dir);
+  if (rerr)
+    return {{}, errNotCached};
+  std::string suffix = "-" + std::string(rev.substr(0, 12)) + ".info";
+  std::string maxVersion;
+  Result<diskStat> found{{}, errNotCached};
+  for (const os::DirEntry& e : entries) {
+    std::string_view name = e.Name();
+    if (!strings::HasSuffix(name, suffix))
+      continue;
+    auto [v, uerr] = module::UnescapeVersion(strings::TrimSuffix(name, ".info"));
+    if (!uerr && module::IsPseudoVersion(v) && semver::Compare(v, maxVersion) > 0) {
+      maxVersion = v;
+      found = readDiskStat(path, v);
+    }
+  }
+  return found;
+}
+
+} // namespace
+
+const error errNotCached = errors::New("not in cache");
+
+Result<std::string> encodeRevInfo(const RevInfo& info) {
+  return json::Marshal(infoJSON{info.Version, info.Time});
+}
+
+Result<std::shared_ptr<RevInfo>> decodeRevInfo(std::string_view data) {
+  infoJSON j;
+  if (error err = json::Unmarshal(data, &j))
+    return {nullptr, err};
+  auto info = std::make_shared<RevInfo>();
+  info->Version = std::move(j.Version);
+  info->Time = j.Time;
+  return {info, nullptr};
+}
+
+Result<diskStat> readDiskStat(std::string_view path, std::string_view rev) {
+  auto [fd, err] = readDiskCache(path, rev, "info");
+  auto& [file, data] = fd;
+  if (err) {
+    // Resolving a hash from the cache would hide tags added since: only when nothing else
+    // may be asked.
+    if (cfg::GOPROXY == "off")
+      if (auto byHash = readDiskStatByHash(path, rev); !byHash.err)
+        return byHash;
+    return {{file, nullptr}, err};
+  }
+  auto [info, jerr] = decodeRevInfo(data);
+  if (jerr)
+    return {{file, nullptr}, errNotCached};
+  // Older files may carry more fields: keep the cache in the form written today.
+  if (auto [canon, merr] = encodeRevInfo(*info); !merr && canon != data)
+    (void)writeCacheFile(file, canon);
+  return {{file, info}, nullptr};
+}
+
+error writeDiskStat(const std::string& file, const RevInfo& info) {
+  if (file.empty())
+    return nullptr;
+  auto [data, err] = encodeRevInfo(info);
+  if (err)
+    return err;
+  return writeCacheFile(file, data);
+}
+
+Result<diskGoMod> readDiskGoMod(std::string_view path, std::string_view rev) {
+  auto [fd, err] = readDiskCache(path, rev, "mod");
+  auto& [file, data] = fd;
+  if (!err && strings::HasPrefix(data, "//vgo 0.0."))
+    return {{file, ""}, errNotCached};
+  if (err)
+    return {{file, ""}, err};
+  if (error cerr = checkGoMod(path, rev, data))
+    return {{"", ""}, cerr};
+  return {{file, data}, nullptr};
+}
+
+Result<std::string> InfoFile(std::string_view path, std::string_view version) {
+  if (!semver::IsValid(version))
+    return {"", fmt::Errorf("invalid version %q", version)};
+  if (auto [ds, err] = readDiskStat(path, version); !err)
+    return {ds.file, nullptr};
+  error err =
+      TryProxies([&](std::string_view proxy) { return Lookup(proxy, path)->Stat(version).err; });
+  if (err)
+    return {"", err};
+  // Stat wrote the file.
+  return CachePath(path, version, "info");
+}
+
+Result<std::string> GoMod(std::string_view path, std::string_view rev) {
+  // A revision is named by its version in the cache.
+  std::string version(rev);
+  if (!semver::IsValid(rev)) {
+    if (auto [ds, err] = readDiskStat(path, rev); !err) {
+      version = ds.info->Version;
+    } else {
+      error perr = TryProxies([&](std::string_view proxy) {
+        auto [info, serr] = Lookup(proxy, path)->Stat(rev);
+        if (!serr)
+          version = info->Version;
+        return serr;
+      });
+      if (perr)
+        return {"", perr};
+    }
+  }
+  if (auto [dm, err] = readDiskGoMod(path, version); !err)
+    return {dm.data, nullptr};
+  std::string data;
+  error err = TryProxies([&](std::string_view proxy) {
+    auto [d, gerr] = Lookup(proxy, path)->GoMod(version);
+    if (!gerr)
+      data = std::move(d);
+    return gerr;
+  });
+  if (err)
+    return {"", err};
+  return {data, nullptr};
+}
+
+Result<std::string> GoModFile(std::string_view path, std::string_view version) {
+  if (!semver::IsValid(version))
+    return {"", fmt::Errorf("invalid version %q", version)};
+  if (auto [data, err] = GoMod(path, version); err)
+    return {"", err};
+  // GoMod wrote the file.
+  return CachePath(path, version, "mod");
+}
+
+Result<std::string> GoModSum(std::string_view path, std::string_view version) {
+  if (!semver::IsValid(version))
+    return {"", fmt::Errorf("invalid version %q", version)};
+  auto [data, err] = GoMod(path, version);
+  if (err)
+    return {"", err};
+  return goModSum(data);
 }
 
 } // namespace modfetch

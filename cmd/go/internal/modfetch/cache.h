@@ -3,9 +3,12 @@
 // the versions with a ".mod" file), the side lock and the removal of read-only trees.
 #pragma once
 
+#include "cmd/go/internal/modfetch/modfetch.h"
 #include "golib/errors/errors.h"
+#include "golib/os/os.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,9 @@ public:
   golib::error Err;
 };
 
+// The check of GOMODCACHE: set, absolute, and a directory (made when missing, asked once).
+golib::error checkCacheDir();
+
 // The file V.suffix of module path's download directory.
 golib::Result<std::string> CachePath(std::string_view path, std::string_view version,
                                      std::string_view suffix);
@@ -34,6 +40,10 @@ golib::Result<std::string> DownloadDir(std::string_view path, std::string_view v
 // its directory's "list" file.
 golib::error writeCacheFile(const std::string& file, std::string_view data);
 
+// A new file beside file (its name, a random number, ".tmp"), opened read-write with 0666.
+golib::Result<std::pair<std::unique_ptr<golib::os::File>, std::string>>
+createCacheTemp(const std::string& file);
+
 // Clears the write bits of every directory of the tree at dir, children before parents.
 golib::error makeDirsReadOnly(const std::string& dir);
 
@@ -43,5 +53,42 @@ golib::error RemoveAll(const std::string& dir);
 // A lock on cache/lock among processes; re-entrant within this process (one descriptor and
 // a holder count), so that holding it while calling a writer that takes it again is safe.
 golib::Result<std::function<void()>> SideLock();
+
+// "not in cache": a metadata file that is missing, unreadable or does not decode.
+extern const golib::error errNotCached;
+
+// The ".info" record of rev from the cache, with its file name. The file name is also given
+// with errNotCached when rev names a cache file. A record that is not in canonical form is
+// rewritten; with GOPROXY=off a commit hash of 12 or more hex digits finds the highest
+// cached pseudo-version that ends in its first 12.
+struct diskStat {
+  std::string file;
+  std::shared_ptr<RevInfo> info;
+};
+golib::Result<diskStat> readDiskStat(std::string_view path, std::string_view rev);
+golib::error writeDiskStat(const std::string& file, const RevInfo& info);
+
+// The ".mod" file of rev from the cache, checked against go.sum; a file of the old
+// converter ("//vgo 0.0.") counts as not cached.
+struct diskGoMod {
+  std::string file;
+  std::string data;
+};
+golib::Result<diskGoMod> readDiskGoMod(std::string_view path, std::string_view rev);
+
+// The ".info" encoding: {"Version":...,"Time":...}.
+golib::Result<std::string> encodeRevInfo(const RevInfo& info);
+golib::Result<std::shared_ptr<RevInfo>> decodeRevInfo(std::string_view data);
+
+// The cached ".info" file of a version, asking the proxies (which fills the cache) when it
+// is not there yet.
+golib::Result<std::string> InfoFile(std::string_view path, std::string_view version);
+// The go.mod file of path at rev (a version, or a revision resolved to one first), from the
+// cache or the proxies; checked against go.sum either way.
+golib::Result<std::string> GoMod(std::string_view path, std::string_view rev);
+// GoMod, then the name of the cached ".mod" file.
+golib::Result<std::string> GoModFile(std::string_view path, std::string_view version);
+// The "h1:" hash of the version's go.mod file, as go.sum records it.
+golib::Result<std::string> GoModSum(std::string_view path, std::string_view version);
 
 } // namespace modfetch

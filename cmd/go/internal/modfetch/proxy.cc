@@ -2,6 +2,8 @@
 
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/cfg/settings.h"
+#include "cmd/go/internal/modfetch/cache.h"
+#include "cmd/go/internal/modfetch/fetch.h"
 #include "cmd/go/internal/par/par.h"
 #include "cmd/go/internal/vcs/vcs.h"
 #include "cmd/go/internal/web/web.h"
@@ -107,17 +109,6 @@ namespace {
 std::string escapeRawPath(std::string_view s) {
   return strings::ReplaceAll(url::PathEscape(s), "%2F", "/");
 }
-
-// The ".info" record as proxies send it.
-struct infoJSON {
-  std::string Version;
-  golib::time::Time Time;
-  static constexpr std::string_view GoType = "modfetch.RevInfo";
-  static void Describe(reflect::Record<infoJSON>& r) {
-    r.Field("Version", &infoJSON::Version);
-    r.Field("Time", &infoJSON::Time);
-  }
-};
 
 constexpr int64_t maxZipFile = 500 << 20;
 
@@ -264,12 +255,9 @@ private:
   }
 
   Result<std::shared_ptr<RevInfo>> decodeInfo(std::string_view data) const {
-    infoJSON j;
-    if (error err = json::Unmarshal(data, &j))
+    auto [info, err] = decodeRevInfo(data);
+    if (err)
       return {nullptr, fmt::Errorf("invalid response from proxy %q: %w", redactedURL_, err)};
-    auto info = std::make_shared<RevInfo>();
-    info->Version = j.Version;
-    info->Time = j.Time;
     return {info, nullptr};
   }
 
@@ -390,10 +378,24 @@ public:
 
   Result<std::shared_ptr<RevInfo>> Stat(std::string_view rev) override {
     auto r = cache_.Do("stat:" + std::string(rev), [&]() -> Result<std::shared_ptr<RevInfo>> {
+      auto [ds, derr] = readDiskStat(path_, rev);
+      if (!derr)
+        return {ds.info, nullptr};
       auto [repo, err] = repo_();
       if (err)
         return {nullptr, err};
-      return repo->Stat(rev);
+      auto res = repo->Stat(rev);
+      if (res.err)
+        return res;
+      std::string file = ds.file;
+      // A revision resolved to a version is also known under that version.
+      if (res.value->Version != rev) {
+        file = CachePath(path_, res.value->Version, "info").value;
+        cache_.Do("stat:" + res.value->Version, [&] { return res; });
+      }
+      if (error werr = writeDiskStat(file, *res.value))
+        fmt::Fprintf(os::Stderr(), "go: writing stat cache: %v\n", werr);
+      return res;
     });
     return copyInfo(r);
   }
@@ -404,8 +406,11 @@ public:
       if (err)
         return {nullptr, err};
       auto res = repo->Latest();
-      if (!res.err)
+      if (!res.err) {
         cache_.Do("stat:" + res.value->Version, [&] { return res; });
+        if (auto [ds, derr] = readDiskStat(path_, res.value->Version); derr)
+          (void)writeDiskStat(ds.file, *res.value);
+      }
       return res;
     });
     return copyInfo(r);
@@ -422,10 +427,21 @@ public:
 
   Result<std::string> GoMod(std::string_view version) override {
     return mods_.Do(std::string(version), [&]() -> Result<std::string> {
+      // The cached file has passed the go.sum check already.
+      auto [dm, derr] = readDiskGoMod(path_, version);
+      if (!derr)
+        return {dm.data, nullptr};
       auto [repo, err] = repo_();
       if (err)
         return {"", err};
-      return repo->GoMod(version);
+      auto res = repo->GoMod(version);
+      if (res.err)
+        return res;
+      if (error cerr = checkGoMod(path_, version, res.value))
+        return {res.value, cerr};
+      if (error werr = writeCacheFile(dm.file, res.value))
+        fmt::Fprintf(os::Stderr(), "go: writing go.mod cache: %v\n", werr);
+      return res;
     });
   }
 
@@ -486,9 +502,19 @@ Result<std::shared_ptr<Repo>> newProxyRepo(std::string_view proxyURL, std::strin
           nullptr};
 }
 
+namespace {
+std::mutex lookupMu;
+std::map<std::pair<std::string, std::string>, std::shared_ptr<Repo>> lookupTable;
+} // namespace
+
+void resetLookup() {
+  std::lock_guard lock(lookupMu);
+  lookupTable.clear();
+}
+
 std::shared_ptr<Repo> Lookup(std::string_view proxy, std::string_view path) {
-  static std::mutex mu;
-  static std::map<std::pair<std::string, std::string>, std::shared_ptr<Repo>> table;
+  auto& mu = lookupMu;
+  auto& table = lookupTable;
   std::lock_guard lock(mu);
   auto& slot = table[{std::string(proxy), std::string(path)}];
   if (!slot)

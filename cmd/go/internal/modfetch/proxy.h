@@ -59,5 +59,7 @@ Result<std::shared_ptr<Repo>> newProxyRepo(std::string_view proxyURL, std::strin
 // The repository of module path through one proxy entry, kept for the life of the process.
 // It never fails itself: errors come from its operations.
 std::shared_ptr<Repo> Lookup(std::string_view proxy, std::string_view path);
+// Forgets the repositories Lookup made (Reset).
+void resetLookup();
 
 } // namespace modfetch

@@ -4,10 +4,9 @@
 #include "cmd/go/internal/modfetch/proxy.h"
 
 #include "cmd/go/internal/cfg/cfg.h"
-#include "golib/os/exec/exec.h"
+#include "golib/internal/testserver/testserver.h"
 #include "golib/os/os.h"
 #include "golib/strings/strings.h"
-#include "golib/time/sleep.h"
 
 #include <gtest/gtest.h>
 
@@ -47,24 +46,12 @@ protected:
         R"({"Version":"v1.0.1-0.20220101000000-abcdefabcdef","Time":"2022-01-01T00:00:07Z"})");
     put("example.com/empty/@v/list", "v1.0.0\n");
 
-    auto [out, cerr] = os::Create(dir + "/server.out");
-    ASSERT_FALSE(cerr);
-    server_ = exec::Command("python3", {MODFETCH_PROXY_SERVER, dir}).release();
-    server_->Stdout = out.get();
-    ASSERT_FALSE(server_->Start());
-    std::string line;
-    for (int i = 0; i < 300 && line.find('\n') == std::string::npos; i++) {
-      time::Sleep(100 * time::Millisecond);
-      line = os::ReadFile(dir + "/server.out").value;
-    }
-    ASSERT_EQ(std::sscanf(line.c_str(), "port=%d", &port_), 1) << line;
+    server_ = new testserver::Server({"python3", MODFETCH_PROXY_SERVER, dir});
+    ASSERT_FALSE(server_->err) << server_->err.Error();
+    ASSERT_EQ(std::sscanf(server_->line.c_str(), "port=%d", &port_), 1) << server_->line;
   }
   static void TearDownTestSuite() {
-    if (server_) {
-      server_->Process->Kill();
-      (void)server_->Wait();
-      delete server_;
-    }
+    delete server_;
     if (dir_)
       os::RemoveAll(*dir_);
     delete dir_;
@@ -82,11 +69,11 @@ protected:
   static std::string Requests() { return os::ReadFile(*dir_ + "/requests.log").value; }
 
   static std::string* dir_;
-  static exec::Cmd* server_;
+  static testserver::Server* server_;
   static int port_;
 };
 std::string* ProxyTest::dir_ = nullptr;
-exec::Cmd* ProxyTest::server_ = nullptr;
+testserver::Server* ProxyTest::server_ = nullptr;
 int ProxyTest::port_ = 0;
 
 TEST(ParseGoproxy, EntriesAndErrors) {

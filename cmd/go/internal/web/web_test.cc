@@ -5,10 +5,9 @@
 
 #include "cmd/go/internal/auth/auth.h"
 #include "cmd/go/internal/cfg/cfg.h"
+#include "golib/internal/testserver/testserver.h"
 #include "golib/io/io.h"
-#include "golib/os/exec/exec.h"
 #include "golib/os/os.h"
-#include "golib/time/sleep.h"
 
 #include <gtest/gtest.h>
 
@@ -36,27 +35,16 @@ protected:
     ASSERT_FALSE(os::WriteFile(netrc, "machine 127.0.0.1 login user password secret\n", 0600));
     os::Setenv("NETRC", netrc);
 
-    auto [out, cerr] = os::Create(dir + "/server.out");
-    ASSERT_FALSE(cerr);
-    server_ = exec::Command("python3", {WEB_TEST_SERVER, dir}).release();
-    server_->Stdout = out.get();
-    ASSERT_FALSE(server_->Start());
-    std::string line;
-    for (int i = 0; i < 300 && line.find('\n') == std::string::npos; i++) {
-      time::Sleep(100 * time::Millisecond);
-      line = os::ReadFile(dir + "/server.out").value;
-    }
+    server_ = new testserver::Server({"python3", WEB_TEST_SERVER, dir});
+    ASSERT_FALSE(server_->err) << server_->err.Error();
+    const std::string& line = server_->line;
     char ca[4096] = {};
     ASSERT_GE(std::sscanf(line.c_str(), "http=%d https=%d ca=%4095s", &http_, &https_, ca), 2)
         << line;
     os::Setenv("SSL_CERT_FILE", ca);
   }
   static void TearDownTestSuite() {
-    if (server_) {
-      server_->Process->Kill();
-      (void)server_->Wait();
-      delete server_;
-    }
+    delete server_;
     if (dir_)
       os::RemoveAll(*dir_);
     delete dir_;
@@ -78,7 +66,7 @@ protected:
     return text;
   }
 
-  static inline exec::Cmd* server_ = nullptr;
+  static inline testserver::Server* server_ = nullptr;
   static inline std::string* dir_ = nullptr;
   static inline int http_ = 0, https_ = 0;
 };

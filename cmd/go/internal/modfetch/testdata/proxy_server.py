@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """A loopback module proxy for the proxy client's tests.
 
-Usage: proxy_server.py DIR. Serves the tree DIR/tree under "/ok/", answers every path under
-"/s404/", "/s410/" and "/s500/" with that status, and streams an endless zero-filled body
-for any path under "/big/". Each request line's raw path is appended to DIR/requests.log.
+Usage: proxy_server.py DIR [SUMDB-URL]. Serves the tree DIR/tree under "/ok/", answers every
+path under "/s404/", "/s410/" and "/s500/" with that status, and streams an endless
+zero-filled body for any path under "/big/". Under "/half/" a ".zip" of the tree is cut off
+after half its bytes (the connection closes early) and anything else is 404. With
+SUMDB-URL, "/ok/sumdb/NAME/supported" answers 200 and "/ok/sumdb/NAME/REST" relays
+SUMDB-URL/REST. Each request line's raw path is appended to DIR/requests.log.
 Listens on 127.0.0.1 only (port chosen by the system), prints "port=PORT" and ends when its
 parent does, or after five minutes.
 """
@@ -12,9 +15,12 @@ import os
 import sys
 import threading
 import time
+import urllib.error
 import urllib.parse
+import urllib.request
 
 DIR = sys.argv[1]
+SUMDB = sys.argv[2] if len(sys.argv) > 2 else None
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -48,12 +54,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
             self.close_connection = True
             return
-        if self.path.startswith("/ok/"):
-            rel = urllib.parse.unquote(self.path[len("/ok/"):])
+        if SUMDB and self.path.startswith("/ok/sumdb/"):
+            name, _, rest = self.path[len("/ok/sumdb/"):].partition("/")
+            if rest == "supported":
+                return self.reply(200, b"")
+            try:
+                with urllib.request.urlopen(SUMDB + "/" + rest) as up:
+                    return self.reply(200, up.read())
+            except urllib.error.HTTPError as e:
+                return self.reply(e.code, e.read())
+        for prefix in ("/ok/", "/half/"):
+            if not self.path.startswith(prefix):
+                continue
+            if prefix == "/half/" and not self.path.endswith(".zip"):
+                break
+            rel = urllib.parse.unquote(self.path[len(prefix):])
             full = os.path.normpath(os.path.join(DIR, "tree", rel))
             if full.startswith(os.path.join(DIR, "tree")) and os.path.isfile(full):
                 with open(full, "rb") as f:
-                    return self.reply(200, f.read(), "application/octet-stream")
+                    data = f.read()
+                if prefix == "/ok/":
+                    return self.reply(200, data, "application/octet-stream")
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data[: len(data) // 2])
+                self.close_connection = True
+                return
         self.reply(404, b"not found\n")
 
 

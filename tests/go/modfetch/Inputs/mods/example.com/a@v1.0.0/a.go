@@ -1,0 +1,3 @@
+package a
+
+const V = "v1.0.0"

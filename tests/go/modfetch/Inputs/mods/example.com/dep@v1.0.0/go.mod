@@ -1,0 +1,2 @@
+// Deprecated: use example.com/b instead.
+module example.com/dep
