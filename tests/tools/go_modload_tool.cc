@@ -10,8 +10,9 @@
 //   graph [GOVERSION]  the build list of the module graph, one module a line
 //   convert on|off     the build list, the requirements converted to the other pruning and
 //                      their build list
-//   write [-add P@V]... [-clobber]
-//                      rebuilds the roots with the modules added and writes go.mod;
+//   write [-add P@V]... [-direct P]... [-clobber]
+//                      rebuilds the roots with the modules added (with -direct, the
+//                      paths that packages import directly) and writes go.mod;
 //                      -clobber changes go.mod on disk after it was read, as another
 //                      process would
 //   replacement P@V    the replacement of a module version
@@ -29,6 +30,7 @@
 #include "golib/strings/strings.h"
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,10 +178,13 @@ int main(int argc, char** argv) {
     printBuildList(mg2->BuildList(), "after: ");
   } else if (cmd == "write") {
     std::vector<module::Version> add;
-    bool clobber = false;
+    std::set<std::string, std::less<>> direct;
+    bool setDirect = false, clobber = false;
     for (size_t j = 0; j < rest.size(); j++) {
       if (rest[j] == "-add" && j + 1 < rest.size())
         add.push_back(parseVersion(rest[++j]));
+      else if (rest[j] == "-direct" && j + 1 < rest.size())
+        setDirect = direct.insert(rest[++j]).second;
       else if (rest[j] == "-clobber")
         clobber = true;
       else
@@ -192,6 +197,9 @@ int main(int argc, char** argv) {
         base::Fatalf("go: %v", err);
       modload::requirements = rebuilt;
     }
+    if (setDirect)
+      modload::requirements = modload::newRequirements(modload::requirements->pruning,
+                                                       modload::requirements->rootModules, direct);
     if (clobber) {
       std::string gomod = modload::ModFilePath();
       auto [data, err] = golib::os::ReadFile(gomod);
