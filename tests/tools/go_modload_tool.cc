@@ -104,10 +104,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "mod-init") {
+    modload::ForceUseModules = true;
+    if (cfg::CmdName.empty())
+      cfg::CmdName = "mod init";
     modload::CreateModFile(ctx, rest.empty() ? "" : rest[0]);
     base::Exit();
   }
   if (cmd == "work-init") {
+    modload::ForceUseModules = true;
+    if (cfg::CmdName.empty())
+      cfg::CmdName = "work init";
     modload::CreateWorkFile(ctx, golib::filepath::Join(base::Cwd(), "go.work"), rest);
     base::Exit();
   }
