@@ -6,6 +6,8 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/go/internal/lockedfile/lockedfile.h"
+#include "cmd/go/internal/modfetch/cache.h"
+#include "cmd/go/internal/modfetch/fetch.h"
 #include "cmd/go/internal/modfetch/proxy.h"
 #include "cmd/go/internal/modload/modload.h"
 #include "golib/fmt/fmt.h"
@@ -26,11 +28,6 @@ namespace os = golib::os;
 namespace errors = golib::errors;
 namespace filepath = golib::filepath;
 using module::Version;
-
-std::function<Result<std::string>(std::string_view path, std::string_view version)> fetchGoMod =
-    [](std::string_view path, std::string_view version) -> Result<std::string> {
-  return {"", fmt::Errorf("%s@%s: module fetching is not set up", path, version)};
-};
 
 modPruning pruningFor(std::string_view goVersion) {
   if (semver::Compare("v" + std::string(goVersion), ExplicitIndirectVersionV) < 0)
@@ -205,8 +202,19 @@ Result<std::string> readGoModData(const Version& m) {
   if (!semver::IsValid(m.Version))
     base::Fatalf("go: internal error: %s@%s: unexpected invalid semantic version", m.Path,
                  m.Version);
-  return fetchGoMod(m.Path, m.Version);
+  return modfetch::GoMod(m.Path, m.Version);
 }
+
+// go.sum has no line for a file the command needs, and may not be changed.
+class sumMissingError final : public golib::ErrorValue {
+public:
+  explicit sumMissingError(std::string suggestion) : suggestion_(std::move(suggestion)) {}
+  std::string Error() const override { return "missing go.sum entry" + suggestion_; }
+  std::string_view TypeName() const override { return "*modload.sumMissingError"; }
+
+private:
+  std::string suggestion_;
+};
 
 } // namespace
 
@@ -335,6 +343,12 @@ Result<std::shared_ptr<const modFileSummary>> goModSummary(const Version& m) {
   Version actual = Replacement(m);
   if (actual.Path.empty())
     actual = m;
+  if (!actual.Version.empty() && cfg::BuildMod == "readonly" && !inWorkspaceMode() &&
+      MainModules->Len() > 0 && !MainModules->ModRoot(MainModules->versions[0]).empty() &&
+      !modfetch::HaveSum({actual.Path, actual.Version + "/go.mod"}))
+    return {nullptr,
+            module::VersionError(actual, golib::MakeError<sumMissingError>(fmt::Sprintf(
+                                             "; to add it:\n\tgo mod download %s", m.Path)))};
   auto [summary, err] = rawGoModSummary(actual);
   if (err)
     return {nullptr, err};

@@ -7,6 +7,7 @@
 #include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/go/internal/lockedfile/lockedfile.h"
 #include "cmd/go/internal/modfetch/cache.h"
+#include "cmd/go/internal/modfetch/fetch.h"
 #include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/search/search.h"
 #include "cmd/go/internal/str/str.h"
@@ -403,16 +404,22 @@ public:
 
 const error errNoChange = errors::New("no update needed");
 
-void writeSums(Context ctx) {
-  if (cfg::CmdName == "mod init" || !writeGoSum)
-    return;
-  if (error err = writeGoSum(ctx, requirementsMustBeComplete()))
-    base::Fatalf("go: %v", err);
+error writeSums() {
+  if (cfg::CmdName == "mod init")
+    return nullptr;
+  // Unpruned requirements need every go.mod of the graph on the next read: keep their
+  // hashes even when this command rebuilt the roots without loading the new graph (the
+  // go.mod files are already in memory).
+  if (requirements->pruning == pruningOff && !requirements->loadedGraph())
+    (void)requirements->Graph(golib::context::Background());
+  return modfetch::WriteGoSum(sumsToKeep(*requirements, true), requirementsMustBeComplete());
+}
+
+std::string sumFileOf(const std::string& gomod) {
+  return std::string(strings::TrimSuffix(gomod, ".mod")) + ".sum";
 }
 
 } // namespace
-
-std::function<error(Context ctx, bool readonly)> writeGoSum;
 
 std::pair<std::string, bool> goVersionByModule(const module::Version& m) {
   std::lock_guard lock(goVersionMu);
@@ -784,8 +791,12 @@ std::shared_ptr<const Requirements> LoadModFile(Context ctx) {
         base::Fatalf("reading go.work: %v",
                      fmt::Errorf("path %s appears multiple times in workspace", dir));
       modRoots.push_back(dir);
+      modfetch::WorkspaceGoSumFiles.push_back(sumFileOf(modFilePath(dir)));
     }
+    modfetch::GoSumFile = workFilePath + ".sum";
     haveModRoots = true;
+  } else if (haveModRoots) {
+    modfetch::GoSumFile = sumFileOf(modFilePath(modRoots[0]));
   }
 
   if (!haveModRoots) {
@@ -1058,6 +1069,9 @@ void CreateModFile(Context ctx, std::string modPath) {
 }
 
 void EnterModule(Context ctx, const std::string& dir) {
+  modfetch::Reset();
+  modfetch::GoSumFile.clear();
+  modfetch::WorkspaceGoSumFiles.clear();
   MainModules = nullptr;
   requirements = nullptr;
   workFilePath.clear();
@@ -1091,11 +1105,41 @@ error WriteGoMod(Context ctx) {
   return commitRequirements(ctx);
 }
 
-error commitRequirements(Context ctx) {
-  if (inWorkspaceMode()) {
-    writeSums(ctx);
-    return nullptr;
+std::unordered_set<module::Version> sumsToKeep(const Requirements& rs, bool wholeBuildList) {
+  std::unordered_set<module::Version> keep;
+  auto add = [&keep](module::Version m, bool archive) {
+    if (module::Version r = Replacement(m); !r.Path.empty())
+      m = r;
+    if (m.Version.empty() || m.Version == "none")
+      return; // a directory has no hash
+    if (archive)
+      keep.insert(m);
+    keep.insert({m.Path, m.Version + "/go.mod"});
+  };
+  std::shared_ptr<ModuleGraph> mg = rs.loadedGraph();
+  if (!mg) {
+    for (const module::Version& m : rs.rootModules)
+      add(m, wholeBuildList);
+    return keep;
   }
+  mg->WalkBreadthFirst([&](const module::Version& m) {
+    if (!m.Version.empty() && mg->RequiredBy(m).second)
+      add(m, false);
+  });
+  if (wholeBuildList)
+    for (const module::Version& m : mg->BuildList())
+      if (!m.Version.empty()) {
+        module::Version r = Replacement(m);
+        module::Version a = r.Path.empty() ? m : r;
+        if (!a.Version.empty())
+          keep.insert(a);
+      }
+  return keep;
+}
+
+error commitRequirements(Context) {
+  if (inWorkspaceMode())
+    return writeSums();
   if (!MainModules || MainModules->Len() != 1)
     return nullptr;
   const module::Version& mainModule = MainModules->versions[0];
@@ -1120,10 +1164,8 @@ error commitRequirements(Context ctx) {
   bool dirty = !index ? true : index->modFileIsDirty(mf.get());
   if (dirty && cfg::BuildMod != "mod")
     return goModNeedsUpdate();
-  if (!dirty && cfg::CmdName != "mod tidy") {
-    writeSums(ctx);
-    return nullptr;
-  }
+  if (!dirty && cfg::CmdName != "mod tidy")
+    return writeSums();
   std::string gomod = modFilePath(MainModules->ModRoot(mainModule));
   if (fsys::OverlayPath(gomod).second) {
     if (dirty)
@@ -1154,7 +1196,7 @@ error commitRequirements(Context ctx) {
     err = nullptr;
   MainModules->SetIndex(mainModule, newModFileIndex(updated, *mf, false));
   if (!err)
-    writeSums(ctx);
+    err = writeSums();
   if (unlock)
     unlock();
   return err;

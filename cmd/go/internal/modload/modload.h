@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace modload {
@@ -210,10 +211,6 @@ requirementsFromModFiles(Context ctx, const std::vector<std::shared_ptr<modfile:
 Result<std::shared_ptr<const modFileSummary>> goModSummary(const module::Version& m);
 Result<std::shared_ptr<const modFileSummary>> rawGoModSummary(const module::Version& m);
 
-// The go.mod bytes of a module version from module fetching.
-extern std::function<Result<std::string>(std::string_view path, std::string_view version)>
-    fetchGoMod;
-
 // The requirement source minimal version selection reads for a main module.
 class mvsReqs final : public mvs::UpgradeReqs, public mvs::DowngradeReqs {
 public:
@@ -279,8 +276,9 @@ extern std::shared_ptr<const Requirements> requirements;
 std::string modFilePath(std::string_view modRoot);
 // The directory relative replacements are resolved against.
 std::string replaceRelativeTo();
-// Writes go.sum for the current requirements; the module-fetching side installs it.
-extern std::function<error(Context ctx, bool readonly)> writeGoSum;
+// The module versions whose go.sum lines stay: keys ending in "/go.mod" stand for go.mod
+// hashes. With wholeBuildList, the archives of the whole build list are kept too.
+std::unordered_set<module::Version> sumsToKeep(const Requirements& rs, bool wholeBuildList);
 
 [[noreturn]] void die();
 // The reason go.mod needs an update but may not be written.
