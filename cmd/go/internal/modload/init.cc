@@ -938,7 +938,6 @@ error WriteWorkFile(const std::string& path, modfile::WorkFile& wf) {
   wf.Cleanup();
   std::string out = modfile::Format(*wf.Syntax);
   // A new file beside the old one, renamed over it: a failed write leaves the old go.work.
-  std::string dir = filepath::Dir(path);
   std::string tmp;
   std::unique_ptr<os::File> f;
   for (int i = 0;; i++) {
@@ -951,9 +950,7 @@ error WriteWorkFile(const std::string& path, modfile::WorkFile& wf) {
     if (!os::IsExist(err) || i >= 100)
       return err;
   }
-  (void)dir;
-  auto [n, werr] = f->Write(out);
-  (void)n;
+  error werr = f->Write(out).err;
   error serr = werr ? nullptr : f->Sync();
   error cerr = f->Close();
   error err = werr ? werr : serr ? serr : cerr;
