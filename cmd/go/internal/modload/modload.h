@@ -1,0 +1,289 @@
+// The module loader: whether the go command is in module mode, which main module (or which
+// main modules of a workspace) it works in, the go.mod and go.work files as read and
+// written, the root requirements of the main modules and the module graph that minimal
+// version selection builds from them.
+//
+// Every command that resolves packages or modules calls Init (directly or through Enabled,
+// HasModRoot, MustHaveModRoot or LoadModFile) before anything else here:
+//
+//   modload::InitWorkfile();
+//   auto rs = modload::LoadModFile(ctx);       // the main modules' root requirements
+//   auto [mg, err] = rs->Graph(ctx);           // the whole module graph, read on demand
+//
+// go.mod is rewritten only by commitRequirements (WriteGoMod), under an exclusive file
+// lock, and never over an edit another process made since it was read.
+#pragma once
+
+#include "cmd/go/internal/mvs/mvs.h"
+#include "cmd/go/internal/par/par.h"
+#include "golib/context/context.h"
+#include "golib/errors/errors.h"
+#include "x/mod/modfile/modfile.h"
+#include "x/mod/module/module.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace modload {
+
+using golib::error;
+template <typename T> using Result = golib::Result<T>;
+using golib::context::Context;
+
+// How the main module root is chosen.
+enum Root { AutoRoot = 0, NoRoot = 1, NeedRoot = 2 };
+
+// Set by commands that always need module mode (go mod, go work, module-aware get).
+extern bool ForceUseModules;
+extern Root RootMode;
+// When set, package loading leaves writing go.mod to the caller (WriteGoMod).
+extern bool ExplicitWriteGoMod;
+
+// "go.mod file not found in current directory or any parent directory; see 'go help modules'"
+extern const error ErrNoModRoot;
+// "disallowed module version"
+extern const error ErrDisallowed;
+
+// From this go version on, go.mod lists every module that provides a package to the main
+// module, requirements are pruned and indirect requirements get a block of their own.
+inline constexpr std::string_view ExplicitIndirectVersionV = "v1.17";
+
+// What one main go.mod said when it was read or last written.
+struct modFileIndex {
+  std::string data;
+  bool dataNeedsFix = false;
+  module::Version module;
+  std::string goVersionV; // "v" + the go directive, "" when there is none
+  std::unordered_map<module::Version, bool> require; // → indirect
+  std::unordered_map<module::Version, module::Version> replace;
+  std::set<std::pair<std::string, std::string>> exclude;
+
+  // Whether file differs from what the index recorded in a way that needs a write.
+  bool modFileIsDirty(const modfile::File* file) const;
+};
+
+std::shared_ptr<const modFileIndex> newModFileIndex(std::string data, const modfile::File& file,
+                                                    bool needsFix);
+
+// The main modules.
+class MainModuleSet {
+public:
+  const std::vector<module::Version>& Versions() const { return versions; }
+  size_t Len() const { return versions.size(); }
+  bool Contains(std::string_view path) const;
+  std::string ModRoot(const module::Version& m) const;
+  std::string PathPrefix(const module::Version& m) const;
+  bool InGorootSrc(const module::Version& m) const;
+  std::shared_ptr<modfile::File> ModFile(const module::Version& m) const;
+  module::Version ModContainingCWD() const { return modContainingCWD; }
+  const std::map<std::string, std::string>& HighestReplaced() const { return highestReplaced; }
+  const std::unordered_map<module::Version, module::Version>& WorkFileReplaceMap() const {
+    return workFileReplaceMap;
+  }
+  std::shared_ptr<const modFileIndex> Index(const module::Version& m) const;
+  void SetIndex(const module::Version& m, std::shared_ptr<const modFileIndex> index);
+  std::shared_ptr<const modFileIndex> GetSingleIndexOrNil() const;
+  const module::Version& mustGetSingleMainModule() const;
+  std::string GoVersion() const;
+
+  std::vector<module::Version> versions;
+  std::unordered_map<module::Version, std::string> modRoot;
+  std::unordered_map<module::Version, std::string> pathPrefix;
+  std::unordered_map<module::Version, bool> inGorootSrc;
+  std::unordered_map<module::Version, std::shared_ptr<modfile::File>> modFiles;
+  module::Version modContainingCWD;
+  std::string workFileGoVersion;
+  std::unordered_map<module::Version, module::Version> workFileReplaceMap;
+  std::map<std::string, std::string> highestReplaced;
+
+private:
+  mutable std::mutex indexMu;
+  std::unordered_map<module::Version, std::shared_ptr<const modFileIndex>> indices;
+};
+
+extern std::shared_ptr<MainModuleSet> MainModules;
+
+// ---- Requirements and the module graph ----
+
+enum modPruning { pruningOn = 0, pruningOff = 1, pruningWorkspace = 2 };
+modPruning pruningFor(std::string_view goVersion);
+
+// The empty version (a main module) is above every other; otherwise semantic order.
+int cmpVersion(std::string_view v1, std::string_view v2);
+
+struct retraction {
+  modfile::VersionInterval interval;
+  std::string Rationale;
+};
+
+// What the loader needs of a dependency's go.mod.
+struct modFileSummary {
+  module::Version module;
+  std::string goVersion;
+  modPruning pruning = pruningOff;
+  std::vector<module::Version> require;
+  std::vector<retraction> retract;
+  std::string deprecated;
+};
+
+class ModuleGraph {
+public:
+  std::pair<std::vector<module::Version>, bool> RequiredBy(const module::Version& m) const;
+  std::string Selected(std::string_view path) const;
+  void WalkBreadthFirst(const std::function<void(const module::Version&)>& f) const;
+  // The main modules, then the other selected versions sorted by path.
+  const std::vector<module::Version>& BuildList() const;
+  error findError() const;
+  bool allRootsSelected(const class Requirements& rs) const;
+
+  std::unique_ptr<mvs::Graph> g;
+  // The summary (or error) of every go.mod read for this graph.
+  struct summaryError {
+    std::shared_ptr<const modFileSummary> summary;
+    error err;
+  };
+  par::Cache<module::Version, summaryError> loadCache;
+
+private:
+  mutable std::once_flag buildListOnce;
+  mutable std::vector<module::Version> buildList;
+};
+
+// The root requirements of the main modules; immutable once built.
+class Requirements {
+public:
+  modPruning pruning;
+  std::vector<module::Version> rootModules;
+  std::map<std::string, std::string, std::less<>> maxRootVersion;
+  std::set<std::string, std::less<>> direct;
+
+  std::pair<std::string, bool> rootSelected(std::string_view path) const;
+  bool IsDirect(std::string_view path) const { return direct.count(path) != 0; }
+  bool hasRedundantRoot() const;
+  // Loads the graph once; the graph is usable even when an error comes with it.
+  std::pair<std::shared_ptr<ModuleGraph>, error> Graph(Context ctx) const;
+  // The graph when it has been loaded, else null.
+  std::shared_ptr<ModuleGraph> loadedGraph() const;
+
+private:
+  mutable std::once_flag graphOnce;
+  mutable std::mutex graphMu;
+  mutable std::shared_ptr<ModuleGraph> graph;
+  mutable error graphErr;
+};
+
+std::shared_ptr<const Requirements> newRequirements(modPruning pruning,
+                                                    std::vector<module::Version> rootModules,
+                                                    std::set<std::string, std::less<>> direct);
+
+// A loaded package as the root updates see it: its module and whether it makes its module
+// a root (it is in "all", is reached from a root while the roots count as imported, or is a
+// root package).
+struct rootPkg {
+  module::Version mod;
+  bool counts = true;
+};
+
+Result<std::shared_ptr<const Requirements>>
+rebuildRoots(Context ctx, const std::set<std::string, std::less<>>& direct,
+             std::shared_ptr<const Requirements> rs, const std::vector<rootPkg>& pkgs,
+             const std::vector<module::Version>& add, bool rootsImported);
+Result<std::shared_ptr<const Requirements>>
+changePruning(Context ctx, std::shared_ptr<const Requirements> rs, modPruning pruning);
+struct liftResult {
+  std::shared_ptr<const Requirements> rs;
+  std::shared_ptr<ModuleGraph> mg;
+};
+Result<liftResult> liftRootsToGraph(Context ctx, std::shared_ptr<const Requirements> rs);
+// The graph for go mod graph, go mod why and go get; errors stop the program.
+std::shared_ptr<ModuleGraph> LoadModGraph(Context ctx, std::string_view goVersion);
+std::shared_ptr<const Requirements>
+requirementsFromModFiles(Context ctx, const std::vector<std::shared_ptr<modfile::File>>& files);
+
+Result<std::shared_ptr<const modFileSummary>> goModSummary(const module::Version& m);
+Result<std::shared_ptr<const modFileSummary>> rawGoModSummary(const module::Version& m);
+
+// The requirement source minimal version selection reads for a main module.
+class mvsReqs final : public mvs::UpgradeReqs, public mvs::DowngradeReqs {
+public:
+  explicit mvsReqs(std::vector<module::Version> roots) : roots(std::move(roots)) {}
+  Result<std::vector<module::Version>> Required(const module::Version& m) override;
+  std::string Max(const std::string& v1, const std::string& v2) override;
+  Result<module::Version> Upgrade(const module::Version& m) override { return {m, nullptr}; }
+  Result<module::Version> Previous(const module::Version& m) override;
+  std::vector<module::Version> roots;
+};
+
+// ---- Main modules and workspace ----
+
+void Init();
+bool WillBeEnabled();
+bool Enabled();
+bool HasModRoot();
+void MustHaveModRoot();
+std::string ModFilePath();
+std::shared_ptr<modfile::File> ModFile();
+void InitWorkfile();
+std::string WorkFilePath();
+void AllowMissingModuleImports();
+bool inWorkspaceMode();
+
+std::shared_ptr<const Requirements> LoadModFile(Context ctx);
+
+struct modFileData {
+  std::string data;
+  std::shared_ptr<modfile::File> file;
+};
+Result<modFileData> ReadModFile(const std::string& gomod, const modfile::VersionFixer& fix);
+Result<std::shared_ptr<modfile::WorkFile>> ReadWorkFile(const std::string& path);
+error WriteWorkFile(const std::string& path, modfile::WorkFile& wf);
+void UpdateWorkFile(modfile::WorkFile& wf);
+void CreateWorkFile(Context ctx, const std::string& workFile, const std::vector<std::string>& dirs);
+void CreateModFile(Context ctx, std::string modPath);
+error WriteGoMod(Context ctx);
+error commitRequirements(Context ctx);
+void EnterModule(Context ctx, const std::string& dir);
+std::string BinDir();
+std::string VendorDir();
+std::string ToDirectoryPath(std::string_view path);
+module::Version Replacement(const module::Version& m);
+std::string LatestGoVersion();
+std::string goVersionOf(const modfile::File* f);
+// The go version recorded for a module's go.mod ("" when that go.mod has no go directive).
+std::pair<std::string, bool> goVersionByModule(const module::Version& m);
+void recordGoVersionIfAbsent(const module::Version& m, const std::string& v);
+
+// The fixer for main go.mod files: canonical versions are checked against the path's major
+// version; other versions are resolved by queryVersion.
+Result<std::string> versionFixer(const std::string& path, const std::string& vers, bool* changed);
+// Resolves a non-canonical version of a main go.mod (a branch, a prefix) to a version.
+extern std::function<Result<std::string>(std::string_view path, std::string_view vers)>
+    queryVersion;
+
+// The requirements of the main modules as loaded or last rebuilt; what commitRequirements
+// writes.
+extern std::shared_ptr<const Requirements> requirements;
+
+// The go.mod path of a main module root (the -modfile value when set).
+std::string modFilePath(std::string_view modRoot);
+// The directory relative replacements are resolved against.
+std::string replaceRelativeTo();
+// The module versions whose go.sum lines stay: keys ending in "/go.mod" stand for go.mod
+// hashes. With wholeBuildList, the archives of the whole build list are kept too.
+std::unordered_set<module::Version> sumsToKeep(const Requirements& rs, bool wholeBuildList);
+
+[[noreturn]] void die();
+// The reason go.mod needs an update but may not be written.
+error goModNeedsUpdate();
+bool requirementsMustBeComplete();
+void chooseBuildMod();
+
+} // namespace modload

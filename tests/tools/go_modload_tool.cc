@@ -1,0 +1,227 @@
+// go-modload-tool [-mod=MODE] [-modfile=FILE] [-cmd "NAME"] [-force] [-noroot|-needroot]
+//                 [-allow-missing] COMMAND [ARG...]
+// Runs the module loader the way a go command would (the go.work search first, then module
+// initialisation) and prints what it decided. -cmd sets the command name ("mod tidy"), -force
+// forces module mode, -noroot and -needroot choose the root mode. Commands:
+//   init               "mode: module" or "mode: gopath", the roots, -mod and its reason
+//   env                the version-control variables initialisation sets
+//   will               whether module mode would be enabled (before initialising)
+//   load               the main modules, the go version, pruning and the root requirements
+//   graph [GOVERSION]  the build list of the module graph, one module a line
+//   convert on|off     the build list, the requirements converted to the other pruning and
+//                      their build list
+//   write [-add P@V]... [-direct P]... [-clobber]
+//                      rebuilds the roots with the modules added (with -direct, the
+//                      paths that packages import directly) and writes go.mod;
+//                      -clobber changes go.mod on disk after it was read, as another
+//                      process would
+//   replacement P@V    the replacement of a module version
+//   mod-init [PATH]    go mod init
+//   work-init DIR...   go work init
+//   work-use DIR       adds a use of DIR to the go.work file in use and writes it
+//   die                the message for a missing main module
+// Loader errors stop the tool as they stop the go command ("go: ..." and status 1).
+#include "cmd/go/internal/base/base.h"
+#include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/modload/modload.h"
+#include "golib/fmt/fmt.h"
+#include "golib/os/os.h"
+#include "golib/path/filepath/filepath.h"
+#include "golib/strings/strings.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+using golib::error;
+
+namespace {
+
+void printBuildList(const std::vector<module::Version>& list, const char* prefix) {
+  for (const module::Version& m : list)
+    std::printf("%s%s\n", prefix, m.String().c_str());
+}
+
+const char* pruningName(modload::modPruning p) {
+  switch (p) {
+  case modload::pruningOn:
+    return "on";
+  case modload::pruningOff:
+    return "off";
+  case modload::pruningWorkspace:
+    return "workspace";
+  }
+  return "?";
+}
+
+module::Version parseVersion(std::string_view s) {
+  auto c = golib::strings::Cut(s, "@");
+  return {std::string(c.before), std::string(c.after)};
+}
+
+[[noreturn]] void usage() {
+  std::fprintf(stderr, "usage: go-modload-tool [flags] COMMAND [ARG...]\n");
+  std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  cfg::Init();
+  base::InitGOFLAGS();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  size_t i = 0;
+  for (; i < args.size() && golib::strings::HasPrefix(args[i], "-"); i++) {
+    const std::string& a = args[i];
+    if (golib::strings::HasPrefix(a, "-mod=")) {
+      cfg::BuildMod = a.substr(5);
+      cfg::BuildModExplicit = true;
+    } else if (golib::strings::HasPrefix(a, "-modfile=")) {
+      cfg::ModFile = a.substr(9);
+    } else if (a == "-cmd" && i + 1 < args.size()) {
+      cfg::CmdName = args[++i];
+    } else if (a == "-force") {
+      modload::ForceUseModules = true;
+    } else if (a == "-noroot") {
+      modload::RootMode = modload::NoRoot;
+    } else if (a == "-needroot") {
+      modload::RootMode = modload::NeedRoot;
+    } else if (a == "-allow-missing") {
+      modload::AllowMissingModuleImports();
+    } else {
+      usage();
+    }
+  }
+  if (i == args.size())
+    usage();
+  std::string cmd = args[i++];
+  std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  auto ctx = golib::context::Background();
+
+  if (cmd == "will") {
+    std::printf("%s\n", modload::WillBeEnabled() ? "true" : "false");
+    return 0;
+  }
+  if (cmd == "mod-init") {
+    modload::ForceUseModules = true;
+    if (cfg::CmdName.empty())
+      cfg::CmdName = "mod init";
+    modload::CreateModFile(ctx, rest.empty() ? "" : rest[0]);
+    base::Exit();
+  }
+  if (cmd == "work-init") {
+    modload::ForceUseModules = true;
+    if (cfg::CmdName.empty())
+      cfg::CmdName = "work init";
+    modload::CreateWorkFile(ctx, golib::filepath::Join(base::Cwd(), "go.work"), rest);
+    base::Exit();
+  }
+
+  modload::InitWorkfile();
+  if (cmd == "work-use") {
+    if (rest.size() != 1)
+      usage();
+    std::string path = modload::WorkFilePath();
+    auto [wf, err] = modload::ReadWorkFile(path);
+    if (err)
+      base::Fatalf("go: %v", err);
+    if (error aerr = wf->AddUse(modload::ToDirectoryPath(rest[0]), ""))
+      base::Fatalf("go: %v", aerr);
+    modload::UpdateWorkFile(*wf);
+    if (error werr = modload::WriteWorkFile(path, *wf))
+      base::Fatalf("go: %v", werr);
+    base::Exit();
+  }
+
+  modload::Init();
+  if (cmd == "init") {
+    std::printf("mode: %s\n", cfg::ModulesEnabled ? "module" : "gopath");
+    if (modload::HasModRoot())
+      std::printf("root: %s\n", golib::filepath::Dir(modload::ModFilePath()).c_str());
+    if (!modload::WorkFilePath().empty())
+      std::printf("work: %s\n", modload::WorkFilePath().c_str());
+    if (cfg::ModulesEnabled)
+      std::printf("mod: %s\n", cfg::BuildMod.c_str());
+    if (!cfg::BuildModReason.empty())
+      std::printf("reason: %s\n", cfg::BuildModReason.c_str());
+  } else if (cmd == "env") {
+    for (const char* v : {"GIT_TERMINAL_PROMPT", "GIT_SSH_COMMAND", "GCM_INTERACTIVE"})
+      std::printf("%s=%s\n", v, golib::os::Getenv(v).c_str());
+  } else if (cmd == "die") {
+    modload::die();
+  } else if (cmd == "load") {
+    auto rs = modload::LoadModFile(ctx);
+    for (const module::Version& m : modload::MainModules->Versions())
+      std::printf("main: %s %s\n", m.Path.c_str(), modload::MainModules->ModRoot(m).c_str());
+    std::printf("go: %s\n", modload::MainModules->GoVersion().c_str());
+    std::printf("pruning: %s\n", pruningName(rs->pruning));
+    for (const module::Version& m : rs->rootModules)
+      std::printf("root: %s%s\n", m.String().c_str(), rs->IsDirect(m.Path) ? " direct" : "");
+    std::printf("mod: %s\n", cfg::BuildMod.c_str());
+    if (!cfg::BuildModReason.empty())
+      std::printf("reason: %s\n", cfg::BuildModReason.c_str());
+  } else if (cmd == "graph") {
+    auto mg = modload::LoadModGraph(ctx, rest.empty() ? "" : rest[0]);
+    printBuildList(mg->BuildList(), "");
+  } else if (cmd == "convert") {
+    if (rest.size() != 1 || (rest[0] != "on" && rest[0] != "off"))
+      usage();
+    auto rs = modload::LoadModFile(ctx);
+    auto [mg, err] = rs->Graph(ctx);
+    if (err)
+      base::Fatalf("go: %v", err);
+    printBuildList(mg->BuildList(), "before: ");
+    auto [converted, cerr] =
+        modload::changePruning(ctx, rs, rest[0] == "on" ? modload::pruningOn : modload::pruningOff);
+    if (cerr)
+      base::Fatalf("go: %v", cerr);
+    std::printf("pruning: %s\n", pruningName(converted->pruning));
+    printBuildList(converted->rootModules, "root: ");
+    auto [mg2, err2] = converted->Graph(ctx);
+    if (err2)
+      base::Fatalf("go: %v", err2);
+    printBuildList(mg2->BuildList(), "after: ");
+  } else if (cmd == "write") {
+    std::vector<module::Version> add;
+    std::set<std::string, std::less<>> direct;
+    bool setDirect = false, clobber = false;
+    for (size_t j = 0; j < rest.size(); j++) {
+      if (rest[j] == "-add" && j + 1 < rest.size())
+        add.push_back(parseVersion(rest[++j]));
+      else if (rest[j] == "-direct" && j + 1 < rest.size())
+        setDirect = direct.insert(rest[++j]).second;
+      else if (rest[j] == "-clobber")
+        clobber = true;
+      else
+        usage();
+    }
+    auto rs = modload::LoadModFile(ctx);
+    if (!add.empty()) {
+      auto [rebuilt, err] = modload::rebuildRoots(ctx, rs->direct, rs, {}, add, false);
+      if (err)
+        base::Fatalf("go: %v", err);
+      modload::requirements = rebuilt;
+    }
+    if (setDirect)
+      modload::requirements = modload::newRequirements(modload::requirements->pruning,
+                                                       modload::requirements->rootModules, direct);
+    if (clobber) {
+      std::string gomod = modload::ModFilePath();
+      auto [data, err] = golib::os::ReadFile(gomod);
+      if (err || golib::os::WriteFile(gomod, data + "// edited elsewhere\n", 0666))
+        base::Fatalf("go-modload-tool: cannot change %s", gomod);
+    }
+    if (error err = modload::commitRequirements(ctx))
+      base::Fatalf("go: %v", err);
+  } else if (cmd == "replacement") {
+    if (rest.size() != 1)
+      usage();
+    modload::LoadModFile(ctx);
+    module::Version r = modload::Replacement(parseVersion(rest[0]));
+    std::printf("%s\n", r.Path.empty() ? "none" : r.String().c_str());
+  } else {
+    usage();
+  }
+  base::Exit();
+}
