@@ -19,6 +19,12 @@
 //   mod-init [PATH]    go mod init
 //   work-init DIR...   go work init
 //   work-use DIR       adds a use of DIR to the go.work file in use and writes it
+//   query [-current V] [-any] PATH QUERY
+//                      the version a query chooses (-any: without the exclusion and
+//                      retraction filter)
+//   allowed P@V        whether exclusions and retractions allow a version
+//   deprecation PATH   the deprecation text of the module's latest go.mod
+//   short TEXT         a rationale as error messages show it
 //   die                the message for a missing main module
 // Loader errors stop the tool as they stop the go command ("go: ..." and status 1).
 #include "cmd/go/internal/base/base.h"
@@ -101,6 +107,12 @@ int main(int argc, char** argv) {
 
   if (cmd == "will") {
     std::printf("%s\n", modload::WillBeEnabled() ? "true" : "false");
+    return 0;
+  }
+  if (cmd == "short") {
+    if (rest.size() != 1)
+      usage();
+    std::printf("%s\n", modload::ShortMessage(rest[0], "(empty)").c_str());
     return 0;
   }
   if (cmd == "mod-init") {
@@ -214,6 +226,40 @@ int main(int argc, char** argv) {
     }
     if (error err = modload::commitRequirements(ctx))
       base::Fatalf("go: %v", err);
+  } else if (cmd == "query") {
+    std::string current;
+    modload::AllowedFunc allowed = modload::CheckAllowed;
+    size_t j = 0;
+    for (; j < rest.size() && golib::strings::HasPrefix(rest[j], "-"); j++) {
+      if (rest[j] == "-current" && j + 1 < rest.size())
+        current = rest[++j];
+      else if (rest[j] == "-any")
+        allowed = nullptr;
+      else
+        usage();
+    }
+    if (rest.size() - j != 2)
+      usage();
+    modload::LoadModFile(ctx);
+    auto [rev, err] = modload::Query(ctx, rest[j], rest[j + 1], current, allowed);
+    if (err)
+      base::Fatalf("go: %v", err);
+    std::printf("%s %s\n", rest[j].c_str(), rev->Version.c_str());
+  } else if (cmd == "allowed") {
+    if (rest.size() != 1)
+      usage();
+    modload::LoadModFile(ctx);
+    if (error err = modload::CheckAllowed(ctx, parseVersion(rest[0])))
+      base::Fatalf("go: %v", err);
+    std::printf("allowed\n");
+  } else if (cmd == "deprecation") {
+    if (rest.size() != 1)
+      usage();
+    modload::LoadModFile(ctx);
+    auto [text, err] = modload::CheckDeprecation(ctx, {rest[0], "v0.0.0"});
+    if (err)
+      base::Fatalf("go: %v", err);
+    std::printf("deprecated: %s\n", text.c_str());
   } else if (cmd == "replacement") {
     if (rest.size() != 1)
       usage();

@@ -183,6 +183,19 @@ par::Cache<Version, summaryResult>& rawSummaryCache() {
   return cache;
 }
 
+// go.sum has no line for a file the command needs, and may not be changed.
+class sumMissingError final : public golib::ErrorValue {
+public:
+  explicit sumMissingError(std::string suggestion) : suggestion_(std::move(suggestion)) {}
+  std::string Error() const override { return "missing go.sum entry" + suggestion_; }
+  std::string_view TypeName() const override { return "*modload.sumMissingError"; }
+
+private:
+  std::string suggestion_;
+};
+
+} // namespace
+
 Result<std::string> readGoModData(const Version& m) {
   if (m.Version.empty()) {
     std::string dir = m.Path;
@@ -204,19 +217,6 @@ Result<std::string> readGoModData(const Version& m) {
                  m.Version);
   return modfetch::GoMod(m.Path, m.Version);
 }
-
-// go.sum has no line for a file the command needs, and may not be changed.
-class sumMissingError final : public golib::ErrorValue {
-public:
-  explicit sumMissingError(std::string suggestion) : suggestion_(std::move(suggestion)) {}
-  std::string Error() const override { return "missing go.sum entry" + suggestion_; }
-  std::string_view TypeName() const override { return "*modload.sumMissingError"; }
-
-private:
-  std::string suggestion_;
-};
-
-} // namespace
 
 // ---- Requirements ----
 
@@ -451,9 +451,17 @@ Result<Version> mvsReqs::Previous(const Version& m) {
   auto it = std::lower_bound(
       list.begin(), list.end(), m.Version,
       [](const std::string& a, const std::string& b) { return semver::Compare(a, b) < 0; });
-  if (it == list.begin())
-    return {{m.Path, "none"}, nullptr};
-  return {{m.Path, *(it - 1)}, nullptr};
+  // The highest lower version that exclusions and retractions allow.
+  auto ctx = golib::context::Background();
+  while (it != list.begin()) {
+    --it;
+    error aerr = CheckAllowed(ctx, {m.Path, *it});
+    if (!aerr)
+      return {{m.Path, *it}, nullptr};
+    if (!errors::Is(aerr, ErrDisallowed))
+      return {{}, aerr};
+  }
+  return {{m.Path, "none"}, nullptr};
 }
 
 // ---- Rebuilding the roots ----

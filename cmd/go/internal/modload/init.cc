@@ -891,10 +891,10 @@ Result<modFileData> ReadModFile(const std::string& gomod, const modfile::Version
 
 std::function<Result<std::string>(std::string_view path, std::string_view vers)> queryVersion =
     [](std::string_view path, std::string_view vers) -> Result<std::string> {
-  return {"", module::VersionError(
-                  {std::string(path), std::string(vers)},
-                  golib::MakeError<module::InvalidVersionError>(
-                      std::string(vers), false, fmt::Errorf("unknown revision %s", vers)))};
+  auto [rev, err] = Query(golib::context::Background(), path, vers, "", nullptr);
+  if (err)
+    return {"", err};
+  return {rev->Version, nullptr};
 };
 
 Result<std::string> versionFixer(const std::string& path, const std::string& vers, bool* changed) {

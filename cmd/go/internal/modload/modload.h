@@ -21,6 +21,8 @@
 #include "x/mod/modfile/modfile.h"
 #include "x/mod/module/module.h"
 
+#include "cmd/go/internal/modfetch/modfetch.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -285,5 +287,63 @@ std::unordered_set<module::Version> sumsToKeep(const Requirements& rs, bool whol
 error goModNeedsUpdate();
 bool requirementsMustBeComplete();
 void chooseBuildMod();
+
+// ---- Version queries ----
+
+// Whether a module version may be chosen: nil allows it, an error that is ErrDisallowed
+// removes it from consideration, any other error aborts the query. An empty function allows
+// everything.
+using AllowedFunc = std::function<error(Context, const module::Version&)>;
+
+// "no matching versions for query %q", with " (current version is %s)" for upgrade and patch.
+class NoMatchingVersionError final : public golib::ErrorValue {
+public:
+  NoMatchingVersionError(std::string query, std::string current)
+      : query(std::move(query)), current(std::move(current)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.NoMatchingVersionError"; }
+  std::string query, current;
+};
+
+// A "patch" query for a module that no version of the build list requires.
+class NoPatchBaseError final : public golib::ErrorValue {
+public:
+  explicit NoPatchBaseError(std::string path) : path(std::move(path)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.NoPatchBaseError"; }
+  std::string path;
+};
+
+// A version that a retract line of the module's latest go.mod covers; ErrDisallowed.
+class ModuleRetractedError final : public golib::ErrorValue {
+public:
+  explicit ModuleRetractedError(std::vector<std::string> rationale)
+      : Rationale(std::move(rationale)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.ModuleRetractedError"; }
+  bool Is(const error& target) const override;
+  std::vector<std::string> Rationale;
+};
+
+// The revision a query chose: Version "" for a main module.
+Result<std::shared_ptr<modfetch::RevInfo>> Query(Context ctx, std::string_view path,
+                                                 std::string_view query, std::string_view current,
+                                                 const AllowedFunc& allowed);
+// Whether a query names a revision (a full version, a branch, a commit) rather than a rule.
+bool IsRevisionQuery(std::string_view vers);
+bool isSemverPrefix(std::string_view v);
+
+// Exclusions of the main modules' go.mod files, then retractions.
+error CheckAllowed(Context ctx, const module::Version& m);
+error CheckExclusions(Context ctx, const module::Version& m);
+error CheckRetractions(Context ctx, const module::Version& m);
+// The deprecation text of the module's latest go.mod ("" for none).
+Result<std::string> CheckDeprecation(Context ctx, const module::Version& m);
+// The first line of a rationale or deprecation, trimmed, or emptyDefault; overlong or
+// unprintable texts are replaced by a note.
+std::string ShortMessage(std::string_view message, std::string_view emptyDefault);
+
+// The go.mod bytes of a dependency as minimal version selection reads them (no replacement).
+Result<std::string> readGoModData(const module::Version& m);
 
 } // namespace modload
