@@ -2,8 +2,7 @@
 // -C), the rest up to the first NUL is read as a definition file and what follows it is
 // preprocessed, both through voleprep's scanner instance. Only a line too long to scan may
 // raise, and with -b, -c or -e every line of a source that ends with a line terminator gives
-// one output line. Inputs with exponents of four digits or more are skipped (see
-// Has_Long_Exponent). The engine's messages are counted, not kept; the scanner's are muted
+// one output line. The engine's messages are counted, not kept; the scanner's are muted
 // throughout (the tool message store keeps every text until the process ends).
 #include "ada/frontend/erroutc.h"
 #include "ada/frontend/errutil.h"
@@ -120,30 +119,11 @@ long Expected_Lines(const uint8_t* s, size_t n) {
   return lines;
 }
 
-// An exponent of four digits or more ("1E799999"): the scanner builds the literal's value
-// exactly, which takes minutes for the largest exponents it accepts, so such inputs are
-// left out.
-bool Has_Long_Exponent(const uint8_t* s, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    if (s[i] != 'e' && s[i] != 'E')
-      continue;
-    size_t j = i + 1;
-    if (j < n && s[j] == '+')
-      ++j;
-    size_t digits = 0;
-    while (j < n && ((s[j] >= '0' && s[j] <= '9') || s[j] == '_'))
-      digits += s[j++] != '_';
-    if (digits >= 4)
-      return true;
-  }
-  return false;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Set_Up_Once();
-  if (size == 0 || Has_Long_Exponent(data, size))
+  if (size == 0)
     return 0;
   const uint8_t mode = data[0];
   Prep::Undefined_Symbols_Are_False = (mode & 1) != 0;

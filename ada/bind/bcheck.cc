@@ -464,15 +464,6 @@ void Check_Library_Versions() {
 
 void Check_Time_Stamps() {
   using ALI::Util::Source;
-  // A recorded stamp that differs from the reference stamp (the source's own when it was
-  // found) makes the stamps of that source disagree too, not only two recorded ones.
-  for (ALI::Sdep_Id d = Sdep.First; d <= Sdep.Last(); ++d) {
-    if (Sdep[d].Source_File == No_Name || Sdep[d].Dummy_Time_Stamp)
-      continue;
-    const ALI::Util::Source_Id s = Namet::Get_Int_Info(Sdep[d].Source_File);
-    if (s != 0 && !Types::Time_Stamps_Equal(Sdep[d].Time_Stamp, Source[s].Stamp))
-      Source[s].All_Timestamps_Match = false;
-  }
   if (Opt::Check_Source_Files) {
     for (ALI::Util::Source_Id s = Source.First; s <= Source.Last(); ++s) {
       ALI::Util::Source_Record& row = Source[s];

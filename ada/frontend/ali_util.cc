@@ -134,6 +134,10 @@ void Fill_Source_Table(ALI_Id a) {
           Source[s].Stamp = own;
           Source[s].Source_Found = true;
           Source[s].Stamp_File = f;
+          // The first recorded stamp is measured against the source itself: a source changed
+          // since its one compilation must not count as agreeing.
+          if (!Sdep[d].Dummy_Time_Stamp && !Types::Time_Stamps_Equal(Sdep[d].Time_Stamp, own))
+            Source[s].All_Timestamps_Match = false;
         } else if (Opt::Require_All_Sources) {
           Binderr::Msg_Insert_File_1 = f;
           Binderr::Post_Binder_Message("cannot locate {");

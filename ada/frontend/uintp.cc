@@ -4,9 +4,11 @@
 #include "ada/rtl/exceptions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <tuple>
+#include <vector>
 
 namespace Uintp {
 
@@ -488,6 +490,124 @@ Uint Uint_Abs(Uint right) {
   return right;
 }
 
+namespace {
+
+// Magnitudes for the long products: two digits of a Uint per element (base 2**30), least
+// significant first.
+using Magnitude = std::vector<std::uint32_t>;
+constexpr std::uint32_t Wide_Mask = (1u << 30) - 1;
+// Below this many Uint digits in the shorter operand the plain product is the faster one.
+constexpr std::size_t Split_Threshold = 40;
+
+// out[0 .. n + m) += a * b; every element stays below 2**30.
+void Plain_Product(const std::uint32_t* a, std::size_t n, const std::uint32_t* b, std::size_t m,
+                   std::uint32_t* out) {
+  for (std::size_t j = 0; j < m; ++j) {
+    std::uint64_t carry = 0, bj = b[j];
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint64_t t = bj * a[k] + carry + out[j + k];
+      carry = t >> 30;
+      out[j + k] = static_cast<std::uint32_t>(t & Wide_Mask);
+    }
+    for (std::size_t k = j + n; carry != 0; ++k) {
+      std::uint64_t t = out[k] + carry;
+      carry = t >> 30;
+      out[k] = static_cast<std::uint32_t>(t & Wide_Mask);
+    }
+  }
+}
+
+// acc[offset ..] += x; acc is long enough for the sum.
+void Add_At(std::uint32_t* acc, std::size_t offset, const std::uint32_t* x, std::size_t n) {
+  std::uint32_t carry = 0;
+  std::size_t k = 0;
+  for (; k < n; ++k) {
+    std::uint32_t t = acc[offset + k] + x[k] + carry;
+    carry = t >> 30;
+    acc[offset + k] = t & Wide_Mask;
+  }
+  for (; carry != 0; ++k) {
+    std::uint32_t t = acc[offset + k] + carry;
+    carry = t >> 30;
+    acc[offset + k] = t & Wide_Mask;
+  }
+}
+
+// acc -= x, with acc >= x.
+void Subtract(Magnitude& acc, const std::uint32_t* x, std::size_t n) {
+  std::int64_t borrow = 0;
+  for (std::size_t k = 0; k < acc.size() && (k < n || borrow != 0); ++k) {
+    std::int64_t t = std::int64_t{acc[k]} - (k < n ? std::int64_t{x[k]} : 0) - borrow;
+    borrow = t < 0;
+    acc[k] = static_cast<std::uint32_t>(borrow ? t + (std::int64_t{1} << 30) : t);
+  }
+}
+
+Magnitude Sum(const std::uint32_t* a, std::size_t n, const std::uint32_t* b, std::size_t m) {
+  Magnitude s(std::max(n, m) + 1, 0);
+  Add_At(s.data(), 0, a, n);
+  Add_At(s.data(), 0, b, m);
+  return s;
+}
+
+// out[0 .. n + m) += a * b by splitting both operands in halves (three products of half size
+// instead of four), so that the values of literals with long exponents are built at once.
+void Split_Product(const std::uint32_t* a, std::size_t n, const std::uint32_t* b, std::size_t m,
+                   std::uint32_t* out) {
+  if (n < m) {
+    std::swap(a, b);
+    std::swap(n, m);
+  }
+  if (m < Split_Threshold) {
+    Plain_Product(a, n, b, m, out);
+    return;
+  }
+  const std::size_t h = n / 2;
+  if (m <= h) {
+    // A short right operand: the left one in two pieces.
+    Split_Product(a, h, b, m, out);
+    Split_Product(a + h, n - h, b, m, out + h);
+    return;
+  }
+  Magnitude z0(2 * h, 0), z2(n + m - 2 * h, 0);
+  Split_Product(a, h, b, h, z0.data());
+  Split_Product(a + h, n - h, b + h, m - h, z2.data());
+  Magnitude sa = Sum(a, h, a + h, n - h), sb = Sum(b, h, b + h, m - h);
+  Magnitude z1(sa.size() + sb.size(), 0);
+  Split_Product(sa.data(), sa.size(), sb.data(), sb.size(), z1.data());
+  Subtract(z1, z0.data(), z0.size());
+  Subtract(z1, z2.data(), z2.size());
+  while (!z1.empty() && z1.back() == 0)
+    z1.pop_back();
+  Add_At(out, 0, z0.data(), z0.size());
+  Add_At(out, h, z1.data(), z1.size());
+  Add_At(out, 2 * h, z2.data(), z2.size());
+}
+
+// Digits of a Uint (most significant first) to a magnitude, and back.
+Magnitude To_Magnitude(const Digit_Vector& v) {
+  Magnitude m((v.size() + 1) / 2);
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    std::uint32_t d = static_cast<std::uint32_t>(v[v.size() - 1 - k]);
+    m[k / 2] |= k % 2 == 0 ? d : d << 15;
+  }
+  return m;
+}
+
+// The product of two long magnitudes (most significant digit first, as loaded), in p.
+void Long_Product(const Digit_Vector& l, const Digit_Vector& r, Digit_Vector& p) {
+  Magnitude a = To_Magnitude(l), b = To_Magnitude(r);
+  Magnitude out(a.size() + b.size(), 0);
+  Split_Product(a.data(), a.size(), b.data(), b.size(), out.data());
+  p.assign(2 * out.size(), 0);
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    p[p.size() - 1 - 2 * k] = static_cast<Int>(out[k] & (Base - 1));
+    p[p.size() - 2 - 2 * k] = static_cast<Int>(out[k] >> 15);
+  }
+}
+
+} // namespace
+
 Uint Uint_Mul(Uint left, Uint right) {
   if (Is_Direct(left) && Is_Direct(right) && Direct_Value(left) <= Base &&
       Direct_Value(right) <= Base)
@@ -500,6 +620,10 @@ Uint Uint_Mul(Uint left, Uint right) {
   r[0] = std::abs(r[0]);
   std::size_t m = l.size(), n = r.size();
   Digit_Vector p(m + n, 0);
+  if (std::min(m, n) >= Split_Threshold) {
+    Long_Product(l, r, p);
+    return Uint_From_Digits(p, negative);
+  }
   for (std::size_t j = n; j-- > 0;) {
     Int carry = 0;
     Int rj = r[j];
