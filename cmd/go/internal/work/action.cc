@@ -3,7 +3,9 @@
 #include "cmd/go/internal/work/action.h"
 
 #include "cmd/go/internal/base/base.h"
+#include "cmd/go/internal/cache/cache.h"
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/trace/trace.h"
 #include "cmd/go/internal/work/init.h"
 #include "golib/encoding/json/json.h"
 #include "golib/fmt/fmt.h"
@@ -16,6 +18,7 @@
 #include <queue>
 #include <set>
 #include <thread>
+#include <utility>
 
 namespace work {
 
@@ -265,6 +268,21 @@ Action* Builder::installAction(Action* a1, BuildMode mode) {
 }
 
 void Builder::Do(golib::context::Context ctx, Action* root) {
+  auto [spanCtx, span] =
+      trace::StartSpan(ctx, "exec.Builder.Do (" + root->Mode + " " + root->Target + ")");
+  ctx = spanCtx;
+  struct atExit {
+    Builder& b;
+    trace::SpanPtr span;
+    ~atExit() {
+      if (span)
+        span->Done();
+      // go list only reads the cache; every other command keeps it within its limits.
+      if (!b.IsCmdList)
+        cache::Default().Trim();
+    }
+  } finish{*this, span};
+
   if (cfg::DebugActiongraph.size() >= 3 &&
       cfg::DebugActiongraph.compare(cfg::DebugActiongraph.size() - 3, 3, ".go") == 0)
     base::Fatalf("go: refusing to write action graph to %v\n", cfg::DebugActiongraph);
@@ -285,12 +303,13 @@ void Builder::Do(golib::context::Context ctx, Action* root) {
 
   auto later = [](Action* x, Action* y) { return x->priority > y->priority; };
   std::priority_queue<Action*, std::vector<Action*>, decltype(later)> ready(later);
-  std::condition_variable cond;
-  bool done = false;
-  auto push = [&ready](Action* a) {
+  // One token per queued action, so a worker holding a token always finds one to pop.
+  golib::Chan<bool> readySema = golib::MakeChan<bool>(all.size());
+  auto push = [&](Action* a) {
     if (a->json)
       a->json->TimeReady = golib::time::Now();
     ready.push(a);
+    readySema.Send(true);
   };
   for (size_t i = 0; i < all.size(); i++) {
     Action* a = all[i];
@@ -301,12 +320,22 @@ void Builder::Do(golib::context::Context ctx, Action* root) {
       push(a);
   }
 
-  auto handle = [&](Action* a) {
+  auto handle = [&](golib::context::Context ctx, Action* a) {
     error err;
     if (a->json)
       a->json->TimeStart = golib::time::Now();
-    if (a->Func && (!a->Failed || a->IgnoreFail))
-      err = a->Func(*this, ctx, *a);
+    if (a->Func && (!a->Failed || a->IgnoreFail)) {
+      std::string desc = "Executing action ";
+      if (a->Package)
+        desc += "(" + a->Mode + " " + a->Package->Desc() + ")";
+      auto [c, span] = trace::StartSpan(ctx, desc);
+      a->traceSpan = span;
+      for (Action* d : a->Deps)
+        trace::Flow(c, d->traceSpan, a->traceSpan);
+      err = a->Func(*this, c, *a);
+      if (span)
+        span->Done();
+    }
     if (a->json)
       a->json->TimeDone = golib::time::Now();
     std::lock_guard<std::mutex> lock(exec_);
@@ -325,25 +354,37 @@ void Builder::Do(golib::context::Context ctx, Action* root) {
         push(t);
     }
     if (a == root)
-      done = true;
-    cond.notify_all();
+      readySema.Close();
   };
 
   int workers = cfg::BuildN ? 1 : std::max(1, cfg::BuildP);
+  const golib::Chan<bool>& interrupted = base::Interrupted();
   std::vector<std::thread> threads;
   for (int i = 0; i < workers; i++) {
     threads.emplace_back([&] {
+      golib::context::Context wctx = trace::StartGoroutine(ctx);
       for (;;) {
-        Action* a;
-        {
-          std::unique_lock<std::mutex> lock(exec_);
-          cond.wait(lock, [&] { return done || !ready.empty(); });
-          if (done)
-            return;
-          a = ready.top();
-          ready.pop();
+        // An interrupt wins over queued work, so the build stops at once.
+        bool stop = false;
+        golib::Select(golib::OnRecv(interrupted, [&] { stop = true; }), golib::OnDefault());
+        Action* a = nullptr;
+        if (!stop)
+          golib::Select(golib::OnRecv(readySema,
+                                      [&](bool, bool ok) {
+                                        if (!ok)
+                                          return;
+                                        std::lock_guard<std::mutex> lock(exec_);
+                                        a = ready.top();
+                                        ready.pop();
+                                      }),
+                        golib::OnRecv(interrupted, [&] { stop = true; }));
+        if (stop) {
+          base::SetExitStatus(1);
+          return;
         }
-        handle(a);
+        if (!a)
+          return;
+        handle(wctx, a);
       }
     });
   }

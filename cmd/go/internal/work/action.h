@@ -3,12 +3,12 @@
 #pragma once
 
 #include "cmd/go/internal/load/pkg.h"
+#include "cmd/go/internal/trace/trace.h"
 #include "golib/context/context.h"
 #include "golib/errors/errors.h"
 #include "golib/reflect/reflect.h"
 #include "golib/time/time.h"
 
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,6 +69,7 @@ struct Action {
   int priority = 0;
   bool Failed = false;
   std::shared_ptr<actionJSON> json; // with -debug-actiongraph
+  trace::SpanPtr traceSpan;         // while a trace is written
 
   // The -trimpath rewrites of the gc compiler and assembler for this action.
   std::string trimpath() const;

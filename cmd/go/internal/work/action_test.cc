@@ -6,9 +6,12 @@
 
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/trace/trace.h"
 #include "golib/os/os.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace work {
 namespace {
@@ -17,6 +20,13 @@ namespace os = golib::os;
 
 using testing_graph::Graph;
 using testing_graph::QuietBuilder;
+
+// A run trims the build cache, so the tests get one of their own.
+const std::string testCache = [] {
+  std::string dir = ::testing::TempDir() + "work-test-cache";
+  setenv("GOCACHE", dir.c_str(), 1);
+  return dir;
+}();
 
 TEST(CompileAction, MemoisedNodesAndInstalls) {
   Graph g;
@@ -121,6 +131,66 @@ TEST(Do, FailuresAndExitStatus) {
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(c.status), c.message);
   }
+}
+
+TEST(Do, TraceSpansAndCacheTrim) {
+  std::string traceFile = ::testing::TempDir() + "work-do-trace.json";
+  std::string trimFile = testCache + "/trim.txt";
+  auto run = [&] {
+    auto tr = trace::Start(golib::context::Background(), traceFile);
+    if (tr.err)
+      std::exit(98);
+    Graph g;
+    QuietBuilder b;
+    compileFunc = [](Builder&, golib::context::Context, Action&) -> golib::error {
+      return nullptr;
+    };
+    cfg::BuildP = 2;
+    Action root;
+    root.Mode = "nop";
+    root.Target = "x";
+    root.Deps = {b.CompileAction(ModeBuild, ModeBuild, &g.a)};
+    // go list leaves the cache alone; any other run trims it.
+    (void)os::Remove(trimFile);
+    b.IsCmdList = true;
+    b.Do(tr.ctx, &root);
+    bool listTrimmed = os::Stat(trimFile).err == nullptr;
+    QuietBuilder b2;
+    Action root2;
+    root2.Mode = "nop";
+    root2.Target = "y";
+    root2.Deps = {b2.CompileAction(ModeBuild, ModeBuild, &g.b)};
+    b2.Do(tr.ctx, &root2);
+    bool trimmed = os::Stat(trimFile).err == nullptr;
+    (void)tr.close();
+    std::exit(!listTrimmed && trimmed ? 0 : 97);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+  std::string text = os::ReadFile(traceFile).value;
+  for (const char* name :
+       {"\"exec.Builder.Do (nop x)\"", "\"exec.Builder.Do (nop y)\"",
+        "\"Executing action (build example.com/a)\"", "\"Executing action (build example.com/b)\""})
+    EXPECT_NE(text.find(name), std::string::npos) << name << " in\n" << text;
+  // A's compile waits for b's: the trace draws that dependency as a flow.
+  EXPECT_NE(text.find("\"ph\":\"s\""), std::string::npos) << text;
+  EXPECT_EQ(text.find("Executing action (built-in"), std::string::npos) << text;
+}
+
+TEST(Do, InterruptStopsTheWorkers) {
+  auto run = [] {
+    Graph g;
+    QuietBuilder b;
+    int ran = 0;
+    compileFunc = [&](Builder&, golib::context::Context, Action&) -> golib::error {
+      ran++;
+      return nullptr;
+    };
+    cfg::BuildP = 3;
+    base::Interrupted().Close();
+    b.Do(golib::context::Background(), b.CompileAction(ModeBuild, ModeBuild, &g.a));
+    std::exit(base::GetExitStatus() * 10 + ran);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(10), "");
 }
 
 TEST(Do, ActionGraphFile) {
