@@ -101,21 +101,10 @@ void Answer_Version_Or_Help() {
     version |= Ada::Command_Line::Argument(n) == "--version";
     help |= Ada::Command_Line::Argument(n) == "--help";
   }
-  if (version) {
-    Output::Use_Standard_Output();
-    Switch::Show_Version_Banner("VOLEBIND", "1992", Version_Info::Version_String());
-    Output::Write_String(Version_Info::Free_Software_Notice());
-    Output::Write_End_Of_Line();
-    Output::Write_End_Of_Line();
-    Osint::Exit_With_Code(Osint::E_Success);
-  }
-  if (help) {
-    Output::Use_Standard_Output();
-    Binder_Usage::Display();
-    Output::Write_End_Of_Line();
-    Output::Write_Text_Line("Report bugs to " KOB_BUG_REPORT_URL);
-    Osint::Exit_With_Code(Osint::E_Success);
-  }
+  if (version)
+    Switch::Show_Version_And_Exit("VOLEBIND", "1992");
+  if (help)
+    Switch::Show_Help_And_Exit(Binder_Usage::Display);
 }
 
 // Reads and scans one library file; a missing one is fatal.

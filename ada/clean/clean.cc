@@ -98,13 +98,8 @@ void Answer_Version_Or_Help() {
     version |= CL::Argument(j) == "--version";
     help |= CL::Argument(j) == "--help";
   }
-  if (version) {
-    Switch::Show_Version_Banner("VOLECLEAN", "2003", Version_Info::Version_String());
-    Output::Write_String(Version_Info::Free_Software_Notice());
-    Output::Write_End_Of_Line();
-    Output::Write_End_Of_Line();
-    Osint::Exit_With_Code(Osint::E_Success);
-  }
+  if (version)
+    Switch::Show_Version_And_Exit("VOLECLEAN", "2003");
   if (help) {
     Usage();
     Output::Write_Text_Line("Report bugs to " KOB_BUG_REPORT_URL);

@@ -114,19 +114,10 @@ void Answer_Version_Or_Help() {
     version |= CL::Argument(j) == "--version";
     help |= CL::Argument(j) == "--help";
   }
-  if (version) {
-    Switch::Show_Version_Banner("VOLELS", "1992", Version_Info::Version_String());
-    Output::Write_String(Version_Info::Free_Software_Notice());
-    Output::Write_End_Of_Line();
-    Output::Write_End_Of_Line();
-    Osint::Exit_With_Code(Osint::E_Success);
-  }
-  if (help) {
-    Usage();
-    Output::Write_End_Of_Line();
-    Output::Write_Text_Line("Report bugs to " KOB_BUG_REPORT_URL);
-    Osint::Exit_With_Code(Osint::E_Success);
-  }
+  if (version)
+    Switch::Show_Version_And_Exit("VOLELS", "1992");
+  if (help)
+    Switch::Show_Help_And_Exit(Usage);
 }
 
 // --- Command line

@@ -69,22 +69,10 @@ void Answer_Version_Or_Help(const std::vector<std::string>& args) {
     version |= a == "--version";
     help |= a == "--help";
   }
-  if (version) {
-    Output::Use_Standard_Output();
-    Switch::Show_Version_Banner("VOLEMAKE", "1995", Version_Info::Version_String());
-    Output::Write_String(Version_Info::Free_Software_Notice());
-    Output::Write_End_Of_Line();
-    Output::Write_End_Of_Line();
-    Osint::Exit_With_Code(Osint::E_Success);
-  }
-  if (help) {
-    Output::Use_Standard_Output();
-    Usage();
-    Output::Write_End_Of_Line();
-    Output::Write_String("Report bugs to " KOB_BUG_REPORT_URL);
-    Output::Write_End_Of_Line();
-    Osint::Exit_With_Code(Osint::E_Success);
-  }
+  if (version)
+    Switch::Show_Version_And_Exit("VOLEMAKE", "1995");
+  if (help)
+    Switch::Show_Help_And_Exit(Usage);
 }
 
 // The running program's simple name, without a final ".exe".

@@ -119,6 +119,23 @@ void Show_Version_Banner(std::string_view tool_name, std::string_view first_year
   Output::Write_End_Of_Line();
 }
 
+void Show_Version_And_Exit(std::string_view tool_name, std::string_view first_year) {
+  Output::Use_Standard_Output();
+  Show_Version_Banner(tool_name, first_year, Version_Info::Version_String());
+  Output::Write_String(Version_Info::Free_Software_Notice());
+  Output::Write_End_Of_Line();
+  Output::Write_End_Of_Line();
+  Osint::Exit_With_Code(Osint::E_Success);
+}
+
+void Show_Help_And_Exit(void (*usage)()) {
+  Output::Use_Standard_Output();
+  usage();
+  Output::Write_End_Of_Line();
+  Output::Write_Text_Line("Report bugs to " KOB_BUG_REPORT_URL);
+  Osint::Exit_With_Code(Osint::E_Success);
+}
+
 void Show_Version_And_Help_Lines() {
   Output::Write_String("  --version   Display version and exit");
   Output::Write_End_Of_Line();

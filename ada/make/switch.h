@@ -50,4 +50,11 @@ void Show_Version_Banner(std::string_view tool_name, std::string_view first_year
 // The --version and --help lines of every tool's usage, then an empty line.
 void Show_Version_And_Help_Lines();
 
+// The answer to --version on standard output: the banner, the free-software notice and two
+// line ends; the run ends with success.
+[[noreturn]] void Show_Version_And_Exit(std::string_view tool_name, std::string_view first_year);
+// The answer to --help on standard output: USAGE, an empty line and the bug-report line; the
+// run ends with success.
+[[noreturn]] void Show_Help_And_Exit(void (*usage)());
+
 } // namespace Switch

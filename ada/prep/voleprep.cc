@@ -251,19 +251,10 @@ void Write_Hint() {
 void Answer_Version_Or_Help(const std::vector<std::string>& args) {
   const bool version = std::find(args.begin(), args.end(), "--version") != args.end();
   const bool help = std::find(args.begin(), args.end(), "--help") != args.end();
-  if (version) {
-    Switch::Show_Version_Banner("VOLEPREP", "1996", Version_Info::Version_String());
-    Output::Write_String(Version_Info::Free_Software_Notice());
-    Output::Write_End_Of_Line();
-    Output::Write_End_Of_Line();
-    Osint::Exit_With_Code(Osint::E_Success);
-  }
-  if (help) {
-    Usage();
-    Output::Write_End_Of_Line();
-    Output::Write_Text_Line("Report bugs to " KOB_BUG_REPORT_URL);
-    Osint::Exit_With_Code(Osint::E_Success);
-  }
+  if (version)
+    Switch::Show_Version_And_Exit("VOLEPREP", "1996");
+  if (help)
+    Switch::Show_Help_And_Exit(Usage);
 }
 
 void Scan_Command_Line(const std::vector<std::string>& args) {
