@@ -75,19 +75,8 @@ void Scan_Runtime(std::string_view a) {
     Fail("--RTS cannot be specified multiple times");
   if (!Runtime_Name)
     Runtime_Name = name;
-  Opt::Runtime_Switch_Seen = true;
-  Opt::No_Default_Source_Dirs = true;
-  const auto source = Osint::Locate_Runtime_Dir(name, Osint::Include);
-  const auto library = Osint::Locate_Runtime_Dir(name, Osint::Objects);
-  if (source && library) {
-    Opt::Runtime_Source_Dir = source;
-    Opt::Runtime_Library_Dir = library;
-    return;
-  }
-  const std::string what = !source && !library ? "adainclude and adalib directories"
-                           : !source           ? "adainclude directory"
-                                               : "adalib directory";
-  Fail("RTS path \"" + name + "\" not valid: missing " + what);
+  if (const std::optional<std::string> why = Makeutl::Use_Runtime(name))
+    Fail(*why);
 }
 
 void Scan_Long_Switch(std::string_view a) {

@@ -466,4 +466,20 @@ const std::string* Permanent_String(std::string_view text) {
   return &texts.emplace_back(text);
 }
 
+std::optional<std::string> Use_Runtime(const std::string& name) {
+  Opt::Runtime_Switch_Seen = true;
+  Opt::No_Default_Source_Dirs = true;
+  const auto source = Osint::Locate_Runtime_Dir(name, Osint::Include);
+  const auto library = Osint::Locate_Runtime_Dir(name, Osint::Objects);
+  if (source && library) {
+    Opt::Runtime_Source_Dir = source;
+    Opt::Runtime_Library_Dir = library;
+    return std::nullopt;
+  }
+  const std::string what = !source && !library ? "adainclude and adalib directories"
+                           : !source           ? "adainclude directory"
+                                               : "adalib directory";
+  return "RTS path \"" + name + "\" not valid: missing " + what;
+}
+
 } // namespace Makeutl

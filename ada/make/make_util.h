@@ -12,6 +12,7 @@
 #include "ada/frontend/types.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,5 +157,10 @@ Int Name_Hash(Name_Id name);
 // A copy of TEXT that lives for the rest of the run at a fixed address: the switch tables
 // hold such pointers and are emptied without freeing them, as a later table may share one.
 const std::string* Permanent_String(std::string_view text);
+
+// The run time named by --RTS=NAME: its source and library directories set in the options
+// (with the default source directories off), or, when either is missing, the message that
+// says which.
+std::optional<std::string> Use_Runtime(const std::string& name);
 
 } // namespace Makeutl
