@@ -3,6 +3,7 @@
 #include "ada/bind/bind_opt.h"
 #include "ada/bind/binder_files.h"
 #include "ada/bind/binder_usage.h"
+#include "ada/bind/elab_order.h"
 #include "ada/bind/elaboration_stubs.h"
 #include "ada/bind/switch_b.h"
 #include "ada/bind/volebind.h"
@@ -253,7 +254,7 @@ void Bind(Types::Name_Id& first_main_ali) {
 
   if (Binderr::Errors_Detected == 0) {
     Elaboration_Order order;
-    Compute_Elaboration_Order(order, first_main_ali);
+    Compute_Elaboration_Order(order);
     if (Binderr::Errors_Detected == 0 && !Opt::Check_Only)
       Write_Binder_File(State.Binder_File_Name, order);
   }
