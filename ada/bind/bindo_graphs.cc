@@ -5,8 +5,6 @@
 #include "ada/bind/bindo_units.h"
 #include "ada/frontend/debug.h"
 
-#include <algorithm>
-
 namespace Bindo::Graphs {
 
 std::string_view Image(Library_Graph_Edge_Kind kind) {
@@ -37,27 +35,16 @@ namespace {
 Int Last_Vertex = 0;
 Int Last_Edge = 0;
 
-std::size_t Buckets(Int requested) {
-  return static_cast<std::size_t>(std::max<Int>(requested, Sets::Minimum_Buckets));
-}
-
-Library_Graph_Record& Check(Library_Graph g) {
-  if (!g)
-    Ada::Exceptions::Raise_Exception(DG::Not_Created);
-  return *g;
-}
-
 Library_Graph_Vertex_Attributes Attributes(Library_Graph g, LGV_Id vertex) {
-  return Check(g).Vertex_Attributes.Get(vertex);
+  return Record_Of(g).Vertex_Attributes.Get(vertex);
 }
 
 Library_Graph_Edge_Attributes Attributes(Library_Graph g, LGE_Id edge) {
-  return Check(g).Edge_Attributes.Get(edge);
+  return Record_Of(g).Edge_Attributes.Get(edge);
 }
 
 const ALI::Unit_Record* Row(Library_Graph g, LGV_Id vertex) {
-  Unit_Id u = Unit(g, vertex);
-  return u >= 1 && u <= ALI::Unit.Last() ? &ALI::Unit[u] : nullptr;
+  return Units::Unit_Row(Unit(g, vertex));
 }
 
 bool Unit_Type_Is(Library_Graph g, LGV_Id vertex, ALI::Unit_Type a, ALI::Unit_Type b) {
@@ -78,12 +65,19 @@ Library_Graph_Record::Library_Graph_Record(std::size_t initial_vertices, std::si
 
 // --- Creation and destruction
 
+Library_Graph_Record& Record_Of(Library_Graph g) {
+  if (!g)
+    Ada::Exceptions::Raise_Exception(DG::Not_Created);
+  return *g;
+}
+
 Library_Graph Create(Int initial_vertices, Int initial_edges) {
-  return new Library_Graph_Record(Buckets(initial_vertices), Buckets(initial_edges));
+  return new Library_Graph_Record(Sets::Buckets_For(initial_vertices),
+                                  Sets::Buckets_For(initial_edges));
 }
 
 void Destroy(Library_Graph& g) {
-  Library_Graph_Record& r = Check(g);
+  Library_Graph_Record& r = Record_Of(g);
   r.Component_Attributes->Destroy();
   r.Cycle_Attributes.Destroy();
   r.Cycles.Destroy();
@@ -100,7 +94,7 @@ void Destroy(Library_Graph& g) {
 // --- Vertices
 
 void Add_Vertex(Library_Graph g, Unit_Id u) {
-  Library_Graph_Record& r = Check(g);
+  Library_Graph_Record& r = Record_Of(g);
   if (r.Unit_To_Vertex.Contains(u))
     return;
   const LGV_Id vertex{Last_Vertex + 1};
@@ -111,7 +105,7 @@ void Add_Vertex(Library_Graph g, Unit_Id u) {
 }
 
 LGV_Id Corresponding_Vertex(Library_Graph g, Unit_Id u) {
-  return Check(g).Unit_To_Vertex.Get(u);
+  return Record_Of(g).Unit_To_Vertex.Get(u);
 }
 
 LGV_Id Corresponding_Item(Library_Graph g, LGV_Id vertex) {
@@ -217,18 +211,18 @@ LGV_Id Complementary_Vertex(Library_Graph g, LGV_Id vertex, bool force_complemen
 }
 
 Int Number_Of_Vertices(Library_Graph g) {
-  return static_cast<Int>(Check(g).Graph.Number_Of_Vertices());
+  return static_cast<Int>(Record_Of(g).Graph.Number_Of_Vertices());
 }
 
 Vertex_Iterator Iterate_All_Vertices(Library_Graph g) {
-  return Vertex_Iterator(Check(g).Graph.Iterate_All_Vertices());
+  return Vertex_Iterator(Record_Of(g).Graph.Iterate_All_Vertices());
 }
 
 // --- Edges
 
 LGE_Id Add_Edge_With_Return(Library_Graph g, LGV_Id pred, LGV_Id succ, Library_Graph_Edge_Kind kind,
                             bool activates_task) {
-  Library_Graph_Record& r = Check(g);
+  Library_Graph_Record& r = Record_Of(g);
   if (r.Recorded_Edges.Contains({pred, succ})) {
     if (activates_task)
       Set_Activates_Task(g, Find_Edge(g, pred, succ));
@@ -255,7 +249,7 @@ void Add_Edge(Library_Graph g, LGV_Id pred, LGV_Id succ, Library_Graph_Edge_Kind
 }
 
 void Delete_Edge(Library_Graph g, LGE_Id edge) {
-  Library_Graph_Record& r = Check(g);
+  Library_Graph_Record& r = Record_Of(g);
   // Everything is read before the directed graph refuses an unknown edge or a change during
   // an iteration, so that a refusal leaves the counts as they were.
   const LGV_Id pred = Predecessor(g, edge);
@@ -281,10 +275,10 @@ void Set_Activates_Task(Library_Graph g, LGE_Id edge) {
 }
 
 LGV_Id Predecessor(Library_Graph g, LGE_Id edge) {
-  return LGV_Id{Check(g).Graph.Source_Vertex(Number(edge))};
+  return LGV_Id{Record_Of(g).Graph.Source_Vertex(Number(edge))};
 }
 LGV_Id Successor(Library_Graph g, LGE_Id edge) {
-  return LGV_Id{Check(g).Graph.Destination_Vertex(Number(edge))};
+  return LGV_Id{Record_Of(g).Graph.Destination_Vertex(Number(edge))};
 }
 
 LGE_Id Find_Edge(Library_Graph g, LGV_Id pred, LGV_Id succ) {
@@ -323,20 +317,20 @@ bool Is_Static_Successor_Edge(Library_Graph g, LGE_Id edge) {
 }
 
 Int Number_Of_Edges(Library_Graph g) {
-  return static_cast<Int>(Check(g).Graph.Number_Of_Edges());
+  return static_cast<Int>(Record_Of(g).Graph.Number_Of_Edges());
 }
 Int Number_Of_Edges_To_Successors(Library_Graph g, LGV_Id vertex) {
-  return static_cast<Int>(Check(g).Graph.Number_Of_Outgoing_Edges(Number(vertex)));
+  return static_cast<Int>(Record_Of(g).Graph.Number_Of_Outgoing_Edges(Number(vertex)));
 }
 Int Library_Graph_Edge_Count(Library_Graph g, Library_Graph_Edge_Kind kind) {
-  return Check(g).Counts[kind];
+  return Record_Of(g).Counts[kind];
 }
 
 Edge_Iterator Iterate_All_Edges(Library_Graph g) {
-  return Edge_Iterator(Check(g).Graph.Iterate_All_Edges());
+  return Edge_Iterator(Record_Of(g).Graph.Iterate_All_Edges());
 }
 Edge_Iterator Iterate_Edges_To_Successors(Library_Graph g, LGV_Id vertex) {
-  return Edge_Iterator(Check(g).Graph.Iterate_Outgoing_Edges(Number(vertex)));
+  return Edge_Iterator(Record_Of(g).Graph.Iterate_Outgoing_Edges(Number(vertex)));
 }
 
 // --- Elaboration bookkeeping

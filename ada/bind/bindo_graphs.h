@@ -218,6 +218,8 @@ void Destroy(Library_Graph& g);
 inline bool Present(Library_Graph g) {
   return g != nullptr;
 }
+// The graph's record, for the graph's units and its tests; NOT_CREATED for a null graph.
+Library_Graph_Record& Record_Of(Library_Graph g);
 
 // --- Vertices
 
@@ -437,6 +439,8 @@ IGV_Id Corresponding_Vertex(Invocation_Graph ig, IS_Id signature);
 LGV_Id Body_Vertex(Invocation_Graph ig, IGV_Id vertex);
 IC_Id Construct(Invocation_Graph ig, IGV_Id vertex);
 LGV_Id Spec_Vertex(Invocation_Graph ig, IGV_Id vertex);
+// The signature of the vertex's construct (null for an unknown vertex), and its fields.
+const ALI::Invocation_Signature_Record* Signature_Record(Invocation_Graph ig, IGV_Id vertex);
 Name_Id Name(Invocation_Graph ig, IGV_Id vertex);
 Int Line(Invocation_Graph ig, IGV_Id vertex);
 Int Column(Invocation_Graph ig, IGV_Id vertex);

@@ -15,26 +15,14 @@
 #include "ada/frontend/namet.h"
 #include "ada/frontend/output.h"
 
-#include <algorithm>
-
 namespace Bindo::Graphs::Library_Graphs {
 
 namespace {
 
 Int Last_Cycle = 0; // process-wide numbering, never reset
 
-Library_Graph_Record& Check(Library_Graph g) {
-  if (!g)
-    Ada::Exceptions::Raise_Exception(DG::Not_Created);
-  return *g;
-}
-
 Library_Graph_Cycle_Attributes Attributes(Library_Graph g, LGC_Id cycle) {
-  return Check(g).Cycle_Attributes.Get(cycle);
-}
-
-std::size_t Buckets(std::size_t requested) {
-  return std::max(requested, Sets::Minimum_Buckets);
+  return Record_Of(g).Cycle_Attributes.Get(cycle);
 }
 
 // --- The trace of -d_t
@@ -340,11 +328,12 @@ private:
 
 void Find_Components(Library_Graph g) {
   Start_Phase(Component_Discovery);
-  Library_Graph_Record& r = Check(g);
+  Library_Graph_Record& r = Record_Of(g);
   if (r.Graph.Has_Components()) {
     r.Component_Attributes->Destroy();
     r.Component_Attributes = std::make_unique<Component_Tables>(
-        Buckets(r.Graph.Number_Of_Vertices()), Graphs::Component_Attributes{});
+        Sets::Buckets_For(static_cast<int64_t>(r.Graph.Number_Of_Vertices())),
+        Graphs::Component_Attributes{});
   }
 
   // Body-before-spec edges join every spec and its body in one component for the search.
@@ -387,35 +376,35 @@ void Find_Components(Library_Graph g) {
 }
 
 Comp_Id Component(Library_Graph g, LGV_Id vertex) {
-  return Comp_Id{Check(g).Graph.Component(Number(vertex))};
+  return Comp_Id{Record_Of(g).Graph.Component(Number(vertex))};
 }
 
 Int Number_Of_Components(Library_Graph g) {
-  return static_cast<Int>(Check(g).Graph.Number_Of_Components());
+  return static_cast<Int>(Record_Of(g).Graph.Number_Of_Components());
 }
 
 Component_Iterator Iterate_Components(Library_Graph g) {
-  return Component_Iterator(Check(g).Graph.Iterate_Components());
+  return Component_Iterator(Record_Of(g).Graph.Iterate_Components());
 }
 
 Int Number_Of_Component_Vertices(Library_Graph g, Comp_Id comp) {
-  return static_cast<Int>(Check(g).Graph.Number_Of_Component_Vertices(Number(comp)));
+  return static_cast<Int>(Record_Of(g).Graph.Number_Of_Component_Vertices(Number(comp)));
 }
 
 Component_Vertex_Iterator Iterate_Component_Vertices(Library_Graph g, Comp_Id comp) {
-  return Component_Vertex_Iterator(Check(g).Graph.Iterate_Component_Vertices(Number(comp)));
+  return Component_Vertex_Iterator(Record_Of(g).Graph.Iterate_Component_Vertices(Number(comp)));
 }
 
 Int Pending_Strong_Predecessors(Library_Graph g, Comp_Id comp) {
-  return Check(g).Component_Attributes->Get(comp).Pending_Strong_Predecessors;
+  return Record_Of(g).Component_Attributes->Get(comp).Pending_Strong_Predecessors;
 }
 
 Int Pending_Weak_Predecessors(Library_Graph g, Comp_Id comp) {
-  return Check(g).Component_Attributes->Get(comp).Pending_Weak_Predecessors;
+  return Record_Of(g).Component_Attributes->Get(comp).Pending_Weak_Predecessors;
 }
 
 void Decrement_Pending_Predecessors(Library_Graph g, Comp_Id comp, LGE_Id edge) {
-  Component_Tables& attributes = *Check(g).Component_Attributes;
+  Component_Tables& attributes = *Record_Of(g).Component_Attributes;
   Graphs::Component_Attributes a = attributes.Get(comp);
   if (Is_Invocation_Edge(g, edge))
     --a.Pending_Weak_Predecessors;
@@ -498,16 +487,16 @@ void Find_Cycles(Library_Graph g) {
 }
 
 Int Number_Of_Cycles(Library_Graph g) {
-  return static_cast<Int>(Check(g).Cycles.Size());
+  return static_cast<Int>(Record_Of(g).Cycles.Size());
 }
 
 LGC_Id Highest_Precedence_Cycle(Library_Graph g) {
-  const LGC_Lists& cycles = Check(g).Cycles;
+  const LGC_Lists& cycles = Record_Of(g).Cycles;
   return cycles.Is_Empty() ? No_LGC_Id : cycles.First();
 }
 
 Cycle_Iterator Iterate_All_Cycles(Library_Graph g) {
-  return Check(g).Cycles.Iterate();
+  return Record_Of(g).Cycles.Iterate();
 }
 
 Library_Graph_Cycle_Kind Kind(Library_Graph g, LGC_Id cycle) {

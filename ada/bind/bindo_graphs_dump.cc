@@ -80,12 +80,8 @@ namespace Invocation_Graphs {
 namespace {
 
 std::string Vertex_Name(Invocation_Graph ig, IGV_Id vertex) {
-  const IC_Id construct = Construct(ig, vertex);
-  if (construct < 1 || construct > ALI::Invocation_Constructs.Last())
-    return "none";
-  const ALI::Invocation_Signature_Record& s =
-      ALI::Invocation_Signatures[ALI::Invocation_Constructs[construct].Signature];
-  return Text(s.Scope) + "." + Text(s.Name);
+  const ALI::Invocation_Signature_Record* s = Signature_Record(ig, vertex);
+  return s ? Text(s->Scope) + "." + Text(s->Name) : "none";
 }
 
 std::string Library_Vertex_Name(Invocation_Graph ig, LGV_Id vertex) {

@@ -2,8 +2,6 @@
 // between two vertices, the elaboration procedures of units as roots.
 #include "ada/bind/bindo_graphs.h"
 
-#include <algorithm>
-
 namespace Bindo::Graphs::Invocation_Graphs {
 
 namespace {
@@ -11,10 +9,6 @@ namespace {
 // Process-wide numbering, never reset.
 Int Last_Vertex = 0;
 Int Last_Edge = 0;
-
-std::size_t Buckets(Int requested) {
-  return static_cast<std::size_t>(std::max<Int>(requested, Sets::Minimum_Buckets));
-}
 
 Invocation_Graph_Record& Check(Invocation_Graph ig) {
   if (!ig)
@@ -26,12 +20,16 @@ Invocation_Graph_Vertex_Attributes Attributes(Invocation_Graph ig, IGV_Id vertex
   return Check(ig).Vertex_Attributes.Get(vertex);
 }
 
-// The construct's signature row, or none for an unknown vertex.
-const ALI::Invocation_Signature_Record* Signature_Of(Invocation_Graph ig, IGV_Id vertex) {
+bool Is_Elaboration_Procedure(ALI::Invocation_Construct_Kind kind) {
+  return kind == ALI::Elaborate_Body_Procedure || kind == ALI::Elaborate_Spec_Procedure;
+}
+
+// The vertex's construct row, or none for an unknown vertex.
+const ALI::Invocation_Construct_Record* Construct_Of(Invocation_Graph ig, IGV_Id vertex) {
   const IC_Id construct = Construct(ig, vertex);
   if (construct < 1 || construct > ALI::Invocation_Constructs.Last())
     return nullptr;
-  return &ALI::Invocation_Signatures[ALI::Invocation_Constructs[construct].Signature];
+  return &ALI::Invocation_Constructs[construct];
 }
 
 } // namespace
@@ -45,7 +43,8 @@ Invocation_Graph_Record::Invocation_Graph_Record(std::size_t initial_vertices,
       Lib_Graph(lib_graph) {}
 
 Invocation_Graph Create(Int initial_vertices, Int initial_edges, Library_Graph lib_graph) {
-  return new Invocation_Graph_Record(Buckets(initial_vertices), Buckets(initial_edges), lib_graph);
+  return new Invocation_Graph_Record(Sets::Buckets_For(initial_vertices),
+                                     Sets::Buckets_For(initial_edges), lib_graph);
 }
 
 void Destroy(Invocation_Graph& ig) {
@@ -70,7 +69,7 @@ void Add_Vertex(Invocation_Graph ig, IC_Id construct, LGV_Id body_vertex, LGV_Id
   Last_Vertex = Number(vertex);
   r.Vertex_Attributes.Put(vertex, {body_vertex, construct, spec_vertex});
   r.Signature_To_Vertex.Put(c.Signature, vertex);
-  if (c.Kind == ALI::Elaborate_Body_Procedure || c.Kind == ALI::Elaborate_Spec_Procedure)
+  if (Is_Elaboration_Procedure(c.Kind))
     r.Roots.Insert(vertex);
 }
 
@@ -100,16 +99,21 @@ LGV_Id Spec_Vertex(Invocation_Graph ig, IGV_Id vertex) {
   return Attributes(ig, vertex).Spec_Vertex;
 }
 
+const ALI::Invocation_Signature_Record* Signature_Record(Invocation_Graph ig, IGV_Id vertex) {
+  const ALI::Invocation_Construct_Record* c = Construct_Of(ig, vertex);
+  return c ? &ALI::Invocation_Signatures[c->Signature] : nullptr;
+}
+
 Name_Id Name(Invocation_Graph ig, IGV_Id vertex) {
-  const ALI::Invocation_Signature_Record* s = Signature_Of(ig, vertex);
+  const ALI::Invocation_Signature_Record* s = Signature_Record(ig, vertex);
   return s ? s->Name : Types::No_Name;
 }
 Int Line(Invocation_Graph ig, IGV_Id vertex) {
-  const ALI::Invocation_Signature_Record* s = Signature_Of(ig, vertex);
+  const ALI::Invocation_Signature_Record* s = Signature_Record(ig, vertex);
   return s ? s->Line : 0;
 }
 Int Column(Invocation_Graph ig, IGV_Id vertex) {
-  const ALI::Invocation_Signature_Record* s = Signature_Of(ig, vertex);
+  const ALI::Invocation_Signature_Record* s = Signature_Record(ig, vertex);
   return s ? s->Column : 0;
 }
 
@@ -159,11 +163,8 @@ Root_Iterator Iterate_Elaboration_Roots(Invocation_Graph ig) {
 }
 
 bool Is_Elaboration_Root(Invocation_Graph ig, IGV_Id vertex) {
-  const IC_Id construct = Construct(ig, vertex);
-  if (construct < 1 || construct > ALI::Invocation_Constructs.Last())
-    return false;
-  const ALI::Invocation_Construct_Kind kind = ALI::Invocation_Constructs[construct].Kind;
-  return kind == ALI::Elaborate_Body_Procedure || kind == ALI::Elaborate_Spec_Procedure;
+  const ALI::Invocation_Construct_Record* c = Construct_Of(ig, vertex);
+  return c && Is_Elaboration_Procedure(c->Kind);
 }
 
 } // namespace Bindo::Graphs::Invocation_Graphs

@@ -29,6 +29,12 @@ template <typename Element> struct Identity_Hash {
 
 inline constexpr std::size_t Minimum_Buckets = 8;
 
+// The bucket count of a table sized for REQUESTED entries.
+inline std::size_t Buckets_For(int64_t requested) {
+  return requested > static_cast<int64_t>(Minimum_Buckets) ? static_cast<std::size_t>(requested)
+                                                           : Minimum_Buckets;
+}
+
 // ELEMENT is an identifier type (an integer or an enumeration over one) whose members are
 // never 0: 0 marks a deleted member's hole.
 template <const char* Name, typename Element>
@@ -44,7 +50,7 @@ public:
   static constexpr Ada::Exceptions::Exception_Id Iterated = Guard::Iterated;
 
   explicit Membership_Set(std::size_t initial_size)
-      : Index(std::max(initial_size, Minimum_Buckets), Absent) {}
+      : Index(Buckets_For(static_cast<int64_t>(initial_size)), Absent) {}
   Membership_Set(const Membership_Set&) = delete;
   Membership_Set& operator=(const Membership_Set&) = delete;
 

@@ -24,10 +24,6 @@ Signature_Sets& Signatures() {
   return *Signatures_Set;
 }
 
-const ALI::Unit_Record* Row(Unit_Id u) {
-  return u >= 1 && u <= ALI::Unit.Last() ? &ALI::Unit[u] : nullptr;
-}
-
 } // namespace
 
 void Initialize_Units() {
@@ -97,43 +93,47 @@ Unit_Id Corresponding_Unit(Name_Id name) {
   return Namet::Is_Valid_Name(name) ? Namet::Get_Int_Info(name) : ALI::No_Unit_Id;
 }
 
+const ALI::Unit_Record* Unit_Row(Unit_Id u) {
+  return u >= 1 && u <= ALI::Unit.Last() ? &ALI::Unit[u] : nullptr;
+}
+
 Name_Id Name(Unit_Id u) {
-  const ALI::Unit_Record* row = Row(u);
+  const ALI::Unit_Record* row = Unit_Row(u);
   return row ? row->Unit_Name : Types::No_Name;
 }
 
 Name_Id File_Name(Unit_Id u) {
-  const ALI::Unit_Record* row = Row(u);
+  const ALI::Unit_Record* row = Unit_Row(u);
   return row ? row->Source_File : Types::No_Name;
 }
 
 ALI::Invocation_Graph_Encoding_Kind Invocation_Graph_Encoding(Unit_Id u) {
-  const ALI::Unit_Record* row = Row(u);
+  const ALI::Unit_Record* row = Unit_Row(u);
   return row ? ALI::ALIs[row->Owning_ALI].Invocation_Graph_Encoding : ALI::No_Encoding;
 }
 
 bool Is_Dynamically_Elaborated(Unit_Id u) {
-  const ALI::Unit_Record* row = Row(u);
+  const ALI::Unit_Record* row = Unit_Row(u);
   return row && row->Dynamic_Elab;
 }
 
 bool Has_No_Elaboration_Code(Unit_Id u) {
-  const ALI::Unit_Record* row = Row(u);
+  const ALI::Unit_Record* row = Unit_Row(u);
   return row && row->No_Elab_Code;
 }
 
 bool Is_Predefined_Unit(Unit_Id u) {
-  const ALI::Unit_Record* row = Row(u);
+  const ALI::Unit_Record* row = Unit_Row(u);
   return row && row->Predefined;
 }
 
 bool Is_Internal_Unit(Unit_Id u) {
-  const ALI::Unit_Record* row = Row(u);
+  const ALI::Unit_Record* row = Unit_Row(u);
   return row && row->Internal;
 }
 
 bool Is_Stand_Alone_Library_Unit(Unit_Id u) {
-  const ALI::Unit_Record* row = Row(u);
+  const ALI::Unit_Record* row = Unit_Row(u);
   return row && row->SAL_Interface;
 }
 

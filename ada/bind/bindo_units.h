@@ -70,6 +70,9 @@ inline Unit_Id Corresponding_Body(Unit_Id u) {
 
 // --- Unit properties (unit 0 reads as no name and False)
 
+// The unit's row of the Unit table, null for 0 or a row beyond the table.
+const ALI::Unit_Record* Unit_Row(Unit_Id u);
+
 Name_Id Name(Unit_Id u);
 Name_Id File_Name(Unit_Id u);
 ALI::Invocation_Graph_Encoding_Kind Invocation_Graph_Encoding(Unit_Id u);
