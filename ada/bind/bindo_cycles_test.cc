@@ -257,3 +257,31 @@ TEST_F(Cycles_Test, AtMost64CyclesAreRecordedAndTheSearchThenStops) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace Bindo_Test;
+
+// A ring of 100,000 specs, each withing the one before, is one component: found without
+// recursion over the graph. The cycle search walks a ring from each of its vertices in turn,
+// so a shorter ring shows it finds the one cycle through every unit.
+TEST_F(Closure, ALongRingIsOneComponentAndOneCycle) {
+  const auto ring = [this](int units) {
+    for (int i = 0; i < units; ++i)
+      Spec("r" + std::to_string(i), With("r" + std::to_string((i + units - 1) % units)));
+    Build();
+    LG::Find_Components(G);
+  };
+  ring(100'000);
+  EXPECT_EQ(LG::Number_Of_Components(G), 1);
+  EXPECT_EQ(LG::Number_Of_Component_Vertices(G, Comp_Id{1}), 100'000);
+
+  TearDown();
+  SetUp();
+  ring(1'000);
+  LG::Find_Cycles(G);
+  ASSERT_EQ(LG::Number_Of_Cycles(G), 1);
+  EXPECT_EQ(LG::Length(G, LG::Highest_Precedence_Cycle(G)), 1'000);
+}
+
+} // namespace
