@@ -1,5 +1,7 @@
 #include "ada/bind/binde.h"
 
+#include "ada/bind/volebind.h"
+
 #include "ada/frontend/binderr.h"
 #include "ada/frontend/butil.h"
 #include "ada/frontend/debug.h"
@@ -67,23 +69,15 @@ Int New_Elab_All_Entry(Name_Id needed_by, Int link) {
 }
 
 [[noreturn]] void Fail_Missing_Unit(Name_Id withed, Unit_Id before) {
-  auto mixed = [](Name_Id n) {
+  auto name = [](Name_Id n) {
     std::string s = Namet::Name_As_String(n);
     if (s.size() > 2 && s[s.size() - 2] == '%')
       s.resize(s.size() - 2);
-    bool upper = true;
-    for (char& c : s) {
-      if (c >= 'a' && c <= 'z' && upper)
-        c = static_cast<char>(c - 'a' + 'A');
-      else if (c >= 'A' && c <= 'Z' && !upper)
-        c = static_cast<char>(c - 'A' + 'a');
-      upper = c == '_';
-    }
-    return s;
+    return Volebind::Mixed_Case(s);
   };
   const ALI::Unit_Type t = U_Rec(before).Unit_Type;
-  Osint::Fail_With_Message("could not find unit " + mixed(withed) + " needed by " +
-                           mixed(U_Rec(before).Unit_Name) +
+  Osint::Fail_With_Message("could not find unit " + name(withed) + " needed by " +
+                           name(U_Rec(before).Unit_Name) +
                            (t == Is_Body || t == Is_Body_Only ? " (Body)" : " (Spec)"));
 }
 
@@ -147,8 +141,8 @@ void Apply_Forced_Order() {
         Binderr::Msg_Insert_Nat_1 = line;
         Binderr::Msg_Insert_Unit_1 = name;
         Binderr::Msg_Insert_Nat_2 = it->second;
-        Binderr::Post_Binder_Message(*Opt::Forced_Order_File +
-                                     ":#: duplicate unit name $ from line #");
+        Binderr::Post_Binder_Message(":#: duplicate unit name $ from line #",
+                                     *Opt::Forced_Order_File);
       }
       stop_linking = true;
       continue;
