@@ -23,7 +23,7 @@ for n in $sizes; do
       cd "$work/$shape$n"
       volebind -H -c main.ali
       hyperfine --warmup 1 --runs 5 -N "volebind -c main.ali" "volebind -H -c main.ali" \
-        --command-name "no order ($shape, $n units)" --command-name "-H ($shape, $n units)"
+        --command-name "no order ($shape, $n units)" --command-name "with -H ($shape, $n units)"
     )
   done
 done
