@@ -263,8 +263,11 @@ bool Decide(bool result, std::string_view if_true, std::string_view if_false) {
   return result;
 }
 
+// The Num_Pred of the row before U: its body when U is a spec with one. A unit in the first
+// row (a spec alone, which a library file may still mark Elaborate_Body or
+// Elaborate_Body_Desirable) has no row before it and counts 0.
 Int Body_Num_Pred(Unit_Id u) {
-  return UNR[u - 1].Num_Pred;
+  return u > 1 ? UNR[u - 1].Num_Pred : 0;
 }
 
 bool Better_Choice_Optimistic(Unit_Id u1, Unit_Id u2) {
@@ -569,7 +572,7 @@ void Trace_Candidate(Unit_Id u) {
   Output::Write_End_Of_Line();
   if (U_Rec(u).Elaborate_Body) {
     Output::Write_String("    Elaborate_Body = True, Num_Pred for body = ");
-    Output::Write_Integer(UNR[u - 1].Num_Pred);
+    Output::Write_Integer(Body_Num_Pred(u));
     Output::Write_End_Of_Line();
   } else {
     Write_Line("    Elaborate_Body = False");

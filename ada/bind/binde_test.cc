@@ -203,6 +203,21 @@ TEST_F(Binde_Test, ChoiceRulesAndTheirTraceLines) {
   EXPECT_EQ(Capture([] { EXPECT_TRUE(Binde::Better_Choice(11, 0)); }).Out, "");
 }
 
+// A spec alone in the first row marked Elaborate_Body_Desirable: the Num_Pred compare reads
+// the row before it, which does not exist and counts 0 (it once read before the table).
+TEST_F(Binde_Test, NumPredCompareOfTheFirstRow) {
+  Load({{"c.ali", "U c%s c.ads 00000000 BD\n"},
+        {"d.ali", "U d%b d.adb 00000000\nU d%s d.ads 00000000 BD\n"}});
+  Binde::Reset_Legacy_Tables();
+  UNR[2].Num_Pred = 1; // d's body
+  Debug::Debug_Flag_B = true;
+  bool result = false;
+  const std::string out = Capture([&] { result = Binde::Better_Choice(1, 3); }).Out;
+  EXPECT_TRUE(result);
+  EXPECT_EQ(out, "Better_Choice_Optimistic (c (spec), d (spec))\n"
+                 "  True based on Num_Pred compare\n");
+}
+
 // The links of one pass, one line each: before, after, reason, "diverted" when the link was
 // moved to a spec with pragma Elaborate_Body, and the chain of an Elaborate_All link.
 std::string Links(bool new_pass) {
