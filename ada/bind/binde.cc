@@ -1,5 +1,7 @@
 #include "ada/bind/binde.h"
 
+#include "ada/bind/volebind.h"
+
 #include "ada/frontend/binderr.h"
 #include "ada/frontend/butil.h"
 #include "ada/frontend/debug.h"
@@ -10,8 +12,11 @@
 #include "ada/frontend/output.h"
 #include "ada/rtl/exceptions.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Binde {
@@ -67,23 +72,15 @@ Int New_Elab_All_Entry(Name_Id needed_by, Int link) {
 }
 
 [[noreturn]] void Fail_Missing_Unit(Name_Id withed, Unit_Id before) {
-  auto mixed = [](Name_Id n) {
+  auto name = [](Name_Id n) {
     std::string s = Namet::Name_As_String(n);
     if (s.size() > 2 && s[s.size() - 2] == '%')
       s.resize(s.size() - 2);
-    bool upper = true;
-    for (char& c : s) {
-      if (c >= 'a' && c <= 'z' && upper)
-        c = static_cast<char>(c - 'a' + 'A');
-      else if (c >= 'A' && c <= 'Z' && !upper)
-        c = static_cast<char>(c - 'A' + 'a');
-      upper = c == '_';
-    }
-    return s;
+    return Volebind::Mixed_Case(s);
   };
   const ALI::Unit_Type t = U_Rec(before).Unit_Type;
-  Osint::Fail_With_Message("could not find unit " + mixed(withed) + " needed by " +
-                           mixed(U_Rec(before).Unit_Name) +
+  Osint::Fail_With_Message("could not find unit " + name(withed) + " needed by " +
+                           name(U_Rec(before).Unit_Name) +
                            (t == Is_Body || t == Is_Body_Only ? " (Body)" : " (Spec)"));
 }
 
@@ -147,8 +144,8 @@ void Apply_Forced_Order() {
         Binderr::Msg_Insert_Nat_1 = line;
         Binderr::Msg_Insert_Unit_1 = name;
         Binderr::Msg_Insert_Nat_2 = it->second;
-        Binderr::Post_Binder_Message(*Opt::Forced_Order_File +
-                                     ":#: duplicate unit name $ from line #");
+        Binderr::Post_Binder_Message(":#: duplicate unit name $ from line #",
+                                     *Opt::Forced_Order_File);
       }
       stop_linking = true;
       continue;
@@ -266,8 +263,11 @@ bool Decide(bool result, std::string_view if_true, std::string_view if_false) {
   return result;
 }
 
+// The Num_Pred of the row before U: its body when U is a spec with one. A unit in the first
+// row (a spec alone, which a library file may still mark Elaborate_Body or
+// Elaborate_Body_Desirable) has no row before it and counts 0.
 Int Body_Num_Pred(Unit_Id u) {
-  return UNR[u - 1].Num_Pred;
+  return u > 1 ? UNR[u - 1].Num_Pred : 0;
 }
 
 bool Better_Choice_Optimistic(Unit_Id u1, Unit_Id u2) {
@@ -367,17 +367,134 @@ bool Better_Choice_Pessimistic(Unit_Id u1, Unit_Id u2) {
   return Decide(Butil::Uname_Less(r2.Unit_Name, r1.Unit_Name), "  choose on reverse alpha order");
 }
 
-void Remove_From_No_Pred(Unit_Id u) {
-  if (No_Pred_Head == u) {
-    No_Pred_Head = UNR[u].Next_No_Pred;
+// The no-predecessor list is doubly linked, so that a chosen unit anywhere in it leaves in
+// constant time. Beside it the units a choice may take (all of the list, or in the new pass
+// those whose component is ready) are kept by class: the rules of the choice that compare
+// fixed properties, in their order, make a class number, higher being better, and within a
+// class an ordering key (the spec's position for waiting bodies, the name otherwise) decides
+// the rules that follow. The best unit of a walk over the list is then the first of the best
+// class, unless the rules that decide in that class depend on the walk's order (Num_Pred
+// compares of units with Elaborate_Body_Desirable, or two specs of one component in the new
+// pass): then, and whenever the walk is traced, the list is walked as it stands.
+std::vector<Unit_Id> Prev_No_Pred;
+std::vector<bool> In_No_Pred;
+std::vector<int> Class_Of;           // -1: not a candidate
+std::vector<int64_t> Key_Of;         // the ordering key within the class
+std::vector<Int> Name_Rank;          // the units by Butil.Uname_Less order
+std::vector<Int> Specs_In_Component; // candidates of kind Is_Spec, in the row of their root
+Int Crowded_Components = 0;          // components with two or more of them
+constexpr int Class_Count = 64;
+std::set<std::pair<int64_t, Unit_Id>> Classes[Class_Count];
+constexpr int Waiting_Class_Bit_Optimistic = 32, Not_Waiting_Class_Bit_Pessimistic = 4;
+
+void Reset_Candidates() {
+  const std::size_t n = static_cast<std::size_t>(UNR.Last()) + 1;
+  Prev_No_Pred.assign(n, 0);
+  In_No_Pred.assign(n, false);
+  Class_Of.assign(n, -1);
+  Key_Of.assign(n, 0);
+  Specs_In_Component.assign(n, 0);
+  Crowded_Components = 0;
+  for (auto& c : Classes)
+    c.clear();
+  std::vector<Unit_Id> units;
+  std::vector<std::string> names(n);
+  for (Unit_Id u = 1; u <= UNR.Last(); ++u) {
+    units.push_back(u);
+    names[u] = Namet::Name_As_String(U_Rec(u).Unit_Name);
+  }
+  // The byte order of the stored names, the shorter first when one is a prefix of the other.
+  std::sort(units.begin(), units.end(), [&](Unit_Id a, Unit_Id b) { return names[a] < names[b]; });
+  Name_Rank.assign(n, 0);
+  for (std::size_t i = 0; i < units.size(); ++i)
+    Name_Rank[units[i]] = static_cast<Int>(i);
+}
+
+bool Is_Ready(Unit_Id u) {
+  return !New_Pass_Active || UNR[UNR[u].Component_Root].SCC_Num_Pred == 0;
+}
+
+void Add_Candidate(Unit_Id u) {
+  if (Class_Of[u] >= 0)
     return;
+  const ALI::Unit_Record& r = U_Rec(u);
+  const bool w = Is_Waiting_Body(u), pp = Is_Pure_Or_Preelab(u), b = Is_A_Body(u);
+  // A waiting body is decided by the positions of the specs before Elaborate_Body_Desirable
+  // is looked at, and -do leaves that flag out.
+  const bool use_e = !w && !Debug::Debug_Flag_O, e = r.Elaborate_Body_Desirable;
+  int c;
+  int64_t key;
+  if (!Opt::Pessimistic_Order) {
+    c = w << 5 | r.Predefined << 4 | r.Internal << 3 | pp << 2 | b << 1 | (use_e ? !e : 1);
+    key = w ? -int64_t{UNR[u + 1].Chosen_Position} : Name_Rank[u];
+  } else {
+    c = r.Predefined << 5 | r.Internal << 4 | pp << 3 | !w << 2 | !b << 1 | (use_e ? e : 1);
+    key = w ? int64_t{UNR[u + 1].Chosen_Position} : -int64_t{Name_Rank[u]};
   }
-  for (Unit_Id p = No_Pred_Head; p != 0; p = UNR[p].Next_No_Pred) {
-    if (UNR[p].Next_No_Pred == u) {
-      UNR[p].Next_No_Pred = UNR[u].Next_No_Pred;
-      return;
+  Class_Of[u] = c;
+  Key_Of[u] = key;
+  Classes[c].insert({key, u});
+  if (New_Pass_Active && r.Unit_Type == Is_Spec && ++Specs_In_Component[UNR[u].Component_Root] == 2)
+    ++Crowded_Components;
+}
+
+void Drop_Candidate(Unit_Id u) {
+  if (Class_Of[u] < 0)
+    return;
+  Classes[Class_Of[u]].erase({Key_Of[u], u});
+  Class_Of[u] = -1;
+  if (New_Pass_Active && U_Rec(u).Unit_Type == Is_Spec &&
+      Specs_In_Component[UNR[u].Component_Root]-- == 2)
+    --Crowded_Components;
+}
+
+void Push_No_Pred(Unit_Id u) {
+  if (In_No_Pred[u])
+    return;
+  In_No_Pred[u] = true;
+  UNR[u].Next_No_Pred = No_Pred_Head;
+  Prev_No_Pred[u] = 0;
+  if (No_Pred_Head != 0)
+    Prev_No_Pred[No_Pred_Head] = u;
+  No_Pred_Head = u;
+  if (Is_Ready(u))
+    Add_Candidate(u);
+}
+
+void Remove_From_No_Pred(Unit_Id u) {
+  if (!In_No_Pred[u])
+    return;
+  In_No_Pred[u] = false;
+  const Unit_Id next = UNR[u].Next_No_Pred, prev = Prev_No_Pred[u];
+  if (prev == 0)
+    No_Pred_Head = next;
+  else
+    UNR[prev].Next_No_Pred = next;
+  if (next != 0)
+    Prev_No_Pred[next] = prev;
+  Drop_Candidate(u);
+}
+
+// The best candidate without a walk, or -1 when the walk must decide.
+Unit_Id Best_By_Class() {
+  if (Debug::Debug_Flag_N || Debug::Debug_Flag_B)
+    return -1;
+  for (int c = Class_Count - 1; c >= 0; --c) {
+    if (Classes[c].empty())
+      continue;
+    // Waiting bodies are decided by the positions of their specs alone.
+    const bool waiting_class = Opt::Pessimistic_Order ? (c & Not_Waiting_Class_Bit_Pessimistic) == 0
+                                                      : (c & Waiting_Class_Bit_Optimistic) != 0;
+    if (!waiting_class) {
+      const bool e = Opt::Pessimistic_Order ? (c & 1) != 0 : (c & 1) == 0;
+      if (!Debug::Debug_Flag_O && e)
+        return -1;
+      if (New_Pass_Active && !Opt::Pessimistic_Order && Crowded_Components > 0)
+        return -1;
     }
+    return Classes[c].begin()->second;
   }
+  return 0;
 }
 
 void Write_Decrement(std::string_view what, Unit_Id u, Int value) {
@@ -401,15 +518,17 @@ void Choose_Unit(Elaboration_Order& order, Unit_Id chosen, std::string_view msg)
     const Int count = --UNR[a].Num_Pred;
     if (Debug::Debug_Flag_N)
       Write_Decrement("  decrementing Num_Pred for unit ", a, count);
-    if (count == 0) {
-      UNR[a].Next_No_Pred = No_Pred_Head;
-      No_Pred_Head = a;
-    }
+    if (count == 0)
+      Push_No_Pred(a);
     if (New_Pass_Active && UNR[a].Component_Root != UNR[chosen].Component_Root) {
       const Unit_Id root = UNR[a].Component_Root;
       --UNR[root].SCC_Num_Pred;
       if (Debug::Debug_Flag_N)
         Write_Decrement("  decrementing SCC_Num_Pred for unit ", a, UNR[root].SCC_Num_Pred);
+      if (UNR[root].SCC_Num_Pred == 0)
+        for (Unit_Id v : Component_Units[root])
+          if (In_No_Pred[v])
+            Add_Candidate(v);
     }
   }
   --Units_Left;
@@ -424,6 +543,11 @@ void Choose_Unit(Elaboration_Order& order, Unit_Id chosen, std::string_view msg)
     Output::Write_End_Of_Line();
   }
   UNR[chosen].Chosen_Position = Units_Chosen;
+  // Its body, when a candidate, is a waiting body from now on.
+  if (chosen > 1 && U_Rec(chosen - 1).Unit_Type == Is_Body && Class_Of[chosen - 1] >= 0) {
+    Drop_Candidate(chosen - 1);
+    Add_Candidate(chosen - 1);
+  }
   // The body of a spec with pragma Elaborate_Body follows it at once. Only a spec of kind
   // Is_Spec has its body in the row before; for any other kind that row is another unit.
   const ALI::Unit_Record& r = U_Rec(chosen);
@@ -434,12 +558,10 @@ void Choose_Unit(Elaboration_Order& order, Unit_Id chosen, std::string_view msg)
 
 void Build_No_Pred_List() {
   No_Pred_Head = 0;
-  for (Unit_Id u = 1; u <= UNR.Last(); ++u) {
-    if (UNR[u].Num_Pred == 0) {
-      UNR[u].Next_No_Pred = No_Pred_Head;
-      No_Pred_Head = u;
-    }
-  }
+  Reset_Candidates();
+  for (Unit_Id u = 1; u <= UNR.Last(); ++u)
+    if (UNR[u].Num_Pred == 0)
+      Push_No_Pred(u);
 }
 
 void Trace_Candidate(Unit_Id u) {
@@ -450,7 +572,7 @@ void Trace_Candidate(Unit_Id u) {
   Output::Write_End_Of_Line();
   if (U_Rec(u).Elaborate_Body) {
     Output::Write_String("    Elaborate_Body = True, Num_Pred for body = ");
-    Output::Write_Integer(UNR[u - 1].Num_Pred);
+    Output::Write_Integer(Body_Num_Pred(u));
     Output::Write_End_Of_Line();
   } else {
     Write_Line("    Elaborate_Body = False");
@@ -566,15 +688,18 @@ void Elab_New(Elaboration_Order& order) {
         break;
       Diagnose_Elaboration_Problem(order);
     }
-    Unit_Id best = 0;
-    for (Unit_Id u = No_Pred_Head; u != 0; u = UNR[u].Next_No_Pred) {
-      Trace_Candidate(u);
-      if (UNR[UNR[u].Component_Root].SCC_Num_Pred == 0 && Better_Choice(u, best)) {
-        if (Debug::Debug_Flag_N)
-          Write_Line("    tentatively chosen (best so far)");
-        best = u;
-      } else if (Debug::Debug_Flag_N) {
-        Write_Line("    SCC not ready");
+    Unit_Id best = Best_By_Class();
+    if (best < 0) {
+      best = 0;
+      for (Unit_Id u = No_Pred_Head; u != 0; u = UNR[u].Next_No_Pred) {
+        Trace_Candidate(u);
+        if (UNR[UNR[u].Component_Root].SCC_Num_Pred == 0 && Better_Choice(u, best)) {
+          if (Debug::Debug_Flag_N)
+            Write_Line("    tentatively chosen (best so far)");
+          best = u;
+        } else if (Debug::Debug_Flag_N) {
+          Write_Line("    SCC not ready");
+        }
       }
     }
     if (best == 0) {
@@ -628,13 +753,16 @@ void Elab_Old(Elaboration_Order& order) {
         return;
       Diagnose_Elaboration_Problem(order);
     }
-    Unit_Id best = 0;
-    for (Unit_Id u = No_Pred_Head; u != 0; u = UNR[u].Next_No_Pred) {
-      Trace_Candidate(u);
-      if (Better_Choice(u, best)) {
-        if (Debug::Debug_Flag_N)
-          Write_Line("    tentatively chosen (best so far)");
-        best = u;
+    Unit_Id best = Best_By_Class();
+    if (best < 0) {
+      best = 0;
+      for (Unit_Id u = No_Pred_Head; u != 0; u = UNR[u].Next_No_Pred) {
+        Trace_Candidate(u);
+        if (Better_Choice(u, best)) {
+          if (Debug::Debug_Flag_N)
+            Write_Line("    tentatively chosen (best so far)");
+          best = u;
+        }
       }
     }
     Choose_Unit(order, best, " [Elab_Old Best_So_Far]");

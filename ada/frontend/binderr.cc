@@ -18,14 +18,14 @@ namespace {
 
 // On standard error unless verbose without brief output; again on standard output when
 // verbose.
-void Write_To_Destinations(std::string_view msg, bool info) {
+void Write_To_Destinations(std::string_view msg, bool info, std::string_view lead = {}) {
   if (Opt::Brief_Messages || !Opt::Verbose) {
     Output::Use_Standard_Error();
-    Write_Binder_Message(msg, info);
+    Write_Binder_Message(msg, info, lead);
     Output::Use_Standard_Output();
   }
   if (Opt::Verbose)
-    Write_Binder_Message(msg, info);
+    Write_Binder_Message(msg, info, lead);
 }
 
 void Write_Quoted_Name(Name_Id name) {
@@ -36,7 +36,7 @@ void Write_Quoted_Name(Name_Id name) {
 
 } // namespace
 
-void Post_Binder_Message(std::string_view msg) {
+void Post_Binder_Message(std::string_view msg, std::string_view lead) {
   if (!msg.empty() && msg[0] == '?') {
     if (Opt::Warning_Handling == Opt::Suppress)
       return;
@@ -48,7 +48,7 @@ void Post_Binder_Message(std::string_view msg) {
     ++Errors_Detected;
   }
 
-  Write_To_Destinations(msg, false);
+  Write_To_Destinations(msg, false, lead);
 
   // A limit of 0 is no limit.
   const bool limited = Opt::Error_Limit != 0;
@@ -71,7 +71,7 @@ void Post_Binder_Info(std::string_view msg) {
   Write_To_Destinations(msg, true);
 }
 
-void Write_Binder_Message(std::string_view msg, bool info) {
+void Write_Binder_Message(std::string_view msg, bool info, std::string_view lead) {
   // A limit of 0 is no limit.
   if (Opt::Error_Limit != 0 && static_cast<int64_t>(Opt::Error_Limit) <
                                    static_cast<int64_t>(Errors_Detected) + Warnings_Detected) {
@@ -85,6 +85,7 @@ void Write_Binder_Message(std::string_view msg, bool info) {
     Output::Write_String(Info_Prefix_Suppressed ? "" : "info:  ");
   else
     Output::Write_String("error: ");
+  Output::Write_String(lead);
 
   int files = 0, units = 0, nats = 0;
   for (char c : msg) {

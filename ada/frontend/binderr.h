@@ -32,11 +32,13 @@ void Initialize_Binderr();
 
 // An error, or a warning for a template beginning with '?'. Reaching the error limit writes
 // "fatal error: maximum number of errors exceeded" and raises Types.Unrecoverable_Error.
-void Post_Binder_Message(std::string_view msg);
+// LEAD is written as it stands between the prefix and the template: text from outside (a file
+// name given on the command line) that may hold insertion characters of its own.
+void Post_Binder_Message(std::string_view msg, std::string_view lead = {});
 // An information message: never counted, never limited.
 void Post_Binder_Info(std::string_view msg);
 // One message line on the current output.
-void Write_Binder_Message(std::string_view msg, bool info = false);
+void Write_Binder_Message(std::string_view msg, bool info = false, std::string_view lead = {});
 // The summary line, in verbose mode only.
 void Finalize_Binderr();
 

@@ -7,11 +7,11 @@
 #include "ada/frontend/sdefault.h"
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
-#include "ada/rtl/htable.h"
 #include "options/relocation.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace Osint {
@@ -99,13 +99,10 @@ struct Cache_Element {
   File_Attributes Attributes;
 };
 
-struct Identity_Hash {
-  int64_t operator()(Name_Id name) const { return name; }
-};
-
-// 1021 buckets keyed by the simple name alone; entries are never removed.
-Vole::HTable::Simple_HTable<Name_Id, Cache_Element, 1021, Identity_Hash> File_Cache(Cache_Element{
-    No_Name, {}});
+// Keyed by the simple name alone; entries are never removed. A build driver looks up two
+// files per unit of a closure, so the buckets grow with the entries: a fixed bucket count
+// made every lookup of a large closure walk a long chain.
+std::unordered_map<Name_Id, Cache_Element> File_Cache;
 bool File_Cache_Enabled = false;
 
 // Made at start-up: the record every search starts from.
@@ -286,7 +283,7 @@ void Fail_Disk_Full() {
 void Initialize() {
   Ada::Assertions::Assert(sizeof(File_Attributes) <= 32, "osint.adb:3338");
   Unknown_Attributes = File_Attributes{};
-  File_Cache.Reset();
+  File_Cache.clear();
   Opt::Identifier_Character_Set = '1';
   Initialize_Files_To_Process();
   Initialize_Search_Paths();
@@ -616,13 +613,13 @@ Name_Id Search_File(Name_Id name, File_Kind kind, bool full_name) {
 Name_Id Cached_Search_File(Name_Id name, File_Kind kind, File_Attributes& attributes) {
   if (!File_Cache_Enabled)
     return Search_File_With_Attributes(name, kind, attributes);
-  Cache_Element known = File_Cache.Get(name);
-  if (known.Located != No_Name) {
-    attributes = known.Attributes;
-    return known.Located;
+  if (auto known = File_Cache.find(name);
+      known != File_Cache.end() && known->second.Located != No_Name) {
+    attributes = known->second.Attributes;
+    return known->second.Located;
   }
   Name_Id found = Search_File_With_Attributes(name, kind, attributes);
-  File_Cache.Set(name, Cache_Element{found, attributes});
+  File_Cache.insert_or_assign(name, Cache_Element{found, attributes});
   return found;
 }
 
