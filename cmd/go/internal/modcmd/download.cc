@@ -23,36 +23,13 @@ namespace modcmd {
 
 base::Command CmdDownload("go mod download [-x] [-json] [modules]",
                           "download modules to local cache", R"(
-Download downloads the named modules, which can be module patterns selecting dependencies
-of the main module or module queries of the form path@version.
+Download copies the named modules (module paths, patterns over the build list such as
+"all", or queries path@version) into the module cache. Without arguments it takes the
+requirements of go.mod at go 1.17 and later, and the whole build list before.
 
-With no arguments, download applies to the modules needed to build and test the packages
-in the main module: the modules explicitly required by the main module if it is at 'go
-1.17' or higher, or all transitively-required modules if at 'go 1.16' or lower.
-
-The go command will automatically download modules as needed during ordinary execution.
-The "go mod download" command is useful mainly for pre-filling the local cache or to
-compute the answers for a Go module proxy.
-
-By default, download writes nothing to standard output. It may print progress messages
-and errors to standard error.
-
-The -json flag causes download to print a sequence of JSON objects to standard output,
-describing each downloaded module (or failure), corresponding to this Go struct:
-
-	type Module struct {
-		Path     string // module path
-		Version  string // module version
-		Error    string // error loading module
-		Info     string // absolute path to cached .info file
-		GoMod    string // absolute path to cached .mod file
-		Zip      string // absolute path to cached .zip file
-		Dir      string // absolute path to cached source root directory
-		Sum      string // checksum for path, version (as in go.sum)
-		GoModSum string // checksum for go.mod (as in go.sum)
-	}
-
-The -x flag causes download to print the commands download executes.
+-json writes one JSON object per module to standard output, with its Path, Version and
+Error, the cached files Info, GoMod and Zip, the source directory Dir, and the go.sum
+checksums Sum and GoModSum. -x prints the commands that download runs.
 )");
 
 namespace {

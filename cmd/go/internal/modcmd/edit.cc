@@ -20,96 +20,28 @@ namespace modcmd {
 
 base::Command CmdEdit("go mod edit [editing flags] [-fmt|-print|-json] [go.mod]",
                       "edit go.mod from tools or scripts", R"(
-Edit provides a command-line interface for editing go.mod, for use primarily by tools or
-scripts. It reads only go.mod; it does not look up information about the modules
-involved. By default, edit reads and writes the go.mod file of the main module, but a
-different target file can be specified after the editing flags.
+Edit changes go.mod from the command line, for tools and scripts. It reads and writes only
+that file (the main module's, or the one named after the flags) and never looks up a
+module.
 
-The editing flags specify a sequence of editing operations.
+The editing flags run in the order given and may be repeated:
 
-The -fmt flag reformats the go.mod file without making other changes. This reformatting
-is also implied by any other modifications that use or rewrite the go.mod file. The only
-time this flag is needed is if no other flags are specified, as in 'go mod edit -fmt'.
+	-module=path                set the module path
+	-go=version                 set the go directive
+	-require=path@version       require path at version, in place of any other version
+	-droprequire=path           drop the requirement of path
+	-exclude=path@version       exclude a version (nothing when already excluded)
+	-dropexclude=path@version   drop that exclusion
+	-replace=old[@v]=new[@v]    replace old (every version when @v is left out) by new;
+	                            an unversioned new side must be a local directory
+	-dropreplace=old[@v]        drop that replacement
+	-retract=version            retract a version or an interval "[low,high]"
+	-dropretract=version        drop that retraction
 
-The -module flag changes the module's path (the go.mod file's module line).
-
-The -go=version flag sets the expected Go language version.
-
-The -require=path@version and -droprequire=path flags add and drop a requirement on the
-given module path and version. Note that -require overrides any existing requirements on
-path. These flags are mainly for tools that understand the module graph. Users should
-prefer 'go get path@version' or 'go get path@none'.
-
-The -exclude=path@version and -dropexclude=path@version flags add and drop an exclusion
-for the given module path and version. Note that -exclude=path@version is a no-op if that
-exclusion already exists.
-
-The -replace=old[@v]=new[@v] flag adds a replacement of the given module path and version
-pair. If the @v in old@v is omitted, a replacement without a version on the left side is
-added, which applies to all versions of the old module path. If the @v in new@v is
-omitted, the new path should be a local module root directory, not a module path. Note
-that -replace overrides any redundant replacements for old[@v], so omitting @v will drop
-existing replacements for specific versions.
-
-The -dropreplace=old[@v] flag drops a replacement of the given module path and version
-pair. If the @v is omitted, a replacement without a version on the left side is dropped.
-
-The -retract=version and -dropretract=version flags add and drop a retraction on the
-given version. The version may be a single version like "v1.2.3" or a closed interval
-like "[v1.1.0,v1.1.9]". Note that -retract=version is a no-op if that retraction already
-exists.
-
-The -require, -droprequire, -exclude, -dropexclude, -replace, -dropreplace, -retract, and
--dropretract editing flags may be repeated, and the changes are applied in the order
-given.
-
-The -print flag prints the final go.mod in its text format instead of writing it back to
-go.mod.
-
-The -json flag prints the final go.mod file in JSON format instead of writing it back to
-go.mod. The JSON output corresponds to these Go types:
-
-	type Module struct {
-		Path    string
-		Version string
-	}
-
-	type GoMod struct {
-		Module  ModPath
-		Go      string
-		Require []Require
-		Exclude []Module
-		Replace []Replace
-		Retract []Retract
-	}
-
-	type ModPath struct {
-		Path       string
-		Deprecated string
-	}
-
-	type Require struct {
-		Path     string
-		Version  string
-		Indirect bool
-	}
-
-	type Replace struct {
-		Old Module
-		New Module
-	}
-
-	type Retract struct {
-		Low       string
-		High      string
-		Rationale string
-	}
-
-Retract entries representing a single version (not an interval) will have the "Low" and
-"High" fields set to the same value.
-
-Note that this only describes the go.mod file itself, not other modules referred to
-indirectly. For the full set of modules available to a build, use 'go list -m -json all'.
+-fmt only reformats the file. -print writes the result to standard output instead of
+go.mod, and -json writes it as one JSON object with the fields Module (Path, Deprecated),
+Go, Require (Path, Version, Indirect), Exclude (Path, Version), Replace (Old and New, each
+Path and Version) and Retract (Low, High, Rationale); a list without entries is null.
 )");
 
 namespace {

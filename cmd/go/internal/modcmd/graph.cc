@@ -8,13 +8,9 @@
 namespace modcmd {
 
 base::Command CmdGraph("go mod graph [-go=version]", "print module requirement graph", R"(
-Graph prints the module requirement graph (with replacements applied) in text form. Each
-line in the output has two space-separated fields: a module and one of its requirements.
-Each module is identified as a string of the form path@version, except for the main
-module, which has no @version suffix.
-
-The -go flag causes graph to report the module graph as loaded by the given Go version,
-instead of the version indicated by the 'go' directive in the go.mod file.
+Graph prints the module requirement graph, replacements applied, one edge per line: a
+module and one of its requirements, each as path@version (the main module without a
+version). -go=version loads the graph as that go version would.
 )");
 
 namespace {

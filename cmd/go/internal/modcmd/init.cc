@@ -7,17 +7,10 @@ namespace modcmd {
 
 base::Command CmdInit("go mod init [module-path]", "initialize new module in current directory",
                       R"(
-Init initializes and writes a new go.mod file in the current directory, in effect
-creating a new module rooted at the current directory. The go.mod file must not already
-exist.
-
-Init accepts one optional argument, the module path for the new module. If the module
-path argument is omitted, init will attempt to infer the module path using import
-comments in .go files, vendoring tool configuration files (like Gopkg.lock), and the
-current directory (if in GOPATH).
-
-If a configuration file for a vendoring tool is present, init will attempt to import
-module requirements from it.
+Init writes a new go.mod for the named module in the current directory, with the go
+version of this toolchain; the file must not exist yet. Without an argument the module
+path is inferred from the import comments of the directory's Go files or from its place
+in GOPATH.
 )");
 
 namespace {

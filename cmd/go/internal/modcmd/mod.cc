@@ -10,63 +10,36 @@
 namespace modcmd {
 
 base::Command CmdMod("go mod", "module maintenance", R"(
-Go mod provides access to operations on modules.
-
-Note that support for modules is built into all the go commands, not just 'go mod'. For
-example, day-to-day adding, removing, upgrading, and downgrading of dependencies should be
-done using 'go get'. See 'go help modules' for an overview of module functionality.
+Go mod provides access to operations on modules. Module support is built into all the
+go commands; these subcommands edit and inspect module files and the module cache. See
+'go help modules'.
 )");
 
 base::Command CmdTidy("go mod tidy [-e] [-v] [-go=version] [-compat=version]",
                       "add missing and remove unused modules", R"(
-Tidy makes sure go.mod matches the source code in the module. It adds any missing modules
-necessary to build the current module's packages and dependencies, and it removes unused
-modules that don't provide any relevant packages. It also adds any missing entries to go.sum
-and removes any unnecessary ones.
+Tidy makes go.mod match the source code of the module: it adds the requirements the
+packages and tests need and removes those nothing uses, and updates go.sum.
 
-The -v flag causes tidy to print information about removed modules to standard error.
-
-The -e flag causes tidy to attempt to proceed despite errors encountered while loading
-packages.
-
-The -go flag causes tidy to update the 'go' directive in the go.mod file to the given
-version, which may change which module dependencies are retained as explicit requirements
-in the go.mod file.
-
-The -compat flag causes tidy to keep any additional checksums needed for the Go version
-named, and to check that the selected versions would not differ for it.
+-v reports the removed modules on standard error. -e carries on after errors in loading
+packages. -go=version sets the go directive first, which decides what go.mod lists;
+-compat=version keeps the checksums that the named older go version needs.
 )");
 
 base::Command CmdVendor("go mod vendor [-e] [-v] [-o outdir]", "make vendored copy of dependencies",
                         R"(
-Vendor resets the main module's vendor directory to include all packages needed to build
-and test all the main module's packages. It does not include test code for vendored
-packages.
+Vendor copies the packages the main module needs into its vendor directory, which it
+creates anew, and lists them in vendor/modules.txt.
 
-The -v flag causes vendor to print the names of vendored modules and packages to standard
-error.
-
-The -e flag causes vendor to attempt to proceed despite errors encountered while loading
-packages.
-
-The -o flag causes vendor to create the vendor directory at the given path instead of
-"vendor".
+-v reports each copied module and package on standard error. -e carries on after errors
+in loading packages. -o dir writes the copy to dir instead of "vendor".
 )");
 
 base::Command CmdWhy("go mod why [-m] [-vendor] packages...",
                      "explain why packages or modules are needed", R"(
-Why shows a shortest path in the import graph from the main module to each of the listed
-packages. If the -m flag is given, why treats the arguments as a list of modules and finds
-a path to any package in each of the modules.
-
-By default, why queries the graph of packages matched by "go list all", which includes
-tests for reachable packages. The -vendor flag causes why to exclude tests of dependencies.
-
-The output is a sequence of stanzas, one for each package or module name on the command
-line, separated by blank lines. Each stanza begins with a comment line "# package" or
-"# module" giving the target package or module. Subsequent lines give a path through the
-import graph, one package per line. If the package or module is not referenced from the
-main module, the stanza displays a single parenthesized note indicating that fact.
+Why shows the shortest chain of imports from the main module to each named package, one
+stanza per argument headed "# path"; -m takes the arguments as modules and explains a
+package of each. A target nothing needs gets a note in parentheses instead. -vendor
+leaves out the tests of dependencies.
 )");
 
 namespace {

@@ -16,10 +16,10 @@
 namespace modcmd {
 
 base::Command CmdVerify("go mod verify", "verify dependencies have expected content", R"(
-Verify checks that the dependencies of the current module, which are stored in a local
-downloaded source cache, have not been modified since being downloaded. If all the
-modules are unmodified, verify prints "all modules verified." Otherwise it reports which
-modules have been changed and causes 'go mod' to exit with a non-zero status.
+Verify checks that the dependencies in the module cache were not changed since download:
+each module's zip and extracted tree are hashed again and compared with the hash recorded
+when the zip was fetched. It prints "all modules verified" or each difference, and then
+exits with status 1.
 )");
 
 namespace {
