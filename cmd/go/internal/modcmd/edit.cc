@@ -130,14 +130,20 @@ golib::Result<modfile::VersionInterval> parseVersionInterval(std::string_view ar
   return {{low, high}, nullptr};
 }
 
-void flagRequire(std::string_view a) {
+// -require, -exclude and -dropexclude: path@version, applied by one modfile operation.
+using pathVersionOp = error (modfile::File::*)(const std::string&, const std::string&);
+
+template <const char* flag, pathVersionOp op> void flagPathVersion(std::string_view a) {
   std::string arg(a);
-  auto [path, version] = parsePathVersion("require", arg);
+  auto [path, version] = parsePathVersion(flag, arg);
   edits.push_back([arg, path = path, version = version](modfile::File& f) {
-    if (error err = f.AddRequire(path, version))
-      base::Fatalf("go: -require=%s: %v", arg, err);
+    if (error err = (f.*op)(path, version))
+      base::Fatalf("go: -%s=%s: %v", flag, arg, err);
   });
 }
+
+constexpr char requireName[] = "require", excludeName[] = "exclude",
+               dropexcludeName[] = "dropexclude";
 
 void flagDropRequire(std::string_view a) {
   std::string arg(a);
@@ -145,24 +151,6 @@ void flagDropRequire(std::string_view a) {
   edits.push_back([=](modfile::File& f) {
     if (error err = f.DropRequire(path))
       base::Fatalf("go: -droprequire=%s: %v", arg, err);
-  });
-}
-
-void flagExclude(std::string_view a) {
-  std::string arg(a);
-  auto [path, version] = parsePathVersion("exclude", arg);
-  edits.push_back([arg, path = path, version = version](modfile::File& f) {
-    if (error err = f.AddExclude(path, version))
-      base::Fatalf("go: -exclude=%s: %v", arg, err);
-  });
-}
-
-void flagDropExclude(std::string_view a) {
-  std::string arg(a);
-  auto [path, version] = parsePathVersion("dropexclude", arg);
-  edits.push_back([arg, path = path, version = version](modfile::File& f) {
-    if (error err = f.DropExclude(path, version))
-      base::Fatalf("go: -dropexclude=%s: %v", arg, err);
   });
 }
 
@@ -385,10 +373,14 @@ void setupEdit() {
   fs.StringVar(&editModule, "module", "", "");
   fs.StringVar(&editGo, "go", "", "");
   const std::pair<const char*, void (*)(std::string_view)> flags[] = {
-      {"require", flagRequire}, {"droprequire", flagDropRequire},
-      {"exclude", flagExclude}, {"dropexclude", flagDropExclude},
-      {"replace", flagReplace}, {"dropreplace", flagDropReplace},
-      {"retract", flagRetract}, {"dropretract", flagDropRetract},
+      {"require", flagPathVersion<requireName, &modfile::File::AddRequire>},
+      {"droprequire", flagDropRequire},
+      {"exclude", flagPathVersion<excludeName, &modfile::File::AddExclude>},
+      {"dropexclude", flagPathVersion<dropexcludeName, &modfile::File::DropExclude>},
+      {"replace", flagReplace},
+      {"dropreplace", flagDropReplace},
+      {"retract", flagRetract},
+      {"dropretract", flagDropRetract},
   };
   for (const auto& [name, fn] : flags) {
     editFlags.push_back(std::make_unique<flagFunc>(fn));

@@ -45,26 +45,23 @@ std::vector<error> verifyMod(const module::Version& mod) {
     return errs;
   }
   std::string h(golib::strings::TrimSpace(data));
-  if (!notExist(zipErr)) {
-    auto [hZ, herr] = dirhash::HashZip(zip, dirhash::DefaultHash);
-    if (herr) {
-      errs.push_back(golib::fmt::Errorf("%s %s: %v", mod.Path, mod.Version, herr));
-      return errs;
+  // One hash of the module's files against the recorded one; false when it could not be
+  // computed, which ends the checks.
+  auto compare = [&](const golib::Result<std::string>& got, std::string_view what,
+                     const std::string& where) {
+    if (got.err) {
+      errs.push_back(golib::fmt::Errorf("%s %s: %v", mod.Path, mod.Version, got.err));
+      return false;
     }
-    if (hZ != h)
-      errs.push_back(
-          golib::fmt::Errorf("%s %s: zip has been modified (%v)", mod.Path, mod.Version, zip));
-  }
-  if (!notExist(dirErr)) {
-    auto [hD, herr] = dirhash::HashDir(dir, mod.Path + "@" + mod.Version, dirhash::DefaultHash);
-    if (herr) {
-      errs.push_back(golib::fmt::Errorf("%s %s: %v", mod.Path, mod.Version, herr));
-      return errs;
-    }
-    if (hD != h)
-      errs.push_back(
-          golib::fmt::Errorf("%s %s: dir has been modified (%v)", mod.Path, mod.Version, dir));
-  }
+    if (got.value != h)
+      errs.push_back(golib::fmt::Errorf("%s %s: %s has been modified (%v)", mod.Path, mod.Version,
+                                        what, where));
+    return true;
+  };
+  if (!notExist(zipErr) && !compare(dirhash::HashZip(zip, dirhash::DefaultHash), "zip", zip))
+    return errs;
+  if (!notExist(dirErr))
+    compare(dirhash::HashDir(dir, mod.Path + "@" + mod.Version, dirhash::DefaultHash), "dir", dir);
   return errs;
 }
 
