@@ -164,6 +164,8 @@ std::pair<std::vector<listed>, error> listModules(golib::context::Context ctx,
         mods.push_back({arg, "", listError(arg, "", golib::errors::New("not a known dependency"))});
       continue;
     }
+    if (!mg)
+      continue; // the graph failed to load: its error is reported instead
     bool any = false;
     for (const module::Version& m : mg->BuildList()) {
       if (!match(m.Path))
