@@ -7,6 +7,7 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
 #include "cmd/go/internal/help/help.h"
+#include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
 
 namespace gocmd {
@@ -75,41 +76,6 @@ Command CmdList("go list [-f format] [-json] [-m] [list flags] [build flags] [pa
                 "list packages or modules", R"(
 List prints the named packages, one per line, or with -f and -json their details; with
 -m it lists modules instead.
-)");
-Command CmdMod("go mod", "module maintenance", R"(
-Go mod provides access to operations on modules. Module support is built into all the
-go commands; these subcommands edit and inspect module files and the module cache.
-)");
-Command CmdModDownload("go mod download [-x] [-json] [modules]", "download modules to local cache",
-                       R"(
-Download copies the named modules, or all the main module's dependencies, into the
-module cache.
-)");
-Command CmdModEdit("go mod edit [editing flags] [-fmt|-print|-json] [go.mod]",
-                   "edit go.mod from tools or scripts", R"(
-Edit changes go.mod from the command line, for tools and scripts.
-)");
-Command CmdModGraph("go mod graph [-go=version]", "print module requirement graph", R"(
-Graph prints the module requirement graph, one edge per line.
-)");
-Command CmdModInit("go mod init [module-path]", "initialize new module in current directory", R"(
-Init writes a new go.mod for the named module in the current directory.
-)");
-Command CmdModTidy("go mod tidy [-e] [-v] [-go=version] [-compat=version]",
-                   "add missing and remove unused modules", R"(
-Tidy makes go.mod match the source code of the module: it adds the requirements the
-packages and tests need and removes those nothing uses, and updates go.sum.
-)");
-Command CmdModVendor("go mod vendor [-e] [-v] [-o outdir]", "make vendored copy of dependencies",
-                     R"(
-Vendor copies the packages the main module needs into its vendor directory.
-)");
-Command CmdModVerify("go mod verify", "verify dependencies have expected content", R"(
-Verify checks that the dependencies in the module cache were not changed since download.
-)");
-Command CmdModWhy("go mod why [-m] [-vendor] packages...",
-                  "explain why packages or modules are needed", R"(
-Why shows the shortest chain of imports from the main module to each named package.
 )");
 Command CmdWork("go work", "workspace maintenance", R"(
 Go work provides access to operations on workspaces (go.work files), which use several
@@ -214,21 +180,8 @@ void defineFlags() {
   CmdVersion.Flag.Bool("v", false, "");
   CmdDoc.CustomFlags = CmdTest.CustomFlags = CmdVet.CustomFlags = true;
 
-  for (Command* c : {&CmdModDownload, &CmdModGraph, &CmdModInit, &CmdModTidy, &CmdModVendor,
-                     &CmdModVerify, &CmdModWhy, &CmdWorkInit, &CmdWorkSync, &CmdWorkUse})
+  for (Command* c : {&CmdWorkInit, &CmdWorkSync, &CmdWorkUse})
     base::AddModCommonFlags(c->Flag);
-  CmdModDownload.Flag.BoolVar(&cfg::BuildX, "x", false, "");
-  CmdModDownload.Flag.Bool("json", false, "");
-  CmdModGraph.Flag.String("go", "", "");
-  CmdModTidy.Flag.BoolVar(&cfg::BuildV, "v", false, "");
-  CmdModTidy.Flag.Bool("e", false, "");
-  CmdModTidy.Flag.String("go", "", "");
-  CmdModTidy.Flag.String("compat", "", "");
-  CmdModVendor.Flag.BoolVar(&cfg::BuildV, "v", false, "");
-  CmdModVendor.Flag.Bool("e", false, "");
-  CmdModVendor.Flag.String("o", "", "");
-  CmdModWhy.Flag.Bool("m", false, "");
-  CmdModWhy.Flag.Bool("vendor", false, "");
   for (const char* name : {"fmt", "json", "print"})
     CmdWorkEdit.Flag.Bool(name, false, "");
   CmdWorkEdit.Flag.String("go", "", "");
@@ -243,16 +196,14 @@ base::Command& GopathGet() {
 
 std::vector<base::Command*> CommandTable() {
   defineFlags();
-  CmdMod.Commands = {&CmdModDownload, &CmdModEdit,   &CmdModGraph,  &CmdModInit,
-                     &CmdModTidy,     &CmdModVendor, &CmdModVerify, &CmdModWhy};
+  modcmd::Setup();
   CmdWork.Commands = {&CmdWorkEdit, &CmdWorkInit, &CmdWorkSync, &CmdWorkUse};
   for (Command* c : {&CmdBug, &CmdBuild, &CmdClean, &CmdDoc, &envcmd::CmdEnv, &CmdFix, &CmdFmt,
                      &CmdGenerate, &CmdGet, &CmdGopathGet, &CmdInstall, &CmdList, &CmdRun, &CmdTest,
                      &CmdTool, &CmdVersion, &CmdVet})
     c->Run = notBuilt;
-  for (Command* parent : {&CmdMod, &CmdWork})
-    for (Command* c : parent->Commands)
-      c->Run = notBuilt;
+  for (Command* c : CmdWork.Commands)
+    c->Run = notBuilt;
   return {&CmdBug,
           &CmdBuild,
           &CmdClean,
@@ -264,7 +215,7 @@ std::vector<base::Command*> CommandTable() {
           &CmdGet,
           &CmdInstall,
           &CmdList,
-          &CmdMod,
+          &modcmd::CmdMod,
           &CmdWork,
           &CmdRun,
           &CmdTest,

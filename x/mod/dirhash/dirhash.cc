@@ -10,12 +10,13 @@
 #include "golib/fmt/fmt.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
+#include "golib/runtime/proc.h"
+#include "golib/sync/sync.h"
 
 #include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace dirhash {
 
@@ -37,6 +38,13 @@ error DigestAll(io::Reader& r, crypto::Digest& d, std::string& buf) {
       return err;
   }
 }
+
+} // namespace
+
+namespace {
+
+// The threads digesting files in Hash1 calls of this process.
+std::atomic<int> hashing{0};
 
 } // namespace
 
@@ -65,14 +73,24 @@ Result<std::string> Hash1(const std::vector<std::string>& files, const Opener& o
       sums[i] = d->Sum();
     }
   };
-  size_t threads =
-      std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, sorted.size()});
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; t++)
-    pool.emplace_back(work);
+  // Helpers go only to processors that no other hash is using (within the processor limit),
+  // on pooled tasks: a caller that hashes many trees at once, each on a task of its own,
+  // already keeps the processors busy, and nested helpers would only contend with it.
+  int busy = hashing.fetch_add(1) + 1;
+  int idle = std::max(0, golib::runtime::GOMAXPROCS(0) - busy);
+  size_t threads = std::min<size_t>({static_cast<size_t>(idle) + 1, 8, sorted.size()});
+  hashing.fetch_add(static_cast<int>(threads) - 1);
+  golib::sync::WaitGroup helpers;
+  for (size_t t = 1; t < threads; t++) {
+    helpers.Add(1);
+    golib::Go([&] {
+      work();
+      helpers.Done();
+    });
+  }
   work();
-  for (std::thread& t : pool)
-    t.join();
+  helpers.Wait();
+  hashing.fetch_sub(static_cast<int>(threads));
 
   auto summary = sha256::New();
   std::string line;

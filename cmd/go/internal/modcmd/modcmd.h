@@ -1,0 +1,53 @@
+// go mod: the parent command and its sub-commands download, edit, graph, init, tidy,
+// vendor, verify and why. Setup gives every node its run function and flags; main's
+// command table calls it once, before GOFLAGS is checked against the tree.
+#pragma once
+
+#include "cmd/go/internal/base/base.h"
+#include "golib/flag/flag.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace modcmd {
+
+extern base::Command CmdMod;
+extern base::Command CmdDownload, CmdEdit, CmdGraph, CmdInit, CmdTidy, CmdVendor, CmdVerify, CmdWhy;
+
+void Setup();
+
+// The value of -go and -compat: empty, or a go-directive version no newer than this
+// toolchain's.
+class goVersionFlag final : public golib::flag::Value {
+public:
+  std::string String() const override { return v; }
+  golib::error Set(std::string_view s) override;
+  const std::string& Get() const { return v; }
+
+private:
+  std::string v;
+};
+
+// An editing flag: each use calls the function with the flag's argument.
+class flagFunc final : public golib::flag::Value {
+public:
+  explicit flagFunc(std::function<void(std::string_view)> f) : f(std::move(f)) {}
+  std::string String() const override { return ""; }
+  golib::error Set(std::string_view s) override {
+    f(s);
+    return nullptr;
+  }
+
+private:
+  std::function<void(std::string_view)> f;
+};
+
+// The run functions and the flags of each sub-command, defined in its own file.
+void setupDownload();
+void setupEdit();
+void setupGraph();
+void setupInit();
+void setupVerify();
+
+} // namespace modcmd
