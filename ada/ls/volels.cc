@@ -257,9 +257,10 @@ void Check_Default_Runtime() {
     return;
   if (Osint::Locate_Source_File(Namet::Lookup_Or_Enter_Name_From_String("system.ads")) != No_Name)
     return;
+  Output::Save_Destination();
   Output::Use_Standard_Error();
   Output::Write_Text_Line("Default runtime not available. Use --RTS= with a valid runtime");
-  Output::Use_Standard_Output();
+  Output::Restore_Destination();
 }
 
 // --- Names and states
