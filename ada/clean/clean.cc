@@ -2,14 +2,19 @@
 // through their library files; for each unit the library file, the object and the compiler's
 // companion files are deleted, then (without -c) each main's executable and binder files.
 // Project files go to tarnclean. File names read from library files are used only when they
-// are simple names, so a crafted library file cannot reach outside the searched directories.
+// are simple names, so a crafted library file cannot reach outside the searched directories;
+// the closure stops at predefined units, whose files are the installed run time's.
 #include "ada/clean/clean.h"
 
 #include "ada/frontend/ali.h"
+#include "ada/frontend/butil.h"
+#include "ada/frontend/csets.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/opt.h"
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
+#include "ada/frontend/snames.h"
+#include "ada/frontend/stringt.h"
 #include "ada/frontend/types.h"
 #include "ada/frontend/version_info.h"
 #include "ada/make/make_util.h"
@@ -347,6 +352,11 @@ void Clean_Closure(const std::vector<Makeutl::Main_Entry>& mains) {
           continue;
         if (!Usable(with.Source_File) || !Usable(with.ALI_File))
           continue;
+        // The language's and the toolset's own units belong to the installed run time, which
+        // cleaning a program never touches.
+        Namet::Load_Name_Into_Buffer(with.Unit_Name);
+        if (Butil::Is_Predefined_Unit())
+          continue;
         Makeutl::Queue::Add_Source({with.Source_File, No_Name, 0});
       }
   }
@@ -371,6 +381,12 @@ void Clean_Main_Outputs(const std::vector<Makeutl::Main_Entry>& mains) {
 } // namespace
 
 void Main() {
+  // The name table with its one-character names and the predefined names: every file name
+  // goes through it, a one-letter main's too.
+  Csets::Initialize();
+  Namet::Initialize();
+  Snames::Initialize();
+  Stringt::Initialize();
   Answer_Version_Or_Help();
   std::vector<std::pair<std::string, Int>> names;
   for (int j = 1; j <= CL::Argument_Count(); ++j) {

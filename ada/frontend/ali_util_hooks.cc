@@ -34,7 +34,7 @@ void Checksum_Callbacks::Error_Msg_Language_Extension(std::string_view feature,
 }
 
 bool Checksum_Style::Active() {
-  return Opt::Style_Check;
+  return Opt::Style_Checking;
 }
 void Checksum_Style::Check_HT() {
   Muted(Errutil::Style_Checks::Check_Horizontal_Tab);

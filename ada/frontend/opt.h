@@ -126,9 +126,6 @@ inline bool Sec_Stack_Used = false;
 
 // --- Messages
 
-// Style checking as a whole (-voley and its forms): the scanners call their style checks
-// only while it is on.
-inline bool Style_Check = false;
 inline Int Error_Limit = 9999; // 0: no limit
 enum Warning_Mode_Type : uint8_t {
   Suppress,
@@ -160,6 +157,8 @@ inline Prism_Mode_Type Prism_Mode = Prism_Off;
 inline Types::Node_Id Ada_Version_Pragma_Node = Types::Empty;
 // Only the compiler proper adds patterns; the count is the vector's size.
 inline std::vector<std::string> Warning_As_Error_Patterns;
+// Style checking as a whole (-voley and its forms, set by Stylesw): the scanners and the
+// message store call their style checks only while it is on.
 inline bool Style_Checking = false;
 
 // Listing hooks; no program of this system sets them.

@@ -249,6 +249,20 @@ void Write_Search_Paths() {
   Output::Write_End_Of_Line();
 }
 
+// Without --RTS= and -nostdinc the default run time supplies the predefined sources; when its
+// "system.ads" is nowhere on the source path, say so once. The listing goes on: the sources
+// of the user's units can still be told apart.
+void Check_Default_Runtime() {
+  if (Runtime_Name || Opt::No_Default_Source_Dirs)
+    return;
+  if (Osint::Locate_Source_File(Namet::Lookup_Or_Enter_Name_From_String("system.ads")) != No_Name)
+    return;
+  Output::Save_Destination();
+  Output::Use_Standard_Error();
+  Output::Write_Text_Line("Default runtime not available. Use --RTS= with a valid runtime");
+  Output::Restore_Destination();
+}
+
 // --- Names and states
 
 // A unit name without its "%s" or "%b".
@@ -560,6 +574,7 @@ void Main() {
       Files.emplace_back(a);
   }
   Osint::Add_Default_Search_Dirs();
+  Check_Default_Runtime();
   if (Print_Usage)
     Usage();
   if (Opt::Verbose)
@@ -583,14 +598,16 @@ void Main() {
       continue;
     }
     const ALI_Id a = ALI::Scan_ALI(lib, text, false, "X", true);
-    if (a != ALI::No_ALI_Id)
+    if (a == ALI::No_ALI_Id)
+      continue;
+    // The dump needs no columns: each file is shown in the order of the arguments.
+    if (Dump)
+      Dump_ALI(a);
+    else
       alis.push_back(a);
   }
-  if (Dump) {
-    for (ALI_Id a : alis)
-      Dump_ALI(a);
+  if (Dump)
     return;
-  }
   Compute_Columns(alis);
   for (ALI_Id a : alis)
     List_ALI(a);

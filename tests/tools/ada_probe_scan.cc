@@ -176,7 +176,7 @@ void Checksum_Command(const Args_Type& args) {
       continue;
     if (args[i] == "--style") {
       // Style checking on, with the tab, comment and line-length checks.
-      Opt::Style_Check = true;
+      Opt::Style_Checking = true;
       Stylesw::Style_Check_Horizontal_Tabs = true;
       Stylesw::Style_Check_Comments = true;
       Stylesw::Comment_Spacing = 2;
