@@ -23,7 +23,9 @@
 
 namespace diagnostics {
 
-context global_context_object;
+// Lives for the whole process: its sinks stay reachable until exit and nothing is torn down
+// after the last message.
+[[clang::no_destroy]] context global_context_object;
 // trimmed_source_path compares check sites with where this unit lives.
 extern const char* const context_source_path;
 const char* const context_source_path = __FILE__;

@@ -25,8 +25,10 @@
 
 namespace driver {
 
-std::vector<switch_entry> switch_table;
-std::vector<input_file_entry> input_table;
+// The tables own their copies of the switch texts for the whole run; they are never torn down
+// at exit, so what they hold stays reachable to the end.
+[[clang::no_destroy]] std::vector<switch_entry> switch_table;
+[[clang::no_destroy]] std::vector<input_file_entry> input_table;
 int added_library_count = 0;
 const char* relocated_libexec_prefix = nullptr;
 option_values global_options;

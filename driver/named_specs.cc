@@ -458,12 +458,11 @@ void apply_option_default_spec(const char* name, const char* spec) {
   run_self_spec(text.c_str());
 }
 
-const char* build_libkob_fragment(const char* static_name, const char* eh_name) {
+std::string build_libkob_fragment(const char* static_name, const char* eh_name) {
   const std::string s = static_name;
-  const std::string text = "%{static|static-libkob|static-pie:" + s + " " + eh_name +
-                           "}%{!static:%{!static-libkob:%{!static-pie:%{!shared-libkob:" + s +
-                           " -lkob_s_asneeded}%{shared-libkob:-lkob_s%{!shared: " + s + "}}}}}";
-  return strdup_or_exit(text.c_str());
+  return "%{static|static-libkob|static-pie:" + s + " " + eh_name +
+         "}%{!static:%{!static-libkob:%{!static-pie:%{!shared-libkob:" + s +
+         " -lkob_s_asneeded}%{shared-libkob:-lkob_s%{!shared: " + s + "}}}}}";
 }
 
 } // namespace driver

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace driver {
 
@@ -63,8 +64,7 @@ void apply_option_default_spec(const char* name, const char* spec);
 // The configured value of NAME ("cpu", "tune"), or null.
 const char* configured_option_default(const char* name);
 
-// The libkob selection spec for the static library name S and the unwinder name E (a text
-// that lives until the process ends).
-const char* build_libkob_fragment(const char* static_name, const char* eh_name);
+// The libkob selection spec for the static library name S and the unwinder name E.
+std::string build_libkob_fragment(const char* static_name, const char* eh_name);
 
 } // namespace driver

@@ -212,7 +212,7 @@ TEST_F(NamedSpecs, SelfSpecsAddOptionsAndRemoveSwitchesForGood) {
 }
 
 TEST_F(NamedSpecs, LibkobFragment) {
-  EXPECT_STREQ(build_libkob_fragment("-lkob", "-lkob_eh"),
+  EXPECT_EQ(build_libkob_fragment("-lkob", "-lkob_eh"),
                "%{static|static-libkob|static-pie:-lkob -lkob_eh}%{!static:%{!static-libkob:"
                "%{!static-pie:%{!shared-libkob:-lkob -lkob_s_asneeded}%{shared-libkob:-lkob_s"
                "%{!shared: -lkob}}}}}");

@@ -25,7 +25,7 @@
 
 namespace driver {
 
-std::vector<switch_entry> compare_debug_switch_tables[2];
+[[clang::no_destroy]] std::vector<switch_entry> compare_debug_switch_tables[2];
 
 const char* const driver_self_specs[driver_self_spec_count] = {
     "%{fdump-final-insns:-fdump-final-insns=.} %<fdump-final-insns",
