@@ -2,7 +2,9 @@
 #include "cmd/go/internal/work/buildid.h"
 
 #include "cmd/go/internal/base/base.h"
+#include "cmd/go/internal/cache/cache.h"
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/load/pkg.h"
 #include "cmd/internal/buildid/buildid.h"
 #include "golib/crypto/sha256/sha256.h"
 #include "golib/os/os.h"
@@ -154,6 +156,119 @@ TEST(ToolIDDeathTest, UnexpectedAnswersStop) {
     QuietBuilder b;
     EXPECT_EXIT((void)b.toolID("compile"), testing::ExitedWithCode(1), c.message) << c.answer;
   }
+}
+
+// An archive that holds the provisional build ID twice, and one that holds none (its build
+// ID chosen by the user), stamped the way a compile's result is.
+TEST(UpdateBuildID, RewritesEveryOccurrenceAndCachesTheArchive) {
+  ToolDir tools;
+  tools.dir.script("buildid", "exit 1\n");
+  std::string echoed;
+  QuietBuilder b;
+  b.Print = [&echoed](std::string_view s) { echoed += s; };
+  cfg::BuildX = true;
+
+  cache::ActionID id = cache::Subkey(cache::ActionID{}, "update-build-id test");
+  std::string aid = buildid::HashToString(id);
+  Action a;
+  a.Mode = "build";
+  ASSERT_FALSE(b.useCache(&a, id, ""));
+  EXPECT_EQ(a.BuildID(), aid + "/" + aid);
+
+  std::string file = tools.dir.path + "/_pkg_.a";
+  std::string before = "head " + a.BuildID() + " middle " + a.BuildID() + " tail";
+  ASSERT_EQ(os::WriteFile(file, before, 0644), nullptr);
+  ASSERT_EQ(b.updateBuildID(&a, file, true), nullptr);
+  std::string blanked = golib::strings::ReplaceAll(before, aid + "/" + aid, std::string(41, '\0'));
+  std::string final = aid + "/" + buildid::HashToString(golib::sha256::Sum256(blanked));
+  EXPECT_EQ(a.BuildID(), final);
+  std::string after = os::ReadFile(file).value;
+  EXPECT_EQ(after, "head " + final + " middle " + final + " tail");
+  EXPECT_NE(echoed.find(tools.dir.path + "/buildid -w " + file + " # internal\n"),
+            std::string::npos)
+      << echoed;
+  cache::Cache::FileResult cached = cache::Default().GetFile(id);
+  ASSERT_EQ(cached.err, nullptr);
+  EXPECT_EQ(os::ReadFile(cached.file).value, after);
+  EXPECT_NE(echoed.find("cp " + file + " " + cached.file + " # internal\n"), std::string::npos)
+      << echoed;
+
+  // The same action ID again: the cache entry is taken, its build ID with it.
+  Action again;
+  again.Mode = "build";
+  EXPECT_FALSE(b.useCache(&again, id, "")) << "an entry without a build ID the reader knows";
+
+  std::string chosen = tools.dir.path + "/chosen";
+  ASSERT_EQ(os::WriteFile(chosen, "exe", 0755), nullptr);
+  Action link;
+  link.Mode = "link";
+  link.buildID = aid + "/x/y/" + aid;
+  link.output = std::string();
+  ASSERT_EQ(b.updateBuildID(&link, chosen, true), nullptr);
+  EXPECT_EQ(os::ReadFile(chosen).value, "exe");
+  EXPECT_TRUE(golib::strings::HasPrefix(link.BuildID(), aid + "/x/y/")) << link.BuildID();
+  EXPECT_NE(link.BuildID(), aid + "/x/y/" + aid);
+
+  Action unsaved;
+  unsaved.Mode = "build";
+  unsaved.buildID = aid + "/" + aid;
+  ASSERT_EQ(os::WriteFile(file, before, 0644), nullptr);
+  golib::error err = b.updateBuildID(&unsaved, file, true);
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err.Error(), "internal error: a.output not set");
+  cfg::BuildX = false;
+}
+
+// An installed executable whose build ID names this compile (second part) and whose link ID
+// (first part) is still what the link would get spares the main package its compile, and
+// the linker's saved output is replayed; with a stale link ID the compile runs.
+TEST(UseCache, CurrentExecutableSkipsItsMainPackage) {
+  ToolDir tools;
+  tools.dir.script("link", "echo 'link version go1.18 kobgo 16'\n");
+  std::string saved = cfg::BuildToolchainName;
+  cfg::BuildToolchainName = "gc";
+  std::string printed;
+  QuietBuilder b;
+  b.Print = [&printed](std::string_view s) { printed += s; };
+
+  load::Package p;
+  p.ImportPath = "example.com/cmd";
+  p.Name = "main";
+  Action build, link;
+  build.Mode = "build";
+  build.Package = &p;
+  link.Mode = "link";
+  link.Package = &p;
+  link.Deps = {&build};
+  build.triggers = {&link};
+  cache::ActionID id = cache::Subkey(cache::ActionID{}, "main-package shortcut test");
+  std::string aid = buildid::HashToString(id);
+  ASSERT_EQ(cache::Default().PutBytes(cache::Subkey(id, "link-stdout"), "linker note\n"), nullptr);
+  ASSERT_EQ(cache::Default().PutBytes(cache::Subkey(id, "stdout"), ""), nullptr);
+
+  // The link ID of the executable as it was built from this compile.
+  build.buildID = aid + "/" + "contentOfMainArchive";
+  std::string linkID = buildid::HashToString(b.linkActionID(&link));
+  auto installed = [&](const std::string& first) {
+    std::string exe = tools.dir.path + "/cmd";
+    std::string id4 = first + "/" + aid + "/contentOfMainArchive/contentOfExecutable";
+    EXPECT_EQ(os::WriteFile(exe, "\x7fnot ELF\xff Go build ID: \"" + id4 + "\"\n \xff", 0755),
+              nullptr);
+    return exe;
+  };
+
+  EXPECT_TRUE(b.useCache(&build, id, installed(linkID)));
+  EXPECT_EQ(build.Target, "DO NOT USE - main build pseudo-cache Target");
+  EXPECT_EQ(build.BuiltTarget(), "DO NOT USE - main build pseudo-cache built");
+  EXPECT_EQ(build.BuildID(), aid + "/contentOfMainArchive");
+  EXPECT_EQ(printed, "linker note\n");
+
+  Action stale = build;
+  stale.Target.clear();
+  stale.built.clear();
+  EXPECT_FALSE(b.useCache(&stale, id, installed("AAAAAAAAAAAAAAAAAAAA")));
+  EXPECT_EQ(stale.BuildID(), aid + "/" + aid);
+  cfg::BuildToolchainName = saved;
 }
 
 } // namespace
