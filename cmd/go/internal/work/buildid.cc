@@ -236,15 +236,13 @@ golib::Result<std::string> Builder::kobToolID(std::string_view name, std::string
 }
 
 std::string Builder::buildID(std::string_view file) {
-  {
-    std::lock_guard<std::mutex> lock(id_);
-    if (auto it = buildIDCache.find(file); it != buildIDCache.end())
-      return it->second;
-  }
+  // Held while reading, so that each file is read once however many workers ask.
+  std::lock_guard<std::mutex> lock(id_);
+  if (auto it = buildIDCache.find(file); it != buildIDCache.end())
+    return it->second;
   std::string id = buildid::ReadFile(file).value;
   if (id.empty())
     id = fileHash(file);
-  std::lock_guard<std::mutex> lock(id_);
   return buildIDCache.emplace(std::string(file), id).first->second;
 }
 
