@@ -9,8 +9,8 @@
 // file under the compiler driver) and pack for a package; ld with a link configuration for a
 // command, whose result -o copies to FILE; then the build ID stamped into the result.
 // -summary prints each action of the graph afterwards with its target and its package's
-// install target and stale reason (what go list would show). -readid prints the build ID each FILE
-// records. The exit status is the builder's.
+// install target and stale reason (what go list would show). -readid prints the build ID
+// each FILE records. The exit status is the builder's.
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/load/load.h"

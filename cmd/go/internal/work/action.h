@@ -175,7 +175,7 @@ public:
   // Prints the tool output saved for a and forgets it.
   void flushOutput(Action* a);
   // Replaces the provisional build ID in target by the final one and caches the output
-  // (rewrite false: only works out the final ID).
+  // (rewrite false: the file keeps the provisional ID, the action gets the final one).
   golib::error updateBuildID(Action* a, std::string_view target, bool rewrite);
   // Writes OBJDIR/_buildid.s, which puts a's build ID in a ".go.buildid" section.
   golib::Result<std::string> kobgoBuildIDFile(Action* a);
