@@ -1,21 +1,28 @@
-// go-build-tool [build flags] [-o FILE] [-vet] PATTERN...
+// go-build-tool [build flags] [-o FILE] [-vet] [-summary] PATTERN...
+// go-build-tool -readid FILE...
 // Loads the patterns in GOPATH mode, makes the action graph the go command would (a link for
 // each main package, a compile for each other one; with -vet the vet actions instead) and
 // runs it with the builder: -n prints the commands, -x prints and runs them. The compile and
 // link steps here are small ones that call the selected toolchain the way the real steps do:
-// an import configuration of the dependencies' archives, gc, the assembler and pack for a
-// package; ld with a link configuration for a command, whose result -o copies to FILE.
-// The exit status is the builder's.
+// the action ID and the cache first (a current target or a cache entry skips the step), an
+// import configuration of the dependencies' archives, gc, the assembler (with the build-ID
+// file under the compiler driver) and pack for a package; ld with a link configuration for a
+// command, whose result -o copies to FILE; then the build ID stamped into the result.
+// -summary prints each action of the graph afterwards with its target and its package's
+// install target and stale reason (what go list would show). -readid prints the build ID
+// each FILE records. The exit status is the builder's.
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/load/load.h"
 #include "cmd/go/internal/work/action.h"
 #include "cmd/go/internal/work/init.h"
 #include "cmd/go/internal/work/toolchain.h"
+#include "cmd/internal/buildid/buildid.h"
 #include "golib/fmt/fmt.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,8 +41,32 @@ std::string importConfig(const std::vector<work::Action*>& deps) {
   return cfg;
 }
 
+// Prints the tool output an action saved when the step returns.
+struct flushAtReturn {
+  work::Builder& b;
+  work::Action& a;
+  ~flushAtReturn() { b.flushOutput(&a); }
+};
+
+// The systems whose objects carry the build ID in a section of their own.
+bool buildIDSectionSystem() {
+  for (const char* os : {"aix", "android", "dragonfly", "freebsd", "illumos", "linux", "netbsd",
+                         "openbsd", "solaris"})
+    if (cfg::Goos == os)
+      return true;
+  return false;
+}
+
 error compileStep(work::Builder& b, golib::context::Context, work::Action& a) {
   load::Package* p = a.Package;
+  if (b.useCache(&a, b.buildActionID(&a), p->Target)) {
+    a.output = std::string();
+    return nullptr;
+  }
+  // Wanted for its vet configuration only, which is not made here.
+  if (!a.needBuild)
+    return nullptr;
+  flushAtReturn flush{b, a};
   if (error err = b.Mkdir(a.Objdir))
     return err;
   work::toolchain& tc = *work::BuildToolchain;
@@ -59,14 +90,38 @@ error compileStep(work::Builder& b, golib::context::Context, work::Action& a) {
   if (aerr)
     return aerr;
   objects.insert(objects.end(), ofiles.begin(), ofiles.end());
+  if (!a.BuildID().empty() && cfg::BuildToolchainName == "kobgo" && buildIDSectionSystem()) {
+    auto [sfile, berr] = b.kobgoBuildIDFile(&a);
+    if (berr)
+      return berr;
+    auto [idfiles, ierr] = tc.asm_(b, &a, {sfile});
+    if (ierr)
+      return ierr;
+    objects.insert(objects.end(), idfiles.begin(), idfiles.end());
+  }
   if (!objects.empty())
     if (error err = tc.pack(b, &a, archive, objects))
       return err;
+  if (error err = b.updateBuildID(&a, archive, true))
+    return err;
   a.built = archive;
   return nullptr;
 }
 
+// Copies the linked or reused executable to -o.
+error copyOut(const work::Action& a) {
+  if (cfg::BuildO.empty() || cfg::BuildN)
+    return nullptr;
+  auto [data, err] = os::ReadFile(a.BuiltTarget());
+  if (err)
+    return err;
+  return os::WriteFile(cfg::BuildO, data, 0777);
+}
+
 error linkStep(work::Builder& b, golib::context::Context, work::Action& a) {
+  if (b.useCache(&a, b.linkActionID(&a), a.Package->Target))
+    return copyOut(a);
+  flushAtReturn flush{b, a};
   if (error err = b.Mkdir(filepath::Dir(a.Target)))
     return err;
   std::string importcfg = a.Objdir + "importcfg.link";
@@ -74,19 +129,52 @@ error linkStep(work::Builder& b, golib::context::Context, work::Action& a) {
     return err;
   if (error err = work::BuildToolchain->ld(b, &a, a.Target, importcfg, a.Deps.at(0)->BuiltTarget()))
     return err;
-  if (!cfg::BuildO.empty() && !cfg::BuildN) {
-    auto [data, err] = os::ReadFile(a.Target);
-    if (err)
-      return err;
-    if (error werr = os::WriteFile(cfg::BuildO, data, 0777))
-      return werr;
+  if (error err = b.updateBuildID(&a, a.Target, !a.Package->Internal.OmitDebug))
+    return err;
+  a.built = a.Target;
+  return copyOut(a);
+}
+
+// Every action below root that has a package, as the run left it: its mode, import path,
+// target, the package's install target and stale reason, one a line in that order.
+void printSummary(const work::Action* root) {
+  std::set<std::string> lines;
+  std::set<const work::Action*> seen;
+  std::vector<const work::Action*> todo{root};
+  while (!todo.empty()) {
+    const work::Action* a = todo.back();
+    todo.pop_back();
+    if (!seen.insert(a).second)
+      continue;
+    if (a->Package)
+      lines.insert(golib::fmt::Sprintf("%s %s: target=%s install=%s stale=%s\n", a->Mode,
+                                       a->Package->ImportPath, a->Target, a->Package->Target,
+                                       a->Package->StaleReason));
+    todo.insert(todo.end(), a->Deps.begin(), a->Deps.end());
   }
-  return nullptr;
+  for (const std::string& line : lines)
+    (void)golib::fmt::Printf("%s", line);
+}
+
+int readIDs(int argc, char** argv) {
+  int status = 0;
+  for (int i = 2; i < argc; i++) {
+    auto [id, err] = buildid::ReadFile(argv[i]);
+    if (err) {
+      (void)golib::fmt::Fprintf(os::Stderr(), "go-build-tool: %v\n", err);
+      status = 1;
+      continue;
+    }
+    (void)golib::fmt::Printf("%s: %s\n", argv[i], id);
+  }
+  return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "-readid")
+    return readIDs(argc, argv);
   cfg::Init();
   cfg::ModulesEnabled = false;
   base::ToolDir =
@@ -95,8 +183,9 @@ int main(int argc, char** argv) {
   cmd.UsageLine = "go-build-tool [build flags] [-o file] [-vet] packages";
   work::AddBuildFlags(cmd, work::DefaultBuildFlags);
   cmd.Flag.StringVar(&cfg::BuildO, "o", "", "");
-  bool vet = false;
+  bool vet = false, summary = false;
   cmd.Flag.BoolVar(&vet, "vet", false, "");
+  cmd.Flag.BoolVar(&summary, "summary", false, "");
   if (error err = cmd.Flag.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
     golib::fmt::Fprintf(os::Stderr(), "go-build-tool: %v\n", err);
     return 2;
@@ -121,5 +210,7 @@ int main(int argc, char** argv) {
     root.Deps.push_back(vet ? b.VetAction(work::ModeBuild, work::ModeBuild, p)
                             : b.AutoAction(work::ModeBuild, work::ModeBuild, p));
   b.Do(ctx, &root);
+  if (summary)
+    printSummary(&root);
   base::Exit();
 }

@@ -2,6 +2,7 @@
 // running of tools with the -n and -x echoes.
 #pragma once
 
+#include "cmd/go/internal/cache/cache.h"
 #include "cmd/go/internal/load/pkg.h"
 #include "cmd/go/internal/trace/trace.h"
 #include "golib/context/context.h"
@@ -62,6 +63,9 @@ struct Action {
   std::string Target;
   std::string built;
   std::string buildID;
+  cache::ActionID actionID{}; // set by useCache
+  // The test result cache's probe, set by go test: whether this action's result is known.
+  std::function<bool(Builder&, Action*)> TryCache;
   bool VetxOnly = false, needVet = false, needBuild = false;
   // Tool output saved for the cache instead of printed; absent: print it.
   std::optional<std::string> output;
@@ -150,6 +154,32 @@ public:
   golib::error writeFile(std::string_view file, std::string_view text);
   golib::error copyFile(std::string_view dst, std::string_view src, unsigned perm, bool force);
 
+  // The action IDs of a compile, of a link and of a shared-library link. They stop the
+  // command when a Go tool or the compiler driver cannot say which version it is.
+  cache::ActionID buildActionID(Action* a);
+  cache::ActionID linkActionID(Action* a);
+  cache::ActionID linkSharedActionID(Action* a);
+  // The lines of the link action IDs that describe the linker (p: the main package, or
+  // none for a shared library).
+  void printLinkerConfig(cache::Hash& h, load::Package* p);
+  // The version of a Go tool from its -V=full answer; the command stops when it has none.
+  std::string toolID(std::string_view name);
+  // The version of a C-family driver for language, from its "-###" answer.
+  golib::Result<std::string> kobToolID(std::string_view name, std::string_view language);
+  // The build ID of a file, else its content hash ("" when unreadable); once per file.
+  std::string buildID(std::string_view file);
+  std::string fileHash(std::string_view file);
+  // Whether a can be skipped: its target is current or the cache holds its output. Sets
+  // the provisional build ID either way, and on a miss starts saving a's tool output.
+  bool useCache(Action* a, const cache::ActionID& actionHash, std::string_view target);
+  // Prints the tool output saved for a and forgets it.
+  void flushOutput(Action* a);
+  // Replaces the provisional build ID in target by the final one and caches the output
+  // (rewrite false: the file keeps the provisional ID, the action gets the final one).
+  golib::error updateBuildID(Action* a, std::string_view target, bool rewrite);
+  // Writes OBJDIR/_buildid.s, which puts a's build ID in a ".go.buildid" section.
+  golib::Result<std::string> kobgoBuildIDFile(Action* a);
+
   // Whether the C-family compiler words accept flag (asked once per compiler and flag).
   bool kobSupportsFlag(const std::vector<std::string>& compiler, std::string_view flag);
   // The linker's flag that turns position-independent executables off, or empty.
@@ -164,7 +194,12 @@ private:
   std::map<std::string, bool, std::less<>> mkdirCache;
   std::map<std::pair<std::string, std::string>, bool> flagCache;
   int objdirSeq = 0;
+  bool showStdout(const cache::ActionID& id, std::string_view key);
+  bool assemblerIsOlm();
   std::mutex output_, exec_;
+  std::mutex id_;      // guards toolIDCache and buildIDCache
+  std::mutex toolRun_; // one version probe at a time, so that each runs once
+  std::map<std::string, std::string, std::less<>> toolIDCache, buildIDCache;
   std::string scriptDir;
 };
 

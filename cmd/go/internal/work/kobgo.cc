@@ -274,14 +274,13 @@ std::vector<std::string> cgoLdflagsFromText(std::string_view text) {
   return flags;
 }
 
-namespace {
-
-// A command is compiled without a package path.
 std::string kobgoPkgpath(const load::Package* p) {
   if (p->Name == "main" && !p->Internal.ForceLibrary)
     return "";
   return p->ImportPath;
 }
+
+namespace {
 
 std::string kobgoCleanPkgpath(Builder& b, const load::Package* p) {
   static std::once_flag once;
@@ -537,7 +536,8 @@ error kobgo::link(Builder& b, Action* root, std::string_view outfile, std::strin
       if (a->Package->Standard)
         return;
       // The first archive seen for a path wins, so installed ones are preferred.
-      if (!added.count(a->Package->ImportPath) && strings::HasSuffix(a->built, ".a")) {
+      // An archive taken from the build cache has the cache's file name, not ".a".
+      if (!added.count(a->Package->ImportPath) && !a->built.empty()) {
         std::string target = a->built;
         if (a->Package->UsesCgo() || a->Package->UsesSwig()) {
           auto [copy, err] = readAndRemoveCgoFlags(target);

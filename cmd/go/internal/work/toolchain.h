@@ -68,6 +68,9 @@ inline void append(std::vector<std::string>& to, const std::vector<std::string>&
 // Each byte as two lower-case hex digits.
 std::string hexBytes(std::string_view bytes);
 
+// The package path the compiler driver is given: none for a command, else the import path.
+std::string kobgoPkgpath(const load::Package* p);
+
 // The architecture arguments of C-family drivers for the target.
 std::vector<std::string> kobArchArgs();
 
