@@ -7,6 +7,7 @@
 #include "cmd/go/internal/modfetch/proxy.h"
 #include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/search/search.h"
+#include "cmd/go/internal/trace/trace.h"
 #include "golib/fmt/fmt.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
@@ -576,12 +577,24 @@ void matchInTree(search::Match& m, const std::string& root, const std::string& p
     m.AddError(err);
 }
 
-using queryModuleFunc = std::function<Result<QueryResult>(const std::string& path)>;
+// Ends a trace span when the value goes.
+std::shared_ptr<void> endSpan(trace::SpanPtr span) {
+  return std::shared_ptr<void>(nullptr, [span = std::move(span)](void*) {
+    if (span)
+      span->Done();
+  });
+}
+
+using queryModuleFunc = std::function<Result<QueryResult>(Context ctx, const std::string& path)>;
 
 // Queries every candidate module path at once; the results in candidate order, or the most
 // telling error when none was found.
-Result<std::vector<QueryResult>> queryPrefixModules(const std::vector<std::string>& candidates,
+Result<std::vector<QueryResult>> queryPrefixModules(Context ctx0,
+                                                    const std::vector<std::string>& candidates,
                                                     const queryModuleFunc& queryModule) {
+  trace::SpanResult started = trace::StartSpan(ctx0, "modload.queryPrefixModules");
+  Context ctx = started.ctx;
+  auto end = endSpan(started.span);
   struct slot {
     QueryResult r;
     error err;
@@ -591,7 +604,7 @@ Result<std::vector<QueryResult>> queryPrefixModules(const std::vector<std::strin
     par::Queue queue(std::max(1, golib::runtime::GOMAXPROCS(0)));
     for (size_t i = 0; i < candidates.size(); i++)
       queue.Add([&, i] {
-        auto [r, err] = queryModule(candidates[i]);
+        auto [r, err] = queryModule(ctx, candidates[i]);
         results[i] = {std::move(r), std::move(err)};
       });
     queue.Idle().Recv();
@@ -644,9 +657,13 @@ Result<std::vector<QueryResult>> queryPrefixModules(const std::vector<std::strin
 
 } // namespace
 
-Result<QueryPatternResult> QueryPattern(Context ctx, const std::string& pattern,
+Result<QueryPatternResult> QueryPattern(Context ctx0, const std::string& pattern,
                                         const std::string& query, const CurrentFunc& current,
                                         const AllowedFunc& allowed) {
+  trace::SpanResult started =
+      trace::StartSpan(ctx0, "modload.QueryPattern " + pattern + " " + query);
+  Context ctx = started.ctx;
+  auto end = endSpan(started.span);
   AllowedFunc allow = allowed;
   if (!allow)
     allow = [](Context, const Version&) -> error { return nullptr; };
@@ -720,15 +737,19 @@ Result<QueryPatternResult> QueryPattern(Context ctx, const std::string& pattern,
   }
 
   error err = modfetch::TryProxies([&](std::string_view proxy) -> error {
-    auto queryModule = [&](const std::string& path) -> Result<QueryResult> {
+    auto queryModule = [&](Context mctx0, const std::string& path) -> Result<QueryResult> {
+      trace::SpanResult mstarted = trace::StartSpan(mctx0, "modload.QueryPattern.queryModule [" +
+                                                               std::string(proxy) + "] " + path);
+      Context mctx = mstarted.ctx;
+      auto mend = endSpan(mstarted.span);
       QueryResult r;
       r.Mod.Path = path;
-      auto [rev, qerr] = queryProxy(ctx, proxy, path, query, current ? current(path) : "", allow);
+      auto [rev, qerr] = queryProxy(mctx, proxy, path, query, current ? current(path) : "", allow);
       if (qerr)
         return {std::move(r), qerr};
       r.Rev = rev;
       r.Mod.Version = rev->Version;
-      auto [fetched, ferr] = fetchModule(ctx, r.Mod);
+      auto [fetched, ferr] = fetchModule(mctx, r.Mod);
       if (ferr)
         return {std::move(r), ferr};
       search::Match m = match(r.Mod, fetched.dir, fetched.local);
@@ -736,13 +757,13 @@ Result<QueryPatternResult> QueryPattern(Context ctx, const std::string& pattern,
       if (r.Packages.empty() && !matchPattern(path)) {
         if (!m.Errs.empty())
           return {std::move(r), m.Errs[0]};
-        return {std::move(r),
-                golib::MakeError<PackageNotInModuleError>(std::vector<Version>{}, r.Mod,
-                                                          Replacement(r.Mod), query, pattern)};
+        error notIn = golib::MakeError<PackageNotInModuleError>(std::vector<Version>{}, r.Mod,
+                                                                Replacement(r.Mod), query, pattern);
+        return {std::move(r), notIn};
       }
       return {std::move(r), nullptr};
     };
-    auto [all, qerr] = queryPrefixModules(candidates, queryModule);
+    auto [all, qerr] = queryPrefixModules(ctx, candidates, queryModule);
     out.pkgMods.clear();
     for (QueryResult& r : all) {
       if (r.Packages.empty())
