@@ -276,6 +276,11 @@ std::shared_ptr<ModuleGraph> Requirements::loadedGraph() const {
   return graph;
 }
 
+std::pair<std::shared_ptr<ModuleGraph>, error> readModGraph(Context ctx, modPruning pruning,
+                                                            const std::vector<Version>& roots) {
+  return buildModuleGraph(ctx, pruning, roots);
+}
+
 // ---- ModuleGraph ----
 
 std::pair<std::vector<Version>, bool> ModuleGraph::RequiredBy(const Version& m) const {
