@@ -33,6 +33,8 @@
 //   resolve [-graph] PKG  the module and directory providing an import (-graph: the
 //                      whole module graph rather than the roots first)
 //   find PKG           the module to add for a missing import
+//   edit [-add P@V]... [-must P@V]...
+//                      EditBuildList: whether the selection changed, then the new roots
 //   vendor-parse FILE  the tables read from a vendor/modules.txt: "list M", "pkg P M",
 //                      "meta M [explicit] [go V] [=> R]", "replaced M"
 // Loader errors stop the tool as they stop the go command ("go: ..." and status 1).
@@ -314,8 +316,10 @@ int main(int argc, char** argv) {
       if (packages) {
         auto [res, err] =
             modload::QueryPackages(ctx, rest[j], rest[j + 1], current, modload::CheckAllowed);
-        if (err)
-          base::Fatalf("go: %v", err);
+        if (err) {
+          base::Errorf("go: %v", err);
+          continue;
+        }
         for (const auto& r : res)
           std::printf("%s %s\n", describe(r.Mod).c_str(),
                       golib::strings::Join(r.Packages, " ").c_str());
@@ -323,14 +327,32 @@ int main(int argc, char** argv) {
       }
       auto [res, err] =
           modload::QueryPattern(ctx, rest[j], rest[j + 1], current, modload::CheckAllowed);
-      if (err)
-        base::Fatalf("go: %v", err);
+      if (err) {
+        base::Errorf("go: %v", err);
+        continue;
+      }
       for (const auto& r : res.pkgMods)
         std::printf("%s %s\n", describe(r.Mod).c_str(),
                     golib::strings::Join(r.Packages, " ").c_str());
       if (res.modOnly)
         std::printf("module only: %s\n", describe(res.modOnly->Mod).c_str());
     }
+  } else if (cmd == "edit") {
+    std::vector<module::Version> add, must;
+    for (size_t j = 0; j < rest.size(); j++) {
+      if (rest[j] == "-add" && j + 1 < rest.size())
+        add.push_back(parseVersion(rest[++j]));
+      else if (rest[j] == "-must" && j + 1 < rest.size())
+        must.push_back(parseVersion(rest[++j]));
+      else
+        usage();
+    }
+    modload::LoadModFile(ctx);
+    auto [changed, err] = modload::EditBuildList(ctx, add, must);
+    if (err)
+      base::Fatalf("go: %v", err);
+    std::printf("changed: %s\n", changed ? "true" : "false");
+    printBuildList(modload::requirements->rootModules, "root: ");
   } else if (cmd == "resolve") {
     bool graph = !rest.empty() && rest[0] == "-graph";
     if (rest.size() != (graph ? 2u : 1u))

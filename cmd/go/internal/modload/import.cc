@@ -237,15 +237,15 @@ Result<resolvedImport> resolveImportInModules(Context ctx, const std::string& pa
 
   if (cfg::BuildMod == "vendor") {
     const Version& mainModule = MainModules->mustGetSingleMainModule();
-    auto [main, mainErr] = packageDirInModule(path, MainModules->PathPrefix(mainModule),
-                                              MainModules->ModRoot(mainModule), true);
+    auto [inMain, mainErr] = packageDirInModule(path, MainModules->PathPrefix(mainModule),
+                                                MainModules->ModRoot(mainModule), true);
     auto [vend, vendErr] = packageDirInModule(path, "", VendorDir(), false);
-    if (main.haveGoFiles && vend.haveGoFiles)
+    if (inMain.haveGoFiles && vend.haveGoFiles)
       return {{},
-              golib::MakeError<AmbiguousImportError>(path, std::vector{main.dir, vend.dir},
+              golib::MakeError<AmbiguousImportError>(path, std::vector{inMain.dir, vend.dir},
                                                      std::vector<Version>{})};
-    if (!vend.haveGoFiles && !main.dir.empty())
-      return {{mainModule, main.dir, {}}, mainErr};
+    if (!vend.haveGoFiles && !inMain.dir.empty())
+      return {{mainModule, inMain.dir, {}}, mainErr};
     if (mainErr)
       return {{}, mainErr};
     const vendorManifest& vm = readVendorManifest();

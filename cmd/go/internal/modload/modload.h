@@ -197,6 +197,10 @@ struct rootPkg {
   bool counts = true;
 };
 
+// The module graph of roots (not cached with any requirements); usable with an error.
+std::pair<std::shared_ptr<ModuleGraph>, error>
+readModGraph(Context ctx, modPruning pruning, const std::vector<module::Version>& roots);
+
 Result<std::shared_ptr<const Requirements>>
 rebuildRoots(Context ctx, const std::set<std::string, std::less<>>& direct,
              std::shared_ptr<const Requirements> rs, const std::vector<rootPkg>& pkgs,
@@ -226,6 +230,28 @@ public:
   Result<module::Version> Previous(const module::Version& m) override;
   std::vector<module::Version> roots;
 };
+
+// ---- Build-list edits ----
+
+struct Conflict {
+  module::Version Source, Dep, Constraint;
+};
+
+// Requested versions that cannot all be selected together.
+class ConstraintError final : public golib::ErrorValue {
+public:
+  explicit ConstraintError(std::vector<Conflict> conflicts) : Conflicts(std::move(conflicts)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.ConstraintError"; }
+  std::vector<Conflict> Conflicts;
+};
+
+// Edits the main module's requirements so that every module of mustSelect is selected at
+// exactly its version ("none": not at all) and each module of add as close to its version as
+// the others allow; the result becomes the process-wide requirements. Reports whether the
+// selected versions changed.
+Result<bool> EditBuildList(Context ctx, const std::vector<module::Version>& add,
+                           const std::vector<module::Version>& mustSelect);
 
 // ---- Main modules and workspace ----
 
