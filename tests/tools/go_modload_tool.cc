@@ -26,6 +26,17 @@
 //   deprecation PATH   the deprecation text of the module's latest go.mod
 //   short TEXT         a rationale as error messages show it
 //   die                the message for a missing main module
+//   pattern [-packages] [-repeat] PATTERN QUERY
+//                      the modules QueryPattern (with -packages QueryPackages) chooses for
+//                      a package pattern, current versions from the module graph;
+//                      -repeat runs the same query twice
+//   resolve [-graph] PKG  the module and directory providing an import (-graph: the
+//                      whole module graph rather than the roots first)
+//   find PKG           the module to add for a missing import
+//   edit [-add P@V]... [-must P@V]...
+//                      EditBuildList: whether the selection changed, then the new roots
+//   vendor-parse FILE  the tables read from a vendor/modules.txt: "list M", "pkg P M",
+//                      "meta M [explicit] [go V] [=> R]", "replaced M"
 // Loader errors stop the tool as they stop the go command ("go: ..." and status 1).
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
@@ -36,6 +47,7 @@
 #include "golib/strings/strings.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,6 +76,33 @@ const char* pruningName(modload::modPruning p) {
 module::Version parseVersion(std::string_view s) {
   auto c = golib::strings::Cut(s, "@");
   return {std::string(c.before), std::string(c.after)};
+}
+
+std::string describe(const module::Version& m) {
+  return m.Version.empty() ? m.Path : m.String();
+}
+
+void printVendorManifest(const modload::vendorManifest& vm) {
+  for (const module::Version& m : vm.list)
+    std::printf("list %s\n", describe(m).c_str());
+  std::map<std::string, module::Version> pkgs(vm.pkgModule.begin(), vm.pkgModule.end());
+  for (const auto& [p, m] : pkgs)
+    std::printf("pkg %s %s\n", p.c_str(), describe(m).c_str());
+  std::map<std::string, std::string> metas;
+  for (const auto& [m, meta] : vm.meta) {
+    std::string line = describe(m);
+    if (meta.Explicit)
+      line += " explicit";
+    if (!meta.GoVersion.empty())
+      line += " go " + meta.GoVersion;
+    if (!meta.Replacement.Path.empty())
+      line += " => " + describe(meta.Replacement);
+    metas[describe(m)] = line;
+  }
+  for (const auto& [k, line] : metas)
+    std::printf("meta %s\n", line.c_str());
+  for (const module::Version& m : vm.replaced)
+    std::printf("replaced %s\n", describe(m).c_str());
 }
 
 [[noreturn]] void usage() {
@@ -113,6 +152,15 @@ int main(int argc, char** argv) {
     if (rest.size() != 1)
       usage();
     std::printf("%s\n", modload::ShortMessage(rest[0], "(empty)").c_str());
+    return 0;
+  }
+  if (cmd == "vendor-parse") {
+    if (rest.size() != 1)
+      usage();
+    auto [data, err] = golib::os::ReadFile(rest[0]);
+    if (err)
+      base::Fatalf("go: %v", err);
+    printVendorManifest(modload::parseVendorManifest(data));
     return 0;
   }
   if (cmd == "mod-init") {
@@ -245,6 +293,93 @@ int main(int argc, char** argv) {
     if (err)
       base::Fatalf("go: %v", err);
     std::printf("%s %s\n", rest[j].c_str(), rev->Version.c_str());
+  } else if (cmd == "pattern") {
+    bool packages = false, repeat = false;
+    size_t j = 0;
+    for (; j < rest.size() && golib::strings::HasPrefix(rest[j], "-"); j++) {
+      if (rest[j] == "-packages")
+        packages = true;
+      else if (rest[j] == "-repeat")
+        repeat = true;
+      else
+        usage();
+    }
+    if (rest.size() - j != 2)
+      usage();
+    auto rs = modload::LoadModFile(ctx);
+    auto [loaded, gerr] = rs->Graph(ctx);
+    if (gerr)
+      base::Fatalf("go: %v", gerr);
+    std::shared_ptr<modload::ModuleGraph> mg = loaded;
+    auto current = [mg](const std::string& p) { return mg->Selected(p); };
+    for (int n = repeat ? 2 : 1; n > 0; n--) {
+      if (packages) {
+        auto [res, err] =
+            modload::QueryPackages(ctx, rest[j], rest[j + 1], current, modload::CheckAllowed);
+        if (err) {
+          base::Errorf("go: %v", err);
+          continue;
+        }
+        for (const auto& r : res)
+          std::printf("%s %s\n", describe(r.Mod).c_str(),
+                      golib::strings::Join(r.Packages, " ").c_str());
+        continue;
+      }
+      auto [res, err] =
+          modload::QueryPattern(ctx, rest[j], rest[j + 1], current, modload::CheckAllowed);
+      if (err) {
+        base::Errorf("go: %v", err);
+        continue;
+      }
+      for (const auto& r : res.pkgMods)
+        std::printf("%s %s\n", describe(r.Mod).c_str(),
+                    golib::strings::Join(r.Packages, " ").c_str());
+      if (res.modOnly)
+        std::printf("module only: %s\n", describe(res.modOnly->Mod).c_str());
+    }
+  } else if (cmd == "edit") {
+    std::vector<module::Version> add, must;
+    for (size_t j = 0; j < rest.size(); j++) {
+      if (rest[j] == "-add" && j + 1 < rest.size())
+        add.push_back(parseVersion(rest[++j]));
+      else if (rest[j] == "-must" && j + 1 < rest.size())
+        must.push_back(parseVersion(rest[++j]));
+      else
+        usage();
+    }
+    modload::LoadModFile(ctx);
+    auto [changed, err] = modload::EditBuildList(ctx, add, must);
+    if (err)
+      base::Fatalf("go: %v", err);
+    std::printf("changed: %s\n", changed ? "true" : "false");
+    printBuildList(modload::requirements->rootModules, "root: ");
+  } else if (cmd == "resolve") {
+    bool graph = !rest.empty() && rest[0] == "-graph";
+    if (rest.size() != (graph ? 2u : 1u))
+      usage();
+    auto rs = modload::LoadModFile(ctx);
+    std::shared_ptr<modload::ModuleGraph> mg;
+    if (graph) {
+      auto [g, err] = rs->Graph(ctx);
+      if (err)
+        base::Fatalf("go: %v", err);
+      mg = g;
+    }
+    auto [r, err] = modload::resolveImportInModules(ctx, rest.back(), rs, mg);
+    if (err)
+      base::Fatalf("go: %v", err);
+    std::printf("%s %s\n", r.mod.Path.empty() ? "-" : describe(r.mod).c_str(),
+                r.dir.empty() ? "-" : r.dir.c_str());
+    for (const module::Version& m : r.altMods)
+      std::printf("alt %s\n", describe(m).c_str());
+  } else if (cmd == "find") {
+    if (rest.size() != 1)
+      usage();
+    auto rs = modload::LoadModFile(ctx);
+    auto [m, err] = modload::findModuleForImport(ctx, rest[0], rs);
+    if (err)
+      base::Fatalf("go: %v", err);
+    std::printf("%s\n", describe(m).c_str());
   } else if (cmd == "allowed") {
     if (rest.size() != 1)
       usage();

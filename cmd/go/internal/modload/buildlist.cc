@@ -183,17 +183,6 @@ par::Cache<Version, summaryResult>& rawSummaryCache() {
   return cache;
 }
 
-// go.sum has no line for a file the command needs, and may not be changed.
-class sumMissingError final : public golib::ErrorValue {
-public:
-  explicit sumMissingError(std::string suggestion) : suggestion_(std::move(suggestion)) {}
-  std::string Error() const override { return "missing go.sum entry" + suggestion_; }
-  std::string_view TypeName() const override { return "*modload.sumMissingError"; }
-
-private:
-  std::string suggestion_;
-};
-
 } // namespace
 
 Result<std::string> readGoModData(const Version& m) {
@@ -287,6 +276,11 @@ std::shared_ptr<ModuleGraph> Requirements::loadedGraph() const {
   return graph;
 }
 
+std::pair<std::shared_ptr<ModuleGraph>, error> readModGraph(Context ctx, modPruning pruning,
+                                                            const std::vector<Version>& roots) {
+  return buildModuleGraph(ctx, pruning, roots);
+}
+
 // ---- ModuleGraph ----
 
 std::pair<std::vector<Version>, bool> ModuleGraph::RequiredBy(const Version& m) const {
@@ -336,8 +330,12 @@ Result<std::shared_ptr<const modFileSummary>> goModSummary(const Version& m) {
   if (m.Version.empty() && !inWorkspaceMode() && MainModules->Contains(m.Path))
     golib::runtime::Panic("internal error: goModSummary called on a main module");
   if (cfg::BuildMod == "vendor") {
+    // The vendor tree keeps no go.mod files: a vendored module may need any other.
     auto s = std::make_shared<modFileSummary>();
     s->module = {m.Path, ""};
+    const vendorManifest& vm = readVendorManifest();
+    if (auto it = vm.version.find(m.Path); it != vm.version.end() && it->second == m.Version)
+      s->require = vm.list;
     return {s, nullptr};
   }
   Version actual = Replacement(m);

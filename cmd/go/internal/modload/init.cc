@@ -646,6 +646,10 @@ void AllowMissingModuleImports() {
   allowMissingModuleImports = true;
 }
 
+bool missingModuleImportsAllowed() {
+  return allowMissingModuleImports;
+}
+
 std::string modFilePath(std::string_view modRoot) {
   if (!cfg::ModFile.empty())
     return cfg::ModFile;
@@ -843,6 +847,10 @@ std::shared_ptr<const Requirements> LoadModFile(Context ctx) {
   }
 
   const module::Version& mainModule = MainModules->mustGetSingleMainModule();
+  if (cfg::BuildMod == "vendor") {
+    checkVendorManifest();
+    rs->initVendor(readVendorManifest().list);
+  }
   if (rs->hasRedundantRoot()) {
     auto [rebuilt, err] = rebuildRoots(ctx, rs->direct, rs, {}, {}, false);
     if (err)

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -174,6 +175,8 @@ public:
   std::pair<std::shared_ptr<ModuleGraph>, error> Graph(Context ctx) const;
   // The graph when it has been loaded, else null.
   std::shared_ptr<ModuleGraph> loadedGraph() const;
+  // Under -mod=vendor: the graph made from vendor/modules.txt instead of go.mod files.
+  void initVendor(const std::vector<module::Version>& vendorList) const;
 
 private:
   mutable std::once_flag graphOnce;
@@ -193,6 +196,10 @@ struct rootPkg {
   module::Version mod;
   bool counts = true;
 };
+
+// The module graph of roots (not cached with any requirements); usable with an error.
+std::pair<std::shared_ptr<ModuleGraph>, error>
+readModGraph(Context ctx, modPruning pruning, const std::vector<module::Version>& roots);
 
 Result<std::shared_ptr<const Requirements>>
 rebuildRoots(Context ctx, const std::set<std::string, std::less<>>& direct,
@@ -224,6 +231,28 @@ public:
   std::vector<module::Version> roots;
 };
 
+// ---- Build-list edits ----
+
+struct Conflict {
+  module::Version Source, Dep, Constraint;
+};
+
+// Requested versions that cannot all be selected together.
+class ConstraintError final : public golib::ErrorValue {
+public:
+  explicit ConstraintError(std::vector<Conflict> conflicts) : Conflicts(std::move(conflicts)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.ConstraintError"; }
+  std::vector<Conflict> Conflicts;
+};
+
+// Edits the main module's requirements so that every module of mustSelect is selected at
+// exactly its version ("none": not at all) and each module of add as close to its version as
+// the others allow; the result becomes the process-wide requirements. Reports whether the
+// selected versions changed.
+Result<bool> EditBuildList(Context ctx, const std::vector<module::Version>& add,
+                           const std::vector<module::Version>& mustSelect);
+
 // ---- Main modules and workspace ----
 
 void Init();
@@ -236,6 +265,7 @@ std::shared_ptr<modfile::File> ModFile();
 void InitWorkfile();
 std::string WorkFilePath();
 void AllowMissingModuleImports();
+bool missingModuleImportsAllowed();
 bool inWorkspaceMode();
 
 std::shared_ptr<const Requirements> LoadModFile(Context ctx);
@@ -287,6 +317,31 @@ std::unordered_set<module::Version> sumsToKeep(const Requirements& rs, bool whol
 error goModNeedsUpdate();
 bool requirementsMustBeComplete();
 void chooseBuildMod();
+
+// ---- Vendor mode ----
+
+// What vendor/modules.txt says of one module.
+struct vendorMetadata {
+  bool Explicit = false;
+  module::Version Replacement;
+  std::string GoVersion;
+};
+
+// The tables of a vendor/modules.txt.
+struct vendorManifest {
+  // The modules that provide packages, in file order (a later higher version of a path too).
+  std::vector<module::Version> list;
+  std::unordered_map<std::string, module::Version> pkgModule; // package → module
+  std::unordered_map<std::string, std::string> version;       // module path → version
+  std::unordered_map<module::Version, vendorMetadata> meta;
+  std::vector<module::Version> replaced; // modules whose "# " line names a replacement
+};
+
+vendorManifest parseVendorManifest(std::string_view data);
+// The main module's vendor/modules.txt, read once (a missing file gives empty tables).
+const vendorManifest& readVendorManifest();
+// Stops with every disagreement between vendor/modules.txt and the main go.mod.
+void checkVendorManifest();
 
 // ---- Version queries ----
 
@@ -345,5 +400,202 @@ std::string ShortMessage(std::string_view message, std::string_view emptyDefault
 
 // The go.mod bytes of a dependency as minimal version selection reads them (no replacement).
 Result<std::string> readGoModData(const module::Version& m);
+
+// No version of any module the query tried provides packages matching a pattern (or the
+// main modules do not).
+class PackageNotInModuleError final : public golib::ErrorValue {
+public:
+  PackageNotInModuleError(std::vector<module::Version> mainModules, module::Version mod,
+                          module::Version replacement, std::string query, std::string pattern)
+      : MainModules(std::move(mainModules)), Mod(std::move(mod)),
+        Replacement(std::move(replacement)), Query(std::move(query)), Pattern(std::move(pattern)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.PackageNotInModuleError"; }
+  std::vector<module::Version> MainModules;
+  module::Version Mod, Replacement;
+  std::string Query, Pattern;
+};
+
+// A pattern whose first path element holds "...": no module path to query.
+class WildcardInFirstElementError final : public golib::ErrorValue {
+public:
+  WildcardInFirstElementError(std::string pattern, std::string query)
+      : Pattern(std::move(pattern)), Query(std::move(query)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.WildcardInFirstElementError"; }
+  std::string Pattern, Query;
+};
+
+// "all" with a version: it includes the main modules, which have none.
+class QueryUpgradesAllError final : public golib::ErrorValue {
+public:
+  QueryUpgradesAllError(std::vector<module::Version> mainModules, std::string query)
+      : MainModules(std::move(mainModules)), Query(std::move(query)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.QueryUpgradesAllError"; }
+  std::vector<module::Version> MainModules;
+  std::string Query;
+};
+
+// A pattern that names a main module (or includes one) with a version.
+class QueryMatchesMainModulesError final : public golib::ErrorValue {
+public:
+  QueryMatchesMainModulesError(std::vector<module::Version> mainModules, std::string pattern,
+                               std::string query)
+      : MainModules(std::move(mainModules)), Pattern(std::move(pattern)), Query(std::move(query)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.QueryMatchesMainModulesError"; }
+  std::vector<module::Version> MainModules;
+  std::string Pattern, Query;
+};
+
+// A pattern with a version that matches packages of the main module.
+class QueryMatchesPackagesInMainModuleError final : public golib::ErrorValue {
+public:
+  QueryMatchesPackagesInMainModuleError(std::string pattern, std::string query,
+                                        std::vector<std::string> packages)
+      : Pattern(std::move(pattern)), Query(std::move(query)), Packages(std::move(packages)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override {
+    return "*modload.QueryMatchesPackagesInMainModuleError";
+  }
+  std::string Pattern, Query;
+  std::vector<std::string> Packages;
+};
+
+// A module version chosen by a pattern query, with the matching packages it holds.
+struct QueryResult {
+  module::Version Mod;
+  std::shared_ptr<modfetch::RevInfo> Rev;
+  std::vector<std::string> Packages;
+};
+
+// The current version of a module path ("" or "none" for none).
+using CurrentFunc = std::function<std::string(const std::string& path)>;
+
+struct QueryPatternResult {
+  std::vector<QueryResult> pkgMods;   // modules holding matching packages
+  std::optional<QueryResult> modOnly; // a module whose path matches, without packages
+};
+// Which modules, at which versions, provide packages matching pattern: the main modules
+// first, then every module path the pattern's fixed prefix could be, queried concurrently.
+Result<QueryPatternResult> QueryPattern(Context ctx, const std::string& pattern,
+                                        const std::string& query, const CurrentFunc& current,
+                                        const AllowedFunc& allowed);
+// QueryPattern, failing when no module holds a matching package.
+Result<std::vector<QueryResult>> QueryPackages(Context ctx, const std::string& pattern,
+                                               const std::string& query, const CurrentFunc& current,
+                                               const AllowedFunc& allowed);
+
+// ---- Module import resolution ----
+
+// go.sum has no line for a file the command needs, and may not be changed.
+class sumMissingError final : public golib::ErrorValue {
+public:
+  explicit sumMissingError(std::string suggestion) : suggestion(std::move(suggestion)) {}
+  std::string Error() const override { return "missing go.sum entry" + suggestion; }
+  std::string_view TypeName() const override { return "*modload.sumMissingError"; }
+  std::string suggestion;
+};
+
+// No module of the build list provides an import (or a newer version would).
+class ImportMissingError final : public golib::ErrorValue {
+public:
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.ImportMissingError"; }
+  std::vector<error> Unwraps() const override {
+    return QueryErr ? std::vector<error>{QueryErr} : std::vector<error>{};
+  }
+  const std::string& ImportPath() const { return Path; }
+  std::string Path;
+  module::Version Module;
+  error QueryErr;
+  module::Version ImportingMainModule;
+  bool isStd = false;
+  module::Version replaced;      // a replaced module that holds the package but is not required
+  std::string newMissingVersion; // the required version, newer than the one holding the package
+};
+
+class AmbiguousImportError final : public golib::ErrorValue {
+public:
+  AmbiguousImportError(std::string importPath, std::vector<std::string> dirs,
+                       std::vector<module::Version> modules)
+      : importPath(std::move(importPath)), Dirs(std::move(dirs)), Modules(std::move(modules)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.AmbiguousImportError"; }
+  const std::string& ImportPath() const { return importPath; }
+  std::string importPath;
+  std::vector<std::string> Dirs;
+  std::vector<module::Version> Modules; // shortest path first
+};
+
+// go.sum lacks what is needed to tell which module provides an import.
+class ImportMissingSumError final : public golib::ErrorValue {
+public:
+  std::string Error() const override;
+  std::string_view TypeName() const override { return "*modload.ImportMissingSumError"; }
+  const std::string& ImportPath() const { return importPath; }
+  std::string importPath;
+  bool found = false;
+  std::vector<module::Version> mods;
+  std::string importer, importerVersion;
+  bool importerIsTest = false;
+};
+
+class DirectImportFromImplicitDependencyError final : public golib::ErrorValue {
+public:
+  DirectImportFromImplicitDependencyError(std::string importer, std::string imported,
+                                          module::Version mod)
+      : ImporterPath(std::move(importer)), ImportedPath(std::move(imported)),
+        Module(std::move(mod)) {}
+  std::string Error() const override;
+  std::string_view TypeName() const override {
+    return "*modload.DirectImportFromImplicitDependencyError";
+  }
+  std::string ImporterPath, ImportedPath;
+  module::Version Module;
+};
+
+class invalidImportError final : public golib::ErrorValue {
+public:
+  invalidImportError(std::string importPath, error err)
+      : importPath(std::move(importPath)), err(std::move(err)) {}
+  std::string Error() const override { return err.Error(); }
+  std::string_view TypeName() const override { return "*modload.invalidImportError"; }
+  std::vector<error> Unwraps() const override { return {err}; }
+  const std::string& ImportPath() const { return importPath; }
+  std::string importPath;
+  error err;
+};
+
+struct resolvedImport {
+  module::Version mod; // zero for the standard library and for "C"
+  std::string dir;
+  std::vector<module::Version> altMods; // prefixes of the path that do not hold the package
+};
+// The module and directory that provide path; with mg null, the roots are tried first.
+Result<resolvedImport> resolveImportInModules(Context ctx, const std::string& path,
+                                              std::shared_ptr<const Requirements> rs,
+                                              std::shared_ptr<ModuleGraph> mg);
+// The module to add so that a missing import resolves.
+Result<module::Version> findModuleForImport(Context ctx, const std::string& path,
+                                            std::shared_ptr<const Requirements> rs);
+
+struct fetchedModule {
+  std::string dir;
+  bool local = false; // a main module or a directory replacement
+};
+Result<fetchedModule> fetchModule(Context ctx, module::Version mod);
+
+struct packageDir {
+  std::string dir; // "" when the module cannot hold the package
+  bool haveGoFiles = false;
+};
+Result<packageDir> packageDirInModule(std::string_view path, std::string_view mpath,
+                                      const std::string& mdir, bool isLocal);
+
+// The zero pseudo-version of the major version of a module path: what a replacement of
+// every version stands for.
+std::string zeroPseudoVersionOfPath(std::string_view path);
 
 } // namespace modload

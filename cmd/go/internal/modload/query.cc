@@ -2,16 +2,25 @@
 // resolved against the versions a module proxy or repository lists, with exclusions and
 // retractions filtered out; retraction and deprecation lookups against the latest version.
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/fsys/fsys.h"
+#include "cmd/go/internal/imports/imports.h"
 #include "cmd/go/internal/modfetch/proxy.h"
 #include "cmd/go/internal/modload/modload.h"
+#include "cmd/go/internal/search/search.h"
+#include "cmd/go/internal/trace/trace.h"
 #include "golib/fmt/fmt.h"
 #include "golib/os/os.h"
+#include "golib/path/filepath/filepath.h"
+#include "golib/path/path.h"
+#include "golib/runtime/panic.h"
+#include "golib/runtime/proc.h"
 #include "golib/strings/strings.h"
 #include "golib/unicode/unicode.h"
 #include "golib/unicode/utf8/utf8.h"
 #include "x/mod/semver/semver.h"
 
 #include <algorithm>
+#include <set>
 
 namespace modload {
 
@@ -43,6 +52,66 @@ std::string ModuleRetractedError::Error() const {
 
 bool ModuleRetractedError::Is(const error& target) const {
   return target == ErrDisallowed;
+}
+
+std::string PackageNotInModuleError::Error() const {
+  bool wildcard = strings::Contains(Pattern, "...");
+  if (!MainModules.empty()) {
+    std::string prefix = MainModules.size() == 1
+                             ? fmt::Sprintf("main module (%s) does", MainModules[0].Path)
+                             : std::string("workspace modules do");
+    return wildcard ? fmt::Sprintf("%s not contain packages matching %s", prefix, Pattern)
+                    : fmt::Sprintf("%s not contain package %s", prefix, Pattern);
+  }
+  std::string found;
+  if (!Replacement.Path.empty()) {
+    std::string r = Replacement.Version.empty() ? Replacement.Path : Replacement.String();
+    found = Query == Mod.Version ? fmt::Sprintf(" (replaced by %s)", r)
+                                 : fmt::Sprintf(" (%s, replaced by %s)", Mod.Version, r);
+  } else if (Query != Mod.Version) {
+    found = fmt::Sprintf(" (%s)", Mod.Version);
+  }
+  return wildcard ? fmt::Sprintf("module %s@%s found%s, but does not contain packages matching %s",
+                                 Mod.Path, Query, found, Pattern)
+                  : fmt::Sprintf("module %s@%s found%s, but does not contain package %s", Mod.Path,
+                                 Query, found, Pattern);
+}
+
+std::string WildcardInFirstElementError::Error() const {
+  return fmt::Sprintf("no modules to query for %s@%s because first path element contains a "
+                      "wildcard",
+                      Pattern, Query);
+}
+
+std::string QueryUpgradesAllError::Error() const {
+  return fmt::Sprintf("can't request version %q of pattern \"all\" that includes the main "
+                      "module%s",
+                      Query, MainModules.size() == 1 ? "" : "s");
+}
+
+std::string QueryMatchesMainModulesError::Error() const {
+  if (modload::MainModules && modload::MainModules->Contains(Pattern))
+    return fmt::Sprintf("can't request version %q of the main module (%s)", Query, Pattern);
+  std::vector<std::string> paths;
+  for (const Version& m : MainModules)
+    paths.push_back(m.Path);
+  return fmt::Sprintf("can't request version %q of pattern %q that includes the main module%s "
+                      "(%s)",
+                      Query, Pattern, MainModules.size() > 1 ? "s" : "",
+                      strings::Join(paths, ", "));
+}
+
+std::string QueryMatchesPackagesInMainModuleError::Error() const {
+  if (Packages.size() > 1)
+    return fmt::Sprintf("pattern %s matches %d packages in the main module, so can't request "
+                        "version %s",
+                        Pattern, Packages.size(), Query);
+  if (search::IsMetaPackage(Pattern) || strings::Contains(Pattern, "..."))
+    return fmt::Sprintf("pattern %s matches package %s in the main module, so can't request "
+                        "version %s",
+                        Pattern, Packages[0], Query);
+  return fmt::Sprintf("package %s is in the main module, so can't request version %s", Packages[0],
+                      Query);
 }
 
 namespace {
@@ -171,12 +240,8 @@ public:
     std::string highest;
     for (const std::string& v : replacedVersions(path).first) {
       std::string cand = v;
-      if (cand.empty()) {
-        auto split = module::SplitPathVersion(path);
-        std::string major =
-            split.pathMajor.empty() ? std::string("v0") : std::string(split.pathMajor.substr(1));
-        cand = module::ZeroPseudoVersion(major);
-      }
+      if (cand.empty())
+        cand = zeroPseudoVersionOfPath(path);
       if (highest.empty() || semver::Compare(cand, highest) > 0)
         highest = cand;
     }
@@ -462,7 +527,269 @@ Result<std::shared_ptr<const modFileSummary>> latestSummary(Context ctx, const V
   return rawGoModSummary(latest);
 }
 
+// The packages matching m's pattern in the tree at root, whose import path is prefix;
+// nested modules are left out when pruneNested, vendor directories always.
+void matchInTree(search::Match& m, const std::string& root, const std::string& prefix,
+                 bool pruneNested) {
+  auto match = search::MatchPattern(m.Pattern());
+  auto treeCanMatch = search::TreeCanMatchPattern(m.Pattern());
+  std::set<std::string> have;
+  error err = fsys::Walk(
+      root,
+      [&](const std::string& path, const golib::os::FileInfo* fi, const error& werr) -> error {
+        if (werr) {
+          m.AddError(werr);
+          return nullptr;
+        }
+        if (!fi)
+          return nullptr;
+        if (!fi->IsDir()) {
+          if (fi->Mode() & golib::os::ModeSymlink)
+            if (auto [target, serr] = fsys::Stat(path); !serr && target.IsDir())
+              fmt::Fprintf(golib::os::Stderr(), "warning: ignoring symlink %s\n", path);
+          return nullptr;
+        }
+        std::string rel;
+        if (path != root) {
+          std::string name = golib::filepath::Base(path);
+          if (strings::HasPrefix(name, ".") || strings::HasPrefix(name, "_") || name == "testdata")
+            return golib::filepath::SkipDir;
+          rel = golib::filepath::ToSlash(path.substr(root.size() + 1));
+        }
+        std::string ipath = rel.empty() ? prefix : prefix.empty() ? rel : prefix + "/" + rel;
+        if (!ipath.empty() && !treeCanMatch(ipath))
+          return golib::filepath::SkipDir;
+        if (path != root && pruneNested) {
+          auto [gomod, gerr] = fsys::Stat(golib::filepath::Join(path, "go.mod"));
+          if (!gerr && !gomod.IsDir())
+            return golib::filepath::SkipDir;
+        }
+        if (!ipath.empty() && match(ipath) && have.insert(ipath).second) {
+          auto [lists, serr] = imports::ScanDir(path, imports::AnyTags());
+          if (!errors::Is(serr, imports::ErrNoGo))
+            m.Pkgs.push_back(ipath);
+        }
+        if (path != root && golib::filepath::Base(path) == "vendor")
+          return golib::filepath::SkipDir;
+        return nullptr;
+      });
+  if (err)
+    m.AddError(err);
+}
+
+// Ends a trace span when the value goes.
+std::shared_ptr<void> endSpan(trace::SpanPtr span) {
+  return std::shared_ptr<void>(nullptr, [span = std::move(span)](void*) {
+    if (span)
+      span->Done();
+  });
+}
+
+using queryModuleFunc = std::function<Result<QueryResult>(Context ctx, const std::string& path)>;
+
+// Queries every candidate module path at once; the results in candidate order, or the most
+// telling error when none was found.
+Result<std::vector<QueryResult>> queryPrefixModules(Context ctx0,
+                                                    const std::vector<std::string>& candidates,
+                                                    const queryModuleFunc& queryModule) {
+  trace::SpanResult started = trace::StartSpan(ctx0, "modload.queryPrefixModules");
+  Context ctx = started.ctx;
+  auto end = endSpan(started.span);
+  struct slot {
+    QueryResult r;
+    error err;
+  };
+  std::vector<slot> results(candidates.size());
+  {
+    par::Queue queue(std::max(1, golib::runtime::GOMAXPROCS(0)));
+    for (size_t i = 0; i < candidates.size(); i++)
+      queue.Add([&, i] {
+        auto [r, err] = queryModule(ctx, candidates[i]);
+        results[i] = {std::move(r), std::move(err)};
+      });
+    queue.Idle().Recv();
+  }
+
+  std::vector<QueryResult> found;
+  error err, noPackage, noVersion, noPatchBase, invalidPath, notExist;
+  for (slot& s : results) {
+    if (!s.err) {
+      found.push_back(std::move(s.r));
+      continue;
+    }
+    std::shared_ptr<const PackageNotInModuleError> pe;
+    std::shared_ptr<const NoMatchingVersionError> ve;
+    std::shared_ptr<const NoPatchBaseError> be;
+    std::shared_ptr<const module::InvalidPathError> ie;
+    if (errors::As(s.err, &pe)) {
+      std::shared_ptr<const PackageNotInModuleError> prev;
+      // One about a module of the build list says more than one about a main module.
+      if (!noPackage ||
+          (errors::As(noPackage, &prev) && MainModules && MainModules->Contains(prev->Mod.Path)))
+        noPackage = s.err;
+    } else if (errors::As(s.err, &ve)) {
+      if (!noVersion)
+        noVersion = s.err;
+    } else if (errors::As(s.err, &be)) {
+      if (!noPatchBase)
+        noPatchBase = s.err;
+    } else if (errors::As(s.err, &ie)) {
+      if (!invalidPath)
+        invalidPath = s.err;
+    } else if (isNotExist(s.err)) {
+      if (!notExist)
+        notExist = s.err;
+    } else if (!err && found.empty() && !noPackage) {
+      err = s.err;
+    }
+  }
+  if (found.empty() && !err) {
+    for (const error& e : {noPackage, noVersion, noPatchBase, invalidPath, notExist})
+      if (e) {
+        err = e;
+        break;
+      }
+    if (!err)
+      golib::runtime::Panic("queryPrefixModules: no modules found, but no error detected");
+  }
+  return {std::move(found), err};
+}
+
 } // namespace
+
+Result<QueryPatternResult> QueryPattern(Context ctx0, const std::string& pattern,
+                                        const std::string& query, const CurrentFunc& current,
+                                        const AllowedFunc& allowed) {
+  trace::SpanResult started =
+      trace::StartSpan(ctx0, "modload.QueryPattern " + pattern + " " + query);
+  Context ctx = started.ctx;
+  auto end = endSpan(started.span);
+  AllowedFunc allow = allowed;
+  if (!allow)
+    allow = [](Context, const Version&) -> error { return nullptr; };
+  std::string base = pattern;
+  bool wildcard = false;
+  if (size_t i = pattern.find("..."); i != std::string::npos) {
+    wildcard = true;
+    base = golib::path::Dir(pattern.substr(0, i + 3));
+    if (base == ".")
+      return {{}, golib::MakeError<WildcardInFirstElementError>(pattern, query)};
+  }
+  auto matchPattern = search::MatchPattern(pattern);
+  auto match = [&](const Version& mod, const std::string& root, bool isLocal) {
+    search::Match m(pattern);
+    bool isMain = mod.Version.empty() && MainModules->Contains(mod.Path);
+    std::string prefix = isMain ? MainModules->PathPrefix(mod) : mod.Path;
+    if (wildcard) {
+      matchInTree(m, root, prefix, isMain);
+    } else if (auto [pd, err] = packageDirInModule(pattern, prefix, root, isLocal); err) {
+      m.AddError(err);
+    } else if (pd.haveGoFiles) {
+      m.Pkgs = {pattern};
+    }
+    return m;
+  };
+  bool upgradeOrPatch = query == "upgrade" || query == "patch";
+
+  QueryPatternResult out;
+  std::vector<Version> mainModuleMatches;
+  for (const Version& mainModule : MainModules->Versions()) {
+    std::string root = MainModules->ModRoot(mainModule);
+    search::Match m = root.empty() ? search::Match(pattern) : match(mainModule, root, true);
+    if (!m.Pkgs.empty()) {
+      if (!upgradeOrPatch)
+        return {{},
+                golib::MakeError<QueryMatchesPackagesInMainModuleError>(pattern, query, m.Pkgs)};
+      if (error err = allow(ctx, mainModule))
+        return {{},
+                fmt::Errorf("internal error: package %s is in the main module (%s), but version "
+                            "is not allowed: %w",
+                            pattern, mainModule.Path, err)};
+      auto rev = std::make_shared<RevInfo>();
+      out.pkgMods.push_back({mainModule, rev, m.Pkgs});
+      return {std::move(out), nullptr};
+    }
+    if (!m.Errs.empty())
+      return {{}, m.Errs[0]};
+    if (matchPattern(mainModule.Path)) {
+      mainModuleMatches.push_back(mainModule);
+      if (upgradeOrPatch && !allow(ctx, mainModule))
+        out.modOnly = QueryResult{mainModule, std::make_shared<RevInfo>(), {}};
+    }
+  }
+
+  std::vector<std::string> candidates;
+  for (std::string p = base;; p = golib::path::Dir(p)) {
+    if (!MainModules->Contains(p) && module::SplitPathVersion(p).ok)
+      candidates.push_back(p);
+    if (p.find('/') == std::string::npos)
+      break;
+  }
+  if (candidates.empty()) {
+    if (out.modOnly)
+      return {std::move(out), nullptr};
+    if (!mainModuleMatches.empty())
+      return {{},
+              golib::MakeError<QueryMatchesMainModulesError>(mainModuleMatches, pattern, query)};
+    return {{},
+            golib::MakeError<PackageNotInModuleError>(mainModuleMatches, Version{}, Version{},
+                                                      query, pattern)};
+  }
+
+  error err = modfetch::TryProxies([&](std::string_view proxy) -> error {
+    auto queryModule = [&](Context mctx0, const std::string& path) -> Result<QueryResult> {
+      trace::SpanResult mstarted = trace::StartSpan(mctx0, "modload.QueryPattern.queryModule [" +
+                                                               std::string(proxy) + "] " + path);
+      Context mctx = mstarted.ctx;
+      auto mend = endSpan(mstarted.span);
+      QueryResult r;
+      r.Mod.Path = path;
+      auto [rev, qerr] = queryProxy(mctx, proxy, path, query, current ? current(path) : "", allow);
+      if (qerr)
+        return {std::move(r), qerr};
+      r.Rev = rev;
+      r.Mod.Version = rev->Version;
+      auto [fetched, ferr] = fetchModule(mctx, r.Mod);
+      if (ferr)
+        return {std::move(r), ferr};
+      search::Match m = match(r.Mod, fetched.dir, fetched.local);
+      r.Packages = m.Pkgs;
+      if (r.Packages.empty() && !matchPattern(path)) {
+        if (!m.Errs.empty())
+          return {std::move(r), m.Errs[0]};
+        error notIn = golib::MakeError<PackageNotInModuleError>(std::vector<Version>{}, r.Mod,
+                                                                Replacement(r.Mod), query, pattern);
+        return {std::move(r), notIn};
+      }
+      return {std::move(r), nullptr};
+    };
+    auto [all, qerr] = queryPrefixModules(ctx, candidates, queryModule);
+    out.pkgMods.clear();
+    for (QueryResult& r : all) {
+      if (r.Packages.empty())
+        out.modOnly = std::move(r);
+      else
+        out.pkgMods.push_back(std::move(r));
+    }
+    return qerr;
+  });
+  if (!mainModuleMatches.empty() && out.pkgMods.empty() && !out.modOnly && isNotExist(err))
+    return {{}, golib::MakeError<QueryMatchesMainModulesError>(mainModuleMatches, pattern, query)};
+  return {std::move(out), err};
+}
+
+Result<std::vector<QueryResult>> QueryPackages(Context ctx, const std::string& pattern,
+                                               const std::string& query, const CurrentFunc& current,
+                                               const AllowedFunc& allowed) {
+  auto [res, err] = QueryPattern(ctx, pattern, query, current, allowed);
+  if (res.pkgMods.empty() && !err) {
+    Version mod = res.modOnly ? res.modOnly->Mod : Version{};
+    return {{},
+            golib::MakeError<PackageNotInModuleError>(std::vector<Version>{}, mod, Replacement(mod),
+                                                      query, pattern)};
+  }
+  return {std::move(res.pkgMods), err};
+}
 
 bool isSemverPrefix(std::string_view v) {
   int dots = 0;
