@@ -11,6 +11,7 @@
 #include "ada/frontend/targparm.h"
 
 #include <string>
+#include <type_traits>
 
 namespace Bindgen {
 
@@ -78,35 +79,33 @@ void Append_Flag_List(const bool* flags, int count) {
   Flush_Line();
 }
 
+// One line: HEAD, the ten values of the parameter restrictions separated by ", ", CLOSING.
+template <typename T>
+void Write_Value_List(std::string_view head, const ALI::Index_Array<T, 90, 99>& values,
+                      std::string_view closing) {
+  Append_Text(head);
+  for (int i = 90; i <= 99; ++i) {
+    if constexpr (std::is_same_v<T, bool>)
+      Append_Boolean(values[i]);
+    else
+      Append_Int(values[i]);
+    Append_Text(", ");
+  }
+  Line_Buffer.resize(Line_Buffer.size() - 2); // the last ", "
+  Append_Text(closing);
+  Flush_Line();
+}
+
 void Write_Restrictions_Assignment() {
   const Restrictions_Info& r = Cumulative_Restrictions;
   Line("      System.Restrictions.Run_Time_Restrictions :=");
   Line("        (Set =>");
   Append_Flag_List(r.Set.Items, 100);
-  Append_Text("         Value => (");
-  for (int i = 90; i <= 99; ++i) {
-    Append_Int(r.Value[i]);
-    Append_Text(", ");
-  }
-  Replace_Last_Two("),");
-  Flush_Line();
+  Write_Value_List("         Value => (", r.Value, "),");
   Line("         Violated =>");
   Append_Flag_List(r.Violated.Items, 100);
-  Append_Text("         Count => (");
-  for (int i = 90; i <= 99; ++i) {
-    Append_Int(r.Count[i]);
-    Append_Text(", ");
-  }
-  Replace_Last_Two("),");
-  Flush_Line();
-  Append_Text("         Unknown => (");
-  for (int i = 90; i <= 99; ++i) {
-    Append_Boolean(r.Unknown[i]);
-    Append_Text(", ");
-  }
-  Replace_Last_Two("))");
-  Append_Char(';');
-  Flush_Line();
+  Write_Value_List("         Count => (", r.Count, "),");
+  Write_Value_List("         Unknown => (", r.Unknown, "));");
 }
 
 // The secondary stack's settings; the full form points the pool nowhere when no stack of

@@ -10,21 +10,8 @@ shift 2> /dev/null || true
 sizes=${*:-1000 5000 20000}
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$build" && pwd)
-if ! command -v hyperfine > /dev/null 2>&1; then
-  echo "volebind_closure: hyperfine is not installed; skipping" >&2
-  exit 0
-fi
-for p in "$build/stage/bin/volebind" "$build/stage/bin/kob" "$build/bin/gen-closure" "$build/bin/adaproper"; do
-  [ -x "$p" ] || { echo "volebind_closure: $p not found (make stage and the benchmarks target)" >&2; exit 1; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/volebind-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-PATH=$build/stage/bin:$build/bin:$PATH
-export PATH
-sh "$here/../../tests/e2e/Inputs/make-toolchain.sh" "$work/tc" "$here/../../tests/fakes" "$build/bin" > /dev/null
-sh "$here/../../tests/ada/Inputs/make-runtime.sh" "$work/rts" "$work/tc" > /dev/null
-TOSK_ROOT=$work/rts
-export TOSK_ROOT
+name=volebind_closure
+. "$here/closure_setup.sh"
 for n in $sizes; do
   gen-closure "$work/c$n" "$n" > /dev/null
   (
