@@ -62,9 +62,9 @@ inline std::string Binder_Package_Name;
 inline std::string Main_Function_Name;
 
 // One letter per interrupt number and per priority, indexed from 0.
-inline Table::Table<char, 0, 100, 200> IS_Pragma_Settings{"IS_Pragma_Settings", "table",
+inline Table::Table<char, 0, 100, 200> IS_Pragma_Settings{"IS_Pragma_Settings", "table.adb",
                                                           "bindgen.adb:145"};
-inline Table::Table<char, 0, 100, 200> PSD_Pragma_Settings{"PSD_Pragma_Settings", "table",
+inline Table::Table<char, 0, 100, 200> PSD_Pragma_Settings{"PSD_Pragma_Settings", "table.adb",
                                                            "bindgen.adb:159"};
 
 // --- Conditions several parts test
