@@ -1,5 +1,5 @@
-// What the pieces of the binder file writer share: the line buffer and its routines, the
-// names and flags computed before the spec is written, and the writers of the body's parts.
+// What the files of the binder file writer share: the line buffer and its routines, the
+// names and flags computed before the spec is written, and the writers of the body's sections.
 // Only the bindgen*.cc files include it.
 #pragma once
 

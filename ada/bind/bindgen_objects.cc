@@ -24,7 +24,7 @@ constexpr std::string_view Entry_Prefix = "   --   ";
 
 bool Option_Listing_Started = false;
 
-// Each NUL-separated piece of TEXT as one entry, and on the -K listing.
+// Each NUL-separated argument of TEXT as one entry, and on the -K listing.
 void Write_Option_Entry(std::string_view text) {
   const std::size_t n = text.size();
   std::size_t start = 0;
@@ -32,7 +32,7 @@ void Write_Option_Entry(std::string_view text) {
     std::size_t stop = text.find('\0', start + 1);
     if (stop == std::string_view::npos)
       stop = n;
-    const std::string_view piece = text.substr(start, stop - start);
+    const std::string_view argument = text.substr(start, stop - start);
     if (Opt::List_Linker_Options) {
       if (!Opt::Zero_Formatting) {
         if (!Option_Listing_Started) {
@@ -44,10 +44,10 @@ void Write_Option_Entry(std::string_view text) {
         }
         Output::Write_String("   ");
       }
-      Output::Write_String(piece);
+      Output::Write_String(argument);
       Output::Write_End_Of_Line();
     }
-    Write_Line(std::string(Entry_Prefix) + std::string(piece));
+    Write_Line(std::string(Entry_Prefix) + std::string(argument));
     start = stop + 1;
   }
 }
