@@ -67,7 +67,7 @@ inline Table::Table<char, 0, 100, 200> IS_Pragma_Settings{"IS_Pragma_Settings", 
 inline Table::Table<char, 0, 100, 200> PSD_Pragma_Settings{"PSD_Pragma_Settings", "table.adb",
                                                            "bindgen.adb:159"};
 
-// --- Conditions several parts test
+// --- Conditions tested in more than one place
 
 // Neither -n nor -L: the binder file holds the program's entry point.
 bool Main_Bound();
@@ -81,7 +81,7 @@ Unit_Id Spec_Of(Unit_Id u);
 // "-D" as given, or the run time's default.
 std::string Secondary_Stack_Size_Text();
 
-// --- The writers of the body's parts
+// --- The writers of the body's sections
 
 void Write_Elaboration_Routine(Order_View order);
 void Write_Object_And_Option_List(Order_View order);
