@@ -7,7 +7,11 @@
 #include "ada/rtl/os_lib.h"
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace Binder_Files {
@@ -23,6 +27,54 @@ std::size_t Current_Index = 0;
 OS::File_Descriptor Binder_FD = OS::Invalid_FD;
 Name_Id Binder_Name = Types::No_Name;
 OS::File_Descriptor List_FD = -1;
+
+// The lines of the open binder file not yet written; written when this much is held.
+std::string Pending_Text;
+constexpr std::size_t Flush_Threshold = 1 << 16;
+
+// The files created and not yet renamed into place: the temporary name, then the final one.
+struct Pending_File {
+  std::string Temporary;
+  std::string Final;
+};
+std::vector<Pending_File> Pending_Files;
+bool Cleanup_Registered = false;
+
+// At the end of the process: a file that was not renamed into place is removed.
+void Remove_Pending_Files() {
+  for (const Pending_File& file : Pending_Files)
+    OS::Delete_File(file.Temporary);
+  Pending_Files.clear();
+}
+
+[[noreturn]] void Fail_Disk_Full() {
+  Output::Write_String("error: disk full writing ");
+  Output::Write_String(Namet::Name_As_String(Binder_Name));
+  Output::Write_End_Of_Line();
+  Osint::Exit_With_Code(Osint::E_Fatal);
+}
+
+void Flush_Pending_Text() {
+  if (Pending_Text.empty())
+    return;
+  const long written = OS::Write(Binder_FD, Pending_Text.data(), Pending_Text.size());
+  if (written < 0 || static_cast<std::size_t>(written) < Pending_Text.size())
+    Fail_Disk_Full();
+  Pending_Text.clear();
+}
+
+// Creates the temporary stand-in of FILE in FILE's directory, with the permissions a newly
+// created file gets; Invalid_FD when it cannot be made.
+OS::File_Descriptor Create_Temporary_For(const std::string& file, std::string& temporary) {
+  temporary = file + ".XXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0)
+    return OS::Invalid_FD;
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  return fd;
+}
 
 // No platform limit on file names here: the largest integer.
 int Maximum_File_Name_Length() {
@@ -69,19 +121,36 @@ std::string Binder_File_Name_For(std::string_view name, char kind) {
 
 Name_Id Create_Binder_File(std::string_view name, char kind) {
   const std::string file = Binder_File_Name_For(name, kind);
-  Namet::Name_Buffer.Length = 0;
-  Namet::Add_Str_To_Name_Buffer(file);
-  Namet::Add_Char_To_Name_Buffer('\0');
-  Binder_FD = Osint::Create_Output_File(true);
   Binder_Name = Namet::Lookup_Or_Enter_Name_From_String(file);
+  if (!Cleanup_Registered) {
+    std::atexit(Remove_Pending_Files);
+    Cleanup_Registered = true;
+  }
+  std::string temporary;
+  Binder_FD = Create_Temporary_For(file, temporary);
+  if (Binder_FD == OS::Invalid_FD)
+    Osint::Fail_With_Message("Cannot create: " + file);
+  Pending_Files.push_back({temporary, file});
+  Pending_Text.clear();
+  Pending_Text.reserve(Flush_Threshold + 4096);
   return Binder_Name;
 }
 
 void Close_Binder_File() {
+  Flush_Pending_Text();
   if (!OS::Close(Binder_FD))
     Osint::Fail_With_Message("error while closing generated file " +
                              Namet::Name_As_String(Binder_Name));
   Binder_FD = OS::Invalid_FD;
+}
+
+void Commit_Binder_Files() {
+  while (!Pending_Files.empty()) {
+    const Pending_File file = Pending_Files.front();
+    if (std::rename(file.Temporary.c_str(), file.Final.c_str()) != 0)
+      Osint::Fail_With_Message("Cannot create: " + file.Final);
+    Pending_Files.erase(Pending_Files.begin());
+  }
 }
 
 void Redirect_To_List_File(std::string_view name) {
@@ -101,8 +170,15 @@ void Restore_Standard_Output() {
   List_FD = -1;
 }
 
+void Append_Line(std::string_view text) {
+  Pending_Text.append(text);
+  Pending_Text.push_back('\n');
+  if (Pending_Text.size() >= Flush_Threshold)
+    Flush_Pending_Text();
+}
+
 } // namespace Binder_Files
 
 void Write_Line(std::string_view text) {
-  Osint::Write_Output_Line(text);
+  Binder_Files::Append_Line(text);
 }
