@@ -9,7 +9,10 @@ flock -x 9
 go mod edit "$@" > out.txt 2>&1 9>&- &
 pid=$!
 i=0
-until ls -l "/proc/$pid/fd" 2> /dev/null | grep -q 'cache/lock'; do
+# Until the exec the child is still this shell with descriptor 9 open on the lock: only the
+# go program's own descriptor counts.
+until case $(readlink "/proc/$pid/exe" 2> /dev/null) in */go) true ;; *) false ;; esac &&
+  ls -l "/proc/$pid/fd" 2> /dev/null | grep -q 'cache/lock'; do
   i=$((i + 1))
   if [ $i -gt 3000 ] || ! kill -0 "$pid" 2> /dev/null; then
     echo "go mod edit never waited for the lock"
