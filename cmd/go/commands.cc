@@ -6,9 +6,11 @@
 
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
+#include "cmd/go/internal/get/get.h"
 #include "cmd/go/internal/help/help.h"
 #include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
+#include "cmd/go/internal/workcmd/workcmd.h"
 
 namespace gocmd {
 
@@ -62,11 +64,6 @@ Command CmdGet("go get [-t] [-u] [-v] [build flags] [packages]",
 Get resolves its arguments to modules at given versions, updates go.mod to require them,
 and downloads their source into the module cache. See 'go help module-get'.
 )");
-Command CmdGopathGet("go get [-d] [-f] [-t] [-u] [-v] [-fix] [build flags] [packages]",
-                     "download and install packages and dependencies", R"(
-In GOPATH mode, get downloads the named packages and their dependencies into the first
-GOPATH entry and then installs them like go install. See 'go help gopath-get'.
-)");
 Command CmdInstall("go install [build flags] [packages]",
                    "compile and install packages and dependencies", R"(
 Install compiles and installs the named packages: commands into GOBIN (or the bin
@@ -76,23 +73,6 @@ Command CmdList("go list [-f format] [-json] [-m] [list flags] [build flags] [pa
                 "list packages or modules", R"(
 List prints the named packages, one per line, or with -f and -json their details; with
 -m it lists modules instead.
-)");
-Command CmdWork("go work", "workspace maintenance", R"(
-Go work provides access to operations on workspaces (go.work files), which use several
-modules together. See 'go help modules'.
-)");
-Command CmdWorkEdit("go work edit [editing flags] [go.work]", "edit go.work from tools or scripts",
-                    R"(
-Edit changes go.work from the command line, for tools and scripts.
-)");
-Command CmdWorkInit("go work init [moddirs]", "initialize workspace file", R"(
-Init writes a new go.work in the current directory that uses the named module directories.
-)");
-Command CmdWorkSync("go work sync", "sync workspace build list to modules", R"(
-Sync copies the workspace's build list back into the go.mod files of its modules.
-)");
-Command CmdWorkUse("go work use [-r] moddirs", "add modules to workspace file", R"(
-Use adds the named module directories to go.work; -r adds the modules below them too.
 )");
 Command CmdRun("go run [build flags] [-exec xprog] package [arguments...]",
                "compile and run Go program", R"(
@@ -118,10 +98,6 @@ Command HelpGoMod("go.mod", "the go.mod file", R"(
 A module is defined by a go.mod file in its root directory: the module path, the Go
 version, and the requirements, replacements, exclusions and retractions. The go command
 keeps it up to date; 'go mod edit' changes it from scripts.
-)");
-Command HelpGopathGet("gopath-get", "legacy GOPATH go get", R"(
-In GOPATH mode, go get downloads packages into the first GOPATH entry with the version
-control tool the import path calls for, and then installs them.
 )");
 Command HelpModules("modules", "modules, module versions, and more", R"(
 Modules are how Go manages dependencies. A module is a collection of packages that are
@@ -154,8 +130,7 @@ void defineFlags() {
     base::AddModCommonFlags(c.Flag);
     c.Flag.BoolVar(&cfg::BuildV, "v", false, "");
   };
-  for (Command* c :
-       {&CmdBuild, &CmdClean, &CmdGenerate, &CmdGet, &CmdGopathGet, &CmdInstall, &CmdList, &CmdRun})
+  for (Command* c : {&CmdBuild, &CmdClean, &CmdGenerate, &CmdGet, &CmdInstall, &CmdList, &CmdRun})
     buildLike(*c);
   CmdBuild.Flag.StringVar(&cfg::BuildO, "o", "", "");
   for (const char* name : {"i", "r", "cache", "testcache", "modcache", "fuzzcache"})
@@ -163,8 +138,6 @@ void defineFlags() {
   CmdGenerate.Flag.String("run", "", "");
   CmdGet.Flag.Bool("t", false, "");
   CmdGet.Flag.Bool("d", false, "");
-  for (const char* name : {"d", "f", "t", "u", "fix", "insecure"})
-    CmdGopathGet.Flag.Bool(name, false, "");
   CmdList.Flag.String("f", "", "");
   for (const char* name : {"json", "m", "e"})
     CmdList.Flag.Bool(name, false, "");
@@ -179,30 +152,23 @@ void defineFlags() {
   CmdVersion.Flag.Bool("m", false, "");
   CmdVersion.Flag.Bool("v", false, "");
   CmdDoc.CustomFlags = CmdTest.CustomFlags = CmdVet.CustomFlags = true;
-
-  for (Command* c : {&CmdWorkInit, &CmdWorkSync, &CmdWorkUse})
-    base::AddModCommonFlags(c->Flag);
-  for (const char* name : {"fmt", "json", "print"})
-    CmdWorkEdit.Flag.Bool(name, false, "");
-  CmdWorkEdit.Flag.String("go", "", "");
-  CmdWorkUse.Flag.Bool("r", false, "");
 }
 
 } // namespace
 
 base::Command& GopathGet() {
-  return CmdGopathGet;
+  get::Setup();
+  return get::CmdGet;
 }
 
 std::vector<base::Command*> CommandTable() {
   defineFlags();
   modcmd::Setup();
-  CmdWork.Commands = {&CmdWorkEdit, &CmdWorkInit, &CmdWorkSync, &CmdWorkUse};
-  for (Command* c : {&CmdBug, &CmdBuild, &CmdClean, &CmdDoc, &envcmd::CmdEnv, &CmdFix, &CmdFmt,
-                     &CmdGenerate, &CmdGet, &CmdGopathGet, &CmdInstall, &CmdList, &CmdRun, &CmdTest,
-                     &CmdTool, &CmdVersion, &CmdVet})
-    c->Run = notBuilt;
-  for (Command* c : CmdWork.Commands)
+  workcmd::Setup();
+  get::Setup();
+  for (Command* c :
+       {&CmdBug, &CmdBuild, &CmdClean, &CmdDoc, &envcmd::CmdEnv, &CmdFix, &CmdFmt, &CmdGenerate,
+        &CmdGet, &CmdInstall, &CmdList, &CmdRun, &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
           &CmdBuild,
@@ -216,7 +182,7 @@ std::vector<base::Command*> CommandTable() {
           &CmdInstall,
           &CmdList,
           &modcmd::CmdMod,
-          &CmdWork,
+          &workcmd::CmdWork,
           &CmdRun,
           &CmdTest,
           &CmdTool,
@@ -230,7 +196,7 @@ std::vector<base::Command*> CommandTable() {
           &help::HelpFileType,
           &HelpGoMod,
           &help::HelpGopath,
-          &HelpGopathGet,
+          &get::HelpGopathGet,
           &modfetch::HelpGoproxy,
           &help::HelpImportPath,
           &HelpModules,

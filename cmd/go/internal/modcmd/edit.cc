@@ -83,12 +83,8 @@ std::pair<std::string, std::string> parsePathVersion(std::string_view flag, std:
   return {path, version};
 }
 
-struct optionalVersion {
-  std::string path, version;
-  error err;
-};
+} // namespace
 
-// path[@version]; with allowDirPath a local directory stands for the path.
 optionalVersion parsePathVersionOptional(std::string_view adj, std::string_view arg,
                                          bool allowDirPath) {
   optionalVersion r;
@@ -109,6 +105,28 @@ optionalVersion parsePathVersionOptional(std::string_view adj, std::string_view 
     r.err = golib::fmt::Errorf("invalid %s version: %q", adj, r.version);
   return r;
 }
+
+replaceArg parseReplace(std::string_view a) {
+  std::string arg(a);
+  size_t i = arg.find('=');
+  if (i == std::string::npos)
+    base::Fatalf("go: -replace=%s: need old[@v]=new[@w] (missing =)", arg);
+  std::string oldSide(strings::TrimSpace(std::string_view(arg).substr(0, i)));
+  std::string newSide(strings::TrimSpace(std::string_view(arg).substr(i + 1)));
+  if (strings::HasPrefix(newSide, ">"))
+    base::Fatalf("go: -replace=%s: separator between old and new is =, not =>", arg);
+  optionalVersion o = parsePathVersionOptional("old", oldSide, false);
+  if (o.err)
+    base::Fatalf("go: -replace=%s: %v", arg, o.err);
+  optionalVersion n = parsePathVersionOptional("new", newSide, true);
+  if (n.err)
+    base::Fatalf("go: -replace=%s: %v", arg, n.err);
+  if (n.path == newSide && !modfile::IsDirectoryPath(newSide))
+    base::Fatalf("go: -replace=%s: unversioned new path must be local directory", arg);
+  return {o.path, o.version, n.path, n.version};
+}
+
+namespace {
 
 // A single version (the interval from it to itself) or "[low,high]".
 golib::Result<modfile::VersionInterval> parseVersionInterval(std::string_view arg) {
@@ -156,23 +174,9 @@ void flagDropRequire(std::string_view a) {
 
 void flagReplace(std::string_view a) {
   std::string arg(a);
-  size_t i = arg.find('=');
-  if (i == std::string::npos)
-    base::Fatalf("go: -replace=%s: need old[@v]=new[@w] (missing =)", arg);
-  std::string oldSide(strings::TrimSpace(std::string_view(arg).substr(0, i)));
-  std::string newSide(strings::TrimSpace(std::string_view(arg).substr(i + 1)));
-  if (strings::HasPrefix(newSide, ">"))
-    base::Fatalf("go: -replace=%s: separator between old and new is =, not =>", arg);
-  optionalVersion o = parsePathVersionOptional("old", oldSide, false);
-  if (o.err)
-    base::Fatalf("go: -replace=%s: %v", arg, o.err);
-  optionalVersion n = parsePathVersionOptional("new", newSide, true);
-  if (n.err)
-    base::Fatalf("go: -replace=%s: %v", arg, n.err);
-  if (n.path == newSide && !modfile::IsDirectoryPath(newSide))
-    base::Fatalf("go: -replace=%s: unversioned new path must be local directory", arg);
+  replaceArg r = parseReplace(arg);
   edits.push_back([=](modfile::File& f) {
-    if (error err = f.AddReplace(o.path, o.version, n.path, n.version))
+    if (error err = f.AddReplace(r.oldPath, r.oldVersion, r.newPath, r.newVersion))
       base::Fatalf("go: -replace=%s: %v", arg, err);
   });
 }

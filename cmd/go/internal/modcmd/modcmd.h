@@ -43,6 +43,23 @@ private:
   std::function<void(std::string_view)> f;
 };
 
+// path[@version], the old side of -replace and -dropreplace (adj "old") or the new side of
+// -replace ("new"); with allowDirPath a local directory stands for the path. err holds
+// "invalid <adj> path: ..." or "invalid <adj> version: ...".
+struct optionalVersion {
+  std::string path, version;
+  golib::error err;
+};
+optionalVersion parsePathVersionOptional(std::string_view adj, std::string_view arg,
+                                         bool allowDirPath);
+
+// -replace=old[@v]=new[@v], as go mod edit and go work edit take it; a malformed argument
+// is fatal with the flag's message.
+struct replaceArg {
+  std::string oldPath, oldVersion, newPath, newVersion;
+};
+replaceArg parseReplace(std::string_view arg);
+
 // The run functions and the flags of each sub-command, defined in its own file.
 void setupDownload();
 void setupEdit();

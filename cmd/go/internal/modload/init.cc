@@ -1001,10 +1001,13 @@ void CreateWorkFile(Context, const std::string& workFile, const std::vector<std:
       base::Fatalf("go: %v", aerr);
   }
   UpdateWorkFile(*wf);
-  (void)WriteWorkFile(workFile, *wf);
+  if (error err = WriteWorkFile(workFile, *wf))
+    base::Fatalf("go: %v", err);
 }
 
 // ---- go mod init ----
+
+std::function<Result<std::string>(Context, modfile::File&, const std::string&)> ConvertLegacyConfig;
 
 void CreateModFile(Context ctx, std::string modPath) {
   std::string root = base::Cwd();
@@ -1051,7 +1054,14 @@ void CreateModFile(Context ctx, std::string modPath) {
   MainModules = newMainModuleSet({mainModule}, {root}, {mf}, {nullptr}, "", {});
   ensureGoStatement(mainModule, *mf, LatestGoVersion());
 
-  // No converter of legacy manifests exists, so nothing is copied from them.
+  if (ConvertLegacyConfig) {
+    auto [from, err] = ConvertLegacyConfig(ctx, *mf, root);
+    if (!from.empty())
+      fmt::Fprintf(os::Stderr(), "go: copying requirements from %s\n",
+                   base::ShortPath(filepath::Join(root, from)));
+    if (err)
+      base::Fatalf("go: %v", err);
+  }
 
   std::shared_ptr<const Requirements> rs = requirementsFromModFiles(ctx, {mf});
   auto [rebuilt, err] = rebuildRoots(ctx, rs->direct, rs, {}, {}, false);

@@ -280,6 +280,11 @@ error WriteWorkFile(const std::string& path, modfile::WorkFile& wf);
 void UpdateWorkFile(modfile::WorkFile& wf);
 void CreateWorkFile(Context ctx, const std::string& workFile, const std::vector<std::string>& dirs);
 void CreateModFile(Context ctx, std::string modPath);
+// Set by go mod init: copies into a new go.mod the requirements of the legacy manifest found
+// in the module root, and gives that manifest's name ("" when there is none) even when the
+// copy failed.
+extern std::function<Result<std::string>(Context, modfile::File&, const std::string& root)>
+    ConvertLegacyConfig;
 error WriteGoMod(Context ctx);
 error commitRequirements(Context ctx);
 void EnterModule(Context ctx, const std::string& dir);
