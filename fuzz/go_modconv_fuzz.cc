@@ -1,0 +1,57 @@
+// The legacy dependency files go mod init reads from checked-out trees: the first byte picks
+// one of the nine parsers. A parse either fails or gives entries without line breaks (and,
+// for Gopkg.lock, each with a path and a version, and a replacement only of an entry); the
+// entries then go through the whole conversion with a resolver that never fails, which must
+// leave one requirement per module and a file that formats.
+#include "cmd/go/internal/modconv/modconv.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void check(bool ok) {
+  if (!ok)
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0)
+    return 0;
+  const auto& converters = modconv::Converters();
+  const modconv::Converter& c = converters[data[0] % converters.size()];
+  std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string name = std::string("/src/") + c.name;
+
+  auto [parsed, err] = c.parse(name, in);
+  if (err)
+    return 0;
+  std::set<std::pair<std::string, std::string>> entries;
+  for (const modfile::Require& r : parsed->Require) {
+    check(r.Mod.Path.find('\n') == std::string::npos);
+    check(r.Mod.Version.find('\n') == std::string::npos);
+    if (std::string_view(c.name) == "Gopkg.lock")
+      check(!r.Mod.Path.empty() && !r.Mod.Version.empty());
+    entries.insert({r.Mod.Path, r.Mod.Version});
+  }
+  for (const modfile::Replace& r : parsed->Replace)
+    check(entries.count({r.Old.Path, r.Old.Version}) == 1);
+
+  modfile::File f;
+  auto resolve = [](const std::string& path,
+                    const std::string& rev) -> golib::Result<module::Version> {
+    return {{path, rev.size() % 2 ? "v1.0.0" : "v1.1.0"}, nullptr};
+  };
+  if (modconv::ConvertLegacyConfig(f, name, in, resolve))
+    return 0; // a replacement x/mod refuses
+  std::set<std::string> paths;
+  for (const modfile::Require& r : f.Require)
+    check(paths.insert(r.Mod.Path).second);
+  (void)f.Format();
+  return 0;
+}
