@@ -215,15 +215,6 @@ void flagDropRetract(std::string_view a) {
 }
 
 // The records of -json. Lists stay empty (printed as null) when the file has no entries.
-struct versionJSON {
-  std::string Path, Version;
-  static constexpr std::string_view GoType = "module.Version";
-  static void Describe(golib::reflect::Record<versionJSON>& r) {
-    r.Field("Path", &versionJSON::Path);
-    r.Field("Version", &versionJSON::Version, ",omitempty");
-  }
-};
-
 struct editModuleJSON {
   std::string Path, Deprecated;
   static constexpr std::string_view GoType = "modcmd.editModuleJSON";
@@ -241,15 +232,6 @@ struct requireJSON {
     r.Field("Path", &requireJSON::Path);
     r.Field("Version", &requireJSON::Version, ",omitempty");
     r.Field("Indirect", &requireJSON::Indirect, ",omitempty");
-  }
-};
-
-struct replaceJSON {
-  versionJSON Old, New;
-  static constexpr std::string_view GoType = "modcmd.replaceJSON";
-  static void Describe(golib::reflect::Record<replaceJSON>& r) {
-    r.Field("Old", &replaceJSON::Old);
-    r.Field("New", &replaceJSON::New);
   }
 };
 
@@ -292,7 +274,7 @@ void editPrintJSON(const modfile::File& modFile) {
   for (const modfile::Exclude& x : modFile.Exclude)
     f.Exclude.push_back({x.Mod.Path, x.Mod.Version});
   for (const modfile::Replace& r : modFile.Replace)
-    f.Replace.push_back({{r.Old.Path, r.Old.Version}, {r.New.Path, r.New.Version}});
+    f.Replace.push_back(toReplaceJSON(r));
   for (const modfile::Retract& r : modFile.Retract)
     f.Retract.push_back({r.Interval.Low, r.Interval.High, r.Rationale});
   auto [data, err] = golib::json::MarshalIndent(f, "", "\t");

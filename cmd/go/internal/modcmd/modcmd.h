@@ -5,6 +5,8 @@
 
 #include "cmd/go/internal/base/base.h"
 #include "golib/flag/flag.h"
+#include "golib/reflect/reflect.h"
+#include "x/mod/modfile/modfile.h"
 
 #include <functional>
 #include <string>
@@ -59,6 +61,27 @@ struct replaceArg {
   std::string oldPath, oldVersion, newPath, newVersion;
 };
 replaceArg parseReplace(std::string_view arg);
+
+// The -json record of a replacement, as go mod edit and go work edit print it.
+struct versionJSON {
+  std::string Path, Version;
+  static constexpr std::string_view GoType = "module.Version";
+  static void Describe(golib::reflect::Record<versionJSON>& r) {
+    r.Field("Path", &versionJSON::Path);
+    r.Field("Version", &versionJSON::Version, ",omitempty");
+  }
+};
+struct replaceJSON {
+  versionJSON Old, New;
+  static constexpr std::string_view GoType = "modcmd.replaceJSON";
+  static void Describe(golib::reflect::Record<replaceJSON>& r) {
+    r.Field("Old", &replaceJSON::Old);
+    r.Field("New", &replaceJSON::New);
+  }
+};
+inline replaceJSON toReplaceJSON(const modfile::Replace& r) {
+  return {{r.Old.Path, r.Old.Version}, {r.New.Path, r.New.Version}};
+}
 
 // The run functions and the flags of each sub-command, defined in its own file.
 void setupDownload();

@@ -154,6 +154,19 @@ struct vendorJSON {
   }
 };
 
+// A JSON object whose list field holds one record per entry.
+template <typename Cfg, typename Dep>
+FileResult parseJSON(std::string_view data, std::vector<Dep> Cfg::*list, std::string Dep::*path,
+                     std::string Dep::*rev) {
+  Cfg cfg;
+  if (golib::error err = golib::json::Unmarshal(data, &cfg))
+    return {nullptr, err};
+  auto f = std::make_shared<modfile::File>();
+  for (const Dep& d : cfg.*list)
+    addRequire(*f, d.*path, d.*rev);
+  return {f, nullptr};
+}
+
 } // namespace
 
 FileResult ParseGLOCKFILE(const std::string&, std::string_view data) {
@@ -185,33 +198,16 @@ FileResult ParseVendorYML(const std::string&, std::string_view data) {
 }
 
 FileResult ParseGodepsJSON(const std::string&, std::string_view data) {
-  godepsJSON cfg;
-  if (golib::error err = golib::json::Unmarshal(data, &cfg))
-    return {nullptr, err};
-  auto f = std::make_shared<modfile::File>();
-  for (const godepsDep& d : cfg.Deps)
-    addRequire(*f, d.ImportPath, d.Rev);
-  return {f, nullptr};
+  return parseJSON(data, &godepsJSON::Deps, &godepsDep::ImportPath, &godepsDep::Rev);
 }
 
 FileResult ParseVendorManifest(const std::string&, std::string_view data) {
-  manifestJSON cfg;
-  if (golib::error err = golib::json::Unmarshal(data, &cfg))
-    return {nullptr, err};
-  auto f = std::make_shared<modfile::File>();
-  for (const manifestDep& d : cfg.Dependencies)
-    addRequire(*f, d.ImportPath, d.Revision);
-  return {f, nullptr};
+  return parseJSON(data, &manifestJSON::Dependencies, &manifestDep::ImportPath,
+                   &manifestDep::Revision);
 }
 
 FileResult ParseVendorJSON(const std::string&, std::string_view data) {
-  vendorJSON cfg;
-  if (golib::error err = golib::json::Unmarshal(data, &cfg))
-    return {nullptr, err};
-  auto f = std::make_shared<modfile::File>();
-  for (const vendorPackage& p : cfg.Package)
-    addRequire(*f, p.Path, p.Revision);
-  return {f, nullptr};
+  return parseJSON(data, &vendorJSON::Package, &vendorPackage::Path, &vendorPackage::Revision);
 }
 
 // [[projects]] stanzas of name, revision, version and source; "version" counts only when it

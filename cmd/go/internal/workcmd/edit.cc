@@ -109,15 +109,6 @@ void flagDropReplace(std::string_view a) {
 }
 
 // The records of -json. Lists stay empty (printed as null) when the file has no entries.
-struct versionJSON {
-  std::string Path, Version;
-  static constexpr std::string_view GoType = "module.Version";
-  static void Describe(golib::reflect::Record<versionJSON>& r) {
-    r.Field("Path", &versionJSON::Path);
-    r.Field("Version", &versionJSON::Version, ",omitempty");
-  }
-};
-
 struct useJSON {
   std::string DiskPath, ModulePath;
   static constexpr std::string_view GoType = "workcmd.useJSON";
@@ -127,19 +118,10 @@ struct useJSON {
   }
 };
 
-struct replaceJSON {
-  versionJSON Old, New;
-  static constexpr std::string_view GoType = "workcmd.replaceJSON";
-  static void Describe(golib::reflect::Record<replaceJSON>& r) {
-    r.Field("Old", &replaceJSON::Old);
-    r.Field("New", &replaceJSON::New);
-  }
-};
-
 struct workfileJSON {
   std::string Go;
   std::vector<useJSON> Use;
-  std::vector<replaceJSON> Replace;
+  std::vector<modcmd::replaceJSON> Replace;
   static constexpr std::string_view GoType = "workcmd.workfileJSON";
   static void Describe(golib::reflect::Record<workfileJSON>& r) {
     r.Field("Go", &workfileJSON::Go, ",omitempty");
@@ -155,7 +137,7 @@ void printJSON(const modfile::WorkFile& wf) {
   for (const modfile::Use& u : wf.Use)
     f.Use.push_back({u.Path, u.ModulePath});
   for (const modfile::Replace& r : wf.Replace)
-    f.Replace.push_back({{r.Old.Path, r.Old.Version}, {r.New.Path, r.New.Version}});
+    f.Replace.push_back(modcmd::toReplaceJSON(r));
   auto [data, err] = golib::json::MarshalIndent(f, "", "\t");
   if (err)
     base::Fatalf("go: internal error: %v", err);
