@@ -189,6 +189,34 @@ TEST_F(Cgo, CompilerCommandPerTarget) {
   EXPECT_EQ(b.olmfortranCmd("/i", "").at(0), "olmfortran");
 }
 
+TEST_F(Cgo, ProbeAnswers) {
+  auto [dir, err] = os::MkdirTemp("", "work-probe");
+  ASSERT_EQ(err, nullptr);
+  b.WorkDir = dir;
+  struct {
+    const char* says;
+    bool supported;
+  } cases[] = {
+      {"cc1: warning: command-line option '-fx' is valid for C++ but not for C", true},
+      {"error: unrecognized command-line option '-fx'", false},
+      {"clang: error: unknown argument: '-fx'", false},
+      {"cc: unrecognised option '-fx'", false},
+      {"error: the option -fx is not supported on this target", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    // A compiler that logs each run and says its line, whatever it is asked.
+    std::string cc = dir + "/cc" + std::to_string(n++);
+    std::string script = "#!/bin/sh\necho \"$LC_ALL $*\" >>" + cc + ".log\necho \"" +
+                         std::string(c.says) + "\"\nexit 1\n";
+    ASSERT_EQ(os::WriteFile(cc, script, 0755), nullptr);
+    EXPECT_EQ(b.kobSupportsFlag({cc, "-m64"}, "-fx"), c.supported) << c.says;
+    EXPECT_EQ(b.kobSupportsFlag({cc, "-m64"}, "-fx"), c.supported) << c.says;
+    EXPECT_EQ(os::ReadFile(cc + ".log").value, "C -m64 -fx -c -x c - -o /dev/null\n") << c.says;
+  }
+  (void)os::RemoveAll(dir);
+}
+
 TEST_F(Cgo, ActionIDLines) {
   auto toolID = [](std::string_view name) { return "id of " + std::string(name); };
   std::vector<std::string> asked;
