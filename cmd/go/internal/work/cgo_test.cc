@@ -197,7 +197,7 @@ TEST_F(Cgo, ProbeAnswers) {
     const char* says;
     bool supported;
   } cases[] = {
-      {"cc1: warning: command-line option '-fx' is valid for C++ but not for C", true},
+      {"kob-16: warning: command-line option '-fx' is valid for C++ but not for C", true},
       {"error: unrecognized command-line option '-fx'", false},
       {"clang: error: unknown argument: '-fx'", false},
       {"cc: unrecognised option '-fx'", false},

@@ -130,7 +130,7 @@ const flagCase linkerCases[] = {
     {"-pthread", "-pthreads"},
     {"-rdynamic", "-rdynamic=1"},
     {"-shared", "-shared-libkob"},
-    {"-static-libstdc++", "-static_x"},
+    {"-static-libolm++", "-static_x"},
     {"--stdlib=libc++", "-stdlib=@x"},
     {"-v", "-V"},
     {"-Wl,--allow-multiple-definition", "-Wl,-allow-multiple-definition"},
