@@ -6,6 +6,7 @@
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/fsys/fsys.h"
+#include "cmd/go/internal/work/buildid.h"
 #include "cmd/go/internal/work/security.h"
 #include "cmd/go/internal/work/toolchain.h"
 #include "golib/fmt/fmt.h"
@@ -570,6 +571,13 @@ std::string cgoActionIDLines(
         h += golib::fmt::Sprintf("FC ID=%q\n", id);
   }
   return h;
+}
+
+// The action ID's entry: the builder's own tool IDs.
+std::string cgoActionIDLines(Builder& b, Action* a) {
+  return cgoActionIDLines(
+      b, a->Package, [&b](std::string_view name) { return b.toolID(name); },
+      [&b](std::string_view prog, std::string_view lang) { return b.kobToolID(prog, lang); });
 }
 
 } // namespace work

@@ -47,7 +47,9 @@ golib::Result<std::vector<std::string>> splitPkgConfigOutput(std::string_view ou
 // The lines a package using cgo or SWIG adds to its compile action ID: the cgo tool's ID,
 // the C compiler command and flag families, and the C, C++ and Fortran compilers' IDs where
 // known ("" for any other package). toolID gives a Go tool's ID by name, kobToolID a
-// C-family compiler's ID by program and language ("c", "c++", "f95").
+// C-family compiler's ID by program and language ("c", "c++", "f95"). The compile action ID
+// takes them through cgoActionIDLines(Builder&, Action*) (buildid.h), with the builder's
+// own tool IDs.
 std::string cgoActionIDLines(
     Builder& b, const load::Package* p, const std::function<std::string(std::string_view)>& toolID,
     const std::function<golib::Result<std::string>(std::string_view, std::string_view)>& kobToolID);
