@@ -5,9 +5,10 @@
 // runs it with the builder: -n prints the commands, -x prints and runs them. The compile and
 // link steps here are small ones that call the selected toolchain the way the real steps do:
 // the action ID and the cache first (a current target or a cache entry skips the step), an
-// import configuration of the dependencies' archives, gc, the assembler (with the build-ID
-// file under the compiler driver) and pack for a package; ld with a link configuration for a
-// command, whose result -o copies to FILE; then the build ID stamped into the result.
+// import configuration of the dependencies' archives, SWIG and cgo for a package that uses
+// them, gc, the assembler (with the build-ID file under the compiler driver) and pack for a
+// package; ld with a link configuration for a command, whose result -o copies to FILE; then
+// the build ID stamped into the result.
 // -summary prints each action of the graph afterwards with its target and its package's
 // install target and stale reason (what go list would show). -readid prints the build ID
 // each FILE records. The exit status is the builder's.
@@ -15,6 +16,7 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/load/load.h"
 #include "cmd/go/internal/work/action.h"
+#include "cmd/go/internal/work/cgo.h"
 #include "cmd/go/internal/work/init.h"
 #include "cmd/go/internal/work/toolchain.h"
 #include "cmd/internal/buildid/buildid.h"
@@ -57,6 +59,37 @@ bool buildIDSectionSystem() {
   return false;
 }
 
+// The sources of a package using cgo or SWIG as the compile step hands them on: SWIG first,
+// then cgo over the cgo files (absolute) with every C-family source, the assembly included.
+// Adds the generated Go files and gives the objects that end the archive.
+golib::Result<std::vector<std::string>> cgoStep(work::Builder& b, work::Action& a,
+                                                std::vector<std::string>& gofiles) {
+  load::Package* p = a.Package;
+  work::pkgConfigFlags pc = b.getPkgConfigFlags(p);
+  if (pc.err)
+    return {{}, pc.err};
+  std::vector<std::string> cgofiles, cfiles = p->CFiles, cxxfiles = p->CXXFiles;
+  for (const std::string& f : p->CgoFiles)
+    cgofiles.push_back(filepath::Join(p->Dir, f));
+  if (p->UsesSwig()) {
+    work::swigOutputs s = b.swig(&a, p, a.Objdir, pc.cflags);
+    if (s.err)
+      return {{}, s.err};
+    work::append(cgofiles, s.outGo);
+    work::append(cfiles, s.outC);
+    work::append(cxxfiles, s.outCXX);
+  }
+  work::append(cfiles, p->SFiles);
+  work::cgoOutputs r = b.cgo(&a, base::Tool("cgo"), a.Objdir, pc.cflags, pc.ldflags, cgofiles,
+                             cfiles, cxxfiles, p->MFiles, p->FFiles);
+  if (r.err)
+    return {{}, r.err};
+  work::append(gofiles, r.outGo);
+  if (cfg::BuildToolchainName == "kobgo")
+    r.outObj.push_back(a.Objdir + "_cgo_flags");
+  return {r.outObj, nullptr};
+}
+
 error compileStep(work::Builder& b, golib::context::Context, work::Action& a) {
   load::Package* p = a.Package;
   if (b.useCache(&a, b.buildActionID(&a), p->Target)) {
@@ -71,11 +104,19 @@ error compileStep(work::Builder& b, golib::context::Context, work::Action& a) {
     return err;
   work::toolchain& tc = *work::BuildToolchain;
   std::string archive = a.Objdir + "_pkg_.a";
-  auto [symabis, serr] = tc.symabis(b, &a, p->SFiles);
+  std::vector<std::string> gofiles = p->GoFiles, sfiles = p->SFiles, cgoObjects;
+  if (p->UsesCgo() || p->UsesSwig()) {
+    auto [objs, err] = cgoStep(b, a, gofiles);
+    if (err)
+      return err;
+    cgoObjects = objs;
+    sfiles.clear();
+  }
+  auto [symabis, serr] = tc.symabis(b, &a, sfiles);
   if (serr)
     return serr;
   work::gcResult r =
-      tc.gc(b, &a, archive, importConfig(a.Deps), "", symabis, !p->SFiles.empty(), p->GoFiles);
+      tc.gc(b, &a, archive, importConfig(a.Deps), "", symabis, !sfiles.empty(), gofiles);
   if (!r.output.empty()) {
     b.showOutput(&a, p->Dir, p->Desc(), b.processOutput(r.output));
     if (r.err)
@@ -86,10 +127,10 @@ error compileStep(work::Builder& b, golib::context::Context, work::Action& a) {
   std::vector<std::string> objects;
   if (r.ofile != archive)
     objects.push_back(r.ofile);
-  auto [ofiles, aerr] = tc.asm_(b, &a, p->SFiles);
+  auto [ofiles, aerr] = tc.asm_(b, &a, sfiles);
   if (aerr)
     return aerr;
-  objects.insert(objects.end(), ofiles.begin(), ofiles.end());
+  work::append(objects, ofiles);
   if (!a.BuildID().empty() && cfg::BuildToolchainName == "kobgo" && buildIDSectionSystem()) {
     auto [sfile, berr] = b.kobgoBuildIDFile(&a);
     if (berr)
@@ -99,6 +140,8 @@ error compileStep(work::Builder& b, golib::context::Context, work::Action& a) {
       return ierr;
     objects.insert(objects.end(), idfiles.begin(), idfiles.end());
   }
+  // The C-family objects come after the Go ones.
+  work::append(objects, cgoObjects);
   if (!objects.empty())
     if (error err = tc.pack(b, &a, archive, objects))
       return err;

@@ -24,6 +24,10 @@ namespace work {
 
 struct Action;
 class Builder;
+struct cflagFamilies;
+struct pkgConfigFlags;
+struct cgoOutputs;
+struct swigOutputs;
 
 // The record of an action in the -debug-actiongraph file.
 struct actionJSON {
@@ -69,6 +73,8 @@ struct Action {
   bool VetxOnly = false, needVet = false, needBuild = false;
   // Tool output saved for the cache instead of printed; absent: print it.
   std::optional<std::string> output;
+  // Non-Go sources with an overlay, by absolute path: the copy in the object directory.
+  std::map<std::string, std::string> nonGoOverlay;
   int pending = 0;
   int priority = 0;
   bool Failed = false;
@@ -184,6 +190,46 @@ public:
   bool kobSupportsFlag(const std::vector<std::string>& compiler, std::string_view flag);
   // The linker's flag that turns position-independent executables off, or empty.
   std::string kobNoPie(const std::vector<std::string>& linker);
+
+  // cgo and SWIG (cgo.cc, swig.cc): a package's C-family flags after the source check, its
+  // pkg-config flags, the C, C++ and Fortran command prefixes (the include directory first,
+  // workdir for the debug prefix map), compiles and the C link, and the cgo and SWIG runs
+  // of the compile step.
+  cflagFamilies CFlags(const load::Package* p);
+  pkgConfigFlags getPkgConfigFlags(const load::Package* p);
+  std::vector<std::string> KobCmd(std::string_view incdir, std::string_view workdir);
+  std::vector<std::string> OlmxxCmd(std::string_view incdir, std::string_view workdir);
+  std::vector<std::string> olmfortranCmd(std::string_view incdir, std::string_view workdir);
+  std::vector<std::string> compilerCmd(const std::vector<std::string>& compiler,
+                                       std::string_view incdir, std::string_view workdir);
+  golib::error kob(Action* a, const load::Package* p, std::string_view workdir,
+                   std::string_view out, const std::vector<std::string>& flags,
+                   std::string_view cfile);
+  golib::error olmxx(Action* a, const load::Package* p, std::string_view workdir,
+                     std::string_view out, const std::vector<std::string>& flags,
+                     std::string_view cxxfile);
+  golib::error olmfortran(Action* a, const load::Package* p, std::string_view workdir,
+                          std::string_view out, const std::vector<std::string>& flags,
+                          std::string_view ffile);
+  golib::error ccompile(Action* a, const load::Package* p, std::string_view outfile,
+                        const std::vector<std::string>& flags, std::string_view file,
+                        const std::vector<std::string>& compiler);
+  golib::error kobld(Action* a, const load::Package* p, std::string_view objdir,
+                     std::string_view outfile, const std::vector<std::string>& flags,
+                     const std::vector<std::string>& objs);
+  cgoOutputs cgo(Action* a, std::string_view cgoExe, std::string_view objdir,
+                 const std::vector<std::string>& pcCFLAGS,
+                 const std::vector<std::string>& pcLDFLAGS,
+                 const std::vector<std::string>& cgofiles, const std::vector<std::string>& gccfiles,
+                 const std::vector<std::string>& gxxfiles, const std::vector<std::string>& mfiles,
+                 const std::vector<std::string>& ffiles);
+  cgoOutputs dynimport(Action* a, const load::Package* p, std::string_view objdir,
+                       std::string_view importGo, std::string_view cgoExe,
+                       const std::vector<std::string>& cflags,
+                       const std::vector<std::string>& cgoLDFLAGS,
+                       const std::vector<std::string>& outObj);
+  swigOutputs swig(Action* a, const load::Package* p, std::string_view objdir,
+                   const std::vector<std::string>& pcCFLAGS);
 
 private:
   Action* vetAction(BuildMode mode, BuildMode depMode, load::Package* p);

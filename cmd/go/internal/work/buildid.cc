@@ -29,11 +29,6 @@ namespace filepath = golib::filepath;
 namespace os = golib::os;
 namespace strings = golib::strings;
 
-// Stands in until the cgo support is linked in; its definition takes precedence.
-[[gnu::weak]] std::string cgoActionIDLines(Builder&, Action*) {
-  return "";
-}
-
 namespace {
 
 struct toolRun {

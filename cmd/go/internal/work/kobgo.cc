@@ -70,7 +70,7 @@ std::vector<std::string> envList(std::string_view key, std::string_view def) {
     v = std::string(def);
   auto [words, err] = quoted::Split(v);
   if (err)
-    base::Fatalf("go: %s environment variable could not be parsed: %v", key, err);
+    base::Fatalf("could not parse environment variable %s with value %q: %v", key, v, err);
   return words;
 }
 
@@ -313,6 +313,16 @@ bool buildIDNoteTarget() {
   const std::string& goos = cfg::Goos;
   return goos == "android" || goos == "dragonfly" || goos == "linux" || goos == "netbsd";
 }
+
+} // namespace
+
+std::vector<std::string> disableBuildID(std::vector<std::string> ldflags) {
+  if (buildIDNoteTarget())
+    ldflags.push_back("-Wl,--build-id=none");
+  return ldflags;
+}
+
+namespace {
 
 class kobgo final : public toolchain {
 public:
@@ -605,8 +615,8 @@ error kobgo::link(Builder& b, Action* root, std::string_view outfile, std::strin
                                    "-Wl,--no-whole-archive"});
     if (std::string nopie = b.kobNoPie({linker()}); !nopie.empty())
       ldflags.push_back(nopie);
-    if (root->buildID.empty() && buildIDNoteTarget())
-      ldflags.push_back("-Wl,--build-id=none");
+    if (root->buildID.empty())
+      ldflags = disableBuildID(std::move(ldflags));
     // Linked relocatable first, then packed into the archive asked for.
     realOut = out;
     out += ".o";

@@ -81,6 +81,13 @@ golib::error buildImportcfgSymlinks(Builder& b, std::string_view root, std::stri
 // The member header our gc pack writes: name, date, owner, group, mode and size fields.
 std::string arMemberHeader(std::string_view name, int64_t size);
 
+// The package path kobgo compiles p under: empty for a command.
+std::string kobgoPkgpath(const load::Package* p);
+
+// ldflags and, on the targets whose linker writes a build-ID note of its own, the flag that
+// turns the note off.
+std::vector<std::string> disableBuildID(std::vector<std::string> ldflags);
+
 // The linker flags an archive's "_cgo_flags" member carries (its _CGO_LDFLAGS= lines).
 std::vector<std::string> cgoLdflagsFromText(std::string_view text);
 
