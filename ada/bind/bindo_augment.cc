@@ -96,10 +96,7 @@ private:
 };
 
 void Write_Statistic(std::string_view label, Types::Int value) {
-  std::string number = std::to_string(value);
-  if (number.size() < 6)
-    number.insert(0, 6 - number.size(), ' ');
-  Output::Write_String(std::string(label) + number);
+  Output::Write_String(std::string(label) + Right_Aligned(value, 6));
   Output::Write_End_Of_Line();
 }
 

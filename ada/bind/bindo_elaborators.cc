@@ -29,13 +29,6 @@ bool Tracing() {
   return Debug::Debug_Flag_Underscore_TT;
 }
 
-std::string Right_Aligned(Types::Int value, std::size_t width) {
-  std::string text = std::to_string(value);
-  if (text.size() < width)
-    text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
 void Trace_Line(Types::Int indent, std::string_view text) {
   Output::Write_String(Right_Aligned(Step, 4) + ": " + std::string(indent, ' ') +
                        std::string(text));
