@@ -51,4 +51,11 @@ void End_Phase(Elaboration_Phase phase) {
   Announce(End_Text(phase));
 }
 
+std::string Right_Aligned(long long value, std::size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width)
+    text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
 } // namespace Bindo

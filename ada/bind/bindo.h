@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace Bindo {
@@ -31,5 +32,9 @@ std::string_view End_Text(Elaboration_Phase phase);
 // With -d_S, the phase's start or end text as one line on the current output; else nothing.
 void Start_Phase(Elaboration_Phase phase);
 void End_Phase(Elaboration_Phase phase);
+
+// VALUE in decimal, padded on the left with blanks to WIDTH characters (the engine's traces
+// and statistics).
+std::string Right_Aligned(long long value, std::size_t width);
 
 } // namespace Bindo

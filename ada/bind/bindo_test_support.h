@@ -1,9 +1,9 @@
 // Test helpers of the elaboration engine's graphs: closures read from small library-file
-// texts by the project's reader, and the graphs made from them (bindo_test_graphs.h).
+// texts by the project's reader, and the graphs the builder makes from them.
 #pragma once
 
+#include "ada/bind/bindo_builders.h"
 #include "ada/bind/bindo_graphs.h"
-#include "ada/bind/bindo_test_graphs.h"
 #include "ada/bind/bindo_units.h"
 #include "ada/frontend/ali.h"
 #include "ada/frontend/debug.h"
@@ -104,8 +104,12 @@ protected:
   }
 
   // Collects the units and builds the graphs from the tables.
-  void Build() { G = Build_Library_Graph(); }
-  void Build_Invocation_Graph() { Inv = Bindo_Test::Build_Invocation_Graph(G); }
+  void Build() {
+    Units::Initialize_Units();
+    Units::Collect_Elaborable_Units();
+    G = Bindo::Builders::Build_Library_Graph();
+  }
+  void Build_Invocation_Graph() { Inv = Bindo::Builders::Build_Invocation_Graph(G); }
 
   LGV_Id V(std::string_view unit_name) const {
     return LG::Corresponding_Vertex(G, Units::Corresponding_Unit(N(unit_name)));

@@ -14,7 +14,3 @@ using Elaboration_Order = std::vector<ALI::Unit_Id>;
 // unit placed. An engine that finds no acceptable order raises Types.Unrecoverable_Error
 // after its diagnosis.
 void Compute_Elaboration_Order(Elaboration_Order& order);
-
-// The graph-based engine's entry. It is not built yet: it places nothing, so a bind without
-// -H checks its closure but computes no order.
-void Elaborate_Units(Elaboration_Order& order);

@@ -2,13 +2,13 @@
 // reads every library file of the directory (main.ali, then u00001.ali, u00002.ali, ... until
 // one is missing) once, then several times over builds the library graph (unit collection,
 // vertices, spec-before-body and with edges), the invocation graph, the invocation edges of
-// every relation between two units (each checked against the recorded pairs, as the
-// augmentation's are) and the components, and prints the best time of each step with the
-// graphs' sizes.
+// the augmentation (a walk from every elaboration root) and the components, and prints the best
+// time of each step with the graphs' sizes.
 //
 // Usage: bindo-graphs-bench DIR [RUNS]   (RUNS defaults to 5)
+#include "ada/bind/bindo_augment.h"
+#include "ada/bind/bindo_builders.h"
 #include "ada/bind/bindo_graphs.h"
-#include "ada/bind/bindo_test_graphs.h"
 #include "ada/bind/bindo_units.h"
 #include "ada/frontend/ali.h"
 #include "ada/frontend/namet.h"
@@ -80,20 +80,13 @@ void Main() {
   std::ostringstream sizes;
   for (int run = 0; run < runs; ++run) {
     const Clock::time_point t0 = Clock::now();
-    LG::Library_Graph g = Bindo_Test::Build_Library_Graph();
+    Bindo::Units::Initialize_Units();
+    Bindo::Units::Collect_Elaborable_Units();
+    LG::Library_Graph g = Bindo::Builders::Build_Library_Graph();
     const Clock::time_point t1 = Clock::now();
-    IG::Invocation_Graph ig = Bindo_Test::Build_Invocation_Graph(g);
+    IG::Invocation_Graph ig = Bindo::Builders::Build_Invocation_Graph(g);
     const Clock::time_point t2 = Clock::now();
-    for (IG::Vertex_Iterator vertices = IG::Iterate_All_Vertices(ig); vertices.Has_Next();) {
-      const IGV_Id source = vertices.Next();
-      for (IG::Edge_Iterator edges = IG::Iterate_Edges_To_Targets(ig, source); edges.Has_Next();) {
-        const IGE_Id edge = edges.Next();
-        const LGV_Id pred = IG::Body_Vertex(ig, IG::Target(ig, edge));
-        const LGV_Id succ = IG::Body_Vertex(ig, source);
-        if (pred != succ)
-          LG::Add_Edge(g, pred, succ, Invocation_Edge, IG::Kind(ig, edge) == ALI::Task_Activation);
-      }
-    }
+    Bindo::Augmentation::Augment_Library_Graph(ig);
     const Clock::time_point t3 = Clock::now();
     LG::Find_Components(g);
     const Clock::time_point t4 = Clock::now();
