@@ -4,7 +4,6 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/modfetch/cache.h"
 #include "cmd/go/internal/modfetch/fetch.h"
-#include "cmd/go/internal/modfetch/proxy.h"
 #include "cmd/go/internal/modinfo/modinfo.h"
 #include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/par/par.h"
@@ -165,28 +164,12 @@ void addUpdate(Context ctx, ModulePublic& m) {
 }
 
 void addVersions(Context ctx, ModulePublic& m, bool listRetracted) {
-  AllowedFunc allowed = listRetracted ? AllowedFunc(CheckExclusions) : AllowedFunc(CheckAllowed);
-  std::vector<std::string> list;
-  error err = modfetch::TryProxies([&](std::string_view proxy) -> error {
-    auto [versions, verr] = modfetch::Lookup(proxy, m.Path)->Versions("");
-    if (verr)
-      return verr;
-    list = versions;
-    return nullptr;
-  });
-  if (!err) {
-    for (const std::string& v : list) {
-      error aerr = allowed(ctx, {m.Path, v});
-      if (!aerr)
-        m.Versions.push_back(v);
-      else if (!errors::Is(aerr, ErrDisallowed)) {
-        err = aerr;
-        break;
-      }
-    }
-  }
+  auto [versions, err] =
+      allowedVersions(ctx, m.Path, listRetracted ? AllowedFunc(CheckExclusions) : CheckAllowed);
   if (err)
     setError(m, err);
+  else
+    m.Versions = versions;
 }
 
 void addRetraction(Context ctx, ModulePublic& m) {

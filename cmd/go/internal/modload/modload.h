@@ -398,6 +398,9 @@ bool isSemverPrefix(std::string_view v);
 error CheckAllowed(Context ctx, const module::Version& m);
 error CheckExclusions(Context ctx, const module::Version& m);
 error CheckRetractions(Context ctx, const module::Version& m);
+// The versions of path the proxies list that allowed lets through, ascending.
+Result<std::vector<std::string>> allowedVersions(Context ctx, const std::string& path,
+                                                 const AllowedFunc& allowed);
 // The deprecation text of the module's latest go.mod ("" for none).
 Result<std::string> CheckDeprecation(Context ctx, const module::Version& m);
 // The first line of a rationale or deprecation, trimmed, or emptyDefault; overlong or
