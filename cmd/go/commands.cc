@@ -5,6 +5,7 @@
 #include "cmd/go/commands.h"
 
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/cfg/settings.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
 #include "cmd/go/internal/get/get.h"
 #include "cmd/go/internal/help/help.h"
@@ -95,15 +96,43 @@ Vet runs the vet tool on the named packages and reports likely mistakes.
 )");
 
 Command HelpGoMod("go.mod", "the go.mod file", R"(
-A module is defined by a go.mod file in its root directory: the module path, the Go
-version, and the requirements, replacements, exclusions and retractions. The go command
-keeps it up to date; 'go mod edit' changes it from scripts.
+A module version is defined by a tree of source files, with a go.mod file in its root.
+When the go command is run, it looks in the current directory and then successive
+parent directories to find the go.mod marking the root of the main (current) module.
+
+The go.mod file format is described in detail at )" KOB_GO_DOC_URL R"(/ref/mod#go-mod-file.
+It names the module path, the Go version, and the requirements, replacements,
+exclusions and retractions.
+
+To create a new go.mod file, use 'go mod init'. For details see 'go help mod init' or
+)" KOB_GO_DOC_URL R"(/ref/mod#go-mod-init.
+
+To add missing module requirements or remove unneeded requirements, use 'go mod tidy'.
+For details, see 'go help mod tidy' or )" KOB_GO_DOC_URL R"(/ref/mod#go-mod-tidy.
+
+To add, upgrade, downgrade, or remove a specific module requirement, use 'go get'. For
+details, see 'go help module-get' or )" KOB_GO_DOC_URL R"(/ref/mod#go-get.
+
+To make other changes or to parse go.mod as JSON for use by other tools, use
+'go mod edit'. See 'go help mod edit' or )" KOB_GO_DOC_URL R"(/ref/mod#go-mod-edit.
 )");
 Command HelpModules("modules", "modules, module versions, and more", R"(
-Modules are how Go manages dependencies. A module is a collection of packages that are
-released, versioned and distributed together, fetched from version control or a module
-proxy. By default modules come from the proxy GOPROXY names and are checked against the
-checksum database GOSUMDB names. See 'go help go.mod' and 'go help goproxy'.
+Modules are how Go manages dependencies.
+
+A module is a collection of packages that are released, versioned, and distributed
+together. Modules may be downloaded directly from version control repositories or from
+module proxy servers.
+
+For a series of tutorials on modules, see )" KOB_GO_DOC_URL R"(/doc/tutorial/create-module.
+
+For a detailed reference on modules, see )" KOB_GO_DOC_URL R"(/ref/mod.
+
+By default, the go command may download modules from )" KOB_GO_PROXY_URL R"(. It may
+authenticate modules using the checksum database )" KOB_GO_SUMDB_NAME R"(.
+
+The GOPROXY, GOSUMDB, GOPRIVATE, GONOPROXY, GONOSUMDB and GOINSECURE environment
+variables configure module downloading; see 'go help module-auth', 'go help goproxy' and
+'go help private', or )" KOB_GO_DOC_URL R"(/ref/mod#private-module-privacy.
 )");
 Command HelpModuleGet("module-get", "module-aware go get", R"(
 In module-aware mode, go get resolves each argument to a module version (path@version,

@@ -35,12 +35,17 @@
 //   find PKG           the module to add for a missing import
 //   edit [-add P@V]... [-must P@V]...
 //                      EditBuildList: whether the selection changed, then the new roots
+//   list [-u] [-versions] [-retracted] [-deprecated] [-json] [ARG...]
+//                      ListModules: each record's text form (with "error: E" after a
+//                      record with an error) or its indented JSON form
+//   modinfo PATH       ModuleInfo: the record's text form and its error, or "nil"
 //   vendor-parse FILE  the tables read from a vendor/modules.txt: "list M", "pkg P M",
 //                      "meta M [explicit] [go V] [=> R]", "replaced M"
 // Loader errors stop the tool as they stop the go command ("go: ..." and status 1).
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/modload/modload.h"
+#include "golib/encoding/json/json.h"
 #include "golib/fmt/fmt.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
@@ -395,6 +400,55 @@ int main(int argc, char** argv) {
     if (err)
       base::Fatalf("go: %v", err);
     std::printf("deprecated: %s\n", text.c_str());
+  } else if (cmd == "list") {
+    int mode = 0;
+    bool json = false;
+    size_t j = 0;
+    for (; j < rest.size() && golib::strings::HasPrefix(rest[j], "-"); j++) {
+      if (rest[j] == "-u")
+        mode |= modinfo::ListU | modinfo::ListDeprecated;
+      else if (rest[j] == "-versions")
+        mode |= modinfo::ListVersions;
+      else if (rest[j] == "-retracted")
+        mode |= modinfo::ListRetracted | modinfo::ListRetractedVersions;
+      else if (rest[j] == "-deprecated")
+        mode |= modinfo::ListDeprecated;
+      else if (rest[j] == "-json")
+        json = true;
+      else
+        usage();
+    }
+    std::vector<std::string> args(rest.begin() + long(j), rest.end());
+    auto [mods, err] = modload::ListModules(ctx, args, modinfo::ListMode(mode));
+    for (const auto& m : mods) {
+      if (json) {
+        auto [text, jerr] = golib::json::MarshalIndent(*m, "", "\t");
+        if (jerr)
+          base::Fatalf("go: %v", jerr);
+        std::printf("%s\n", text.c_str());
+        continue;
+      }
+      std::string line = m->String();
+      if (mode & modinfo::ListVersions)
+        for (const std::string& v : m->Versions)
+          line += " " + v;
+      std::printf("%s\n", line.c_str());
+      if (m->Error)
+        std::printf("error: %s\n", m->Error->Err.c_str());
+    }
+    if (err)
+      base::Fatalf("go: %v", err);
+  } else if (cmd == "modinfo") {
+    if (rest.size() != 1)
+      usage();
+    auto m = modload::ModuleInfo(ctx, rest[0]);
+    if (!m) {
+      std::printf("nil\n");
+    } else {
+      std::printf("%s\n", m->String().c_str());
+      if (m->Error)
+        std::printf("error: %s\n", m->Error->Err.c_str());
+    }
   } else if (cmd == "replacement") {
     if (rest.size() != 1)
       usage();

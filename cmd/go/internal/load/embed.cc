@@ -19,9 +19,6 @@
 
 namespace load {
 
-std::function<golib::Result<VCSRepo>(const std::string& dir, const std::string& srcRoot)>
-    VCSFromDir;
-
 namespace detail {
 
 using golib::error;

@@ -24,6 +24,29 @@ std::string ConstraintError::Error() const {
   return s;
 }
 
+Result<std::vector<std::string>> allowedVersions(Context ctx, const std::string& path,
+                                                 const AllowedFunc& allowed) {
+  std::vector<std::string> list;
+  error err = modfetch::TryProxies([&](std::string_view proxy) -> error {
+    auto [versions, verr] = modfetch::Lookup(proxy, path)->Versions("");
+    if (verr)
+      return verr;
+    list = versions;
+    return nullptr;
+  });
+  if (err)
+    return {{}, err};
+  std::vector<std::string> kept;
+  for (const std::string& v : list) {
+    error aerr = allowed(ctx, {path, v});
+    if (!aerr)
+      kept.push_back(v);
+    else if (!errors::Is(aerr, ErrDisallowed))
+      return {{}, aerr};
+  }
+  return {kept, nullptr};
+}
+
 namespace {
 
 bool isMainModule(const Version& m) {
@@ -37,29 +60,6 @@ struct dqState {
   Version conflict;
   bool isDisqualified() const { return err || !conflict.Path.empty(); }
 };
-
-// The versions of path that exclusions and retractions allow, ascending.
-Result<std::vector<std::string>> allowedVersions(Context ctx, const std::string& path) {
-  std::vector<std::string> list;
-  error err = modfetch::TryProxies([&](std::string_view proxy) -> error {
-    auto [versions, verr] = modfetch::Lookup(proxy, path)->Versions("");
-    if (verr)
-      return verr;
-    list = versions;
-    return nullptr;
-  });
-  if (err)
-    return {{}, err};
-  std::vector<std::string> allowed;
-  for (const std::string& v : list) {
-    error aerr = CheckAllowed(ctx, {path, v});
-    if (!aerr)
-      allowed.push_back(v);
-    else if (!errors::Is(aerr, ErrDisallowed))
-      return {{}, aerr};
-  }
-  return {allowed, nullptr};
-}
 
 class versionLimiter {
 public:
@@ -87,7 +87,7 @@ public:
       sel = it->second;
     }
     if (check(m, pruning).isDisqualified()) {
-      auto [candidates, err] = allowedVersions(ctx, m.Path);
+      auto [candidates, err] = allowedVersions(ctx, m.Path, CheckAllowed);
       if (err)
         return err;
       auto below = std::lower_bound(

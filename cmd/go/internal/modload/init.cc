@@ -203,6 +203,7 @@ newMainModuleSet(const std::vector<module::Version>& ms, const std::vector<std::
     set->pathPrefix[m] = m.Path;
     set->modRoot[m] = rootDirs[i];
     set->modFiles[m] = modFiles[i];
+    recordGoVersionIfAbsent(m, goVersionOf(modFiles[i].get()));
     set->SetIndex(m, indices[i]);
     if (!rootDirs[i].empty() && rootDirs[i] == cwdRoot)
       set->modContainingCWD = m;

@@ -22,6 +22,7 @@
 #include "x/mod/module/module.h"
 
 #include "cmd/go/internal/modfetch/modfetch.h"
+#include "cmd/go/internal/modinfo/modinfo.h"
 
 #include <functional>
 #include <map>
@@ -397,6 +398,9 @@ bool isSemverPrefix(std::string_view v);
 error CheckAllowed(Context ctx, const module::Version& m);
 error CheckExclusions(Context ctx, const module::Version& m);
 error CheckRetractions(Context ctx, const module::Version& m);
+// The versions of path the proxies list that allowed lets through, ascending.
+Result<std::vector<std::string>> allowedVersions(Context ctx, const std::string& path,
+                                                 const AllowedFunc& allowed);
 // The deprecation text of the module's latest go.mod ("" for none).
 Result<std::string> CheckDeprecation(Context ctx, const module::Version& m);
 // The first line of a rationale or deprecation, trimmed, or emptyDefault; overlong or
@@ -602,5 +606,25 @@ Result<packageDir> packageDirInModule(std::string_view path, std::string_view mp
 // The zero pseudo-version of the major version of a module path: what a replacement of
 // every version stands for.
 std::string zeroPseudoVersionOfPath(std::string_view path);
+
+// ---- Module build information ----
+
+// The two 16-byte markers around module build information in linked programs.
+const std::string& infoStart();
+const std::string& infoEnd();
+// The start marker, the information text and the end marker.
+std::string ModInfoData(std::string_view info);
+// The Go source that sets the module information of a program at initialisation; empty
+// unless the program is built with the kobgo toolchain.
+std::string ModInfoProg(std::string_view info, bool kobgo);
+
+// ---- Module records ----
+
+// The records of go list -m's arguments (the main modules without any), with the additions
+// mode asks for; an error of the module graph comes with the records.
+Result<std::vector<std::shared_ptr<modinfo::ModulePublic>>>
+ListModules(Context ctx, const std::vector<std::string>& args, modinfo::ListMode mode);
+// The record of a module path (path@version: that version itself); null outside module mode.
+std::shared_ptr<modinfo::ModulePublic> ModuleInfo(Context ctx, const std::string& path);
 
 } // namespace modload
