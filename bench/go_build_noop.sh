@@ -22,26 +22,8 @@ chmod +x "$work/ar"
 
 per=198
 src="$work/gopath/src/gen"
-level=0
-while [ $level -lt 5 ]; do
-  i=0
-  while [ $i -lt $per ]; do
-    d="$src/l$level/p$i"
-    mkdir -p "$d"
-    {
-      echo "package p$i"
-      if [ $level -lt 4 ]; then
-        echo "import ("
-        echo "	_ \"gen/l$((level + 1))/p$(((i * 7) % per))\""
-        echo "	_ \"gen/l$((level + 1))/p$(((i * 7 + 1) % per))\""
-        echo ")"
-      fi
-      echo "func F$i() int { return $i }"
-    } >"$d/p.go"
-    i=$((i + 1))
-  done
-  level=$((level + 1))
-done
+. "$(dirname "$0")/go_tree.sh"
+go_tree "$src" $per
 m=0
 while [ $m -lt 10 ]; do
   mkdir -p "$src/cmd$m"

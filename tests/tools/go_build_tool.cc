@@ -15,6 +15,7 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/load/load.h"
 #include "cmd/go/internal/work/action.h"
+#include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/work/init.h"
 #include "cmd/go/internal/work/toolchain.h"
 #include "cmd/internal/buildid/buildid.h"
@@ -47,15 +48,6 @@ struct flushAtReturn {
   work::Action& a;
   ~flushAtReturn() { b.flushOutput(&a); }
 };
-
-// The systems whose objects carry the build ID in a section of their own.
-bool buildIDSectionSystem() {
-  for (const char* os : {"aix", "android", "dragonfly", "freebsd", "illumos", "linux", "netbsd",
-                         "openbsd", "solaris"})
-    if (cfg::Goos == os)
-      return true;
-  return false;
-}
 
 error compileStep(work::Builder& b, golib::context::Context, work::Action& a) {
   load::Package* p = a.Package;
@@ -90,7 +82,7 @@ error compileStep(work::Builder& b, golib::context::Context, work::Action& a) {
   if (aerr)
     return aerr;
   objects.insert(objects.end(), ofiles.begin(), ofiles.end());
-  if (!a.BuildID().empty() && cfg::BuildToolchainName == "kobgo" && buildIDSectionSystem()) {
+  if (!a.BuildID().empty() && cfg::BuildToolchainName == "kobgo" && work::buildIDSectionSystem()) {
     auto [sfile, berr] = b.kobgoBuildIDFile(&a);
     if (berr)
       return berr;

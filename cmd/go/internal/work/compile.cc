@@ -42,15 +42,6 @@ struct embedCfg {
   }
 };
 
-// The systems whose objects carry the build ID in a section of their own.
-bool buildIDSectionSystem() {
-  for (const char* goos : {"aix", "android", "dragonfly", "freebsd", "illumos", "linux", "netbsd",
-                           "openbsd", "solaris"})
-    if (cfg::Goos == goos)
-      return true;
-  return false;
-}
-
 // Whether an assembly file's text holds a Go assembler directive at a line start.
 bool hasGoAsmDirective(std::string_view text) {
   for (std::string_view directive : {"TEXT", "DATA", "GLOBL"})
@@ -97,7 +88,7 @@ struct flushAtReturn {
   }
 };
 
-error compile(Builder& b, Action* a, int need, bool cached, flushAtReturn& flush) {
+error compile(Builder& b, Action* a, int need) {
   load::Package* p = a->Package;
   if (cfg::BuildN)
     b.Print("\n#\n# " + p->ImportPath + "\n#\n\n");
@@ -113,7 +104,6 @@ error compile(Builder& b, Action* a, int need, bool cached, flushAtReturn& flush
   std::string objdir = a->Objdir;
   if (error err = b.Mkdir(objdir))
     return err;
-  (void)cached;
   if (need == needVet)
     need = 0; // the vet configuration comes with the vet step
   if (need == 0)
@@ -225,11 +215,18 @@ error compile(Builder& b, Action* a, int need, bool cached, flushAtReturn& flush
   if (error err = b.updateBuildID(a, archive, true))
     return err;
   a->built = archive;
-  (void)flush;
   return nullptr;
 }
 
 } // namespace
+
+bool buildIDSectionSystem() {
+  for (const char* goos : {"aix", "android", "dragonfly", "freebsd", "illumos", "linux", "netbsd",
+                           "openbsd", "solaris"})
+    if (cfg::Goos == goos)
+      return true;
+  return false;
+}
 
 std::string compileImportcfg(const Action* a) {
   const load::Package* p = a->Package;
@@ -282,11 +279,9 @@ error buildStep(Builder& b, golib::context::Context, Action& a) {
   if (b.NeedCompiledGoFiles)
     need |= needCompiledGoFiles;
 
-  bool cached = false;
   flushAtReturn flush{b, &a};
   if (!p->BinaryOnly) {
     if (b.useCache(&a, b.buildActionID(&a), p->Target)) {
-      cached = true;
       a.output = std::string();
       need &= ~needBuild;
       if (b.NeedExport) {
@@ -299,7 +294,7 @@ error buildStep(Builder& b, golib::context::Context, Action& a) {
       return nullptr;
     flush.armed = true;
   }
-  error err = compile(b, &a, need, cached, flush);
+  error err = compile(b, &a, need);
   if (!err || err == errPrintedOutput)
     return err;
   err = golib::fmt::Errorf("go build %s: %v", p->ImportPath, err);

@@ -35,6 +35,8 @@ golib::Result<std::string> embedConfig(const load::Package* p);
 // The name a header is also available under in the object directory ("defs_linux_ppc64le.h"
 // gives "defs_GOOS_GOARCH.h"), or empty.
 std::string headerAlias(std::string_view name, std::string_view goos, std::string_view goarch);
+// Whether objects for the target system carry the build ID in a section of their own.
+bool buildIDSectionSystem();
 // Whether the first 64 bytes of a file are those of an object file or an archive.
 bool isObject(std::string_view file);
 

@@ -70,11 +70,11 @@ TEST(CopyFile, GuardsWhatItWouldReplace) {
 
   error err = b.copyFile(text, src, 0666, false);
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Error(), "build output \"" + text + "\" already exists and is not an object file");
+  EXPECT_EQ(err.Error(), "build output \"" + text + "\" already exists and is not an object file");
   EXPECT_EQ(os::ReadFile(text).value, "my notes\n");
   err = b.copyFile(t.dir, src, 0666, true);
   ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Error(), "build output \"" + t.dir + "\" already exists and is a directory");
+  EXPECT_EQ(err.Error(), "build output \"" + t.dir + "\" already exists and is a directory");
 
   EXPECT_EQ(b.copyFile(obj, src, 0666, false), nullptr);
   EXPECT_EQ(os::ReadFile(obj).value, "!<arch>\nnew");
