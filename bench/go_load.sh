@@ -12,29 +12,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/goroot/src/runtime"
 echo 'package runtime' > "$work/goroot/src/runtime/runtime.go"
+. "$(dirname "$0")/go_tree.sh"
 for total in 1000 2000; do
-  per=$((total / 5))
-  root="$work/gopath$total/src/gen"
-  level=0
-  while [ $level -lt 5 ]; do
-    i=0
-    while [ $i -lt $per ]; do
-      d="$root/l$level/p$i"
-      mkdir -p "$d"
-      {
-        echo "package p$i"
-        if [ $level -lt 4 ]; then
-          echo "import ("
-          echo "	_ \"gen/l$((level + 1))/p$(((i * 7) % per))\""
-          echo "	_ \"gen/l$((level + 1))/p$(((i * 7 + 1) % per))\""
-          echo ")"
-        fi
-        echo "func F$i() int { return $i }"
-      } > "$d/p.go"
-      i=$((i + 1))
-    done
-    level=$((level + 1))
-  done
+  go_tree "$work/gopath$total/src/gen" $((total / 5))
 done
 export GOROOT="$work/goroot" GO111MODULE=off
 if command -v strace > /dev/null; then

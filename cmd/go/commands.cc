@@ -11,6 +11,7 @@
 #include "cmd/go/internal/help/help.h"
 #include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
+#include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/workcmd/workcmd.h"
 
 namespace gocmd {
@@ -26,16 +27,6 @@ void notBuilt(golib::context::Context, Command& cmd, std::vector<std::string>) {
 Command CmdBug("go bug", "start a bug report", R"(
 Bug opens the default browser on a new report for the issue tracker, with information
 about this system filled in.
-)");
-Command CmdBuild("go build [-o output] [build flags] [packages]",
-                 "compile packages and dependencies", R"(
-Build compiles the named packages and their dependencies, without installing them. A
-single main package is written as an executable named after it, or to the file or
-directory of -o; other packages are compiled and the results dropped, which checks that
-they build.
-
-The build flags are shared by build, clean, get, install, list, run and test; see
-'go help buildmode' and 'go help environment' for related settings.
 )");
 Command CmdClean("go clean [clean flags] [build flags] [packages]",
                  "remove object files and cached files", R"(
@@ -64,11 +55,6 @@ Command CmdGet("go get [-t] [-u] [-v] [build flags] [packages]",
                "add dependencies to current module and install them", R"(
 Get resolves its arguments to modules at given versions, updates go.mod to require them,
 and downloads their source into the module cache. See 'go help module-get'.
-)");
-Command CmdInstall("go install [build flags] [packages]",
-                   "compile and install packages and dependencies", R"(
-Install compiles and installs the named packages: commands into GOBIN (or the bin
-directory of GOPATH), and, in GOPATH mode, packages into the pkg directory.
 )");
 Command CmdList("go list [-f format] [-json] [-m] [list flags] [build flags] [packages]",
                 "list packages or modules", R"(
@@ -159,9 +145,8 @@ void defineFlags() {
     base::AddModCommonFlags(c.Flag);
     c.Flag.BoolVar(&cfg::BuildV, "v", false, "");
   };
-  for (Command* c : {&CmdBuild, &CmdClean, &CmdGenerate, &CmdGet, &CmdInstall, &CmdList, &CmdRun})
+  for (Command* c : {&CmdClean, &CmdGenerate, &CmdGet, &CmdList, &CmdRun})
     buildLike(*c);
-  CmdBuild.Flag.StringVar(&cfg::BuildO, "o", "", "");
   for (const char* name : {"i", "r", "cache", "testcache", "modcache", "fuzzcache"})
     CmdClean.Flag.Bool(name, false, "");
   CmdGenerate.Flag.String("run", "", "");
@@ -195,12 +180,12 @@ std::vector<base::Command*> CommandTable() {
   modcmd::Setup();
   workcmd::Setup();
   get::Setup();
-  for (Command* c :
-       {&CmdBug, &CmdBuild, &CmdClean, &CmdDoc, &envcmd::CmdEnv, &CmdFix, &CmdFmt, &CmdGenerate,
-        &CmdGet, &CmdInstall, &CmdList, &CmdRun, &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
+  work::registerBuildCommands();
+  for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &envcmd::CmdEnv, &CmdFix, &CmdFmt, &CmdGenerate,
+                     &CmdGet, &CmdList, &CmdRun, &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
-          &CmdBuild,
+          &work::CmdBuild,
           &CmdClean,
           &CmdDoc,
           &envcmd::CmdEnv,
@@ -208,7 +193,7 @@ std::vector<base::Command*> CommandTable() {
           &CmdFmt,
           &CmdGenerate,
           &CmdGet,
-          &CmdInstall,
+          &work::CmdInstall,
           &CmdList,
           &modcmd::CmdMod,
           &workcmd::CmdWork,

@@ -17,6 +17,7 @@
 #include "cmd/go/internal/load/load.h"
 #include "cmd/go/internal/work/action.h"
 #include "cmd/go/internal/work/cgo.h"
+#include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/work/init.h"
 #include "cmd/go/internal/work/toolchain.h"
 #include "cmd/internal/buildid/buildid.h"
@@ -49,15 +50,6 @@ struct flushAtReturn {
   work::Action& a;
   ~flushAtReturn() { b.flushOutput(&a); }
 };
-
-// The systems whose objects carry the build ID in a section of their own.
-bool buildIDSectionSystem() {
-  for (const char* os : {"aix", "android", "dragonfly", "freebsd", "illumos", "linux", "netbsd",
-                         "openbsd", "solaris"})
-    if (cfg::Goos == os)
-      return true;
-  return false;
-}
 
 // The sources of a package using cgo or SWIG as the compile step hands them on: SWIG first,
 // then cgo over the cgo files (absolute) with every C-family source, the assembly included.
@@ -131,7 +123,7 @@ error compileStep(work::Builder& b, golib::context::Context, work::Action& a) {
   if (aerr)
     return aerr;
   work::append(objects, ofiles);
-  if (!a.BuildID().empty() && cfg::BuildToolchainName == "kobgo" && buildIDSectionSystem()) {
+  if (!a.BuildID().empty() && cfg::BuildToolchainName == "kobgo" && work::buildIDSectionSystem()) {
     auto [sfile, berr] = b.kobgoBuildIDFile(&a);
     if (berr)
       return berr;

@@ -1,6 +1,7 @@
 // The action graph: the builder's work directory, the memoised constructors of compile and
 // install actions, and the executor that runs the graph with -p workers.
 #include "cmd/go/internal/work/action.h"
+#include "cmd/go/internal/work/compile.h"
 
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cache/cache.h"
@@ -26,15 +27,9 @@ using golib::error;
 namespace filepath = golib::filepath;
 namespace os = golib::os;
 
-ActionFunc compileFunc = [](Builder&, golib::context::Context, Action& a) -> error {
-  return golib::fmt::Errorf("go build %s: compiling is not available yet", a.Package->ImportPath);
-};
-ActionFunc installFunc = [](Builder&, golib::context::Context, Action&) -> error {
-  return golib::errors::New("installing is not available yet");
-};
-ActionFunc linkFunc = [](Builder&, golib::context::Context, Action& a) -> error {
-  return golib::fmt::Errorf("go build %s: linking is not available yet", a.Package->ImportPath);
-};
+ActionFunc compileFunc = buildStep;
+ActionFunc installFunc = BuildInstallFunc;
+ActionFunc linkFunc = linkStep;
 ActionFunc linkSharedFunc = [](Builder&, golib::context::Context, Action&) -> error {
   return golib::errors::New("linking shared libraries is not available yet");
 };

@@ -158,7 +158,14 @@ public:
 
   // Writes a generated file (echoed as a here-document under -n and -x).
   golib::error writeFile(std::string_view file, std::string_view text);
+  // Copies src to dst with perm; refuses to replace a directory or (unless forced) a
+  // non-empty file that is not an object file. A failed copy leaves no destination.
   golib::error copyFile(std::string_view dst, std::string_view src, unsigned perm, bool force);
+  // Renames src onto dst with the permission perm takes under the umask, else copies.
+  golib::error moveOrCopyFile(std::string_view dst, std::string_view src, unsigned perm,
+                              bool force);
+  // Removes a's object directory unless -work keeps it.
+  void cleanup(Action* a);
 
   // The action IDs of a compile, of a link and of a shared-library link. They stop the
   // command when a Go tool or the compiler driver cannot say which version it is.

@@ -167,17 +167,6 @@ std::string Builder::kobNoPie(const std::vector<std::string>& linker) {
   return "";
 }
 
-error Builder::copyFile(std::string_view dst, std::string_view src, unsigned perm, bool) {
-  if (cfg::BuildN || cfg::BuildX)
-    Showcmd("", golib::fmt::Sprintf("cp %s %s", src, dst));
-  if (cfg::BuildN)
-    return nullptr;
-  auto [data, err] = os::ReadFile(src);
-  if (err)
-    return err;
-  return os::WriteFile(dst, data, perm);
-}
-
 error Builder::writeFile(std::string_view file, std::string_view text) {
   if (cfg::BuildN || cfg::BuildX)
     Showcmd("", golib::fmt::Sprintf("cat >%s << 'EOF' # internal\n%sEOF", file, text));
