@@ -28,6 +28,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -556,7 +557,7 @@ void Clean_Link_Options() {
     Linker_Options.emplace_back(Libkob_Default == 'T' ? "-static-libkob" : "-shared-libkob");
 }
 
-void Main() {
+void Link() {
   Compiler_Name = Osint::Sibling_Program_Name("kob", "volelink");
   const std::string_view command = CL::Command_Name();
   const std::size_t slash = command.rfind('/');
@@ -591,7 +592,14 @@ void Main() {
     Read_Main_Switches();
 
   Osint::Add_Default_Search_Dirs();
-  Targparm::Get_Target_Parameters();
+  try {
+    Targparm::Get_Target_Parameters();
+  } catch (const Ada::Exceptions::Occurrence& e) {
+    // The reader has said what is wrong with the run time.
+    if (e.Id != Types::Unrecoverable_Error)
+      throw;
+    Osint::Exit_With_Code(Osint::E_Fatal);
+  }
   for (const char* s : {"-voleA", "-voleWb", "-voleiw"})
     Binder_Options_From_ALI.emplace_back(s);
   if (Sifter_Mode)
@@ -663,6 +671,25 @@ void Main() {
     for (const std::string* f : {&binder_ali, &binder_spec, &binder_body, &binder_object})
       OS::Delete_File(*f);
   Exit(0);
+}
+
+// An unexpected failure is reported as ours, status 4.
+void Main() {
+  try {
+    Link();
+  } catch (const Ada::Exceptions::Occurrence& e) {
+    if (e.Id == Types::Terminate_Program)
+      throw;
+    Output::Use_Standard_Error();
+    Output::Write_Text_Line(Ada::Exceptions::Exception_Information(e));
+    Output::Write_Text_Line("INTERNAL ERROR. Please report");
+    Exit(4);
+  } catch (const std::exception& e) {
+    Output::Use_Standard_Error();
+    Output::Write_Text_Line(e.what());
+    Output::Write_Text_Line("INTERNAL ERROR. Please report");
+    Exit(4);
+  }
 }
 
 void Start_Program() {
