@@ -34,10 +34,10 @@ struct Binder_List {
   std::size_t Byte_Count = 0;
 };
 
-// Reads the list out of TEXT. A line ends at a line feed, a carriage return or a carriage
-// return and line feed. False when the end marker is missing (no begin marker, or the text
-// ends inside the list). A list line shorter than the leader carries no item and is passed
-// over: an empty argument would reach the linker as a file name.
+// Reads the list out of TEXT. A marker line may end in blanks. A line ends at a line feed, a
+// carriage return or a carriage return and line feed. False when the end marker is missing (no
+// begin marker, or the text ends inside the list). A list line shorter than the leader carries no
+// item and is passed over: an empty argument would reach the linker as a file name.
 bool Read_Binder_List(std::string_view text, Binder_List& list);
 
 // NAME as one entry of a response file read by the compiler driver's "@file" reader: a

@@ -20,6 +20,14 @@ std::string_view Next_Line(std::string_view text, std::size_t& pos) {
   return text.substr(start, end - start);
 }
 
+// A marker line: the marker, then nothing but blanks (the binder ends the end marker with
+// three).
+bool Is_Marker(std::string_view line, std::string_view marker) {
+  if (!line.starts_with(marker))
+    return false;
+  return line.find_first_not_of(' ', marker.size()) == std::string_view::npos;
+}
+
 } // namespace
 
 bool Read_Binder_List(std::string_view text, Binder_List& list) {
@@ -30,10 +38,10 @@ bool Read_Binder_List(std::string_view text, Binder_List& list) {
   while (pos < text.size()) {
     const std::string_view line = Next_Line(text, pos);
     if (!in_list) {
-      in_list = line == Begin_Info;
+      in_list = Is_Marker(line, Begin_Info);
       continue;
     }
-    if (line == End_Info)
+    if (Is_Marker(line, End_Info))
       return true;
     if (line.size() <= Leader_Length)
       continue;

@@ -439,7 +439,7 @@ void Write_Response_File(const Strings& objects) {
   Linker_Objects.push_back(std::string(Response_File_Option) + Response_File_Name);
 }
 
-void Process_Binder_File(const std::string& binder_body) {
+void Process_Binder_File(const std::string& binder_body, const std::string& binder_object) {
   const OS::File_Descriptor fd = OS::Open_Read(binder_body);
   if (fd == OS::Invalid_FD)
     Fatal("Failed to open binder output");
@@ -453,6 +453,9 @@ void Process_Binder_File(const std::string& binder_body) {
   if (count < 0 || !Read_Binder_List(contents, list))
     Fatal("Error reading binder output");
 
+  // The binder file's own object holds the elaboration code and the program's entry; the
+  // binder does not list it, so it is put in front of the objects it lists.
+  Linker_Objects.push_back(binder_object);
   if (Object_List_File_Required || list.Byte_Count > Link_Max)
     Write_Response_File(list.Objects);
   else
@@ -634,7 +637,7 @@ void Link() {
   const std::string binder_ali = binder + ".ali";
   const std::string binder_object = binder + ".o";
 
-  Process_Binder_File(binder_body);
+  Process_Binder_File(binder_body, binder_object);
 
   if (Compile_Bind_File) {
     Strings arguments = Binder_Options_From_ALI;
