@@ -34,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!list.Options.empty() && list.Options[0][0] != '-')
     std::abort();
 
+  // No argument vector holds a NUL, on the command line or through a response file.
+  for (const std::string& object : list.Objects)
+    if (object.find('\0') != std::string::npos)
+      return 0;
   std::string response;
   for (const std::string& object : list.Objects)
     response += Volelink::Escape_Response_Entry(object) + "\n";
