@@ -996,8 +996,7 @@ void Legacy_Elaboration_Order(Elaboration_Order& order) {
     ALI::Unit[order[p]].Elab_Position = static_cast<Int>(p + 1);
   if (Binderr::Errors_Detected == 0) {
     if (Opt::Show_Elab_Order)
-      Elab_Listings::Write_Legacy_Order(order,
-                                        Opt::Zero_Formatting ? "" : "ELABORATION ORDER");
+      Elab_Listings::Write_Legacy_Order(order, Opt::Zero_Formatting ? "" : "ELABORATION ORDER");
     if (Opt::List_Closure)
       Elab_Listings::Write_Legacy_Closure(order);
   }

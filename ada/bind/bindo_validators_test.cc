@@ -6,6 +6,7 @@
 #include "ada/bind/bindo_test_support.h"
 #include "ada/frontend/output.h"
 
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -20,7 +21,6 @@ protected:
   void SetUp() override {
     Closure::SetUp();
     Debug::Debug_Flag_Underscore_VV = true;
-    Debug::Debug_Flag_Underscore_SS = true;
   }
   void TearDown() override {
     Debug::Debug_Flag_Underscore_VV = false;
@@ -33,6 +33,13 @@ protected:
   // Graph numbers are process-wide: N stands for any of them.
   static std::string Anonymous(const std::string& text) {
     return std::regex_replace(text, std::regex("(_Id_)[0-9]+"), "$1N");
+  }
+  // What F writes and raises, with the phases announced.
+  static Frontend_Test::Written Checked(const std::function<void()>& f) {
+    Debug::Debug_Flag_Underscore_SS = true;
+    Frontend_Test::Written w = Capture(f);
+    Debug::Debug_Flag_Underscore_SS = false;
+    return w;
   }
   ALI::Unit_Id U(std::string_view name) const { return Units::Corresponding_Unit(N(name)); }
 };
@@ -49,7 +56,7 @@ TEST_F(Validators_Test, SoundGraphsAndOrdersPassWithTheirAnnouncements) {
   LG::Find_Components(G);
   LG::Find_Cycles(G);
   const Elaboration_Order order{U("q%s"), U("q%b"), U("r%s"), U("s%s"), U("p%s"), U("p%b")};
-  const Frontend_Test::Written w = Capture([&] {
+  const Frontend_Test::Written w = Checked([&] {
     V::Validate_Library_Graph(G);
     V::Validate_Invocation_Graph(Inv);
     V::Validate_Elaboration_Order(order);
@@ -67,7 +74,7 @@ TEST_F(Validators_Test, SoundGraphsAndOrdersPassWithTheirAnnouncements) {
 
   // Without -d_V nothing is announced, even for a wrong order.
   Debug::Debug_Flag_Underscore_VV = false;
-  const Frontend_Test::Written off = Capture([&] { V::Validate_Elaboration_Order({}); });
+  const Frontend_Test::Written off = Checked([&] { V::Validate_Elaboration_Order({}); });
   EXPECT_EQ(off.Out, "");
   EXPECT_EQ(off.Raised, "");
 }
@@ -77,15 +84,18 @@ TEST_F(Validators_Test, AUnitPlacedTwiceIsSpuriousOnceAndNotMissing) {
   Spec("q");
   Build();
   const Elaboration_Order order{U("p%s"), U("p%b"), U("p%s")};
-  const Frontend_Test::Written w = Capture([&] { V::Validate_Elaboration_Order(order); });
-  EXPECT_EQ(w.Raised,
-            "BINDO.VALIDATORS.ELABORATION_ORDER_VALIDATORS.INVALID_ELABORATION_ORDER: ");
+  const Frontend_Test::Written w = Checked([&] { V::Validate_Elaboration_Order(order); });
+  EXPECT_EQ(w.Raised, "BINDO.VALIDATORS.ELABORATION_ORDER_VALIDATORS.INVALID_ELABORATION_ORDER: ");
   EXPECT_EQ(w.Out, "validating elaboration order...\n"
                    "ERROR: Report_Spurious_Elaboration\n"
-                   "unit (U_Id_" + std::to_string(U("p%s")) + ") name = p%s must not be elaborated\n"
-                   "ERROR: Report_Missing_Elaboration\n"
-                   "unit (U_Id_" + std::to_string(U("q%s")) + ") name = q%s must be elaborated\n"
-                   "elaboration order validated.\n");
+                   "unit (U_Id_" +
+                       std::to_string(U("p%s")) +
+                       ") name = p%s must not be elaborated\n"
+                       "ERROR: Report_Missing_Elaboration\n"
+                       "unit (U_Id_" +
+                       std::to_string(U("q%s")) +
+                       ") name = q%s must be elaborated\n"
+                       "elaboration order validated.\n");
 }
 
 TEST_F(Validators_Test, ForgedGraphsReportEveryDefectThenRaise) {
@@ -98,7 +108,7 @@ TEST_F(Validators_Test, ForgedGraphsReportEveryDefectThenRaise) {
   for (const char* name : {"p%b", "p%s", "q%s"})
     LG::Add_Vertex(G, U(name));
   LG::Add_Edge(G, V("p%b"), V("p%s"), Body_Before_Spec_Edge, false);
-  const Frontend_Test::Written lg = Capture([&] { V::Validate_Library_Graph(G); });
+  const Frontend_Test::Written lg = Checked([&] { V::Validate_Library_Graph(G); });
   EXPECT_EQ(lg.Raised, "BINDO.VALIDATORS.LIBRARY_GRAPH_VALIDATORS.INVALID_LIBRARY_GRAPH: ");
   EXPECT_EQ(Anonymous(lg.Out), "validating library graph...\n"
                                "ERROR: Validate_Library_Graph_Vertex\n"
@@ -123,7 +133,7 @@ TEST_F(Validators_Test, ForgedGraphsReportEveryDefectThenRaise) {
   record.Cycle_Attributes.Put(LGC_Id{2}, {0, No_Cycle_Kind, &empty});
   record.Cycles.Append(LGC_Id{1});
   record.Cycles.Append(LGC_Id{2});
-  const Frontend_Test::Written cy = Capture([&] { V::Validate_Cycles(G); });
+  const Frontend_Test::Written cy = Checked([&] { V::Validate_Cycles(G); });
   EXPECT_EQ(cy.Raised, "BINDO.VALIDATORS.CYCLE_VALIDATORS.INVALID_CYCLE: ");
   EXPECT_EQ(Anonymous(cy.Out), "validating cycles...\n"
                                "ERROR: Validate_Cycle_Path\n"
@@ -144,9 +154,8 @@ TEST_F(Validators_Test, AnInvocationVertexWithoutUnitsIsReported) {
   Inv = IG::Create(2, 2, G);
   // A construct placed in no unit's vertex.
   IG::Add_Vertex(Inv, ALI::Unit[U("s%s")].First_Invocation_Construct, No_LGV_Id, No_LGV_Id);
-  const Frontend_Test::Written w = Capture([&] { V::Validate_Invocation_Graph(Inv); });
-  EXPECT_EQ(w.Raised,
-            "BINDO.VALIDATORS.INVOCATION_GRAPH_VALIDATORS.INVALID_INVOCATION_GRAPH: ");
+  const Frontend_Test::Written w = Checked([&] { V::Validate_Invocation_Graph(Inv); });
+  EXPECT_EQ(w.Raised, "BINDO.VALIDATORS.INVOCATION_GRAPH_VALIDATORS.INVALID_INVOCATION_GRAPH: ");
   EXPECT_EQ(Anonymous(w.Out), "validating invocation graph...\n"
                               "ERROR: Validate_Invocation_Graph_Vertex\n"
                               "  invocation graph vertex (IGV_Id_N) lacks Body_Vertex\n"

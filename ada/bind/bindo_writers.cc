@@ -338,8 +338,7 @@ void Write_Unit_Closure(const Elaboration_Order& order) {
   }
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const Name_Id file = ALI::Unit[*it].Source_File;
-    if (listed.contains(file) ||
-        (!Opt::List_Closure_All && Fname::Is_Internal_File(file, true)))
+    if (listed.contains(file) || (!Opt::List_Closure_All && Fname::Is_Internal_File(file, true)))
       continue;
     listed.insert(file);
     Write_Unit_Closure_Line(file);

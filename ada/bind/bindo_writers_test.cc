@@ -65,7 +65,7 @@ TEST_F(Writers_Test, WriteNumAlignsRightAndNeverCuts) {
   const struct {
     Types::Int Value, Width;
     const char* Text;
-  } cases[] = {{5, 6, "     5"}, {0, 6, "     0"}, {1234567, 6, "1234567"},
+  } cases[] = {{5, 6, "     5"},    {0, 6, "     0"},      {1234567, 6, "1234567"},
                {-42, 6, "    -42"}, {123456, 6, "123456"}, {7, 0, "7"}};
   for (const auto& c : cases)
     EXPECT_EQ(Capture([&] {
@@ -84,7 +84,7 @@ TEST_F(Writers_Test, WriteNumAlignsRightAndNeverCuts) {
 }
 
 // p's body withs q (q has pragma Elaborate_Body), r with Elaborate, s with Elaborate_All and
-// the run-time unit ada.text_io; every edge kind but forced has its reason.
+// the run-time unit ada.text_io; each edge kind has its reason.
 TEST_F(Writers_Test, DependenciesGiveOneReasonPerEdgeAndLeaveOutTheRunTime) {
   Package("p", With("q") + With("r", "E") + With("s", "EA") + With("ada.text_io"));
   Package("q", "", "", "EB");
@@ -92,36 +92,37 @@ TEST_F(Writers_Test, DependenciesGiveOneReasonPerEdgeAndLeaveOutTheRunTime) {
   Spec("s");
   Read("U ada.text_io%s a-textio.ads 00000000\n");
   Build();
+  // The kinds that only the forced-order file and the invocation graph give, and an edge
+  // into the run time.
+  LG::Add_Edge(G, V("r%s"), V("s%s"), Forced_Edge, false);
+  LG::Add_Edge(G, V("s%s"), V("q%b"), Invocation_Edge, false);
+  LG::Add_Edge(G, V("p%s"), V("ada.text_io%s"), Forced_Edge, false);
   const std::string expected =
       "\n"
       "ELABORATION ORDER DEPENDENCIES\n"
       "\n"
       "   unit \"p (spec)\" must be elaborated before unit \"p (body)\"\n"
       "     reason: spec must be elaborated before body\n"
-      "   unit \"q (body)\" must be elaborated before unit \"p (body)\"\n"
-      "     reason: unit \"p (body)\" has with clause for unit \"q (body)\"\n"
       "   unit \"q (spec)\" must be elaborated before unit \"q (body)\"\n"
       "     reason: spec must be elaborated before body\n"
       "   unit \"q (spec)\" must be elaborated before unit \"p (body)\"\n"
       "     reason: unit \"p (body)\" has with clause for unit \"q (spec)\"\n"
       "   unit \"r (spec)\" must be elaborated before unit \"p (body)\"\n"
       "     reason: unit \"p (body)\" has with clause and pragma Elaborate for unit \"r (spec)\"\n"
+      "   unit \"r (spec)\" must be elaborated before unit \"s (spec)\"\n"
+      "     reason: unit \"s (spec)\" has a dependency on unit \"r (spec)\" forced by -f switch\n"
       "   unit \"s (spec)\" must be elaborated before unit \"p (body)\"\n"
       "     reason: unit \"p (body)\" has with clause and pragma Elaborate_All for unit "
       "\"s (spec)\"\n"
+      "   unit \"s (spec)\" must be elaborated before unit \"q (body)\"\n"
+      "     reason: unit \"q (body)\" invokes a construct of unit \"s (spec)\" at elaboration "
+      "time\n"
       "\n";
   Opt::Show_Elab_Dependencies = true;
   Opt::Verbose = true; // the messages on standard output alone
   const std::string out = Capture([&] { W::Write_Dependencies(G); }).Out;
-  EXPECT_EQ(out.substr(0, 36), expected.substr(0, 36));
-  EXPECT_EQ(out.find("info:"), std::string::npos) << out;
-  EXPECT_EQ(out.find("ada.text_io"), std::string::npos) << out;
+  EXPECT_EQ(out, expected);
   EXPECT_FALSE(Binderr::Info_Prefix_Suppressed);
-  for (const char* line : {"     reason: spec must be elaborated before body\n",
-                           "has with clause and pragma Elaborate for unit \"r (spec)\"\n",
-                           "has with clause and pragma Elaborate_All for unit \"s (spec)\"\n",
-                           "   unit \"q (spec)\" must be elaborated before unit \"p (body)\"\n"})
-    EXPECT_NE(out.find(line), std::string::npos) << line << "\nin\n" << out;
 
   Opt::Zero_Formatting = true;
   const std::string bare = Capture([&] { W::Write_Dependencies(G); }).Out;
@@ -151,8 +152,10 @@ TEST_F(Writers_Test, OrderAndClosureListings) {
       {true, false, false, false,
        "\nELABORATION ORDER\n   ada.text_io (spec)\n   k (spec)\n   k (body)\n   p (spec)\n"
        "   p (body)\n   q (spec)\n\n"},
-      {true, false, false, true, "ada.text_io (spec)\nk (spec)\nk (body)\np (spec)\np (body)\nq (spec)\n"},
-      {false, true, false, false, "\nREFERENCED SOURCES\n   q.ads\n   p.adb\n   p.ads\n   k.ada\n   q-r.adb\n\n"},
+      {true, false, false, true,
+       "ada.text_io (spec)\nk (spec)\nk (body)\np (spec)\np (body)\nq (spec)\n"},
+      {false, true, false, false,
+       "\nREFERENCED SOURCES\n   q.ads\n   p.adb\n   p.ads\n   k.ada\n   q-r.adb\n\n"},
       {false, true, true, true, "q.ads\np.adb\np.ads\nk.ada\na-textio.ads\nq-r.adb\n"},
       {false, false, false, false, ""},
   };
@@ -190,6 +193,253 @@ protected:
   }
 };
 
+// -d_A, -d_I, -d_L and -d_P of that closure, one after the other.
+const char Dump_Golden[] = R"(ALI Tables
+
+Units             :      3
+Units to elaborate:      3
+
+unit (U_Id_1) name = p%b
+  First_Invocation_Construct (IC_Id_1)
+  Last_Invocation_Construct  (IC_Id_0)
+  First_Invocation_Relation  (IR_Id_1)
+  Last_Invocation_Relation   (IR_Id_0)
+  Invocation_Graph_Encoding = NO_ENCODING
+
+unit (U_Id_2) name = p%s
+  First_Invocation_Construct (IC_Id_1)
+  Last_Invocation_Construct  (IC_Id_3)
+  First_Invocation_Relation  (IR_Id_1)
+  Last_Invocation_Relation   (IR_Id_2)
+  Invocation_Graph_Encoding = NO_ENCODING
+
+  invocation construct (IC_Id_1)
+    Body_Placement = IN_SPEC
+    Kind = ELABORATE_SPEC_PROCEDURE
+    Spec_Placement = IN_SPEC
+    Signature (IS_Id_1)
+      Column = 9
+      Line = 1
+      Locations = none
+      Name = elab_spec
+      Scope = p
+
+  invocation construct (IC_Id_2)
+    Body_Placement = IN_BODY
+    Kind = ELABORATE_BODY_PROCEDURE
+    Spec_Placement = IN_BODY
+    Signature (IS_Id_2)
+      Column = 20
+      Line = 1
+      Locations = none
+      Name = elab_body
+      Scope = p
+
+  invocation construct (IC_Id_3)
+    Body_Placement = IN_BODY
+    Kind = REGULAR_CONSTRUCT
+    Spec_Placement = IN_SPEC
+    Signature (IS_Id_3)
+      Column = 4
+      Line = 3
+      Locations = none
+      Name = f
+      Scope = p
+
+  invocation relation (IR_Id_1)
+    Extra = none
+    Invoker
+      Signature (IS_Id_2)
+        Column = 20
+        Line = 1
+        Locations = none
+        Name = elab_body
+        Scope = p
+    Kind = CALL
+    Target
+      Signature (IS_Id_3)
+        Column = 4
+        Line = 3
+        Locations = none
+        Name = f
+        Scope = p
+
+  invocation relation (IR_Id_2)
+    Extra = none
+    Invoker
+      Signature (IS_Id_3)
+        Column = 4
+        Line = 3
+        Locations = none
+        Name = f
+        Scope = p
+    Kind = TASK_ACTIVATION
+    Target
+      Signature (IS_Id_4)
+        Column = 6
+        Line = 5
+        Locations = none
+        Name = g
+        Scope = q
+
+unit (U_Id_3) name = q%s
+  First_Invocation_Construct (IC_Id_4)
+  Last_Invocation_Construct  (IC_Id_4)
+  First_Invocation_Relation  (IR_Id_3)
+  Last_Invocation_Relation   (IR_Id_0)
+  Invocation_Graph_Encoding = NO_ENCODING
+
+  invocation construct (IC_Id_4)
+    Body_Placement = IN_SPEC
+    Kind = REGULAR_CONSTRUCT
+    Spec_Placement = IN_SPEC
+    Signature (IS_Id_4)
+      Column = 6
+      Line = 5
+      Locations = none
+      Name = g
+      Scope = q
+
+ALI Tables end
+
+Invocation Graph
+
+Edges   :      2
+Roots   :      2
+Vertices:      4
+
+       0 - ACCEPT_ALTERNATIVE
+       0 - ACCESS_TAKEN
+       1 - CALL
+       0 - CONTROLLED_ADJUSTMENT
+       0 - CONTROLLED_FINALIZATION
+       0 - CONTROLLED_INITIALIZATION
+       0 - DEFAULT_INITIAL_CONDITION_VERIFICATION
+       0 - INITIAL_CONDITION_VERIFICATION
+       0 - INSTANTIATION
+       0 - INTERNAL_CONTROLLED_ADJUSTMENT
+       0 - INTERNAL_CONTROLLED_FINALIZATION
+       0 - INTERNAL_CONTROLLED_INITIALIZATION
+       0 - INVARIANT_VERIFICATION
+       0 - POSTCONDITION_VERIFICATION
+       0 - PROTECTED_ENTRY_CALL
+       0 - PROTECTED_SUBPROGRAM_CALL
+       1 - TASK_ACTIVATION
+       0 - TASK_ENTRY_CALL
+       0 - TYPE_INITIALIZATION
+       0 - NO_INVOCATION
+
+invocation graph vertex (IGV_Id_1) name = elab_spec
+  Body_Vertex (LGV_Id_2) name = p%s
+  Construct (IC_Id_1)
+  Spec_Vertex (LGV_Id_2) name = p%s
+  Edges to targets: 0
+
+invocation graph vertex (IGV_Id_2) name = elab_body
+  Body_Vertex (LGV_Id_1) name = p%b
+  Construct (IC_Id_2)
+  Spec_Vertex (LGV_Id_1) name = p%b
+  Edges to targets: 1
+    invocation graph edge (IGE_Id_1)
+      Relation (IR_Id_1)
+      Target (IGV_Id_3) name = f
+
+invocation graph vertex (IGV_Id_3) name = f
+  Body_Vertex (LGV_Id_1) name = p%b
+  Construct (IC_Id_3)
+  Spec_Vertex (LGV_Id_2) name = p%s
+  Edges to targets: 1
+    invocation graph edge (IGE_Id_2)
+      Relation (IR_Id_2)
+      Target (IGV_Id_4) name = g
+
+invocation graph vertex (IGV_Id_4) name = g
+  Body_Vertex (LGV_Id_3) name = q%s
+  Construct (IC_Id_4)
+  Spec_Vertex (LGV_Id_3) name = q%s
+  Edges to targets: 0
+
+Elaboration roots: 2
+elaboration root (IGV_Id_1) name = elab_spec
+elaboration root (IGV_Id_2) name = elab_body
+Invocation Graph end
+
+Library Graph
+
+Components:      1
+Edges     :      3
+Vertices  :      3
+
+       1 - SPEC_BEFORE_BODY_EDGE
+       0 - ELABORATE_EDGE
+       1 - ELABORATE_ALL_EDGE
+       1 - WITH_EDGE
+       0 - FORCED_EDGE
+       0 - INVOCATION_EDGE
+       0 - BODY_BEFORE_SPEC_EDGE
+       0 - NO_EDGE
+
+library graph vertex (LGV_Id_1) name = p%b
+  Corresponding_Item (LGV_Id_2) name = p%s
+  In_Elaboration_Order = False
+  Pending_Strong_Predecessors = 2
+  Pending_Weak_Predecessors   = 0
+  Component (Comp_Id_1)
+  Unit (U_Id_1) name = p%b
+  Edges to successors: 0
+
+library graph vertex (LGV_Id_2) name = p%s
+  Corresponding_Item (LGV_Id_1) name = p%b
+  In_Elaboration_Order = False
+  Pending_Strong_Predecessors = 0
+  Pending_Weak_Predecessors   = 0
+  Component (Comp_Id_1)
+  Unit (U_Id_2) name = p%s
+  Edges to successors: 2
+    library graph edge (LGE_Id_1)
+      Kind = SPEC_BEFORE_BODY_EDGE
+      Predecessor (LGV_Id_2) name = p%s
+      Successor   (LGV_Id_1) name = p%b
+
+    library graph edge (LGE_Id_3)
+      Kind = ELABORATE_ALL_EDGE
+      Predecessor (LGV_Id_2) name = p%s
+      Successor   (LGV_Id_3) name = q%s
+
+library graph vertex (LGV_Id_3) name = q%s
+  Corresponding_Item = none
+  In_Elaboration_Order = False
+  Pending_Strong_Predecessors = 1
+  Pending_Weak_Predecessors   = 0
+  Component (Comp_Id_1)
+  Unit (U_Id_3) name = q%s
+  Edges to successors: 1
+    library graph edge (LGE_Id_2)
+      Kind = WITH_EDGE
+      Predecessor (LGV_Id_3) name = q%s
+      Successor   (LGV_Id_1) name = p%b
+
+Library Graph components
+
+Components:      1
+component (Comp_1)
+  Pending_Strong_Predecessors = 0
+  Pending_Weak_Predecessors   = 0
+  Vertices: 3
+    library graph vertex (LGV_Id_1) name = p%b
+    library graph vertex (LGV_Id_2) name = p%s
+    library graph vertex (LGV_Id_3) name = q%s
+
+Library Graph components end
+
+Library Graph end
+
+cycle (LGC_Id_1)
+  q%s --> p%s   Elaborate_All edge
+  p%b --> q%s   with edge
+
+)";
+
 TEST_F(Dump_Test, DebugDumpsOfOneClosure) {
   Read_Closure();
   Debug::Debug_Flag_Underscore_AA = Debug::Debug_Flag_Underscore_II = true;
@@ -200,7 +450,16 @@ TEST_F(Dump_Test, DebugDumpsOfOneClosure) {
                                        W::Write_Library_Graph(G);
                                        W::Write_Cycles(G);
                                      }).Out);
-  std::printf("%s", out.c_str());
+  EXPECT_EQ(out, Dump_Golden);
+  // Each dump has its own switch.
+  Reset_Switches();
+  EXPECT_EQ(Capture([&] {
+              W::Write_ALI_Tables();
+              W::Write_Invocation_Graph(Inv);
+              W::Write_Library_Graph(G);
+              W::Write_Cycles(G);
+            }).Out,
+            "");
 }
 
 } // namespace
