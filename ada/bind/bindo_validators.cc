@@ -18,7 +18,9 @@ using namespace Graphs;
 namespace LG = Graphs::Library_Graphs;
 namespace IG = Graphs::Invocation_Graphs;
 
-void Write_Error(std::string_view routine) {
+// Marks the group's FLAG and starts the report of ROUTINE.
+void Report_In(bool& flag, std::string_view routine) {
+  flag = true;
   Output::Write_String("ERROR: ");
   Output::Write_Text_Line(routine);
 }
@@ -58,25 +60,20 @@ namespace Library_Graph_Validators {
 
 namespace {
 
-void Report(std::string_view routine) {
-  Has_Invalid_Data = true;
-  Write_Error(routine);
-}
-
 void Validate_Vertex(LG::Library_Graph g, LGV_Id v) {
   constexpr std::string_view routine = "Validate_Library_Graph_Vertex";
   if (!Present(v)) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Plain("  empty library graph vertex");
     return;
   }
   if ((LG::Is_Body_With_Spec(g, v) || LG::Is_Spec_With_Body(g, v)) &&
       !Present(LG::Corresponding_Item(g, v))) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("library graph vertex (LGV_Id_", Number(v), ") lacks Corresponding_Item");
   }
   if (LG::Unit(g, v) == ALI::No_Unit_Id) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("library graph vertex (LGV_Id_", Number(v), ") lacks Unit");
   }
 }
@@ -84,23 +81,23 @@ void Validate_Vertex(LG::Library_Graph g, LGV_Id v) {
 void Validate_Edge(LG::Library_Graph g, LGE_Id e) {
   constexpr std::string_view routine = "Validate_Library_Graph_Edge";
   if (!Present(e)) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Plain("  empty library graph edge");
     return;
   }
   if (LG::Kind(g, e) == No_Edge) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("library graph edge (LGE_Id_", Number(e), ") is not a valid edge");
   } else if (LG::Kind(g, e) == Body_Before_Spec_Edge) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("library graph edge (LGE_Id_", Number(e), ") is a Body_Before_Spec edge");
   }
   if (!Present(LG::Predecessor(g, e))) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("library graph edge (LGE_Id_", Number(e), ") lacks Predecessor");
   }
   if (!Present(LG::Successor(g, e))) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("library graph edge (LGE_Id_", Number(e), ") lacks Successor");
   }
 }
@@ -122,28 +119,23 @@ namespace Invocation_Graph_Validators {
 
 namespace {
 
-void Report(std::string_view routine) {
-  Has_Invalid_Data = true;
-  Write_Error(routine);
-}
-
 void Validate_Vertex(IG::Invocation_Graph ig, IGV_Id v) {
   constexpr std::string_view routine = "Validate_Invocation_Graph_Vertex";
   if (!Present(v)) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Plain("  empty invocation graph vertex");
     return;
   }
   if (!Present(IG::Body_Vertex(ig, v))) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("invocation graph vertex (IGV_Id_", Number(v), ") lacks Body_Vertex");
   }
   if (IG::Construct(ig, v) == ALI::No_IC_Id) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("invocation graph vertex (IGV_Id_", Number(v), ") lacks Construct");
   }
   if (!Present(IG::Spec_Vertex(ig, v))) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("invocation graph vertex (IGV_Id_", Number(v), ") lacks Spec_Vertex");
   }
 }
@@ -151,16 +143,16 @@ void Validate_Vertex(IG::Invocation_Graph ig, IGV_Id v) {
 void Validate_Edge(IG::Invocation_Graph ig, IGE_Id e) {
   constexpr std::string_view routine = "Validate_Invocation_Graph_Edge";
   if (!Present(e)) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Plain("  empty invocation graph edge");
     return;
   }
   if (IG::Relation(ig, e) == ALI::No_IR_Id) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("invocation graph edge (IGE_Id_", Number(e), ") lacks Relation");
   }
   if (!Present(IG::Target(ig, e))) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("invocation graph edge (IGE_Id_", Number(e), ") lacks Target");
   }
 }
@@ -183,8 +175,7 @@ namespace Elaboration_Order_Validators {
 namespace {
 
 void Report_Unit(std::string_view routine, ALI::Unit_Id u, std::string_view verdict) {
-  Has_Invalid_Data = true;
-  Write_Error(routine);
+  Report_In(Has_Invalid_Data, routine);
   Output::Write_String("unit (U_Id_");
   Output::Write_Integer(u);
   Output::Write_String(") name = ");
@@ -214,11 +205,6 @@ namespace Cycle_Validators {
 
 namespace {
 
-void Report(std::string_view routine) {
-  Has_Invalid_Data = true;
-  Write_Error(routine);
-}
-
 void Validate_Cycle_Path(LG::Library_Graph g, LGC_Id cycle) {
   std::unordered_set<Types::Int> seen;
   seen.reserve(static_cast<std::size_t>(std::max<Types::Int>(LG::Length(g, cycle), 1)));
@@ -226,7 +212,7 @@ void Validate_Cycle_Path(LG::Library_Graph g, LGC_Id cycle) {
     const LGE_Id e = path.Next();
     if (seen.insert(Number(e)).second)
       continue;
-    Report("Validate_Cycle_Path");
+    Report_In(Has_Invalid_Data, "Validate_Cycle_Path");
     Output::Write_String("  library graph edge (LGE_Id_");
     Output::Write_Integer(Number(e));
     Output::Write_String(") is repeated in cycle (LGC_Id_");
@@ -238,16 +224,16 @@ void Validate_Cycle_Path(LG::Library_Graph g, LGC_Id cycle) {
 void Validate_Cycle(LG::Library_Graph g, LGC_Id cycle) {
   constexpr std::string_view routine = "Validate_Cycle";
   if (!Present(cycle)) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Plain("  empty cycle");
     return;
   }
   if (LG::Kind(g, cycle) == No_Cycle_Kind) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("cycle (LGC_Id_", Number(cycle), ") is a No_Cycle");
   }
   if (LG::Length(g, cycle) <= 0) {
-    Report(routine);
+    Report_In(Has_Invalid_Data, routine);
     Write_Message("cycle (LGC_Id_", Number(cycle), ") does not contain enough edges");
   }
   Validate_Cycle_Path(g, cycle);

@@ -260,6 +260,20 @@ std::string_view Reason_Text(Library_Graph g, LGE_Id e) {
   return "     reason: unit $ has with clause for unit $";
 }
 
+// One line per kind, first to last: two blanks, its count right-aligned in 6, " - " and the
+// kind; then an empty line.
+template <typename Kind, typename Count_Of> void Write_Kind_Counts(int kinds, Count_Of&& count_of) {
+  using ALI::Image;
+  using Graphs::Image;
+  for (int kind = 0; kind < kinds; ++kind) {
+    Write_String("  ");
+    Write_Num(count_of(Kind(kind)), 6);
+    Write_String(" - ");
+    Line(Image(Kind(kind)));
+  }
+  Write_End_Of_Line();
+}
+
 bool Is_Run_Time(Library_Graph g, LGV_Id v) {
   return LG::Is_Internal_Unit(g, v) || LG::Is_Predefined_Unit(g, v);
 }
@@ -399,13 +413,9 @@ void Write_Invocation_Graph(Invocation_Graph ig) {
   Stat_Line("Roots   : ", IG::Number_Of_Elaboration_Roots(ig));
   Stat_Line("Vertices: ", IG::Number_Of_Vertices(ig));
   Write_End_Of_Line();
-  for (int kind = 0; kind < IG::Invocation_Kind_Count; ++kind) {
-    Write_String("  ");
-    Write_Num(IG::Invocation_Graph_Edge_Count(ig, ALI::Invocation_Kind(kind)), 6);
-    Write_String(" - ");
-    Line(ALI::Image(ALI::Invocation_Kind(kind)));
-  }
-  Write_End_Of_Line();
+  Write_Kind_Counts<ALI::Invocation_Kind>(IG::Invocation_Kind_Count, [&](ALI::Invocation_Kind k) {
+    return IG::Invocation_Graph_Edge_Count(ig, k);
+  });
   for (IG::Vertex_Iterator vertices = IG::Iterate_All_Vertices(ig); vertices.Has_Next();)
     Write_IG_Vertex(ig, vertices.Next());
   Write_String("Elaboration roots: ");
@@ -429,13 +439,9 @@ void Write_Library_Graph(Library_Graph g) {
   Stat_Line("Edges     : ", LG::Number_Of_Edges(g));
   Stat_Line("Vertices  : ", LG::Number_Of_Vertices(g));
   Write_End_Of_Line();
-  for (int kind = 0; kind < Edge_Kind_Count; ++kind) {
-    Write_String("  ");
-    Write_Num(LG::Library_Graph_Edge_Count(g, Library_Graph_Edge_Kind(kind)), 6);
-    Write_String(" - ");
-    Line(Image(Library_Graph_Edge_Kind(kind)));
-  }
-  Write_End_Of_Line();
+  Write_Kind_Counts<Library_Graph_Edge_Kind>(Edge_Kind_Count, [&](Library_Graph_Edge_Kind k) {
+    return LG::Library_Graph_Edge_Count(g, k);
+  });
   for (LG::Vertex_Iterator vertices = LG::Iterate_All_Vertices(g); vertices.Has_Next();)
     Write_LG_Vertex(g, vertices.Next());
   Write_Components(g);
