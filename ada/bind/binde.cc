@@ -1,5 +1,7 @@
 #include "ada/bind/binde.h"
 
+#include "ada/bind/elab_listings.h"
+
 #include "ada/bind/volebind.h"
 
 #include "ada/frontend/binderr.h"
@@ -240,7 +242,8 @@ void Gather_Links() {
   }
   if (Opt::Forced_Order_File)
     Apply_Forced_Order();
-  // The dependency listing of -e and -de is written by the listings unit, not built yet.
+  if ((Opt::Show_Elab_Dependencies || Debug::Debug_Flag_E) && New_Pass_Active)
+    Elab_Listings::Write_Legacy_Dependencies();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -991,7 +994,12 @@ void Legacy_Elaboration_Order(Elaboration_Order& order) {
   }
   for (std::size_t p = 0; p < order.size(); ++p)
     ALI::Unit[order[p]].Elab_Position = static_cast<Int>(p + 1);
-  // The -l and -R listings are written by the listings unit, not built yet.
+  if (Binderr::Errors_Detected == 0) {
+    if (Opt::Show_Elab_Order)
+      Elab_Listings::Write_Legacy_Order(order, Opt::Zero_Formatting ? "" : "ELABORATION ORDER");
+    if (Opt::List_Closure)
+      Elab_Listings::Write_Legacy_Closure(order);
+  }
 }
 
 } // namespace Binde

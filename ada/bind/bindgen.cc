@@ -5,6 +5,7 @@
 #include "ada/bind/bind_env.h"
 #include "ada/bind/bind_opt.h"
 #include "ada/bind/binder_files.h"
+#include "ada/bind/bindgen_cuda.h"
 #include "ada/bind/bindgen_impl.h"
 #include "ada/frontend/namet.h"
 #include "ada/frontend/opt.h"
@@ -437,6 +438,7 @@ void Write_Spec(Order_View order) {
     Line("");
     Write_Main_Function_Declaration();
   }
+  Write_CUDA_Declarations();
   Write_Unit_Versions();
 
   Line("");

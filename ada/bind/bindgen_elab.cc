@@ -3,6 +3,7 @@
 // elaboration counter per unit.
 #include "ada/bind/bind_opt.h"
 #include "ada/bind/binder_files.h"
+#include "ada/bind/bindgen_cuda.h"
 #include "ada/bind/bindgen_impl.h"
 #include "ada/frontend/casing.h"
 #include "ada/frontend/namet.h"
@@ -416,6 +417,7 @@ void Write_Elaboration_Routine(Order_View order) {
       Line("");
     }
   }
+  Write_CUDA_Registration();
   Write_Elaboration_Calls(order);
   if (!sifter) {
     if (Restriction_Set(Restrict::No_Standard_Allocators_After_Elaboration))

@@ -111,6 +111,15 @@ def check(path, declared):
         if low == "declare":
             stack.append(("declare", None, number))
             continue
+        if re.match(rf"type {IDENT} is record$", code):
+            stack.append(("record", None, number))
+            continue
+        if low == "end record;":
+            if not stack or stack[-1][0] != "record":
+                fault(path, number, "end record without a record")
+            else:
+                stack.pop()
+            continue
         if low == "begin":
             if not stack or stack[-1][0] not in ("routine", "declare", "package"):
                 fault(path, number, "begin outside a routine or block")
