@@ -1,4 +1,5 @@
 #include "ada/bind/bindo_builders.h"
+#include "ada/bind/bindo_validators.h"
 
 #include "ada/bind/bindo.h"
 #include "ada/bind/bindo_units.h"
@@ -117,6 +118,7 @@ LG::Library_Graph Build_Library_Graph() {
   Add_With_Edges(g);
   if (Opt::Forced_Order_File)
     Add_Forced_Edges(g);
+  Validators::Validate_Library_Graph(g);
   End_Phase(Library_Graph_Construction);
   return g;
 }
@@ -144,6 +146,7 @@ IG::Invocation_Graph Build_Invocation_Graph(LG::Library_Graph g) {
                      IG::Corresponding_Vertex(ig, relation.Target), r);
     }
   });
+  Validators::Validate_Invocation_Graph(ig);
   End_Phase(Invocation_Graph_Construction);
   return ig;
 }

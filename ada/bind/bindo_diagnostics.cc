@@ -1,4 +1,6 @@
 #include "ada/bind/bindo_diagnostics.h"
+#include "ada/bind/bindo_validators.h"
+#include "ada/bind/bindo_writers.h"
 
 #include "ada/bind/bindo.h"
 #include "ada/frontend/ali.h"
@@ -284,6 +286,8 @@ private:
 void Diagnose_Circularities(IG::Invocation_Graph ig) {
   LG::Library_Graph g = IG::Lib_Graph(ig);
   LG::Find_Cycles(g);
+  Validators::Validate_Cycles(g);
+  Writers::Write_Cycles(g);
   Diagnoser diagnoser(ig);
   if (Debug::Debug_Flag_Underscore_CC) {
     std::vector<LGC_Id> cycles;

@@ -5,6 +5,8 @@
 #include "ada/bind/bindo_builders.h"
 #include "ada/bind/bindo_diagnostics.h"
 #include "ada/bind/bindo_units.h"
+#include "ada/bind/bindo_validators.h"
+#include "ada/bind/bindo_writers.h"
 #include "ada/frontend/butil.h"
 #include "ada/frontend/debug.h"
 #include "ada/frontend/namet.h"
@@ -283,10 +285,17 @@ void Elaborate_Units(Elaboration_Order& order) {
   IG::Invocation_Graph ig = Builders::Build_Invocation_Graph(g);
   Augmentation::Augment_Library_Graph(ig);
   LG::Find_Components(g);
+  Writers::Write_ALI_Tables();
+  Writers::Write_Invocation_Graph(ig);
+  Writers::Write_Library_Graph(g);
   const Elaboration_Order_Status status = Elaborate_Library_Graph(g, order);
   if (status == Order_OK) {
+    Validators::Elaboration_Order_Validators::Validate_Elaboration_Order(order);
     for (std::size_t p = 0; p < order.size(); ++p)
       ALI::Unit[order[p]].Elab_Position = static_cast<Types::Int>(p + 1);
+    Writers::Write_Dependencies(g);
+    Writers::Write_Elaboration_Order(order);
+    Writers::Write_Unit_Closure(order);
   } else {
     Circularity_Diagnostics::Diagnose_Circularities(ig);
   }
