@@ -15,6 +15,7 @@
 #include "ada/rtl/exceptions.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -266,6 +267,19 @@ bool Decide(bool result, std::string_view if_true, std::string_view if_false) {
   return result;
 }
 
+// A rule over a property that at most one of the two units has decides for the unit that has
+// it (FOR_HOLDER) or against it, with its -db line; when both or neither have it the next rule
+// decides.
+std::optional<bool> One_Holds(bool has1, bool has2, bool for_holder, std::string_view property) {
+  if (has1 == has2)
+    return std::nullopt;
+  const bool result = has1 == for_holder;
+  if (Debug::Debug_Flag_B)
+    Write_Line(std::string(result ? "  True: " : "  False: ") + (has1 ? "u1 is " : "u2 is ") +
+               std::string(property) + (has1 ? ", u2 is not" : ", u1 is not"));
+  return result;
+}
+
 // The Num_Pred of the row before U: its body when U is a spec with one. A unit in the first
 // row (a spec alone, which a library file may still mark Elaborate_Body or
 // Elaborate_Body_Desirable) has no row before it and counts 0.
@@ -276,28 +290,18 @@ Int Body_Num_Pred(Unit_Id u) {
 bool Better_Choice_Optimistic(Unit_Id u1, Unit_Id u2) {
   const bool w1 = Is_Waiting_Body(u1), w2 = Is_Waiting_Body(u2);
   const ALI::Unit_Record &r1 = U_Rec(u1), &r2 = U_Rec(u2);
-  if (w1 && !w2)
-    return Decide(true, "  True: u1 is waiting body, u2 is not");
-  if (w2 && !w1)
-    return Decide(false, "  False: u2 is waiting body, u1 is not");
-  if (r1.Predefined && !r2.Predefined)
-    return Decide(true, "  True: u1 is predefined, u2 is not");
-  if (r2.Predefined && !r1.Predefined)
-    return Decide(false, "  False: u2 is predefined, u1 is not");
-  if (r1.Internal && !r2.Internal)
-    return Decide(true, "  True: u1 is internal, u2 is not");
-  if (r2.Internal && !r1.Internal)
-    return Decide(false, "  False: u2 is internal, u1 is not");
+  if (const std::optional<bool> d = One_Holds(w1, w2, true, "waiting body"))
+    return *d;
+  if (const std::optional<bool> d = One_Holds(r1.Predefined, r2.Predefined, true, "predefined"))
+    return *d;
+  if (const std::optional<bool> d = One_Holds(r1.Internal, r2.Internal, true, "internal"))
+    return *d;
   const bool p1 = Is_Pure_Or_Preelab(u1), p2 = Is_Pure_Or_Preelab(u2);
-  if (p1 && !p2)
-    return Decide(true, "  True: u1 is pure/preelab, u2 is not");
-  if (p2 && !p1)
-    return Decide(false, "  False: u2 is pure/preelab, u1 is not");
+  if (const std::optional<bool> d = One_Holds(p1, p2, true, "pure/preelab"))
+    return *d;
   const bool b1 = Is_A_Body(u1), b2 = Is_A_Body(u2);
-  if (b1 && !b2)
-    return Decide(true, "  True: u1 is body, u2 is not");
-  if (b2 && !b1)
-    return Decide(false, "  False: u2 is body, u1 is not");
+  if (const std::optional<bool> d = One_Holds(b1, b2, true, "body"))
+    return *d;
   if (w1 && w2)
     return Decide(UNR[u1 + 1].Chosen_Position > UNR[u2 + 1].Chosen_Position,
                   "  True: based on waiting body elab positions",
@@ -331,28 +335,18 @@ bool Better_Choice_Optimistic(Unit_Id u1, Unit_Id u2) {
 bool Better_Choice_Pessimistic(Unit_Id u1, Unit_Id u2) {
   const bool w1 = Is_Waiting_Body(u1), w2 = Is_Waiting_Body(u2);
   const ALI::Unit_Record &r1 = U_Rec(u1), &r2 = U_Rec(u2);
-  if (r1.Predefined && !r2.Predefined)
-    return Decide(true, "  True: u1 is predefined, u2 is not");
-  if (r2.Predefined && !r1.Predefined)
-    return Decide(false, "  False: u2 is predefined, u1 is not");
-  if (r1.Internal && !r2.Internal)
-    return Decide(true, "  True: u1 is internal, u2 is not");
-  if (r2.Internal && !r1.Internal)
-    return Decide(false, "  False: u2 is internal, u1 is not");
+  if (const std::optional<bool> d = One_Holds(r1.Predefined, r2.Predefined, true, "predefined"))
+    return *d;
+  if (const std::optional<bool> d = One_Holds(r1.Internal, r2.Internal, true, "internal"))
+    return *d;
   const bool p1 = Is_Pure_Or_Preelab(u1), p2 = Is_Pure_Or_Preelab(u2);
-  if (p1 && !p2)
-    return Decide(true, "  True: u1 is pure/preelab, u2 is not");
-  if (p2 && !p1)
-    return Decide(false, "  False: u2 is pure/preelab, u1 is not");
-  if (w1 && !w2)
-    return Decide(false, "  False: u1 is waiting body, u2 is not");
-  if (w2 && !w1)
-    return Decide(true, "  True: u2 is waiting body, u1 is not");
+  if (const std::optional<bool> d = One_Holds(p1, p2, true, "pure/preelab"))
+    return *d;
+  if (const std::optional<bool> d = One_Holds(w1, w2, false, "waiting body"))
+    return *d;
   const bool b1 = Is_A_Body(u1), b2 = Is_A_Body(u2);
-  if (b1 && !b2)
-    return Decide(false, "  False: u1 is body, u2 is not");
-  if (b2 && !b1)
-    return Decide(true, "  True: u2 is body, u1 is not");
+  if (const std::optional<bool> d = One_Holds(b1, b2, false, "body"))
+    return *d;
   if (w1 && w2)
     return Decide(UNR[u1 + 1].Chosen_Position < UNR[u2 + 1].Chosen_Position,
                   "  True: based on waiting body elab positions",
