@@ -61,126 +61,19 @@ struct listed {
   std::string Path, Version, Error;
 };
 
-// The text of a listing error, naming the module (and the version unless the error says
-// which query failed).
-std::string listError(const std::string& path, const std::string& vers, const error& err) {
-  std::shared_ptr<const modload::NoMatchingVersionError> nerr;
-  std::shared_ptr<const module::ModuleError> merr;
-  error e = err;
-  if (golib::errors::As(err, &nerr))
-    e = golib::MakeError<module::ModuleError>(path, "", err);
-  else if (!golib::errors::As(err, &merr))
-    e = golib::MakeError<module::ModuleError>(path, vers, err);
-  return e.Error();
-}
-
-listed listedModule(const module::Version& m) {
-  if (module::Version r = modload::Replacement(m); !r.Path.empty())
-    return {r.Path, r.Version, ""};
-  return {m.Path, m.Version, ""};
-}
-
-// The modules the arguments name, as go list -m would list them: "all" and patterns with
-// "..." match the build list, path@query runs the query, a bare path is the selected
-// version. The second result is the error of the module graph, if it is incomplete.
+// The modules the arguments name, as go list -m lists them (a replaced module by its
+// replacement); the second result is the error of the module graph, if it is incomplete.
 std::pair<std::vector<listed>, error> listModules(golib::context::Context ctx,
                                                   const std::vector<std::string>& args) {
-  std::shared_ptr<const modload::Requirements> rs = modload::LoadModFile(ctx);
-  bool needFullGraph = false;
-  for (const std::string& arg : args) {
-    if (strings::Contains(arg, "\\"))
-      base::Fatalf("go: module paths never use backslash");
-    if (search::IsRelativePath(arg))
-      base::Fatalf("go: cannot use relative path %s to specify module", arg);
-    if (arg == "all" || strings::Contains(arg, "...")) {
-      needFullGraph = true;
-      continue;
-    }
-    if (size_t i = arg.find('@'); i != std::string::npos) {
-      std::string path = arg.substr(0, i), vers = arg.substr(i + 1);
-      if (vers == "upgrade" || vers == "patch") {
-        if (!rs->rootSelected(path).second || rs->pruning == modload::pruningOff) {
-          needFullGraph = true;
-          if (!modload::HasModRoot())
-            base::Fatalf("go: cannot match %q: %v", arg, modload::ErrNoModRoot);
-        }
-      }
-      continue;
-    }
-    if (!rs->rootSelected(arg).second || rs->pruning == modload::pruningOff) {
-      needFullGraph = true;
-      if (!modload::HasModRoot())
-        base::Fatalf("go: cannot match %q without -versions or an explicit version: %v", arg,
-                     modload::ErrNoModRoot);
-    }
-  }
-
-  std::shared_ptr<modload::ModuleGraph> mg;
-  error mgErr;
-  if (needFullGraph) {
-    std::tie(mg, mgErr) = rs->Graph(ctx);
-    if (!mgErr && !mg->allRootsSelected(*rs)) {
-      auto [newRS, rsErr] = modload::rebuildRoots(ctx, rs->direct, rs, {}, {}, false);
-      if (rsErr) {
-        mgErr = rsErr;
-      } else {
-        rs = newRS;
-        std::tie(mg, mgErr) = rs->Graph(ctx);
-      }
-    }
-  }
-
+  auto [records, err] = modload::ListModules(ctx, args, modinfo::ListMode(0));
   std::vector<listed> mods;
-  std::set<std::pair<std::string, std::string>> matched;
-  for (const std::string& arg : args) {
-    if (size_t i = arg.find('@'); i != std::string::npos) {
-      std::string path = arg.substr(0, i), vers = arg.substr(i + 1);
-      std::string current = mg ? mg->Selected(path) : rs->rootSelected(path).first;
-      if (current == "none" && mgErr && (vers == "upgrade" || vers == "patch"))
-        continue; // the graph is incomplete: its error is reported instead
-      modload::AllowedFunc allowed = modload::CheckAllowed;
-      if (modload::IsRevisionQuery(vers))
-        allowed = nullptr;
-      auto [info, err] = modload::Query(ctx, path, vers, current, allowed);
-      if (err) {
-        mods.push_back({path, vers, listError(path, vers, err)});
-        continue;
-      }
-      mods.push_back(listedModule({path, info->Version}));
-      continue;
-    }
-    std::function<bool(std::string_view)> match;
-    if (arg == "all") {
-      match = [](std::string_view) { return true; };
-    } else if (strings::Contains(arg, "...")) {
-      match = search::MatchPattern(arg);
-    } else {
-      std::string v = mg ? mg->Selected(arg) : rs->rootSelected(arg).first;
-      if (v == "none" && mgErr)
-        continue;
-      if (v != "none")
-        mods.push_back(listedModule({arg, v}));
-      else
-        mods.push_back({arg, "", listError(arg, "", golib::errors::New("not a known dependency"))});
-      continue;
-    }
-    if (!mg)
-      continue; // the graph failed to load: its error is reported instead
-    bool any = false;
-    for (const module::Version& m : mg->BuildList()) {
-      if (!match(m.Path))
-        continue;
-      any = true;
-      if (matched.insert({m.Path, m.Version}).second)
-        mods.push_back(listedModule(m));
-    }
-    if (!any)
-      golib::fmt::Fprintf(golib::os::Stderr(),
-                          "warning: pattern %q matched no module dependencies\n", arg);
+  for (const std::shared_ptr<modinfo::ModulePublic>& m : records) {
+    if (m->Replace)
+      mods.push_back({m->Replace->Path, m->Replace->Version, ""});
+    else
+      mods.push_back({m->Path, m->Version, m->Error ? m->Error->Err : ""});
   }
-  if (!mgErr)
-    modload::requirements = rs;
-  return {mods, mgErr};
+  return {mods, err};
 }
 
 // Fills m from the cache, downloading what is missing; stops at the first error.
