@@ -160,8 +160,6 @@ void defineFlags() {
   base::AddBuildFlagsNX(CmdFmt.Flag);
   base::AddModFlag(CmdFmt.Flag);
   base::AddModCommonFlags(CmdFmt.Flag);
-  for (const char* name : {"json", "u", "w"})
-    envcmd::CmdEnv.Flag.Bool(name, false, "");
   CmdTool.Flag.BoolVar(&cfg::BuildN, "n", false, "");
   CmdVersion.Flag.Bool("m", false, "");
   CmdVersion.Flag.Bool("v", false, "");
@@ -181,8 +179,9 @@ std::vector<base::Command*> CommandTable() {
   workcmd::Setup();
   get::Setup();
   work::registerBuildCommands();
-  for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &envcmd::CmdEnv, &CmdFix, &CmdFmt, &CmdGenerate,
-                     &CmdGet, &CmdList, &CmdRun, &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
+  envcmd::Setup();
+  for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &CmdFix, &CmdFmt, &CmdGenerate, &CmdGet, &CmdList,
+                     &CmdRun, &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
           &work::CmdBuild,
