@@ -77,8 +77,11 @@ void invoke(base::Command& cmd, std::vector<std::string> args) {
 
   cfg::OrigEnv = os::Environ();
   cfg::CmdEnv = envcmd::MkEnv();
+  // GOENV=off has no file, so the list holds an empty GOENV; exporting that would make
+  // every child go command read the default file, so children keep "off".
+  bool envOff = os::Getenv("GOENV") == "off";
   for (const cfg::EnvVar& env : cfg::CmdEnv)
-    if (os::Getenv(env.Name) != env.Value)
+    if (os::Getenv(env.Name) != env.Value && !(envOff && env.Name == "GOENV"))
       (void)os::Setenv(env.Name, env.Value);
 
   cmd.Flag.Usage = [&cmd] { cmd.Usage(); };

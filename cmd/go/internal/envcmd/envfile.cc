@@ -128,10 +128,7 @@ error replaceFile(const std::string& file, std::string_view data) {
 }
 
 void updateEnvFile(const Settings& add, const std::vector<std::string>& del) {
-  // The exported go environment has an empty GOENV for "off", which would name the default
-  // file: a user who turned the file off must not get it written.
-  if (origEnv("GOENV") == "off")
-    (void)os::Setenv("GOENV", "off");
+  // GOENV=off stays "off" in the process environment (main keeps it), so no file is found.
   auto [file, ferr] = cfg::EnvFile();
   if (file.empty())
     base::Fatalf("go: cannot find go env config: %v", ferr);
