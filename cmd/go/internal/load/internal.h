@@ -50,4 +50,12 @@ embedResult resolveEmbed(const std::string& pkgdir, const std::vector<std::strin
 
 void setBuildInfo(Package* p);
 
+// Records in the loader's arena, which lives until exit: a zero one and a copy.
+Package* newRecord();
+Package* copyRecord(const Package* p);
+// Recomputes Deps and DepsErrors from the loaded imports.
+void computeDeps(Package* p);
+// Stores an error met reading path's sources as p's error (scan errors with their position).
+void setDataError(Package* p, golib::error err, const std::string& path, ImportStack* stk);
+
 } // namespace load::detail

@@ -713,6 +713,21 @@ std::vector<Package*> mainPackagesOnly(const std::vector<Package*>& pkgs,
 
 } // namespace
 
+namespace detail {
+Package* newRecord() {
+  return newPackage();
+}
+Package* copyRecord(const Package* p) {
+  return copyPackage(p);
+}
+void computeDeps(Package* p) {
+  collectDeps(p);
+}
+void setDataError(Package* p, error err, const std::string& path, ImportStack* stk) {
+  setLoadPackageDataError(p, std::move(err), path, stk, {});
+}
+} // namespace detail
+
 Package* LoadImport(const golib::context::Context&, const PackageOpts& opts,
                     const std::string& path, const std::string& srcDir, Package* parent,
                     ImportStack* stk, const Positions& importPos, int mode) {

@@ -184,6 +184,12 @@ struct PackagePublic {
 struct CoverVar {
   std::string File; // source file name
   std::string Var;  // name of the coverage variable
+
+  static constexpr std::string_view GoType = "load.CoverVar";
+  static void Describe(golib::reflect::Record<CoverVar>& r) {
+    r.Field("File", &CoverVar::File);
+    r.Field("Var", &CoverVar::Var);
+  }
 };
 
 // What the build uses of a package; never printed.
