@@ -9,6 +9,7 @@
 #include "cmd/go/internal/envcmd/envcmd.h"
 #include "cmd/go/internal/get/get.h"
 #include "cmd/go/internal/help/help.h"
+#include "cmd/go/internal/list/list.h"
 #include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
 #include "cmd/go/internal/work/compile.h"
@@ -55,11 +56,6 @@ Command CmdGet("go get [-t] [-u] [-v] [build flags] [packages]",
                "add dependencies to current module and install them", R"(
 Get resolves its arguments to modules at given versions, updates go.mod to require them,
 and downloads their source into the module cache. See 'go help module-get'.
-)");
-Command CmdList("go list [-f format] [-json] [-m] [list flags] [build flags] [packages]",
-                "list packages or modules", R"(
-List prints the named packages, one per line, or with -f and -json their details; with
--m it lists modules instead.
 )");
 Command CmdRun("go run [build flags] [-exec xprog] package [arguments...]",
                "compile and run Go program", R"(
@@ -145,16 +141,13 @@ void defineFlags() {
     base::AddModCommonFlags(c.Flag);
     c.Flag.BoolVar(&cfg::BuildV, "v", false, "");
   };
-  for (Command* c : {&CmdClean, &CmdGenerate, &CmdGet, &CmdList, &CmdRun})
+  for (Command* c : {&CmdClean, &CmdGenerate, &CmdGet, &CmdRun})
     buildLike(*c);
   for (const char* name : {"i", "r", "cache", "testcache", "modcache", "fuzzcache"})
     CmdClean.Flag.Bool(name, false, "");
   CmdGenerate.Flag.String("run", "", "");
   CmdGet.Flag.Bool("t", false, "");
   CmdGet.Flag.Bool("d", false, "");
-  CmdList.Flag.String("f", "", "");
-  for (const char* name : {"json", "m", "e"})
-    CmdList.Flag.Bool(name, false, "");
   CmdRun.Flag.String("exec", "", "");
   CmdFix.Flag.String("fix", "", "");
   base::AddBuildFlagsNX(CmdFmt.Flag);
@@ -180,8 +173,9 @@ std::vector<base::Command*> CommandTable() {
   get::Setup();
   work::registerBuildCommands();
   envcmd::Setup();
-  for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &CmdFix, &CmdFmt, &CmdGenerate, &CmdGet, &CmdList,
-                     &CmdRun, &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
+  list::Setup();
+  for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &CmdFix, &CmdFmt, &CmdGenerate, &CmdGet, &CmdRun,
+                     &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
           &work::CmdBuild,
@@ -193,7 +187,7 @@ std::vector<base::Command*> CommandTable() {
           &CmdGenerate,
           &CmdGet,
           &work::CmdInstall,
-          &CmdList,
+          &list::CmdList,
           &modcmd::CmdMod,
           &workcmd::CmdWork,
           &CmdRun,

@@ -1,0 +1,2 @@
+// Package os stands in for the standard package of that path.
+package os

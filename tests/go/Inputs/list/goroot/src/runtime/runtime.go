@@ -1,0 +1,2 @@
+// Package runtime stands in for the standard package of that path.
+package runtime
