@@ -27,3 +27,10 @@ go_tree() {
     _level=$((_level + 1))
   done
 }
+
+# go_stub_goroot DIR: a Go root at DIR holding only a one-line runtime package, which every
+# main package links against.
+go_stub_goroot() {
+  mkdir -p "$1/src/runtime"
+  echo 'package runtime' > "$1/src/runtime/runtime.go"
+}

@@ -1,6 +1,7 @@
-// Test packages over a small GOPATH tree: which test functions the generated main registers
-// and how, the signature checks and their messages, the test copies of packages that
-// import the package under test, and cycles through test imports.
+// The loader over a small GOPATH tree: the build information of a main package, and the
+// test packages (which test functions the generated main registers and how, the signature
+// checks and their messages, the test copies of packages that import the package under
+// test, cycles through test imports).
 #include "cmd/go/internal/load/test.h"
 
 #include "cmd/go/internal/cfg/cfg.h"
@@ -21,14 +22,14 @@ namespace {
 namespace filepath = golib::filepath;
 namespace strings = golib::strings;
 
-class TestPackagesTest : public ::testing::Test {
+class LoadTree : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     auto [dir, err] = golib::os::MkdirTemp("", "testmain");
     ASSERT_FALSE(err);
     root_ = new std::string(dir);
     for (const char* pkg :
-         {"runtime", "os", "fmt", "reflect", "testing", "testing/internal/testdeps"})
+         {"runtime", "os", "fmt", "reflect", "embed", "testing", "testing/internal/testdeps"})
       write("goroot/src/" + std::string(pkg) + "/x.go",
             "package " + std::string(filepath::Base(pkg)) + "\n");
     ASSERT_FALSE(golib::os::MkdirAll(filepath::Join(dir, "gopath/src"), 0777));
@@ -66,9 +67,58 @@ protected:
 
   static std::string* root_;
 };
-std::string* TestPackagesTest::root_ = nullptr;
+std::string* LoadTree::root_ = nullptr;
 
-TEST_F(TestPackagesTest, TestFunctionChecks) {
+// The settings in their fixed order; without cgo the cgo variables are left out, without
+// tags the -tags setting.
+TEST_F(LoadTree, BuildInfoOfAMainPackage) {
+  write("gopath/src/prog/main.go", "package main\n\nfunc main() {}\n");
+  auto info = [](bool cgo, std::vector<std::string> tags) {
+    ClearPackageCache();
+    cfg::BuildContext.CgoEnabled = cgo;
+    cfg::BuildContext.BuildTags = std::move(tags);
+    std::vector<Package*> pkgs =
+        PackagesAndErrors(golib::context::Background(), PackageOpts{}, {"prog"});
+    EXPECT_EQ(pkgs.size(), 1u);
+    return pkgs.empty() ? std::string() : pkgs[0]->Internal.BuildInfo;
+  };
+  bool cgo = cfg::BuildContext.CgoEnabled;
+  std::vector<std::string> tags = cfg::BuildContext.BuildTags;
+  std::string with = info(true, {"a", "b"}), without = info(false, {});
+  cfg::BuildContext.CgoEnabled = cgo;
+  cfg::BuildContext.BuildTags = tags;
+  ClearPackageCache();
+
+  std::vector<std::string> lines = strings::Split(with, "\n");
+  ASSERT_GE(lines.size(), 13u) << with;
+  EXPECT_TRUE(strings::HasPrefix(lines[0], "go")) << with;
+  std::vector<std::string> want = {
+      "path\tprog",           "build\t-compiler=kobgo", "build\t-tags=a,b",
+      "build\tCGO_ENABLED=1", "build\tCGO_CFLAGS=",     "build\tCGO_CPPFLAGS=",
+      "build\tCGO_CXXFLAGS=", "build\tCGO_LDFLAGS=",    "build\tGOARCH=ppc64le"};
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(lines[i + 1], want[i]) << with;
+  EXPECT_TRUE(strings::HasPrefix(lines[10], "build\tGOEXPERIMENT=")) << with;
+  EXPECT_EQ(lines[11], "build\tGOOS=linux") << with;
+  EXPECT_TRUE(strings::HasPrefix(lines[12], "build\tGOPPC64=")) << with;
+  EXPECT_NE(without.find("build\t-compiler=kobgo\nbuild\tCGO_ENABLED=0\nbuild\tGOARCH=ppc64le\n"),
+            std::string::npos)
+      << without;
+}
+
+// A file matched by two //go:embed patterns is one embedded file, listed under both.
+TEST_F(LoadTree, EmbedPatternsMapToTheirFiles) {
+  write("gopath/src/emb2/a.txt", "a");
+  write("gopath/src/emb2/b.txt", "b");
+  Package* p =
+      pkg("emb2", {{"e.go", "package emb2\n\nimport _ \"embed\"\n\n//go:embed *.txt a.txt\n"
+                            "var s string\n"}});
+  EXPECT_EQ(p->EmbedFiles, (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(p->Internal.Embed, (std::map<std::string, std::vector<std::string>>{
+                                   {"*.txt", {"a.txt", "b.txt"}}, {"a.txt", {"a.txt"}}}));
+}
+
+TEST_F(LoadTree, TestFunctionChecks) {
   struct {
     const char* name;
     const char* testfile;           // the body of p_test.go after "package NAME\n"
@@ -171,7 +221,7 @@ func ExampleU() {
   }
 }
 
-TEST_F(TestPackagesTest, ImportsOfTheGeneratedMain) {
+TEST_F(LoadTree, ImportsOfTheGeneratedMain) {
   // An example without output compiles its file but is not run: the package is imported
   // under the blank name.
   Package* p =
@@ -208,7 +258,7 @@ TEST_F(TestPackagesTest, ImportsOfTheGeneratedMain) {
   EXPECT_EQ(t.pxtest, nullptr);
 }
 
-TEST_F(TestPackagesTest, TestCopiesAndCycles) {
+TEST_F(LoadTree, TestCopiesAndCycles) {
   // The external test imports dep, which imports the package under test: dep is copied for
   // the test and its copy imports ptest.
   write("gopath/src/cp/dep/dep.go", "package dep\nimport _ \"cp/p\"\n");
@@ -247,7 +297,7 @@ TEST_F(TestPackagesTest, TestCopiesAndCycles) {
   EXPECT_EQ(r.ptest, nullptr);
 }
 
-TEST_F(TestPackagesTest, GeneratedMainParses) {
+TEST_F(LoadTree, GeneratedMainParses) {
   Package* p = pkg("gen/all", {{"p.go", "package p\n"},
                                {"p_test.go", R"(package p
 import "testing"
