@@ -83,15 +83,6 @@ struct flushAtReturn {
   }
 };
 
-// The absolute paths of a package's files (those in the work directory stay as written).
-std::vector<std::string> absFiles(const load::Package* p, const std::vector<std::string>& files) {
-  std::vector<std::string> abs;
-  abs.reserve(files.size());
-  for (const std::string& f : files)
-    abs.push_back(absUnlessWork(p->Dir, f));
-  return abs;
-}
-
 // When one of the C-family sources or headers has an overlay, copies all of them into the
 // object directory, so that the C compiler finds each file and the headers it includes
 // side by side; a->nonGoOverlay maps each source to its copy.
@@ -212,8 +203,9 @@ error compile(Builder& b, Action* a, int need, bool cached) {
       gccfiles.push_back(s);
     }
     sfiles = keptS;
-    cgoOutputs out = b.cgo(a, base::Tool("cgo"), objdir, pc.cflags, pc.ldflags,
-                           absFiles(p, cgofiles), gccfiles, cxxfiles, p->MFiles, p->FFiles);
+    cgoOutputs out =
+        b.cgo(a, base::Tool("cgo"), objdir, pc.cflags, pc.ldflags, absUnlessWork(p->Dir, cgofiles),
+              gccfiles, cxxfiles, p->MFiles, p->FFiles);
     if (out.err)
       return out.err;
     cxxfiles.clear();

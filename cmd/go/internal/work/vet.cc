@@ -44,14 +44,6 @@ void vetConfig::Describe(golib::reflect::Record<vetConfig>& r) {
 
 namespace {
 
-std::vector<std::string> mkAbs(std::string_view dir, const std::vector<std::string>& files) {
-  std::vector<std::string> abs;
-  abs.reserve(files.size());
-  for (const std::string& f : files)
-    abs.push_back(absUnlessWork(dir, f));
-  return abs;
-}
-
 // Stores file in the cache under id.
 golib::Result<cache::OutputID> putFile(cache::Cache& c, const cache::ActionID& id,
                                        std::string_view file) {
@@ -111,9 +103,9 @@ std::shared_ptr<vetConfig> buildVetConfig(const Action* a,
   vcfg->Compiler = cfg::BuildToolchainName;
   vcfg->Dir = p->Dir;
   vcfg->ImportPath = p->ImportPath;
-  vcfg->GoFiles = mkAbs(p->Dir, gofiles);
-  vcfg->NonGoFiles = mkAbs(p->Dir, nongofiles);
-  vcfg->IgnoredFiles = mkAbs(p->Dir, ignored);
+  vcfg->GoFiles = absUnlessWork(p->Dir, gofiles);
+  vcfg->NonGoFiles = absUnlessWork(p->Dir, nongofiles);
+  vcfg->IgnoredFiles = absUnlessWork(p->Dir, ignored);
 
   std::set<std::string> resolved;
   for (const std::string& raw : p->Internal.RawImports) {
