@@ -1,4 +1,4 @@
-// go-build-tool [build flags] [-o FILE] [-vet] [-summary] PATTERN...
+// go-build-tool [build flags] [-o FILE] [-vet] [-compiled] [-cover MODE] [-summary] PATTERN...
 // go-build-tool -readid FILE...
 // Loads the patterns in GOPATH mode, makes the action graph the go command would (a link for
 // each main package, a compile for each other one; with -vet the vet actions instead) and
@@ -9,6 +9,10 @@
 // them, gc, the assembler (with the build-ID file under the compiler driver) and pack for a
 // package; ld with a link configuration for a command, whose result -o copies to FILE; then
 // the build ID stamped into the result.
+// -vet, -compiled and -cover compile with the go command's own compile step instead:
+// -compiled asks it for the compiled files, printed afterwards one package a line
+// ("PATH: FILE..."), and -cover MODE compiles the command-line packages with coverage
+// counters in MODE (a variable GoCover_N per Go and cgo file).
 // -summary prints each action of the graph afterwards with its target and its package's
 // install target and stale reason (what go list would show). -readid prints the build ID
 // each FILE records. The exit status is the builder's.
@@ -218,15 +222,19 @@ int main(int argc, char** argv) {
   cmd.UsageLine = "go-build-tool [build flags] [-o file] [-vet] packages";
   work::AddBuildFlags(cmd, work::DefaultBuildFlags);
   cmd.Flag.StringVar(&cfg::BuildO, "o", "", "");
-  bool vet = false, summary = false;
+  bool vet = false, summary = false, compiled = false;
+  std::string coverMode;
   cmd.Flag.BoolVar(&vet, "vet", false, "");
   cmd.Flag.BoolVar(&summary, "summary", false, "");
+  cmd.Flag.BoolVar(&compiled, "compiled", false, "");
+  cmd.Flag.StringVar(&coverMode, "cover", "", "");
   if (error err = cmd.Flag.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
     golib::fmt::Fprintf(os::Stderr(), "go-build-tool: %v\n", err);
     return 2;
   }
   work::BuildInit();
-  work::compileFunc = compileStep;
+  if (!vet && !compiled && coverMode.empty())
+    work::compileFunc = compileStep;
   work::linkFunc = linkStep;
 
   auto ctx = golib::context::Background();
@@ -237,14 +245,32 @@ int main(int argc, char** argv) {
       base::Errorf("%s", p->Error->Error());
   base::ExitIfErrors();
 
+  if (!coverMode.empty())
+    for (load::Package* p : pkgs) {
+      p->Internal.CoverMode = coverMode;
+      std::vector<std::string> files = p->GoFiles;
+      files.insert(files.end(), p->CgoFiles.begin(), p->CgoFiles.end());
+      for (size_t i = 0; i < files.size(); i++)
+        p->Internal.CoverVars[files[i]] = std::make_shared<load::CoverVar>(
+            load::CoverVar{files[i], golib::fmt::Sprintf("GoCover_%d", int(i))});
+    }
+
   work::Builder b;
   b.Init();
+  b.NeedCompiledGoFiles = compiled;
   work::Action root;
   root.Mode = "go build";
   for (load::Package* p : pkgs)
     root.Deps.push_back(vet ? b.VetAction(work::ModeBuild, work::ModeBuild, p)
                             : b.AutoAction(work::ModeBuild, work::ModeBuild, p));
   b.Do(ctx, &root);
+  if (compiled)
+    for (const load::Package* p : pkgs) {
+      (void)golib::fmt::Printf("%s:", p->ImportPath);
+      for (const std::string& f : p->CompiledGoFiles)
+        (void)golib::fmt::Printf(" %s", f);
+      (void)golib::fmt::Printf("\n");
+    }
   if (summary)
     printSummary(&root);
   base::Exit();

@@ -2,6 +2,7 @@
 #include "cmd/go/internal/base/base.h"
 
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/internal/quoted/quoted.h"
 #include "golib/os/exec/exec.h"
 #include "golib/os/os.h"
@@ -257,8 +258,7 @@ void AddModFlag(golib::flag::FlagSet& flags) {
 void AddModCommonFlags(golib::flag::FlagSet& flags) {
   flags.BoolVar(&cfg::ModCacheRW, "modcacherw", false, "");
   flags.StringVar(&cfg::ModFile, "modfile", "", "");
-  static std::string overlay;
-  flags.StringVar(&overlay, "overlay", "", "");
+  flags.StringVar(&fsys::OverlayFile, "overlay", "", "");
 }
 
 } // namespace base

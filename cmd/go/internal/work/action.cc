@@ -2,6 +2,7 @@
 // install actions, and the executor that runs the graph with -p workers.
 #include "cmd/go/internal/work/action.h"
 #include "cmd/go/internal/work/compile.h"
+#include "cmd/go/internal/work/vet.h"
 
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cache/cache.h"
@@ -30,18 +31,10 @@ namespace os = golib::os;
 ActionFunc compileFunc = buildStep;
 ActionFunc installFunc = BuildInstallFunc;
 ActionFunc linkFunc = linkStep;
-ActionFunc linkSharedFunc = [](Builder&, golib::context::Context, Action&) -> error {
-  return golib::errors::New("linking shared libraries is not available yet");
-};
-ActionFunc shlibnameFunc = [](Builder&, golib::context::Context, Action&) -> error {
-  return golib::errors::New("installing shared-library names is not available yet");
-};
-ActionFunc installHeaderFunc = [](Builder&, golib::context::Context, Action&) -> error {
-  return golib::errors::New("installing cgo headers is not available yet");
-};
-ActionFunc vetFunc = [](Builder&, golib::context::Context, Action& a) -> error {
-  return golib::fmt::Errorf("vet %s: vetting is not available yet", a.Package->ImportPath);
-};
+ActionFunc linkSharedFunc = linkSharedStep;
+ActionFunc shlibnameFunc = installShlibnameStep;
+ActionFunc installHeaderFunc = installHeaderStep;
+ActionFunc vetFunc = vetStep;
 
 void actionJSON::Describe(golib::reflect::Record<actionJSON>& r) {
   r.Field("ID", &actionJSON::ID)

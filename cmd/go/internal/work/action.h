@@ -28,6 +28,7 @@ struct cflagFamilies;
 struct pkgConfigFlags;
 struct cgoOutputs;
 struct swigOutputs;
+struct vetConfig;
 
 // The record of an action in the -debug-actiongraph file.
 struct actionJSON {
@@ -75,6 +76,7 @@ struct Action {
   std::optional<std::string> output;
   // Non-Go sources with an overlay, by absolute path: the copy in the object directory.
   std::map<std::string, std::string> nonGoOverlay;
+  std::shared_ptr<vetConfig> vetCfg; // left by the compile for the vet step
   int pending = 0;
   int priority = 0;
   bool Failed = false;
@@ -190,6 +192,26 @@ public:
   // Replaces the provisional build ID in target by the final one and caches the output
   // (rewrite false: the file keeps the provisional ID, the action gets the final one).
   golib::error updateBuildID(Action* a, std::string_view target, bool rewrite);
+  // The compile step's optional outputs in the build cache, under subkeys of a's action ID:
+  // files of the object directory, the cgo header, and the list of the sources the compile
+  // handed on ("srcfiles"). The loads fail when the cache lacks what they need.
+  golib::error cacheObjdirFile(Action* a, cache::Cache& c, std::string_view name);
+  golib::Result<std::string> findCachedObjdirFile(Action* a, cache::Cache& c,
+                                                  std::string_view name);
+  golib::error loadCachedObjdirFile(Action* a, cache::Cache& c, std::string_view name);
+  void cacheCgoHdr(Action* a);
+  golib::error loadCachedCgoHdr(Action* a);
+  void cacheSrcFiles(Action* a, const std::vector<std::string>& srcfiles);
+  // Makes the listed sources the package's compiled Go files, the generated ones named
+  // where the cache keeps them.
+  golib::error loadCachedSrcFiles(Action* a);
+  // Restores the listed sources and rebuilds the vet configuration from them.
+  golib::error loadCachedVet(Action* a);
+
+  // Runs the cover tool: src rewritten into dst with the counters in variable varName.
+  golib::error cover(Action* a, std::string_view dst, std::string_view src,
+                     std::string_view varName);
+
   // Writes OBJDIR/_buildid.s, which puts a's build ID in a ".go.buildid" section.
   golib::Result<std::string> kobgoBuildIDFile(Action* a);
 

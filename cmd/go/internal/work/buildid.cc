@@ -9,6 +9,7 @@
 #include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/go/internal/work/init.h"
 #include "cmd/go/internal/work/toolchain.h"
+#include "cmd/go/internal/work/vet.h"
 #include "cmd/internal/buildid/buildid.h"
 #include "golib/errors/errors.h"
 #include "golib/fmt/fmt.h"
@@ -113,19 +114,6 @@ std::string kobgoID(Builder& b, std::string_view language) {
   return id;
 }
 
-// An open file as the cache reads an output.
-class fileReadSeeker final : public cache::ReadSeeker {
-public:
-  explicit fileReadSeeker(os::File& f) : f_(f) {}
-  golib::io::IOResult Read(std::span<char> p) override { return f_.Read(p); }
-  golib::Result<int64_t> Seek(int64_t offset, int whence) override {
-    return f_.Seek(offset, whence);
-  }
-
-private:
-  os::File& f_;
-};
-
 // The main package among a link's dependencies, or null.
 Action* mainPackageDep(const Action* a) {
   for (Action* a1 : a->Deps)
@@ -156,12 +144,14 @@ std::string Builder::toolID(std::string_view name) {
       return it->second;
   }
   std::string desc = "go tool " + std::string(name);
-  toolRun r = runVersionProbe({base::Tool(name), "-V=full"}, {}, false);
+  // A vet tool of the user's own may be named anything.
+  bool customVet = name == "vet" && !VetTool.empty();
+  toolRun r = runVersionProbe({customVet ? VetTool : base::Tool(name), "-V=full"}, {}, false);
   if (r.err)
     base::Fatalf("%s: %v\n%s%s", desc, r.err, r.out, r.errOut);
   std::string line(strings::TrimSpace(r.out));
   std::vector<std::string> f = strings::Fields(line);
-  if (f.size() < 3 || f[0] != name || f[1] != "version" ||
+  if (f.size() < 3 || (f[0] != name && !customVet) || f[1] != "version" ||
       (f[2] == "devel" && !strings::HasPrefix(f.back(), "buildID=")))
     base::Fatalf("%s -V=full: unexpected output:\n\t%s", desc, line);
   // A development build says which one it is only through its build ID.

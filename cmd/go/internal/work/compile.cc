@@ -3,8 +3,10 @@
 #include "cmd/go/internal/work/cgo.h"
 
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/go/internal/work/buildid.h"
 #include "cmd/go/internal/work/toolchain.h"
+#include "cmd/go/internal/work/vet.h"
 #include "golib/encoding/json/json.h"
 #include "golib/fmt/fmt.h"
 #include "golib/os/os.h"
@@ -81,7 +83,55 @@ struct flushAtReturn {
   }
 };
 
-error compile(Builder& b, Action* a, int need) {
+// When one of the C-family sources or headers has an overlay, copies all of them into the
+// object directory, so that the C compiler finds each file and the headers it includes
+// side by side; a->nonGoOverlay maps each source to its copy.
+error copyNonGoOverlays(Builder& b, Action* a,
+                        const std::vector<const std::vector<std::string>*>& lists) {
+  const load::Package* p = a->Package;
+  bool overlaid = false;
+  for (const auto* list : lists)
+    for (const std::string& f : *list)
+      overlaid = overlaid || fsys::OverlayPath(absUnlessWork(p->Dir, f)).second;
+  if (!overlaid)
+    return nullptr;
+  for (const auto* list : lists)
+    for (const std::string& f : *list) {
+      std::string src = absUnlessWork(p->Dir, f);
+      std::string dst = a->Objdir + filepath::Base(f);
+      if (error err = b.copyFile(dst, fsys::OverlayPath(src).first, 0666, false))
+        return err;
+      a->nonGoOverlay[src] = dst;
+    }
+  return nullptr;
+}
+
+// Replaces each Go file that has a cover variable by its rewrite in the object directory.
+error coverFiles(Builder& b, Action* a, std::vector<std::string>& files) {
+  const load::Package* p = a->Package;
+  for (std::string& f : files) {
+    std::string sourceFile = f, coverFile, key = f;
+    if (strings::HasSuffix(f, ".cgo1.go")) {
+      // A file cgo generated keeps its name; its variable is the one of the cgo source.
+      std::string base = filepath::Base(f);
+      coverFile = a->Objdir + base;
+      key = std::string(strings::TrimSuffix(base, ".cgo1.go")) + ".go";
+    } else {
+      sourceFile = fsys::OverlayPath(absUnlessWork(p->Dir, f)).first;
+      coverFile =
+          a->Objdir + std::string(strings::TrimSuffix(filepath::Base(f), ".go")) + ".cover.go";
+    }
+    auto it = p->Internal.CoverVars.find(key);
+    if (it == p->Internal.CoverVars.end() || !it->second || strings::HasSuffix(f, "_test.go"))
+      continue;
+    if (error err = b.cover(a, coverFile, sourceFile, it->second->Var))
+      return err;
+    f = coverFile;
+  }
+  return nullptr;
+}
+
+error compile(Builder& b, Action* a, int need, bool cached) {
   load::Package* p = a->Package;
   if (cfg::BuildN)
     b.Print("\n#\n# " + p->ImportPath + "\n#\n\n");
@@ -97,8 +147,10 @@ error compile(Builder& b, Action* a, int need) {
   std::string objdir = a->Objdir;
   if (error err = b.Mkdir(objdir))
     return err;
-  if (need == needVet)
-    need = 0; // the vet configuration comes with the vet step
+  if (cached && (need & needCgoHdr) && !b.loadCachedCgoHdr(a))
+    need &= ~needCgoHdr;
+  if (need == needVet && !b.loadCachedVet(a))
+    need &= ~needVet;
   if (need == 0)
     return nullptr;
   if (!a->Target.empty())
@@ -107,6 +159,29 @@ error compile(Builder& b, Action* a, int need) {
 
   std::vector<std::string> gofiles = p->GoFiles, cgofiles = p->CgoFiles, cfiles = p->CFiles,
                            sfiles = p->SFiles, cxxfiles = p->CXXFiles;
+  pkgConfigFlags pc;
+  if (p->UsesCgo() || p->UsesSwig()) {
+    pc = b.getPkgConfigFlags(p);
+    if (pc.err)
+      return pc.err;
+  }
+  if (error err = copyNonGoOverlays(b, a, {&cfiles, &sfiles, &cxxfiles, &p->HFiles, &p->FFiles}))
+    return err;
+  if (p->UsesSwig()) {
+    swigOutputs sw = b.swig(a, p, objdir, pc.cflags);
+    if (sw.err)
+      return sw.err;
+    append(cgofiles, sw.outGo);
+    append(cfiles, sw.outC);
+    append(cxxfiles, sw.outCXX);
+  }
+  if (!p->Internal.CoverMode.empty()) {
+    if (error err = coverFiles(b, a, gofiles))
+      return err;
+    if (error err = coverFiles(b, a, cgofiles))
+      return err;
+  }
+
   std::vector<std::string> cgoObjects;
   if (p->UsesCgo() || p->UsesSwig()) {
     // With cgo the C compiler builds the package's C and assembly files; Go assembly
@@ -119,7 +194,7 @@ error compile(Builder& b, Action* a, int need) {
         continue;
       }
       if (!(p->Standard && p->ImportPath == "runtime/cgo")) {
-        auto [text, err] = os::ReadFile(filepath::Join({p->Dir, s}));
+        auto [text, err] = os::ReadFile(fsys::OverlayPath(absUnlessWork(p->Dir, s)).first);
         if (err)
           return err;
         if (hasGoAsmDirective(text))
@@ -128,14 +203,9 @@ error compile(Builder& b, Action* a, int need) {
       gccfiles.push_back(s);
     }
     sfiles = keptS;
-    std::vector<std::string> abs;
-    for (const std::string& f : cgofiles)
-      abs.push_back(absUnlessWork(p->Dir, f));
-    pkgConfigFlags pc = b.getPkgConfigFlags(p);
-    if (pc.err)
-      return pc.err;
-    cgoOutputs out = b.cgo(a, base::Tool("cgo"), objdir, pc.cflags, pc.ldflags, abs, gccfiles,
-                           cxxfiles, p->MFiles, p->FFiles);
+    cgoOutputs out =
+        b.cgo(a, base::Tool("cgo"), objdir, pc.cflags, pc.ldflags, absUnlessWork(p->Dir, cgofiles),
+              gccfiles, cxxfiles, p->MFiles, p->FFiles);
     if (out.err)
       return out.err;
     cxxfiles.clear();
@@ -143,6 +213,26 @@ error compile(Builder& b, Action* a, int need) {
     cgoObjects = out.outObj;
     if (cfg::BuildToolchainName == "kobgo")
       cgoObjects.push_back(objdir + "_cgo_flags");
+  }
+
+  // What the compile hands on, for go list -compiled and for vet, also from the cache.
+  if (need & needCgoHdr)
+    b.cacheCgoHdr(a);
+  std::vector<std::string> srcfiles = gofiles;
+  append(srcfiles, sfiles);
+  append(srcfiles, cfiles);
+  append(srcfiles, cxxfiles);
+  b.cacheSrcFiles(a, srcfiles);
+  if (need & needVet) {
+    a->vetCfg = buildVetConfig(a, srcfiles);
+    need &= ~needVet;
+  }
+  if (need & needCompiledGoFiles) {
+    if (cfg::BuildN)
+      p->CompiledGoFiles = srcfiles;
+    else if (error err = b.loadCachedSrcFiles(a))
+      return golib::fmt::Errorf("loading compiled Go files from cache: %w", err);
+    need &= ~needCompiledGoFiles;
   }
   if (!(need & needBuild))
     return nullptr;
@@ -264,6 +354,14 @@ std::string headerAlias(std::string_view name, std::string_view goos, std::strin
   return "";
 }
 
+error Builder::cover(Action* a, std::string_view dst, std::string_view src,
+                     std::string_view varName) {
+  std::vector<std::string> cmd = cfg::BuildToolexec;
+  append(cmd, {base::Tool("cover"), "-mode", a->Package->Internal.CoverMode, "-var",
+               std::string(varName), "-o", std::string(dst), std::string(src)});
+  return run(a, a->Package->Dir, "cover " + a->Package->ImportPath, {}, cmd);
+}
+
 error buildStep(Builder& b, golib::context::Context, Action& a) {
   load::Package* p = a.Package;
   int need = 0;
@@ -277,8 +375,10 @@ error buildStep(Builder& b, golib::context::Context, Action& a) {
     need |= needCompiledGoFiles;
 
   flushAtReturn flush{b, &a};
+  bool cached = false;
   if (!p->BinaryOnly) {
     if (b.useCache(&a, b.buildActionID(&a), p->Target)) {
+      cached = true;
       a.output = std::string();
       need &= ~needBuild;
       if (b.NeedExport) {
@@ -286,12 +386,13 @@ error buildStep(Builder& b, golib::context::Context, Action& a) {
         p->BuildID = a.buildID;
       }
     }
-    // Only the archive is kept between runs; a vet-only need is met by the vet step.
-    if (need == 0 || need == needVet)
+    if ((need & needCompiledGoFiles) && !b.loadCachedSrcFiles(&a))
+      need &= ~needCompiledGoFiles;
+    if (need == 0)
       return nullptr;
     flush.armed = true;
   }
-  error err = compile(b, &a, need);
+  error err = compile(b, &a, need, cached);
   if (!err || err == errPrintedOutput)
     return err;
   err = golib::fmt::Errorf("go build %s: %v", p->ImportPath, err);

@@ -30,6 +30,11 @@ bool isObject(std::string_view file);
 golib::error buildStep(Builder& b, golib::context::Context ctx, Action& a);
 golib::error linkStep(Builder& b, golib::context::Context ctx, Action& a);
 golib::error BuildInstallFunc(Builder& b, golib::context::Context ctx, Action& a);
+// The link of a shared library, the install of a cgo header, and the file beside each
+// installed archive of a shared library that names the library.
+golib::error linkSharedStep(Builder& b, golib::context::Context ctx, Action& a);
+golib::error installHeaderStep(Builder& b, golib::context::Context ctx, Action& a);
+golib::error installShlibnameStep(Builder& b, golib::context::Context ctx, Action& a);
 
 // Builds and installs pkgs (the packages of patterns): the body of go install.
 void InstallPackages(golib::context::Context ctx, const std::vector<std::string>& patterns,

@@ -80,6 +80,15 @@ std::string absUnlessWork(std::string_view dir, std::string_view path) {
   return filepath::Join(dir, path);
 }
 
+std::vector<std::string> absUnlessWork(std::string_view dir,
+                                       const std::vector<std::string>& paths) {
+  std::vector<std::string> abs;
+  abs.reserve(paths.size());
+  for (const std::string& path : paths)
+    abs.push_back(absUnlessWork(dir, path));
+  return abs;
+}
+
 std::string hexBytes(std::string_view bytes) {
   static constexpr char digits[] = "0123456789abcdef";
   std::string hex;

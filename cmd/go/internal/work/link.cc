@@ -39,6 +39,14 @@ std::string linkImportcfg(const Action* a) {
   return cfg;
 }
 
+// Creates a's object directory and writes the link configuration there; gives its name.
+golib::Result<std::string> writeLinkImportcfg(Builder& b, Action& a) {
+  if (error err = b.Mkdir(a.Objdir))
+    return {"", err};
+  std::string importcfg = a.Objdir + "importcfg.link";
+  return {importcfg, b.writeFile(importcfg, linkImportcfg(&a))};
+}
+
 // Fails when dst must not be replaced by a build output: a directory, or (unless forced) a
 // non-empty regular file that is no object file, which is most likely a user's source.
 error checkOverwrite(std::string_view dst, bool force) {
@@ -160,11 +168,9 @@ error linkStep(Builder& b, golib::context::Context, Action& a) {
   if (b.useCache(&a, b.linkActionID(&a), a.Package->Target) || b.IsCmdList)
     return nullptr;
   flushAtReturn flush{b, &a};
-  if (error err = b.Mkdir(a.Objdir))
-    return err;
-  std::string importcfg = a.Objdir + "importcfg.link";
-  if (error err = b.writeFile(importcfg, linkImportcfg(&a)))
-    return err;
+  auto [importcfg, cerr] = writeLinkImportcfg(b, a);
+  if (cerr)
+    return cerr;
   if (error err = b.Mkdir(filepath::Dir(a.Target)))
     return err;
   if (error err = BuildToolchain->ld(b, &a, a.Target, importcfg, a.Deps.at(0)->BuiltTarget()))
@@ -173,6 +179,46 @@ error linkStep(Builder& b, golib::context::Context, Action& a) {
     return err;
   a.built = a.Target;
   return nullptr;
+}
+
+error linkSharedStep(Builder& b, golib::context::Context, Action& a) {
+  if (b.useCache(&a, b.linkSharedActionID(&a), a.Target) || b.IsCmdList)
+    return nullptr;
+  flushAtReturn flush{b, &a};
+  auto [importcfg, cerr] = writeLinkImportcfg(b, a);
+  if (cerr)
+    return cerr;
+  // The first dependency groups the library's own packages; the others are all it links.
+  if (error err = BuildToolchain->ldShared(b, &a, a.Deps.at(0)->Deps, a.Target, importcfg, a.Deps))
+    return err;
+  if (error err = b.updateBuildID(&a, a.Target, true))
+    return err;
+  a.built = a.Target;
+  return nullptr;
+}
+
+error installHeaderStep(Builder& b, golib::context::Context, Action& a) {
+  std::string src = a.Objdir + "_cgo_install.h";
+  if (!cfg::BuildN) {
+    if (auto [fi, err] = os::Stat(src); err && os::IsNotExist(err)) {
+      // Nothing is exported, so there is no header to install.
+      if (cfg::BuildX)
+        b.Showcmd("", golib::fmt::Sprintf("# %s not created", src));
+      return nullptr;
+    }
+  }
+  if (error err = b.Mkdir(filepath::Dir(a.Target)))
+    return err;
+  return b.moveOrCopyFile(a.Target, src, 0666, true);
+}
+
+error installShlibnameStep(Builder& b, golib::context::Context, Action& a) {
+  std::string lib = filepath::Base(a.Deps.at(0)->Target);
+  if (cfg::BuildN || cfg::BuildX)
+    b.Showcmd("", golib::fmt::Sprintf("echo '%s' > %s # internal", lib, a.Target));
+  if (cfg::BuildN)
+    return nullptr;
+  return os::WriteFile(a.Target, lib + "\n", 0666);
 }
 
 error BuildInstallFunc(Builder& b, golib::context::Context, Action& a) {

@@ -60,6 +60,8 @@ const std::string& checkKobgoBin();
 std::vector<std::string> envList(std::string_view key, std::string_view def);
 // path joined to dir unless it is absolute or lies in the work directory.
 std::string absUnlessWork(std::string_view dir, std::string_view path);
+// absUnlessWork of each path.
+std::vector<std::string> absUnlessWork(std::string_view dir, const std::vector<std::string>& paths);
 
 // Appends the words of from to to.
 inline void append(std::vector<std::string>& to, const std::vector<std::string>& from) {
