@@ -11,6 +11,7 @@
 #include "cmd/go/internal/help/help.h"
 #include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
+#include "cmd/go/internal/run/run.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/workcmd/workcmd.h"
 
@@ -60,10 +61,6 @@ Command CmdList("go list [-f format] [-json] [-m] [list flags] [build flags] [pa
                 "list packages or modules", R"(
 List prints the named packages, one per line, or with -f and -json their details; with
 -m it lists modules instead.
-)");
-Command CmdRun("go run [build flags] [-exec xprog] package [arguments...]",
-               "compile and run Go program", R"(
-Run compiles the named main package and runs it with the arguments.
 )");
 Command CmdTest("go test [build/test flags] [packages] [build/test flags & test binary flags]",
                 "test packages", R"(
@@ -145,7 +142,7 @@ void defineFlags() {
     base::AddModCommonFlags(c.Flag);
     c.Flag.BoolVar(&cfg::BuildV, "v", false, "");
   };
-  for (Command* c : {&CmdClean, &CmdGenerate, &CmdGet, &CmdList, &CmdRun})
+  for (Command* c : {&CmdClean, &CmdGenerate, &CmdGet, &CmdList})
     buildLike(*c);
   for (const char* name : {"i", "r", "cache", "testcache", "modcache", "fuzzcache"})
     CmdClean.Flag.Bool(name, false, "");
@@ -155,7 +152,6 @@ void defineFlags() {
   CmdList.Flag.String("f", "", "");
   for (const char* name : {"json", "m", "e"})
     CmdList.Flag.Bool(name, false, "");
-  CmdRun.Flag.String("exec", "", "");
   CmdFix.Flag.String("fix", "", "");
   base::AddBuildFlagsNX(CmdFmt.Flag);
   base::AddModFlag(CmdFmt.Flag);
@@ -178,10 +174,11 @@ std::vector<base::Command*> CommandTable() {
   modcmd::Setup();
   workcmd::Setup();
   get::Setup();
+  run::Setup();
   work::registerBuildCommands();
   envcmd::Setup();
   for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &CmdFix, &CmdFmt, &CmdGenerate, &CmdGet, &CmdList,
-                     &CmdRun, &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
+                     &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
           &work::CmdBuild,
@@ -196,7 +193,7 @@ std::vector<base::Command*> CommandTable() {
           &CmdList,
           &modcmd::CmdMod,
           &workcmd::CmdWork,
-          &CmdRun,
+          &run::CmdRun,
           &CmdTest,
           &CmdTool,
           &CmdVersion,
