@@ -6,6 +6,7 @@
 
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/cfg/settings.h"
+#include "cmd/go/internal/clean/clean.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
 #include "cmd/go/internal/get/get.h"
 #include "cmd/go/internal/help/help.h"
@@ -28,12 +29,6 @@ void notBuilt(golib::context::Context, Command& cmd, std::vector<std::string>) {
 Command CmdBug("go bug", "start a bug report", R"(
 Bug opens the default browser on a new report for the issue tracker, with information
 about this system filled in.
-)");
-Command CmdClean("go clean [clean flags] [build flags] [packages]",
-                 "remove object files and cached files", R"(
-Clean removes object files left in package source directories by other tools, and with
--cache, -testcache, -modcache and -fuzzcache the build cache, the cached test results,
-the module cache and the fuzzing cache.
 )");
 Command CmdDoc("go doc [doc flags] [package|[package.]symbol[.methodOrField]]",
                "show documentation for package or symbol", R"(
@@ -142,10 +137,8 @@ void defineFlags() {
     base::AddModCommonFlags(c.Flag);
     c.Flag.BoolVar(&cfg::BuildV, "v", false, "");
   };
-  for (Command* c : {&CmdClean, &CmdGenerate, &CmdGet, &CmdList})
+  for (Command* c : {&CmdGenerate, &CmdGet, &CmdList})
     buildLike(*c);
-  for (const char* name : {"i", "r", "cache", "testcache", "modcache", "fuzzcache"})
-    CmdClean.Flag.Bool(name, false, "");
   CmdGenerate.Flag.String("run", "", "");
   CmdGet.Flag.Bool("t", false, "");
   CmdGet.Flag.Bool("d", false, "");
@@ -175,14 +168,15 @@ std::vector<base::Command*> CommandTable() {
   workcmd::Setup();
   get::Setup();
   run::Setup();
+  clean::Setup();
   work::registerBuildCommands();
   envcmd::Setup();
-  for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &CmdFix, &CmdFmt, &CmdGenerate, &CmdGet, &CmdList,
-                     &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
+  for (Command* c : {&CmdBug, &CmdDoc, &CmdFix, &CmdFmt, &CmdGenerate, &CmdGet, &CmdList, &CmdTest,
+                     &CmdTool, &CmdVersion, &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
           &work::CmdBuild,
-          &CmdClean,
+          &clean::CmdClean,
           &CmdDoc,
           &envcmd::CmdEnv,
           &CmdFix,
