@@ -8,6 +8,7 @@
 #include "cmd/go/internal/cfg/settings.h"
 #include "cmd/go/internal/clean/clean.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
+#include "cmd/go/internal/generate/generate.h"
 #include "cmd/go/internal/get/get.h"
 #include "cmd/go/internal/help/help.h"
 #include "cmd/go/internal/modcmd/modcmd.h"
@@ -40,12 +41,6 @@ Fix runs the fix tool on the named packages, rewriting code that uses old APIs.
 Command CmdFmt("go fmt [-n] [-x] [packages]", "gotidy (reformat) package sources", R"(
 Fmt runs 'gotidy -l -w' on the source files of the named packages and prints the names of
 the files it changed. -n prints the commands that would run, -x prints them as they run.
-)");
-Command
-    CmdGenerate("go generate [-run regexp] [-n] [-v] [-x] [build flags] [file.go... | packages]",
-                "generate Go files by processing source", R"(
-Generate runs the commands named by //go:generate directives in the source files of the
-named packages, in file order. It never runs by itself during a build.
 )");
 Command CmdGet("go get [-t] [-u] [-v] [build flags] [packages]",
                "add dependencies to current module and install them", R"(
@@ -137,9 +132,8 @@ void defineFlags() {
     base::AddModCommonFlags(c.Flag);
     c.Flag.BoolVar(&cfg::BuildV, "v", false, "");
   };
-  for (Command* c : {&CmdGenerate, &CmdGet, &CmdList})
+  for (Command* c : {&CmdGet, &CmdList})
     buildLike(*c);
-  CmdGenerate.Flag.String("run", "", "");
   CmdGet.Flag.Bool("t", false, "");
   CmdGet.Flag.Bool("d", false, "");
   CmdList.Flag.String("f", "", "");
@@ -169,10 +163,11 @@ std::vector<base::Command*> CommandTable() {
   get::Setup();
   run::Setup();
   clean::Setup();
+  generate::Setup();
   work::registerBuildCommands();
   envcmd::Setup();
-  for (Command* c : {&CmdBug, &CmdDoc, &CmdFix, &CmdFmt, &CmdGenerate, &CmdGet, &CmdList, &CmdTest,
-                     &CmdTool, &CmdVersion, &CmdVet})
+  for (Command* c : {&CmdBug, &CmdDoc, &CmdFix, &CmdFmt, &CmdGet, &CmdList, &CmdTest, &CmdTool,
+                     &CmdVersion, &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
           &work::CmdBuild,
@@ -181,7 +176,7 @@ std::vector<base::Command*> CommandTable() {
           &envcmd::CmdEnv,
           &CmdFix,
           &CmdFmt,
-          &CmdGenerate,
+          &generate::CmdGenerate,
           &CmdGet,
           &work::CmdInstall,
           &CmdList,
