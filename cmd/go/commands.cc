@@ -6,12 +6,15 @@
 
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/cfg/settings.h"
+#include "cmd/go/internal/clean/clean.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
+#include "cmd/go/internal/generate/generate.h"
 #include "cmd/go/internal/get/get.h"
 #include "cmd/go/internal/help/help.h"
 #include "cmd/go/internal/list/list.h"
 #include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
+#include "cmd/go/internal/run/run.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/workcmd/workcmd.h"
 
@@ -29,12 +32,6 @@ Command CmdBug("go bug", "start a bug report", R"(
 Bug opens the default browser on a new report for the issue tracker, with information
 about this system filled in.
 )");
-Command CmdClean("go clean [clean flags] [build flags] [packages]",
-                 "remove object files and cached files", R"(
-Clean removes object files left in package source directories by other tools, and with
--cache, -testcache, -modcache and -fuzzcache the build cache, the cached test results,
-the module cache and the fuzzing cache.
-)");
 Command CmdDoc("go doc [doc flags] [package|[package.]symbol[.methodOrField]]",
                "show documentation for package or symbol", R"(
 Doc prints the documentation of a package, or of a symbol, method or field in it.
@@ -46,20 +43,10 @@ Command CmdFmt("go fmt [-n] [-x] [packages]", "gotidy (reformat) package sources
 Fmt runs 'gotidy -l -w' on the source files of the named packages and prints the names of
 the files it changed. -n prints the commands that would run, -x prints them as they run.
 )");
-Command
-    CmdGenerate("go generate [-run regexp] [-n] [-v] [-x] [build flags] [file.go... | packages]",
-                "generate Go files by processing source", R"(
-Generate runs the commands named by //go:generate directives in the source files of the
-named packages, in file order. It never runs by itself during a build.
-)");
 Command CmdGet("go get [-t] [-u] [-v] [build flags] [packages]",
                "add dependencies to current module and install them", R"(
 Get resolves its arguments to modules at given versions, updates go.mod to require them,
 and downloads their source into the module cache. See 'go help module-get'.
-)");
-Command CmdRun("go run [build flags] [-exec xprog] package [arguments...]",
-               "compile and run Go program", R"(
-Run compiles the named main package and runs it with the arguments.
 )");
 Command CmdTest("go test [build/test flags] [packages] [build/test flags & test binary flags]",
                 "test packages", R"(
@@ -141,14 +128,10 @@ void defineFlags() {
     base::AddModCommonFlags(c.Flag);
     c.Flag.BoolVar(&cfg::BuildV, "v", false, "");
   };
-  for (Command* c : {&CmdClean, &CmdGenerate, &CmdGet, &CmdRun})
+  for (Command* c : {&CmdGet})
     buildLike(*c);
-  for (const char* name : {"i", "r", "cache", "testcache", "modcache", "fuzzcache"})
-    CmdClean.Flag.Bool(name, false, "");
-  CmdGenerate.Flag.String("run", "", "");
   CmdGet.Flag.Bool("t", false, "");
   CmdGet.Flag.Bool("d", false, "");
-  CmdRun.Flag.String("exec", "", "");
   CmdFix.Flag.String("fix", "", "");
   base::AddBuildFlagsNX(CmdFmt.Flag);
   base::AddModFlag(CmdFmt.Flag);
@@ -171,26 +154,29 @@ std::vector<base::Command*> CommandTable() {
   modcmd::Setup();
   workcmd::Setup();
   get::Setup();
+  run::Setup();
+  clean::Setup();
+  generate::Setup();
   work::registerBuildCommands();
   envcmd::Setup();
   list::Setup();
-  for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &CmdFix, &CmdFmt, &CmdGenerate, &CmdGet, &CmdRun,
-                     &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
+  for (Command* c : {&CmdBug, &CmdDoc, &CmdFix, &CmdFmt, &CmdGet, &CmdTest, &CmdTool, &CmdVersion,
+                     &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
           &work::CmdBuild,
-          &CmdClean,
+          &clean::CmdClean,
           &CmdDoc,
           &envcmd::CmdEnv,
           &CmdFix,
           &CmdFmt,
-          &CmdGenerate,
+          &generate::CmdGenerate,
           &CmdGet,
           &work::CmdInstall,
           &list::CmdList,
           &modcmd::CmdMod,
           &workcmd::CmdWork,
-          &CmdRun,
+          &run::CmdRun,
           &CmdTest,
           &CmdTool,
           &CmdVersion,

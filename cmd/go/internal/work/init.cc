@@ -309,17 +309,18 @@ error CheckGOOSARCHPair(std::string_view goos, std::string_view goarch) {
   return golib::fmt::Errorf("unsupported GOOS/GOARCH pair %s/%s", goos, goarch);
 }
 
+std::vector<std::string> ExecCmd;
+
 const std::vector<std::string>& FindExecCmd() {
   static std::once_flag once;
-  static std::vector<std::string> cmd;
   std::call_once(once, [] {
-    if (cfg::Goos == "linux" && cfg::Goarch == "ppc64le")
+    if (!ExecCmd.empty() || (cfg::Goos == "linux" && cfg::Goarch == "ppc64le"))
       return;
     std::string name = "go_" + cfg::Goos + "_" + cfg::Goarch + "_exec";
     if (auto [path, err] = golib::exec::LookPath(name); !err)
-      cmd.push_back(path);
+      ExecCmd.push_back(path);
   });
-  return cmd;
+  return ExecCmd;
 }
 
 } // namespace work

@@ -40,7 +40,9 @@ void AddBuildFlags(base::Command& cmd, BuildFlagMask mask);
 // Checks and applies the parsed build flags; a bad setting ends the command.
 void BuildInit();
 golib::error CheckGOOSARCHPair(std::string_view goos, std::string_view goarch);
-// The program that runs binaries of another target; empty for the running one.
+// The program that runs binaries of another target: the -exec words when given, else
+// go_GOOS_GOARCH_exec from PATH for another target; empty for the running one.
+extern std::vector<std::string> ExecCmd;
 const std::vector<std::string>& FindExecCmd();
 
 // Which packages -buildmode lets go build and go install take.
