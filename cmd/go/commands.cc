@@ -11,6 +11,7 @@
 #include "cmd/go/internal/help/help.h"
 #include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
+#include "cmd/go/internal/tool/tool.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/workcmd/workcmd.h"
 
@@ -69,9 +70,6 @@ Command CmdTest("go test [build/test flags] [packages] [build/test flags & test 
                 "test packages", R"(
 Test compiles the tests of the named packages, runs them and reports the results. See
 'go help testflag' and 'go help testfunc'.
-)");
-Command CmdTool("go tool [-n] command [args...]", "run specified go tool", R"(
-Tool runs the named tool of the Go tool directory; with no argument it lists the tools.
 )");
 Command CmdVersion("go version [-m] [-v] [file ...]", "print Go version", R"(
 Version prints the version of this Go toolchain, or of the Go executables named.
@@ -162,7 +160,6 @@ void defineFlags() {
   base::AddModCommonFlags(CmdFmt.Flag);
   for (const char* name : {"json", "u", "w"})
     envcmd::CmdEnv.Flag.Bool(name, false, "");
-  CmdTool.Flag.BoolVar(&cfg::BuildN, "n", false, "");
   CmdVersion.Flag.Bool("m", false, "");
   CmdVersion.Flag.Bool("v", false, "");
   CmdDoc.CustomFlags = CmdTest.CustomFlags = CmdVet.CustomFlags = true;
@@ -180,9 +177,10 @@ std::vector<base::Command*> CommandTable() {
   modcmd::Setup();
   workcmd::Setup();
   get::Setup();
+  tool::Setup();
   work::registerBuildCommands();
   for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &envcmd::CmdEnv, &CmdFix, &CmdFmt, &CmdGenerate,
-                     &CmdGet, &CmdList, &CmdRun, &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
+                     &CmdGet, &CmdList, &CmdRun, &CmdTest, &CmdVersion, &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
           &work::CmdBuild,
@@ -199,7 +197,7 @@ std::vector<base::Command*> CommandTable() {
           &workcmd::CmdWork,
           &CmdRun,
           &CmdTest,
-          &CmdTool,
+          &tool::CmdTool,
           &CmdVersion,
           &CmdVet,
           &help::HelpBuildConstraint,
