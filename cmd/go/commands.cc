@@ -12,6 +12,7 @@
 #include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
 #include "cmd/go/internal/tool/tool.h"
+#include "cmd/go/internal/version/version.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/workcmd/workcmd.h"
 
@@ -70,9 +71,6 @@ Command CmdTest("go test [build/test flags] [packages] [build/test flags & test 
                 "test packages", R"(
 Test compiles the tests of the named packages, runs them and reports the results. See
 'go help testflag' and 'go help testfunc'.
-)");
-Command CmdVersion("go version [-m] [-v] [file ...]", "print Go version", R"(
-Version prints the version of this Go toolchain, or of the Go executables named.
 )");
 Command CmdVet("go vet [-n] [-x] [-vettool prog] [build flags] [vet flags] [packages]",
                "report likely mistakes in packages", R"(
@@ -160,8 +158,6 @@ void defineFlags() {
   base::AddModCommonFlags(CmdFmt.Flag);
   for (const char* name : {"json", "u", "w"})
     envcmd::CmdEnv.Flag.Bool(name, false, "");
-  CmdVersion.Flag.Bool("m", false, "");
-  CmdVersion.Flag.Bool("v", false, "");
   CmdDoc.CustomFlags = CmdTest.CustomFlags = CmdVet.CustomFlags = true;
 }
 
@@ -178,9 +174,10 @@ std::vector<base::Command*> CommandTable() {
   workcmd::Setup();
   get::Setup();
   tool::Setup();
+  version::Setup();
   work::registerBuildCommands();
   for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &envcmd::CmdEnv, &CmdFix, &CmdFmt, &CmdGenerate,
-                     &CmdGet, &CmdList, &CmdRun, &CmdTest, &CmdVersion, &CmdVet})
+                     &CmdGet, &CmdList, &CmdRun, &CmdTest, &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
           &work::CmdBuild,
@@ -198,7 +195,7 @@ std::vector<base::Command*> CommandTable() {
           &CmdRun,
           &CmdTest,
           &tool::CmdTool,
-          &CmdVersion,
+          &version::CmdVersion,
           &CmdVet,
           &help::HelpBuildConstraint,
           &help::HelpBuildmode,
