@@ -6,7 +6,10 @@
 
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/cfg/settings.h"
+#include "cmd/go/internal/doc/doc.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
+#include "cmd/go/internal/fix/fix.h"
+#include "cmd/go/internal/fmtcmd/fmt.h"
 #include "cmd/go/internal/get/get.h"
 #include "cmd/go/internal/help/help.h"
 #include "cmd/go/internal/modcmd/modcmd.h"
@@ -35,17 +38,6 @@ Command CmdClean("go clean [clean flags] [build flags] [packages]",
 Clean removes object files left in package source directories by other tools, and with
 -cache, -testcache, -modcache and -fuzzcache the build cache, the cached test results,
 the module cache and the fuzzing cache.
-)");
-Command CmdDoc("go doc [doc flags] [package|[package.]symbol[.methodOrField]]",
-               "show documentation for package or symbol", R"(
-Doc prints the documentation of a package, or of a symbol, method or field in it.
-)");
-Command CmdFix("go fix [-fix list] [packages]", "update packages to use new APIs", R"(
-Fix runs the fix tool on the named packages, rewriting code that uses old APIs.
-)");
-Command CmdFmt("go fmt [-n] [-x] [packages]", "gotidy (reformat) package sources", R"(
-Fmt runs 'gotidy -l -w' on the source files of the named packages and prints the names of
-the files it changed. -n prints the commands that would run, -x prints them as they run.
 )");
 Command
     CmdGenerate("go generate [-run regexp] [-n] [-v] [-x] [build flags] [file.go... | packages]",
@@ -152,13 +144,9 @@ void defineFlags() {
   for (const char* name : {"json", "m", "e"})
     CmdList.Flag.Bool(name, false, "");
   CmdRun.Flag.String("exec", "", "");
-  CmdFix.Flag.String("fix", "", "");
-  base::AddBuildFlagsNX(CmdFmt.Flag);
-  base::AddModFlag(CmdFmt.Flag);
-  base::AddModCommonFlags(CmdFmt.Flag);
   for (const char* name : {"json", "u", "w"})
     envcmd::CmdEnv.Flag.Bool(name, false, "");
-  CmdDoc.CustomFlags = CmdTest.CustomFlags = CmdVet.CustomFlags = true;
+  CmdTest.CustomFlags = CmdVet.CustomFlags = true;
 }
 
 } // namespace
@@ -175,17 +163,20 @@ std::vector<base::Command*> CommandTable() {
   get::Setup();
   tool::Setup();
   version::Setup();
+  fix::Setup();
+  fmtcmd::Setup();
+  doc::Setup();
   work::registerBuildCommands();
-  for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &envcmd::CmdEnv, &CmdFix, &CmdFmt, &CmdGenerate,
-                     &CmdGet, &CmdList, &CmdRun, &CmdTest, &CmdVet})
+  for (Command* c : {&CmdBug, &CmdClean, &envcmd::CmdEnv, &CmdGenerate, &CmdGet, &CmdList, &CmdRun,
+                     &CmdTest, &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
           &work::CmdBuild,
           &CmdClean,
-          &CmdDoc,
+          &doc::CmdDoc,
           &envcmd::CmdEnv,
-          &CmdFix,
-          &CmdFmt,
+          &fix::CmdFix,
+          &fmtcmd::CmdFmt,
           &CmdGenerate,
           &CmdGet,
           &work::CmdInstall,
