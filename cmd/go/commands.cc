@@ -4,6 +4,7 @@
 // the package of its command when that is built.
 #include "cmd/go/commands.h"
 
+#include "cmd/go/internal/bug/bug.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/cfg/settings.h"
 #include "cmd/go/internal/doc/doc.h"
@@ -29,10 +30,6 @@ void notBuilt(golib::context::Context, Command& cmd, std::vector<std::string>) {
   base::Fatalf("go %s: this command is not available in this build", cmd.LongName());
 }
 
-Command CmdBug("go bug", "start a bug report", R"(
-Bug opens the default browser on a new report for the issue tracker, with information
-about this system filled in.
-)");
 Command CmdClean("go clean [clean flags] [build flags] [packages]",
                  "remove object files and cached files", R"(
 Clean removes object files left in package source directories by other tools, and with
@@ -166,11 +163,12 @@ std::vector<base::Command*> CommandTable() {
   fix::Setup();
   fmtcmd::Setup();
   doc::Setup();
+  bug::Setup();
   work::registerBuildCommands();
-  for (Command* c : {&CmdBug, &CmdClean, &envcmd::CmdEnv, &CmdGenerate, &CmdGet, &CmdList, &CmdRun,
-                     &CmdTest, &CmdVet})
+  for (Command* c :
+       {&CmdClean, &envcmd::CmdEnv, &CmdGenerate, &CmdGet, &CmdList, &CmdRun, &CmdTest, &CmdVet})
     c->Run = notBuilt;
-  return {&CmdBug,
+  return {&bug::CmdBug,
           &work::CmdBuild,
           &CmdClean,
           &doc::CmdDoc,
