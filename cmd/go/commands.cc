@@ -4,10 +4,14 @@
 // the package of its command when that is built.
 #include "cmd/go/commands.h"
 
+#include "cmd/go/internal/bug/bug.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/cfg/settings.h"
 #include "cmd/go/internal/clean/clean.h"
+#include "cmd/go/internal/doc/doc.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
+#include "cmd/go/internal/fix/fix.h"
+#include "cmd/go/internal/fmtcmd/fmt.h"
 #include "cmd/go/internal/generate/generate.h"
 #include "cmd/go/internal/get/get.h"
 #include "cmd/go/internal/help/help.h"
@@ -15,6 +19,8 @@
 #include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
 #include "cmd/go/internal/run/run.h"
+#include "cmd/go/internal/tool/tool.h"
+#include "cmd/go/internal/version/version.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/workcmd/workcmd.h"
 
@@ -28,21 +34,6 @@ void notBuilt(golib::context::Context, Command& cmd, std::vector<std::string>) {
   base::Fatalf("go %s: this command is not available in this build", cmd.LongName());
 }
 
-Command CmdBug("go bug", "start a bug report", R"(
-Bug opens the default browser on a new report for the issue tracker, with information
-about this system filled in.
-)");
-Command CmdDoc("go doc [doc flags] [package|[package.]symbol[.methodOrField]]",
-               "show documentation for package or symbol", R"(
-Doc prints the documentation of a package, or of a symbol, method or field in it.
-)");
-Command CmdFix("go fix [-fix list] [packages]", "update packages to use new APIs", R"(
-Fix runs the fix tool on the named packages, rewriting code that uses old APIs.
-)");
-Command CmdFmt("go fmt [-n] [-x] [packages]", "gotidy (reformat) package sources", R"(
-Fmt runs 'gotidy -l -w' on the source files of the named packages and prints the names of
-the files it changed. -n prints the commands that would run, -x prints them as they run.
-)");
 Command CmdGet("go get [-t] [-u] [-v] [build flags] [packages]",
                "add dependencies to current module and install them", R"(
 Get resolves its arguments to modules at given versions, updates go.mod to require them,
@@ -52,12 +43,6 @@ Command CmdTest("go test [build/test flags] [packages] [build/test flags & test 
                 "test packages", R"(
 Test compiles the tests of the named packages, runs them and reports the results. See
 'go help testflag' and 'go help testfunc'.
-)");
-Command CmdTool("go tool [-n] command [args...]", "run specified go tool", R"(
-Tool runs the named tool of the Go tool directory; with no argument it lists the tools.
-)");
-Command CmdVersion("go version [-m] [-v] [file ...]", "print Go version", R"(
-Version prints the version of this Go toolchain, or of the Go executables named.
 )");
 Command CmdVet("go vet [-n] [-x] [-vettool prog] [build flags] [vet flags] [packages]",
                "report likely mistakes in packages", R"(
@@ -132,14 +117,7 @@ void defineFlags() {
     buildLike(*c);
   CmdGet.Flag.Bool("t", false, "");
   CmdGet.Flag.Bool("d", false, "");
-  CmdFix.Flag.String("fix", "", "");
-  base::AddBuildFlagsNX(CmdFmt.Flag);
-  base::AddModFlag(CmdFmt.Flag);
-  base::AddModCommonFlags(CmdFmt.Flag);
-  CmdTool.Flag.BoolVar(&cfg::BuildN, "n", false, "");
-  CmdVersion.Flag.Bool("m", false, "");
-  CmdVersion.Flag.Bool("v", false, "");
-  CmdDoc.CustomFlags = CmdTest.CustomFlags = CmdVet.CustomFlags = true;
+  CmdTest.CustomFlags = CmdVet.CustomFlags = true;
 }
 
 } // namespace
@@ -157,19 +135,24 @@ std::vector<base::Command*> CommandTable() {
   run::Setup();
   clean::Setup();
   generate::Setup();
+  tool::Setup();
+  version::Setup();
+  fix::Setup();
+  fmtcmd::Setup();
+  doc::Setup();
+  bug::Setup();
   work::registerBuildCommands();
   envcmd::Setup();
   list::Setup();
-  for (Command* c : {&CmdBug, &CmdDoc, &CmdFix, &CmdFmt, &CmdGet, &CmdTest, &CmdTool, &CmdVersion,
-                     &CmdVet})
+  for (Command* c : {&CmdGet, &CmdTest, &CmdVet})
     c->Run = notBuilt;
-  return {&CmdBug,
+  return {&bug::CmdBug,
           &work::CmdBuild,
           &clean::CmdClean,
-          &CmdDoc,
+          &doc::CmdDoc,
           &envcmd::CmdEnv,
-          &CmdFix,
-          &CmdFmt,
+          &fix::CmdFix,
+          &fmtcmd::CmdFmt,
           &generate::CmdGenerate,
           &CmdGet,
           &work::CmdInstall,
@@ -178,8 +161,8 @@ std::vector<base::Command*> CommandTable() {
           &workcmd::CmdWork,
           &run::CmdRun,
           &CmdTest,
-          &CmdTool,
-          &CmdVersion,
+          &tool::CmdTool,
+          &version::CmdVersion,
           &CmdVet,
           &help::HelpBuildConstraint,
           &help::HelpBuildmode,
