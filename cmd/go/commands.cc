@@ -11,6 +11,7 @@
 #include "cmd/go/internal/help/help.h"
 #include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
+#include "cmd/go/internal/test/test.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/workcmd/workcmd.h"
 
@@ -64,11 +65,6 @@ List prints the named packages, one per line, or with -f and -json their details
 Command CmdRun("go run [build flags] [-exec xprog] package [arguments...]",
                "compile and run Go program", R"(
 Run compiles the named main package and runs it with the arguments.
-)");
-Command CmdTest("go test [build/test flags] [packages] [build/test flags & test binary flags]",
-                "test packages", R"(
-Test compiles the tests of the named packages, runs them and reports the results. See
-'go help testflag' and 'go help testfunc'.
 )");
 Command CmdTool("go tool [-n] command [args...]", "run specified go tool", R"(
 Tool runs the named tool of the Go tool directory; with no argument it lists the tools.
@@ -125,14 +121,6 @@ In module-aware mode, go get resolves each argument to a module version (path@ve
 path@latest, path@upgrade, path@patch, path@none), updates the requirements of go.mod
 and downloads the modules.
 )");
-Command HelpTestflag("testflag", "testing flags", R"(
-go test takes its own flags and flags for the test binary, such as -run, -bench, -count,
--cover, -short, -timeout and -v; unknown flags go to the test binary.
-)");
-Command HelpTestfunc("testfunc", "testing functions", R"(
-Test files (*_test.go) hold functions TestXxx(t *testing.T), BenchmarkXxx(b *testing.B),
-FuzzXxx(f *testing.F) and ExampleXxx with an "Output:" comment, which go test runs.
-)");
 Command HelpVcs("vcs", "controlling version control with GOVCS", R"(
 GOVCS says which version control tools go get may use for which modules, as a list of
 pattern:tools entries such as "public:git|hg,private:all".
@@ -163,7 +151,7 @@ void defineFlags() {
   CmdTool.Flag.BoolVar(&cfg::BuildN, "n", false, "");
   CmdVersion.Flag.Bool("m", false, "");
   CmdVersion.Flag.Bool("v", false, "");
-  CmdDoc.CustomFlags = CmdTest.CustomFlags = CmdVet.CustomFlags = true;
+  CmdDoc.CustomFlags = CmdVet.CustomFlags = true;
 }
 
 } // namespace
@@ -180,8 +168,9 @@ std::vector<base::Command*> CommandTable() {
   get::Setup();
   work::registerBuildCommands();
   envcmd::Setup();
+  test::Setup();
   for (Command* c : {&CmdBug, &CmdClean, &CmdDoc, &CmdFix, &CmdFmt, &CmdGenerate, &CmdGet, &CmdList,
-                     &CmdRun, &CmdTest, &CmdTool, &CmdVersion, &CmdVet})
+                     &CmdRun, &CmdTool, &CmdVersion, &CmdVet})
     c->Run = notBuilt;
   return {&CmdBug,
           &work::CmdBuild,
@@ -197,7 +186,7 @@ std::vector<base::Command*> CommandTable() {
           &modcmd::CmdMod,
           &workcmd::CmdWork,
           &CmdRun,
-          &CmdTest,
+          &test::CmdTest,
           &CmdTool,
           &CmdVersion,
           &CmdVet,
@@ -217,8 +206,8 @@ std::vector<base::Command*> CommandTable() {
           &modfetch::HelpModuleAuth,
           &help::HelpPackages,
           &modfetch::HelpPrivate,
-          &HelpTestflag,
-          &HelpTestfunc,
+          &test::HelpTestflag,
+          &test::HelpTestfunc,
           &HelpVcs};
 }
 
