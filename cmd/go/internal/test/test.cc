@@ -6,6 +6,7 @@
 namespace test {
 
 void defineTestFlags();
+void runTest(golib::context::Context ctx, base::Command& cmd, std::vector<std::string> args);
 
 base::Command
     CmdTest("go test [build/test flags] [packages] [build/test flags & test binary flags]",
@@ -21,15 +22,6 @@ base::Command HelpTestfunc("testfunc", "testing functions", R"(
 Test files (*_test.go) hold functions TestXxx(t *testing.T), BenchmarkXxx(b *testing.B),
 FuzzXxx(f *testing.F) and ExampleXxx with an "Output:" comment, which go test runs.
 )");
-
-namespace {
-
-void runTest(golib::context::Context, base::Command&, std::vector<std::string> args) {
-  testFlags(std::move(args));
-  base::Fatalf("go test: this command is not available in this build");
-}
-
-} // namespace
 
 void Setup() {
   static bool done = false;

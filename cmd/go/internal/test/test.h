@@ -4,6 +4,7 @@
 
 #include "cmd/go/internal/base/base.h"
 #include "golib/flag/flag.h"
+#include "golib/os/exec/exec.h"
 #include "golib/time/time.h"
 
 #include <cstdint>
@@ -58,6 +59,12 @@ public:
 
   std::string abs;
 };
+
+// Waits for a started test binary; after killTimeout sends it SIGQUIT, and kills it when it
+// has not ended killGrace later, writing the matching "*** Test killed" line to out.
+golib::error waitWithKillTimeout(golib::exec::Cmd& cmd, golib::io::Writer& out,
+                                 golib::time::Duration killTimeout);
+extern golib::time::Duration killGrace;
 
 // The state the flags leave for the run.
 extern bool testC, testCover, testJSON, testV, testHelp;
