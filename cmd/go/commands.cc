@@ -21,6 +21,7 @@
 #include "cmd/go/internal/run/run.h"
 #include "cmd/go/internal/tool/tool.h"
 #include "cmd/go/internal/version/version.h"
+#include "cmd/go/internal/test/test.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/workcmd/workcmd.h"
 
@@ -38,11 +39,6 @@ Command CmdGet("go get [-t] [-u] [-v] [build flags] [packages]",
                "add dependencies to current module and install them", R"(
 Get resolves its arguments to modules at given versions, updates go.mod to require them,
 and downloads their source into the module cache. See 'go help module-get'.
-)");
-Command CmdTest("go test [build/test flags] [packages] [build/test flags & test binary flags]",
-                "test packages", R"(
-Test compiles the tests of the named packages, runs them and reports the results. See
-'go help testflag' and 'go help testfunc'.
 )");
 Command CmdVet("go vet [-n] [-x] [-vettool prog] [build flags] [vet flags] [packages]",
                "report likely mistakes in packages", R"(
@@ -93,14 +89,6 @@ In module-aware mode, go get resolves each argument to a module version (path@ve
 path@latest, path@upgrade, path@patch, path@none), updates the requirements of go.mod
 and downloads the modules.
 )");
-Command HelpTestflag("testflag", "testing flags", R"(
-go test takes its own flags and flags for the test binary, such as -run, -bench, -count,
--cover, -short, -timeout and -v; unknown flags go to the test binary.
-)");
-Command HelpTestfunc("testfunc", "testing functions", R"(
-Test files (*_test.go) hold functions TestXxx(t *testing.T), BenchmarkXxx(b *testing.B),
-FuzzXxx(f *testing.F) and ExampleXxx with an "Output:" comment, which go test runs.
-)");
 Command HelpVcs("vcs", "controlling version control with GOVCS", R"(
 GOVCS says which version control tools go get may use for which modules, as a list of
 pattern:tools entries such as "public:git|hg,private:all".
@@ -117,7 +105,7 @@ void defineFlags() {
     buildLike(*c);
   CmdGet.Flag.Bool("t", false, "");
   CmdGet.Flag.Bool("d", false, "");
-  CmdTest.CustomFlags = CmdVet.CustomFlags = true;
+  CmdVet.CustomFlags = true;
 }
 
 } // namespace
@@ -144,7 +132,8 @@ std::vector<base::Command*> CommandTable() {
   work::registerBuildCommands();
   envcmd::Setup();
   list::Setup();
-  for (Command* c : {&CmdGet, &CmdTest, &CmdVet})
+  test::Setup();
+  for (Command* c : {&CmdGet, &CmdVet})
     c->Run = notBuilt;
   return {&bug::CmdBug,
           &work::CmdBuild,
@@ -160,7 +149,7 @@ std::vector<base::Command*> CommandTable() {
           &modcmd::CmdMod,
           &workcmd::CmdWork,
           &run::CmdRun,
-          &CmdTest,
+          &test::CmdTest,
           &tool::CmdTool,
           &version::CmdVersion,
           &CmdVet,
@@ -180,8 +169,8 @@ std::vector<base::Command*> CommandTable() {
           &modfetch::HelpModuleAuth,
           &help::HelpPackages,
           &modfetch::HelpPrivate,
-          &HelpTestflag,
-          &HelpTestfunc,
+          &test::HelpTestflag,
+          &test::HelpTestfunc,
           &HelpVcs};
 }
 
