@@ -19,9 +19,9 @@
 #include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
 #include "cmd/go/internal/run/run.h"
+#include "cmd/go/internal/test/test.h"
 #include "cmd/go/internal/tool/tool.h"
 #include "cmd/go/internal/version/version.h"
-#include "cmd/go/internal/test/test.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/workcmd/workcmd.h"
 

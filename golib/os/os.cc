@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -144,7 +145,11 @@ bool Process::Done() {
 }
 
 void Exit(int code) {
-  std::exit(code);
+  // The process ends at once, as Go's does: other threads may still be running, and
+  // tearing down static objects and libraries under them crashes them. Only C stdio's
+  // buffers are written out first.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 } // namespace golib::os

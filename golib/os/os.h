@@ -259,6 +259,8 @@ File& Stdin();
 File& Stdout();
 File& Stderr();
 
+// Ends the process with the status code at once: no exit functions or static destructors
+// run (C stdio buffers are flushed).
 [[noreturn]] void Exit(int code);
 
 } // namespace golib::os

@@ -11,7 +11,10 @@
 #include "golib/runtime/proc.h"
 #include "golib/strings/strings.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace base {
 
@@ -81,6 +84,18 @@ void AtExit(std::function<void()> f) {
 }
 
 void Exit() {
+  // Build workers can meet the same fatal error at once. Only the first caller runs the
+  // exit functions and ends the process; another thread waits here for that end, since two
+  // threads running exit at once would tear the process's state down twice. The first
+  // caller's own exit functions may still call Exit: that goes straight to the end.
+  static std::atomic<std::thread::id> exiting{};
+  std::thread::id none{}, self = std::this_thread::get_id();
+  if (!exiting.compare_exchange_strong(none, self)) {
+    if (none == self)
+      os::Exit(GetExitStatus());
+    for (;;)
+      std::this_thread::sleep_for(std::chrono::hours(1));
+  }
   std::vector<std::function<void()>> funcs;
   {
     std::lock_guard lock(exitMutex);

@@ -57,9 +57,14 @@ const std::string& KobgoBin() {
 const std::string& checkKobgoBin() {
   initKobgo();
   if (kobgoErr) {
-    golib::fmt::Fprintf(os::Stderr(), "cmd/go: kobgo: %s\n", kobgoErr);
-    base::SetExitStatus(2);
-    base::Exit();
+    // Said once: the other workers that get here wait in the call while the first ends
+    // the process.
+    static std::once_flag reported;
+    std::call_once(reported, [] {
+      golib::fmt::Fprintf(os::Stderr(), "cmd/go: kobgo: %s\n", kobgoErr);
+      base::SetExitStatus(2);
+      base::Exit();
+    });
   }
   return kobgoBin;
 }
