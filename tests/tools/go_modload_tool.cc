@@ -39,11 +39,17 @@
 //                      ListModules: each record's text form (with "error: E" after a
 //                      record with an error) or its indented JSON form
 //   modinfo PATH       ModuleInfo: the record's text form and its error, or "nil"
+//   packages [-resolve] [-tests] [-allow-errors] [-silence] [-tidy] [-anytags] [-v]
+//            [-go V] [-compat V] [-main M] [-why P]... [-info P]... PATTERN...
+//                      LoadPackages: "match PATTERN: PKG..." per pattern, then each loaded
+//                      package as "PKG MODULE DIR" ("-" for none) and its error; -why prints
+//                      the import chain of a package, -info its module record
 //   vendor-parse FILE  the tables read from a vendor/modules.txt: "list M", "pkg P M",
 //                      "meta M [explicit] [go V] [=> R]", "replaced M"
 // Loader errors stop the tool as they stop the go command ("go: ..." and status 1).
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/imports/imports.h"
 #include "cmd/go/internal/modload/modload.h"
 #include "golib/encoding/json/json.h"
 #include "golib/fmt/fmt.h"
@@ -438,6 +444,68 @@ int main(int argc, char** argv) {
     }
     if (err)
       base::Fatalf("go: %v", err);
+  } else if (cmd == "packages") {
+    modload::PackageOpts opts;
+    std::vector<std::string> why, info;
+    size_t j = 0;
+    for (; j < rest.size() && golib::strings::HasPrefix(rest[j], "-"); j++) {
+      const std::string& a = rest[j];
+      bool more = j + 1 < rest.size();
+      if (a == "-resolve")
+        opts.ResolveMissingImports = true;
+      else if (a == "-tests")
+        opts.LoadTests = true;
+      else if (a == "-allow-errors")
+        opts.AllowErrors = true;
+      else if (a == "-silence")
+        opts.SilencePackageErrors = true;
+      else if (a == "-tidy")
+        opts.Tidy = true;
+      else if (a == "-anytags")
+        opts.Tags = &imports::AnyTags();
+      else if (a == "-v")
+        cfg::BuildV = true;
+      else if (a == "-go" && more)
+        opts.GoVersion = rest[++j];
+      else if (a == "-compat" && more)
+        opts.TidyCompatibleVersion = rest[++j];
+      else if (a == "-main" && more)
+        opts.MainModule = parseVersion(rest[++j]);
+      else if (a == "-why" && more)
+        why.push_back(rest[++j]);
+      else if (a == "-info" && more)
+        info.push_back(rest[++j]);
+      else
+        usage();
+    }
+    std::vector<std::string> patterns(rest.begin() + long(j), rest.end());
+    modload::LoadPackagesResult res = modload::LoadPackages(ctx, opts, patterns);
+    for (const auto& m : res.matches)
+      std::printf(
+          "match %s:%s\n", m->Pattern().c_str(),
+          (m->Pkgs.empty() ? std::string(" (none)") : " " + golib::strings::Join(m->Pkgs, " "))
+              .c_str());
+    for (const std::string& p : res.loadedPackages) {
+      module::Version m = modload::PackageModule(p);
+      std::string dir = modload::PackageDir(p);
+      std::printf("%s %s %s\n", p.c_str(), m.Path.empty() ? "-" : describe(m).c_str(),
+                  dir.empty() ? "-" : dir.c_str());
+      if (auto lr = modload::Lookup("", false, p); lr.err)
+        std::printf("\terror: %s\n", lr.err.Error().c_str());
+    }
+    for (const std::string& p : why) {
+      std::printf("why %s (depth %d):\n%s", p.c_str(), modload::WhyDepth(p),
+                  modload::Why(p).c_str());
+    }
+    for (const std::string& p : info) {
+      auto m = modload::PackageModuleInfo(ctx, p);
+      std::printf("info %s: %s\n", p.c_str(), m ? m->String().c_str() : "nil");
+      if (m && !m->Dir.empty())
+        std::printf("\tdir %s\n", m->Dir.c_str());
+    }
+    if (opts.Tidy && !modload::ExplicitWriteGoMod)
+      if (error werr = modload::commitRequirements(ctx))
+        base::Fatalf("go: %v", werr);
   } else if (cmd == "modinfo") {
     if (rest.size() != 1)
       usage();

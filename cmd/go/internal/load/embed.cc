@@ -5,6 +5,7 @@
 #include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/go/internal/load/flag.h"
 #include "cmd/go/internal/load/internal.h"
+#include "cmd/go/internal/modfetch/fetch.h"
 #include "cmd/go/internal/par/par.h"
 #include "cmd/go/internal/str/str.h"
 #include "golib/os/os.h"
@@ -179,6 +180,8 @@ std::shared_ptr<golib::debug::Module> debugModule(const modinfo::ModulePublic& m
   dm->Version = mi.Version.empty() ? "(devel)" : mi.Version;
   if (mi.Replace)
     dm->Replace = debugModule(*mi.Replace);
+  else if (!mi.Version.empty())
+    dm->Sum = modfetch::Sum({mi.Path, mi.Version});
   return dm;
 }
 

@@ -8,6 +8,7 @@
 #include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/go/internal/load/flag.h"
 #include "cmd/go/internal/load/internal.h"
+#include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/par/par.h"
 #include "cmd/go/internal/search/search.h"
 #include "cmd/go/internal/str/str.h"
@@ -178,8 +179,15 @@ Package* disallowInternal(const std::string& srcDir, const Package* importer,
   auto [i, ok] = findInternal(p->ImportPath);
   if (!ok)
     return nullptr;
-  auto [tree, inBounds] = allowedTree(p, i);
-  if (inBounds) {
+  if (p->Module) {
+    // A module package is visible by import path: the importer must lie below the parent of
+    // the "internal" element. Command-line files count as the package of their directory.
+    std::string from = importerPath;
+    if (importer != nullptr && importer->Internal.CmdlineFiles)
+      from = modload::DirImportPath(golib::context::Background(), importer->Dir).first;
+    if (str::HasPathPrefix(from, p->ImportPath.substr(0, i > 0 ? i - 1 : 0)))
+      return nullptr;
+  } else if (auto [tree, inBounds] = allowedTree(p, i); inBounds) {
     if (importer != nullptr && inTree(importer->Dir, tree))
       return nullptr;
     if (inTree(expandPath(srcDir), expandPath(tree)))
@@ -396,6 +404,10 @@ void loadPackage(Package* p, const PackageOpts& opts, const std::string& path, I
   copyBuild(p, opts, bp);
   if (p->Internal.Local && !cfg::ModulesEnabled)
     p->Internal.LocalPrefix = DirToImportPath(p->Dir);
+  if (cfg::ModulesEnabled)
+    p->Module = modload::PackageModuleInfo(golib::context::Background(),
+                                           p->Internal.CmdlineFiles ? "command-line-arguments"
+                                                                    : p->ImportPath);
   // However the load ends, it is over: a later import of p is no cycle.
   struct loaded {
     Package* p;
@@ -757,7 +769,17 @@ std::vector<Package*> PackagesAndErrors(const golib::context::Context& ctx, cons
       return {GoFilesPackage(ctx, opts, patterns)};
   }
 
-  std::vector<std::shared_ptr<search::Match>> matches = search::ImportPaths(patterns, {});
+  modload::Init();
+  std::vector<std::shared_ptr<search::Match>> matches;
+  if (cfg::ModulesEnabled) {
+    modload::PackageOpts modOpts;
+    modOpts.ResolveMissingImports = true;
+    modOpts.LoadTests = opts.ModResolveTests;
+    modOpts.SilencePackageErrors = true;
+    matches = modload::LoadPackages(ctx, modOpts, patterns).matches;
+  } else {
+    matches = search::ImportPaths(patterns, {});
+  }
   std::vector<Package*> pkgs;
   {
     preload pre(opts);
@@ -797,8 +819,9 @@ std::vector<Package*> PackagesAndErrors(const golib::context::Context& ctx, cons
   return pkgs;
 }
 
-Package* GoFilesPackage(const golib::context::Context&, const PackageOpts& opts,
+Package* GoFilesPackage(const golib::context::Context& ctx, const PackageOpts& opts,
                         const std::vector<std::string>& gofiles) {
+  modload::Init();
   for (const std::string& f : gofiles) {
     if (!strings::HasSuffix(f, ".go")) {
       Package* p = newPackage();
@@ -830,6 +853,8 @@ Package* GoFilesPackage(const golib::context::Context&, const PackageOpts& opts,
     dirent.push_back(fi);
   }
 
+  if (cfg::ModulesEnabled)
+    modload::ImportFromFiles(ctx, gofiles);
   build::Context ctxt = cfg::BuildContext;
   ctxt.UseAllFiles = true;
   ctxt.ReadDir = [dirent](const std::string&) {
@@ -860,6 +885,8 @@ Package* GoFilesPackage(const golib::context::Context&, const PackageOpts& opts,
     std::string exe = pkg->DefaultExecName() + cfg::ExeSuffix;
     if (!cfg::GOBIN.empty())
       pkg->Target = filepath::Join(cfg::GOBIN, exe);
+    else if (cfg::ModulesEnabled)
+      pkg->Target = filepath::Join(modload::BinDir(), exe);
   }
   if (opts.MainOnly && pkg->Name != "main" && !pkg->Error) {
     pkg->Error = std::make_shared<PackageError>();

@@ -5,7 +5,9 @@
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/fsys/fsys.h"
+#include "cmd/go/internal/imports/imports.h"
 #include "cmd/go/internal/load/internal.h"
+#include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/par/par.h"
 #include "cmd/go/internal/str/str.h"
 #include "golib/os/os.h"
@@ -283,7 +285,12 @@ packageDataResult loadPackageData(const std::string& path, const std::string& pa
   importSpec key{path, parentPath, parentDir, parentRoot, parentIsStd, mode};
   resolvedImport r = resolvedImportCache.Do(key, [&] {
     resolvedImport r;
-    if (isLocal(path)) {
+    if (cfg::ModulesEnabled) {
+      modload::LookupResult lr = modload::Lookup(parentPath, parentIsStd, path);
+      r.dir = std::move(lr.dir);
+      r.path = std::move(lr.realPath);
+      r.err = std::move(lr.err);
+    } else if (isLocal(path)) {
       r.dir = filepath::Join(parentDir, path);
       r.path = DirToImportPath(r.dir);
     } else if (mode & ResolveImport) {
@@ -301,14 +308,30 @@ packageDataResult loadPackageData(const std::string& path, const std::string& pa
     loaded = true;
     packageData d;
     if (!r.dir.empty()) {
-      auto [bp, err] = cfg::BuildContext.ImportDir(r.dir, build::ImportComment);
+      build::Context ctxt = cfg::BuildContext;
+      unsigned buildMode = build::ImportComment;
+      if (cfg::ModulesEnabled) {
+        ctxt.GOPATH.clear(); // module packages are never GOPATH packages
+        buildMode = 0;
+      }
+      auto [bp, err] = ctxt.ImportDir(r.dir, buildMode);
       d.p = std::make_shared<build::Package>(std::move(bp));
       d.err = err;
-      if (r.err && !d.err)
+      if (cfg::ModulesEnabled)
+        if (auto info = modload::PackageModuleInfo(golib::context::Background(), path);
+            info && !info->Dir.empty())
+          d.p->Root = info->Dir;
+      // The scanner's own error says more; a module loader that saw no Go files where the
+      // scanner found some is overruled.
+      if (r.err && !d.err && !golib::errors::Is(r.err, imports::ErrNoGo))
         d.err = r.err;
     } else if (r.err) {
       d.p = std::make_shared<build::Package>();
       d.err = r.err;
+    } else if (cfg::ModulesEnabled && path != "unsafe") {
+      d.p = std::make_shared<build::Package>();
+      d.err = golib::fmt::Errorf(
+          "unknown import path %q: internal error: module loader did not resolve import", r.path);
     } else {
       unsigned buildMode = build::ImportComment;
       // Not vendoring, or the vendored path is already found.
@@ -319,10 +342,15 @@ packageDataResult loadPackageData(const std::string& path, const std::string& pa
       d.err = err;
     }
     d.p->ImportPath = r.path;
-    if (!d.p->Goroot && !cfg::GOBIN.empty())
-      d.p->BinDir = cfg::GOBIN;
-    if (!d.err && !d.p->ImportComment.empty() && d.p->ImportComment != path &&
-        path.find("/vendor/") == std::string::npos && !strings::HasPrefix(path, "vendor/"))
+    if (!d.p->Goroot) {
+      if (!cfg::GOBIN.empty())
+        d.p->BinDir = cfg::GOBIN;
+      else if (cfg::ModulesEnabled)
+        d.p->BinDir = modload::BinDir();
+    }
+    if (!cfg::ModulesEnabled && !d.err && !d.p->ImportComment.empty() &&
+        d.p->ImportComment != path && path.find("/vendor/") == std::string::npos &&
+        !strings::HasPrefix(path, "vendor/"))
       d.err = golib::fmt::Errorf("code in directory %s expects import %q", d.p->Dir,
                                  d.p->ImportComment);
     return d;

@@ -68,6 +68,8 @@ bool isRegularOrOther(const std::string& path) {
   return !err && !fi.IsDir();
 }
 
+} // namespace
+
 std::string findModuleRoot(std::string dir) {
   if (dir.empty())
     golib::runtime::Panic("dir not set");
@@ -81,6 +83,8 @@ std::string findModuleRoot(std::string dir) {
     dir = d;
   }
 }
+
+namespace {
 
 std::string locateWorkFile(std::string dir) {
   if (dir.empty())

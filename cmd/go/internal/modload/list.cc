@@ -401,4 +401,8 @@ std::shared_ptr<ModulePublic> ModuleInfo(Context ctx, const std::string& path) {
   return moduleRecord(ctx, rs.get(), {path, v});
 }
 
+std::shared_ptr<ModulePublic> moduleInfoOf(Context ctx, const Requirements* rs, const Version& m) {
+  return moduleRecord(ctx, rs, m);
+}
+
 } // namespace modload

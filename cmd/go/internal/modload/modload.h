@@ -21,8 +21,10 @@
 #include "x/mod/modfile/modfile.h"
 #include "x/mod/module/module.h"
 
+#include "cmd/go/internal/imports/imports.h"
 #include "cmd/go/internal/modfetch/modfetch.h"
 #include "cmd/go/internal/modinfo/modinfo.h"
+#include "cmd/go/internal/search/search.h"
 
 #include <functional>
 #include <map>
@@ -310,6 +312,8 @@ extern std::function<Result<std::string>(std::string_view path, std::string_view
 // writes.
 extern std::shared_ptr<const Requirements> requirements;
 
+// The nearest directory from dir upward that holds a go.mod file ("" when none does).
+std::string findModuleRoot(std::string dir);
 // The go.mod path of a main module root (the -modfile value when set).
 std::string modFilePath(std::string_view modRoot);
 // The directory relative replacements are resolved against.
@@ -607,6 +611,82 @@ Result<packageDir> packageDirInModule(std::string_view path, std::string_view mp
 // every version stands for.
 std::string zeroPseudoVersionOfPath(std::string_view path);
 
+// ---- Module-mode package loading ----
+
+// How LoadPackages loads: which go version's meaning of "all" applies, which build tags,
+// whether missing imports are looked up, and which problems are reported.
+struct PackageOpts {
+  // The go version whose semantics apply ("" means that of the main modules).
+  std::string GoVersion;
+  // The build tags; null means the tool's default tags.
+  const imports::TagSet* Tags = nullptr;
+  // go mod tidy: the requirements become the minimal tidy roots, unused requirements are
+  // reported with -v, go.sum is trimmed and the compatibility check runs.
+  bool Tidy = false;
+  // go mod tidy -compat: "" means the release before GoVersion.
+  std::string TidyCompatibleVersion;
+  bool VendorModulesInGOROOTSrc = false;
+  // Query the proxies for modules providing missing imports (and write go.mod afterwards).
+  bool ResolveMissingImports = false;
+  // The modules of the roots' imports count as imported by the main module.
+  bool AssumeRootsImported = false;
+  // An error for a package that may not be loaded; it is recorded on the package.
+  std::function<error(Context, const std::string& path, const module::Version& m)> AllowPackage;
+  // Also load the tests of the root packages.
+  bool LoadTests = false;
+  // The meaning of "all" before go 1.16 (tests of dependencies included), as under vendor.
+  bool UseVendorAll = false;
+  // Report problems without stopping: the errors stay on the package records.
+  bool AllowErrors = false;
+  bool SilencePackageErrors = false;
+  bool SilenceMissingStdImports = false;
+  bool SilenceNoGoErrors = false;
+  bool SilenceUnmatchedWarnings = false;
+  // When set, "all" starts from the packages of this main module only.
+  module::Version MainModule;
+};
+
+struct LoadPackagesResult {
+  std::vector<std::shared_ptr<search::Match>> matches;
+  std::vector<std::string> loadedPackages; // sorted paths of the loaded non-test packages
+};
+// Loads the import closure of the packages the patterns match, growing the requirements
+// where an import needs another module (with ResolveMissingImports), and reports every
+// problem once; with ResolveMissingImports go.mod and go.sum are written unless
+// ExplicitWriteGoMod. The loader stays behind for Lookup, Why and the other questions.
+LoadPackagesResult LoadPackages(Context ctx, PackageOpts opts,
+                                const std::vector<std::string>& patterns);
+// Loads the imports of Go files named on the command line as if the main module imported
+// them; go.mod and go.sum are not written.
+void ImportFromFiles(Context ctx, const std::vector<std::string>& gofiles);
+
+struct LookupResult {
+  std::string dir, realPath;
+  error err;
+};
+// The directory and path of an import as the last loader resolved it; a standard-library
+// path it did not load is looked up under GOROOT/src.
+LookupResult Lookup(const std::string& parentPath, bool parentIsStd, const std::string& path);
+// The resolved path, the directory and the module of a loaded package (empty when not loaded).
+std::string ImportMap(const std::string& path);
+std::string PackageDir(const std::string& path);
+module::Version PackageModule(const std::string& path);
+// The record of a loaded package's module; null for the standard library, outside module
+// mode and for packages not loaded.
+std::shared_ptr<modinfo::ModulePublic> PackageModuleInfo(Context ctx, const std::string& path);
+// The import chain from a root to the package, one path a line ("p.test" for a test); empty
+// when the package was not loaded.
+std::string Why(const std::string& path);
+// The number of packages in that chain (0 when not loaded).
+int WhyDepth(const std::string& path);
+// The import path of a directory inside a main module and that module; "." and the zero
+// module outside every main module.
+std::pair<std::string, module::Version> DirImportPath(Context ctx, std::string dir);
+// The go version the last tidying load wrote into go.mod's go directive ("" when none).
+std::string TidyGoVersion();
+// The release before goVersion ("1.16" for "1.17") by the release tags of the build.
+std::string priorGoVersion(const std::string& goVersion);
+
 // ---- Module build information ----
 
 // The two 16-byte markers around module build information in linked programs.
@@ -624,6 +704,9 @@ std::string ModInfoProg(std::string_view info, bool kobgo);
 // mode asks for; an error of the module graph comes with the records.
 Result<std::vector<std::shared_ptr<modinfo::ModulePublic>>>
 ListModules(Context ctx, const std::vector<std::string>& args, modinfo::ListMode mode);
+// The record of one module version as the requirements rs see it (rs null: no requirements).
+std::shared_ptr<modinfo::ModulePublic> moduleInfoOf(Context ctx, const Requirements* rs,
+                                                    const module::Version& m);
 // The record of a module path (path@version: that version itself); null outside module mode.
 std::shared_ptr<modinfo::ModulePublic> ModuleInfo(Context ctx, const std::string& path);
 

@@ -4,6 +4,7 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/go/internal/load/flag.h"
+#include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/work/toolchain.h"
 #include "cmd/internal/quoted/quoted.h"
 #include "cmd/internal/sys/sys.h"
@@ -272,6 +273,7 @@ void AddBuildFlags(base::Command& cmd, BuildFlagMask mask) {
 }
 
 void BuildInit() {
+  modload::Init();
   if (cfg::BuildToolchainName.empty() &&
       (cfg::BuildContext.Compiler == "gc" || cfg::BuildContext.Compiler == "kobgo"))
     applyCompiler(cfg::BuildContext.Compiler);

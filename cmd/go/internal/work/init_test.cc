@@ -32,6 +32,7 @@ void parse(const std::vector<std::string>& args, bool cgo = true) {
   forcedAsmflags.clear();
   for (const char* k : {"CC", "CXX", "FC", "GOFLAGS"})
     (void)os::Unsetenv(k);
+  (void)os::Setenv("GO111MODULE", "off"); // BuildInit initialises module mode
   AddBuildFlags(*cmds.back(), DefaultBuildFlags);
   ASSERT_EQ(cmds.back()->Flag.Parse(args), nullptr);
 }
