@@ -494,8 +494,10 @@ int main(int argc, char** argv) {
         std::printf("\terror: %s\n", lr.err.Error().c_str());
     }
     for (const std::string& p : why) {
-      std::printf("why %s (depth %d):\n%s", p.c_str(), modload::WhyDepth(p),
-                  modload::Why(p).c_str());
+      std::string chain = modload::Why(p);
+      if (chain.empty())
+        chain = "(main module does not need package " + p + ")\n";
+      std::printf("why %s (depth %d):\n%s", p.c_str(), modload::WhyDepth(p), chain.c_str());
     }
     for (const std::string& p : info) {
       auto m = modload::PackageModuleInfo(ctx, p);
