@@ -8,6 +8,7 @@
 #include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/go/internal/load/flag.h"
 #include "cmd/go/internal/load/internal.h"
+#include "cmd/go/internal/modfetch/cache.h"
 #include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/par/par.h"
 #include "cmd/go/internal/search/search.h"
@@ -18,6 +19,7 @@
 #include "golib/path/filepath/filepath.h"
 #include "golib/path/path.h"
 #include "golib/runtime/proc.h"
+#include "x/mod/semver/semver.h"
 
 #include <algorithm>
 #include <atomic>
@@ -817,6 +819,95 @@ std::vector<Package*> PackagesAndErrors(const golib::context::Context& ctx, cons
     pkgs = mainPackagesOnly(pkgs, matches);
   setToolFlags(pkgs);
   return pkgs;
+}
+
+golib::Result<std::vector<Package*>>
+PackagesAndErrorsOutsideModule(const golib::context::Context& ctx, const PackageOpts& opts,
+                               const std::vector<std::string>& args) {
+  if (!modload::ForceUseModules)
+    golib::runtime::Panic("modload.ForceUseModules must be true");
+  if (modload::RootMode != modload::NoRoot)
+    golib::runtime::Panic("modload.RootMode must be NoRoot");
+  using golib::fmt::Errorf;
+  std::string version;
+  for (const std::string& arg : args)
+    if (size_t i = arg.find('@'); i != std::string::npos) {
+      version = arg.substr(i + 1);
+      if (version.empty())
+        return {{}, Errorf("%s: version must not be empty", arg)};
+      break;
+    }
+  std::vector<std::string> patterns;
+  for (const std::string& arg : args) {
+    if (!strings::HasSuffix(arg, "@" + version))
+      return {{}, Errorf("%s: all arguments must have the same version (@%s)", arg, version)};
+    std::string p = arg.substr(0, arg.size() - version.size() - 1);
+    if (build::IsLocalImport(p))
+      return {{}, Errorf("%s: argument must be a package path, not a relative path", arg)};
+    if (filepath::IsAbs(p))
+      return {{}, Errorf("%s: argument must be a package path, not an absolute path", arg)};
+    if (search::IsMetaPackage(p))
+      return {{}, Errorf("%s: argument must be a package path, not a meta-package", arg)};
+    if (golib::path::Clean(p) != p)
+      return {{}, Errorf("%s: argument must be a clean package path", arg)};
+    if (!strings::Contains(p, "...") && search::IsStandardImportPath(p) &&
+        modload::Lookup("", false, p).err == nullptr)
+      return {{}, Errorf("%s: argument must not be a package in the standard library", arg)};
+    patterns.push_back(std::move(p));
+  }
+
+  // Revision queries name one version; only choices among versions are checked against
+  // retractions and exclusions.
+  bool chooses = version == "latest" || version == "upgrade" || version == "patch" ||
+                 strings::HasPrefix(version, "<") || strings::HasPrefix(version, ">") ||
+                 (modload::isSemverPrefix(version) && !semver::IsValid(version)) ||
+                 (semver::IsValid(version) && semver::Canonical(version) != version);
+  modload::AllowedFunc allowed;
+  if (chooses)
+    allowed = modload::CheckAllowed;
+  modload::LoadModFile(ctx); // the empty main module set the build list starts from
+  auto none = [](const std::string&) { return std::string("none"); };
+  auto [qrs, qerr] = modload::QueryPackages(ctx, patterns[0], version, none, allowed);
+  if (qerr)
+    return {{}, Errorf("%s: %w", args[0], qerr)};
+  module::Version installMod = qrs.at(0).Mod;
+  auto [data, gerr] = modfetch::GoMod(installMod.Path, installMod.Version);
+  if (gerr)
+    return {{}, Errorf("%s: %w", args[0], gerr)};
+  auto [f, perr] = modfile::Parse("go.mod", data, nullptr);
+  if (perr)
+    return {{}, Errorf("%s (in %s): %w", args[0], installMod.String(), perr)};
+  const char* directive = !f->Replace.empty() ? "replace" : !f->Exclude.empty() ? "exclude" : "";
+  if (*directive)
+    return {{},
+            Errorf("%s (in %s):\n\tThe go.mod file for the module providing named packages "
+                   "contains one or\n\tmore %s directives. It must not contain directives "
+                   "that would cause\n\tit to be interpreted differently than if it were the "
+                   "main module.",
+                   args[0], installMod.String(), directive)};
+
+  if (auto [changed, eerr] = modload::EditBuildList(ctx, {}, {installMod}); eerr) {
+    (void)changed;
+    return {{}, eerr};
+  }
+  std::vector<Package*> pkgs = PackagesAndErrors(ctx, opts, patterns);
+  for (Package* pkg : pkgs) {
+    if (pkg->Error)
+      continue;
+    error err;
+    if (!pkg->Module)
+      err = Errorf("package %s not provided by module %s", pkg->ImportPath, installMod.String());
+    else if (pkg->Module->Path != installMod.Path || pkg->Module->Version != installMod.Version)
+      err = Errorf("package %s provided by module %s@%s\n\tAll packages must be provided by the "
+                   "same module (%s).",
+                   pkg->ImportPath, pkg->Module->Path, pkg->Module->Version, installMod.String());
+    if (err) {
+      pkg->Error = std::make_shared<PackageError>();
+      pkg->Error->Err = err;
+      pkg->Incomplete = true;
+    }
+  }
+  return {pkgs, nullptr};
 }
 
 Package* GoFilesPackage(const golib::context::Context& ctx, const PackageOpts& opts,

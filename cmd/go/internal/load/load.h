@@ -23,6 +23,11 @@ namespace load {
 // errors hang on the packages.
 std::vector<Package*> PackagesAndErrors(const golib::context::Context& ctx, const PackageOpts& opts,
                                         const std::vector<std::string>& patterns);
+// The packages of path@version arguments (all at one version, all in one module) outside
+// any module, for go install and go run; module use must be forced without a main module.
+golib::Result<std::vector<Package*>>
+PackagesAndErrorsOutsideModule(const golib::context::Context& ctx, const PackageOpts& opts,
+                               const std::vector<std::string>& args);
 // One package "command-line-arguments" from .go files named on the command line.
 Package* GoFilesPackage(const golib::context::Context& ctx, const PackageOpts& opts,
                         const std::vector<std::string>& gofiles);

@@ -173,14 +173,58 @@ bool localOrAbsolute(std::string_view arg) {
   return golib::build::IsLocalImport(arg) || filepath::IsAbs(arg);
 }
 
+// go install path@version: the packages of one module version, built as if that module
+// were the main module, whatever the current directory holds.
+void installOutsideModule(golib::context::Context ctx, const std::vector<std::string>& args) {
+  modload::ForceUseModules = true;
+  modload::RootMode = modload::NoRoot;
+  modload::AllowMissingModuleImports();
+  modload::Init();
+  BuildInit();
+  auto [pkgs, err] = load::PackagesAndErrorsOutsideModule(ctx, load::PackageOpts{}, args);
+  if (err)
+    base::Fatalf("go: %v", err);
+  load::CheckPackageErrors(pkgs);
+  std::vector<std::string> patterns;
+  for (const std::string& arg : args)
+    patterns.push_back(arg.substr(0, arg.find('@')));
+  InstallPackages(ctx, patterns, pkgs);
+}
+
+// Outside a module, packages that no module provides want a version.
+void requireVersionOutsideModule(const std::vector<std::string>& args,
+                                 const std::vector<load::Package*>& pkgs) {
+  if (!cfg::ModulesEnabled || modload::HasModRoot())
+    return;
+  bool haveErrors = false;
+  for (const load::Package* p : pkgs) {
+    if (!p->Error)
+      continue;
+    haveErrors = true;
+    std::shared_ptr<const modload::ImportMissingError> ime;
+    if (!golib::errors::As(p->Error->Err, &ime))
+      return;
+  }
+  if (!haveErrors)
+    return;
+  std::vector<std::string> latest;
+  for (const std::string& arg : args)
+    latest.push_back(arg + "@latest");
+  base::Fatalf("go: 'go install' requires a version when current directory is not in a "
+               "module\n\tTry 'go install %s' to install the latest version",
+               strings::Join(latest, " "));
+}
+
 void runInstall(golib::context::Context ctx, base::Command&, std::vector<std::string> args) {
   for (const std::string& arg : args)
-    if (arg.find('@') != std::string::npos && !localOrAbsolute(arg))
-      base::Fatalf("go: 'go install %s': installing at a version is not available in this build",
-                   arg);
+    if (arg.find('@') != std::string::npos && !localOrAbsolute(arg)) {
+      installOutsideModule(ctx, args);
+      return;
+    }
   modload::InitWorkfile();
   BuildInit();
   std::vector<load::Package*> pkgs = load::PackagesAndErrors(ctx, load::PackageOpts{}, args);
+  requireVersionOutsideModule(args, pkgs);
   load::CheckPackageErrors(pkgs);
   if (cfg::BuildI) {
     bool allGoroot = true;

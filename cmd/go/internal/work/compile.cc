@@ -4,6 +4,7 @@
 
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/fsys/fsys.h"
+#include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/work/buildid.h"
 #include "cmd/go/internal/work/toolchain.h"
 #include "cmd/go/internal/work/vet.h"
@@ -36,6 +37,22 @@ struct embedCfg {
     r.Field("Patterns", &embedCfg::Patterns).Field("Files", &embedCfg::Files);
   }
 };
+
+// Adds "_gomod_.go" to a main package's Go files: the source that sets the module build
+// information at start-up, which only the compiler-driver toolchain needs.
+error addModInfoSource(Builder& b, const load::Package* p, const std::string& objdir,
+                       std::vector<std::string>& gofiles) {
+  if (!cfg::ModulesEnabled || p->Internal.BuildInfo.empty())
+    return nullptr;
+  std::string prog =
+      modload::ModInfoProg(p->Internal.BuildInfo, cfg::BuildToolchainName == "kobgo");
+  if (prog.empty())
+    return nullptr;
+  if (error err = b.writeFile(objdir + "_gomod_.go", prog))
+    return err;
+  gofiles.push_back(objdir + "_gomod_.go");
+  return nullptr;
+}
 
 // Whether an assembly file's text holds a Go assembler directive at a line start.
 bool hasGoAsmDirective(std::string_view text) {
@@ -237,6 +254,8 @@ error compile(Builder& b, Action* a, int need, bool cached) {
   if (!(need & needBuild))
     return nullptr;
 
+  if (error err = addModInfoSource(b, p, objdir, gofiles))
+    return err;
   auto [embedcfg, eerr] = embedConfig(p);
   if (eerr)
     return eerr;

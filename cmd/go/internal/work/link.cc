@@ -1,6 +1,7 @@
 // The link action, the install action, and moving a built file to its target.
 #include "cmd/go/internal/cache/cache.h"
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/work/toolchain.h"
 #include "golib/fmt/fmt.h"
@@ -26,6 +27,14 @@ struct flushAtReturn {
   ~flushAtReturn() { b.flushOutput(a); }
 };
 
+// The "modinfo" line of the link configuration: the main package's module build
+// information between its markers, when modules are on.
+std::string linkModInfo(const Action* a) {
+  if (!cfg::ModulesEnabled || !a->Package || a->Package->Internal.BuildInfo.empty())
+    return "";
+  return golib::fmt::Sprintf("modinfo %q\n", modload::ModInfoData(a->Package->Internal.BuildInfo));
+}
+
 // The link configuration: each dependency's archive (and library), then the module data.
 std::string linkImportcfg(const Action* a) {
   std::string cfg;
@@ -36,7 +45,7 @@ std::string linkImportcfg(const Action* a) {
     if (!d->Package->Shlib.empty())
       cfg += golib::fmt::Sprintf("packageshlib %s=%s\n", d->Package->ImportPath, d->Package->Shlib);
   }
-  return cfg;
+  return cfg + linkModInfo(a);
 }
 
 // Creates a's object directory and writes the link configuration there; gives its name.
