@@ -323,9 +323,65 @@ void loader::buildStacks() {
   }
 }
 
-namespace {
-
 // ---- Patterns ----
+
+void walkTree(search::Match& m, const imports::TagSet& tags, const std::string& root,
+              const std::string& prefix, walkPrune prune, std::set<std::string>& have,
+              const std::function<bool(std::string_view)>& match,
+              const std::function<bool(std::string_view)>& treeCanMatch) {
+  error err = fsys::Walk(
+      root,
+      [&](const std::string& path, const golib::os::FileInfo* fi, const error& werr) -> error {
+        if (werr) {
+          m.AddError(werr);
+          return nullptr;
+        }
+        if (!fi)
+          return nullptr;
+        bool want = true;
+        std::string rel;
+        if (path != root) {
+          rel =
+              filepath::ToSlash(path.substr(root.size() + (strings::HasSuffix(root, "/") ? 0 : 1)));
+        } else if (prefix.empty()) {
+          want = false; // the walk root itself is no package without an import path
+        }
+        std::string name = golib::path::Join(prefix, rel);
+        if (!fi->IsDir()) {
+          if ((fi->Mode() & golib::os::ModeSymlink) && strings::Contains(m.Pattern(), "..."))
+            if (auto [target, serr] = fsys::Stat(path); !serr && target.IsDir())
+              fmt::Fprintf(golib::os::Stderr(), "warning: ignoring symlink %s\n", path);
+          return nullptr;
+        }
+        if (path != root) {
+          std::string elem = filepath::Base(path);
+          if (strings::HasPrefix(elem, ".") || strings::HasPrefix(elem, "_") || elem == "testdata")
+            return filepath::SkipDir;
+        }
+        if (!name.empty() && !treeCanMatch(name))
+          return filepath::SkipDir;
+        if (prune.nested && path != root) {
+          auto [gomod, gerr] = fsys::Stat(filepath::Join(path, "go.mod"));
+          if (!gerr && !gomod.IsDir())
+            return filepath::SkipDir;
+        }
+        if (want && !have.count(name)) {
+          have.insert(name);
+          if (match(name)) {
+            auto [lists, serr] = imports::ScanDir(path, tags);
+            if (!errors::Is(serr, imports::ErrNoGo))
+              m.Pkgs.push_back(name);
+          }
+        }
+        if (prune.vendor && path != root && filepath::Base(path) == "vendor")
+          return filepath::SkipDir;
+        return nullptr;
+      });
+  if (err)
+    m.AddError(err);
+}
+
+namespace {
 
 // The import path of a directory in a dependency's copy (module cache or directory
 // replacement), "" when it lies in none.
@@ -484,69 +540,6 @@ void resolveLocalDirs(Context ctx, search::Match& m, const PackageOpts& opts,
   m.MatchDirs(roots);
 }
 
-struct walkPrune {
-  bool nested = false; // skip directories (other than the root) that hold a go.mod
-  bool vendor = false; // list "vendor" directories but do not enter them
-};
-
-// Adds to m the packages matching its pattern in the tree at root, whose import path is
-// prefix.
-void walkTree(search::Match& m, const imports::TagSet& tags, const std::string& root,
-              const std::string& prefix, walkPrune prune, std::set<std::string>& have,
-              const std::function<bool(std::string_view)>& match,
-              const std::function<bool(std::string_view)>& treeCanMatch) {
-  error err = fsys::Walk(
-      root,
-      [&](const std::string& path, const golib::os::FileInfo* fi, const error& werr) -> error {
-        if (werr) {
-          m.AddError(werr);
-          return nullptr;
-        }
-        if (!fi)
-          return nullptr;
-        bool want = true;
-        std::string rel;
-        if (path != root) {
-          rel =
-              filepath::ToSlash(path.substr(root.size() + (strings::HasSuffix(root, "/") ? 0 : 1)));
-        } else if (prefix.empty()) {
-          want = false; // the walk root itself is no package without an import path
-        }
-        std::string name = golib::path::Join(prefix, rel);
-        if (!fi->IsDir()) {
-          if ((fi->Mode() & golib::os::ModeSymlink) && strings::Contains(m.Pattern(), "..."))
-            if (auto [target, serr] = fsys::Stat(path); !serr && target.IsDir())
-              fmt::Fprintf(golib::os::Stderr(), "warning: ignoring symlink %s\n", path);
-          return nullptr;
-        }
-        if (path != root) {
-          std::string elem = filepath::Base(path);
-          if (strings::HasPrefix(elem, ".") || strings::HasPrefix(elem, "_") || elem == "testdata")
-            return filepath::SkipDir;
-        }
-        if (!name.empty() && !treeCanMatch(name))
-          return filepath::SkipDir;
-        if (prune.nested && path != root) {
-          auto [gomod, gerr] = fsys::Stat(filepath::Join(path, "go.mod"));
-          if (!gerr && !gomod.IsDir())
-            return filepath::SkipDir;
-        }
-        if (want && !have.count(name)) {
-          have.insert(name);
-          if (match(name)) {
-            auto [lists, serr] = imports::ScanDir(path, tags);
-            if (!errors::Is(serr, imports::ErrNoGo))
-              m.Pkgs.push_back(name);
-          }
-        }
-        if (prune.vendor && path != root && filepath::Base(path) == "vendor")
-          return filepath::SkipDir;
-        return nullptr;
-      });
-  if (err)
-    m.AddError(err);
-}
-
 // The packages of mods (and of the standard library with withStd) that m's pattern matches.
 void matchModulePackages(Context ctx, search::Match& m, const imports::TagSet& tags, bool withStd,
                          const std::vector<Version>& mods) {
@@ -670,6 +663,21 @@ std::vector<rootPkg> rootPkgs(loader& ld) {
   return out;
 }
 
+// Adds modules to the loader's roots (the direct set unchanged); an addition that changes
+// nothing is an internal inconsistency.
+error addToRoots(Context ctx, loader& ld, const std::vector<Version>& add, bool rootsImported) {
+  auto rs = ld.requirements();
+  auto [rebuilt, err] = rebuildRoots(ctx, rs->direct, rs, {}, add, rootsImported);
+  if (err)
+    return err;
+  if (rebuilt->rootModules == rs->rootModules)
+    golib::runtime::Panic(fmt::Sprintf(
+        "internal error: adding %v to module graph had no effect on root requirements (%v)",
+        versionListText(add), versionListText(rs->rootModules)));
+  ld.requirements() = rebuilt;
+  return nullptr;
+}
+
 // Adds the modules of root packages that the roots do not provide at the version needed.
 // Returns whether roots were added.
 bool preloadRootModules(Context ctx, loader& ld, const std::vector<std::string>& rootPkgPaths) {
@@ -706,18 +714,11 @@ bool preloadRootModules(Context ctx, loader& ld, const std::vector<std::string>&
   std::vector<Version> add = std::move(toAdd);
   module::Sort(add);
   add.erase(std::unique(add.begin(), add.end()), add.end());
-  auto rs = ld.requirements();
-  auto [rebuilt, err] = rebuildRoots(ctx, rs->direct, rs, {}, add, ld.opts().AssumeRootsImported);
-  if (err) {
+  if (error err = addToRoots(ctx, ld, add, ld.opts().AssumeRootsImported)) {
     ld.errorf(fmt::Sprintf("go: %v\n", err));
     base::ExitIfErrors();
     return false;
   }
-  if (rebuilt->rootModules == rs->rootModules)
-    golib::runtime::Panic(fmt::Sprintf(
-        "internal error: adding %v to module graph had no effect on root requirements (%v)",
-        versionListText(add), versionListText(rs->rootModules)));
-  ld.requirements() = rebuilt;
   return true;
 }
 
@@ -834,9 +835,7 @@ bool resolveMissingImports(Context ctx, loader& ld) {
       add.push_back(pm.mod);
   }
   module::Sort(add);
-  auto rs = ld.requirements();
-  auto [rebuilt, err] = rebuildRoots(ctx, rs->direct, rs, {}, add, true);
-  if (err) {
+  if (error err = addToRoots(ctx, ld, add, true)) {
     std::shared_ptr<const mvs::BuildListError> ble;
     if (errors::As(err, &ble)) {
       if (auto it = addedBy.find(ble->Module()); it != addedBy.end()) {
@@ -847,11 +846,6 @@ bool resolveMissingImports(Context ctx, loader& ld) {
     ld.errorf(fmt::Sprintf("go: %v\n", err));
     return false;
   }
-  if (rebuilt->rootModules == rs->rootModules)
-    golib::runtime::Panic(fmt::Sprintf(
-        "internal error: adding %v to module graph had no effect on root requirements (%v)",
-        versionListText(add), versionListText(rs->rootModules)));
-  ld.requirements() = rebuilt;
   return true;
 }
 
@@ -1121,7 +1115,23 @@ std::shared_ptr<modinfo::ModulePublic> PackageModuleInfo(Context ctx, const std:
   loadPkg* p = lastLoader->lookup(path);
   if (!p || p->mod.Path.empty())
     return nullptr;
-  return moduleInfoOf(ctx, requirements.get(), p->mod);
+  // One record per module version of these requirements, shared by its packages.
+  static std::mutex mu;
+  static std::shared_ptr<const Requirements> recordsOf;
+  static std::unordered_map<Version, std::shared_ptr<modinfo::ModulePublic>> records;
+  std::shared_ptr<const Requirements> rs = requirements;
+  {
+    std::lock_guard lock(mu);
+    if (recordsOf != rs) {
+      records.clear();
+      recordsOf = rs;
+    }
+    if (auto it = records.find(p->mod); it != records.end())
+      return it->second;
+  }
+  auto rec = moduleInfoOf(ctx, rs.get(), p->mod);
+  std::lock_guard lock(mu);
+  return records.try_emplace(p->mod, rec).first->second;
 }
 
 std::string Why(const std::string& path) {

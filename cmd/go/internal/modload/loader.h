@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -101,6 +102,17 @@ private:
   std::unique_ptr<par::Queue> work;
   std::atomic<int> pending{0}; // loads queued or running
 };
+
+struct walkPrune {
+  bool nested = false; // skip directories (other than the root) that hold a go.mod
+  bool vendor = false; // list "vendor" directories but do not enter them
+};
+// Adds to m the packages (directories with Go files under tags) of the tree at root, whose
+// import path is prefix, that match and are not in have yet; treeCanMatch prunes the walk.
+void walkTree(search::Match& m, const imports::TagSet& tags, const std::string& root,
+              const std::string& prefix, walkPrune prune, std::set<std::string>& have,
+              const std::function<bool(std::string_view)>& match,
+              const std::function<bool(std::string_view)>& treeCanMatch);
 
 // The loader of the last LoadPackages or ImportFromFiles.
 extern std::shared_ptr<loader> lastLoader;

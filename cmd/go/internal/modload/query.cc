@@ -5,7 +5,7 @@
 #include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/go/internal/imports/imports.h"
 #include "cmd/go/internal/modfetch/proxy.h"
-#include "cmd/go/internal/modload/modload.h"
+#include "cmd/go/internal/modload/loader.h"
 #include "cmd/go/internal/search/search.h"
 #include "cmd/go/internal/trace/trace.h"
 #include "golib/fmt/fmt.h"
@@ -531,50 +531,9 @@ Result<std::shared_ptr<const modFileSummary>> latestSummary(Context ctx, const V
 // nested modules are left out when pruneNested, vendor directories always.
 void matchInTree(search::Match& m, const std::string& root, const std::string& prefix,
                  bool pruneNested) {
-  auto match = search::MatchPattern(m.Pattern());
-  auto treeCanMatch = search::TreeCanMatchPattern(m.Pattern());
   std::set<std::string> have;
-  error err = fsys::Walk(
-      root,
-      [&](const std::string& path, const golib::os::FileInfo* fi, const error& werr) -> error {
-        if (werr) {
-          m.AddError(werr);
-          return nullptr;
-        }
-        if (!fi)
-          return nullptr;
-        if (!fi->IsDir()) {
-          if (fi->Mode() & golib::os::ModeSymlink)
-            if (auto [target, serr] = fsys::Stat(path); !serr && target.IsDir())
-              fmt::Fprintf(golib::os::Stderr(), "warning: ignoring symlink %s\n", path);
-          return nullptr;
-        }
-        std::string rel;
-        if (path != root) {
-          std::string name = golib::filepath::Base(path);
-          if (strings::HasPrefix(name, ".") || strings::HasPrefix(name, "_") || name == "testdata")
-            return golib::filepath::SkipDir;
-          rel = golib::filepath::ToSlash(path.substr(root.size() + 1));
-        }
-        std::string ipath = rel.empty() ? prefix : prefix.empty() ? rel : prefix + "/" + rel;
-        if (!ipath.empty() && !treeCanMatch(ipath))
-          return golib::filepath::SkipDir;
-        if (path != root && pruneNested) {
-          auto [gomod, gerr] = fsys::Stat(golib::filepath::Join(path, "go.mod"));
-          if (!gerr && !gomod.IsDir())
-            return golib::filepath::SkipDir;
-        }
-        if (!ipath.empty() && match(ipath) && have.insert(ipath).second) {
-          auto [lists, serr] = imports::ScanDir(path, imports::AnyTags());
-          if (!errors::Is(serr, imports::ErrNoGo))
-            m.Pkgs.push_back(ipath);
-        }
-        if (path != root && golib::filepath::Base(path) == "vendor")
-          return golib::filepath::SkipDir;
-        return nullptr;
-      });
-  if (err)
-    m.AddError(err);
+  walkTree(m, imports::AnyTags(), root, prefix, {pruneNested, true}, have,
+           search::MatchPattern(m.Pattern()), search::TreeCanMatchPattern(m.Pattern()));
 }
 
 // Ends a trace span when the value goes.

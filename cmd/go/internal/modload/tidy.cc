@@ -169,7 +169,7 @@ void checkTidyCompatibility(Context ctx, loader& ld, std::shared_ptr<const Requi
     }
     fmt::Fprintf(out, "If reproducibility with go %s is not needed:\n\tgo mod tidy%s -compat=%s\n",
                  compatVersion, goFlag, goVersion);
-    fmt::Fprintf(out, "For other options, see:\n\thttps://golang.org/doc/modules/pruning\n");
+    fmt::Fprintf(out, "For other options, see:\n\t%s\n", KOB_GO_DOC_URL "/doc/modules/pruning");
   };
 
   auto [graph, err] = compatRS->Graph(ctx);
