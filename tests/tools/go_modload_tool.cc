@@ -44,6 +44,9 @@
 //                      LoadPackages: "match PATTERN: PKG..." per pattern, then each loaded
 //                      package as "PKG MODULE DIR" ("-" for none) and its error; -why prints
 //                      the import chain of a package, -info its module record
+//   match-in-module PATTERN M@V
+//                      MatchInModule: the packages of that module version the pattern
+//                      matches, one a line, then "error: E" for each problem
 //   vendor-parse FILE  the tables read from a vendor/modules.txt: "list M", "pkg P M",
 //                      "meta M [explicit] [go V] [=> R]", "replaced M"
 // Loader errors stop the tool as they stop the go command ("go: ..." and status 1).
@@ -508,6 +511,14 @@ int main(int argc, char** argv) {
     if (opts.Tidy && !modload::ExplicitWriteGoMod)
       if (error werr = modload::commitRequirements(ctx))
         base::Fatalf("go: %v", werr);
+  } else if (cmd == "match-in-module") {
+    if (rest.size() != 2)
+      usage();
+    auto m = modload::MatchInModule(ctx, rest[0], parseVersion(rest[1]), imports::Tags());
+    for (const std::string& p : m->Pkgs)
+      std::printf("%s\n", p.c_str());
+    for (const error& e : m->Errs)
+      std::printf("error: %s\n", e.Error().c_str());
   } else if (cmd == "modinfo") {
     if (rest.size() != 1)
       usage();

@@ -1094,6 +1094,35 @@ LookupResult Lookup(const std::string& parentPath, bool parentIsStd, const std::
   return {"", "", errors::New("cannot find package")};
 }
 
+std::shared_ptr<search::Match> MatchInModule(Context ctx, const std::string& pattern,
+                                             const Version& m, const imports::TagSet& tags) {
+  auto match = search::NewMatch(pattern);
+  if (m.Path.empty())
+    matchModulePackages(ctx, *match, tags, true, {});
+  LoadModFile(ctx);
+  if (!match->IsLiteral()) {
+    if (!m.Path.empty())
+      matchModulePackages(ctx, *match, tags, false, {m});
+    return match;
+  }
+  if (m.Path.empty())
+    return match;
+  auto [fetched, err] = fetchModule(ctx, m);
+  if (err) {
+    match->Errs = {err};
+    return match;
+  }
+  auto [pd, perr] = packageDirInModule(pattern, m.Path, fetched.dir, fetched.local);
+  if (perr) {
+    match->Errs = {perr};
+    return match;
+  }
+  // Other scanning errors do not keep the package from existing.
+  if (pd.haveGoFiles && !errors::Is(imports::ScanDir(pd.dir, tags).err, imports::ErrNoGo))
+    match->Pkgs = {pattern};
+  return match;
+}
+
 std::string ImportMap(const std::string& path) {
   loadPkg* p = lastLoader ? lastLoader->lookup(path) : nullptr;
   return p ? p->path : "";

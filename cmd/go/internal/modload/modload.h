@@ -682,6 +682,10 @@ int WhyDepth(const std::string& path);
 // The import path of a directory inside a main module and that module; "." and the zero
 // module outside every main module.
 std::pair<std::string, module::Version> DirImportPath(Context ctx, std::string dir);
+// The packages of one module version that a pattern matches (the zero module: of the
+// standard library), for go get; problems are the match's errors.
+std::shared_ptr<search::Match> MatchInModule(Context ctx, const std::string& pattern,
+                                             const module::Version& m, const imports::TagSet& tags);
 // The go version the last tidying load wrote into go.mod's go directive ("" when none).
 std::string TidyGoVersion();
 // The release before goVersion ("1.16" for "1.17") by the release tags of the build.
