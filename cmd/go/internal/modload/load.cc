@@ -982,10 +982,14 @@ std::string priorGoVersion(const std::string& goVersion) {
   const auto& tags = cfg::BuildContext.ReleaseTags;
   std::string want = "go" + goVersion;
   for (size_t i = 0; i < tags.size(); i++) {
-    if (!strings::HasPrefix(tags[i], "go") || !modfile::IsGoVersion(tags[i].substr(2)))
-      base::Fatalf("go: internal error: unrecognized version %q", tags[i]);
-    if (tags[i] == want)
-      return i == 0 ? goVersion : tags[i - 1].substr(2);
+    if (tags[i] != want)
+      continue;
+    if (i == 0)
+      return goVersion;
+    const std::string& prev = tags[i - 1];
+    if (!strings::HasPrefix(prev, "go") || !modfile::IsGoVersion(prev.substr(2)))
+      base::Fatalf("go: internal error: unrecognized version %q", prev);
+    return prev.substr(2);
   }
   // A version beyond the release tags: the previous minor release.
   auto [major, minor, ok] = strings::Cut(goVersion, ".");
