@@ -16,6 +16,8 @@ bindir=$(dirname "$driver")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sh "$repo/tests/e2e/Inputs/make-toolchain.sh" "$work/tc" "$repo/tests/fakes"
+# The Go root of the go test suite: stand-ins for the test main's imports, vet and cover.
+sh "$repo/tests/go/test/Inputs/mk-goroot.sh" "$work/goroot" "$repo/tests/fakes"
 
 n=200
 src="$work/gopath/src/gen"
@@ -29,7 +31,7 @@ done
 
 cat >"$work/run.sh" <<SH
 #!/bin/sh
-cd "$src" && exec env PATH="$bindir:\$PATH" GOROOT="$repo/tests/go/Inputs/toolchain/goroot" \
+cd "$src" && exec env PATH="$bindir:\$PATH" GOROOT="$work/goroot" \
   GOPATH="$work/gopath" GOCACHE="$work/cache" GOENV=off GO111MODULE=off \
   sh "$repo/tests/go/toolchain/Inputs/with-toolchain.sh" "$work/tc" "\$1" \
   "$driver" test ./...
