@@ -18,6 +18,7 @@
 #include "cmd/go/internal/work/init.h"
 #include "cmd/go/internal/work/vet.h"
 #include "cmd/internal/test2json/test2json.h"
+#include "golib/bytes/bytes.h"
 #include "golib/crypto/sha256/sha256.h"
 #include "golib/encoding/hex/hex.h"
 #include "golib/fmt/fmt.h"
@@ -86,16 +87,6 @@ public:
 
 private:
   golib::io::Writer &a_, &b_;
-};
-
-// A string collecting writes.
-class stringWriter final : public golib::io::Writer {
-public:
-  golib::io::IOResult Write(std::string_view p) override {
-    s.append(p);
-    return {p.size(), nullptr};
-  }
-  std::string s;
 };
 
 // A reader over a string that can go back to its start, for the cache.
@@ -474,7 +465,7 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
     json = test2json::NewConverter(lockedOut, a.Package->ImportPath, test2json::Timestamp);
     stdout_ = json.get();
   }
-  stringWriter captured;
+  golib::bytes::Buffer captured;
   std::unique_ptr<teeWriter> tee;
   if (!pkgArgs.empty() && testBench.empty() && testFuzz.empty()) {
     // With one package (or -p 1) and all output shown, the output is shown as it comes.
@@ -542,7 +533,7 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
   runErr = cmd.Start();
   if (!runErr)
     runErr = waitWithKillTimeout(cmd, *stdout_, testKillTimeout);
-  std::string out = captured.s;
+  std::string out = captured.String();
   std::string t = fmt::Sprintf("%.3fs", gtime::Since(t0).Seconds());
 
   // Written after the binary's output is dropped (for a passing test not shown), so that the
@@ -552,7 +543,7 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
   if (!runErr) {
     std::string norun;
     if (!testShowPass() && !testJSON)
-      captured.s.clear();
+      captured.Reset();
     auto says = [&](std::string_view m) {
       return strings::HasPrefix(out, m.substr(1)) || strings::Contains(out, m);
     };
@@ -568,7 +559,7 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
       stdout_->Write(coverErr);
     fmt::Fprintf(*stdout_, "ok  \t%s\t%s%s%s\n", a.Package->ImportPath, t, coveragePercentage(out),
                  norun);
-    testOutput = captured.s;
+    testOutput = captured.String();
     saveOutput(a);
   } else {
     base::SetExitStatus(1);
@@ -580,7 +571,7 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
     if (!coverErr.empty())
       stdout_->Write(coverErr);
     fmt::Fprintf(*stdout_, "FAIL\t%s\t%s\n", a.Package->ImportPath, t);
-    testOutput = captured.s;
+    testOutput = captured.String();
   }
   if (stdout_ != &captured)
     testOutput.reset(); // shown already
