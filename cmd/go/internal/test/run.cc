@@ -6,22 +6,26 @@
 
 #include "cmd/go/internal/cache/cache.h"
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/load/flag.h"
 #include "cmd/go/internal/load/load.h"
 #include "cmd/go/internal/load/pkg.h"
+#include "cmd/go/internal/load/test.h"
 #include "cmd/go/internal/lockedfile/lockedfile.h"
 #include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/search/search.h"
-#include "cmd/go/internal/str/str.h"
 #include "cmd/go/internal/work/action.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/work/init.h"
+#include "cmd/go/internal/work/vet.h"
 #include "cmd/internal/test2json/test2json.h"
 #include "golib/bytes/bytes.h"
+#include "golib/crypto/sha256/sha256.h"
 #include "golib/encoding/hex/hex.h"
 #include "golib/fmt/fmt.h"
 #include "golib/os/exec/exec.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
+#include "golib/path/path.h"
 #include "golib/regexp/regexp.h"
 #include "golib/runtime/chan.h"
 #include "golib/strconv/strconv.h"
@@ -50,6 +54,7 @@ size_t numPackages = 0;
 gtime::Duration testKillTimeout = 100 * 365 * 24 * gtime::Hour;
 gtime::Time testCacheExpire;
 std::unique_ptr<os::File> coverFile;
+std::vector<load::Package*> testCoverPkgs;
 std::mutex coverMerge;
 
 constexpr std::string_view testlogMagic = "# test log\n";
@@ -82,16 +87,6 @@ public:
 
 private:
   golib::io::Writer &a_, &b_;
-};
-
-// A string collecting writes.
-class stringWriter final : public golib::io::Writer {
-public:
-  golib::io::IOResult Write(std::string_view p) override {
-    s.append(p);
-    return {p.size(), nullptr};
-  }
-  std::string s;
 };
 
 // A reader over a string that can go back to its start, for the cache.
@@ -256,21 +251,21 @@ std::string coveragePercentage(std::string_view out) {
   return "\tcoverage: " + m.back()[1];
 }
 
-// Appends a test binary's profile (less its mode line) to the profile of the command.
-void mergeCoverProfile(golib::io::Writer& ew, const std::string& file) {
+// Appends a test binary's profile (less its mode line) to the profile of the command; gives
+// the message of a failure.
+std::string mergeCoverProfile(const std::string& file) {
   if (!coverFile)
-    return;
+    return "";
   std::lock_guard<std::mutex> lock(coverMerge);
   auto [data, err] = os::ReadFile(file);
   if (err)
-    return; // the test wrote none
+    return ""; // the test wrote none
   std::string expect = fmt::Sprintf("mode: %s\n", testCoverMode);
-  if (!strings::HasPrefix(data, expect)) {
-    fmt::Fprintf(ew, "error: test wrote malformed coverage profile.\n");
-    return;
-  }
+  if (!strings::HasPrefix(data, expect))
+    return "error: test wrote malformed coverage profile.\n";
   if (golib::io::IOResult r = coverFile->Write(std::string_view(data).substr(expect.size())); r.err)
-    fmt::Fprintf(ew, "error: saving coverage profile: %v\n", r.err);
+    return fmt::Sprintf("error: saving coverage profile: %v\n", r.err);
+  return "";
 }
 
 // The state of one test run: the output the cache gave, the test IDs tried.
@@ -334,7 +329,8 @@ bool runCache::tryCacheWithID(work::Builder&, work::Action* a, std::string_view 
     id1 = testID;
   else
     id2 = testID;
-  debugf("testcache: %s: test ID %s => %s\n", a->Package->ImportPath, hexID(testID), hexID(testID));
+  debugf("testcache: %s: test ID %s => %s\n", a->Package->ImportPath,
+         golib::hex::EncodeToString(id), hexID(testID));
 
   // The inputs the last run of this test consulted.
   cache::Cache::BytesResult log = cache::Default().GetBytes(testID);
@@ -469,7 +465,7 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
     json = test2json::NewConverter(lockedOut, a.Package->ImportPath, test2json::Timestamp);
     stdout_ = json.get();
   }
-  stringWriter captured;
+  golib::bytes::Buffer captured;
   std::unique_ptr<teeWriter> tee;
   if (!pkgArgs.empty() && testBench.empty() && testFuzz.empty()) {
     // With one package (or -p 1) and all output shown, the output is shown as it comes.
@@ -488,7 +484,7 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
     }
   };
 
-  if (!buf) {
+  if (!buf && !disableCache) {
     // The link ran: the test binary's content may still match an earlier run.
     tryCacheWithID(b, &a, a.Deps[0]->BuildContentID());
   }
@@ -537,15 +533,17 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
   runErr = cmd.Start();
   if (!runErr)
     runErr = waitWithKillTimeout(cmd, *stdout_, testKillTimeout);
-  std::string out = captured.s;
+  std::string out = captured.String();
   std::string t = fmt::Sprintf("%.3fs", gtime::Since(t0).Seconds());
 
-  mergeCoverProfile(*stdout_, a.Objdir + "_cover_.out");
+  // Written after the binary's output is dropped (for a passing test not shown), so that the
+  // message is never lost with it.
+  std::string coverErr = mergeCoverProfile(a.Objdir + "_cover_.out");
 
   if (!runErr) {
     std::string norun;
     if (!testShowPass() && !testJSON)
-      captured.s.clear();
+      captured.Reset();
     auto says = [&](std::string_view m) {
       return strings::HasPrefix(out, m.substr(1)) || strings::Contains(out, m);
     };
@@ -557,9 +555,11 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
       norun = "[-fuzz matches more than one fuzz test, won't fuzz]";
     if (!out.empty() && out.back() != '\n')
       stdout_->Write("\n");
+    if (!coverErr.empty())
+      stdout_->Write(coverErr);
     fmt::Fprintf(*stdout_, "ok  \t%s\t%s%s%s\n", a.Package->ImportPath, t, coveragePercentage(out),
                  norun);
-    testOutput = captured.s;
+    testOutput = captured.String();
     saveOutput(a);
   } else {
     base::SetExitStatus(1);
@@ -568,8 +568,10 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
       fmt::Fprintf(*stdout_, "%s\n", runErr);
     else if (out.back() != '\n')
       stdout_->Write("\n");
+    if (!coverErr.empty())
+      stdout_->Write(coverErr);
     fmt::Fprintf(*stdout_, "FAIL\t%s\t%s\n", a.Package->ImportPath, t);
-    testOutput = captured.s;
+    testOutput = captured.String();
   }
   if (stdout_ != &captured)
     testOutput.reset(); // shown already
@@ -613,14 +615,51 @@ work::Action* keep() {
   return actions.back().get();
 }
 
-// The test variants of a package and its generated test main.
-struct TestPackages {
-  load::Package *pmain = nullptr, *ptest = nullptr, *pxtest = nullptr;
-  error err;
-};
-TestPackages testPackagesFor(golib::context::Context, const load::PackageOpts&, load::Package*) {
-  return {nullptr, nullptr, nullptr,
-          golib::errors::New("building test packages is not available in this build")};
+// The coverage variables of the non-test files of p: "GoCover_N_" and 12 hex digits of the
+// SHA-256 of the import path, so that they collide with nothing of the package's own.
+std::map<std::string, std::shared_ptr<load::CoverVar>>
+declareCoverVars(load::Package* p, const std::vector<std::string>& files) {
+  std::map<std::string, std::shared_ptr<load::CoverVar>> coverVars;
+  auto sum = golib::sha256::Sum256(p->ImportPath);
+  std::string h =
+      golib::hex::EncodeToString(std::string_view(reinterpret_cast<const char*>(sum.data()), 6));
+  int coverIndex = 0;
+  for (const std::string& file : files) {
+    if (base::IsTestFile(file))
+      continue;
+    // Local packages record the file's path, others the import path and the name, which
+    // keeps profiles of GOPATH packages independent of where the tree is.
+    std::string longFile = p->Internal.Local ? filepath::Join({p->Dir, file})
+                                             : golib::path::Join({p->ImportPath, file});
+    auto v = std::make_shared<load::CoverVar>();
+    v->File = longFile;
+    v->Var = fmt::Sprintf("GoCover_%d_%s", coverIndex++, h);
+    coverVars[file] = v;
+  }
+  return coverVars;
+}
+
+// Makes p import path (atomic coverage needs sync/atomic).
+void ensureImport(load::Package* p, const std::string& path) {
+  for (load::Package* d : p->Internal.Imports)
+    if (d->ImportPath == path)
+      return;
+  load::ImportStack stk;
+  load::Package* p1 = load::LoadImportWithFlags(path, "", nullptr, &stk, {}, 0);
+  if (p1->Error)
+    base::Fatalf("load %s: %v", path, golib::error(p1->Error));
+  p->Internal.Imports.push_back(p1);
+}
+
+// Vets p before its tests run (and before the install, which cleans the directory).
+void addTestVet(work::Builder& b, load::Package* p, work::Action* runAction,
+                work::Action* installAction) {
+  if (testVet.off)
+    return;
+  work::Action* vet = b.VetAction(work::ModeBuild, work::ModeBuild, p);
+  runAction->Deps.push_back(vet);
+  if (installAction)
+    installAction->Deps.push_back(vet);
 }
 
 struct testActions {
@@ -641,12 +680,22 @@ testActions builderTest(work::Builder& b, golib::context::Context ctx,
   if (p->TestGoFiles.empty() && p->XTestGoFiles.empty()) {
     work::Action* build = b.CompileAction(work::ModeBuild, work::ModeBuild, p);
     work::Action* run = newAction("test run", p, {build});
+    addTestVet(b, p, run, nullptr);
     work::Action* print = newAction("test print", p, {run});
     print->Func = builderNoTest;
     return {build, run, print, nullptr};
   }
 
-  TestPackages tp = testPackagesFor(ctx, pkgOpts, p);
+  std::unique_ptr<load::TestCover> cover;
+  if (testCover) {
+    cover = std::make_unique<load::TestCover>();
+    cover->Mode = testCoverMode;
+    cover->Local = testCoverPaths.empty();
+    cover->Pkgs = testCoverPkgs;
+    cover->Paths = testCoverPaths;
+    cover->DeclVars = declareCoverVars;
+  }
+  load::TestPackagesResult tp = load::TestPackagesFor(ctx, pkgOpts, p, cover.get());
   if (tp.err)
     return {nullptr, nullptr, nullptr, tp.err};
   load::Package* pmain = tp.pmain;
@@ -669,6 +718,7 @@ testActions builderTest(work::Builder& b, golib::context::Context ctx,
 
   work::Action* buildAction = a;
   work::Action* runAction = a;
+  work::Action* installAction = nullptr;
   if (testC || testNeedBinary()) {
     std::string target;
     if (!testO.empty()) {
@@ -682,13 +732,15 @@ testActions builderTest(work::Builder& b, golib::context::Context ctx,
       buildAction = newAction("test build", pmain, {a});
       buildAction->Func = work::BuildInstallFunc;
       buildAction->Target = target;
-      runAction = buildAction;
+      runAction = installAction = buildAction;
     }
   }
 
   work::Action* printAction;
+  work::Action* vetRunAction = runAction;
   if (testC) {
     printAction = newAction("test print (nop)", p, {runAction});
+    vetRunAction = printAction;
   } else {
     auto c = std::make_shared<runCache>();
     runAction = newAction("test run", p, {buildAction});
@@ -711,7 +763,12 @@ testActions builderTest(work::Builder& b, golib::context::Context ctx,
       return nullptr;
     };
     printAction->IgnoreFail = true;
+    vetRunAction = runAction;
   }
+  if (!tp.ptest->GoFiles.empty() || !tp.ptest->CgoFiles.empty())
+    addTestVet(b, tp.ptest, vetRunAction, installAction);
+  if (tp.pxtest)
+    addTestVet(b, tp.pxtest, vetRunAction, installAction);
   return {buildAction, runAction, printAction, nullptr};
 }
 
@@ -739,6 +796,8 @@ void runTest(golib::context::Context ctx, base::Command&, std::vector<std::strin
   modload::InitWorkfile();
   work::FindExecCmd();
   work::BuildInit();
+  work::VetFlags = testVet.flags;
+  work::VetExplicit = testVet.explicit_;
   work::Builder b;
   b.Init();
 
@@ -790,10 +849,58 @@ void runTest(golib::context::Context ctx, base::Command&, std::vector<std::strin
   if (cfg::BuildI)
     golib::io::WriteString(os::Stderr(), "go: -i flag is deprecated\n");
 
+  if (!testCoverPaths.empty()) {
+    std::vector<load::PackageMatcher> match;
+    std::vector<bool> matched(testCoverPaths.size());
+    for (const std::string& pattern : testCoverPaths)
+      match.push_back(load::MatchPackage(pattern, base::Cwd()));
+    for (load::Package* p : load::TestPackageList(ctx, pkgOpts, pkgs)) {
+      bool haveMatch = false;
+      for (size_t i = 0; i < match.size(); i++)
+        if (match[i](p))
+          matched[i] = haveMatch = true;
+      // Only packages with code can be imported, and so covered; sync/atomic serves atomic
+      // coverage itself, and the runtime must not run the race detector before it starts.
+      if (p->GoFiles.empty() && p->CgoFiles.empty())
+        continue;
+      if (testCoverMode == "atomic" && p->Standard && p->ImportPath == "sync/atomic")
+        continue;
+      if (cfg::BuildRace && p->Standard &&
+          (p->ImportPath == "runtime" || strings::HasPrefix(p->ImportPath, "runtime/internal")))
+        continue;
+      if (haveMatch)
+        testCoverPkgs.push_back(p);
+    }
+    for (size_t i = 0; i < matched.size(); i++)
+      if (!matched[i])
+        fmt::Fprintf(os::Stderr(),
+                     "warning: no packages being tested depend on matches for pattern %s\n",
+                     testCoverPaths[i]);
+    for (load::Package* p : testCoverPkgs) {
+      if (p->ImportPath == "unsafe")
+        continue; // nothing to cover: it comes from the compiler
+      p->Internal.CoverMode = testCoverMode;
+      std::vector<std::string> files = p->GoFiles;
+      files.insert(files.end(), p->CgoFiles.begin(), p->CgoFiles.end());
+      files.insert(files.end(), p->TestGoFiles.begin(), p->TestGoFiles.end());
+      p->Internal.CoverVars = declareCoverVars(p, files);
+      if (testCoverMode == "atomic")
+        ensureImport(p, "sync/atomic");
+    }
+  }
+  if (!testFuzz.empty()) {
+    static const std::set<std::string, std::less<>> skip = {
+        "context",     "internal/fuzz", "reflect", "runtime", "sync",
+        "sync/atomic", "syscall",       "testing", "time"};
+    for (load::Package* p : load::TestPackageList(ctx, pkgOpts, pkgs))
+      if (!skip.count(p->ImportPath))
+        p->Internal.FuzzInstrument = true;
+  }
+
   std::vector<work::Action*> builds, runs, prints;
   for (load::Package* p : pkgs) {
-    if (testCover)
-      p->Internal.CoverMode = testCoverMode;
+    if (testCover && testCoverMode == "atomic")
+      ensureImport(p, "sync/atomic");
     testActions t = builderTest(b, ctx, pkgOpts, p);
     if (t.err) {
       std::string str = t.err.Error();

@@ -1,20 +1,13 @@
 // The kill timeout of test binaries, with its clock shortened.
 #include "cmd/go/internal/test/test.h"
 
+#include "golib/bytes/bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-class Collect final : public golib::io::Writer {
-public:
-  golib::io::IOResult Write(std::string_view p) override {
-    s.append(p);
-    return {p.size(), nullptr};
-  }
-  std::string s;
-};
 
 struct Ran {
   std::string out;
@@ -25,11 +18,11 @@ Ran RunScript(const std::string& script, golib::time::Duration kill) {
   golib::exec::Cmd cmd;
   cmd.Path = "/bin/sh";
   cmd.Args = {"sh", "-c", script};
-  Collect out;
+  golib::bytes::Buffer out;
   cmd.Stdout = cmd.Stderr = &out;
   EXPECT_FALSE(cmd.Start());
   golib::error err = test::waitWithKillTimeout(cmd, out, kill);
-  return {out.s, bool(err)};
+  return {out.String(), bool(err)};
 }
 
 TEST(KillTimeout, QuitThenKill) {

@@ -70,7 +70,7 @@ extern golib::time::Duration killGrace;
 extern bool testC, testCover, testJSON, testV, testHelp;
 extern std::string testCoverMode, testCoverProfile, testO, testBench, testFuzz, testList;
 extern std::string testBlockProfile, testCPUProfile, testMemProfile, testMutexProfile, testTrace;
-extern std::vector<std::string> testCoverPaths, testExec;
+extern std::vector<std::string> testCoverPaths;
 extern golib::time::Duration testTimeout;
 extern vetFlag testVet;
 extern shuffleFlag testShuffle;

@@ -25,7 +25,7 @@ namespace os = golib::os;
 bool testC, testCover, testJSON, testV, testHelp;
 std::string testCoverMode, testCoverProfile, testO, testBench, testFuzz, testList;
 std::string testBlockProfile, testCPUProfile, testMemProfile, testMutexProfile, testTrace;
-std::vector<std::string> testCoverPaths, testExec;
+std::vector<std::string> testCoverPaths;
 golib::time::Duration testTimeout;
 vetFlag testVet;
 shuffleFlag testShuffle;
@@ -250,7 +250,7 @@ void defineTestFlags() {
   static commaListFlag pkgs(&testCoverPaths);
   static coverFlag coverPkg(&pkgs);
   cf.Var(&coverPkg, "coverpkg", "");
-  static base::StringsFlag exec(&testExec);
+  static base::StringsFlag exec(&work::ExecCmd); // the -exec program of every run
   cf.Var(&exec, "exec", "");
   cf.BoolVar(&testJSON, "json", false, "");
   cf.Var(&testVet, "vet", "");
