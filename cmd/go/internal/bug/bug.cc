@@ -5,6 +5,7 @@
 #include "cmd/go/internal/cfg/settings.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
 #include "cmd/internal/browser/browser.h"
+#include "golib/bytes/bytes.h"
 #include "golib/internal/buildcfg/buildcfg.h"
 #include "golib/net/url/url.h"
 #include "golib/os/exec/exec.h"
@@ -112,9 +113,14 @@ void printEnvDetails(std::string& w) {
   w += "### What operating system and processor architecture are you using (`go env`)?\n\n";
   w += "<details><summary><code>go env</code> Output</summary><br><pre>\n";
   w += "$ go env\n";
-  for (const cfg::EnvVar& e : envcmd::MkEnv())
-    if (e.Name != "TERM")
-      w += e.Name + "=\"" + e.Value + "\"\n";
+  std::vector<cfg::EnvVar> env = envcmd::MkEnv();
+  for (auto extra : {envcmd::ExtraEnvVars, envcmd::ExtraEnvVarsCostly}) {
+    std::vector<cfg::EnvVar> more = extra();
+    env.insert(env.end(), more.begin(), more.end());
+  }
+  golib::bytes::Buffer lines;
+  envcmd::PrintEnv(lines, env);
+  w += lines.String();
   printGoDetails(w);
   printOSDetails(w);
   printCDetails(w);
