@@ -73,9 +73,14 @@ golib::error buildRunProgram(work::Builder& b, golib::context::Context, work::Ac
 }
 
 void runRun(golib::context::Context ctx, base::Command&, std::vector<std::string> args) {
-  if (shouldUseOutsideModuleMode(args))
-    base::Fatalf("go: 'go run %s' is not available in this build", args[0]);
-  modload::InitWorkfile();
+  bool outsideModule = shouldUseOutsideModuleMode(args);
+  if (outsideModule) {
+    modload::ForceUseModules = true;
+    modload::RootMode = modload::NoRoot;
+    modload::AllowMissingModuleImports();
+  } else {
+    modload::InitWorkfile();
+  }
   work::BuildInit();
   work::Builder b;
   b.Init();
@@ -95,7 +100,15 @@ void runRun(golib::context::Context ctx, base::Command&, std::vector<std::string
     p = load::GoFilesPackage(ctx, pkgOpts, files);
   } else if (!args.empty() && !strings::HasPrefix(args[0], "-")) {
     const std::string& arg = args[0];
-    std::vector<load::Package*> pkgs = load::PackagesAndErrors(ctx, pkgOpts, {arg});
+    std::vector<load::Package*> pkgs;
+    if (outsideModule) {
+      auto [found, err] = load::PackagesAndErrorsOutsideModule(ctx, pkgOpts, {arg});
+      if (err)
+        base::Fatalf("go: %v", err);
+      pkgs = std::move(found);
+    } else {
+      pkgs = load::PackagesAndErrors(ctx, pkgOpts, {arg});
+    }
     if (pkgs.empty())
       base::Fatalf("go: no packages loaded from %s", arg);
     if (pkgs.size() > 1) {
