@@ -13,7 +13,14 @@
 #include "ada/frontend/output.h"
 #include "ada/rtl/exceptions.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace Bindo::Elaborators {
 
@@ -130,13 +137,95 @@ LGV_Id Best_Weakly_Elaborable_Vertex(LG::Library_Graph g, LGV_Sets& set, Types::
   return best;
 }
 
+// The members of a vertex set kept in the order of the choice rules, so that the best
+// elaborable one is found without walking the set. Without the pair rules of Elaborate_Body
+// the rules are a total order of the vertices (by the three properties, then by unit name),
+// and the walk's choice is the first elaborable member in that order; while a member is half
+// of an Elaborate_Body pair, the walk decides.
+class Ordered_Candidates {
+public:
+  explicit Ordered_Candidates(LG::Library_Graph g) {
+    std::vector<LGV_Id> vertices;
+    for (LG::Vertex_Iterator it = LG::Iterate_All_Vertices(g); it.Has_Next();)
+      vertices.push_back(it.Next());
+    std::vector<Key> keys;
+    keys.reserve(vertices.size());
+    for (LGV_Id v : vertices)
+      keys.push_back({v, Stored_Chars(LG::Name(g, v)),
+                      static_cast<uint8_t>(!LG::Is_Predefined_Unit(g, v) << 2 |
+                                           !LG::Is_Internal_Unit(g, v) << 1 |
+                                           !LG::Is_Preelaborated_Unit(g, v))});
+    // Names compare as Butil.Uname_Less does: byte by byte, a proper prefix first.
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      if (a.Properties != b.Properties)
+        return a.Properties < b.Properties;
+      return a.Name < b.Name;
+    });
+    By_Rank.reserve(keys.size());
+    for (const Key& k : keys) {
+      Info.emplace(Number(k.Vertex), Vertex_Info{static_cast<uint32_t>(By_Rank.size()),
+                                                 LG::Is_Vertex_With_Elaborate_Body(g, k.Vertex)});
+      By_Rank.push_back(k.Vertex);
+    }
+  }
+
+  void Insert(LGV_Id v) {
+    const Vertex_Info& info = Info_Of(v);
+    if (Ranks.insert(info.Rank).second && info.Pair_Member)
+      ++Pair_Members;
+  }
+  void Delete(LGV_Id v) {
+    const Vertex_Info& info = Info_Of(v);
+    if (Ranks.erase(info.Rank) && info.Pair_Member)
+      --Pair_Members;
+  }
+
+  // Whether Best gives the walk's choice.
+  bool Decides() const { return Pair_Members == 0; }
+
+  LGV_Id Best(LG::Library_Graph g) const {
+    for (uint32_t rank : Ranks)
+      if (LG::Is_Elaborable_Vertex(g, By_Rank[rank]))
+        return By_Rank[rank];
+    return No_LGV_Id;
+  }
+
+private:
+  static std::string_view Stored_Chars(Types::Name_Id name) {
+    if (!Namet::Is_Valid_Name(name))
+      return {};
+    const Namet::Name_Entry& e = Namet::Name_Entries[name];
+    return {&Namet::Name_Chars[e.Chars_Index + 1], static_cast<std::size_t>(e.Len)};
+  }
+
+  struct Key {
+    LGV_Id Vertex;
+    std::string_view Name;
+    uint8_t Properties; // a clear bit for each of predefined, internal, preelaborated
+  };
+  struct Vertex_Info {
+    uint32_t Rank;
+    bool Pair_Member;
+  };
+  const Vertex_Info& Info_Of(LGV_Id v) const { return Info.at(Number(v)); }
+
+  std::unordered_map<Types::Int, Vertex_Info> Info;
+  std::vector<LGV_Id> By_Rank;
+  std::set<uint32_t> Ranks;
+  std::size_t Pair_Members = 0;
+};
+
 // --- The elaboration
 
 class Elaborator {
 public:
   Elaborator(LG::Library_Graph g, Elaboration_Order& order)
       : G(g), Order(order), All_Elaborable(Size(LG::Number_Of_Vertices(g))),
-        All_Waiting(Size(LG::Number_Of_Vertices(g))) {}
+        All_Waiting(Size(LG::Number_Of_Vertices(g))) {
+    // The trace shows the walk of the set, so a traced run walks it.
+    if (!Tracing())
+      Ordered.emplace(g);
+  }
 
   Elaboration_Order_Status Run() {
     Step = 0;
@@ -151,7 +240,8 @@ public:
       ++Step;
       Trace_Set(G, All_Elaborable, "elaborable vertices", "elaborable vertex", 0);
       Trace_Set(G, All_Waiting, "waiting vertices", "waiting vertex", 0);
-      LGV_Id v = Best_Elaborable_Vertex(G, All_Elaborable, 0);
+      LGV_Id v = Ordered && Ordered->Decides() ? Ordered->Best(G)
+                                               : Best_Elaborable_Vertex(G, All_Elaborable, 0);
       if (!Present(v))
         v = Best_Weakly_Elaborable_Vertex(G, All_Waiting, 0);
       if (!Present(v))
@@ -176,6 +266,8 @@ private:
       return;
     Trace_Vertex(G, v, text, indent);
     set.Insert(v);
+    if (Ordered && &set == &All_Elaborable)
+      Ordered->Insert(v);
   }
 
   void Elaborate_Component(Comp_Id comp) {
@@ -212,6 +304,8 @@ private:
     for (;;) {
       Trace_Vertex(G, v, "elaborating vertex", indent);
       All_Elaborable.Delete(v);
+      if (Ordered)
+        Ordered->Delete(v);
       Comp_Elaborable->Delete(v);
       All_Waiting.Delete(v);
       Comp_Waiting->Delete(v);
@@ -266,6 +360,7 @@ private:
   LG::Library_Graph G;
   Elaboration_Order& Order;
   LGV_Sets All_Elaborable, All_Waiting;
+  std::optional<Ordered_Candidates> Ordered; // the members of All_Elaborable
   LGV_Sets* Comp_Elaborable = nullptr;
   LGV_Sets* Comp_Waiting = nullptr;
 };
