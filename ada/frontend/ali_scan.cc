@@ -12,10 +12,12 @@
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace ALI {
 
@@ -164,6 +166,28 @@ private:
   std::string_view Slice(Int start) const {
     return {reinterpret_cast<const char*>(T) + start, static_cast<std::size_t>(P - start)};
   }
+
+  // --- Signatures met lately in this file
+  //
+  // The invoker of every relation of a unit is one of the unit's own constructs, so the last
+  // few signatures read are kept with their identifiers.
+
+  static constexpr std::size_t Recent_Signature_Count = 8;
+  std::array<std::pair<Invocation_Signature_Record, IS_Id>, Recent_Signature_Count>
+      Recent_Signatures{};
+  std::size_t Next_Recent_Signature = 0;
+
+  IS_Id Signature_Of(const Invocation_Signature_Record& rec) {
+    for (const auto& [known, id] : Recent_Signatures)
+      if (Present(id) && known == rec)
+        return id;
+    const IS_Id id =
+        Invocation_Signature_Of(rec.Column, rec.Line, rec.Locations, rec.Name, rec.Scope);
+    Recent_Signatures[Next_Recent_Signature] = {rec, id};
+    Next_Recent_Signature = (Next_Recent_Signature + 1) % Recent_Signature_Count;
+    return id;
+  }
+
   bool Ignored(unsigned char key) const { return key >= 'A' && key <= 'Z' && Ignore[key - 'A']; }
 
   // --- Failures
@@ -1145,7 +1169,7 @@ IS_Id Reader::Scan_Signature() {
   if (locations == Name_None)
     locations = No_Name;
   Checkc(']');
-  return Invocation_Signature_Of(column, line, locations, name, scope);
+  return Signature_Of({column, line, locations, name, scope});
 }
 
 void Reader::Scan_G_Line() {
