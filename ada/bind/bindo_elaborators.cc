@@ -255,6 +255,8 @@ public:
       status = Order_Has_Circularity;
     All_Elaborable.Destroy();
     All_Waiting.Destroy();
+    Comp_Elaborable_Vertices.Destroy();
+    Comp_Waiting_Vertices.Destroy();
     return status;
   }
 
@@ -272,8 +274,9 @@ private:
 
   void Elaborate_Component(Comp_Id comp) {
     Trace_Component(G, comp, "elaborating component");
-    const std::size_t n = Size(LG::Number_Of_Component_Vertices(G, comp));
-    LGV_Sets elaborable(n), waiting(n);
+    // The sets of one component serve every component, emptied in between.
+    LGV_Sets& elaborable = Comp_Elaborable_Vertices;
+    LGV_Sets& waiting = Comp_Waiting_Vertices;
     Comp_Elaborable = &elaborable;
     Comp_Waiting = &waiting;
     for (LG::Component_Vertex_Iterator it = LG::Iterate_Component_Vertices(G, comp);
@@ -294,8 +297,8 @@ private:
         break;
       Elaborate_Vertex(v, 2);
     }
-    elaborable.Destroy();
-    waiting.Destroy();
+    elaborable.Clear();
+    waiting.Clear();
     Comp_Elaborable = nullptr;
     Comp_Waiting = nullptr;
   }
@@ -361,6 +364,8 @@ private:
   Elaboration_Order& Order;
   LGV_Sets All_Elaborable, All_Waiting;
   std::optional<Ordered_Candidates> Ordered; // the members of All_Elaborable
+  LGV_Sets Comp_Elaborable_Vertices{Sets::Minimum_Buckets},
+      Comp_Waiting_Vertices{Sets::Minimum_Buckets};
   LGV_Sets* Comp_Elaborable = nullptr;
   LGV_Sets* Comp_Waiting = nullptr;
 };

@@ -127,6 +127,16 @@ public:
     return Iterator(this);
   }
 
+  // Removes every member, at a cost in the number of members: the table keeps its buckets.
+  void Clear() {
+    this->Check_Mutable();
+    for (Element e : Members)
+      if (e != Hole)
+        Index.Delete(e);
+    Members.clear();
+    Count = 0;
+  }
+
   // Releases every member; any later use raises Not_Created.
   void Destroy() {
     this->Check_Mutable();
