@@ -13,14 +13,11 @@
 #include "ada/frontend/output.h"
 #include "ada/rtl/exceptions.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 namespace Bindo::Elaborators {
 
@@ -144,53 +141,49 @@ LGV_Id Best_Weakly_Elaborable_Vertex(LG::Library_Graph g, LGV_Sets& set, Types::
 // of an Elaborate_Body pair, the walk decides.
 class Ordered_Candidates {
 public:
-  explicit Ordered_Candidates(LG::Library_Graph g) {
-    std::vector<LGV_Id> vertices;
-    for (LG::Vertex_Iterator it = LG::Iterate_All_Vertices(g); it.Has_Next();)
-      vertices.push_back(it.Next());
-    std::vector<Key> keys;
-    keys.reserve(vertices.size());
-    for (LGV_Id v : vertices)
-      keys.push_back({v, Stored_Chars(LG::Name(g, v)),
-                      static_cast<uint8_t>(!LG::Is_Predefined_Unit(g, v) << 2 |
-                                           !LG::Is_Internal_Unit(g, v) << 1 |
-                                           !LG::Is_Preelaborated_Unit(g, v))});
-    // Names compare as Butil.Uname_Less does: byte by byte, a proper prefix first.
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-      if (a.Properties != b.Properties)
-        return a.Properties < b.Properties;
-      return a.Name < b.Name;
-    });
-    By_Rank.reserve(keys.size());
-    for (const Key& k : keys) {
-      Info.emplace(Number(k.Vertex), Vertex_Info{static_cast<uint32_t>(By_Rank.size()),
-                                                 LG::Is_Vertex_With_Elaborate_Body(g, k.Vertex)});
-      By_Rank.push_back(k.Vertex);
-    }
-  }
+  explicit Ordered_Candidates(LG::Library_Graph g) : G(g) {}
 
   void Insert(LGV_Id v) {
-    const Vertex_Info& info = Info_Of(v);
-    if (Ranks.insert(info.Rank).second && info.Pair_Member)
+    if (Members.insert(Key_Of(v)).second && LG::Is_Vertex_With_Elaborate_Body(G, v))
       ++Pair_Members;
   }
   void Delete(LGV_Id v) {
-    const Vertex_Info& info = Info_Of(v);
-    if (Ranks.erase(info.Rank) && info.Pair_Member)
+    if (Members.erase(Key_Of(v)) && LG::Is_Vertex_With_Elaborate_Body(G, v))
       --Pair_Members;
   }
 
   // Whether Best gives the walk's choice.
   bool Decides() const { return Pair_Members == 0; }
 
-  LGV_Id Best(LG::Library_Graph g) const {
-    for (uint32_t rank : Ranks)
-      if (LG::Is_Elaborable_Vertex(g, By_Rank[rank]))
-        return By_Rank[rank];
+  LGV_Id Best() const {
+    for (const Key& k : Members)
+      if (LG::Is_Elaborable_Vertex(G, k.Vertex))
+        return k.Vertex;
     return No_LGV_Id;
   }
 
 private:
+  struct Key {
+    uint8_t Properties; // a clear bit for each of predefined, internal, preelaborated
+    std::string_view Name;
+    LGV_Id Vertex;
+    // Names compare as Butil.Uname_Less does: byte by byte, a proper prefix first.
+    bool operator<(const Key& other) const {
+      if (Properties != other.Properties)
+        return Properties < other.Properties;
+      if (Name != other.Name)
+        return Name < other.Name;
+      return Number(Vertex) < Number(other.Vertex);
+    }
+  };
+
+  Key Key_Of(LGV_Id v) const {
+    return {static_cast<uint8_t>(!LG::Is_Predefined_Unit(G, v) << 2 |
+                                 !LG::Is_Internal_Unit(G, v) << 1 |
+                                 !LG::Is_Preelaborated_Unit(G, v)),
+            Stored_Chars(LG::Name(G, v)), v};
+  }
+
   static std::string_view Stored_Chars(Types::Name_Id name) {
     if (!Namet::Is_Valid_Name(name))
       return {};
@@ -198,20 +191,8 @@ private:
     return {&Namet::Name_Chars[e.Chars_Index + 1], static_cast<std::size_t>(e.Len)};
   }
 
-  struct Key {
-    LGV_Id Vertex;
-    std::string_view Name;
-    uint8_t Properties; // a clear bit for each of predefined, internal, preelaborated
-  };
-  struct Vertex_Info {
-    uint32_t Rank;
-    bool Pair_Member;
-  };
-  const Vertex_Info& Info_Of(LGV_Id v) const { return Info.at(Number(v)); }
-
-  std::unordered_map<Types::Int, Vertex_Info> Info;
-  std::vector<LGV_Id> By_Rank;
-  std::set<uint32_t> Ranks;
+  LG::Library_Graph G;
+  std::set<Key> Members;
   std::size_t Pair_Members = 0;
 };
 
@@ -240,7 +221,7 @@ public:
       ++Step;
       Trace_Set(G, All_Elaborable, "elaborable vertices", "elaborable vertex", 0);
       Trace_Set(G, All_Waiting, "waiting vertices", "waiting vertex", 0);
-      LGV_Id v = Ordered && Ordered->Decides() ? Ordered->Best(G)
+      LGV_Id v = Ordered && Ordered->Decides() ? Ordered->Best()
                                                : Best_Elaborable_Vertex(G, All_Elaborable, 0);
       if (!Present(v))
         v = Best_Weakly_Elaborable_Vertex(G, All_Waiting, 0);
