@@ -163,7 +163,11 @@ public:
     Edges.Insert(edge,
                  Edge_Record{source, destination, to, static_cast<uint32_t>(Edge_Order.size())});
     Edge_Order.push_back(edge);
-    Vertices[from].Outgoing.push_back(edge);
+    std::vector<Int>& outgoing = Vertices[from].Outgoing;
+    // Units have a handful of successors: one allocation serves most vertices.
+    if (outgoing.capacity() == 0)
+      outgoing.reserve(First_Outgoing_Capacity);
+    outgoing.push_back(edge);
     ++Live_Edges;
   }
 
@@ -262,6 +266,8 @@ public:
   }
 
 private:
+  static constexpr std::size_t First_Outgoing_Capacity = 8;
+
   struct Vertex_Record {
     Int Id;
     Int Component;
@@ -319,6 +325,7 @@ private:
       std::size_t Next_Edge;
     };
     std::vector<Frame> frames;
+    std::vector<uint32_t> members; // of the component just completed
     uint32_t counter = 0;
 
     Components.clear();
@@ -352,7 +359,7 @@ private:
           continue;
         // V roots a component: it and everything above it on the stack.
         const Int component = static_cast<Int>(Components.size()) + 1;
-        std::vector<uint32_t> members;
+        members.clear();
         uint32_t w;
         do {
           w = stack.back();
