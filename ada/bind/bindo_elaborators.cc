@@ -245,10 +245,9 @@ private:
   static std::size_t Size(Types::Int n) { return static_cast<std::size_t>(n); }
 
   void Insert(LGV_Sets& set, LGV_Id v, std::string_view text, Types::Int indent) {
-    if (set.Contains(v))
+    if (!set.Insert(v))
       return;
     Trace_Vertex(G, v, text, indent);
-    set.Insert(v);
     if (Ordered && &set == &All_Elaborable)
       Ordered->Insert(v);
   }

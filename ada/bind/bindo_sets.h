@@ -85,14 +85,15 @@ public:
     std::size_t Position = 0;
   };
 
-  // A member already present stays where it is.
-  void Insert(Element e) {
+  // A member already present stays where it is. Whether E was added.
+  bool Insert(Element e) {
     this->Check_Mutable();
     if (Index.Contains(e))
-      return;
+      return false;
     Index.Put(e, static_cast<uint32_t>(Members.size()));
     Members.push_back(e);
     ++Count;
+    return true;
   }
 
   // An absent member changes nothing.
