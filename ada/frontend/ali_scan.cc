@@ -17,7 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <utility>
+#include <string_view>
 
 namespace ALI {
 
@@ -169,23 +169,34 @@ private:
 
   // --- Signatures met lately in this file
   //
-  // The invoker of every relation of a unit is one of the unit's own constructs, so the last
-  // few signatures read are kept with their identifiers.
+  // The invoker of every relation of a unit is one of the unit's own constructs, so the texts
+  // of the last few signatures read, from their opening to their closing bracket, are kept
+  // with their identifiers: the same text reads as the same signature. Only while errors are
+  // not tolerated, when a text that was read to its end had none.
 
   static constexpr std::size_t Recent_Signature_Count = 8;
-  std::array<std::pair<Invocation_Signature_Record, IS_Id>, Recent_Signature_Count>
-      Recent_Signatures{};
+  struct Recent_Signature {
+    std::string_view Text;
+    IS_Id Id = No_IS_Id;
+  };
+  std::array<Recent_Signature, Recent_Signature_Count> Recent_Signatures{};
   std::size_t Next_Recent_Signature = 0;
 
-  IS_Id Signature_Of(const Invocation_Signature_Record& rec) {
-    for (const auto& [known, id] : Recent_Signatures)
-      if (Present(id) && known == rec)
-        return id;
-    const IS_Id id =
-        Invocation_Signature_Of(rec.Column, rec.Line, rec.Locations, rec.Name, rec.Scope);
-    Recent_Signatures[Next_Recent_Signature] = {rec, id};
+  // The signature whose text starts at P, which is then passed over, or none.
+  IS_Id Known_Signature() {
+    const std::string_view rest(reinterpret_cast<const char*>(T) + P,
+                                static_cast<std::size_t>(Last - P));
+    for (const Recent_Signature& r : Recent_Signatures)
+      if (Present(r.Id) && rest.substr(0, r.Text.size()) == r.Text) {
+        P += static_cast<Int>(r.Text.size());
+        return r.Id;
+      }
+    return No_IS_Id;
+  }
+
+  void Remember_Signature(Int start, IS_Id id) {
+    Recent_Signatures[Next_Recent_Signature] = {Slice(start), id};
     Next_Recent_Signature = (Next_Recent_Signature + 1) % Recent_Signature_Count;
-    return id;
   }
 
   bool Ignored(unsigned char key) const { return key >= 'A' && key <= 'Z' && Ignore[key - 'A']; }
@@ -1156,6 +1167,10 @@ void Reader::Scan_D_Line() {
 }
 
 IS_Id Reader::Scan_Signature() {
+  const Int start = P;
+  if (!Tolerate)
+    if (const IS_Id known = Known_Signature(); Present(known))
+      return known;
   Checkc('[');
   Name_Id name = Get_Name();
   Next_Field();
@@ -1169,7 +1184,10 @@ IS_Id Reader::Scan_Signature() {
   if (locations == Name_None)
     locations = No_Name;
   Checkc(']');
-  return Signature_Of({column, line, locations, name, scope});
+  const IS_Id id = Invocation_Signature_Of(column, line, locations, name, scope);
+  if (!Tolerate)
+    Remember_Signature(start, id);
+  return id;
 }
 
 void Reader::Scan_G_Line() {
