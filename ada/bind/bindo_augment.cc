@@ -73,9 +73,8 @@ public:
 private:
   void Visit(IGV_Id invoker, LGV_Id last_vertex, bool activates_task, bool controlled,
              Types::Int path) {
-    if (Visited.Contains(invoker))
+    if (!Visited.Insert(invoker))
       return;
-    Visited.Insert(invoker);
     Visited_Now.push_back(invoker);
     ++path;
     Longest = std::max(Longest, path);

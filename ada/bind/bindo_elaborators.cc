@@ -13,7 +13,11 @@
 #include "ada/frontend/output.h"
 #include "ada/rtl/exceptions.h"
 
+#include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 
 namespace Bindo::Elaborators {
 
@@ -130,13 +134,79 @@ LGV_Id Best_Weakly_Elaborable_Vertex(LG::Library_Graph g, LGV_Sets& set, Types::
   return best;
 }
 
+// The members of a vertex set kept in the order of the choice rules, so that the best
+// elaborable one is found without walking the set. Without the pair rules of Elaborate_Body
+// the rules are a total order of the vertices (by the three properties, then by unit name),
+// and the walk's choice is the first elaborable member in that order; while a member is half
+// of an Elaborate_Body pair, the walk decides.
+class Ordered_Candidates {
+public:
+  explicit Ordered_Candidates(LG::Library_Graph g) : G(g) {}
+
+  void Insert(LGV_Id v) {
+    if (Members.insert(Key_Of(v)).second && LG::Is_Vertex_With_Elaborate_Body(G, v))
+      ++Pair_Members;
+  }
+  void Delete(LGV_Id v) {
+    if (Members.erase(Key_Of(v)) && LG::Is_Vertex_With_Elaborate_Body(G, v))
+      --Pair_Members;
+  }
+
+  // Whether Best gives the walk's choice.
+  bool Decides() const { return Pair_Members == 0; }
+
+  LGV_Id Best() const {
+    for (const Key& k : Members)
+      if (LG::Is_Elaborable_Vertex(G, k.Vertex))
+        return k.Vertex;
+    return No_LGV_Id;
+  }
+
+private:
+  struct Key {
+    uint8_t Properties; // a clear bit for each of predefined, internal, preelaborated
+    std::string_view Name;
+    LGV_Id Vertex;
+    // Names compare as Butil.Uname_Less does: byte by byte, a proper prefix first.
+    bool operator<(const Key& other) const {
+      if (Properties != other.Properties)
+        return Properties < other.Properties;
+      if (Name != other.Name)
+        return Name < other.Name;
+      return Number(Vertex) < Number(other.Vertex);
+    }
+  };
+
+  Key Key_Of(LGV_Id v) const {
+    return {static_cast<uint8_t>(!LG::Is_Predefined_Unit(G, v) << 2 |
+                                 !LG::Is_Internal_Unit(G, v) << 1 |
+                                 !LG::Is_Preelaborated_Unit(G, v)),
+            Stored_Chars(LG::Name(G, v)), v};
+  }
+
+  static std::string_view Stored_Chars(Types::Name_Id name) {
+    if (!Namet::Is_Valid_Name(name))
+      return {};
+    const Namet::Name_Entry& e = Namet::Name_Entries[name];
+    return {&Namet::Name_Chars[e.Chars_Index + 1], static_cast<std::size_t>(e.Len)};
+  }
+
+  LG::Library_Graph G;
+  std::set<Key> Members;
+  std::size_t Pair_Members = 0;
+};
+
 // --- The elaboration
 
 class Elaborator {
 public:
   Elaborator(LG::Library_Graph g, Elaboration_Order& order)
       : G(g), Order(order), All_Elaborable(Size(LG::Number_Of_Vertices(g))),
-        All_Waiting(Size(LG::Number_Of_Vertices(g))) {}
+        All_Waiting(Size(LG::Number_Of_Vertices(g))) {
+    // The trace shows the walk of the set, so a traced run walks it.
+    if (!Tracing())
+      Ordered.emplace(g);
+  }
 
   Elaboration_Order_Status Run() {
     Step = 0;
@@ -151,7 +221,8 @@ public:
       ++Step;
       Trace_Set(G, All_Elaborable, "elaborable vertices", "elaborable vertex", 0);
       Trace_Set(G, All_Waiting, "waiting vertices", "waiting vertex", 0);
-      LGV_Id v = Best_Elaborable_Vertex(G, All_Elaborable, 0);
+      LGV_Id v = Ordered && Ordered->Decides() ? Ordered->Best()
+                                               : Best_Elaborable_Vertex(G, All_Elaborable, 0);
       if (!Present(v))
         v = Best_Weakly_Elaborable_Vertex(G, All_Waiting, 0);
       if (!Present(v))
@@ -165,6 +236,8 @@ public:
       status = Order_Has_Circularity;
     All_Elaborable.Destroy();
     All_Waiting.Destroy();
+    Comp_Elaborable_Vertices.Destroy();
+    Comp_Waiting_Vertices.Destroy();
     return status;
   }
 
@@ -172,16 +245,18 @@ private:
   static std::size_t Size(Types::Int n) { return static_cast<std::size_t>(n); }
 
   void Insert(LGV_Sets& set, LGV_Id v, std::string_view text, Types::Int indent) {
-    if (set.Contains(v))
+    if (!set.Insert(v))
       return;
     Trace_Vertex(G, v, text, indent);
-    set.Insert(v);
+    if (Ordered && &set == &All_Elaborable)
+      Ordered->Insert(v);
   }
 
   void Elaborate_Component(Comp_Id comp) {
     Trace_Component(G, comp, "elaborating component");
-    const std::size_t n = Size(LG::Number_Of_Component_Vertices(G, comp));
-    LGV_Sets elaborable(n), waiting(n);
+    // The sets of one component serve every component, emptied in between.
+    LGV_Sets& elaborable = Comp_Elaborable_Vertices;
+    LGV_Sets& waiting = Comp_Waiting_Vertices;
     Comp_Elaborable = &elaborable;
     Comp_Waiting = &waiting;
     for (LG::Component_Vertex_Iterator it = LG::Iterate_Component_Vertices(G, comp);
@@ -202,8 +277,8 @@ private:
         break;
       Elaborate_Vertex(v, 2);
     }
-    elaborable.Destroy();
-    waiting.Destroy();
+    elaborable.Clear();
+    waiting.Clear();
     Comp_Elaborable = nullptr;
     Comp_Waiting = nullptr;
   }
@@ -212,6 +287,8 @@ private:
     for (;;) {
       Trace_Vertex(G, v, "elaborating vertex", indent);
       All_Elaborable.Delete(v);
+      if (Ordered)
+        Ordered->Delete(v);
       Comp_Elaborable->Delete(v);
       All_Waiting.Delete(v);
       Comp_Waiting->Delete(v);
@@ -266,6 +343,9 @@ private:
   LG::Library_Graph G;
   Elaboration_Order& Order;
   LGV_Sets All_Elaborable, All_Waiting;
+  std::optional<Ordered_Candidates> Ordered; // the members of All_Elaborable
+  LGV_Sets Comp_Elaborable_Vertices{Sets::Minimum_Buckets},
+      Comp_Waiting_Vertices{Sets::Minimum_Buckets};
   LGV_Sets* Comp_Elaborable = nullptr;
   LGV_Sets* Comp_Waiting = nullptr;
 };

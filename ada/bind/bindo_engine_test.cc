@@ -5,6 +5,7 @@
 #include "ada/bind/bindo_elaborators.h"
 #include "ada/bind/bindo_test_support.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,62 @@ TEST_F(Engine_Test, TheChoiceBetweenTwoElaborableSpecs) {
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(Namet::Name_As_String(ALI::Unit[order[0]].Unit_Name), c.First);
     TearDown();
+  }
+}
+
+// Random acyclic closures (specs alone and packages; Pure, Preelaborate and Elaborate_Body
+// specs; internal units; plain and Elaborate withs): the order found without the trace, where
+// the candidates are kept in the order of the choice rules, is the order the traced walk of
+// the candidate set finds.
+TEST_F(Engine_Test, TheChoiceWithoutTheWalkIsTheWalksChoice) {
+  std::mt19937 random(20261227);
+  for (int closure = 0; closure < 40; ++closure) {
+    SCOPED_TRACE("closure " + std::to_string(closure));
+    const int units = 3 + static_cast<int>(random() % 30);
+    const bool with_elaborate_body = closure % 3 != 0;
+    struct Unit_Text {
+      std::string Name, Spec_Flags, Withs;
+      bool Has_Body, Internal;
+    };
+    std::vector<Unit_Text> closure_units;
+    for (int u = 0; u < units; ++u) {
+      Unit_Text t{"u" + std::to_string(random() % 1000) + "_" + std::to_string(u), "", "",
+                  random() % 4 != 0, random() % 6 == 0};
+      const int flags = static_cast<int>(random() % 6);
+      t.Spec_Flags = flags == 0 ? "PU" : flags == 1 ? "PR" : "";
+      if (with_elaborate_body && t.Has_Body && flags == 2)
+        t.Spec_Flags = "EB";
+      closure_units.push_back(t);
+    }
+    for (int u = 0; u < units; ++u)
+      for (int w = u + 1; w < units; ++w)
+        if (random() % 4 == 0)
+          closure_units[static_cast<std::size_t>(u)].Withs +=
+              With(closure_units[static_cast<std::size_t>(w)].Name, random() % 5 == 0 ? "E" : "");
+    std::vector<std::string> orders[2];
+    for (const bool traced : {false, true}) {
+      SetUp();
+      for (const Unit_Text& t : closure_units) {
+        if (t.Has_Body)
+          Package(t.Name, t.Withs, "", t.Spec_Flags);
+        else
+          Spec(t.Name, t.Withs);
+        for (ALI::Unit_Id u = ALI::ALIs[ALI::ALIs.Last()].First_Unit;
+             u <= ALI::ALIs[ALI::ALIs.Last()].Last_Unit; ++u)
+          ALI::Unit[u].Internal = t.Internal;
+      }
+      Build();
+      LG::Find_Components(G);
+      Elaboration_Order order;
+      Debug::Debug_Flag_Underscore_TT = traced;
+      Capture([&] { EXPECT_EQ(Elab::Elaborate_Library_Graph(G, order), Elab::Order_OK); });
+      Debug::Debug_Flag_Underscore_TT = false;
+      for (ALI::Unit_Id u : order)
+        orders[traced].push_back(Namet::Name_As_String(ALI::Unit[u].Unit_Name));
+      EXPECT_EQ(orders[traced].size(), static_cast<std::size_t>(LG::Number_Of_Vertices(G)));
+      TearDown();
+    }
+    EXPECT_EQ(orders[0], orders[1]);
   }
 }
 

@@ -5,6 +5,8 @@
 #include "ada/bind/bindo_units.h"
 #include "ada/frontend/debug.h"
 
+#include <optional>
+
 namespace Bindo::Graphs {
 
 std::string_view Image(Library_Graph_Edge_Kind kind) {
@@ -47,10 +49,51 @@ const ALI::Unit_Record* Row(Library_Graph g, LGV_Id vertex) {
   return Units::Unit_Row(Unit(g, vertex));
 }
 
-bool Unit_Type_Is(Library_Graph g, LGV_Id vertex, ALI::Unit_Type a, ALI::Unit_Type b) {
-  const ALI::Unit_Record* row = Row(g, vertex);
+bool Unit_Type_Is(const ALI::Unit_Record* row, ALI::Unit_Type a, ALI::Unit_Type b) {
   return row && (row->Unit_Type == a || row->Unit_Type == b);
 }
+
+bool Unit_Type_Is(Library_Graph g, LGV_Id vertex, ALI::Unit_Type a, ALI::Unit_Type b) {
+  return Unit_Type_Is(Row(g, vertex), a, b);
+}
+
+// A vertex with its attributes and unit row, read once for the questions that the
+// elaborators ask of it and of its Elaborate_Body complement at every step.
+struct Vertex_View {
+  Vertex_View(Library_Graph g, LGV_Id vertex)
+      : Id(vertex), A(Attributes(g, vertex)), Row(Units::Unit_Row(A.Unit)) {}
+  LGV_Id Id;
+  Library_Graph_Vertex_Attributes A;
+  const ALI::Unit_Record* Row;
+
+  bool Spec_With_Body() const { return Unit_Type_Is(Row, ALI::Is_Spec, ALI::Is_Spec); }
+  bool Body_With_Spec() const { return Unit_Type_Is(Row, ALI::Is_Body, ALI::Is_Body); }
+  bool Elaborate_Body() const {
+    return Row && Row->Elaborate_Body && !Debug::Debug_Flag_Underscore_B;
+  }
+  bool Spec_With_Elaborate_Body() const { return Spec_With_Body() && Elaborate_Body(); }
+  LGV_Id Proper_Body() const { return Spec_With_Body() ? A.Corresponding_Item : Id; }
+  LGV_Id Proper_Spec() const { return Body_With_Spec() ? A.Corresponding_Item : Id; }
+};
+
+bool Is_Body_Of_Spec_With_Elaborate_Body(Library_Graph g, const Vertex_View& v) {
+  return v.Body_With_Spec() && Vertex_View(g, v.Proper_Spec()).Spec_With_Elaborate_Body();
+}
+
+// The other half of V's Elaborate_Body pair and its spec, or none.
+struct Pair_Of {
+  Pair_Of(Library_Graph g, const Vertex_View& v) {
+    if (Is_Body_Of_Spec_With_Elaborate_Body(g, v)) {
+      Complement = v.Proper_Spec();
+      Spec = Complement;
+    } else if (v.Spec_With_Elaborate_Body()) {
+      Complement = v.Proper_Body();
+      Spec = v.Id;
+    }
+  }
+  LGV_Id Complement = No_LGV_Id;
+  LGV_Id Spec = No_LGV_Id;
+};
 
 } // namespace
 
@@ -152,10 +195,10 @@ bool Is_Body(Library_Graph g, LGV_Id vertex) {
   return Unit_Type_Is(g, vertex, ALI::Is_Body, ALI::Is_Body_Only);
 }
 bool Is_Spec_With_Body(Library_Graph g, LGV_Id vertex) {
-  return Unit_Type_Is(g, vertex, ALI::Is_Spec, ALI::Is_Spec);
+  return Vertex_View(g, vertex).Spec_With_Body();
 }
 bool Is_Body_With_Spec(Library_Graph g, LGV_Id vertex) {
-  return Unit_Type_Is(g, vertex, ALI::Is_Body, ALI::Is_Body);
+  return Vertex_View(g, vertex).Body_With_Spec();
 }
 bool Is_Predefined_Unit(Library_Graph g, LGV_Id vertex) {
   return Units::Is_Predefined_Unit(Unit(g, vertex));
@@ -174,40 +217,37 @@ bool Has_No_Elaboration_Code(Library_Graph g, LGV_Id vertex) {
   return Units::Has_No_Elaboration_Code(Unit(g, vertex));
 }
 bool Has_Elaborate_Body(Library_Graph g, LGV_Id vertex) {
-  const ALI::Unit_Record* row = Row(g, vertex);
-  return row && row->Elaborate_Body && !Debug::Debug_Flag_Underscore_B;
+  return Vertex_View(g, vertex).Elaborate_Body();
 }
 
 bool Is_Spec_With_Elaborate_Body(Library_Graph g, LGV_Id vertex) {
-  return Is_Spec_With_Body(g, vertex) && Has_Elaborate_Body(g, vertex);
+  return Vertex_View(g, vertex).Spec_With_Elaborate_Body();
 }
 bool Is_Body_Of_Spec_With_Elaborate_Body(Library_Graph g, LGV_Id vertex) {
-  return Is_Body_With_Spec(g, vertex) && Is_Spec_With_Elaborate_Body(g, Proper_Spec(g, vertex));
+  return Is_Body_Of_Spec_With_Elaborate_Body(g, Vertex_View(g, vertex));
 }
 bool Is_Vertex_With_Elaborate_Body(Library_Graph g, LGV_Id vertex) {
-  return Is_Spec_With_Elaborate_Body(g, vertex) || Is_Body_Of_Spec_With_Elaborate_Body(g, vertex);
+  const Vertex_View v(g, vertex);
+  return v.Spec_With_Elaborate_Body() || Is_Body_Of_Spec_With_Elaborate_Body(g, v);
 }
 bool Is_Elaborate_Body_Pair(Library_Graph g, LGV_Id spec_vertex, LGV_Id body_vertex) {
-  return Is_Spec_With_Elaborate_Body(g, spec_vertex) &&
-         Is_Body_Of_Spec_With_Elaborate_Body(g, body_vertex) &&
-         body_vertex == Proper_Body(g, spec_vertex);
+  const Vertex_View spec(g, spec_vertex);
+  return spec.Spec_With_Elaborate_Body() &&
+         Is_Body_Of_Spec_With_Elaborate_Body(g, Vertex_View(g, body_vertex)) &&
+         body_vertex == spec.Proper_Body();
 }
 
 LGV_Id Proper_Body(Library_Graph g, LGV_Id vertex) {
-  return Is_Spec_With_Body(g, vertex) ? Corresponding_Item(g, vertex) : vertex;
+  return Vertex_View(g, vertex).Proper_Body();
 }
 LGV_Id Proper_Spec(Library_Graph g, LGV_Id vertex) {
-  return Is_Body_With_Spec(g, vertex) ? Corresponding_Item(g, vertex) : vertex;
+  return Vertex_View(g, vertex).Proper_Spec();
 }
 
 LGV_Id Complementary_Vertex(Library_Graph g, LGV_Id vertex, bool force_complement) {
   if (force_complement)
     return Corresponding_Item(g, vertex);
-  if (Is_Body_Of_Spec_With_Elaborate_Body(g, vertex))
-    return Proper_Spec(g, vertex);
-  if (Is_Spec_With_Elaborate_Body(g, vertex))
-    return Proper_Body(g, vertex);
-  return No_LGV_Id;
+  return Pair_Of(g, Vertex_View(g, vertex)).Complement;
 }
 
 Int Number_Of_Vertices(Library_Graph g) {
@@ -344,55 +384,56 @@ void Decrement_Pending_Predecessors(Library_Graph g, LGV_Id vertex, LGE_Id edge)
   g->Vertex_Attributes.Put(vertex, a);
 }
 
-Pending_Predecessors Pending_Predecessors_For_Elaboration(Library_Graph g, LGV_Id vertex) {
-  Pending_Predecessors result{Pending_Strong_Predecessors(g, vertex),
-                              Pending_Weak_Predecessors(g, vertex)};
-  LGV_Id complement, spec;
-  if (Is_Body_Of_Spec_With_Elaborate_Body(g, vertex)) {
-    complement = Proper_Spec(g, vertex);
-    spec = complement;
-  } else if (Is_Spec_With_Elaborate_Body(g, vertex)) {
-    complement = Proper_Body(g, vertex);
-    spec = vertex;
-  } else {
+namespace {
+
+// The pending predecessors of V and its complement, less the spec-before-body edge between
+// the two while the spec waits.
+Pending_Predecessors Pending_For_Elaboration(Library_Graph g, const Vertex_View& v,
+                                             const Pair_Of& pair) {
+  Pending_Predecessors result{v.A.Pending_Strong_Predecessors, v.A.Pending_Weak_Predecessors};
+  if (!Present(pair.Complement))
     return result;
-  }
-  if (!Present(complement))
-    return result;
-  result.Strong += Pending_Strong_Predecessors(g, complement);
-  result.Weak += Pending_Weak_Predecessors(g, complement);
-  // The spec-before-body edge between the two does not hold the pair back.
-  if (!In_Elaboration_Order(g, spec))
+  const Library_Graph_Vertex_Attributes complement = Attributes(g, pair.Complement);
+  result.Strong += complement.Pending_Strong_Predecessors;
+  result.Weak += complement.Pending_Weak_Predecessors;
+  const bool spec_placed =
+      pair.Spec == v.Id ? v.A.In_Elaboration_Order
+                        : (pair.Spec == pair.Complement ? complement.In_Elaboration_Order
+                                                        : In_Elaboration_Order(g, pair.Spec));
+  if (!spec_placed)
     --result.Strong;
   return result;
 }
 
-namespace {
-
-// The conditions an elaborable and a weakly elaborable vertex share.
-bool May_Be_Elaborated(Library_Graph g, LGV_Id vertex) {
-  if (In_Elaboration_Order(g, vertex))
-    return false;
-  const LGV_Id complement = Complementary_Vertex(g, vertex, false);
-  if (Present(complement) && In_Elaboration_Order(g, complement))
-    return false;
-  return Is_Elaborable_Component(g, Component(g, vertex));
+// The pending predecessors of a vertex that may be elaborated (nor it nor its complement
+// placed, its component free), or none.
+std::optional<Pending_Predecessors> Pending_If_May_Be_Elaborated(Library_Graph g, LGV_Id vertex) {
+  const Vertex_View v(g, vertex);
+  if (v.A.In_Elaboration_Order)
+    return std::nullopt;
+  const Pair_Of pair(g, v);
+  if (Present(pair.Complement) && In_Elaboration_Order(g, pair.Complement))
+    return std::nullopt;
+  if (!Is_Elaborable_Component(g, Component(g, vertex)))
+    return std::nullopt;
+  return Pending_For_Elaboration(g, v, pair);
 }
 
 } // namespace
 
+Pending_Predecessors Pending_Predecessors_For_Elaboration(Library_Graph g, LGV_Id vertex) {
+  const Vertex_View v(g, vertex);
+  return Pending_For_Elaboration(g, v, Pair_Of(g, v));
+}
+
 bool Is_Elaborable_Vertex(Library_Graph g, LGV_Id vertex) {
-  if (!May_Be_Elaborated(g, vertex))
-    return false;
-  const Pending_Predecessors pending = Pending_Predecessors_For_Elaboration(g, vertex);
-  return pending.Strong == 0 && pending.Weak == 0;
+  const std::optional<Pending_Predecessors> pending = Pending_If_May_Be_Elaborated(g, vertex);
+  return pending && pending->Strong == 0 && pending->Weak == 0;
 }
 
 bool Is_Weakly_Elaborable_Vertex(Library_Graph g, LGV_Id vertex) {
-  if (!May_Be_Elaborated(g, vertex))
-    return false;
-  const Pending_Predecessors pending = Pending_Predecessors_For_Elaboration(g, vertex);
-  return pending.Strong == 0 && pending.Weak > 0;
+  const std::optional<Pending_Predecessors> pending = Pending_If_May_Be_Elaborated(g, vertex);
+  return pending && pending->Strong == 0 && pending->Weak > 0;
 }
 
 } // namespace Library_Graphs

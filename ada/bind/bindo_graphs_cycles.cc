@@ -414,7 +414,8 @@ void Decrement_Pending_Predecessors(Library_Graph g, Comp_Id comp, LGE_Id edge) 
 }
 
 bool Is_Elaborable_Component(Library_Graph g, Comp_Id comp) {
-  return Pending_Strong_Predecessors(g, comp) == 0 && Pending_Weak_Predecessors(g, comp) == 0;
+  const Graphs::Component_Attributes a = Record_Of(g).Component_Attributes->Get(comp);
+  return a.Pending_Strong_Predecessors == 0 && a.Pending_Weak_Predecessors == 0;
 }
 
 bool In_Same_Component(Library_Graph g, LGV_Id left, LGV_Id right) {

@@ -30,6 +30,60 @@ namespace Bindo::Graphs::Directed_Graphs {
 
 using Int = int32_t;
 
+// A map from identifiers to values. The graphs' identifiers come from counters, so those of
+// one graph are nearly consecutive: they index a vector from the first one added, and only an
+// identifier below it or far beyond the others goes to a hash map.
+template <typename Value> class Id_Map {
+public:
+  void Reserve(std::size_t n) { Dense.reserve(n); }
+
+  Value* Find(Int id) {
+    if (Slot* slot = Dense_Slot(id))
+      return slot->Present ? &slot->V : nullptr;
+    auto found = Sparse.find(id);
+    return found == Sparse.end() ? nullptr : &found->second;
+  }
+  const Value* Find(Int id) const { return const_cast<Id_Map*>(this)->Find(id); }
+  bool Contains(Int id) const { return Find(id) != nullptr; }
+
+  // ID is not in the map.
+  void Insert(Int id, const Value& value) {
+    if (Dense.empty() && Sparse.empty())
+      Base = id;
+    const int64_t offset = static_cast<int64_t>(id) - Base;
+    if (offset >= 0 && static_cast<uint64_t>(offset) < 2 * Dense.size() + 1024) {
+      if (static_cast<std::size_t>(offset) >= Dense.size())
+        Dense.resize(static_cast<std::size_t>(offset) + 1);
+      Dense[static_cast<std::size_t>(offset)] = {true, value};
+    } else {
+      Sparse.emplace(id, value);
+    }
+  }
+
+  void Erase(Int id) {
+    if (Slot* slot = Dense_Slot(id))
+      slot->Present = false;
+    else
+      Sparse.erase(id);
+  }
+
+private:
+  struct Slot {
+    bool Present = false;
+    Value V{};
+  };
+  Slot* Dense_Slot(Int id) {
+    const int64_t offset = static_cast<int64_t>(id) - Base;
+    return offset >= 0 && static_cast<uint64_t>(offset) < Dense.size()
+               ? &Dense[static_cast<std::size_t>(offset)]
+               : nullptr;
+  }
+
+  Int Base = 0;
+  std::vector<Slot> Dense;
+  std::unordered_map<Int, Value> Sparse;
+};
+
 template <const char* Name> class Directed_Graph : public Vole::Container_Checks::Guarded<Name> {
   using Guard = Vole::Container_Checks::Guarded<Name>;
   using Exception_Data = Ada::Exceptions::Exception_Data;
@@ -51,9 +105,9 @@ public:
 
   Directed_Graph(std::size_t initial_vertices, std::size_t initial_edges) {
     Vertices.reserve(initial_vertices);
-    Vertex_Index.reserve(initial_vertices);
+    Vertex_Index.Reserve(initial_vertices);
     Edge_Order.reserve(initial_edges);
-    Edges.reserve(initial_edges);
+    Edges.Reserve(initial_edges);
   }
   Directed_Graph(const Directed_Graph&) = delete;
   Directed_Graph& operator=(const Directed_Graph&) = delete;
@@ -93,36 +147,40 @@ public:
 
   void Add_Vertex(Int vertex) {
     this->Check_Mutable();
-    if (Vertex_Index.count(vertex))
+    if (Vertex_Index.Contains(vertex))
       Ada::Exceptions::Raise_Exception(Duplicate_Vertex);
-    Vertex_Index.emplace(vertex, static_cast<uint32_t>(Vertices.size()));
+    Vertex_Index.Insert(vertex, static_cast<uint32_t>(Vertices.size()));
     Vertices.push_back({vertex, 0, {}});
     Vertex_List.push_back(vertex);
   }
 
   void Add_Edge(Int edge, Int source, Int destination) {
     this->Check_Mutable();
-    if (Edges.count(edge))
+    if (Edges.Contains(edge))
       Ada::Exceptions::Raise_Exception(Duplicate_Edge);
     uint32_t from = Index_Of(source);
     uint32_t to = Index_Of(destination);
-    Edges.emplace(edge,
-                  Edge_Record{source, destination, to, static_cast<uint32_t>(Edge_Order.size())});
+    Edges.Insert(edge,
+                 Edge_Record{source, destination, to, static_cast<uint32_t>(Edge_Order.size())});
     Edge_Order.push_back(edge);
-    Vertices[from].Outgoing.push_back(edge);
+    std::vector<Int>& outgoing = Vertices[from].Outgoing;
+    // Units have a handful of successors: one allocation serves most vertices.
+    if (outgoing.capacity() == 0)
+      outgoing.reserve(First_Outgoing_Capacity);
+    outgoing.push_back(edge);
     ++Live_Edges;
   }
 
   void Delete_Edge(Int edge) {
     this->Check_Mutable();
-    auto found = Edges.find(edge);
-    if (found == Edges.end())
+    const Edge_Record* found = Edges.Find(edge);
+    if (!found)
       Ada::Exceptions::Raise_Exception(Missing_Edge);
-    std::vector<Int>& outgoing = Vertices[Index_Of(found->second.Source)].Outgoing;
+    std::vector<Int>& outgoing = Vertices[Index_Of(found->Source)].Outgoing;
     // Edges are mostly deleted soon after they were added: search from the end.
     outgoing.erase(std::find(outgoing.rbegin(), outgoing.rend(), edge).base() - 1);
-    Edge_Order[found->second.Order] = 0;
-    Edges.erase(found);
+    Edge_Order[found->Order] = 0;
+    Edges.Erase(edge);
     --Live_Edges;
     if (Edge_Order.size() > 2 * Live_Edges + 64)
       Compact_Edges();
@@ -151,11 +209,11 @@ public:
 
   bool Contains_Vertex(Int vertex) const {
     this->Check_Created();
-    return Vertex_Index.count(vertex) != 0;
+    return Vertex_Index.Contains(vertex);
   }
   bool Contains_Edge(Int edge) const {
     this->Check_Created();
-    return Edges.count(edge) != 0;
+    return Edges.Contains(edge);
   }
   Int Source_Vertex(Int edge) const { return Edge_Of(edge).Source; }
   Int Destination_Vertex(Int edge) const { return Edge_Of(edge).Destination; }
@@ -208,6 +266,8 @@ public:
   }
 
 private:
+  static constexpr std::size_t First_Outgoing_Capacity = 8;
+
   struct Vertex_Record {
     Int Id;
     Int Component;
@@ -221,18 +281,18 @@ private:
 
   uint32_t Index_Of(Int vertex) const {
     this->Check_Created();
-    auto found = Vertex_Index.find(vertex);
-    if (found == Vertex_Index.end())
+    const uint32_t* found = Vertex_Index.Find(vertex);
+    if (!found)
       Ada::Exceptions::Raise_Exception(Missing_Vertex);
-    return found->second;
+    return *found;
   }
 
   const Edge_Record& Edge_Of(Int edge) const {
     this->Check_Created();
-    auto found = Edges.find(edge);
-    if (found == Edges.end())
+    const Edge_Record* found = Edges.Find(edge);
+    if (!found)
       Ada::Exceptions::Raise_Exception(Missing_Edge);
-    return found->second;
+    return *found;
   }
 
   const std::vector<Int>& Component_Vertices(Int component) const {
@@ -246,7 +306,7 @@ private:
     std::size_t to = 0;
     for (Int edge : Edge_Order)
       if (edge != 0) {
-        Edges.find(edge)->second.Order = static_cast<uint32_t>(to);
+        Edges.Find(edge)->Order = static_cast<uint32_t>(to);
         Edge_Order[to++] = edge;
       }
     Edge_Order.resize(to);
@@ -265,6 +325,7 @@ private:
       std::size_t Next_Edge;
     };
     std::vector<Frame> frames;
+    std::vector<uint32_t> members; // of the component just completed
     uint32_t counter = 0;
 
     Components.clear();
@@ -284,7 +345,7 @@ private:
         const uint32_t v = frame.Vertex;
         const std::vector<Int>& outgoing = Vertices[v].Outgoing;
         if (frame.Next_Edge < outgoing.size()) {
-          uint32_t w = Edges.find(outgoing[frame.Next_Edge++])->second.Destination_Index;
+          uint32_t w = Edges.Find(outgoing[frame.Next_Edge++])->Destination_Index;
           if (number[w] == Unvisited)
             enter(w);
           else if (on_stack[w])
@@ -298,7 +359,7 @@ private:
           continue;
         // V roots a component: it and everything above it on the stack.
         const Int component = static_cast<Int>(Components.size()) + 1;
-        std::vector<uint32_t> members;
+        members.clear();
         uint32_t w;
         do {
           w = stack.back();
@@ -319,9 +380,9 @@ private:
   }
 
   std::vector<Vertex_Record> Vertices; // in creation order
-  std::unordered_map<Int, uint32_t> Vertex_Index;
+  Id_Map<uint32_t> Vertex_Index;
   std::vector<Int> Vertex_List; // the identifiers of Vertices, for iteration
-  std::unordered_map<Int, Edge_Record> Edges;
+  Id_Map<Edge_Record> Edges;
   std::vector<Int> Edge_Order; // in creation order; 0 where an edge was deleted
   std::size_t Live_Edges = 0;
   std::vector<std::vector<Int>> Components; // component N's vertices at N - 1

@@ -221,6 +221,41 @@ TEST_F(Graph_Test, MisuseRaisesTheNamedExceptions) {
   EXPECT_EQ(Raised_By([&] { dg.Number_Of_Edges(); }), "BINDO.GRAPHS.LIBRARY_GRAPHS.DG.NOT_CREATED");
 }
 
+// Identifiers need not be consecutive: one below the first, one far beyond the others and a
+// negative one are found like the rest, and everything still iterates in creation order.
+TEST(Directed_Graph_Test, ScatteredIdentifiers) {
+  LG::DG dg(4, 4);
+  const std::vector<Int> ids{500, 501, 3, 100000000, -7};
+  for (Int v : ids)
+    dg.Add_Vertex(v);
+  for (Int v : ids)
+    EXPECT_TRUE(dg.Contains_Vertex(v)) << v;
+  EXPECT_FALSE(dg.Contains_Vertex(502));
+  EXPECT_FALSE(dg.Contains_Vertex(4));
+  dg.Add_Edge(9000000, 500, 3);
+  dg.Add_Edge(2, 3, 100000000);
+  dg.Add_Edge(1, 100000000, 500);
+  dg.Add_Edge(3, -7, 501);
+  EXPECT_EQ(dg.Source_Vertex(2), 3);
+  EXPECT_EQ(dg.Destination_Vertex(9000000), 3);
+  dg.Find_Components();
+  EXPECT_EQ(dg.Component(500), dg.Component(100000000));
+  EXPECT_EQ(dg.Component(3), dg.Component(500));
+  EXPECT_NE(dg.Component(-7), dg.Component(501));
+  dg.Delete_Edge(2);
+  EXPECT_FALSE(dg.Contains_Edge(2));
+  EXPECT_EQ(Raised_By([&] { dg.Delete_Edge(2); }), "BINDO.GRAPHS.LIBRARY_GRAPHS.DG.MISSING_EDGE");
+  EXPECT_EQ(Raised_By([&] { dg.Add_Edge(5, 502, 3); }),
+            "BINDO.GRAPHS.LIBRARY_GRAPHS.DG.MISSING_VERTEX");
+  std::vector<Int> vertices, edges;
+  for (auto it = dg.Iterate_All_Vertices(); it.Has_Next();)
+    vertices.push_back(it.Next());
+  for (auto it = dg.Iterate_All_Edges(); it.Has_Next();)
+    edges.push_back(it.Next());
+  EXPECT_EQ(vertices, ids);
+  EXPECT_EQ(edges, (std::vector<Int>{9000000, 1, 3}));
+}
+
 // p's spec elaboration, its body's elaboration that calls f and also activates a task of f's,
 // f that activates a task g in q; q declares a second construct of f's signature.
 class Invocation_Test : public Closure {

@@ -85,14 +85,15 @@ public:
     std::size_t Position = 0;
   };
 
-  // A member already present stays where it is.
-  void Insert(Element e) {
+  // A member already present stays where it is. Whether E was added.
+  bool Insert(Element e) {
     this->Check_Mutable();
     if (Index.Contains(e))
-      return;
+      return false;
     Index.Put(e, static_cast<uint32_t>(Members.size()));
     Members.push_back(e);
     ++Count;
+    return true;
   }
 
   // An absent member changes nothing.
@@ -125,6 +126,16 @@ public:
   Iterator Iterate() {
     this->Check_Created();
     return Iterator(this);
+  }
+
+  // Removes every member, at a cost in the number of members: the table keeps its buckets.
+  void Clear() {
+    this->Check_Mutable();
+    for (Element e : Members)
+      if (e != Hole)
+        Index.Delete(e);
+    Members.clear();
+    Count = 0;
   }
 
   // Releases every member; any later use raises Not_Created.

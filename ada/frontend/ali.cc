@@ -6,8 +6,10 @@
 #include "ada/frontend/output.h"
 #include "ada/rtl/dynamic_htables.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace ALI {
 
@@ -231,24 +233,36 @@ void Add_Invocation_Relation(Name_Id extra, IS_Id invoker, Invocation_Kind kind,
 }
 
 uint32_t Hash_Invocation_Signature(const Invocation_Signature_Record& rec) {
-  // Unbounded: a text longer than a name buffer still hashes every character, so equal
-  // signatures hash equally whatever their length. A name that a tolerated error left
-  // missing adds no characters.
-  auto chars = [](Name_Id n) { return Namet::Is_Valid_Name(n) ? Namet::Name_As_String(n) : ""; };
-  std::string text = chars(rec.Scope);
-  text += "__";
-  text += chars(rec.Name);
-  text += "__";
-  text += std::to_string(rec.Line);
-  text += "_";
-  text += std::to_string(rec.Column);
-  if (rec.Locations != No_Name) {
-    text += "__";
-    text += chars(rec.Locations);
-  }
+  // The text Scope__Name__Line_Column, then __Locations when present, hashed as it is made
+  // up rather than built: every character counts, whatever the length. A name that a
+  // tolerated error left missing adds no characters.
   uint32_t h = 0;
-  for (char c : text)
-    h = h * 65599u + static_cast<unsigned char>(c);
+  const auto add = [&h](std::string_view text) {
+    for (char c : text)
+      h = h * 65599u + static_cast<unsigned char>(c);
+  };
+  const auto add_name = [&add](Name_Id n) {
+    if (Namet::Is_Valid_Name(n)) {
+      const Namet::Name_Entry& e = Namet::Name_Entries[n];
+      add({&Namet::Name_Chars[e.Chars_Index + 1], static_cast<std::size_t>(e.Len)});
+    }
+  };
+  const auto add_number = [&add](Int value) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    add({digits, static_cast<std::size_t>(end - digits)});
+  };
+  add_name(rec.Scope);
+  add("__");
+  add_name(rec.Name);
+  add("__");
+  add_number(rec.Line);
+  add("_");
+  add_number(rec.Column);
+  if (rec.Locations != No_Name) {
+    add("__");
+    add_name(rec.Locations);
+  }
   return h;
 }
 

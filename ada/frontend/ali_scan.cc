@@ -12,10 +12,12 @@
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace ALI {
 
@@ -164,6 +166,39 @@ private:
   std::string_view Slice(Int start) const {
     return {reinterpret_cast<const char*>(T) + start, static_cast<std::size_t>(P - start)};
   }
+
+  // --- Signatures met lately in this file
+  //
+  // The invoker of every relation of a unit is one of the unit's own constructs, so the texts
+  // of the last few signatures read, from their opening to their closing bracket, are kept
+  // with their identifiers: the same text reads as the same signature. Only while errors are
+  // not tolerated, when a text that was read to its end had none.
+
+  static constexpr std::size_t Recent_Signature_Count = 8;
+  struct Recent_Signature {
+    std::string_view Text;
+    IS_Id Id = No_IS_Id;
+  };
+  std::array<Recent_Signature, Recent_Signature_Count> Recent_Signatures{};
+  std::size_t Next_Recent_Signature = 0;
+
+  // The signature whose text starts at P, which is then passed over, or none.
+  IS_Id Known_Signature() {
+    const std::string_view rest(reinterpret_cast<const char*>(T) + P,
+                                static_cast<std::size_t>(Last - P));
+    for (const Recent_Signature& r : Recent_Signatures)
+      if (Present(r.Id) && rest.substr(0, r.Text.size()) == r.Text) {
+        P += static_cast<Int>(r.Text.size());
+        return r.Id;
+      }
+    return No_IS_Id;
+  }
+
+  void Remember_Signature(Int start, IS_Id id) {
+    Recent_Signatures[Next_Recent_Signature] = {Slice(start), id};
+    Next_Recent_Signature = (Next_Recent_Signature + 1) % Recent_Signature_Count;
+  }
+
   bool Ignored(unsigned char key) const { return key >= 'A' && key <= 'Z' && Ignore[key - 'A']; }
 
   // --- Failures
@@ -1132,6 +1167,10 @@ void Reader::Scan_D_Line() {
 }
 
 IS_Id Reader::Scan_Signature() {
+  const Int start = P;
+  if (!Tolerate)
+    if (const IS_Id known = Known_Signature(); Present(known))
+      return known;
   Checkc('[');
   Name_Id name = Get_Name();
   Next_Field();
@@ -1145,7 +1184,10 @@ IS_Id Reader::Scan_Signature() {
   if (locations == Name_None)
     locations = No_Name;
   Checkc(']');
-  return Invocation_Signature_Of(column, line, locations, name, scope);
+  const IS_Id id = Invocation_Signature_Of(column, line, locations, name, scope);
+  if (!Tolerate)
+    Remember_Signature(start, id);
+  return id;
 }
 
 void Reader::Scan_G_Line() {

@@ -86,6 +86,12 @@ TEST_F(ALI_Tables, SignatureHash) {
   for (char c : std::string("__l"))
     with_locations = with_locations * 65599u + static_cast<unsigned char>(c);
   EXPECT_EQ(Hash_Invocation_Signature({4, 10, N("l"), N("q"), N("p")}), with_locations);
+  // Negative numbers keep their sign; a long name counts whole.
+  const std::string long_name(300, 'x');
+  uint32_t other = 0;
+  for (char c : long_name + "__q__-1_-20")
+    other = other * 65599u + static_cast<unsigned char>(c);
+  EXPECT_EQ(Hash_Invocation_Signature({-20, -1, No_Name, N("q"), N(long_name.c_str())}), other);
 }
 
 TEST_F(ALI_Tables, SignatureMapDoublesAbove750Entries) {

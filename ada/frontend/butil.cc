@@ -62,12 +62,18 @@ bool Is_Internal_Unit() {
 }
 
 bool Uname_Less(Unit_Name_Type u1, Unit_Name_Type u2) {
-  std::string a = Namet::Name_As_String(u1);
-  std::string b = Namet::Name_As_String(u2);
-  std::size_t n = std::min(a.size(), b.size());
+  // The stored characters compared in place: the choice rules of both elaboration engines
+  // compare names at every step.
+  const auto chars = [](Unit_Name_Type u) {
+    Ada::Assertions::Assert(Namet::Is_Valid_Name(u), "namet:155");
+    const Namet::Name_Entry& e = Namet::Name_Entries[u];
+    return std::string_view(&Namet::Name_Chars[e.Chars_Index + 1], static_cast<std::size_t>(e.Len));
+  };
+  const std::string_view a = chars(u1), b = chars(u2);
+  const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    auto x = static_cast<unsigned char>(a[i]);
-    auto y = static_cast<unsigned char>(b[i]);
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
     if (x != y)
       return x < y;
   }

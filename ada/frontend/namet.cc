@@ -69,6 +69,23 @@ Name_Id Enter(std::string_view s, uint8_t flags = 0) {
   return Name_Entries.Last();
 }
 
+uint64_t Load_8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether the N characters at A and B agree. The names of one chain mostly have the same
+// length and differ near their ends (numbers before a suffix), so the last eight characters
+// are compared first.
+bool Same_Chars(const char* a, const char* b, std::size_t n) {
+  if (n < 8)
+    return n == 0 || std::memcmp(a, b, n) == 0;
+  if (Load_8(a + n - 8) != Load_8(b + n - 8))
+    return false;
+  return n <= 8 || std::memcmp(a, b, n - 8) == 0;
+}
+
 Name_Id Lookup_Or_Enter(std::string_view s) {
   if (s.size() == 1)
     return First_Name_Id + static_cast<unsigned char>(s[0]);
@@ -77,7 +94,7 @@ Name_Id Lookup_Or_Enter(std::string_view s) {
   for (Name_Id id = Head(h); id != No_Name; id = Name_Entries[id].Hash_Link) {
     const Name_Entry& e = Name_Entries[id];
     if (e.Len == static_cast<Int>(s.size()) &&
-        (s.empty() || std::memcmp(&Name_Chars[e.Chars_Index + 1], s.data(), s.size()) == 0))
+        Same_Chars(&Name_Chars[e.Chars_Index + 1], s.data(), s.size()))
       return id;
     tail = id;
   }

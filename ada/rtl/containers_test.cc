@@ -101,6 +101,31 @@ TEST(DynamicHTable, IterationAndMisuse) {
   EXPECT_EQ(Raised_By([&] { map.Put(1, 1); }), "ALI.SIG_MAP.NOT_CREATED");
 }
 
+// Deleted entries leave their places to later ones; values that own memory are released by
+// Delete, Reset and the destructor alike (the sanitizer run checks for leaks and reuse).
+TEST(DynamicHTable, ReusesPlacesOfDeletedEntries) {
+  using String_Map =
+      Vole::Dynamic_HTables::Dynamic_Hash_Table<Map_Name, int, std::string, Identity>;
+  String_Map map(8, "none");
+  const auto text = [](int i) {
+    return std::string(40, static_cast<char>('a' + i % 26)) + std::to_string(i);
+  };
+  for (int i = 1; i <= 5000; ++i)
+    map.Put(i, text(i));
+  for (int i = 1; i <= 5000; i += 2)
+    map.Delete(i);
+  for (int i = 5001; i <= 7500; ++i)
+    map.Put(i, text(i));
+  EXPECT_EQ(map.Size(), 5000u);
+  for (int i = 1; i <= 7500; ++i)
+    ASSERT_EQ(map.Get(i), i <= 5000 && i % 2 == 1 ? "none" : text(i)) << i;
+  map.Reset();
+  EXPECT_EQ(map.Size(), 0u);
+  EXPECT_EQ(map.Get(2), "none");
+  map.Put(2, text(3));
+  EXPECT_EQ(map.Get(2), text(3));
+}
+
 constexpr char Set_Name[] = "BINDO.GRAPHS.LGV_SETS";
 
 TEST(MembershipSet, InsertDeleteIterate) {

@@ -1,7 +1,8 @@
 // Chained hash maps that grow (unit Vole::Dynamic_HTables). Each bucket is a doubly linked
 // chain with new keys at its head; when the number of entries exceeds 1.5 per bucket the
 // bucket count doubles and every entry is chained again. A missing key reads as the no-value
-// value given at creation.
+// value given at creation. The entries live in blocks owned by the table (a deleted entry's
+// place is reused), so a table of many entries costs a few allocations and frees them at once.
 //
 // Misuse raises the instance's exceptions of Vole::Container_Checks (Not_Created after
 // Destroy, Iterated for a change while an iterator is active); Next on an exhausted
@@ -14,6 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,7 +38,7 @@ public:
         Buckets(initial_size > 0 ? initial_size : 1, nullptr) {}
   Dynamic_Hash_Table(const Dynamic_Hash_Table&) = delete;
   Dynamic_Hash_Table& operator=(const Dynamic_Hash_Table&) = delete;
-  ~Dynamic_Hash_Table() { Release_All(); }
+  ~Dynamic_Hash_Table() { Destroy_Nodes(); }
 
   class Iterator {
   public:
@@ -79,7 +83,7 @@ public:
       node->V = value;
       return;
     }
-    Link_At_Head(bucket, new Node{key, value, nullptr, nullptr});
+    Link_At_Head(bucket, New_Node(key, value));
     ++Count;
     if (Count * 2 > Buckets.size() * 3)
       Grow();
@@ -108,7 +112,7 @@ public:
       Buckets[bucket] = node->Next;
     if (node->Next)
       node->Next->Prev = node->Prev;
-    delete node;
+    Free_Node(node);
     --Count;
   }
 
@@ -131,8 +135,13 @@ public:
   // Releases everything; any later use raises Not_Created.
   void Destroy() {
     Check_Mutable();
-    Release_All();
+    Destroy_Nodes();
+    Count = 0;
     Buckets.clear();
+    Buckets.shrink_to_fit();
+    Blocks.clear();
+    Free_List = nullptr;
+    Block_Used = Block_Size = 0;
     this->Mark_Destroyed();
   }
 
@@ -180,12 +189,46 @@ private:
       }
   }
 
+  // A node for KEY and VALUE: a freed one, else the next place of the last block, else a new
+  // block twice the size of the last one (16 to 4096 nodes).
+  Node* New_Node(const Key& key, const Value& value) {
+    void* place;
+    if (Free_List) {
+      place = Free_List;
+      Free_List = Free_List->Next;
+    } else {
+      if (Block_Used == Block_Size) {
+        Block_Size = Block_Size == 0 ? 16 : Block_Size < 4096 ? Block_Size * 2 : 4096;
+        Blocks.emplace_back(new Node_Storage[Block_Size]);
+        Block_Used = 0;
+      }
+      place = &Blocks.back()[Block_Used++];
+    }
+    return ::new (place) Node{key, value, nullptr, nullptr};
+  }
+
+  void Free_Node(Node* node) {
+    node->~Node();
+    Free_List = ::new (static_cast<void*>(node)) Free_Place{Free_List};
+  }
+
+  // Ends the lives of the nodes before their blocks go; the chains are left as they were.
+  void Destroy_Nodes() {
+    if constexpr (!std::is_trivially_destructible_v<Node>)
+      for (Node* node : Buckets)
+        while (node) {
+          Node* gone = node;
+          node = node->Next;
+          gone->~Node();
+        }
+  }
+
   void Release_All() {
     for (Node*& head : Buckets)
       while (head) {
         Node* gone = head;
         head = head->Next;
-        delete gone;
+        Free_Node(gone);
       }
     Count = 0;
   }
@@ -195,6 +238,15 @@ private:
   Equal Equal_To;
   std::vector<Node*> Buckets;
   std::size_t Count = 0;
+  struct Node_Storage {
+    alignas(Node) unsigned char Bytes[sizeof(Node)];
+  };
+  std::vector<std::unique_ptr<Node_Storage[]>> Blocks;
+  std::size_t Block_Used = 0, Block_Size = 0;
+  struct Free_Place {
+    Free_Place* Next;
+  };
+  Free_Place* Free_List = nullptr; // the places of deleted nodes
 };
 
 } // namespace Vole::Dynamic_HTables

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The default (graph-based) elaboration order: `volebind -c` against `volebind -H -c` on a
 # gen-closure closure with invocation data (an elaboration procedure per unit calling a
-# subprogram of every unit it withs), 20,000 units by default.
+# subprogram of every unit it withs), 20,000 units by default. Prints the machine's load
+# before and after, since the figures of a shared machine depend on it.
 # Usage: bench/ada/volebind_bindo.sh [build dir] [sizes...]   (default: build, 20000)
 set -eu
 build=${1:-build}
@@ -15,7 +16,9 @@ for n in $sizes; do
   (
     cd "$work/i$n"
     volebind -c main.ali
-    hyperfine --warmup 1 --runs 5 -N "volebind -c main.ali" "volebind -H -c main.ali" \
+    echo "load: $(cat /proc/loadavg 2> /dev/null || uptime)"
+    hyperfine --warmup 2 --runs 10 -N "volebind -c main.ali" "volebind -H -c main.ali" \
       --command-name "default order ($n units, invocations)" --command-name "with -H ($n units)"
+    echo "load: $(cat /proc/loadavg 2> /dev/null || uptime)"
   )
 done
