@@ -26,21 +26,23 @@ Ran RunScript(const std::string& script, golib::time::Duration kill) {
 }
 
 TEST(KillTimeout, QuitThenKill) {
-  test::killGrace = 300 * golib::time::Millisecond;
-  const golib::time::Duration kill = 200 * golib::time::Millisecond;
-
-  Ran quick = RunScript("echo done", kill);
+  using golib::time::Millisecond;
+  using golib::time::Second;
+  // Generous where the machine's speed decides, short where the test waits for it.
+  test::killGrace = 5 * Second;
+  Ran quick = RunScript("echo done", 10 * Second);
   EXPECT_EQ(quick.out, "done\n");
   EXPECT_FALSE(quick.failed);
 
   // A binary that ends on SIGQUIT (printing its goroutines, as Go programs do).
   Ran quits =
-      RunScript("trap 'echo SIGQUIT: quit; exit 2' QUIT; sleep 3 >/dev/null 2>&1 & wait", kill);
-  EXPECT_EQ(quits.out, "SIGQUIT: quit\n*** Test killed with quit: ran too long (200ms).\n");
+      RunScript("trap 'echo SIGQUIT: quit; exit 2' QUIT; sleep 5 >/dev/null 2>&1 & wait", Second);
+  EXPECT_EQ(quits.out, "SIGQUIT: quit\n*** Test killed with quit: ran too long (1s).\n");
   EXPECT_TRUE(quits.failed);
 
   // One that ignores it is killed when the grace time is over.
-  Ran stuck = RunScript("trap '' QUIT; sleep 2 >/dev/null 2>&1 & wait", kill);
+  test::killGrace = 300 * Millisecond;
+  Ran stuck = RunScript("trap '' QUIT; sleep 2 >/dev/null 2>&1 & wait", 200 * Millisecond);
   EXPECT_EQ(stuck.out, "*** Test killed: ran too long (200ms).\n");
   EXPECT_TRUE(stuck.failed);
 }
