@@ -330,7 +330,8 @@ void download(const golib::context::Context& ctx, std::string arg, load::Package
     if (getFix) {
       base::Run(str::StringList(cfg::BuildToolexec, base::Tool("fix"),
                                 base::RelPaths(q->InternalAllGoFiles())));
-      q = load::ReloadPackageNoFlags(arg, &stk);
+      std::string path = q->ImportPath;
+      q = load::ReloadPackageNoFlags(path, &stk);
       if (q->Error) {
         base::Errorf("%v", golib::error(q->Error));
         return;
