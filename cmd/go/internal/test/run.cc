@@ -526,6 +526,17 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
   cmd.Args = args;
   cmd.Dir = a.Package->Dir;
   cmd.Env = base::AppendPWD(cfg::OrigEnv, cmd.Dir);
+  if (a.Package->UsesSwig()) {
+    // The SWIG shared libraries are built into the package directory.
+    bool found = false;
+    for (std::string& kv : *cmd.Env)
+      if (strings::HasPrefix(kv, "LD_LIBRARY_PATH=")) {
+        kv += ":.";
+        found = true;
+      }
+    if (!found)
+      cmd.Env->push_back("LD_LIBRARY_PATH=.");
+  }
   cmd.Stdout = stdout_;
   cmd.Stderr = stdout_;
   base::StartSigHandlers();
@@ -822,6 +833,15 @@ void runTest(golib::context::Context ctx, base::Command&, std::vector<std::strin
       base::Fatalf("cannot use -coverprofile flag with -fuzz flag");
     if (std::string profileFlag = testProfile(); !profileFlag.empty())
       base::Fatalf("cannot use %s flag with -fuzz flag", profileFlag);
+    // Only a main module's packages are fuzzed: a dependency's corpus would be written into
+    // the module cache, and the standard library only when its own tree is the main module.
+    const load::Package* p = pkgs[0];
+    auto inMainModule = [](std::string_view path) {
+      return modload::MainModules && modload::MainModules->Contains(path);
+    };
+    if ((p->Module && !inMainModule(p->Module->Path)) ||
+        (p->Standard && !inMainModule(strings::HasPrefix(p->ImportPath, "cmd/") ? "cmd" : "std")))
+      base::Fatalf("cannot use -fuzz flag on package outside the main module");
   }
   if (std::string profileFlag = testProfile(); !profileFlag.empty() && pkgs.size() != 1)
     base::Fatalf("cannot use %s flag with multiple packages", profileFlag);
