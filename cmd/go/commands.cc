@@ -18,6 +18,7 @@
 #include "cmd/go/internal/list/list.h"
 #include "cmd/go/internal/modcmd/modcmd.h"
 #include "cmd/go/internal/modfetch/help.h"
+#include "cmd/go/internal/modget/modget.h"
 #include "cmd/go/internal/run/run.h"
 #include "cmd/go/internal/test/test.h"
 #include "cmd/go/internal/tool/tool.h"
@@ -35,11 +36,6 @@ void notBuilt(golib::context::Context, Command& cmd, std::vector<std::string>) {
   base::Fatalf("go %s: this command is not available in this build", cmd.LongName());
 }
 
-Command CmdGet("go get [-t] [-u] [-v] [build flags] [packages]",
-               "add dependencies to current module and install them", R"(
-Get resolves its arguments to modules at given versions, updates go.mod to require them,
-and downloads their source into the module cache. See 'go help module-get'.
-)");
 Command CmdVet("go vet [-n] [-x] [-vettool prog] [build flags] [vet flags] [packages]",
                "report likely mistakes in packages", R"(
 Vet runs the vet tool on the named packages and reports likely mistakes.
@@ -84,27 +80,7 @@ The GOPROXY, GOSUMDB, GOPRIVATE, GONOPROXY, GONOSUMDB and GOINSECURE environment
 variables configure module downloading; see 'go help module-auth', 'go help goproxy' and
 'go help private', or )" KOB_GO_DOC_URL R"(/ref/mod#private-module-privacy.
 )");
-Command HelpModuleGet("module-get", "module-aware go get", R"(
-In module-aware mode, go get resolves each argument to a module version (path@version,
-path@latest, path@upgrade, path@patch, path@none), updates the requirements of go.mod
-and downloads the modules.
-)");
-Command HelpVcs("vcs", "controlling version control with GOVCS", R"(
-GOVCS says which version control tools go get may use for which modules, as a list of
-pattern:tools entries such as "public:git|hg,private:all".
-)");
-
 void defineFlags() {
-  auto buildLike = [](Command& c) {
-    base::AddBuildFlagsNX(c.Flag);
-    base::AddModFlag(c.Flag);
-    base::AddModCommonFlags(c.Flag);
-    c.Flag.BoolVar(&cfg::BuildV, "v", false, "");
-  };
-  for (Command* c : {&CmdGet})
-    buildLike(*c);
-  CmdGet.Flag.Bool("t", false, "");
-  CmdGet.Flag.Bool("d", false, "");
   CmdVet.CustomFlags = true;
 }
 
@@ -120,6 +96,7 @@ std::vector<base::Command*> CommandTable() {
   modcmd::Setup();
   workcmd::Setup();
   get::Setup();
+  modget::Setup();
   run::Setup();
   clean::Setup();
   generate::Setup();
@@ -133,8 +110,7 @@ std::vector<base::Command*> CommandTable() {
   envcmd::Setup();
   list::Setup();
   test::Setup();
-  for (Command* c : {&CmdGet, &CmdVet})
-    c->Run = notBuilt;
+  CmdVet.Run = notBuilt;
   return {&bug::CmdBug,
           &work::CmdBuild,
           &clean::CmdClean,
@@ -143,7 +119,7 @@ std::vector<base::Command*> CommandTable() {
           &fix::CmdFix,
           &fmtcmd::CmdFmt,
           &generate::CmdGenerate,
-          &CmdGet,
+          &modget::CmdGet,
           &work::CmdInstall,
           &list::CmdList,
           &modcmd::CmdMod,
@@ -165,13 +141,13 @@ std::vector<base::Command*> CommandTable() {
           &modfetch::HelpGoproxy,
           &help::HelpImportPath,
           &HelpModules,
-          &HelpModuleGet,
+          &modget::HelpModuleGet,
           &modfetch::HelpModuleAuth,
           &help::HelpPackages,
           &modfetch::HelpPrivate,
           &test::HelpTestflag,
           &test::HelpTestfunc,
-          &HelpVcs};
+          &modget::HelpVCS};
 }
 
 } // namespace gocmd
