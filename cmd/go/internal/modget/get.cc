@@ -6,12 +6,14 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/modfetch/fetch.h"
 #include "cmd/go/internal/modload/modload.h"
+#include "cmd/go/internal/par/par.h"
 #include "cmd/go/internal/search/search.h"
 #include "cmd/go/internal/work/init.h"
 #include "golib/errors/errors.h"
 #include "golib/fmt/fmt.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
+#include "golib/runtime/proc.h"
 #include "golib/strings/strings.h"
 #include "x/mod/semver/semver.h"
 
@@ -122,7 +124,8 @@ struct change {
 
 class resolver {
 public:
-  resolver(Context ctx, std::vector<std::unique_ptr<query>>& queries) : ctx(ctx) {
+  resolver(Context ctx, std::vector<std::unique_ptr<query>>& queries)
+      : ctx(ctx), work(std::max(1, golib::runtime::GOMAXPROCS(0))) {
     std::shared_ptr<modload::ModuleGraph> mg = modload::LoadModGraph(ctx, "");
     setBuildList(mg->BuildList());
     initialVersion = buildListVersion;
@@ -185,7 +188,15 @@ private:
   void resolve(query* q, const Version& m, bool isPackage);
   bool updateBuildList(const std::vector<Version>& additions);
 
+  // Runs f on the work queue for each index below n, and waits until all are done.
+  void forEach(size_t n, const std::function<void(size_t)>& f) {
+    for (size_t i = 0; i < n; i++)
+      work.Add([&f, i] { f(i); });
+    work.Idle().Recv();
+  }
+
   Context ctx;
+  par::Queue work;
   std::map<std::string, query*> nonesByPath;
   std::vector<query*> wildcardNones;
   std::map<std::string, versionReason> resolvedVersion;
@@ -294,12 +305,13 @@ void resolver::queryNone(query* q) {
 }
 
 void resolver::performPathQueries() {
-  for (query* q : pathQueries) {
+  forEach(pathQueries.size(), [this](size_t i) {
+    query* q = pathQueries[i];
     if (q->version == "none")
       queryNone(q);
     else
       queryPath(q);
-  }
+  });
 }
 
 void resolver::performWildcardQueries() {
@@ -485,18 +497,21 @@ void resolver::checkPackageProblems() {
     retractions.push_back({m, ""});
     deprecations.push_back({m, ""});
   }
-  for (modMessage& r : retractions)
-    if (error err = modload::CheckRetractions(ctx, r.m))
-      r.message = err.Error();
-  for (modMessage& d : deprecations) {
-    auto [dep, err] = modload::CheckDeprecation(ctx, d.m);
+  forEach(retractions.size(), [&](size_t i) {
+    if (error err = modload::CheckRetractions(ctx, retractions[i].m))
+      retractions[i].message = err.Error();
+    auto [dep, err] = modload::CheckDeprecation(ctx, deprecations[i].m);
     if (!err && !dep.empty())
-      d.message = modload::ShortMessage(dep, "");
-  }
+      deprecations[i].message = modload::ShortMessage(dep, "");
+  });
 
   // A module whose version changed only as a side effect still needs its new checksum in
   // go.sum, when go.sum had the old one.
-  std::vector<std::string> sumErrors;
+  struct sumCheck {
+    Version m, old, actual;
+    std::string err;
+  };
+  std::vector<sumCheck> sums;
   for (const Version& m : buildList) {
     auto it = initialVersion.find(m.Path);
     if (it == initialVersion.end() || it->second.empty() || m.Version.empty())
@@ -506,15 +521,20 @@ void resolver::checkPackageProblems() {
     Version mActual = r.Path.empty() ? m : r, oldActual = ro.Path.empty() ? old : ro;
     if (mActual == oldActual || mActual.Version.empty() || !modfetch::HaveSum(oldActual))
       continue;
-    if (auto [_, err] = modfetch::DownloadZip(ctx, mActual); err) {
-      std::string verb = semver::Compare(m.Version, old.Version) < 0 ? "downgraded" : "upgraded";
-      std::string replaced;
-      if (!(mActual == m))
-        replaced = fmt::Sprintf(" (replaced by %s)", mActual);
-      sumErrors.push_back(fmt::Sprintf("%s %s %s => %s%s: error finding sum for %s: %v", m.Path,
-                                       verb, old.Version, m.Version, replaced, mActual, err));
-    }
+    sums.push_back({m, old, mActual, ""});
   }
+  forEach(sums.size(), [&](size_t i) {
+    sumCheck& c = sums[i];
+    auto [_, err] = modfetch::DownloadZip(ctx, c.actual);
+    if (!err)
+      return;
+    std::string verb = semver::Compare(c.m.Version, c.old.Version) < 0 ? "downgraded" : "upgraded";
+    std::string replaced;
+    if (!(c.actual == c.m))
+      replaced = fmt::Sprintf(" (replaced by %s)", c.actual);
+    c.err = fmt::Sprintf("%s %s %s => %s%s: error finding sum for %s: %v", c.m.Path, verb,
+                         c.old.Version, c.m.Version, replaced, c.actual, err);
+  });
 
   golib::io::Writer& w = golib::os::Stderr();
   int retracted = 0;
@@ -533,8 +553,9 @@ void resolver::checkPackageProblems() {
   if (retracted > 0)
     fmt::Fprintf(w, "go: to switch to the latest unretracted version, run:\n\tgo get %s@latest\n",
                  retractedPath);
-  for (const std::string& e : sumErrors)
-    base::Errorf("go: %s", e);
+  for (const sumCheck& c : sums)
+    if (!c.err.empty())
+      base::Errorf("go: %s", c.err);
   base::ExitIfErrors();
 }
 
