@@ -4,6 +4,7 @@
 #include "cmd/go/internal/modget/modget.h"
 
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/imports/imports.h"
 #include "cmd/go/internal/modfetch/fetch.h"
 #include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/par/par.h"
@@ -157,6 +158,8 @@ public:
   void performLocalQueries();
   void performPathQueries();
   void performWildcardQueries();
+  std::vector<pathSet> findAndUpgradeImports();
+  bool applyUpgrades(const std::vector<pathSet>& upgrades);
   bool resolveQueries(const std::vector<query*>& queries);
   void checkPackageProblems();
   void reportChanges(const std::vector<modfile::Require>& oldReqs,
@@ -383,10 +386,6 @@ void resolver::resolve(query* q, const Version& m, bool isPackage) {
     reportError(*q, golib::MakeError<conflictError>(m.Path, proposed, conflict));
     return;
   }
-  // Only module paths are resolved here: finding the module of any other package path
-  // needs package loading.
-  if (isPackage && m.Path != q->pattern && !modload::MainModules->Contains(m.Path))
-    packagesNotAvailable();
   if (isPackage)
     q->matchesPackages = true;
   resolvedVersion[m.Path] = {m.Version, q};
@@ -449,6 +448,100 @@ bool resolver::resolveQueries(const std::vector<query*>& queries) {
   }
   base::ExitIfErrors();
   return chose && updateBuildList({});
+}
+
+std::vector<pathSet> resolver::findAndUpgradeImports() {
+  std::vector<std::string> patterns;
+  for (const query* q : all)
+    if (q->matchesPackages && !search::IsStandardImportPath(q->pattern))
+      patterns.push_back(q->pattern);
+  if (patterns.empty())
+    return {};
+  modload::PackageOpts opts;
+  opts.Tags = &imports::AnyTags();
+  opts.VendorModulesInGOROOTSrc = true;
+  opts.LoadTests = getT;
+  opts.AssumeRootsImported = true;
+  opts.AllowErrors = true;
+  opts.SilencePackageErrors = true;
+  opts.SilenceUnmatchedWarnings = true;
+  modload::LoadPackagesResult res = modload::LoadPackages(ctx, opts, patterns);
+
+  // The packages in no module of the build list go to "latest"; with -u, so do the modules
+  // of the others, unless an argument fixed their version.
+  struct need {
+    std::string path, version;
+    Version current;
+  };
+  std::vector<need> needs;
+  for (const std::string& path : res.loadedPackages) {
+    modload::LookupResult lr = modload::Lookup("", false, path);
+    std::shared_ptr<const modload::ImportMissingError> missing;
+    std::shared_ptr<const modload::AmbiguousImportError> ambiguous;
+    if (lr.err && (errors::As(lr.err, &missing) || errors::As(lr.err, &ambiguous))) {
+      needs.push_back({path, "latest", {}});
+      continue;
+    }
+    if (lr.err || getU.version.empty())
+      continue;
+    Version m = modload::PackageModule(path);
+    if (m.Path.empty() || modload::MainModules->Contains(m.Path) || resolvedVersion.count(m.Path))
+      continue;
+    needs.push_back({path, getU.version, m});
+  }
+  std::vector<std::optional<pathSet>> found(needs.size());
+  forEach(needs.size(), [&](size_t i) {
+    const need& n = needs[i];
+    auto current = [this](const std::string& p) { return selected(p); };
+    auto [results, err] =
+        modload::QueryPackages(ctx, n.path, n.version, current, checkAllowedOr(n.version));
+    if (err) {
+      std::shared_ptr<const modload::NoMatchingVersionError> nv;
+      std::shared_ptr<const modload::PackageNotInModuleError> np;
+      std::shared_ptr<const module::InvalidPathError> ip;
+      if (errors::As(err, &nv) || errors::As(err, &np) || errors::Is(err, golib::os::ErrNotExist) ||
+          (n.current.Path.empty() && errors::As(err, &ip)))
+        return;
+      found[i] = errSet(err);
+      return;
+    }
+    pathSet cs;
+    cs.path = n.path;
+    for (const modload::QueryResult& r : results) {
+      if (r.Mod == n.current)
+        return;
+      cs.pkgMods.push_back(r.Mod);
+    }
+    found[i] = std::move(cs);
+  });
+  std::vector<pathSet> upgrades;
+  for (std::optional<pathSet>& cs : found)
+    if (cs)
+      upgrades.push_back(std::move(*cs));
+  std::sort(upgrades.begin(), upgrades.end(),
+            [](const pathSet& a, const pathSet& b) { return a.path < b.path; });
+  return upgrades;
+}
+
+bool resolver::applyUpgrades(const std::vector<pathSet>& upgrades) {
+  std::vector<Version> tentative;
+  for (const pathSet& cs : upgrades) {
+    if (cs.err) {
+      base::Errorf("go: %v", cs.err);
+      continue;
+    }
+    choice c = disambiguate(cs);
+    Version m = c.m;
+    if (!c.unique)
+      m = chooseArbitrarily(c.filtered).second;
+    if (m.Path.empty())
+      continue;
+    tentative.push_back(m);
+  }
+  base::ExitIfErrors();
+  if (tentative.empty())
+    return false;
+  return updateBuildList(tentative);
 }
 
 bool resolver::updateBuildList(const std::vector<Version>& additions) {
@@ -628,8 +721,6 @@ void runGet(Context ctx, base::Command&, std::vector<std::string> args) {
 
   modload::LoadModFile(ctx);
   std::vector<std::unique_ptr<query>> queries = parseArgs(args, getU);
-  if (getT)
-    packagesNotAvailable();
   resolver r(ctx, queries);
   if (!r.patternAllQueries.empty())
     packagesNotAvailable();
@@ -639,13 +730,10 @@ void runGet(Context ctx, base::Command&, std::vector<std::string> args) {
     r.performWildcardQueries();
     if (r.resolveQueries(r.all))
       continue;
+    if (r.applyUpgrades(r.findAndUpgradeImports()))
+      continue;
     break;
   }
-  // Upgrading the dependencies of named packages means loading them.
-  if (!getU.version.empty())
-    for (const query* q : r.all)
-      if (q->matchesPackages)
-        packagesNotAvailable();
   r.checkPackageProblems();
 
   std::vector<modfile::Require> oldReqs = currentRequires();
