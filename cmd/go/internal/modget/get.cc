@@ -158,6 +158,8 @@ public:
   void performLocalQueries();
   void performPathQueries();
   void performWildcardQueries();
+  std::vector<std::string> packagePatterns() const;
+  modload::LoadPackagesResult loadPackages(const std::vector<std::string>& patterns);
   std::vector<pathSet> findAndUpgradeImports();
   bool applyUpgrades(const std::vector<pathSet>& upgrades);
   bool resolveQueries(const std::vector<query*>& queries);
@@ -450,13 +452,18 @@ bool resolver::resolveQueries(const std::vector<query*>& queries) {
   return chose && updateBuildList({});
 }
 
-std::vector<pathSet> resolver::findAndUpgradeImports() {
+// The patterns of the queries that matched packages outside the standard library.
+std::vector<std::string> resolver::packagePatterns() const {
   std::vector<std::string> patterns;
   for (const query* q : all)
     if (q->matchesPackages && !search::IsStandardImportPath(q->pattern))
       patterns.push_back(q->pattern);
-  if (patterns.empty())
-    return {};
+  return patterns;
+}
+
+// Loads the packages of patterns under all build tags (and their tests with -t), leaving
+// the problems on the packages.
+modload::LoadPackagesResult resolver::loadPackages(const std::vector<std::string>& patterns) {
   modload::PackageOpts opts;
   opts.Tags = &imports::AnyTags();
   opts.VendorModulesInGOROOTSrc = true;
@@ -465,7 +472,14 @@ std::vector<pathSet> resolver::findAndUpgradeImports() {
   opts.AllowErrors = true;
   opts.SilencePackageErrors = true;
   opts.SilenceUnmatchedWarnings = true;
-  modload::LoadPackagesResult res = modload::LoadPackages(ctx, opts, patterns);
+  return modload::LoadPackages(ctx, opts, patterns);
+}
+
+std::vector<pathSet> resolver::findAndUpgradeImports() {
+  std::vector<std::string> patterns = packagePatterns();
+  if (patterns.empty())
+    return {};
+  modload::LoadPackagesResult res = loadPackages(patterns);
 
   // The packages in no module of the build list go to "latest"; with -u, so do the modules
   // of the others, unless an argument fixed their version.
@@ -582,17 +596,59 @@ void resolver::checkPackageProblems() {
     Version m;
     std::string message;
   };
+  enum : unsigned { resolved = 1, named = 2, needed = 4, direct = 8 };
+  std::map<std::pair<std::string, std::string>, unsigned> flags; // by path, then version
+  auto mark = [&flags](const Version& m, unsigned f) { flags[{m.Path, m.Version}] |= f; };
+  for (const auto& [path, vr] : resolvedVersion)
+    mark({path, vr.version}, resolved);
+
+  // The named packages again, as they are now: a package that cannot be loaded fails the
+  // command after the other checks (the loader is told to keep quiet, so the problem is
+  // printed here); the modules they come from are needed.
+  std::vector<std::string> patterns = packagePatterns();
+  if (!patterns.empty()) {
+    modload::LoadPackagesResult res = loadPackages(patterns);
+    for (const std::shared_ptr<search::Match>& m : res.matches)
+      if (!m->Errs.empty())
+        base::SetExitStatus(1);
+    for (const std::string& path : res.loadedPackages) {
+      modload::LookupResult lr = modload::Lookup("", false, path);
+      if (lr.err && !(!lr.dir.empty() && errors::Is(lr.err, imports::ErrNoGo))) {
+        base::Errorf("go: %v", lr.err);
+        std::shared_ptr<const modload::AmbiguousImportError> ambiguous;
+        if (errors::As(lr.err, &ambiguous))
+          for (const Version& m : ambiguous->Modules)
+            mark(m, needed);
+      }
+      if (Version m = modload::PackageModule(path); !m.Path.empty())
+        mark(m, needed);
+    }
+    for (const std::shared_ptr<search::Match>& match : res.matches)
+      for (const std::string& pkg : match->Pkgs) {
+        if (Version m = modload::PackageModule(pkg); !m.Path.empty())
+          mark(m, named);
+      }
+  }
+  std::shared_ptr<const modload::Requirements> rs = modload::LoadModFile(ctx);
+  for (const Version& m : rs->rootModules)
+    if (rs->IsDirect(m.Path))
+      mark(m, direct);
+
   std::vector<modMessage> retractions, deprecations;
-  for (const auto& [path, vr] : resolvedVersion) {
-    if (modload::MainModules->Contains(path) || vr.version == "none")
+  for (const auto& [key, f] : flags) {
+    Version m{key.first, key.second};
+    if (m.Version.empty() || m.Version == "none" || modload::MainModules->Contains(m.Path))
       continue;
-    Version m{path, vr.version};
-    retractions.push_back({m, ""});
-    deprecations.push_back({m, ""});
+    if (f & (resolved | named | needed))
+      retractions.push_back({m, ""});
+    if ((f & (resolved | named)) || (f & (needed | direct)) == (needed | direct))
+      deprecations.push_back({m, ""});
   }
   forEach(retractions.size(), [&](size_t i) {
     if (error err = modload::CheckRetractions(ctx, retractions[i].m))
       retractions[i].message = err.Error();
+  });
+  forEach(deprecations.size(), [&](size_t i) {
     auto [dep, err] = modload::CheckDeprecation(ctx, deprecations[i].m);
     if (!err && !dep.empty())
       deprecations[i].message = modload::ShortMessage(dep, "");
