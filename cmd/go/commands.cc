@@ -22,6 +22,7 @@
 #include "cmd/go/internal/test/test.h"
 #include "cmd/go/internal/tool/tool.h"
 #include "cmd/go/internal/version/version.h"
+#include "cmd/go/internal/vet/vet.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/workcmd/workcmd.h"
 
@@ -39,10 +40,6 @@ Command CmdGet("go get [-t] [-u] [-v] [build flags] [packages]",
                "add dependencies to current module and install them", R"(
 Get resolves its arguments to modules at given versions, updates go.mod to require them,
 and downloads their source into the module cache. See 'go help module-get'.
-)");
-Command CmdVet("go vet [-n] [-x] [-vettool prog] [build flags] [vet flags] [packages]",
-               "report likely mistakes in packages", R"(
-Vet runs the vet tool on the named packages and reports likely mistakes.
 )");
 
 Command HelpGoMod("go.mod", "the go.mod file", R"(
@@ -105,7 +102,6 @@ void defineFlags() {
     buildLike(*c);
   CmdGet.Flag.Bool("t", false, "");
   CmdGet.Flag.Bool("d", false, "");
-  CmdVet.CustomFlags = true;
 }
 
 } // namespace
@@ -133,7 +129,8 @@ std::vector<base::Command*> CommandTable() {
   envcmd::Setup();
   list::Setup();
   test::Setup();
-  for (Command* c : {&CmdGet, &CmdVet})
+  vet::Setup();
+  for (Command* c : {&CmdGet})
     c->Run = notBuilt;
   return {&bug::CmdBug,
           &work::CmdBuild,
@@ -152,7 +149,7 @@ std::vector<base::Command*> CommandTable() {
           &test::CmdTest,
           &tool::CmdTool,
           &version::CmdVersion,
-          &CmdVet,
+          &vet::CmdVet,
           &help::HelpBuildConstraint,
           &help::HelpBuildmode,
           &help::HelpC,
