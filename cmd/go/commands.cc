@@ -1,7 +1,5 @@
-// The nodes of commands and topics whose implementations come later: each has its usage
-// line, short text, help and flags already, so that go help and GOFLAGS know them, and
-// running one fails with a clear message (never a false success). Each node moves into
-// the package of its command when that is built.
+// The go command's table of commands and help topics, in the order go help lists them, and
+// the two module topics that belong to no single command's package.
 #include "cmd/go/commands.h"
 
 #include "cmd/go/internal/bug/bug.h"
@@ -23,6 +21,7 @@
 #include "cmd/go/internal/test/test.h"
 #include "cmd/go/internal/tool/tool.h"
 #include "cmd/go/internal/version/version.h"
+#include "cmd/go/internal/vet/vet.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/workcmd/workcmd.h"
 
@@ -31,15 +30,6 @@ namespace gocmd {
 namespace {
 
 using base::Command;
-
-void notBuilt(golib::context::Context, Command& cmd, std::vector<std::string>) {
-  base::Fatalf("go %s: this command is not available in this build", cmd.LongName());
-}
-
-Command CmdVet("go vet [-n] [-x] [-vettool prog] [build flags] [vet flags] [packages]",
-               "report likely mistakes in packages", R"(
-Vet runs the vet tool on the named packages and reports likely mistakes.
-)");
 
 Command HelpGoMod("go.mod", "the go.mod file", R"(
 A module version is defined by a tree of source files, with a go.mod file in its root.
@@ -80,9 +70,6 @@ The GOPROXY, GOSUMDB, GOPRIVATE, GONOPROXY, GONOSUMDB and GOINSECURE environment
 variables configure module downloading; see 'go help module-auth', 'go help goproxy' and
 'go help private', or )" KOB_GO_DOC_URL R"(/ref/mod#private-module-privacy.
 )");
-void defineFlags() {
-  CmdVet.CustomFlags = true;
-}
 
 } // namespace
 
@@ -92,7 +79,6 @@ base::Command& GopathGet() {
 }
 
 std::vector<base::Command*> CommandTable() {
-  defineFlags();
   modcmd::Setup();
   workcmd::Setup();
   get::Setup();
@@ -110,7 +96,6 @@ std::vector<base::Command*> CommandTable() {
   envcmd::Setup();
   list::Setup();
   test::Setup();
-  CmdVet.Run = notBuilt;
   return {&bug::CmdBug,
           &work::CmdBuild,
           &clean::CmdClean,
@@ -128,7 +113,7 @@ std::vector<base::Command*> CommandTable() {
           &test::CmdTest,
           &tool::CmdTool,
           &version::CmdVersion,
-          &CmdVet,
+          &vet::CmdVet,
           &help::HelpBuildConstraint,
           &help::HelpBuildmode,
           &help::HelpC,

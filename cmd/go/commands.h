@@ -1,4 +1,4 @@
-// The command nodes whose commands are not in this build yet, and the table of the tree.
+// The table of the go command tree.
 #pragma once
 
 #include "cmd/go/internal/base/base.h"
