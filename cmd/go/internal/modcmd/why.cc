@@ -4,10 +4,7 @@
 
 #include "cmd/go/internal/modload/modload.h"
 #include "golib/fmt/fmt.h"
-#include "golib/os/os.h"
-#include "golib/strings/strings.h"
 
-#include <climits>
 #include <map>
 
 namespace modcmd {
