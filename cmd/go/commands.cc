@@ -96,6 +96,7 @@ std::vector<base::Command*> CommandTable() {
   envcmd::Setup();
   list::Setup();
   test::Setup();
+  vet::Setup();
   return {&bug::CmdBug,
           &work::CmdBuild,
           &clean::CmdClean,
