@@ -1,5 +1,4 @@
-// The go mod parent node, the nodes of tidy, vendor and why (which need module-mode package
-// loading, not in this build yet: they fail with a clear message), and goVersionFlag.
+// The go mod parent node, the help of tidy, vendor and why, and goVersionFlag.
 #include "cmd/go/internal/modcmd/modcmd.h"
 
 #include "cmd/go/internal/cfg/cfg.h"
@@ -42,16 +41,6 @@ package of each. A target nothing needs gets a note in parentheses instead. -ven
 leaves out the tests of dependencies.
 )");
 
-namespace {
-
-void notBuilt(golib::context::Context, base::Command& cmd, std::vector<std::string>) {
-  base::Fatalf("go %s: this command is not available in this build", cmd.LongName());
-}
-
-goVersionFlag tidyGo, tidyCompat;
-
-} // namespace
-
 golib::error goVersionFlag::Set(std::string_view s) {
   if (!s.empty()) {
     std::string latest = modload::LatestGoVersion();
@@ -76,20 +65,9 @@ void Setup() {
   setupGraph();
   setupInit();
   setupVerify();
-
-  for (base::Command* c : {&CmdTidy, &CmdVendor, &CmdWhy}) {
-    base::AddModCommonFlags(c->Flag);
-    c->Run = notBuilt;
-  }
-  CmdTidy.Flag.BoolVar(&cfg::BuildV, "v", false, "");
-  CmdTidy.Flag.Bool("e", false, "");
-  CmdTidy.Flag.Var(&tidyGo, "go", "");
-  CmdTidy.Flag.Var(&tidyCompat, "compat", "");
-  CmdVendor.Flag.BoolVar(&cfg::BuildV, "v", false, "");
-  CmdVendor.Flag.Bool("e", false, "");
-  CmdVendor.Flag.String("o", "", "");
-  CmdWhy.Flag.Bool("m", false, "");
-  CmdWhy.Flag.Bool("vendor", false, "");
+  setupTidy();
+  setupVendor();
+  setupWhy();
 }
 
 } // namespace modcmd

@@ -89,5 +89,8 @@ void setupEdit();
 void setupGraph();
 void setupInit();
 void setupVerify();
+void setupTidy();
+void setupVendor();
+void setupWhy();
 
 } // namespace modcmd

@@ -1,5 +1,4 @@
-// The go work parent node, go work init, and the node of go work sync (which needs
-// module-mode package loading, not in this build yet: it fails with a clear message).
+// The go work parent node, go work init, and the help of go work sync.
 #include "cmd/go/internal/workcmd/workcmd.h"
 
 #include "cmd/go/internal/modload/modload.h"
@@ -46,10 +45,6 @@ requirements to the versions the workspace selects, and writes its go.mod.
 
 namespace {
 
-void notBuilt(golib::context::Context, base::Command& cmd, std::vector<std::string>) {
-  base::Fatalf("go %s: this command is not available in this build", cmd.LongName());
-}
-
 void runInit(golib::context::Context ctx, base::Command&, std::vector<std::string> args) {
   modload::InitWorkfile();
   modload::ForceUseModules = true;
@@ -84,8 +79,7 @@ void Setup() {
   setupEdit();
   setupInit();
   setupUse();
-  CmdSync.Run = notBuilt;
-  base::AddModCommonFlags(CmdSync.Flag);
+  setupSync();
 }
 
 } // namespace workcmd

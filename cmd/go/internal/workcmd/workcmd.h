@@ -22,5 +22,6 @@ std::string mustWorkFile();
 void setupEdit();
 void setupInit();
 void setupUse();
+void setupSync();
 
 } // namespace workcmd
