@@ -181,6 +181,8 @@ private:
   }
   modload::AllowedFunc checkAllowedOr(const std::string& requested) const;
   void queryPath(query* q);
+  // The modules that provide q's pattern at q's version, against the initial build list.
+  std::pair<pathSet, error> queryPattern(const query* q);
   void queryNone(query* q);
   void queryWildcard(query* q);
   pathSet tryWildcard(const query* q, const Version& m);
@@ -304,19 +306,26 @@ void resolver::queryPath(query* q) {
       q->matchesPackages = true;
       return pathSet{}; // the standard library needs no module
     }
-    auto current = [this](const std::string& p) { return initialSelected(p); };
-    auto [res, err] =
-        modload::QueryPattern(ctx, q->pattern, q->version, current, checkAllowedOr(q->version));
+    auto [cs, err] = queryPattern(q);
     if (err)
       return errSet(err);
-    pathSet cs;
-    cs.path = q->pattern;
-    for (const modload::QueryResult& r : res.pkgMods)
-      cs.pkgMods.push_back(r.Mod);
-    if (res.modOnly)
-      cs.mod = res.modOnly->Mod;
     return cs;
   });
+}
+
+std::pair<pathSet, error> resolver::queryPattern(const query* q) {
+  auto current = [this](const std::string& p) { return initialSelected(p); };
+  auto [res, err] =
+      modload::QueryPattern(ctx, q->pattern, q->version, current, checkAllowedOr(q->version));
+  if (err)
+    return {pathSet{}, err};
+  pathSet cs;
+  cs.path = q->pattern;
+  for (const modload::QueryResult& r : res.pkgMods)
+    cs.pkgMods.push_back(r.Mod);
+  if (res.modOnly)
+    cs.mod = res.modOnly->Mod;
+  return {cs, nullptr};
 }
 
 void resolver::queryNone(query* q) {
@@ -430,12 +439,12 @@ void resolver::performPatternAllQueries() {
       pathSet cs = sets.Do(std::to_string(i) + "\n" + path, [&]() -> pathSet {
         auto current = [this](const std::string& p) { return initialSelected(p); };
         auto [res, err] =
-            modload::QueryPattern(c, path, q->version, current, checkAllowedOr(q->version));
+            modload::QueryPackages(c, path, q->version, current, checkAllowedOr(q->version));
         if (err)
           return errSet(err);
         pathSet s;
         s.path = path;
-        for (const modload::QueryResult& r : res.pkgMods)
+        for (const modload::QueryResult& r : res)
           s.pkgMods.push_back(r.Mod);
         return s;
       });
@@ -463,20 +472,12 @@ void resolver::findMissingWildcards() {
   forEach(missing.size(), [&](size_t i) {
     query* q = missing[i];
     q->pathOnce(q->pattern, [&]() -> pathSet {
-      auto current = [this](const std::string& p) { return initialSelected(p); };
-      auto [res, err] =
-          modload::QueryPattern(ctx, q->pattern, q->version, current, checkAllowedOr(q->version));
+      auto [cs, err] = queryPattern(q);
       if (err) {
         if (isNoSuchVersion(err) && !q->resolved.empty())
           return pathSet{}; // the pattern named modules only
         return errSet(err);
       }
-      pathSet cs;
-      cs.path = q->pattern;
-      for (const modload::QueryResult& r : res.pkgMods)
-        cs.pkgMods.push_back(r.Mod);
-      if (res.modOnly)
-        cs.mod = res.modOnly->Mod;
       return cs;
     });
   });
