@@ -92,11 +92,6 @@ using module::Version;
 bool getD = true, getF = false, getFix = false, getM = false, getT = false, getInsecure = false;
 upgradeFlag getU;
 
-// What needs package loading, which this build's module loader cannot do yet.
-[[noreturn]] void packagesNotAvailable() {
-  base::Fatalf("go: resolving packages is not available in this build");
-}
-
 pathSet errSet(error err) {
   pathSet cs;
   cs.err = std::move(err);
@@ -158,8 +153,12 @@ public:
   void performLocalQueries();
   void performPathQueries();
   void performWildcardQueries();
+  void performPatternAllQueries();
+  void findMissingWildcards();
+  void checkWildcardVersions();
   std::vector<std::string> packagePatterns() const;
-  modload::LoadPackagesResult loadPackages(const std::vector<std::string>& patterns);
+  modload::LoadPackagesResult loadPackages(const std::vector<std::string>& patterns,
+                                           modload::PackageOpts opts = {});
   std::vector<pathSet> findAndUpgradeImports();
   bool applyUpgrades(const std::vector<pathSet>& upgrades);
   bool resolveQueries(const std::vector<query*>& queries);
@@ -182,7 +181,13 @@ private:
   }
   modload::AllowedFunc checkAllowedOr(const std::string& requested) const;
   void queryPath(query* q);
+  // The modules that provide q's pattern at q's version, against the initial build list.
+  std::pair<pathSet, error> queryPattern(const query* q);
   void queryNone(query* q);
+  void queryWildcard(query* q);
+  pathSet tryWildcard(const query* q, const Version& m);
+  std::pair<std::vector<std::string>, error> matchInModule(const std::string& pattern,
+                                                           const Version& m);
   struct choice {
     bool unique = false, isPackage = false;
     Version m;
@@ -207,7 +212,16 @@ private:
   std::map<std::string, versionReason> resolvedVersion;
   std::vector<Version> buildList;
   std::map<std::string, std::string> buildListVersion, initialVersion;
+  // The packages of a module version matching a pattern, keyed by pattern and version.
+  par::Cache<std::string, std::pair<std::vector<std::string>, error>> matchInModuleCache;
 };
+
+// Whether err says that no version of the module (or none holding the packages) exists.
+bool isNoSuchVersion(const error& err) {
+  std::shared_ptr<const modload::NoMatchingVersionError> nv;
+  std::shared_ptr<const modload::PackageNotInModuleError> np;
+  return errors::As(err, &nv) || errors::As(err, &np);
+}
 
 modload::AllowedFunc resolver::checkAllowedOr(const std::string& requested) const {
   return [this, requested](Context c, const Version& m) -> error {
@@ -248,8 +262,25 @@ void resolver::performLocalQueries() {
       });
       continue;
     }
-    if (q->isWildcard())
-      packagesNotAvailable();
+    if (q->isWildcard()) {
+      q->pathOnce(q->pattern, [&] {
+        std::string ipattern = mm->Path;
+        if (abs != root)
+          ipattern += abs.substr(root.size());
+        auto [pkgs, err] = matchInModule(ipattern, *mm);
+        if (err)
+          return errSet(err);
+        if (pkgs.empty()) {
+          search::WarnUnmatched({search::NewMatch(q->pattern)});
+          return pathSet{};
+        }
+        pathSet cs;
+        cs.path = q->pattern;
+        cs.pkgMods.push_back(*mm);
+        return cs;
+      });
+      continue;
+    }
     q->pathOnce(q->pattern, [&] {
       if (!dirHasPackage(abs)) {
         if (q->raw.empty() || q->pattern == ".")
@@ -275,19 +306,26 @@ void resolver::queryPath(query* q) {
       q->matchesPackages = true;
       return pathSet{}; // the standard library needs no module
     }
-    auto current = [this](const std::string& p) { return initialSelected(p); };
-    auto [res, err] =
-        modload::QueryPattern(ctx, q->pattern, q->version, current, checkAllowedOr(q->version));
+    auto [cs, err] = queryPattern(q);
     if (err)
       return errSet(err);
-    pathSet cs;
-    cs.path = q->pattern;
-    for (const modload::QueryResult& r : res.pkgMods)
-      cs.pkgMods.push_back(r.Mod);
-    if (res.modOnly)
-      cs.mod = res.modOnly->Mod;
     return cs;
   });
+}
+
+std::pair<pathSet, error> resolver::queryPattern(const query* q) {
+  auto current = [this](const std::string& p) { return initialSelected(p); };
+  auto [res, err] =
+      modload::QueryPattern(ctx, q->pattern, q->version, current, checkAllowedOr(q->version));
+  if (err)
+    return {pathSet{}, err};
+  pathSet cs;
+  cs.path = q->pattern;
+  for (const modload::QueryResult& r : res.pkgMods)
+    cs.pkgMods.push_back(r.Mod);
+  if (res.modOnly)
+    cs.mod = res.modOnly->Mod;
+  return {cs, nullptr};
 }
 
 void resolver::queryNone(query* q) {
@@ -320,11 +358,175 @@ void resolver::performPathQueries() {
 }
 
 void resolver::performWildcardQueries() {
-  for (query* q : wildcardQueries) {
-    if (q->version != "none")
-      packagesNotAvailable();
-    queryNone(q);
+  forEach(wildcardQueries.size(), [this](size_t i) {
+    query* q = wildcardQueries[i];
+    if (q->version == "none")
+      queryNone(q);
+    else
+      queryWildcard(q);
+  });
+}
+
+std::pair<std::vector<std::string>, error> resolver::matchInModule(const std::string& pattern,
+                                                                   const Version& m) {
+  return matchInModuleCache.Do(pattern + "\n" + m.Path + "@" + m.Version, [&] {
+    std::shared_ptr<search::Match> match =
+        modload::MatchInModule(ctx, pattern, m, imports::AnyTags());
+    return std::pair(match->Pkgs, match->Errs.empty() ? error() : match->Errs[0]);
+  });
+}
+
+pathSet resolver::tryWildcard(const query* q, const Version& m) {
+  auto [pkgs, err] = matchInModule(q->pattern, m);
+  if (err)
+    return errSet(err);
+  pathSet cs;
+  cs.path = m.Path;
+  if (!pkgs.empty())
+    cs.pkgMods.push_back(m);
+  else if (q->matchesPath(m.Path))
+    cs.mod = m;
+  return cs;
+}
+
+void resolver::queryWildcard(query* q) {
+  std::vector<Version> list = buildList;
+  for (const Version& cur : list) {
+    if (!q->canMatchInModule(cur.Path))
+      continue;
+    q->pathOnce(cur.Path, [&]() -> pathSet {
+      if (nonesByPath.count(cur.Path))
+        return pathSet{};
+      if (modload::MainModules->Contains(cur.Path)) {
+        if (q->version != "upgrade" && q->version != "patch") {
+          if (q->matchesPath(cur.Path))
+            return errSet(golib::MakeError<modload::QueryMatchesMainModulesError>(
+                std::vector<Version>{cur}, q->pattern, q->version));
+          auto [pkgs, err] = matchInModule(q->pattern, cur);
+          if (err)
+            return errSet(err);
+          if (!pkgs.empty())
+            return errSet(golib::MakeError<modload::QueryMatchesPackagesInMainModuleError>(
+                q->pattern, q->version, pkgs));
+        }
+        return tryWildcard(q, cur);
+      }
+      auto [rev, err] = modload::Query(ctx, cur.Path, q->version, initialSelected(cur.Path),
+                                       checkAllowedOr(q->version));
+      if (err) {
+        if (isNoSuchVersion(err) || errors::Is(err, golib::os::ErrNotExist))
+          return pathSet{};
+        return errSet(err);
+      }
+      return tryWildcard(q, {cur.Path, rev->Version});
+    });
   }
+}
+
+void resolver::performPatternAllQueries() {
+  if (patternAllQueries.empty())
+    return;
+  // Each package of "all" is queried once per query; a version is acceptable only when the
+  // query settles on the module that provides the package now.
+  par::Cache<std::string, pathSet> sets;
+  modload::PackageOpts opts;
+  opts.AllowPackage = [&](Context c, const std::string& path, const Version& m) -> error {
+    if (m.Path.empty() || modload::MainModules->Contains(m.Path))
+      return nullptr;
+    bool acceptable = true;
+    for (size_t i = 0; i < patternAllQueries.size(); i++) {
+      query* q = patternAllQueries[i];
+      pathSet cs = sets.Do(std::to_string(i) + "\n" + path, [&]() -> pathSet {
+        auto current = [this](const std::string& p) { return initialSelected(p); };
+        auto [res, err] =
+            modload::QueryPackages(c, path, q->version, current, checkAllowedOr(q->version));
+        if (err)
+          return errSet(err);
+        pathSet s;
+        s.path = path;
+        for (const modload::QueryResult& r : res)
+          s.pkgMods.push_back(r.Mod);
+        return s;
+      });
+      q->pathOnce(path, [&] { return cs; });
+      if (cs.err || cs.pkgMods.size() != 1 || !(cs.pkgMods[0] == m))
+        acceptable = false;
+    }
+    if (!acceptable)
+      return errors::New("version not acceptable to the \"all\" query");
+    return nullptr;
+  };
+  loadPackages({"all"}, std::move(opts));
+  for (query* q : patternAllQueries) {
+    std::lock_guard lock(q->candidatesMu);
+    std::sort(q->candidates.begin(), q->candidates.end(),
+              [](const pathSet& a, const pathSet& b) { return a.path < b.path; });
+  }
+}
+
+void resolver::findMissingWildcards() {
+  std::vector<query*> missing;
+  for (query* q : wildcardQueries)
+    if (q->version != "none" && !q->matchesPackages)
+      missing.push_back(q);
+  forEach(missing.size(), [&](size_t i) {
+    query* q = missing[i];
+    q->pathOnce(q->pattern, [&]() -> pathSet {
+      auto [cs, err] = queryPattern(q);
+      if (err) {
+        if (isNoSuchVersion(err) && !q->resolved.empty())
+          return pathSet{}; // the pattern named modules only
+        return errSet(err);
+      }
+      return cs;
+    });
+  });
+}
+
+void resolver::checkWildcardVersions() {
+  for (query* q : wildcardQueries) {
+    if (q->version == "none")
+      continue;
+    for (const Version& cur : buildList) {
+      if (!q->canMatchInModule(cur.Path) || modload::MainModules->Contains(cur.Path))
+        continue;
+      if (!q->matchesPath(cur.Path)) {
+        auto [pkgs, err] = matchInModule(q->pattern, cur);
+        if (pkgs.empty()) {
+          if (err)
+            reportError(*q, err);
+          continue;
+        }
+      }
+      auto [rev, err] = modload::Query(ctx, cur.Path, q->version, initialSelected(cur.Path),
+                                       checkAllowedOr(q->version));
+      if (err) {
+        reportError(*q, err);
+        continue;
+      }
+      if (rev->Version == cur.Version)
+        continue;
+      if (!q->matchesPath(cur.Path)) {
+        Version m{cur.Path, rev->Version};
+        auto [pkgs, perr] = matchInModule(q->pattern, m);
+        if (perr) {
+          reportError(*q, perr);
+          continue;
+        }
+        if (pkgs.empty()) {
+          std::string shown = m.String();
+          if (rev->Version != q->version)
+            shown = fmt::Sprintf("%s@%s (%s)", m.Path, q->version, m.Version);
+          reportError(*q, fmt::Errorf("%v matches packages in %v but not %s: specify a different "
+                                      "version for module %s",
+                                      q->String(), cur, shown, m.Path));
+          continue;
+        }
+      }
+      reportError(*q, fmt::Errorf("internal error: selected %v instead of %v", cur, rev->Version));
+    }
+  }
+  base::ExitIfErrors();
 }
 
 resolver::choice resolver::disambiguate(const pathSet& cs) const {
@@ -463,8 +665,8 @@ std::vector<std::string> resolver::packagePatterns() const {
 
 // Loads the packages of patterns under all build tags (and their tests with -t), leaving
 // the problems on the packages.
-modload::LoadPackagesResult resolver::loadPackages(const std::vector<std::string>& patterns) {
-  modload::PackageOpts opts;
+modload::LoadPackagesResult resolver::loadPackages(const std::vector<std::string>& patterns,
+                                                   modload::PackageOpts opts) {
   opts.Tags = &imports::AnyTags();
   opts.VendorModulesInGOROOTSrc = true;
   opts.LoadTests = getT;
@@ -778,18 +980,21 @@ void runGet(Context ctx, base::Command&, std::vector<std::string> args) {
   modload::LoadModFile(ctx);
   std::vector<std::unique_ptr<query>> queries = parseArgs(args, getU);
   resolver r(ctx, queries);
-  if (!r.patternAllQueries.empty())
-    packagesNotAvailable();
   r.performLocalQueries();
   r.performPathQueries();
   for (;;) {
     r.performWildcardQueries();
+    r.performPatternAllQueries();
     if (r.resolveQueries(r.all))
       continue;
     if (r.applyUpgrades(r.findAndUpgradeImports()))
       continue;
+    r.findMissingWildcards();
+    if (r.resolveQueries(r.wildcardQueries))
+      continue;
     break;
   }
+  r.checkWildcardVersions();
   r.checkPackageProblems();
 
   std::vector<modfile::Require> oldReqs = currentRequires();
