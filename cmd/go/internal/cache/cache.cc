@@ -49,11 +49,6 @@ const DebugFlags& debug() {
   return flags;
 }
 
-std::string hexOf(const std::array<uint8_t, HashSize>& id) {
-  return golib::hex::EncodeToString(
-      std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
-}
-
 std::array<uint8_t, HashSize> toID(std::string_view sum) {
   std::array<uint8_t, HashSize> id{};
   std::memcpy(id.data(), sum.data(), std::min(sum.size(), id.size()));
@@ -130,6 +125,11 @@ error copyN(golib::io::Writer& w, golib::crypto::Digest& h, golib::io::Reader& r
 
 } // namespace
 
+std::string HexID(const std::array<uint8_t, HashSize>& id) {
+  return golib::hex::EncodeToString(
+      std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
+}
+
 bool DebugTest() {
   return debug().test;
 }
@@ -159,7 +159,7 @@ Result<std::unique_ptr<Cache>> Open(std::string_view dir) {
 }
 
 std::string Cache::fileName(const std::array<uint8_t, HashSize>& id, std::string_view key) const {
-  std::string name = hexOf(id);
+  std::string name = HexID(id);
   std::string sub = name.substr(0, 2);
   name += '-';
   name += key;
@@ -202,7 +202,7 @@ Result<Entry> Cache::get(const ActionID& id) {
       entry[kEntrySize - 1] != '\n')
     return fail(golib::errors::New("invalid header"));
   std::string_view line(entry, kEntrySize);
-  if (line.substr(3, 64) != hexOf(id)) {
+  if (line.substr(3, 64) != HexID(id)) {
     auto [eid, ierr] = golib::hex::DecodeString(line.substr(3, 64));
     if (ierr)
       return fail(golib::fmt::Errorf("decoding ID: %v", ierr));
@@ -372,12 +372,12 @@ error Cache::putIndexEntry(const ActionID& id, const OutputID& out, int64_t size
       golib::runtime::Panic(golib::fmt::Sprintf(
           "go: internal cache error: cache verify failed: id=%s changed:<<<\n%s\n>>>\nold: %s "
           "%d\nnew: %s %d",
-          hexOf(id), reverseHash(id), hexOf(old.OutputID), old.Size, hexOf(out), size));
+          HexID(id), reverseHash(id), HexID(old.OutputID), old.Size, HexID(out), size));
     }
   }
   std::string name = fileName(id, "a");
   std::string entry =
-      golib::fmt::Sprintf("v1 %s %s %20d %20d\n", hexOf(id), hexOf(out), size, now().UnixNano());
+      golib::fmt::Sprintf("v1 %s %s %20d %20d\n", HexID(id), HexID(out), size, now().UnixNano());
   // Overwritten in place and only then cut to length: a repeated write of the same entry
   // never passes through a shorter or empty state.
   auto [f, err] = os::OpenFile(name, os::O_WRONLY | os::O_CREATE, 0666);
@@ -528,7 +528,7 @@ void Hash::Write(std::string_view data) {
 ActionID Hash::Sum() {
   ActionID out = toID(h_->Sum());
   if (debug().hash)
-    printStderr(golib::fmt::Sprintf("HASH[%s]: %s\n", name_, hexOf(out)));
+    printStderr(golib::fmt::Sprintf("HASH[%s]: %s\n", name_, HexID(out)));
   if (buf_) {
     std::lock_guard lock(hash_debug_mu);
     hashDebug()[out] = *buf_;
@@ -547,10 +547,10 @@ ActionID Subkey(const ActionID& parent, std::string_view desc) {
   h->Write(desc);
   ActionID out = toID(h->Sum());
   if (debug().hash)
-    printStderr(golib::fmt::Sprintf("HASH subkey %s %q = %s\n", hexOf(parent), desc, hexOf(out)));
+    printStderr(golib::fmt::Sprintf("HASH subkey %s %q = %s\n", HexID(parent), desc, HexID(out)));
   if (debug().verify) {
     std::lock_guard lock(hash_debug_mu);
-    hashDebug()[out] = golib::fmt::Sprintf("subkey %s %q", hexOf(parent), desc);
+    hashDebug()[out] = golib::fmt::Sprintf("subkey %s %q", HexID(parent), desc);
   }
   return out;
 }
@@ -579,7 +579,7 @@ Result<std::array<uint8_t, HashSize>> FileHash(std::string_view file) {
   }
   std::array<uint8_t, HashSize> sum = sha256Of(data);
   if (debug().hash)
-    printStderr(golib::fmt::Sprintf("HASH %s: %s\n", file, hexOf(sum)));
+    printStderr(golib::fmt::Sprintf("HASH %s: %s\n", file, HexID(sum)));
   SetFileHash(file, sum);
   return {sum, nullptr};
 }

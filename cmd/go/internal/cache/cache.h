@@ -25,6 +25,9 @@ using ActionID = std::array<uint8_t, HashSize>;
 // The SHA-256 of an output's bytes.
 using OutputID = std::array<uint8_t, HashSize>;
 
+// An action or output ID in lower-case hex, as entry names and debug lines spell it.
+std::string HexID(const std::array<uint8_t, HashSize>& id);
+
 struct Entry {
   cache::OutputID OutputID{};
   int64_t Size = 0;

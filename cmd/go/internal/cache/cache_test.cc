@@ -4,7 +4,6 @@
 #include "cmd/go/internal/cache/cache.h"
 
 #include "golib/crypto/sha256/sha256.h"
-#include "golib/encoding/hex/hex.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
 #include "golib/strings/strings.h"
@@ -23,11 +22,6 @@ using golib::error;
 
 cache::ActionID IDOf(std::string_view s) {
   return golib::sha256::Sum256(s);
-}
-
-std::string Hex(const std::array<uint8_t, 32>& id) {
-  return golib::hex::EncodeToString(
-      std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
 }
 
 // The cause of a miss ("" for a hit).
@@ -53,11 +47,11 @@ protected:
   void TearDown() override { os::RemoveAll(dir_); }
 
   std::string IndexFile(const cache::ActionID& id) const {
-    std::string h = Hex(id);
+    std::string h = cache::HexID(id);
     return dir_ + "/" + h.substr(0, 2) + "/" + h + "-a";
   }
   std::string OutputName(const cache::OutputID& out) const {
-    std::string h = Hex(out);
+    std::string h = cache::HexID(out);
     return dir_ + "/" + h.substr(0, 2) + "/" + h + "-d";
   }
   std::string Read(const std::string& name) const {
@@ -88,8 +82,8 @@ TEST_F(CacheTest, PutWritesTheIndexEntryAndTheOutput) {
     EXPECT_EQ(entry[blank], ' ') << blank;
   EXPECT_EQ(entry[174], '\n');
   cache::OutputID out = golib::sha256::Sum256("object code\n");
-  EXPECT_EQ(entry.substr(3, 64), Hex(id));
-  EXPECT_EQ(entry.substr(68, 64), Hex(out));
+  EXPECT_EQ(entry.substr(3, 64), cache::HexID(id));
+  EXPECT_EQ(entry.substr(68, 64), cache::HexID(out));
   EXPECT_EQ(entry.substr(133, 20), std::string(18, ' ') + "12");
   EXPECT_EQ(Read(OutputName(out)), "object code\n");
 
@@ -134,7 +128,7 @@ TEST_F(CacheTest, DamagedIndexEntriesAreMisses) {
       {with(0, "v2"), "invalid header"},
       {with(67, "x"), "invalid header"},
       {with(174, " "), "invalid header"},
-      {with(3, Hex(IDOf("other"))), "mismatched ID"},
+      {with(3, cache::HexID(IDOf("other"))), "mismatched ID"},
       {with(3, "zz"), "decoding ID: encoding/hex: invalid byte: U+007A 'z'"},
       {with(133, std::string(18, ' ') + "-1"), "negative size"},
       {with(133, std::string(19, ' ') + "q"), ""}, // filled in below

@@ -125,17 +125,12 @@ template <typename... A> void debugf(std::string_view format, const A&... a) {
     golib::io::WriteString(os::Stderr(), fmt::Sprintf(format, a...));
 }
 
-std::string hexID(const cache::ActionID& id) {
-  return golib::hex::EncodeToString(
-      std::string_view(reinterpret_cast<const char*>(id.data()), id.size()));
-}
-
 bool isZero(const cache::ActionID& id) {
   return id == cache::ActionID{};
 }
 
 cache::ActionID testAndInputKey(const cache::ActionID& testID, const cache::ActionID& inputs) {
-  return cache::Subkey(testID, "inputs:" + hexID(inputs));
+  return cache::Subkey(testID, "inputs:" + cache::HexID(inputs));
 }
 
 void hashWriteStat(cache::Hash& h, const os::FileInfo& info) {
@@ -217,24 +212,24 @@ golib::Result<cache::ActionID> computeTestInputsID(work::Action* a, std::string_
     }
     std::string name = line.substr(sp + 1);
     if (op == "getenv") {
-      h.Write(fmt::Sprintf("env %s %s\n", name, hexID(hashGetenv(name))));
+      h.Write(fmt::Sprintf("env %s %s\n", name, cache::HexID(hashGetenv(name))));
     } else if (op == "chdir") {
       pwd = name;
-      h.Write(fmt::Sprintf("chdir %s %s\n", name, hexID(hashStat(name))));
+      h.Write(fmt::Sprintf("chdir %s %s\n", name, cache::HexID(hashStat(name))));
     } else {
       if (!filepath::IsAbs(name))
         name = filepath::Join({pwd, name});
       if (a->Package->Root.empty() || search::InDir(name, a->Package->Root).empty())
         continue; // outside the tree: not the test's input
       if (op == "stat") {
-        h.Write(fmt::Sprintf("stat %s %s\n", name, hexID(hashStat(name))));
+        h.Write(fmt::Sprintf("stat %s %s\n", name, cache::HexID(hashStat(name))));
       } else {
         auto [fh, err] = hashOpen(name);
         if (err) {
           debugf("testcache: %s: input file %s: %s\n", a->Package->ImportPath, name, err);
           return {cache::ActionID{}, err};
         }
-        h.Write(fmt::Sprintf("open %s %s\n", name, hexID(fh)));
+        h.Write(fmt::Sprintf("open %s %s\n", name, cache::HexID(fh)));
       }
     }
   }
@@ -330,7 +325,7 @@ bool runCache::tryCacheWithID(work::Builder&, work::Action* a, std::string_view 
   else
     id2 = testID;
   debugf("testcache: %s: test ID %s => %s\n", a->Package->ImportPath,
-         golib::hex::EncodeToString(id), hexID(testID));
+         golib::hex::EncodeToString(id), cache::HexID(testID));
 
   // The inputs the last run of this test consulted.
   cache::Cache::BytesResult log = cache::Default().GetBytes(testID);
@@ -345,8 +340,8 @@ bool runCache::tryCacheWithID(work::Builder&, work::Action* a, std::string_view 
   if (err)
     return false;
   cache::ActionID key = testAndInputKey(testID, inputsID);
-  debugf("testcache: %s: test ID %s => input ID %s => %s\n", a->Package->ImportPath, hexID(testID),
-         hexID(inputsID), hexID(key));
+  debugf("testcache: %s: test ID %s => input ID %s => %s\n", a->Package->ImportPath,
+         cache::HexID(testID), cache::HexID(inputsID), cache::HexID(key));
 
   cache::Cache::BytesResult out = cache::Default().GetBytes(key);
   std::string_view data = out.data;
@@ -403,7 +398,7 @@ void runCache::saveOutput(work::Action& a) {
       continue;
     cache::ActionID key = testAndInputKey(*id, inputsID);
     debugf("testcache: %s: save test ID %s => input ID %s => %s\n", a.Package->ImportPath,
-           hexID(*id), hexID(inputsID), hexID(key));
+           cache::HexID(*id), cache::HexID(inputsID), cache::HexID(key));
     stringReadSeeker logr(testlog), outr(output);
     (void)cache::Default().PutNoVerify(*id, logr);
     (void)cache::Default().PutNoVerify(key, outr);
