@@ -104,7 +104,8 @@ void own_outputs::make_held_stderr_sink(diagnostics::context& ctx) {
   }
   diagnostics::init_sarif_sink(
       ctx, std::make_unique<held_stderr_sink>(
-               ctx, line_table, std::make_unique<diagnostics::sarif_serialization_format_json>(m_formatted),
+               ctx, line_table,
+               std::make_unique<diagnostics::sarif_serialization_format_json>(m_formatted),
                diagnostics::sarif_generation_options{}, m_held));
 }
 

@@ -97,8 +97,8 @@ void handle_OPT_fdiagnostics_add_output_(const option_values* values, diagnostic
                                          const char* spec, location_t location) {
   KOB_CHECK(spec);
   option_client_keys client_keys;
-  option_spec_context ctx("-fdiagnostics-add-output=", spec, &client_keys, line_table, location,
-                          dc, values);
+  option_spec_context ctx("-fdiagnostics-add-output=", spec, &client_keys, line_table, location, dc,
+                          values);
   handle_output_spec(ctx, false);
 }
 
@@ -106,7 +106,7 @@ void handle_OPT_fdiagnostics_set_output_(const option_values* values, diagnostic
                                          const char* spec, location_t location) {
   KOB_CHECK(spec);
   option_client_keys client_keys;
-  option_spec_context ctx("-fdiagnostics-set-output=", spec, &client_keys, line_table, location,
-                          dc, values);
+  option_spec_context ctx("-fdiagnostics-set-output=", spec, &client_keys, line_table, location, dc,
+                          values);
   handle_output_spec(ctx, true);
 }
