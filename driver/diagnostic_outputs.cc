@@ -91,13 +91,10 @@ void finish_at_exit() {
 }
 
 void own_outputs::make_held_stderr_sink(diagnostics::context& ctx) {
-  if (m_held) {
-    std::fclose(m_held);
-    std::free(m_held_text);
-    m_held = nullptr;
-    m_held_text = nullptr;
-  }
-  m_held = open_memstream(&m_held_text, &m_held_size);
+  // A second such option replaces the first sink, which writes its log into the same
+  // stream then, as a compiler proper writes both to standard error.
+  if (!m_held)
+    m_held = open_memstream(&m_held_text, &m_held_size);
   if (!m_held) {
     ctx.output_format_init(nullptr, nullptr, 1, m_formatted);
     return;
