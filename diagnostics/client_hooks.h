@@ -95,6 +95,15 @@ public:
   void debug() const { dump(stderr, 0); }
 };
 
+// Sinks a program asks for but makes only once it has something to report: the context
+// calls make_sinks once, before the first diagnostic that it reports reaches the sinks.
+// What make_sinks reports itself forms groups of its own, ahead of that diagnostic.
+class deferred_sinks {
+public:
+  virtual ~deferred_sinks() = default;
+  virtual void make_sinks(context& ctx) = 0;
+};
+
 // Whether the key names a function; a kind outside 0 to 8 is a failed consistency check.
 bool function_p(const logical_location_manager& manager, const logical_location* key);
 

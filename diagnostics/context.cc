@@ -185,6 +185,7 @@ void context::finish() {
   delete m_logger;
   m_logger = nullptr;
   set_location_note_handler(nullptr);
+  m_deferred_sinks = nullptr;
 }
 
 int get_terminal_width() {

@@ -137,6 +137,8 @@ public:
   const urlifier* get_current_urlifier() const;
   void set_sink(sink* s);
   void add_sink(sink* s);
+  // Borrowed; the context forgets it once it has made the sinks, or when it finishes.
+  void set_deferred_sinks(deferred_sinks* pending) { m_deferred_sinks = pending; }
   sink& get_sink(size_t index) const;
   size_t num_sinks() const { return m_sinks.size(); }
   void output_format_init(const char* main_input_filename, const char* base_file_name, int format,
@@ -237,9 +239,11 @@ public:
   char** m_original_argv = nullptr;                 // owned
   diagnostic_buffer* m_diagnostic_buffer = nullptr; // borrowed
   diagnostics_logger* m_logger = nullptr;           // owned
+  deferred_sinks* m_deferred_sinks = nullptr;       // borrowed
 
 private:
   void delete_sinks();
+  void make_deferred_sinks();
 };
 
 // The one global context and the pointer every entry point goes through.

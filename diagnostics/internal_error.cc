@@ -25,7 +25,11 @@ extern const char* const context_source_path;
 const char* trimmed_source_path(const char* path) {
   while (std::strncmp(path, "../", 3) == 0)
     path += 3;
+  // A compiler cache may have made the names relative to the build directory: both names
+  // lose their leading "../" alike.
   const char* own = context_source_path;
+  while (std::strncmp(own, "../", 3) == 0)
+    own += 3;
   size_t common = 0;
   while (path[common] && path[common] == own[common])
     ++common;

@@ -78,7 +78,8 @@ std::unique_ptr<output_file>
 open_scheme_output_file(spec_context& ctx, const std::string& scheme_name,
                         const std::string& file_key, bool have_file_key, Opener open_with_base) {
   if (have_file_key) {
-    std::unique_ptr<output_file> file = open_named_output_file(ctx, file_key.c_str());
+    const std::string path = ctx.named_file_path(file_key);
+    std::unique_ptr<output_file> file = open_named_output_file(ctx, path.c_str());
     if (!file || !file->get_open_file())
       return nullptr;
     return file;

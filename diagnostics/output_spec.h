@@ -55,6 +55,9 @@ public:
   // The base name for output files when no file key is given; a new heap text the caller
   // frees, or null when there is none.
   virtual char* base_file_name() const = 0;
+  // The path written for a file key's value. A caller whose sinks must not write the files
+  // that other programs given the same spec write names its own apart here.
+  virtual std::string named_file_path(const std::string& value) const { return value; }
 
   const char* get_option_name() const { return m_option_name; }
   const char* get_unparsed_spec() const { return m_unparsed_spec; }

@@ -141,6 +141,9 @@ bool context::report_diagnostic(diagnostic_info* info) {
   if (info->kind == kind_note && notes_inhibited_in_group())
     return reject("rejecting: notes inhibited within group");
 
+  if (m_deferred_sinks)
+    make_deferred_sinks();
+
   if (info->kind != kind_note && info->kind != kind_ice)
     check_max_errors(false);
 
@@ -222,6 +225,25 @@ bool context::report_diagnostic(diagnostic_info* info) {
     for (sink* s : m_sinks)
       s->finish_diagnostic(*info);
   return true;
+}
+
+// The sinks a program asked for once it had something to report. Whatever making them
+// reports (a bad spec, a file that cannot be opened) comes out in groups of its own, before
+// the diagnostic that is being reported, whose group is put back afterwards.
+void context::make_deferred_sinks() {
+  deferred_sinks* pending = m_deferred_sinks;
+  m_deferred_sinks = nullptr;
+  log_scope scope(m_logger, "diagnostics::context::make_deferred_sinks");
+  const int32_t depth = m_diagnostic_groups_nesting_depth;
+  const int32_t emitted = m_emission_count;
+  const int32_t inhibiting = m_inhibiting_notes_from;
+  m_diagnostic_groups_nesting_depth = 0;
+  m_emission_count = 0;
+  m_inhibiting_notes_from = 0;
+  pending->make_sinks(*this);
+  m_diagnostic_groups_nesting_depth = depth;
+  m_emission_count = emitted;
+  m_inhibiting_notes_from = inhibiting;
 }
 
 bool context::report_in_nested_group(diagnostic_kind kind, ranged_location* richloc,

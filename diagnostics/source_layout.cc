@@ -300,6 +300,11 @@ bool source_layout::maybe_add_location_range(const location_range_entry* range,
     result.start = result.caret;
     result.finish = result.caret;
   }
+  // A range over zero-width characters only (U+200B, U+202E, a combining mark) would finish
+  // one cell before it starts and show nothing: it gets the one cell where it starts.
+  if (result.start.line == result.finish.line &&
+      result.finish.display_column < result.start.display_column)
+    result.finish.display_column = result.start.display_column;
   if (restrict_to_current_spans) {
     auto in_spans = [this](uint32_t line) {
       for (const line_span& span : m_line_spans)

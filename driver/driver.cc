@@ -15,6 +15,7 @@
 #include "driver/command.h"
 #include "driver/compiler_table.h"
 #include "driver/crash_report.h"
+#include "driver/diagnostic_outputs.h"
 #include "driver/environment.h"
 #include "driver/link.h"
 #include "driver/multilib.h"
@@ -177,6 +178,7 @@ int compiler_driver::run(int argc, char** argv) {
     response_files_enabled = true;
   decode_driver_arguments(argc, argv);
   initialize_driver_globals();
+  arm_diagnostic_outputs(decoded_options_, decoded_option_count_);
 
   assemble_multilib_strings();
   prepare_specs(&decoded_options_, &decoded_option_count_);
@@ -212,6 +214,7 @@ int compiler_driver::run(int argc, char** argv) {
 
 void reset_driver_state() {
   env_manager::restore();
+  reset_diagnostic_outputs();
   diagnostics::global_context->finish();
   diagnostics::global_context->initialize(static_cast<int>(option_count));
 

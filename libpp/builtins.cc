@@ -362,7 +362,7 @@ const uint8_t* _cpp_builtin_macro_text(cpp_processor* reader, cpp_ident_node* no
     location_t at = reader->options.traditional_mode
                         ? set->highest_line
                         : linemap_resolve_location(set, location, expansion_point, nullptr);
-    number = location_line_number(set, at);
+    number = linemap_expansion_point_line(set, at);
     break;
   }
   case BUILTIN_DATE:
@@ -373,7 +373,7 @@ const uint8_t* _cpp_builtin_macro_text(cpp_processor* reader, cpp_ident_node* no
     return node->ident_value.builtin_kind == BUILTIN_DATE ? reader->date_text : reader->time_text;
   case BUILTIN_FILE:
   case BUILTIN_FILE_NAME: {
-    const char* name = location_file_name(set, set->highest_location);
+    const char* name = linemap_expansion_point_file(set, set->highest_location);
     if (name == nullptr)
       name = "";
     if (node->ident_value.builtin_kind == BUILTIN_FILE_NAME)

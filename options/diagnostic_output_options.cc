@@ -55,6 +55,16 @@ char* output_base_name(const option_values* values) {
   return nullptr;
 }
 
+std::unique_ptr<diagnostics::sink> try_to_make_sink(option_spec_context& ctx) {
+  KOB_CHECK(line_table);
+  std::unique_ptr<diagnostics::sink> sink =
+      diagnostics::output_spec::parse_output_spec(ctx, ctx.get_context());
+  if (!sink)
+    return nullptr;
+  sink->set_main_input_filename(ctx.get_values()->main_input_name);
+  return sink;
+}
+
 std::unique_ptr<diagnostics::sink> try_to_make_sink(const option_values* values,
                                                     diagnostics::context& dc,
                                                     const char* option_name, const char* spec,
@@ -62,40 +72,41 @@ std::unique_ptr<diagnostics::sink> try_to_make_sink(const option_values* values,
   KOB_CHECK(line_table);
   option_client_keys client_keys;
   option_spec_context ctx(option_name, spec, &client_keys, line_table, location, dc, values);
-  std::unique_ptr<diagnostics::sink> sink = diagnostics::output_spec::parse_output_spec(ctx, dc);
-  if (!sink)
-    return nullptr;
-  sink->set_main_input_filename(values->main_input_name);
-  return sink;
+  return try_to_make_sink(ctx);
 }
 
-namespace {
-
-// Logs the handling and makes the sink one logging level deeper.
-std::unique_ptr<diagnostics::sink> make_logged(const option_values* values,
-                                               diagnostics::context& dc, const char* option_name,
-                                               const char* spec, location_t location) {
-  KOB_CHECK(spec);
+void handle_output_spec(option_spec_context& ctx, bool replace) {
+  diagnostics::context& dc = ctx.get_context();
+  KOB_CHECK(ctx.get_unparsed_spec());
   if (dc.m_logger)
-    dc.m_logger->log_line("handling: %s%s", option_name, spec);
-  diagnostics::auto_inc_depth deeper(dc.m_logger);
-  return try_to_make_sink(values, dc, option_name, spec, location);
+    dc.m_logger->log_line("handling: %s%s", ctx.get_option_name(), ctx.get_unparsed_spec());
+  std::unique_ptr<diagnostics::sink> sink;
+  {
+    diagnostics::auto_inc_depth deeper(dc.m_logger);
+    sink = try_to_make_sink(ctx);
+  }
+  if (!sink)
+    return;
+  if (replace)
+    dc.set_sink(sink.release());
+  else
+    dc.add_sink(sink.release());
 }
-
-} // namespace
 
 void handle_OPT_fdiagnostics_add_output_(const option_values* values, diagnostics::context& dc,
                                          const char* spec, location_t location) {
-  std::unique_ptr<diagnostics::sink> sink =
-      make_logged(values, dc, "-fdiagnostics-add-output=", spec, location);
-  if (sink)
-    dc.add_sink(sink.release());
+  KOB_CHECK(spec);
+  option_client_keys client_keys;
+  option_spec_context ctx("-fdiagnostics-add-output=", spec, &client_keys, line_table, location, dc,
+                          values);
+  handle_output_spec(ctx, false);
 }
 
 void handle_OPT_fdiagnostics_set_output_(const option_values* values, diagnostics::context& dc,
                                          const char* spec, location_t location) {
-  std::unique_ptr<diagnostics::sink> sink =
-      make_logged(values, dc, "-fdiagnostics-set-output=", spec, location);
-  if (sink)
-    dc.set_sink(sink.release());
+  KOB_CHECK(spec);
+  option_client_keys client_keys;
+  option_spec_context ctx("-fdiagnostics-set-output=", spec, &client_keys, line_table, location, dc,
+                          values);
+  handle_output_spec(ctx, true);
 }

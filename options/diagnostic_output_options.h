@@ -27,6 +27,10 @@ public:
   void report_error_va(const char* gmsgid, va_list* ap) override;
   char* base_file_name() const override;
 
+  location_t get_location() const { return m_location; }
+  diagnostics::context& get_context() const { return m_context; }
+  const option_values* get_values() const { return m_values; }
+
 private:
   location_t m_location;
   diagnostics::context& m_context;
@@ -58,6 +62,14 @@ std::unique_ptr<diagnostics::sink> try_to_make_sink(const option_values* values,
                                                     diagnostics::context& dc,
                                                     const char* option_name, const char* spec,
                                                     location_t location);
+
+// The same with a spec context the caller has made (one that names its output files apart,
+// for instance).
+std::unique_ptr<diagnostics::sink> try_to_make_sink(option_spec_context& ctx);
+
+// Logs the handling, makes the sink of ctx's spec one logging level deeper and adds it to
+// the context's sinks, or makes it the only one when replace is true.
+void handle_output_spec(option_spec_context& ctx, bool replace);
 
 // Adds the sink that spec describes to the context's sinks / makes it the only one; on a
 // bad spec the context keeps the sinks it has.

@@ -57,6 +57,26 @@ using sarif_property_bag = sarif_object;
 
 class sarif_location;
 
+// A JSON array of SARIF objects that also knows each element's index by its contents: two
+// objects with equal JSON contents are one element (the logical locations of a run).
+class sarif_array_of_unique : public json::array {
+public:
+  // The index of the element equal to obj; obj is appended first when there is none.
+  size_t append_uniquely(std::unique_ptr<json::object> obj);
+  // Gives every element an "index" key holding its position. The elements' contents change,
+  // so nothing can be entered uniquely afterwards.
+  void set_index_keys();
+
+private:
+  struct by_contents {
+    bool operator()(const json::value* a, const json::value* b) const {
+      return json::value::compare(*a, *b) < 0;
+    }
+  };
+  std::map<const json::value*, size_t, by_contents> m_index;
+  bool m_indexed = false;
+};
+
 // Owner of related locations: a result, or the notification of an internal error.
 class sarif_location_manager : public sarif_object {
 public:
@@ -251,15 +271,9 @@ private:
   bool m_seen_any_relative_paths = false;
   std::vector<std::string> m_rule_ids;
   std::unique_ptr<json::array> m_rules;
-  std::vector<int32_t> m_cwe_ids; // order of first use
-  std::unique_ptr<json::array> m_graphs;
-  struct json_less {
-    bool operator()(const json::value* a, const json::value* b) const {
-      return json::value::compare(*a, *b) < 0;
-    }
-  };
-  std::unique_ptr<json::array> m_logical_locations;
-  std::map<const json::value*, int32_t, json_less> m_logical_location_index;
+  std::vector<int32_t> m_cwe_ids;                  // order of first use
+  std::unique_ptr<sarif_array_of_unique> m_graphs; // only appended to
+  std::unique_ptr<sarif_array_of_unique> m_logical_locations;
   int32_t m_tabstop;
   std::unique_ptr<sarif_serialization_format> m_format;
   sarif_generation_options m_options;

@@ -549,8 +549,8 @@ sarif_builder::sarif_builder(context& ctx, pretty_printer* printer, line_table_r
                              const sarif_generation_options& options)
     : m_context(ctx), m_printer(printer), m_line_table(table), m_token_printer(*this),
       m_results(std::make_unique<json::array>()), m_rules(std::make_unique<json::array>()),
-      m_graphs(std::make_unique<json::array>()),
-      m_logical_locations(std::make_unique<json::array>()), m_tabstop(ctx.m_tabstop),
+      m_graphs(std::make_unique<sarif_array_of_unique>()),
+      m_logical_locations(std::make_unique<sarif_array_of_unique>()), m_tabstop(ctx.m_tabstop),
       m_format(std::move(format)), m_options(options) {
   if (!table || !m_format)
     internal_check_failed(__FILE__, __LINE__, "sarif_builder");
@@ -795,10 +795,7 @@ sarif_builder::make_run_object(std::unique_ptr<sarif_invocation> invocation,
   run->set("artifacts", std::move(artifacts));
   run->set("results", std::move(results));
   if (m_logical_locations->size() > 0) {
-    for (size_t i = 0; i < m_logical_locations->size(); ++i)
-      if (json::object* obj = (*m_logical_locations)[i]->as_object())
-        obj->set_integer("index", static_cast<int64_t>(i));
-    m_logical_location_index.clear();
+    m_logical_locations->set_index_keys();
     run->set("logicalLocations", std::move(m_logical_locations));
   }
   if (m_graphs->size() > 0)
@@ -962,6 +959,26 @@ void set_label_text(json::object& obj, const char* key, label_text text) {
 
 } // namespace
 
+size_t sarif_array_of_unique::append_uniquely(std::unique_ptr<json::object> obj) {
+  if (m_indexed)
+    internal_check_failed(__FILE__, __LINE__, "append_uniquely");
+  auto found = m_index.find(obj.get());
+  if (found != m_index.end())
+    return found->second;
+  const size_t index = size();
+  m_index.emplace(obj.get(), index);
+  append(std::move(obj));
+  return index;
+}
+
+void sarif_array_of_unique::set_index_keys() {
+  m_index.clear();
+  m_indexed = true;
+  for (size_t i = 0; i < size(); ++i)
+    if (json::object* obj = (*this)[i]->as_object())
+      obj->set_integer("index", static_cast<int64_t>(i));
+}
+
 int32_t sarif_builder::ensure_sarif_logical_location_for(const logical_location* loc) {
   const logical_location_manager* manager = m_context.get_logical_location_manager();
   if (!manager)
@@ -984,14 +1001,7 @@ int32_t sarif_builder::ensure_sarif_logical_location_for(const logical_location*
       obj->set_string("kind", kind);
     if (parent_index >= 0)
       obj->set_integer("parentIndex", parent_index);
-    auto found = m_logical_location_index.find(obj.get());
-    if (found != m_logical_location_index.end()) {
-      parent_index = found->second;
-      continue;
-    }
-    parent_index = static_cast<int32_t>(m_logical_locations->size());
-    m_logical_location_index.emplace(obj.get(), parent_index);
-    m_logical_locations->append(std::move(obj));
+    parent_index = static_cast<int32_t>(m_logical_locations->append_uniquely(std::move(obj)));
   }
   return parent_index;
 }

@@ -648,22 +648,31 @@ int location_in_system_header(line_table_record* set, location_t loc) {
   }
 }
 
-const char* location_file_name(line_table_record* set, location_t loc) {
+namespace {
+
+// The ordinary map of loc's expansion point, with that point (ad-hoc resolved); null for
+// locations 0 and 1. Any other location must lie in a map.
+const ordinary_map* expansion_point_map(line_table_record* set, location_t loc, location_t* point) {
   const ordinary_map* map = nullptr;
-  loc = resolve_adhoc(set, loc);
-  if (loc < RESERVED_LOCATION_COUNT)
+  if (resolve_adhoc(set, loc) < RESERVED_LOCATION_COUNT)
     return nullptr;
-  linemap_resolve_location(set, loc, expansion_point, &map);
+  *point = resolve_adhoc(set, linemap_resolve_location(set, loc, expansion_point, &map));
+  KOB_CHECK(map != nullptr);
+  return map;
+}
+
+} // namespace
+
+const char* linemap_expansion_point_file(line_table_record* set, location_t loc) {
+  location_t point = 0;
+  const ordinary_map* map = expansion_point_map(set, loc, &point);
   return map ? map->to_file : nullptr;
 }
 
-uint32_t location_line_number(line_table_record* set, location_t loc) {
-  const ordinary_map* map = nullptr;
-  loc = resolve_adhoc(set, loc);
-  if (loc < RESERVED_LOCATION_COUNT)
-    return 0;
-  location_t x = resolve_adhoc(set, linemap_resolve_location(set, loc, expansion_point, &map));
-  return map ? ordinary_map_line(map, x) : 0;
+uint32_t linemap_expansion_point_line(line_table_record* set, location_t loc) {
+  location_t point = 0;
+  const ordinary_map* map = expansion_point_map(set, loc, &point);
+  return map ? ordinary_map_line(map, point) : 0;
 }
 
 location_t macro_map_token_spelling_location(line_table_record* set, const macro_map* map,

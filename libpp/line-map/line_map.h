@@ -208,8 +208,10 @@ int32_t linemap_compare_locations(line_table_record* set, location_t pre, locati
 const macro_map* linemap_first_common_macro_map(line_table_record* set, location_t* loc0,
                                                 location_t* loc1);
 int location_in_system_header(line_table_record* set, location_t loc);
-const char* location_file_name(line_table_record* set, location_t loc);
-uint32_t location_line_number(line_table_record* set, location_t loc);
+// The file and line of the location's expansion point (ad-hoc locations resolved, macro
+// locations followed to where they were expanded); null and 0 for locations 0 and 1.
+const char* linemap_expansion_point_file(line_table_record* set, location_t loc);
+uint32_t linemap_expansion_point_line(line_table_record* set, location_t loc);
 location_t linemap_unwind_to_user_spelling(line_table_record* set, location_t loc,
                                            line_map_ref* map = nullptr);
 location_t macro_location_unwind_step(line_table_record* set, location_t loc, line_map_ref* map);

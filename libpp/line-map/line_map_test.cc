@@ -347,8 +347,6 @@ TEST_F(MacroMaps, ResolutionFollowsEachKindOfPoint) {
   EXPECT_EQ(linemap_resolve_location(&table_, arg_token, definition_point), def_);
   EXPECT_FALSE(macro_location_from_definition(&table_, arg_token));
   EXPECT_TRUE(macro_location_from_definition(&table_, def_token));
-  EXPECT_STREQ(location_file_name(&table_, def_token), "a.c");
-  EXPECT_EQ(location_line_number(&table_, def_token), 1u);
 
   // Tokens of one expansion order by token index; ordinary ones by value.
   EXPECT_EQ(linemap_compare_locations(&table_, arg_token, def_token), 1);
@@ -356,6 +354,41 @@ TEST_F(MacroMaps, ResolutionFollowsEachKindOfPoint) {
   EXPECT_EQ(linemap_compare_locations(&table_, use_, def_), static_cast<int32_t>(def_ - use_));
   EXPECT_EQ(linemap_compare_locations(&table_, 2, ORDINARY_LOCATION_LIMIT - 2), INT32_MAX);
   EXPECT_EQ(linemap_compare_locations(&table_, ORDINARY_LOCATION_LIMIT - 2, 2), INT32_MIN);
+}
+
+// The file and line of where a location was expanded: the location itself when it is
+// ordinary, the outermost expansion for macro tokens (however deeply nested), the locus for
+// ad-hoc locations; nothing for locations 0 and 1, ad-hoc or not.
+TEST_F(MacroMaps, ExpansionPointFileAndLine) {
+  linemap_add_ordinary_map(&table_, LC_ENTER, 0, "b.h", 1);
+  linemap_start_line(&table_, 3, 80);
+  const location_t in_header = linemap_location_for_column(&table_, 4);
+  const macro_map* outer = linemap_enter_macro(&table_, &outer_name_, use_, 1);
+  const location_t outer_token = linemap_add_macro_token(outer, 0, in_header, in_header);
+  const macro_map* inner = linemap_enter_macro(&table_, &inner_name_, outer_token, 1);
+  const location_t inner_token = linemap_add_macro_token(inner, 0, in_header, in_header);
+  const location_t adhoc_token =
+      make_adhoc_location(&table_, inner_token, {inner_token, inner_token}, nullptr, 0);
+  const location_t adhoc_def = make_adhoc_location(&table_, def_, {arg_, def_}, nullptr, 0);
+  const location_t adhoc_builtin =
+      make_adhoc_location(&table_, BUILTINS_LOCATION, {use_, def_}, nullptr, 0);
+  struct {
+    location_t loc;
+    const char* file;
+    uint32_t line;
+  } cases[] = {
+      {UNKNOWN_LOCATION, nullptr, 0}, {BUILTINS_LOCATION, nullptr, 0},
+      {adhoc_builtin, nullptr, 0},    {def_, "a.c", 2},
+      {in_header, "b.h", 3},          {outer_token, "a.c", 1},
+      {inner_token, "a.c", 1},        {adhoc_token, "a.c", 1},
+      {adhoc_def, "a.c", 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(linemap_expansion_point_file(&table_, c.loc), c.file) << c.loc;
+    EXPECT_EQ(linemap_expansion_point_line(&table_, c.loc), c.line) << c.loc;
+  }
+  // The spelling of the nested token is in the header all the same.
+  EXPECT_EQ(linemap_resolve_location(&table_, inner_token, spelling_point), in_header);
 }
 
 TEST_F(MacroMaps, SpellingPointKeepsTheStoredAdhocBit) {
