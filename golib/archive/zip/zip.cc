@@ -3,7 +3,9 @@
 // checks the CRC at the end of an entry; the entry reader asks for no more than the
 // recorded size and then probes for one byte more, so an entry whose size lies is an error
 // either way. One mutex per archive serialises libzip calls (a libzip archive is not safe
-// to use from several threads at once).
+// to use from several threads at once). libzip shows a NUL inside an entry name as a blank:
+// such names are read again from the central directory, so a caller checks the name the
+// archive holds. An archive naming one entry twice is refused with that name.
 //
 // Writing collects each entry in memory, hands it to libzip with its method, time, mode
 // and extended-timestamp field, and at Close lets libzip write the archive into a memory

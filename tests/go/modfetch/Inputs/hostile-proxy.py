@@ -10,6 +10,7 @@ Usage: hostile-proxy.py OUT. Each module under x.example/ shows one way a proxy 
   bigmod       a .mod of 17 MiB (a sparse file) and a .info of 2 MiB
   biglist      an @v/list of 17 MiB
   major        an @v/list for a v1 path that also names v2.0.0
+  evil         a .mod whose module line holds a terminal escape
 """
 import io
 import json
@@ -98,3 +99,6 @@ sparse("x.example/biglist/@v/list", 17 << 20)
 version("x.example/major", "v1.0.0", [("a.go", GO)])
 with open(os.path.join(OUT, "x.example/major/@v/list"), "a") as f:
     f.write("v2.0.0\n")
+
+version("x.example/evil", "v1.0.0", [("a.go", GO)])
+write("x.example/evil/@v/v1.0.0.mod", b'module "x.example/\\x1b[2Jevil"\n')
