@@ -204,7 +204,7 @@ Result<std::string> readGoModData(const Version& m) {
   }
   if (!semver::IsValid(m.Version))
     base::Fatalf("go: internal error: %s@%s: unexpected invalid semantic version", m.Path,
-                 m.Version);
+                 str::Printable(m.Version)); // a proxy's "@latest" can name anything
   return modfetch::GoMod(m.Path, m.Version);
 }
 

@@ -11,6 +11,7 @@ Usage: hostile-proxy.py OUT. Each module under x.example/ shows one way a proxy 
   biglist      an @v/list of 17 MiB
   major        an @v/list for a v1 path that also names v2.0.0
   evil         a .mod whose module line holds a terminal escape
+  latest       an @latest whose Version holds a terminal escape (and an empty list)
 """
 import io
 import json
@@ -102,3 +103,7 @@ with open(os.path.join(OUT, "x.example/major/@v/list"), "a") as f:
 
 version("x.example/evil", "v1.0.0", [("a.go", GO)])
 write("x.example/evil/@v/v1.0.0.mod", b'module "x.example/\\x1b[2Jevil"\n')
+
+write("x.example/latest/@v/list", b"")
+write("x.example/latest/@latest",
+      json.dumps({"Version": "v1.0.0\x1b[2J", "Time": TIME}).encode())
