@@ -6,11 +6,8 @@ given (a repository URL may carry user information on purpose); anything else is
 Usage: meta-server.py ADDR PREFIX VCS REPO [PREFIX VCS REPO...]. Listens on ADDR port 80,
 prints "ready", and ends when its parent does, or after five minutes.
 """
-import http.server
 import os
 import sys
-import threading
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                 "..", "cmd", "go", "internal", "vcs", "testdata"))
@@ -33,13 +30,7 @@ class Handler(discovery.Handler):
 def main():
     args = sys.argv[2:]
     TAGS.extend(tuple(args[i:i + 3]) for i in range(0, len(args) - 2, 3))
-    httpd = http.server.ThreadingHTTPServer((sys.argv[1], 80), Handler)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    print("ready", flush=True)
-    parent = os.getppid()
-    deadline = time.time() + 300
-    while os.getppid() == parent and time.time() < deadline:
-        time.sleep(0.2)
+    discovery.serve_port80(sys.argv[1], Handler)
 
 
 if __name__ == "__main__":
