@@ -3,7 +3,9 @@
 // checks the CRC at the end of an entry; the entry reader asks for no more than the
 // recorded size and then probes for one byte more, so an entry whose size lies is an error
 // either way. One mutex per archive serialises libzip calls (a libzip archive is not safe
-// to use from several threads at once).
+// to use from several threads at once). libzip shows a NUL inside an entry name as a blank:
+// such names are read again from the central directory, so a caller checks the name the
+// archive holds. An archive naming one entry twice is refused with that name.
 //
 // Writing collects each entry in memory, hands it to libzip with its method, time, mode
 // and extended-timestamp field, and at Close lets libzip write the archive into a memory
@@ -16,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
+#include <set>
 
 namespace golib::zip {
 
@@ -64,6 +68,109 @@ error FromCode(int code, std::string_view what) {
 
 uint32_t Le32(const uint8_t* p) {
   return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t Le16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint64_t Le64(const uint8_t* p) {
+  return Le32(p) | static_cast<uint64_t>(Le32(p + 4)) << 32;
+}
+
+// Reads n bytes at off of the archive into out; false when they are not all there.
+using ReadAtFn = std::function<bool(uint64_t off, uint64_t n, std::string& out)>;
+
+// The names of the central directory as the archive holds them, in its order; empty when
+// the directory cannot be found. libzip writes a NUL inside a name as a blank, which would
+// let a name pass for one the archive does not hold.
+std::vector<std::string> RawNames(uint64_t size, const ReadAtFn& read) {
+  constexpr uint32_t EndSig = 0x06054b50, End64LocSig = 0x07064b50, End64Sig = 0x06064b50,
+                     DirSig = 0x02014b50;
+  uint64_t tlen = std::min<uint64_t>(size, 22 + 65535);
+  std::string tail;
+  if (tlen < 22 || !read(size - tlen, tlen, tail))
+    return {};
+  auto at = [](const std::string& b, size_t i) {
+    return reinterpret_cast<const uint8_t*>(b.data()) + i;
+  };
+  size_t e = tail.size() - 22 + 1;
+  while (e-- > 0 && Le32(at(tail, e)) != EndSig) {
+  }
+  if (e == static_cast<size_t>(-1))
+    return {};
+  uint64_t count = Le16(at(tail, e + 10)), dirSize = Le32(at(tail, e + 12)),
+           dirOff = Le32(at(tail, e + 16));
+  uint64_t end = size - tlen + e;
+  if (count == 0xffff || dirSize == 0xffffffff || dirOff == 0xffffffff) {
+    std::string loc, rec;
+    if (end < 20 || !read(end - 20, 20, loc) || Le32(at(loc, 0)) != End64LocSig ||
+        !read(Le64(at(loc, 8)), 56, rec) || Le32(at(rec, 0)) != End64Sig)
+      return {};
+    count = Le64(at(rec, 32));
+    dirSize = Le64(at(rec, 40));
+    dirOff = Le64(at(rec, 48));
+  }
+  std::string dir;
+  if (dirSize > size || !read(dirOff, dirSize, dir))
+    return {};
+  std::vector<std::string> names;
+  size_t pos = 0;
+  while (names.size() < count) {
+    if (dir.size() - pos < 46 || Le32(at(dir, pos)) != DirSig)
+      return {};
+    size_t nameLen = Le16(at(dir, pos + 28)), extraLen = Le16(at(dir, pos + 30)),
+           commentLen = Le16(at(dir, pos + 32));
+    if (dir.size() - pos - 46 < nameLen)
+      return {};
+    names.push_back(dir.substr(pos + 46, nameLen));
+    pos += 46 + nameLen;
+    pos = std::min(dir.size(), pos + extraLen + commentLen);
+  }
+  return names;
+}
+
+// Gives back the NULs that libzip turned into blanks in the entries' names.
+void RestoreNames(Reader& r, uint64_t size, const ReadAtFn& read) {
+  bool blank = false;
+  for (const File& f : r.Files)
+    blank = blank || f.Name.find(' ') != std::string::npos;
+  if (!blank)
+    return;
+  std::vector<std::string> raw = RawNames(size, read);
+  if (raw.size() != r.Files.size())
+    return;
+  for (size_t i = 0; i < raw.size(); i++) {
+    std::string& name = r.Files[i].Name;
+    if (raw[i].size() != name.size() || raw[i] == name)
+      continue;
+    bool same = true;
+    for (size_t k = 0; k < name.size() && same; k++)
+      same = name[k] == raw[i][k] || (name[k] == ' ' && raw[i][k] == '\0');
+    if (same)
+      name = raw[i];
+  }
+}
+
+// libzip refuses an archive that names one entry twice ("File already exists"): the name, read
+// from the archive opened without its consistency checks, makes a clearer error.
+error DuplicateName(zip_t* za, const error& otherwise) {
+  if (!za)
+    return otherwise;
+  std::set<std::string> seen;
+  std::string dup;
+  zip_int64_t n = libzip().zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < n && dup.empty(); ++i) {
+    zip_stat_t st;
+    libzip().zip_stat_init(&st);
+    if (libzip().zip_stat_index(za, static_cast<uint64_t>(i), ZIP_FL_ENC_RAW, &st) == 0 &&
+        (st.valid & ZIP_STAT_NAME) && !seen.insert(st.name).second)
+      dup = st.name;
+  }
+  libzip().zip_discard(za);
+  if (dup.empty())
+    return otherwise;
+  return fmt::Errorf("duplicate file name %q", dup);
 }
 
 // MS-DOS date and time fields of t in its location; years before 1980 are 1980-01-01.
@@ -344,7 +451,28 @@ Result<std::unique_ptr<Reader>> NewReader(std::string_view data) {
   if (!za)
     libzip().zip_source_free(src);
   auto result = Opened::Make(za, &ze);
+  bool duplicate = !za && libzip().zip_error_code_zip(&ze) == ZIP_ER_EXISTS;
   libzip().zip_error_fini(&ze);
+  if (duplicate) {
+    zip_error_t ze2;
+    libzip().zip_error_init(&ze2);
+    zip_t* plain = nullptr;
+    if (zip_source_t* again =
+            libzip().zip_source_buffer_create(data.data(), data.size(), 0, &ze2)) {
+      plain = libzip().zip_open_from_source(again, ZIP_RDONLY, &ze2);
+      if (!plain)
+        libzip().zip_source_free(again);
+    }
+    libzip().zip_error_fini(&ze2);
+    return {nullptr, DuplicateName(plain, result.err)};
+  }
+  if (result.value)
+    RestoreNames(*result.value, data.size(), [&](uint64_t off, uint64_t n, std::string& out) {
+      if (off > data.size() || data.size() - off < n)
+        return false;
+      out.assign(data.substr(off, n));
+      return true;
+    });
   return result;
 }
 
@@ -359,9 +487,28 @@ Result<std::unique_ptr<Reader>> OpenReader(std::string_view name) {
   zip_t* za = libzip().zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (!za) {
     error err = FromCode(code, "open " + path);
+    if (code == ZIP_ER_EXISTS)
+      err = DuplicateName(libzip().zip_open(path.c_str(), ZIP_RDONLY, &code), err);
     return {nullptr, err};
   }
-  return Opened::Make(za, nullptr);
+  auto result = Opened::Make(za, nullptr);
+  if (auto [info, serr] = os::Stat(path); result.value && !serr) {
+    std::unique_ptr<os::File> file; // opened only when a name needs its raw bytes
+    RestoreNames(*result.value, static_cast<uint64_t>(info.Size()),
+                 [&](uint64_t off, uint64_t n, std::string& out) {
+                   if (!file) {
+                     auto [f, ferr] = os::Open(path);
+                     if (ferr)
+                       return false;
+                     file = std::move(f);
+                   }
+                   out.assign(n, '\0');
+                   auto [got, rerr] =
+                       file->ReadAt(std::span<char>(out.data(), n), static_cast<int64_t>(off));
+                   return got == n;
+                 });
+  }
+  return result;
 }
 
 // Writer.

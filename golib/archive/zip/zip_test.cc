@@ -315,5 +315,57 @@ TEST(ZipReader, NotAndDamagedArchives) {
   EXPECT_TRUE(os::IsNotExist(merr)) << merr.Error();
 }
 
+// An archive of stored entries with the given names, each name's bytes replaced afterwards
+// by its patch (of the same length), in both headers.
+std::string Patched(const std::vector<std::pair<std::string, std::string>>& names) {
+  bytes::Buffer out;
+  zip::Writer w(out);
+  for (const auto& [name, patch] : names) {
+    zip::FileHeader fh;
+    fh.Name = name;
+    fh.Method = zip::Store;
+    auto [ew, err] = w.CreateHeader(fh);
+    EXPECT_FALSE(err);
+    if (ew)
+      EXPECT_FALSE(io::WriteString(*ew, "data of " + name).err);
+  }
+  EXPECT_FALSE(w.Close());
+  std::string data = out.String();
+  for (const auto& [name, patch] : names)
+    for (size_t i = data.find(name); i != std::string::npos; i = data.find(name, i + 1))
+      if (data.compare(i - 8, 8, "data of ") != 0)
+        data.replace(i, name.size(), patch);
+  return data;
+}
+
+// libzip shows a NUL in a name as a blank: the reader gives the name the archive holds, and
+// leaves real blanks alone.
+TEST(ZipReader, NamesHoldingNUL) {
+  std::string data = Patched({{"a_b.go", std::string("a\0b.go", 6)}, {"c d", "c d"}});
+  ScratchDir dir;
+  std::string path = dir / "nul.zip";
+  WriteAll(path, data);
+  auto [m, merr] = zip::NewReader(data);
+  auto [f, ferr] = zip::OpenReader(path);
+  for (const zip::Reader* r : {m.get(), f.get()}) {
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->Files.size(), 2u);
+    EXPECT_EQ(r->Files[0].Name, std::string("a\0b.go", 6));
+    EXPECT_EQ(r->Files[1].Name, "c d");
+  }
+}
+
+// Two entries of one name: the error names it.
+TEST(ZipReader, DuplicateNames) {
+  std::string data = Patched({{"one", "one"}, {"two", "one"}});
+  ScratchDir dir;
+  std::string path = dir / "dup.zip";
+  WriteAll(path, data);
+  for (const error& err : {zip::NewReader(data).err, zip::OpenReader(path).err}) {
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.Error(), "duplicate file name \"one\"");
+  }
+}
+
 } // namespace
 } // namespace golib

@@ -203,8 +203,8 @@ golib::error downloadPackage(load::Package* p) {
               want = resolved;
           if (remote != want && rr->IsCustom)
             return golib::fmt::Errorf(
-                "%s is a custom import path for %s, but %s is checked out from %s", rr->Root, want,
-                dir, remote);
+                "%s is a custom import path for %s, but %s is checked out from %s", rr->Root,
+                web::RedactedText(want), dir, web::RedactedText(remote));
         }
       }
     }
@@ -217,7 +217,8 @@ golib::error downloadPackage(load::Package* p) {
     rootPath = rr->Root;
   }
   if (!blindRepo && !tool->IsSecure(repo) && security != web::Insecure)
-    return golib::fmt::Errorf("cannot download, %v uses insecure protocol", repo);
+    return golib::fmt::Errorf("cannot download, %v uses insecure protocol",
+                              web::RedactedText(repo));
 
   if (bp.SrcRoot.empty()) {
     if (std::string problem = gopathProblem(); !problem.empty())

@@ -40,6 +40,12 @@ bool isValidSum(std::string_view data) {
   return data.find('\0') == std::string_view::npos && data.size() == 3 + 44;
 }
 
+// A module zip that cannot be read or extracted, as extraction reports it, under the module
+// and version.
+error unzipError(const module::Version& mod, const std::string& zipfile, const error& err) {
+  return module::VersionError(mod, fmt::Errorf("unzip %s: %w", zipfile, err));
+}
+
 // Holds the version's ".lock" file as a mutex among processes.
 Result<std::function<void()>> lockVersion(const module::Version& mod) {
   auto [path, err] = CachePath(mod.Path, mod.Version, "lock");
@@ -115,20 +121,24 @@ error downloadZip(const context::Context& ctx, const module::Version& mod,
   if (err)
     return fail(err);
   {
+    // The names and sizes are checked as extraction checks them before anything of the zip
+    // is hashed: go.sum must never record a hash over a tree that cannot be extracted.
     auto [z, zerr] = golib::zip::OpenReader(tmpName);
     if (zerr)
-      return fail(zerr);
+      return fail(unzipError(mod, zipfile, zerr));
     const std::string prefix = mod.Path + "@" + mod.Version + "/";
     for (const golib::zip::File& zf : z->Files)
       if (!strings::HasPrefix(zf.Name, prefix))
         return fail(fmt::Errorf("zip for %s has unexpected file %s",
                                 prefix.substr(0, prefix.size() - 1), zf.Name));
+    if (auto [_, cerr] = ::zip::CheckZip(mod, *z); cerr)
+      return fail(unzipError(mod, zipfile, cerr));
   }
   error cerr = f->Close();
   f.reset();
   if (cerr)
     return fail(cerr);
-  if (error herr = hashZipFile(mod, tmpName, ziphashfile))
+  if (error herr = hashZipFile(mod, tmpName, ziphashfile, zipfile))
     return fail(herr);
   if (error rerr = os::Rename(tmpName, zipfile))
     return fail(rerr);
@@ -182,7 +192,7 @@ Result<std::string> download(const context::Context& ctx0, const module::Version
     fmt::Fprintf(os::Stderr(), "-> %s\n", uerr);
     if (!RemoveAll(dir))
       (void)os::Remove(partialPath);
-    return {"", uerr};
+    return {"", module::VersionError(mod, uerr)};
   }
   if (error rerr = os::Remove(partialPath))
     return {"", rerr};
@@ -505,10 +515,10 @@ error checkModSum(const module::Version& mod, std::string_view h0) {
 }
 
 error hashZipFile(const module::Version& mod, const std::string& zipfile,
-                  const std::string& ziphashfile) {
+                  const std::string& ziphashfile, const std::string& shownAs) {
   auto [hash, err] = dirhash::HashZip(zipfile, dirhash::DefaultHash);
   if (err)
-    return err;
+    return unzipError(mod, shownAs.empty() ? zipfile : shownAs, err);
   if (error cerr = checkModSum(mod, hash))
     return cerr;
   auto [hf, ferr] = lockedfile::Create(ziphashfile);

@@ -62,9 +62,10 @@ golib::error checkGoMod(std::string_view path, std::string_view version, std::st
 // The go.sum hash of a go.mod text: the tree of one file named "go.mod".
 golib::Result<std::string> goModSum(std::string_view data);
 // Hashes zipfile, checks the hash (checkModSum) and writes it, without a line end, to
-// ziphashfile under its lock.
+// ziphashfile under its lock. A zip that cannot be read is reported under shownAs (the
+// cache's name for a temporary file), or zipfile when it is empty.
 golib::error hashZipFile(const module::Version& mod, const std::string& zipfile,
-                         const std::string& ziphashfile);
+                         const std::string& ziphashfile, const std::string& shownAs = "");
 
 // Reads go.sum text into table: an error for a line of other than three fields; lines with
 // the empty go.mod's hash are dropped.

@@ -5,6 +5,7 @@
 #include "cmd/go/internal/modfetch/cache.h"
 #include "cmd/go/internal/modfetch/fetch.h"
 #include "cmd/go/internal/par/par.h"
+#include "cmd/go/internal/str/str.h"
 #include "cmd/go/internal/vcs/vcs.h"
 #include "cmd/go/internal/web/web.h"
 #include "golib/encoding/json/json.h"
@@ -15,6 +16,7 @@
 #include "golib/strings/strings.h"
 #include "x/mod/module/module.h"
 #include "x/mod/semver/semver.h"
+#include "x/mod/zip/zip.h"
 
 #include <map>
 #include <mutex>
@@ -111,6 +113,11 @@ std::string escapeRawPath(std::string_view s) {
 }
 
 constexpr int64_t maxZipFile = 500 << 20;
+// The other answers are read whole into memory: a go.mod as large as a module zip may hold
+// one, a version list as large, and a version's record far smaller.
+constexpr int64_t maxGoModFile = ::zip::MaxGoMod;
+constexpr int64_t maxListFile = 16 << 20;
+constexpr int64_t maxInfoFile = 1 << 20;
 
 class proxyRepo final : public Repo, public std::enable_shared_from_this<proxyRepo> {
 public:
@@ -120,13 +127,13 @@ public:
   std::string ModulePath() const override { return path_; }
 
   Result<std::vector<std::string>> Versions(std::string_view prefix) override {
-    auto [data, err] = getBytes("@v/list");
+    auto [data, err] = getBytes("@v/list", maxListFile);
     if (err)
       return {{}, versionError("", err)};
     std::vector<std::string> list;
     for (std::string_view line : strings::Split(data, "\n")) {
       auto f = strings::Fields(line);
-      if (!f.empty() && semver::IsValid(f[0]) && strings::HasPrefix(f[0], prefix) &&
+      if (!f.empty() && versionOfPath(f[0]) && strings::HasPrefix(f[0], prefix) &&
           !module::IsPseudoVersion(f[0]))
         list.emplace_back(f[0]);
     }
@@ -138,7 +145,7 @@ public:
     auto [encRev, eerr] = module::EscapeVersion(rev);
     if (eerr)
       return {nullptr, versionError(rev, eerr)};
-    auto [data, err] = getBytes("@v/" + encRev + ".info");
+    auto [data, err] = getBytes("@v/" + encRev + ".info", maxInfoFile);
     if (err)
       return {nullptr, versionError(rev, err)};
     auto [info, jerr] = decodeInfo(data);
@@ -147,12 +154,12 @@ public:
     if (info->Version != rev && rev == module::CanonicalVersion(rev) && !module::Check(path_, rev))
       return {nullptr, versionError(rev, fmt::Errorf("proxy returned info for version %s "
                                                      "instead of requested version",
-                                                     info->Version))};
+                                                     str::Printable(info->Version)))};
     return {info, nullptr};
   }
 
   Result<std::shared_ptr<RevInfo>> Latest() override {
-    auto [data, err] = getBytes("@latest");
+    auto [data, err] = getBytes("@latest", maxInfoFile);
     if (err) {
       if (!errors::Is(err, os::ErrNotExist))
         return {nullptr, versionError("", err)};
@@ -171,7 +178,7 @@ public:
     auto [encVer, eerr] = module::EscapeVersion(version);
     if (eerr)
       return {"", versionError(version, eerr)};
-    auto [data, err] = getBytes("@v/" + encVer + ".mod");
+    auto [data, err] = getBytes("@v/" + encVer + ".mod", maxGoModFile);
     if (err)
       return {"", versionError(version, err)};
     return {data, nullptr};
@@ -231,11 +238,15 @@ private:
     return MakeError<module::ModuleError>(path_, std::string(version), err);
   }
 
+  url::URL target(std::string_view rel) const {
+    url::URL u = url_;
+    u.Path = path::Join({url_.Path, std::string(rel)});
+    u.RawPath = path::Join({url_.RawPath, escapeRawPath(rel)});
+    return u;
+  }
+
   Result<std::unique_ptr<web::Response>> getBody(std::string_view rel) {
-    url::URL target = url_;
-    target.Path = path::Join({url_.Path, std::string(rel)});
-    target.RawPath = path::Join({url_.RawPath, escapeRawPath(rel)});
-    auto [resp, err] = web::Get(web::DefaultSecurity, target);
+    auto [resp, err] = web::Get(web::DefaultSecurity, target(rel));
     if (err)
       return {nullptr, err};
     if (error rerr = resp->Err()) {
@@ -245,13 +256,39 @@ private:
     return {std::move(resp), nullptr};
   }
 
-  Result<std::string> getBytes(std::string_view rel) {
+  // The whole answer, which may hold at most limit bytes: a hostile proxy cannot make the
+  // command hold more than that in memory.
+  Result<std::string> getBytes(std::string_view rel, int64_t limit) {
     auto [resp, err] = getBody(rel);
     if (err)
       return {"", err};
-    auto [data, rerr] = io::ReadAll(*resp->Body);
+    std::string data;
+    std::vector<char> buf(64 << 10);
+    error rerr;
+    for (;;) {
+      auto [n, e] = resp->Body->Read(std::span<char>(buf.data(), buf.size()));
+      data.append(buf.data(), n);
+      if (static_cast<int64_t>(data.size()) > limit) {
+        rerr = fmt::Errorf("reading %s: response too large (max size is %d bytes)",
+                           target(rel).Redacted(), limit);
+        break;
+      }
+      if (e) {
+        if (e != io::ErrEOF)
+          rerr = e;
+        break;
+      }
+    }
     (void)resp->Body->Close();
-    return {data, rerr};
+    if (rerr)
+      return {"", rerr};
+    return {data, nullptr};
+  }
+
+  // Whether a line of "@v/list" can name a version of this module: a valid version that the
+  // path's major-version suffix allows (a lying list can name no other).
+  bool versionOfPath(std::string_view v) const {
+    return semver::IsValid(v) && !module::Check(path_, v);
   }
 
   Result<std::shared_ptr<RevInfo>> decodeInfo(std::string_view data) const {
@@ -263,7 +300,7 @@ private:
 
   // The latest version of "@v/list" by the times on its lines (or in pseudo-versions).
   Result<std::shared_ptr<RevInfo>> latestFromList() {
-    auto [data, err] = getBytes("@v/list");
+    auto [data, err] = getBytes("@v/list", maxListFile);
     if (err)
       return {nullptr, versionError("", err)};
     std::string bestVersion;
@@ -271,7 +308,7 @@ private:
     bool found = false, bestFromPseudo = false;
     for (std::string_view line : strings::Split(data, "\n")) {
       auto f = strings::Fields(line);
-      if (f.empty() || !semver::IsValid(f[0]))
+      if (f.empty() || !versionOfPath(f[0]))
         continue;
       golib::time::Time t;
       bool fromPseudo = false;
@@ -477,7 +514,7 @@ private:
 Result<std::shared_ptr<Repo>> newProxyRepo(std::string_view proxyURL, std::string_view path) {
   auto [base, err] = url::Parse(proxyURL);
   if (err)
-    return {nullptr, err};
+    return {nullptr, web::RedactedParseError(err)};
   if (base.Scheme == "file") {
     url::URL bare;
     bare.Scheme = base.Scheme;

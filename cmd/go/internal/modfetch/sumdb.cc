@@ -116,7 +116,7 @@ private:
         return errLookupOff;
       auto [proxyURL, perr] = url::Parse(proxy);
       if (perr)
-        return perr;
+        return web::RedactedParseError(perr);
       if (auto [data, gerr] = web::GetBytes(web::Join(proxyURL, "sumdb/" + name_ + "/supported"));
           gerr)
         return gerr;
@@ -186,7 +186,7 @@ void dbDial(db& d) {
     // An address of its own bypasses the proxies.
     auto [u, berr] = url::Parse(key[1]);
     if (berr) {
-      d.err = fmt::Errorf("invalid GOSUMDB URL: %v", berr);
+      d.err = fmt::Errorf("invalid GOSUMDB URL: %v", web::RedactedParseError(berr));
       return;
     }
     base = u;

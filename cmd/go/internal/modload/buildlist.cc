@@ -10,6 +10,7 @@
 #include "cmd/go/internal/modfetch/fetch.h"
 #include "cmd/go/internal/modfetch/proxy.h"
 #include "cmd/go/internal/modload/modload.h"
+#include "cmd/go/internal/str/str.h"
 #include "golib/fmt/fmt.h"
 #include "golib/os/os.h"
 #include "golib/path/filepath/filepath.h"
@@ -203,7 +204,7 @@ Result<std::string> readGoModData(const Version& m) {
   }
   if (!semver::IsValid(m.Version))
     base::Fatalf("go: internal error: %s@%s: unexpected invalid semantic version", m.Path,
-                 m.Version);
+                 str::Printable(m.Version)); // a proxy's "@latest" can name anything
   return modfetch::GoMod(m.Path, m.Version);
 }
 
@@ -360,7 +361,7 @@ Result<std::shared_ptr<const modFileSummary>> goModSummary(const Version& m) {
               module::VersionError(actual, fmt::Errorf("parsing go.mod:\n"
                                                        "\tmodule declares its path as: %s\n"
                                                        "\t        but was required as: %s",
-                                                       mpath, m.Path))};
+                                                       str::Printable(mpath), m.Path))};
   }
   // Drop requirements on versions a main module excludes, in a copy of the cached summary.
   bool excludes = false;

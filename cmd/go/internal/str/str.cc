@@ -1,5 +1,6 @@
 #include "cmd/go/internal/str/str.h"
 
+#include "golib/strconv/strconv.h"
 #include "golib/unicode/unicode.h"
 #include "golib/unicode/utf8/utf8.h"
 
@@ -89,6 +90,18 @@ void Uniq(std::vector<std::string>* list) {
   if (list->size() <= 1)
     return;
   list->erase(std::unique(list->begin(), list->end()), list->end());
+}
+
+std::string Printable(std::string_view s) {
+  if (!golib::utf8::ValidString(s))
+    return golib::strconv::Quote(s);
+  for (std::string_view rest = s; !rest.empty();) {
+    auto d = golib::utf8::DecodeRuneInString(rest);
+    if (!golib::unicode::IsPrint(d.r))
+      return golib::strconv::Quote(s);
+    rest.remove_prefix(static_cast<size_t>(d.size));
+  }
+  return std::string(s);
 }
 
 } // namespace str

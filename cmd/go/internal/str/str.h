@@ -33,6 +33,11 @@ std::pair<std::string, std::string> FoldDup(const std::vector<std::string>& list
 // Removes consecutive duplicates in place.
 void Uniq(std::vector<std::string>* list);
 
+// Text from outside (a server's answer) as a message repeats it: as it is when it is valid
+// UTF-8 of printable characters only, else quoted with Go's escapes, so that no control
+// sequence reaches the terminal.
+std::string Printable(std::string_view s);
+
 namespace detail {
 inline void append(std::vector<std::string>& out, std::string_view s) {
   out.emplace_back(s);

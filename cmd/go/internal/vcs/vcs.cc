@@ -86,13 +86,20 @@ runResult run1(const Cmd& v, std::string dir, std::string_view cmdline,
   auto cmd = exec::Command(v.Cmd, args);
   cmd->Dir = dir;
   cmd->Env = base::AppendPWD(os::Environ(), dir.empty() ? std::string(".") : dir);
+  // What is printed of the command: a repository URL's password stays hidden.
+  auto shown = [&] {
+    std::vector<std::string> words;
+    for (const auto& a : args)
+      words.push_back(web::RedactedText(a));
+    return strs::Join(words, " ");
+  };
   if (cfg::BuildX) {
     fmt::Fprintf(os::Stderr(), "cd %s\n", dir);
-    fmt::Fprintf(os::Stderr(), "%s %s\n", v.Cmd, strs::Join(args, " "));
+    fmt::Fprintf(os::Stderr(), "%s %s\n", v.Cmd, shown());
   }
   auto [out, err] = cmd->Output();
   if (err && (verbose || cfg::BuildV)) {
-    fmt::Fprintf(os::Stderr(), "# cd %s; %s %s\n", dir, v.Cmd, strs::Join(args, " "));
+    fmt::Fprintf(os::Stderr(), "# cd %s; %s %s\n", dir, v.Cmd, shown());
     std::shared_ptr<const exec::ExitError> ee;
     if (errors::As(err, &ee) && !ee->Stderr.empty())
       os::Stderr().Write(ee->Stderr);
@@ -927,17 +934,23 @@ Result<std::shared_ptr<RepoRoot>> repoRootFromVCSPaths(std::string_view importPa
     } else {
       const std::string& repo = match["repo"];
       std::string scheme = v->Scheme.front();
+      bool answered = false;
       if (!v->PingCmd.empty()) {
         for (const auto& sc : v->Scheme) {
           if (security == web::SecureOnly && !isSecureScheme(*v, sc))
             continue;
           if (!v->Ping(sc, repo)) {
             scheme = sc;
+            answered = true;
             break;
           }
         }
       }
       repoURL = scheme + "://" + repo;
+      // When no secure scheme answered, the tool's first one may be plaintext (git's
+      // "git://"): never fall back to it unless insecure access was asked for.
+      if (!answered && security == web::SecureOnly && !isSecureScheme(*v, scheme))
+        return {nullptr, fmt::Errorf("cannot download, %v uses insecure protocol", repoURL)};
     }
     auto rr = std::make_shared<RepoRoot>();
     rr->Repo = repoURL;
@@ -1027,8 +1040,12 @@ repoRootForImportDynamic(std::string_view importPath, ModuleMode mod, web::Secur
       return {nullptr, fmt::Errorf("parse %s: %v", u.String(), merr)};
     return {nullptr, fmt::Errorf("parse %s: no go-import meta tags (%s)", resp->URL, merr)};
   }
-  if (cfg::BuildV)
-    fmt::Fprintf(os::Stderr(), "get %q: found meta tag %#v at %s\n", importPath, mmi, u.String());
+  if (cfg::BuildV) {
+    metaImport shownTag = mmi;
+    shownTag.RepoRoot = web::RedactedText(mmi.RepoRoot);
+    fmt::Fprintf(os::Stderr(), "get %q: found meta tag %#v at %s\n", importPath, shownTag,
+                 u.String());
+  }
   if (mmi.Prefix != importPath) {
     if (cfg::BuildV)
       fmt::Fprintf(os::Stderr(), "get %q: verifying non-authoritative meta tag\n", importPath);
@@ -1041,7 +1058,8 @@ repoRootForImportDynamic(std::string_view importPath, ModuleMode mod, web::Secur
                                    res.url.String(), mmi.Prefix)};
   }
   if (error verr = validateRepoRoot(mmi.RepoRoot))
-    return {nullptr, fmt::Errorf("%s: invalid repo root %q: %v", resp->URL, mmi.RepoRoot, verr)};
+    return {nullptr, fmt::Errorf("%s: invalid repo root %q: %v", resp->URL,
+                                 web::RedactedText(mmi.RepoRoot), web::RedactedParseError(verr))};
   const Cmd* v = mmi.VCS == "mod" ? &vcsMod : ByCmd(mmi.VCS);
   if (!v)
     return {nullptr, fmt::Errorf("%s: unknown vcs %q", resp->URL, mmi.VCS)};

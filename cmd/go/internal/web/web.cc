@@ -409,4 +409,65 @@ Result<std::string> GetBytes(const url::URL& u) {
   return {std::move(b), nullptr};
 }
 
+namespace {
+
+// Where the user information of text that holds "://" lies: [start, at), at the "@" that
+// ends it; start is npos when there is none.
+std::pair<size_t, size_t> userinfoSpan(std::string_view text) {
+  size_t scheme = text.find("://");
+  if (scheme == std::string_view::npos)
+    return {std::string_view::npos, 0};
+  size_t start = scheme + 3;
+  size_t end = std::min(text.find_first_of("?#", start), text.size());
+  size_t at = text.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos)
+    return {std::string_view::npos, 0};
+  return {start, start + at};
+}
+
+} // namespace
+
+std::string RedactedText(std::string_view text) {
+  if (text.find("://") == std::string_view::npos)
+    return std::string(text);
+  if (auto [u, err] = url::Parse(text); !err)
+    return u.User && u.User->Password().second ? u.Redacted() : std::string(text);
+  auto [start, at] = userinfoSpan(text);
+  if (start == std::string_view::npos)
+    return std::string(text);
+  std::string_view info = text.substr(start, at - start);
+  size_t colon = info.find(':');
+  std::string out(text.substr(0, start));
+  if (colon != std::string_view::npos)
+    out += std::string(info.substr(0, colon)) + ":xxxxx@";
+  out += text.substr(at + 1);
+  return out;
+}
+
+error RedactedParseError(const error& err) {
+  std::shared_ptr<const url::URLError> ue;
+  if (!errors::As(err, &ue))
+    return err;
+  std::string shown = RedactedText(ue->URL);
+  if (shown == ue->URL)
+    return err;
+  // The reason may quote a piece of the text (a port, an escape) cut out of the password
+  // when the password holds a "/": every such piece is hidden in what it quotes.
+  auto [start, at] = userinfoSpan(ue->URL);
+  std::string_view info = std::string_view(ue->URL).substr(start, at - start);
+  std::string reason = ue->Err ? ue->Err.Error() : "";
+  const std::string original = reason;
+  size_t open = reason.find('"'), close = reason.rfind('"');
+  if (open != std::string::npos && close > open) {
+    std::string quoted = reason.substr(open, close - open);
+    for (std::string_view piece : strings::FieldsFunc(
+             info, [](rune r) { return r == ':' || r == '/' || r == '?' || r == '#'; }))
+      if (piece.size() > 1)
+        quoted = strings::ReplaceAll(quoted, piece, "xxxxx");
+    reason = reason.substr(0, open) + quoted + reason.substr(close);
+  }
+  return MakeError<url::URLError>(ue->Op, shown,
+                                  reason == original ? ue->Err : errors::New(reason));
+}
+
 } // namespace web

@@ -68,6 +68,17 @@ golib::Result<std::string> GetBytes(const golib::url::URL& u);
 // leading "/"; an empty path gives an unchanged copy.
 golib::url::URL Join(const golib::url::URL& u, std::string_view path);
 
+// Text that may be a URL, as messages and -x listings show it: a URL with a password has
+// "xxxxx" in its place. Text with "://" that does not parse loses its password all the same
+// (the user information up to the last "@" before any query or fragment; a user name without
+// password is dropped there, since it cannot be told from a token).
+std::string RedactedText(std::string_view text);
+
+// A URL parse error as the go command reports it: the URL redacted as RedactedText does, and
+// any piece of the password that the reason quotes hidden too. Other errors are returned
+// as they are.
+golib::error RedactedParseError(const golib::error& err);
+
 // The excerpt an error quotes from text read off a non-success answer ("" when the text is
 // not valid UTF-8 or holds a character that is neither graphic nor space).
 std::string formatErrorDetail(std::string_view text);

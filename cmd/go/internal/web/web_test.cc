@@ -267,5 +267,46 @@ TEST(Web, Join) {
     EXPECT_EQ(Join(Parse(c.base), c.path).String(), c.want) << c.base << " + " << c.path;
 }
 
+// Text that may be a URL, parsed or not: the password never survives.
+TEST(Web, RedactedText) {
+  struct Case {
+    const char* in;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"https://u:pw@h/r", "https://u:xxxxx@h/r"},
+      {"https://u@h/r", "https://u@h/r"},
+      {"--", "--"},
+      {"git3:name", "git3:name"},
+      {"https://u:pw@h:badport/x", "https://u:xxxxx@h:badport/x"},
+      {"https://u:p/w@h/x", "https://u:xxxxx@h/x"},
+      {"https://token@h:bad/x", "https://h:bad/x"},
+      {"https://h:bad/x?a@b", "https://h:bad/x?a@b"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RedactedText(c.in), c.want) << c.in;
+}
+
+TEST(Web, RedactedParseError) {
+  struct Case {
+    const char* in;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"https://alice:pw@h:badport/x", "parse \"https://alice:xxxxx@h:badport/x\": invalid port "
+                                       "\":badport\" after host"},
+      {"https://alice:secret/piece@h:1/x",
+       "parse \"https://alice:xxxxx@h:1/x\": invalid port \":xxxxx\" after host"},
+      {"https://h:badport/x",
+       "parse \"https://h:badport/x\": invalid port \":badport\" after host"},
+  };
+  for (const Case& c : cases) {
+    auto [u, err] = url::Parse(c.in);
+    ASSERT_TRUE(err) << c.in;
+    EXPECT_EQ(RedactedParseError(err).Error(), c.want) << c.in;
+  }
+  EXPECT_FALSE(RedactedParseError(nullptr));
+}
+
 } // namespace
 } // namespace web

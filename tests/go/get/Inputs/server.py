@@ -7,11 +7,8 @@ that repository.
 Usage: server.py ADDR HOST DIR. Prints "ready" once it listens on ADDR port 80; ends when its
 parent does, or after five minutes.
 """
-import http.server
 import os
 import sys
-import threading
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
                                 "..", "cmd", "go", "internal", "vcs", "testdata"))
@@ -34,13 +31,7 @@ class Handler(discovery.Handler):
 
 def main():
     addr, Handler.host, Handler.root = sys.argv[1:4]
-    httpd = http.server.ThreadingHTTPServer((addr, 80), Handler)
-    threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    print("ready", flush=True)
-    parent = os.getppid()
-    deadline = time.time() + 300
-    while os.getppid() == parent and time.time() < deadline:
-        time.sleep(0.2)
+    discovery.serve_port80(addr, Handler)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include "cmd/go/internal/lockedfile/lockedfile.h"
 #include "cmd/go/internal/modfetch/codehost/internal.h"
 #include "cmd/go/internal/par/par.h"
+#include "cmd/go/internal/web/web.h"
 #include "golib/bytes/bytes.h"
 #include "golib/crypto/sha256/sha256.h"
 #include "golib/encoding/hex/hex.h"
@@ -146,12 +147,7 @@ void SetRunner(Runner* r) {
 }
 
 std::string redactArg(std::string_view arg) {
-  if (arg.find("://") == std::string_view::npos)
-    return std::string(arg);
-  auto [u, err] = url::Parse(arg);
-  if (err || !u.User || !u.User->Password().second)
-    return std::string(arg);
-  return u.Redacted();
+  return web::RedactedText(arg);
 }
 
 std::string quoteArg(std::string_view arg) {
@@ -225,6 +221,18 @@ std::string runStderr(const error& err) {
 
 // Work directories.
 
+namespace {
+
+// A work directory's key ("TYPE:NAME") with the password of a URL in it hidden.
+std::string redactKey(std::string_view key) {
+  size_t colon = key.find(':');
+  if (colon == std::string_view::npos)
+    return std::string(key);
+  return std::string(key.substr(0, colon + 1)) + redactArg(key.substr(colon + 1));
+}
+
+} // namespace
+
 WorkDirResult WorkDir(std::string_view typ, std::string_view name) {
   if (cfg::GOMODCACHE.empty())
     return {"", "", errors::New("neither GOPATH nor GOMODCACHE are set")};
@@ -237,8 +245,10 @@ WorkDirResult WorkDir(std::string_view typ, std::string_view name) {
       hex::EncodeToString(std::string_view(reinterpret_cast<const char*>(sum.data()), sum.size())));
 
   std::string parent = filepath::Dir(dir);
+  // The name is often a remote's URL, which may carry a password.
+  const std::string shown = redactArg(name);
   if (cfg::BuildX)
-    (void)fmt::Fprintf(os::Stderr(), "mkdir -p %s # %s %s\n", parent, typ, name);
+    (void)fmt::Fprintf(os::Stderr(), "mkdir -p %s # %s %s\n", parent, typ, shown);
   if (error err = os::MkdirAll(parent, 0777))
     return {"", "", err};
 
@@ -261,16 +271,16 @@ WorkDirResult WorkDir(std::string_view typ, std::string_view name) {
     if (!have.empty() && have.back() == '\n')
       have.remove_suffix(1);
     if (have != key)
-      return {
-          "", "",
-          fmt::Errorf("%s exists with wrong content (have %q want %q)", dir + ".info", have, key)};
+      return {"", "",
+              fmt::Errorf("%s exists with wrong content (have %q want %q)", dir + ".info",
+                          redactKey(have), std::string(typ) + ":" + shown)};
     if (cfg::BuildX)
-      (void)fmt::Fprintf(os::Stderr(), "# %s for %s %s\n", dir, typ, name);
+      (void)fmt::Fprintf(os::Stderr(), "# %s for %s %s\n", dir, typ, shown);
     return {dir, lockfile, nullptr};
   }
 
   if (cfg::BuildX)
-    (void)fmt::Fprintf(os::Stderr(), "mkdir -p %s # %s %s\n", dir, typ, name);
+    (void)fmt::Fprintf(os::Stderr(), "mkdir -p %s # %s %s\n", dir, typ, shown);
   if (error err = os::RemoveAll(dir))
     return {"", "", err};
   if (error err = os::MkdirAll(dir, 0777))

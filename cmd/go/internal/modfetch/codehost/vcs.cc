@@ -478,9 +478,9 @@ error svnReadZip(io::Writer& dst, const std::string& workDir, const std::string&
 Result<std::shared_ptr<Repo>> newVCSRepo(std::string_view vcs, std::string_view remote) {
   auto it = vcsCmds().find(std::string(vcs));
   if (it == vcsCmds().end())
-    return {nullptr, fmt::Errorf("unknown vcs: %s %s", vcs, remote)};
+    return {nullptr, fmt::Errorf("unknown vcs: %s %s", vcs, redactArg(remote))};
   if (remote.find("://") == std::string_view::npos)
-    return {nullptr, fmt::Errorf("invalid vcs remote: %s %s", vcs, remote)};
+    return {nullptr, fmt::Errorf("invalid vcs remote: %s %s", vcs, redactArg(remote))};
   const vcsCmd& cmd = it->second;
   WorkDirResult wd = WorkDir("vcs1." + std::string(vcs), remote);
   if (wd.err)

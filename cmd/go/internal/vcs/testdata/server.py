@@ -109,6 +109,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
 
 
+def serve_port80(addr, handler):
+    """Serves handler on ADDR port 80, prints "ready", and returns when the parent process
+    ends, or after five minutes (the code hosts of the go command's lit tests)."""
+    import threading
+    httpd = http.server.ThreadingHTTPServer((addr, 80), handler)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    print("ready", flush=True)
+    parent = os.getppid()
+    deadline = time.time() + 300
+    while os.getppid() == parent and time.time() < deadline:
+        time.sleep(0.2)
+
+
 def wait_port(addr, port):
     for _ in range(100):
         try:
