@@ -4,10 +4,13 @@
 // Positions are offsets into the concatenation of the two subject strings. A forward search
 // of a program without back-references or counted loops first scans the subject (scan.h)
 // for the leftmost match and its end; only then, and only when the groups are wanted, does
-// the matcher run, once, from that start. The failure stack has a fixed ceiling; besides
-// it, one search may pop at most backtrack_budget failure points, so that a search needing
-// an exponential number of tries ends with an internal failure (-2) instead of running for
-// hours. Neither limit turns into a plain "no match".
+// the matcher run, once, from that start. The failure stack may grow with the subject up to
+// a ceiling. A search that backtracks much remembers the states it has tried (see
+// `visited_states`), so that the ways of reaching one state with the same registers are
+// explored once. Once that memory is used up, the search may pop at most backtrack_budget
+// more failure points, so that a search needing an exponential number of tries ends with an
+// internal failure (-2) instead of running for hours. No limit turns into a plain "no
+// match".
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,14 @@ constexpr int no_highest = 256;
 constexpr int64_t unset = -1;
 constexpr uint64_t backtrack_budget = uint64_t(1) << 22;
 constexpr size_t max_trail = size_t(1) << 22;
+// The failure stack grows with the subject: the points alive at once are bounded by the
+// pushes per position times the positions, but never beyond this many items.
+constexpr size_t max_stack_items = size_t(1) << 24;
+// A search starts remembering tried states once it has popped this many failure points.
+constexpr uint64_t remember_after = 1024;
+// Entries of remembered states one search may keep (16 bytes each, in a table at most 2/3
+// full; an entry holds up to 16 states).
+constexpr size_t max_visited_states = size_t(1) << 20;
 
 // Per-group flag byte: the group is open; its current iteration repeats its loop through
 // the loop's failure point (optional, so it may not match the empty string); its current
@@ -40,6 +51,83 @@ bool in_bitmap(const unsigned char* instruction, unsigned c) {
   unsigned length = instruction[1];
   return c < length * 8 && (instruction[2 + c / 8] >> (c % 8) & 1);
 }
+
+// The states a search has tried, for pruning: a state is the program position of an
+// op_push_alternative with everything the matcher's future depends on (the position, the
+// registers and flags of the groups entered, the active range, whether the push starts a
+// repeated iteration). Backtracking from a state explores all that can follow it; once a
+// later way reaches the same state, nothing new can come of it: every match it could reach
+// was recorded already (a match that is not the longest is recorded, then failed), and a
+// search whose attempt at one start ended in "no match" reached no match from any of its
+// states, whatever the start. The loop counts, which live in the program, are part of the
+// state.
+class visited_states {
+public:
+  // Whether the state was there; adds it when not. A state is its key (which holds its
+  // position divided by 16) and the position's low four bits: the states of neighbouring
+  // positions, which a search tries one after the other, share an entry. A key is kept as
+  // a 128-bit fingerprint (two independent hashes), so a lookup reads one cache line.
+  bool check_and_add(const uint32_t* key, size_t n, unsigned low_bits) {
+    if (full())
+      return false;
+    if ((used_ + 1) * 3 > slots_.size() * 2)
+      grow();
+    uint64_t a = hash(key, n, 0x9e3779b97f4a7c15ull) | 1;
+    uint64_t b = hash(key, n, 0x2545f4914f6cdd1dull);
+    uint16_t bit = uint16_t(1u << low_bits);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(a >> 7) & mask;; i = (i + 1) & mask) {
+      slot& e = slots_[i];
+      if (e.a == 0) {
+        e.a = a;
+        e.b = b & 0xffffffffffffull;
+        e.positions = bit;
+        ++used_;
+        return false;
+      }
+      if (e.a == a && e.b == (b & 0xffffffffffffull)) {
+        bool seen = (e.positions & bit) != 0;
+        e.positions = uint16_t(e.positions | bit);
+        return seen;
+      }
+    }
+  }
+  bool full() const { return used_ >= max_visited_states; }
+
+private:
+  struct slot {
+    uint64_t a = 0; // 0: empty
+    uint64_t b : 48 = 0;
+    uint64_t positions : 16 = 0;
+  };
+  std::vector<slot> slots_;
+  size_t used_ = 0;
+
+  static uint64_t hash(const uint32_t* key, size_t n, uint64_t seed) {
+    uint64_t h = seed ^ n;
+    for (size_t i = 0; i < n; ++i) {
+      h = (h ^ key[i]) * 0xff51afd7ed558ccdull;
+      h ^= h >> 32;
+    }
+    // A product's low bits depend only on its factors' low bits: mix the high ones down.
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+  }
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, slot{});
+    size_t mask = slots_.size() - 1;
+    for (const slot& e : old) {
+      if (e.a == 0)
+        continue;
+      size_t i = size_t(e.a >> 7) & mask;
+      while (slots_[i].a != 0)
+        i = (i + 1) & mask;
+      slots_[i] = e;
+    }
+  }
+};
 
 class matcher {
 public:
@@ -56,6 +144,20 @@ public:
     best_end_.resize(groups);
     flags_.resize(groups);
     position_tests_.resize(groups);
+    size_t pushes = 1;
+    for (int64_t p = 0; p < end_; p += int64_t(instruction_length(prog_ + p))) {
+      unsigned char op = prog_[p];
+      if (op == op_count_enter || op == op_count_jump)
+        counts_.push_back(p + 3);
+      if (op == op_push_alternative || op == op_push_alternative_keep_position ||
+          op == op_dummy_alternative_jump || op == op_push_dummy_alternative ||
+          op == op_count_enter)
+        ++pushes;
+    }
+    double items = double(stop + 1) * double(pushes) * double(3 * nsub_ + 6);
+    max_items_ = items > double(max_stack_items)     ? max_stack_items
+                 : items < double(max_failure_items) ? max_failure_items
+                                                     : size_t(items);
   }
 
   // Length of the match at pos, -1 when there is none, -2 on internal failure.
@@ -87,6 +189,11 @@ private:
   std::vector<std::pair<int64_t, uint16_t>> trail_; // loop counts to restore on failure
   int touched_ = 0;                                 // highest group entered so far
   uint64_t pops_ = 0;
+  uint64_t budget_ = 0; // pops allowed in all, once no more states can be remembered
+  size_t max_items_ = max_failure_items;
+  std::vector<int64_t> counts_; // where the loop counts live in the program
+  visited_states visited_;
+  std::vector<uint32_t> key_;
   int64_t pos_ = 0, pc_ = 0;
   // A loop entry reached by jumping back from the end of an iteration (-1: none), and the
   // body the last loop entry led into (-1: none) with the iteration flag it gives a group
@@ -105,7 +212,7 @@ private:
   bool push_point(int64_t resume, int64_t pos) {
     size_t need = 3 * size_t(touched_) + 6;
     while (stack_capacity_ - stack_.size() < need) {
-      if (stack_capacity_ > max_failure_items)
+      if (stack_capacity_ > max_items_)
         return false;
       stack_capacity_ *= 2;
     }
@@ -267,6 +374,36 @@ private:
       if (prog_[p] == op_group_start && prog_[p + 1] == n)
         found = p;
     return found;
+  }
+
+  // Whether the state at the op_push_alternative at pc_ was tried before (then failing is
+  // all that is left); remembers it when not. Only once the search has backtracked much.
+  bool tried_before() {
+    if (pops_ < remember_after || visited_.full())
+      return false;
+    key_.clear();
+    key_.push_back(uint32_t(pc_));
+    key_.push_back(uint32_t(pos_) >> 4);
+    key_.push_back(uint32_t(touched_) | uint32_t(lowest_) << 9 | uint32_t(highest_) << 18 |
+                   uint32_t(pc_ == repeat_entry_) << 27);
+    uint32_t packed = 0;
+    for (int64_t at : counts_)
+      key_.push_back(read_count(prog_ + at));
+    for (int r = 1; r <= touched_; ++r) {
+      // A register at the current position is written as such, so that the states of a
+      // group ending at one position after another share entries.
+      key_.push_back(start_[r] == pos_ ? 0 : uint32_t(start_[r] + 2));
+      key_.push_back(end_reg_[r] == pos_ ? 0 : uint32_t(end_reg_[r] + 2));
+      packed = packed << 4 | flags_[r];
+      if (r % 8 == 0 || r == touched_) {
+        key_.push_back(packed);
+        packed = 0;
+      }
+    }
+    bool seen = visited_.check_and_add(key_.data(), key_.size(), unsigned(pos_) & 15);
+    if (visited_.full())
+      budget_ = pops_ + backtrack_budget; // from here on the budget holds again
+    return seen;
   }
 
   void rewrite_loop_jump(int64_t at);
@@ -486,10 +623,19 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         int n = ins[1];
         if (start_[n] == unset || end_reg_[n] == unset || end_reg_[n] < start_[n])
           goto fail;
-        for (int64_t i = start_[n]; i < end_reg_[n]; ++i) {
-          if (pos_ >= limit_ || tr(byte(pos_)) != tr(byte(i)))
+        int64_t length = end_reg_[n] - start_[n];
+        if (!fold_ && n1_ == 0) {
+          // One string, no translation: a plain comparison.
+          if (length > limit_ - pos_ ||
+              (length > 0 && std::memcmp(s2_ + pos_, s2_ + start_[n], size_t(length)) != 0))
             goto fail;
-          ++pos_;
+          pos_ += length;
+        } else {
+          for (int64_t i = start_[n]; i < end_reg_[n]; ++i) {
+            if (pos_ >= limit_ || tr(byte(pos_)) != tr(byte(i)))
+              goto fail;
+            ++pos_;
+          }
         }
         pc_ += 2;
         continue;
@@ -526,6 +672,8 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         pc_ = target(pc_);
         continue;
       case op_push_alternative:
+        if (tried_before())
+          goto fail;
         loop_body_ = pc_ + 3;
         loop_body_flag_ = pc_ == repeat_entry_ ? flag_optional_repeat : 0;
         repeat_entry_ = -1;
@@ -641,7 +789,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         end_reg_ = best_end_;
         return finish(pos0, best_end, registers);
       }
-      if (++pops_ > backtrack_budget)
+      if (++pops_ > budget_ && visited_.full())
         return -2;
       int64_t resume = pop_point();
       repeat_entry_ = loop_body_ = -1;
@@ -798,7 +946,7 @@ int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
                   regex_match_range ranges[], int eflags) {
   size_t length = std::strlen(string);
   if (length > size_t(INT_MAX))
-    return 1;                    // offsets are 32-bit
+    return REG_ESPACE;           // offsets are 32-bit
   regex_pattern copy = *pattern; // shares the program
   copy.no_line_start = (eflags & REG_NOTBOL) ? 1 : 0;
   copy.no_line_end = (eflags & REG_NOTEOL) ? 1 : 0;
@@ -811,7 +959,7 @@ int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
   if (want) {
     block = static_cast<int32_t*>(std::malloc(2 * count * sizeof(int32_t)));
     if (!block)
-      return 1;
+      return REG_ESPACE;
     registers.num_regs = uint32_t(count);
     registers.start = block;
     registers.end = block + count;
@@ -824,7 +972,8 @@ int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
     }
   }
   std::free(block);
-  return found >= 0 ? 0 : 1;
+  // A search that gave up is not a "no match": the caller learns that it was cut short.
+  return found >= 0 ? REG_NOERROR : found == -1 ? REG_NOMATCH : REG_ESPACE;
 }
 
 } // namespace regex

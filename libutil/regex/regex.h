@@ -122,7 +122,9 @@ struct regex_match_range {
 
 // POSIX interface.
 int regex_compile(regex_pattern* pattern, const char* text, int cflags);
-// 0 on a match, 1 otherwise. Fills n ranges unless n is 0 or the pattern has REG_NOSUB.
+// 0 on a match, REG_NOMATCH when there is none, REG_ESPACE when the search could not be
+// completed (its work space could not grow, or the subject is longer than the offsets can
+// count). Fills n ranges on a match unless n is 0 or the pattern has REG_NOSUB.
 int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
                   regex_match_range ranges[], int eflags);
 // Size of the whole message including its NUL; copies it cut to buffer_size - 1 bytes.
