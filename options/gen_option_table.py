@@ -73,7 +73,7 @@ IMPLIED_RULES = {"": "rule_same", "bool": "rule_bool", "twice": "rule_twice",
                  "format>=2": "rule_format2", "unused": "rule_unused"}
 # Triggers and implied options of each set.
 EXPECTED_IMPLIED = {
-    "common": (13, 41), "c": (13, 91), "cxx": (12, 98), "d": (1, 4), "fortran": (6, 29),
+    "common": (14, 60), "c": (13, 91), "cxx": (12, 98), "d": (1, 4), "fortran": (6, 29),
     "lto": (2, 12), "rust": (1, 1), "algol68": (2, 3),
 }
 
