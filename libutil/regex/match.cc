@@ -129,36 +129,89 @@ private:
   }
 };
 
+} // namespace
+
+// What the matcher keeps between searches of one program: facts about the program (where
+// its loop counts live, how many instructions push failure points, which groups test
+// positions) and its register arrays, failure stack and count trail, grown once.
+struct matcher_space {
+  explicit matcher_space(const regex_pattern& pattern) {
+    const unsigned char* prog = pattern.program;
+    for (int64_t p = 0; p < int64_t(pattern.program_size);
+         p += int64_t(instruction_length(prog + p))) {
+      unsigned char op = prog[p];
+      if (op == op_count_enter || op == op_count_jump)
+        counts.push_back(p + 3);
+      if (op == op_push_alternative || op == op_push_alternative_keep_position ||
+          op == op_dummy_alternative_jump || op == op_push_dummy_alternative ||
+          op == op_count_enter)
+        ++pushes;
+    }
+    size_t groups = pattern.re_nsub + 1;
+    start.resize(groups);
+    end_reg.resize(groups);
+    best_start.resize(groups);
+    best_end.resize(groups);
+    flags.resize(groups);
+    position_tests.resize(groups);
+  }
+
+  std::vector<int64_t> counts; // where the loop counts live in the program
+  size_t pushes = 1;           // instructions that push failure points, plus one
+  std::vector<int64_t> start, end_reg, best_start, best_end;
+  std::vector<uint8_t> flags;
+  std::vector<uint8_t> position_tests; // per group: 0 not known, 1 no, 2 yes
+  std::vector<int64_t> stack;
+  std::vector<std::pair<int64_t, uint16_t>> trail; // loop counts to restore on failure
+  std::vector<uint32_t> key;
+};
+
+// Everything the search keeps with a compiled pattern, made on its first search.
+struct search_space {
+  explicit search_space(const regex_pattern& pattern)
+      : scannable(can_scan(pattern)), scan(scannable ? make_scan_space(pattern) : nullptr),
+        matcher(pattern) {}
+  const bool scannable;
+  scan_space_ptr scan;
+  matcher_space matcher;
+};
+
+namespace {
+
+search_space& space_of(regex_pattern& pattern) {
+  if (!pattern.search_work)
+    pattern.search_work = new search_space(pattern);
+  return *pattern.search_work;
+}
+
+// A failure stack this large is not kept between searches.
+constexpr size_t kept_stack_items = size_t(1) << 16;
+
 class matcher {
 public:
   matcher(regex_pattern& pattern, const unsigned char* s1, int64_t n1, const unsigned char* s2,
           int64_t n2, int64_t stop)
       : pat_(pattern), prog_(pattern.program), end_(int64_t(pattern.program_size)), s1_(s1),
         n1_(n1), s2_(s2), stop_(stop), fold_(pattern.fold_table),
-        nsub_(int(pattern.re_nsub > 255 ? 255 : pattern.re_nsub)), limit_(stop) {
+        nsub_(int(pattern.re_nsub > 255 ? 255 : pattern.re_nsub)), limit_(stop),
+        space_(space_of(pattern).matcher), start_(space_.start), end_reg_(space_.end_reg),
+        best_start_(space_.best_start), best_end_(space_.best_end), flags_(space_.flags),
+        position_tests_(space_.position_tests), stack_(space_.stack), trail_(space_.trail),
+        counts_(space_.counts), key_(space_.key) {
     (void)n2;
-    size_t groups = pattern.re_nsub + 1;
-    start_.resize(groups);
-    end_reg_.resize(groups);
-    best_start_.resize(groups);
-    best_end_.resize(groups);
-    flags_.resize(groups);
-    position_tests_.resize(groups);
-    size_t pushes = 1;
-    for (int64_t p = 0; p < end_; p += int64_t(instruction_length(prog_ + p))) {
-      unsigned char op = prog_[p];
-      if (op == op_count_enter || op == op_count_jump)
-        counts_.push_back(p + 3);
-      if (op == op_push_alternative || op == op_push_alternative_keep_position ||
-          op == op_dummy_alternative_jump || op == op_push_dummy_alternative ||
-          op == op_count_enter)
-        ++pushes;
-    }
-    double items = double(stop + 1) * double(pushes) * double(3 * nsub_ + 6);
+    double items = double(stop + 1) * double(space_.pushes) * double(3 * nsub_ + 6);
     max_items_ = items > double(max_stack_items)     ? max_stack_items
                  : items < double(max_failure_items) ? max_failure_items
                                                      : size_t(items);
   }
+  ~matcher() {
+    if (stack_.capacity() > kept_stack_items)
+      std::vector<int64_t>().swap(stack_);
+    if (trail_.capacity() > kept_stack_items)
+      std::vector<std::pair<int64_t, uint16_t>>().swap(trail_);
+  }
+  matcher(const matcher&) = delete;
+  matcher& operator=(const matcher&) = delete;
 
   // Length of the match at pos, -1 when there is none, -2 on internal failure.
   int64_t run(int64_t pos0, regex_registers* registers);
@@ -166,6 +219,12 @@ public:
   // The longest match from the next run's position ends at `end` (known from a scan): no
   // way that reads past it can match, and the first way that ends there is the match.
   void set_match_end(int64_t end) { limit_ = target_end_ = end; }
+
+  // Fills the registers for a match from pos0 to end of a program without groups; its
+  // length, or -2 when the registers could not grow.
+  int64_t report(int64_t pos0, int64_t end, regex_registers* registers) {
+    return finish(pos0, end, registers);
+  }
 
 private:
   regex_pattern& pat_;
@@ -180,20 +239,21 @@ private:
   int64_t limit_;  // reading stops here: the stop, or the known match end
   int64_t target_end_ = -1;
 
-  std::vector<int64_t> start_, end_reg_, best_start_, best_end_;
-  std::vector<uint8_t> flags_;
-  std::vector<uint8_t> position_tests_; // per group: 0 not known, 1 no, 2 yes
+  matcher_space& space_;
+  std::vector<int64_t>&start_, &end_reg_, &best_start_, &best_end_;
+  std::vector<uint8_t>& flags_;
+  std::vector<uint8_t>& position_tests_; // per group: 0 not known, 1 no, 2 yes
   int lowest_ = no_lowest, highest_ = no_highest;
-  std::vector<int64_t> stack_;
+  std::vector<int64_t>& stack_;
   size_t stack_capacity_ = 5;
-  std::vector<std::pair<int64_t, uint16_t>> trail_; // loop counts to restore on failure
-  int touched_ = 0;                                 // highest group entered so far
+  std::vector<std::pair<int64_t, uint16_t>>& trail_; // loop counts to restore on failure
+  int touched_ = 0;                                  // highest group entered so far
   uint64_t pops_ = 0;
   uint64_t budget_ = 0; // pops allowed in all, once no more states can be remembered
   size_t max_items_ = max_failure_items;
-  std::vector<int64_t> counts_; // where the loop counts live in the program
+  const std::vector<int64_t>& counts_; // where the loop counts live in the program
   visited_states visited_;
-  std::vector<uint32_t> key_;
+  std::vector<uint32_t>& key_;
   int64_t pos_ = 0, pc_ = 0;
   // A loop entry reached by jumping back from the end of an iteration (-1: none), and the
   // body the last loop entry led into (-1: none) with the iteration flag it gives a group
@@ -820,12 +880,17 @@ subject make_subject(const char* s1, int size1, const char* s2, int size2, int s
 std::pair<int64_t, int64_t> scanned_search(regex_pattern* pattern, const subject& s, int64_t from,
                                            int64_t to, bool skip_by_start_map,
                                            regex_registers* registers) {
-  scan_result r = scan(*pattern, s, from, to, skip_by_start_map);
+  scan_result r = scan(*pattern, *space_of(*pattern).scan, s, from, to, skip_by_start_map);
   if (r.start < 0)
     return {-1, -1};
   if (!registers || pattern->skip_groups)
     return {r.start, r.end - r.start};
   matcher m(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop);
+  if (pattern->re_nsub == 0) {
+    // The whole match is all there is to report.
+    int64_t length = m.report(r.start, r.end, registers);
+    return {length < 0 ? length : r.start, length};
+  }
   m.set_match_end(r.end);
   int64_t length = m.run(r.start, registers);
   if (length >= 0)
@@ -852,7 +917,31 @@ int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t rang
   }
   if (pattern->start_map && !pattern->start_map_valid && regex_compile_start_map(pattern) == -2)
     return -2;
-  if (range >= 0 && can_scan(*pattern)) {
+  if (range >= 0 && s.n1 == 0 && !pattern->fold_table && pattern->program_size >= 3 &&
+      program[0] == op_literal && pattern->program_size == 2 + uint64_t(program[1])) {
+    // The program is one literal: its first occurrence is the match.
+    try {
+      const int64_t n = program[1];
+      const int64_t readable = s.stop < total ? s.stop : total;
+      const int64_t last = start + range < readable - n ? start + range : readable - n;
+      if (last < start)
+        return -1;
+      const void* hit = memmem(s.s2 + start, size_t(last - start + n), program + 2, size_t(n));
+      if (!hit)
+        return -1;
+      int64_t at = static_cast<const unsigned char*>(hit) - s.s2;
+      if (registers && !pattern->skip_groups &&
+          matcher(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop).report(at, at + n, registers) < 0)
+        return -2;
+      return int(at);
+    } catch (const std::bad_alloc&) {
+      return -2;
+    }
+  }
+  // One start (an anchored pattern) in a short subject: the matcher alone costs less than
+  // the scan and the matcher after it, and backtracking over so few bytes stays cheap.
+  const bool one_short_try = range == 0 && total <= 64;
+  if (range >= 0 && !one_short_try && space_of(*pattern).scannable) {
     try {
       int64_t found = scanned_search(pattern, s, start, start + range, true, registers).first;
       if (found != -3)
@@ -907,6 +996,11 @@ int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t rang
 
 } // namespace
 
+void discard_search_space(regex_pattern* pattern) {
+  delete pattern->search_work;
+  pattern->search_work = nullptr;
+}
+
 int regex_search_2(regex_pattern* pattern, const char* string1, int size1, const char* string2,
                    int size2, int start, int range, regex_registers* registers, int stop) {
   return search(pattern, make_subject(string1, size1, string2, size2, stop), start, range,
@@ -924,7 +1018,7 @@ int regex_match_2(regex_pattern* pattern, const char* string1, int size1, const 
   if (position < 0 || position > s.n1 + s.n2)
     return -1;
   try {
-    if (can_scan(*pattern)) {
+    if (space_of(*pattern).scannable) {
       std::pair<int64_t, int64_t> found =
           scanned_search(pattern, s, position, position, false, registers);
       if (found.first != -3)
@@ -946,8 +1040,15 @@ int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
                   regex_match_range ranges[], int eflags) {
   size_t length = std::strlen(string);
   if (length > size_t(INT_MAX))
-    return REG_ESPACE;           // offsets are 32-bit
-  regex_pattern copy = *pattern; // shares the program
+    return REG_ESPACE; // offsets are 32-bit
+  // The copy shares the program and the search's work space, made here on the pattern
+  // itself so that the next call finds it.
+  try {
+    space_of(*const_cast<regex_pattern*>(pattern));
+  } catch (const std::bad_alloc&) {
+    return REG_ESPACE;
+  }
+  regex_pattern copy = *pattern;
   copy.no_line_start = (eflags & REG_NOTBOL) ? 1 : 0;
   copy.no_line_end = (eflags & REG_NOTEOL) ? 1 : 0;
   copy.register_mode = register_mode_fixed;
@@ -955,9 +1056,11 @@ int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
   // Ranges past the last group are always -1; registers are needed only up to it.
   size_t count = n < pattern->re_nsub + 1 ? n : size_t(pattern->re_nsub + 1);
   int32_t* block = nullptr;
+  int32_t small_block[2 * 16];
   regex_registers registers;
   if (want) {
-    block = static_cast<int32_t*>(std::malloc(2 * count * sizeof(int32_t)));
+    block =
+        count <= 16 ? small_block : static_cast<int32_t*>(std::malloc(2 * count * sizeof(int32_t)));
     if (!block)
       return REG_ESPACE;
     registers.num_regs = uint32_t(count);
@@ -971,7 +1074,8 @@ int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
       ranges[i].end = i < count ? block[count + i] : -1;
     }
   }
-  std::free(block);
+  if (block != small_block)
+    std::free(block);
   // A search that gave up is not a "no match": the caller learns that it was cut short.
   return found >= 0 ? REG_NOERROR : found == -1 ? REG_NOMATCH : REG_ESPACE;
 }

@@ -85,6 +85,8 @@ enum regex_error : int {
   REG_ERPAREN = 16,
 };
 
+struct search_space; // what searches keep with a pattern (match.cc)
+
 // A compiled pattern. Owned by the caller; regex_compile fills it, regex_free empties it.
 struct regex_pattern {
   unsigned char* program = nullptr; // byte code (heap)
@@ -101,6 +103,9 @@ struct regex_pattern {
   unsigned no_line_start : 1 = 0; // execution flags
   unsigned no_line_end : 1 = 0;
   unsigned anchors_at_newlines : 1 = 0; // ^ and $ also match after and before newlines
+  // The searches' work space for this program, made by the first search and freed with
+  // the pattern; a copy of the record shares it, as it shares the program.
+  search_space* search_work = nullptr;
 };
 
 constexpr unsigned register_mode_unallocated = 0;
