@@ -34,8 +34,11 @@ constexpr size_t max_trail = size_t(1) << 22;
 // The failure stack grows with the subject: the points alive at once are bounded by the
 // pushes per position times the positions, but never beyond this many items.
 constexpr size_t max_stack_items = size_t(1) << 24;
-// A search starts remembering tried states once it has popped this many failure points.
+// A search starts remembering tried states once it has popped this many failure points,
+// plus this many per subject byte: a search that backtracks a bounded amount per position
+// never pays for the memory.
 constexpr uint64_t remember_after = 1024;
+constexpr uint64_t remember_after_per_byte = 16;
 // Entries of remembered states one search may keep (16 bytes each, in a table at most 2/3
 // full; an entry holds up to 16 states).
 constexpr size_t max_visited_states = size_t(1) << 20;
@@ -185,7 +188,7 @@ search_space& space_of(regex_pattern& pattern) {
 }
 
 // A failure stack this large is not kept between searches.
-constexpr size_t kept_stack_items = size_t(1) << 16;
+constexpr size_t kept_stack_items = size_t(1) << 18;
 
 class matcher {
 public:
@@ -199,6 +202,7 @@ public:
         position_tests_(space_.position_tests), stack_(space_.stack), trail_(space_.trail),
         counts_(space_.counts), key_(space_.key) {
     (void)n2;
+    remember_after_ = remember_after + remember_after_per_byte * uint64_t(stop + 1);
     double items = double(stop + 1) * double(space_.pushes) * double(3 * nsub_ + 6);
     max_items_ = items > double(max_stack_items)     ? max_stack_items
                  : items < double(max_failure_items) ? max_failure_items
@@ -251,6 +255,7 @@ private:
   uint64_t pops_ = 0;
   uint64_t budget_ = 0; // pops allowed in all, once no more states can be remembered
   size_t max_items_ = max_failure_items;
+  uint64_t remember_after_ = remember_after;
   const std::vector<int64_t>& counts_; // where the loop counts live in the program
   visited_states visited_;
   std::vector<uint32_t>& key_;
@@ -439,7 +444,7 @@ private:
   // Whether the state at the op_push_alternative at pc_ was tried before (then failing is
   // all that is left); remembers it when not. Only once the search has backtracked much.
   bool tried_before() {
-    if (pops_ < remember_after || visited_.full())
+    if (pops_ < remember_after_ || visited_.full())
       return false;
     key_.clear();
     key_.push_back(uint32_t(pc_));
