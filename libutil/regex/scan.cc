@@ -106,9 +106,9 @@ public:
                                 ? reinterpret_cast<const unsigned char*>(pattern.start_map)
                                 : nullptr),
         prog_(pattern.program), size_(int64_t(pattern.program_size)), s_(s),
-        fold_(pattern.fold_table), sp_(space), mark_(space.mark_),
-        inside_literal_(space.inside_literal_), also_exit_(space.also_exit_),
-        current_(space.current_), next_(space.next_), work_(space.work_),
+        fold_(pattern.fold_table), sp_(space), mark_(space.mark_.data()),
+        inside_literal_(space.inside_literal_.data()), also_exit_(space.also_exit_.data()),
+        current_(space.current_.data()), next_(space.next_.data()), work_(space.work_.data()),
         static_closures_(space.static_closures_), closures_(space.closures_),
         closure_items_(space.closure_items_) {
     if (map_) {
@@ -139,13 +139,14 @@ private:
   const scan_subject s_;
   const unsigned char* const fold_;
   scan_space& sp_;
-  std::vector<uint32_t>& mark_;
-  const std::vector<uint8_t>& inside_literal_;
-  const std::vector<int64_t>& also_exit_;
-  std::vector<thread>& current_;
-  std::vector<thread>& next_;
+  // The space's arrays, which never grow.
+  uint32_t* const mark_;
+  const uint8_t* const inside_literal_;
+  const int64_t* const also_exit_;
+  thread* current_;
+  thread* next_;
   size_t current_size_ = 0, next_size_ = 0;
-  std::vector<int64_t>& work_;
+  int64_t* const work_;
   bool dot_newline_ = false, dot_not_nul_ = false;
   int single_start_ = -1;
   const bool static_closures_;
@@ -197,7 +198,7 @@ private:
   // already): read(q) for those that read a byte, at_end() where the program ends.
   template <class Seen, class Read, class AtEnd>
   void walk(int64_t q0, int64_t p, Seen seen, Read read, AtEnd at_end) {
-    int64_t* work = work_.data();
+    int64_t* work = work_;
     size_t top = 0;
     work[top++] = q0;
     while (top > 0) {
@@ -301,7 +302,7 @@ private:
   // Adds the states reachable from q at position p without reading, for a thread that
   // began at `start`, to `list` (those that read a byte) or to the matches. A state already
   // reached at this position by a thread that began earlier is left to that one.
-  void follow(int64_t q0, int64_t start, int64_t p, std::vector<thread>& list, size_t& n) {
+  void follow(int64_t q0, int64_t start, int64_t p, thread* list, size_t& n) {
     if (!static_closures_) {
       walk(
           q0, p,
@@ -400,7 +401,7 @@ private:
 
   void begin_generation() {
     if (++sp_.generation_ == 0) {
-      std::fill(mark_.begin(), mark_.end(), 0);
+      std::fill(mark_, mark_ + size_ + 1, 0);
       sp_.generation_ = 1;
     }
   }
@@ -443,7 +444,7 @@ scan_result scanner::run(int64_t from, int64_t to) {
     ++p;
     if (best_.start < 0 && p <= to && tried(p))
       follow(0, p, p, next_, next_size_);
-    current_.swap(next_);
+    std::swap(current_, next_);
     std::swap(current_size_, next_size_);
   }
   return best_;
