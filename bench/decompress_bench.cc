@@ -1,10 +1,11 @@
 // Our decoders of compressed debug sections against the libraries that wrote the data: zlib,
 // zstd and liblzma each decode the same input, so the ratio of the times is the figure to
-// watch. The input is DWARF from this build: the ".debug_*" sections of the largest unit-test
-// program in the build's bin/ directory (or of the file named by $KOB_BENCH_DEBUG_FILE, or of
-// this benchmark itself), up to 4 MiB; or, when $KOB_BENCH_MATERIAL names a file, that whole
-// file (such as a 20 MB tar). Each pair runs at compression levels 1, 6 and 9 (the argument).
-// Throughput is reported in uncompressed bytes.
+// watch. The input is, by default, the largest shared library of the system (under
+// /usr/lib/x86_64-linux-gnu and /usr/lib, at most 32 MiB), compressed when the benchmark
+// starts; $KOB_BENCH_MATERIAL names another whole file, and $KOB_BENCH_DEBUG_FILE an ELF file
+// whose ".debug_*" sections (up to 4 MiB) are the input instead. zlib and xz run at levels
+// 1, 6 and 9, zstd at 1, 3, 9 and 19 (single-segment frames: the window holds the whole
+// input). Throughput is reported in uncompressed bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -27,67 +28,75 @@ namespace {
 
 using bytes = std::vector<unsigned char>;
 
-std::string material_path() {
-  if (const char* named = std::getenv("KOB_BENCH_DEBUG_FILE"))
-    return named;
+// The largest shared library of the system up to 32 MiB: real code and data, of the size the
+// decoders meet in debug sections.
+std::string largest_shared_library() {
   std::string best = "/proc/self/exe";
-#ifdef KOB_BENCH_BIN_DIR
-  std::error_code error;
   uintmax_t best_size = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(KOB_BENCH_BIN_DIR, error)) {
-    // Unit-test programs hold ordinary C++ DWARF (generated benchmark programs do not).
-    std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file(error) || name.size() < 5 ||
-        name.compare(name.size() - 5, 5, "_test") != 0)
-      continue;
-    uintmax_t size = entry.file_size(error);
-    if (!error && size > best_size) {
-      best_size = size;
-      best = entry.path().string();
+  std::error_code error;
+  for (const char* dir : {"/usr/lib/x86_64-linux-gnu", "/usr/lib"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+      std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file(error) || entry.is_symlink(error) ||
+          name.find(".so") == std::string::npos)
+        continue;
+      uintmax_t size = entry.file_size(error);
+      if (!error && size > best_size && size <= (32u << 20)) {
+        best_size = size;
+        best = entry.path().string();
+      }
     }
   }
-#endif
   return best;
 }
 
-// The concatenated debug sections of the material (the whole file when it has few).
-const bytes& debug_data() {
-  static const bytes data = [] {
-    const char* material = std::getenv("KOB_BENCH_MATERIAL");
-    std::ifstream in(material ? material : material_path(), std::ios::binary);
-    bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (material)
-      return file;
-    bytes out;
-    Elf64_Ehdr header;
-    if (file.size() >= sizeof header) {
-      memcpy(&header, file.data(), sizeof header);
-      size_t table_end = header.e_shoff + size_t{header.e_shnum} * sizeof(Elf64_Shdr);
-      if (header.e_shentsize == sizeof(Elf64_Shdr) && header.e_shstrndx < header.e_shnum &&
-          table_end <= file.size()) {
-        std::vector<Elf64_Shdr> sections(header.e_shnum);
-        memcpy(sections.data(), file.data() + header.e_shoff, table_end - header.e_shoff);
-        const Elf64_Shdr& names = sections[header.e_shstrndx];
-        for (const Elf64_Shdr& s : sections) {
-          if (s.sh_type == SHT_NOBITS || s.sh_offset + s.sh_size > file.size() ||
-              names.sh_offset + s.sh_name + 7 > file.size())
-            continue;
-          if (memcmp(file.data() + names.sh_offset + s.sh_name, ".debug_", 7) == 0)
-            out.insert(out.end(), file.begin() + static_cast<long>(s.sh_offset),
-                       file.begin() + static_cast<long>(s.sh_offset + s.sh_size));
-        }
+bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The concatenated debug sections of an ELF file (the whole file when it has few), up to
+// 4 MiB.
+bytes debug_sections(const std::string& path) {
+  bytes file = read_file(path);
+  bytes out;
+  Elf64_Ehdr header;
+  if (file.size() >= sizeof header) {
+    memcpy(&header, file.data(), sizeof header);
+    size_t table_end = header.e_shoff + size_t{header.e_shnum} * sizeof(Elf64_Shdr);
+    if (header.e_shentsize == sizeof(Elf64_Shdr) && header.e_shstrndx < header.e_shnum &&
+        table_end <= file.size()) {
+      std::vector<Elf64_Shdr> sections(header.e_shnum);
+      memcpy(sections.data(), file.data() + header.e_shoff, table_end - header.e_shoff);
+      const Elf64_Shdr& names = sections[header.e_shstrndx];
+      for (const Elf64_Shdr& s : sections) {
+        if (s.sh_type == SHT_NOBITS || s.sh_offset + s.sh_size > file.size() ||
+            names.sh_offset + s.sh_name + 7 > file.size())
+          continue;
+        if (memcmp(file.data() + names.sh_offset + s.sh_name, ".debug_", 7) == 0)
+          out.insert(out.end(), file.begin() + static_cast<long>(s.sh_offset),
+                     file.begin() + static_cast<long>(s.sh_offset + s.sh_size));
       }
     }
-    if (out.size() < (1u << 20))
-      out = file;
-    if (out.size() > (4u << 20))
-      out.resize(4u << 20);
-    return out;
+  }
+  if (out.size() < (1u << 20))
+    out = file;
+  if (out.size() > (4u << 20))
+    out.resize(4u << 20);
+  return out;
+}
+
+const bytes& debug_data() {
+  static const bytes data = [] {
+    if (const char* debug_file = std::getenv("KOB_BENCH_DEBUG_FILE"))
+      return debug_sections(debug_file);
+    const char* material = std::getenv("KOB_BENCH_MATERIAL");
+    return read_file(material ? material : largest_shared_library());
   }();
   return data;
 }
 
-// The compressed inputs, one per level (1, 6 or 9).
+// The compressed inputs, one per level.
 const bytes& zlib_input(int level) {
   static std::map<int, bytes> made;
   bytes& data = made[level];
@@ -222,7 +231,7 @@ void BM_xz_library(benchmark::State& state) {
 
 BENCHMARK(BM_inflate_ours)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
 BENCHMARK(BM_inflate_zlib)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
-BENCHMARK(BM_zstd_ours)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
-BENCHMARK(BM_zstd_library)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
+BENCHMARK(BM_zstd_ours)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(3)->Arg(9)->Arg(19);
+BENCHMARK(BM_zstd_library)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(3)->Arg(9)->Arg(19);
 BENCHMARK(BM_xz_ours)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
 BENCHMARK(BM_xz_library)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);

@@ -2,7 +2,8 @@
 # Cost of one whole driver run that plans a compilation: `olm++ -### -c hello.cc` reads the
 # specs, classifies the input, expands the C++ compile and assembler specs and lists the
 # command lines without running them. Beside it, a tiny C program that only spawns
-# /bin/true and waits: the floor a driver that starts one child cannot beat.
+# /bin/true and waits: the floor a driver that starts one child cannot beat; and, as a
+# yardstick, Debian's clang driver listing the same compilation (when clang is there).
 # Usage: bench/driver_compile_listing.sh [path to olm++]  (default: build/stage/bin/olm++)
 set -eu
 driver=${1:-build/stage/bin/olm++}
@@ -26,6 +27,8 @@ int main(void) {
 C
 clang -O2 -o "$work/spawn_true" "$work/spawn_true.c"
 cd "$work"
-exec hyperfine --warmup 20 --runs 300 -N \
+# Standard error (the listing) goes to /dev/null for all.
+exec hyperfine --warmup 20 --runs 300 -N --output=null \
   "$driver -### -c hello.cc" \
-  "$work/spawn_true"
+  "$work/spawn_true" \
+  "clang -### -c hello.cc"

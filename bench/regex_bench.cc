@@ -34,14 +34,32 @@ std::string text() {
   return out + "version 14.2.1 (release)\n";
 }
 
+// About 8,000 characters of words from the alternation, then the word it must end with.
+std::string alternation_text() {
+  static const char* words[] = {"foo", "bar", "baz"};
+  std::string out = "foo";
+  unsigned state = 7;
+  while (out.size() < 8000) {
+    state = state * 1103515245u + 12345u;
+    out += " ";
+    out += words[(state >> 16) % 3];
+  }
+  return out + " qux";
+}
+
 const std::vector<bench_case>& cases() {
   static const std::vector<bench_case> all = {
       {"hard/a*b", "a*b", REG_EXTENDED, std::string(10000, 'a')},
       {"hard/alpha*digit", "[[:alpha:]]*[0-9]", REG_EXTENDED, std::string(10000, 'x')},
       {"hard/(a|aa)*b", "(a|aa)*b", REG_EXTENDED, std::string(30, 'a')},
       {"hard/(a*)*b", "(a*)*b", REG_EXTENDED, std::string(30, 'a')},
+      {"hard/(a*)*\\1b", "\\(a*\\)*\\1b", 0, std::string(20, 'a') + "cab"},
       {"hard/([a-z]+)*x", "([a-z]+)*x", REG_EXTENDED, "abcdefghijklmnopqrstuvwxyzabcdefghijklmn"},
       {"hard/(a|aa)*c|b", "(a|aa)*c|b", REG_EXTENDED, std::string(30, 'a') + "b"},
+      {"short/literal", "wor", REG_EXTENDED, "hello world"},
+      {"short/digits", "[0-9]+", REG_EXTENDED, "release 14 of the driver"},
+      {"short/key=value", "^key[0-9]+ = value[0-9]+$", REG_EXTENDED, "key12 = value345"},
+      {"long/alternation", "(foo|bar|baz)( (foo|bar|baz))* qux$", REG_EXTENDED, alternation_text()},
       {"text/version", "[0-9]+\\.[0-9]+(\\.[0-9]+)?", REG_EXTENDED, text()},
       {"text/literal", "release", REG_EXTENDED, text()},
       {"text/alternation", "(compiler|linker) (passes|steps)", REG_EXTENDED, text()},

@@ -101,7 +101,7 @@ void compiler_driver::initialize_driver_globals() {
   set_temp_file_failure_handler(report_temp_file_failure);
 
   // A signal the parent ignores (a background job's interrupt) stays ignored.
-  for (int signum : {SIGINT, SIGHUP, SIGTERM, SIGPIPE})
+  for (int signum : fatal_signals)
     if (std::signal(signum, SIG_IGN) != SIG_IGN)
       std::signal(signum, on_fatal_signal);
   std::signal(SIGCHLD, SIG_DFL);

@@ -207,7 +207,7 @@ const char* temp_name_escape(const char* spec, const char* p) {
       temp_name_memory = entry;
     }
     free(entry->filename);
-    entry->filename = new_temp_file(entry->suffix);
+    entry->filename = new_queued_temp_file(entry->suffix);
     entry->filename_length = static_cast<int>(strlen(entry->filename));
   }
   append_text(entry->filename, static_cast<size_t>(entry->filename_length));
@@ -432,7 +432,7 @@ void close_response_file() {
 
   char* name;
   if (save_temps_mode == 0) {
-    name = new_temp_file("");
+    name = new_queued_temp_file("");
   } else {
     const char* base = "a";
     bool base_is_dump_dir = false;

@@ -17,6 +17,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/spec_state.h"
 #include "libutil/memory.h"
+#include "libutil/temp_file.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -95,6 +96,19 @@ void queue_file_for_removal(const char* name, bool always, bool on_failure) {
   }
   if (!kept)
     std::free(copy);
+}
+
+char* new_queued_temp_file(const char* suffix) {
+  sigset_t held, saved;
+  sigemptyset(&held);
+  for (int signum : fatal_signals)
+    sigaddset(&held, signum);
+  sigprocmask(SIG_BLOCK, &held, &saved);
+  char* name = new_temp_file(suffix);
+  queue_file_for_removal(name, true, false);
+  // A signal that arrived meanwhile is delivered here, with the name queued.
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  return name;
 }
 
 void remove_if_regular_file(const char* name) {

@@ -3,6 +3,8 @@
 // moment the driver decides on them, so an interrupt at any point leaves nothing behind.
 #pragma once
 
+#include <csignal>
+
 namespace driver {
 
 // A singly linked list, extended only at the front with complete nodes and emptied by
@@ -20,6 +22,14 @@ extern temp_file_queue* volatile failure_remove_queue;
 // Records a copy of name in the always-remove queue, the remove-on-failure queue, or both.
 // A name already in a queue is not added to it again.
 void queue_file_for_removal(const char* name, bool always, bool on_failure);
+
+// The signals on_fatal_signal handles.
+inline constexpr int fatal_signals[] = {SIGINT, SIGHUP, SIGTERM, SIGPIPE};
+
+// Creates a new temporary file (libutil's new_temp_file) and records it in the
+// always-remove queue in one step: the fatal signals are held back from before the file
+// exists until its name is queued, so an interrupt cannot leave it behind.
+char* new_queued_temp_file(const char* suffix);
 
 // Removes name when it is a regular file; anything else (missing, directory, device, pipe) is
 // left alone. A failed removal is reported only under -v.

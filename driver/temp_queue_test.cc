@@ -1,10 +1,13 @@
 #include "driver/temp_queue.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace driver {
@@ -106,6 +109,45 @@ TEST_F(temp_queue_test, exit_handler_removes_and_empties_the_always_queue_only) 
   EXPECT_TRUE(exists(failure));
   EXPECT_EQ(always_remove_queue, nullptr);
   EXPECT_EQ(length(failure_remove_queue), 1);
+}
+
+int entries_in(const std::string& dir) {
+  int n = 0;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      n += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return n;
+}
+
+// A driver busy making temporary files is interrupted, again and again: each file it made
+// is queued in the same step, so the signal handler removes them all. The rounds run in a
+// process of their own (a fresh copy of this program), where the temporary directory is
+// chosen for the first time from TMPDIR.
+TEST_F(temp_queue_test, a_fatal_signal_while_files_are_made_leaves_none_behind) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("TMPDIR", dir_.c_str(), 1);
+        for (int round = 0; round < 40; round++) {
+          pid_t pid = fork();
+          if (pid == 0) {
+            for (int signum : fatal_signals)
+              std::signal(signum, on_fatal_signal);
+            for (;;)
+              new_queued_temp_file(".s");
+          }
+          usleep(useconds_t(500 + 50 * round));
+          kill(pid, round % 2 ? SIGINT : SIGTERM);
+          int status;
+          waitpid(pid, &status, 0);
+        }
+        int left = entries_in(dir_);
+        std::string command = "rm -rf '" + dir_ + "'";
+        _exit(std::system(command.c_str()) == 0 && left == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

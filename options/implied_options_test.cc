@@ -143,11 +143,21 @@ TEST(ImpliedOptions, ImpliedUnderWerrorAreErrors) {
   EXPECT_EQ(classifier.get_current_override(opt_Wunused_variable), diagnostics::kind_warning);
 }
 
-// -W is the older spelling of -Wextra and shares its variable.
+// -W is the older spelling of -Wextra: it shares its variable and implies the same common
+// options, with the same rules.
 TEST(ImpliedOptions, OlderSpellingOfExtra) {
   implied_run r = run({"-W"});
   EXPECT_EQ(r.values.warn_extra, 1);
+  EXPECT_EQ(r.values.warn_sign_compare, 1);
+  EXPECT_EQ(r.values.warn_uninitialized, 1);
+  EXPECT_EQ(r.values.warn_type_limits, 1);
+  EXPECT_EQ(r.values.warn_maybe_uninitialized, 1); // through -Wuninitialized
+  EXPECT_EQ(r.values.warn_unused_parameter, 0);
+  EXPECT_EQ(r.explicit_set.warn_sign_compare, 0);
   EXPECT_EQ(run({"-W", "-Wunused"}).values.warn_unused_parameter, 1);
+  EXPECT_EQ(run({"-Wunused", "-W"}).values.warn_unused_parameter, 1);
+  EXPECT_EQ(run({"-Wno-type-limits", "-W"}).values.warn_type_limits, 0);
+  EXPECT_EQ(run({"-W", "-Wno-type-limits"}).values.warn_type_limits, 0);
 }
 
 } // namespace

@@ -249,7 +249,7 @@ bool inflate_codes(bit_reader& reader, const uint16_t* literal_table,
     size_t distance = distance_base[distance_symbol] + extra;
     if (distance > written || length > output_size - written)
       return false;
-    copy_match(output + written, distance, length);
+    copy_match_within(output + written, distance, length, output + output_size);
     written += length;
   }
 }
@@ -260,6 +260,19 @@ uint32_t adler32(const unsigned char* data, size_t length) {
   while (length > 0) {
     size_t chunk = length < 5552 ? length : 5552;
     length -= chunk;
+    // Blocks of 32 bytes add the same to both sums as 32 single steps (s2 gains 32 times
+    // s1 and each byte times the steps left after it), in a form the compiler vectorizes.
+    while (chunk >= 32) {
+      uint32_t sum = 0, weighted = 0;
+      for (unsigned i = 0; i < 32; ++i) {
+        sum += data[i];
+        weighted += (32 - i) * data[i];
+      }
+      s2 += 32 * s1 + weighted;
+      s1 += sum;
+      data += 32;
+      chunk -= 32;
+    }
     while (chunk-- > 0) {
       s1 += *data++;
       s2 += s1;

@@ -692,6 +692,7 @@ private:
 
 // Compiles text into pattern with pattern.syntax_bits; the error code, or REG_NOERROR.
 regex_error compile_into(regex_pattern& pattern, const unsigned char* text, size_t length) {
+  discard_search_space(&pattern); // made for the program being replaced
   pattern.program_size = 0;
   pattern.re_nsub = 0;
   pattern.start_map_valid = 0;
@@ -728,6 +729,7 @@ bool in_bitmap(const unsigned char* instruction, unsigned c) {
 } // namespace
 
 int regex_compile_start_map(regex_pattern* pattern) {
+  discard_search_space(pattern);
   char* map = pattern->start_map;
   const unsigned char* program = pattern->program;
   const int64_t end = int64_t(pattern->program_size);
@@ -902,6 +904,7 @@ size_t regex_error_text(int code, const regex_pattern* pattern, char* buffer, si
 }
 
 void regex_free(regex_pattern* pattern) {
+  discard_search_space(pattern);
   std::free(pattern->program);
   pattern->program = nullptr;
   pattern->program_capacity = 0;

@@ -4,10 +4,13 @@
 // Positions are offsets into the concatenation of the two subject strings. A forward search
 // of a program without back-references or counted loops first scans the subject (scan.h)
 // for the leftmost match and its end; only then, and only when the groups are wanted, does
-// the matcher run, once, from that start. The failure stack has a fixed ceiling; besides
-// it, one search may pop at most backtrack_budget failure points, so that a search needing
-// an exponential number of tries ends with an internal failure (-2) instead of running for
-// hours. Neither limit turns into a plain "no match".
+// the matcher run, once, from that start. The failure stack may grow with the subject up to
+// a ceiling. A search that backtracks much remembers the states it has tried (see
+// `visited_states`), so that the ways of reaching one state with the same registers are
+// explored once. Once that memory is used up, the search may pop at most backtrack_budget
+// more failure points, so that a search needing an exponential number of tries ends with an
+// internal failure (-2) instead of running for hours. No limit turns into a plain "no
+// match".
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,17 @@ constexpr int no_highest = 256;
 constexpr int64_t unset = -1;
 constexpr uint64_t backtrack_budget = uint64_t(1) << 22;
 constexpr size_t max_trail = size_t(1) << 22;
+// The failure stack grows with the subject: the points alive at once are bounded by the
+// pushes per position times the positions, but never beyond this many items.
+constexpr size_t max_stack_items = size_t(1) << 24;
+// A search starts remembering tried states once it has popped this many failure points,
+// plus this many per subject byte: a search that backtracks a bounded amount per position
+// never pays for the memory.
+constexpr uint64_t remember_after = 1024;
+constexpr uint64_t remember_after_per_byte = 16;
+// Entries of remembered states one search may keep (16 bytes each, in a table at most 2/3
+// full; an entry holds up to 16 states).
+constexpr size_t max_visited_states = size_t(1) << 20;
 
 // Per-group flag byte: the group is open; its current iteration repeats its loop through
 // the loop's failure point (optional, so it may not match the empty string); its current
@@ -41,22 +55,167 @@ bool in_bitmap(const unsigned char* instruction, unsigned c) {
   return c < length * 8 && (instruction[2 + c / 8] >> (c % 8) & 1);
 }
 
+// The states a search has tried, for pruning: a state is the program position of an
+// op_push_alternative with everything the matcher's future depends on (the position, the
+// registers and flags of the groups entered, the active range, whether the push starts a
+// repeated iteration). Backtracking from a state explores all that can follow it; once a
+// later way reaches the same state, nothing new can come of it: every match it could reach
+// was recorded already (a match that is not the longest is recorded, then failed), and a
+// search whose attempt at one start ended in "no match" reached no match from any of its
+// states, whatever the start. The loop counts, which live in the program, are part of the
+// state.
+class visited_states {
+public:
+  // Whether the state was there; adds it when not. A state is its key (which holds its
+  // position divided by 16) and the position's low four bits: the states of neighbouring
+  // positions, which a search tries one after the other, share an entry. A key is kept as
+  // a 128-bit fingerprint (two independent hashes), so a lookup reads one cache line.
+  bool check_and_add(const uint32_t* key, size_t n, unsigned low_bits) {
+    if (full())
+      return false;
+    if ((used_ + 1) * 3 > slots_.size() * 2)
+      grow();
+    uint64_t a = hash(key, n, 0x9e3779b97f4a7c15ull) | 1;
+    uint64_t b = hash(key, n, 0x2545f4914f6cdd1dull);
+    uint16_t bit = uint16_t(1u << low_bits);
+    size_t mask = slots_.size() - 1;
+    for (size_t i = size_t(a >> 7) & mask;; i = (i + 1) & mask) {
+      slot& e = slots_[i];
+      if (e.a == 0) {
+        e.a = a;
+        e.b = b & 0xffffffffffffull;
+        e.positions = bit;
+        ++used_;
+        return false;
+      }
+      if (e.a == a && e.b == (b & 0xffffffffffffull)) {
+        bool seen = (e.positions & bit) != 0;
+        e.positions = uint16_t(e.positions | bit);
+        return seen;
+      }
+    }
+  }
+  bool full() const { return used_ >= max_visited_states; }
+
+private:
+  struct slot {
+    uint64_t a = 0; // 0: empty
+    uint64_t b : 48 = 0;
+    uint64_t positions : 16 = 0;
+  };
+  std::vector<slot> slots_;
+  size_t used_ = 0;
+
+  static uint64_t hash(const uint32_t* key, size_t n, uint64_t seed) {
+    uint64_t h = seed ^ n;
+    for (size_t i = 0; i < n; ++i) {
+      h = (h ^ key[i]) * 0xff51afd7ed558ccdull;
+      h ^= h >> 32;
+    }
+    // A product's low bits depend only on its factors' low bits: mix the high ones down.
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+  }
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, slot{});
+    size_t mask = slots_.size() - 1;
+    for (const slot& e : old) {
+      if (e.a == 0)
+        continue;
+      size_t i = size_t(e.a >> 7) & mask;
+      while (slots_[i].a != 0)
+        i = (i + 1) & mask;
+      slots_[i] = e;
+    }
+  }
+};
+
+} // namespace
+
+// What the matcher keeps between searches of one program: facts about the program (where
+// its loop counts live, how many instructions push failure points, which groups test
+// positions) and its register arrays, failure stack and count trail, grown once.
+struct matcher_space {
+  explicit matcher_space(const regex_pattern& pattern) {
+    const unsigned char* prog = pattern.program;
+    for (int64_t p = 0; p < int64_t(pattern.program_size);
+         p += int64_t(instruction_length(prog + p))) {
+      unsigned char op = prog[p];
+      if (op == op_count_enter || op == op_count_jump)
+        counts.push_back(p + 3);
+      if (op == op_push_alternative || op == op_push_alternative_keep_position ||
+          op == op_dummy_alternative_jump || op == op_push_dummy_alternative ||
+          op == op_count_enter)
+        ++pushes;
+    }
+    size_t groups = pattern.re_nsub + 1;
+    start.resize(groups);
+    end_reg.resize(groups);
+    best_start.resize(groups);
+    best_end.resize(groups);
+    flags.resize(groups);
+    position_tests.resize(groups);
+  }
+
+  std::vector<int64_t> counts; // where the loop counts live in the program
+  size_t pushes = 1;           // instructions that push failure points, plus one
+  std::vector<int64_t> start, end_reg, best_start, best_end;
+  std::vector<uint8_t> flags;
+  std::vector<uint8_t> position_tests; // per group: 0 not known, 1 no, 2 yes
+  std::vector<int64_t> stack;
+  std::vector<std::pair<int64_t, uint16_t>> trail; // loop counts to restore on failure
+  std::vector<uint32_t> key;
+};
+
+// Everything the search keeps with a compiled pattern, made on its first search.
+struct search_space {
+  explicit search_space(const regex_pattern& pattern)
+      : scannable(can_scan(pattern)), scan(scannable ? make_scan_space(pattern) : nullptr),
+        matcher(pattern) {}
+  const bool scannable;
+  scan_space_ptr scan;
+  matcher_space matcher;
+};
+
+namespace {
+
+search_space& space_of(regex_pattern& pattern) {
+  if (!pattern.search_work)
+    pattern.search_work = new search_space(pattern);
+  return *pattern.search_work;
+}
+
+// A failure stack this large is not kept between searches.
+constexpr size_t kept_stack_items = size_t(1) << 18;
+
 class matcher {
 public:
   matcher(regex_pattern& pattern, const unsigned char* s1, int64_t n1, const unsigned char* s2,
           int64_t n2, int64_t stop)
       : pat_(pattern), prog_(pattern.program), end_(int64_t(pattern.program_size)), s1_(s1),
         n1_(n1), s2_(s2), stop_(stop), fold_(pattern.fold_table),
-        nsub_(int(pattern.re_nsub > 255 ? 255 : pattern.re_nsub)), limit_(stop) {
+        nsub_(int(pattern.re_nsub > 255 ? 255 : pattern.re_nsub)), limit_(stop),
+        space_(space_of(pattern).matcher), start_(space_.start), end_reg_(space_.end_reg),
+        best_start_(space_.best_start), best_end_(space_.best_end), flags_(space_.flags),
+        position_tests_(space_.position_tests), stack_(space_.stack), trail_(space_.trail),
+        counts_(space_.counts), key_(space_.key) {
     (void)n2;
-    size_t groups = pattern.re_nsub + 1;
-    start_.resize(groups);
-    end_reg_.resize(groups);
-    best_start_.resize(groups);
-    best_end_.resize(groups);
-    flags_.resize(groups);
-    position_tests_.resize(groups);
+    remember_after_ = remember_after + remember_after_per_byte * uint64_t(stop + 1);
+    double items = double(stop + 1) * double(space_.pushes) * double(3 * nsub_ + 6);
+    max_items_ = items > double(max_stack_items)     ? max_stack_items
+                 : items < double(max_failure_items) ? max_failure_items
+                                                     : size_t(items);
   }
+  ~matcher() {
+    if (stack_.capacity() > kept_stack_items)
+      std::vector<int64_t>().swap(stack_);
+    if (trail_.capacity() > kept_stack_items)
+      std::vector<std::pair<int64_t, uint16_t>>().swap(trail_);
+  }
+  matcher(const matcher&) = delete;
+  matcher& operator=(const matcher&) = delete;
 
   // Length of the match at pos, -1 when there is none, -2 on internal failure.
   int64_t run(int64_t pos0, regex_registers* registers);
@@ -64,6 +223,12 @@ public:
   // The longest match from the next run's position ends at `end` (known from a scan): no
   // way that reads past it can match, and the first way that ends there is the match.
   void set_match_end(int64_t end) { limit_ = target_end_ = end; }
+
+  // Fills the registers for a match from pos0 to end of a program without groups; its
+  // length, or -2 when the registers could not grow.
+  int64_t report(int64_t pos0, int64_t end, regex_registers* registers) {
+    return finish(pos0, end, registers);
+  }
 
 private:
   regex_pattern& pat_;
@@ -78,15 +243,22 @@ private:
   int64_t limit_;  // reading stops here: the stop, or the known match end
   int64_t target_end_ = -1;
 
-  std::vector<int64_t> start_, end_reg_, best_start_, best_end_;
-  std::vector<uint8_t> flags_;
-  std::vector<uint8_t> position_tests_; // per group: 0 not known, 1 no, 2 yes
+  matcher_space& space_;
+  std::vector<int64_t>&start_, &end_reg_, &best_start_, &best_end_;
+  std::vector<uint8_t>& flags_;
+  std::vector<uint8_t>& position_tests_; // per group: 0 not known, 1 no, 2 yes
   int lowest_ = no_lowest, highest_ = no_highest;
-  std::vector<int64_t> stack_;
+  std::vector<int64_t>& stack_;
   size_t stack_capacity_ = 5;
-  std::vector<std::pair<int64_t, uint16_t>> trail_; // loop counts to restore on failure
-  int touched_ = 0;                                 // highest group entered so far
+  std::vector<std::pair<int64_t, uint16_t>>& trail_; // loop counts to restore on failure
+  int touched_ = 0;                                  // highest group entered so far
   uint64_t pops_ = 0;
+  uint64_t budget_ = 0; // pops allowed in all, once no more states can be remembered
+  size_t max_items_ = max_failure_items;
+  uint64_t remember_after_ = remember_after;
+  const std::vector<int64_t>& counts_; // where the loop counts live in the program
+  visited_states visited_;
+  std::vector<uint32_t>& key_;
   int64_t pos_ = 0, pc_ = 0;
   // A loop entry reached by jumping back from the end of an iteration (-1: none), and the
   // body the last loop entry led into (-1: none) with the iteration flag it gives a group
@@ -105,7 +277,7 @@ private:
   bool push_point(int64_t resume, int64_t pos) {
     size_t need = 3 * size_t(touched_) + 6;
     while (stack_capacity_ - stack_.size() < need) {
-      if (stack_capacity_ > max_failure_items)
+      if (stack_capacity_ > max_items_)
         return false;
       stack_capacity_ *= 2;
     }
@@ -267,6 +439,36 @@ private:
       if (prog_[p] == op_group_start && prog_[p + 1] == n)
         found = p;
     return found;
+  }
+
+  // Whether the state at the op_push_alternative at pc_ was tried before (then failing is
+  // all that is left); remembers it when not. Only once the search has backtracked much.
+  bool tried_before() {
+    if (pops_ < remember_after_ || visited_.full())
+      return false;
+    key_.clear();
+    key_.push_back(uint32_t(pc_));
+    key_.push_back(uint32_t(pos_) >> 4);
+    key_.push_back(uint32_t(touched_) | uint32_t(lowest_) << 9 | uint32_t(highest_) << 18 |
+                   uint32_t(pc_ == repeat_entry_) << 27);
+    uint32_t packed = 0;
+    for (int64_t at : counts_)
+      key_.push_back(read_count(prog_ + at));
+    for (int r = 1; r <= touched_; ++r) {
+      // A register at the current position is written as such, so that the states of a
+      // group ending at one position after another share entries.
+      key_.push_back(start_[r] == pos_ ? 0 : uint32_t(start_[r] + 2));
+      key_.push_back(end_reg_[r] == pos_ ? 0 : uint32_t(end_reg_[r] + 2));
+      packed = packed << 4 | flags_[r];
+      if (r % 8 == 0 || r == touched_) {
+        key_.push_back(packed);
+        packed = 0;
+      }
+    }
+    bool seen = visited_.check_and_add(key_.data(), key_.size(), unsigned(pos_) & 15);
+    if (visited_.full())
+      budget_ = pops_ + backtrack_budget; // from here on the budget holds again
+    return seen;
   }
 
   void rewrite_loop_jump(int64_t at);
@@ -486,10 +688,19 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         int n = ins[1];
         if (start_[n] == unset || end_reg_[n] == unset || end_reg_[n] < start_[n])
           goto fail;
-        for (int64_t i = start_[n]; i < end_reg_[n]; ++i) {
-          if (pos_ >= limit_ || tr(byte(pos_)) != tr(byte(i)))
+        int64_t length = end_reg_[n] - start_[n];
+        if (!fold_ && n1_ == 0) {
+          // One string, no translation: a plain comparison.
+          if (length > limit_ - pos_ ||
+              (length > 0 && std::memcmp(s2_ + pos_, s2_ + start_[n], size_t(length)) != 0))
             goto fail;
-          ++pos_;
+          pos_ += length;
+        } else {
+          for (int64_t i = start_[n]; i < end_reg_[n]; ++i) {
+            if (pos_ >= limit_ || tr(byte(pos_)) != tr(byte(i)))
+              goto fail;
+            ++pos_;
+          }
         }
         pc_ += 2;
         continue;
@@ -526,6 +737,8 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         pc_ = target(pc_);
         continue;
       case op_push_alternative:
+        if (tried_before())
+          goto fail;
         loop_body_ = pc_ + 3;
         loop_body_flag_ = pc_ == repeat_entry_ ? flag_optional_repeat : 0;
         repeat_entry_ = -1;
@@ -641,7 +854,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         end_reg_ = best_end_;
         return finish(pos0, best_end, registers);
       }
-      if (++pops_ > backtrack_budget)
+      if (++pops_ > budget_ && visited_.full())
         return -2;
       int64_t resume = pop_point();
       repeat_entry_ = loop_body_ = -1;
@@ -672,12 +885,17 @@ subject make_subject(const char* s1, int size1, const char* s2, int size2, int s
 std::pair<int64_t, int64_t> scanned_search(regex_pattern* pattern, const subject& s, int64_t from,
                                            int64_t to, bool skip_by_start_map,
                                            regex_registers* registers) {
-  scan_result r = scan(*pattern, s, from, to, skip_by_start_map);
+  scan_result r = scan(*pattern, *space_of(*pattern).scan, s, from, to, skip_by_start_map);
   if (r.start < 0)
     return {-1, -1};
   if (!registers || pattern->skip_groups)
     return {r.start, r.end - r.start};
   matcher m(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop);
+  if (pattern->re_nsub == 0) {
+    // The whole match is all there is to report.
+    int64_t length = m.report(r.start, r.end, registers);
+    return {length < 0 ? length : r.start, length};
+  }
   m.set_match_end(r.end);
   int64_t length = m.run(r.start, registers);
   if (length >= 0)
@@ -704,7 +922,31 @@ int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t rang
   }
   if (pattern->start_map && !pattern->start_map_valid && regex_compile_start_map(pattern) == -2)
     return -2;
-  if (range >= 0 && can_scan(*pattern)) {
+  if (range >= 0 && s.n1 == 0 && !pattern->fold_table && pattern->program_size >= 3 &&
+      program[0] == op_literal && pattern->program_size == 2 + uint64_t(program[1])) {
+    // The program is one literal: its first occurrence is the match.
+    try {
+      const int64_t n = program[1];
+      const int64_t readable = s.stop < total ? s.stop : total;
+      const int64_t last = start + range < readable - n ? start + range : readable - n;
+      if (last < start)
+        return -1;
+      const void* hit = memmem(s.s2 + start, size_t(last - start + n), program + 2, size_t(n));
+      if (!hit)
+        return -1;
+      int64_t at = static_cast<const unsigned char*>(hit) - s.s2;
+      if (registers && !pattern->skip_groups &&
+          matcher(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop).report(at, at + n, registers) < 0)
+        return -2;
+      return int(at);
+    } catch (const std::bad_alloc&) {
+      return -2;
+    }
+  }
+  // One start (an anchored pattern) in a short subject: the matcher alone costs less than
+  // the scan and the matcher after it, and backtracking over so few bytes stays cheap.
+  const bool one_short_try = range == 0 && total <= 64;
+  if (range >= 0 && !one_short_try && space_of(*pattern).scannable) {
     try {
       int64_t found = scanned_search(pattern, s, start, start + range, true, registers).first;
       if (found != -3)
@@ -759,6 +1001,11 @@ int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t rang
 
 } // namespace
 
+void discard_search_space(regex_pattern* pattern) {
+  delete pattern->search_work;
+  pattern->search_work = nullptr;
+}
+
 int regex_search_2(regex_pattern* pattern, const char* string1, int size1, const char* string2,
                    int size2, int start, int range, regex_registers* registers, int stop) {
   return search(pattern, make_subject(string1, size1, string2, size2, stop), start, range,
@@ -776,7 +1023,7 @@ int regex_match_2(regex_pattern* pattern, const char* string1, int size1, const 
   if (position < 0 || position > s.n1 + s.n2)
     return -1;
   try {
-    if (can_scan(*pattern)) {
+    if (space_of(*pattern).scannable) {
       std::pair<int64_t, int64_t> found =
           scanned_search(pattern, s, position, position, false, registers);
       if (found.first != -3)
@@ -798,8 +1045,15 @@ int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
                   regex_match_range ranges[], int eflags) {
   size_t length = std::strlen(string);
   if (length > size_t(INT_MAX))
-    return 1;                    // offsets are 32-bit
-  regex_pattern copy = *pattern; // shares the program
+    return REG_ESPACE; // offsets are 32-bit
+  // The copy shares the program and the search's work space, made here on the pattern
+  // itself so that the next call finds it.
+  try {
+    space_of(*const_cast<regex_pattern*>(pattern));
+  } catch (const std::bad_alloc&) {
+    return REG_ESPACE;
+  }
+  regex_pattern copy = *pattern;
   copy.no_line_start = (eflags & REG_NOTBOL) ? 1 : 0;
   copy.no_line_end = (eflags & REG_NOTEOL) ? 1 : 0;
   copy.register_mode = register_mode_fixed;
@@ -807,11 +1061,13 @@ int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
   // Ranges past the last group are always -1; registers are needed only up to it.
   size_t count = n < pattern->re_nsub + 1 ? n : size_t(pattern->re_nsub + 1);
   int32_t* block = nullptr;
+  int32_t small_block[2 * 16];
   regex_registers registers;
   if (want) {
-    block = static_cast<int32_t*>(std::malloc(2 * count * sizeof(int32_t)));
+    block =
+        count <= 16 ? small_block : static_cast<int32_t*>(std::malloc(2 * count * sizeof(int32_t)));
     if (!block)
-      return 1;
+      return REG_ESPACE;
     registers.num_regs = uint32_t(count);
     registers.start = block;
     registers.end = block + count;
@@ -823,8 +1079,10 @@ int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
       ranges[i].end = i < count ? block[count + i] : -1;
     }
   }
-  std::free(block);
-  return found >= 0 ? 0 : 1;
+  if (block != small_block)
+    std::free(block);
+  // A search that gave up is not a "no match": the caller learns that it was cut short.
+  return found >= 0 ? REG_NOERROR : found == -1 ? REG_NOMATCH : REG_ESPACE;
 }
 
 } // namespace regex

@@ -273,6 +273,52 @@ void compare(bool extended, uint64_t seed, int patterns, int subjects) {
   EXPECT_EQ(differences, 0);
 }
 
+// Searches that once gave up (and answered "no match"): long runs that leave many failure
+// points, and back-references over a run that can be split into iterations in exponentially
+// many ways. Both engines must agree on whether there is a match and where it ends. The
+// start may differ only where marked: ours does not repeat an empty iteration after a
+// non-empty one, so "(a*)*\\1b" cannot take the "a" before the "b" (the group would have
+// to end empty after taking it) and its match begins one later.
+TEST(RegexOracle, LongAndBackReferenceSearches) {
+  struct long_case {
+    const char* pattern;
+    int cflags;
+    std::string subject;
+    bool empty_loop_start; // the start differs by the empty-iteration rule
+  } cases[] = {
+      {"\\(a*\\)*\\1b", 0, std::string(19, 'a') + "cab", true},
+      {"\\(a*\\)*\\1b", 0, std::string(20, 'a') + "cab", true},
+      {"(a*)*\\1b", REG_EXTENDED, std::string(20, 'a') + "cab", true},
+      {"\\(a*\\)*\\1b", 0, std::string(20, 'a') + "b", false},
+      {"\\(a*\\)*\\1c", 0, std::string(20, 'a') + "b", false},
+      {"(a|b)*c", REG_EXTENDED, std::string(3500, 'a') + "c", false},
+      {"(a|b)*c", REG_EXTENDED, std::string(20000, 'a') + "c", false},
+      {"(a|b)*abb", REG_EXTENDED, std::string(5000, 'a') + "abb", false},
+  };
+  for (const long_case& c : cases) {
+    std::string where = std::string(c.pattern) + " on " + std::to_string(c.subject.size()) +
+                        " bytes ending \"" + c.subject.substr(c.subject.size() - 3) + "\"";
+    regex::regex_pattern ours;
+    ASSERT_EQ(regex::regex_compile(&ours, c.pattern, c.cflags), 0) << where;
+    int n = int(ours.re_nsub) + 1;
+    std::vector<regex::regex_match_range> ranges(static_cast<size_t>(n));
+    int code = regex::regex_execute(&ours, c.subject.c_str(), size_t(n), ranges.data(), 0);
+    regex::regex_free(&ours);
+    oracle::result theirs = oracle::glibc_run(c.pattern, c.cflags, c.subject.c_str(), 1, 0);
+    ASSERT_TRUE(code == 0 || code == 1 /* no match */) << where << ": " << code;
+    ASSERT_EQ(code == 0, theirs.matched) << where;
+    if (!theirs.matched)
+      continue;
+    EXPECT_EQ(ranges[0].end, theirs.offsets[1]) << where;
+    if (ranges[0].start != theirs.offsets[0]) {
+      EXPECT_TRUE(c.empty_loop_start) << where << ": ours starts at " << ranges[0].start
+                                      << ", the C library at " << theirs.offsets[0];
+      std::printf("start differs by the empty-iteration rule: %s: ours %d, C library %d\n",
+                  where.c_str(), ranges[0].start, theirs.offsets[0]);
+    }
+  }
+}
+
 TEST(RegexOracle, Extended) {
   compare(true, 1, 2000, 8);
 }

@@ -93,6 +93,10 @@ inline uint64_t instruction_length(const unsigned char* p) {
 extern bool word_char_table[256];
 void fill_word_char_table();
 
+// Frees what the search keeps with the pattern (made again on the next search); the
+// compilers call it before they replace the program or its start map.
+void discard_search_space(regex_pattern* pattern);
+
 // One instruction per line ("offset: name operands", jump targets as absolute offsets);
 // tests compare compiled programs through it.
 std::string dump_program(const regex_pattern& pattern);

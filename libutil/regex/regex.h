@@ -85,6 +85,8 @@ enum regex_error : int {
   REG_ERPAREN = 16,
 };
 
+struct search_space; // what searches keep with a pattern (match.cc)
+
 // A compiled pattern. Owned by the caller; regex_compile fills it, regex_free empties it.
 struct regex_pattern {
   unsigned char* program = nullptr; // byte code (heap)
@@ -101,6 +103,9 @@ struct regex_pattern {
   unsigned no_line_start : 1 = 0; // execution flags
   unsigned no_line_end : 1 = 0;
   unsigned anchors_at_newlines : 1 = 0; // ^ and $ also match after and before newlines
+  // The searches' work space for this program, made by the first search and freed with
+  // the pattern; a copy of the record shares it, as it shares the program.
+  search_space* search_work = nullptr;
 };
 
 constexpr unsigned register_mode_unallocated = 0;
@@ -122,7 +127,9 @@ struct regex_match_range {
 
 // POSIX interface.
 int regex_compile(regex_pattern* pattern, const char* text, int cflags);
-// 0 on a match, 1 otherwise. Fills n ranges unless n is 0 or the pattern has REG_NOSUB.
+// 0 on a match, REG_NOMATCH when there is none, REG_ESPACE when the search could not be
+// completed (its work space could not grow, or the subject is longer than the offsets can
+// count). Fills n ranges on a match unless n is 0 or the pattern has REG_NOSUB.
 int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
                   regex_match_range ranges[], int eflags);
 // Size of the whole message including its NUL; copies it cut to buffer_size - 1 bytes.

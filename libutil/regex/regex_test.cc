@@ -39,7 +39,9 @@ std::string run(const std::string& pattern, int cflags, const std::string& subje
   regex_match_range ranges[16];
   int found = regex_execute(&re, subject.c_str(), n, ranges, eflags);
   regex_free(&re);
-  return found == 0 ? describe(ranges, n) : "nomatch";
+  return found == 0             ? describe(ranges, n)
+         : found == REG_NOMATCH ? "nomatch"
+                                : "failed " + std::to_string(found);
 }
 
 TEST(RegexCompile, DriverVersionPattern) {
@@ -278,25 +280,32 @@ TEST(RegexMatch, RangesBeyondTheGroupsAreUnset) {
   regex_free(&re);
 }
 
-TEST(RegexMatch, FailureStackLimit) {
-  // Every iteration of this loop leaves failure points behind; a long enough subject needs
-  // more than the stack may hold. Whether there is a match is known without the stack, so
-  // a search that only asks where answers; one that wants the groups reports the failure
-  // (-2, and 1 from the execute), never a plain "no match".
-  regex_pattern re;
-  ASSERT_EQ(regex_compile(&re, "(a|b)*c", REG_EXTENDED), 0);
-  std::string small = std::string(100, 'a') + "c";
-  std::string huge = std::string(20000, 'a') + "c";
-  regex_match_range ranges[2];
-  EXPECT_EQ(regex_execute(&re, small.c_str(), 2, ranges, 0), 0);
-  EXPECT_EQ(regex_execute(&re, huge.c_str(), 0, nullptr, 0), 0);
-  EXPECT_EQ(regex_execute(&re, huge.c_str(), 2, ranges, 0), 1);
-  EXPECT_EQ(regex_search(&re, huge.c_str(), int(huge.size()), 0, 0, nullptr), 0);
-  regex_registers regs;
-  EXPECT_EQ(regex_search(&re, huge.c_str(), int(huge.size()), 0, 0, &regs), -2);
-  regex_free(&re);
-  std::free(regs.start);
-  std::free(regs.end);
+TEST(RegexMatch, ManyFailurePointsFinish) {
+  // Every iteration of these loops leaves failure points behind, more than a fixed stack of
+  // 81,920 items holds for long subjects: the stack grows with the subject, and the groups
+  // are found as well as whether and where.
+  struct many_points_case {
+    const char* pattern;
+    std::string subject;
+    const char* expected;
+  } cases[] = {
+      {"(a|b)*c", std::string(100, 'a') + "c", "0-101(99-100)"},
+      {"(a|b)*c", std::string(3500, 'a') + "c", "0-3501(3499-3500)"},
+      {"(a|b)*c", std::string(20000, 'a') + "c", "0-20001(19999-20000)"},
+      {"(a|b)*abb", std::string(5000, 'a') + "abb", "0-5003(4999-5000)"},
+  };
+  for (const many_points_case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " over " + std::to_string(c.subject.size()));
+    EXPECT_EQ(run(c.pattern, ERE, c.subject), c.expected);
+    regex_pattern re;
+    ASSERT_EQ(regex_compile(&re, c.pattern, ERE), 0);
+    regex_registers regs;
+    EXPECT_EQ(regex_search(&re, c.subject.c_str(), int(c.subject.size()), 0, 0, &regs), 0);
+    EXPECT_EQ(regex_search(&re, c.subject.c_str(), int(c.subject.size()), 0, 0, nullptr), 0);
+    regex_free(&re);
+    std::free(regs.start);
+    std::free(regs.end);
+  }
 }
 
 TEST(RegexMatch, HardSearchesFinishAtOnce) {
@@ -315,6 +324,14 @@ TEST(RegexMatch, HardSearchesFinishAtOnce) {
       {"(a*)*b", std::string(40, 'a'), ""},
       {"(a*)*b", std::string(40, 'a') + "b", "0-41(0-40)"},
       {"x(a|aa)*y", std::string(5000, 'x') + std::string(30, 'a') + "y", "4999-5031(5029-5030)"},
+      // The first alternative tries every way of splitting the run before the second.
+      {"(a*)*b|a*c", std::string(40, 'a') + "c", "0-41(-)"},
+      // Back-references: every split of the run into iterations leaves other registers.
+      {"(a*)*\\1b", std::string(20, 'a') + "cab", "22-23(22-22)"},
+      {"(a*)*\\1b", std::string(200, 'a') + "cab", "202-203(202-202)"},
+      {"(a*)*\\1b", std::string(1000, 'a') + "cab", "1002-1003(1002-1002)"},
+      // Counted loops: their counts are part of what the search remembers.
+      {"(a|aa){0,60}c|b", std::string(60, 'a') + "b", "60-61(-)"},
   };
   auto begin = std::chrono::steady_clock::now();
   for (const hard_case& c : cases) {
@@ -331,19 +348,22 @@ TEST(RegexMatch, HardSearchesFinishAtOnce) {
   EXPECT_LT(seconds, 5.0);
 }
 
-TEST(RegexMatch, ExhaustedBudgetIsAFailureNotANoMatch) {
-  // The match starts at 0, but the first alternative tries every way of splitting the run
-  // before the second one is reached; the groups cannot be had within the budget.
+TEST(RegexMatch, AGivenUpSearchIsNotANoMatch) {
+  // Six groups over a run of a's have more states than the search may remember, and no
+  // way of them matches: once its memory is used up the search gives up after its budget,
+  // and says so (-2; REG_ESPACE from the execute) instead of "no match".
   regex_pattern re;
-  ASSERT_EQ(regex_compile(&re, "(a*)*b|a*c", REG_EXTENDED), 0);
-  std::string subject = std::string(40, 'a') + "c";
+  ASSERT_EQ(regex_compile(&re, "\\(a*\\)\\(a*\\)\\(a*\\)\\(a*\\)\\(a*\\)\\(a*\\)\\1x", BRE), 0);
+  std::string subject = std::string(100, 'a') + "b";
+  EXPECT_EQ(regex_execute(&re, subject.c_str(), 0, nullptr, 0), REG_ESPACE);
   regex_registers regs;
   EXPECT_EQ(regex_search(&re, subject.c_str(), int(subject.size()), 0, 0, &regs), -2);
-  EXPECT_EQ(regex_search(&re, subject.c_str(), int(subject.size()), 0, 0, nullptr), 0);
-  EXPECT_EQ(regex_execute(&re, subject.c_str(), 0, nullptr, 0), 0);
   regex_free(&re);
   std::free(regs.start);
   std::free(regs.end);
+  char text[64];
+  regex_error_text(REG_ESPACE, nullptr, text, sizeof text);
+  EXPECT_STREQ(text, "Memory exhausted");
 }
 
 TEST(RegexMatch, MatchAtTheStop) {

@@ -28,14 +28,16 @@ struct thread {
   int64_t start;
 };
 
-class scanner {
+} // namespace
+
+// What the scan keeps with the compiled pattern between searches: facts about the program
+// (which offsets lie inside a literal, the exits of loops that resume at the current
+// position, whether closures depend on the position, the closures walked so far) and the
+// thread lists and marks, sized for the program once.
+class scan_space {
 public:
-  scanner(const regex_pattern& pattern, const scan_subject& s, bool skip_by_start_map)
-      : pat_(pattern), map_(skip_by_start_map && pattern.start_map_valid && !pattern.matches_empty
-                                ? reinterpret_cast<const unsigned char*>(pattern.start_map)
-                                : nullptr),
-        prog_(pattern.program), size_(int64_t(pattern.program_size)), s_(s),
-        fold_(pattern.fold_table), mark_(size_t(size_) + 1, 0),
+  explicit scan_space(const regex_pattern& pattern)
+      : prog_(pattern.program), size_(int64_t(pattern.program_size)), mark_(size_t(size_) + 1, 0),
         inside_literal_(size_t(size_) + 1, 0), also_exit_(size_t(size_) + 1, -1),
         current_(size_t(size_) + 1), next_(size_t(size_) + 1), work_(3 * (size_t(size_) + 1) + 1) {
     for (int64_t p = 0; p < size_; p += int64_t(instruction_length(prog_ + p))) {
@@ -45,17 +47,7 @@ public:
       // ".*" before a newline resumes at its exit wherever the loop stands, so every
       // iteration may leave it.
       if (prog_[p] == op_push_alternative_keep_position)
-        also_exit_[size_t(p + 3)] = target(p);
-    }
-    if (map_) {
-      int members = 0;
-      for (int c = 0; c < 256; ++c)
-        if (map_[c]) {
-          ++members;
-          single_start_ = c;
-        }
-      if (members != 1)
-        single_start_ = -1;
+        also_exit_[size_t(p + 3)] = p + 3 + read_distance(prog_ + p + 1);
     }
     static_closures_ = true;
     for (int64_t p = 0; p < size_; p += int64_t(instruction_length(prog_ + p))) {
@@ -67,6 +59,71 @@ public:
     if (static_closures_) {
       closures_.assign(size_t(size_) + 1, closure_entry{});
       closure_items_.reserve(2 * (size_t(size_) + 1));
+    }
+  }
+
+  // Read and written by the scanner of each search.
+  const unsigned char* const prog_;
+  const int64_t size_;
+  std::vector<uint32_t> mark_; // generation in which a state was last reached
+  uint32_t generation_ = 0;
+  std::vector<uint8_t> inside_literal_;
+  std::vector<int64_t> also_exit_;
+  // Thread lists and the work stack of `follow`, sized so that they never grow: a state
+  // enters a list at most once per position, and the stack at most once per edge.
+  std::vector<thread> current_, next_;
+  std::vector<int64_t> work_;
+  // The start map's only byte (-1 when it has several), for the map it was found in.
+  const char* single_start_map_ = nullptr;
+  int single_start_ = -1;
+  // The closures of states, for programs without position tests.
+  bool static_closures_ = false;
+  struct closure_entry {
+    int32_t at = -1; // where its items begin in closure_items_, -1 before it is walked
+    int32_t length = 0;
+    uint32_t mark = 0; // the walk that last reached the state
+  };
+  std::vector<closure_entry> closures_;
+  std::vector<int32_t> closure_items_;
+  uint32_t closure_generation_ = 0;
+};
+
+void scan_space_deleter::operator()(scan_space* space) const {
+  delete space;
+}
+
+scan_space_ptr make_scan_space(const regex_pattern& pattern) {
+  return scan_space_ptr(new scan_space(pattern));
+}
+
+namespace {
+
+class scanner {
+public:
+  scanner(const regex_pattern& pattern, scan_space& space, const scan_subject& s,
+          bool skip_by_start_map)
+      : pat_(pattern), map_(skip_by_start_map && pattern.start_map_valid && !pattern.matches_empty
+                                ? reinterpret_cast<const unsigned char*>(pattern.start_map)
+                                : nullptr),
+        prog_(pattern.program), size_(int64_t(pattern.program_size)), s_(s),
+        fold_(pattern.fold_table), sp_(space), mark_(space.mark_.data()),
+        inside_literal_(space.inside_literal_.data()), also_exit_(space.also_exit_.data()),
+        current_(space.current_.data()), next_(space.next_.data()), work_(space.work_.data()),
+        static_closures_(space.static_closures_), closures_(space.closures_),
+        closure_items_(space.closure_items_) {
+    if (map_) {
+      if (space.single_start_map_ != pattern.start_map) {
+        int members = 0;
+        for (int c = 0; c < 256; ++c)
+          if (map_[c]) {
+            ++members;
+            space.single_start_ = c;
+          }
+        if (members != 1)
+          space.single_start_ = -1;
+        space.single_start_map_ = pattern.start_map;
+      }
+      single_start_ = space.single_start_;
     }
     dot_newline_ = (pat_.syntax_bits & syn_dot_matches_newline) != 0;
     dot_not_nul_ = (pat_.syntax_bits & syn_dot_not_nul) != 0;
@@ -81,27 +138,20 @@ private:
   const int64_t size_;
   const scan_subject s_;
   const unsigned char* const fold_;
-  std::vector<uint32_t> mark_; // generation in which a state was last reached
-  uint32_t generation_ = 0;
-  std::vector<uint8_t> inside_literal_;
-  std::vector<int64_t> also_exit_;
-  // Thread lists and the work stack of `follow`, sized so that they never grow: a state
-  // enters a list at most once per position, and the stack at most once per edge.
-  std::vector<thread> current_, next_;
+  scan_space& sp_;
+  // The space's arrays, which never grow.
+  uint32_t* const mark_;
+  const uint8_t* const inside_literal_;
+  const int64_t* const also_exit_;
+  thread* current_;
+  thread* next_;
   size_t current_size_ = 0, next_size_ = 0;
-  std::vector<int64_t> work_;
+  int64_t* const work_;
   bool dot_newline_ = false, dot_not_nul_ = false;
-  int single_start_ = -1; // the start map's only byte, when it has only one
-  // The closures of states, for programs without position tests.
-  bool static_closures_ = false;
-  struct closure_entry {
-    int32_t at = -1; // where its items begin in closure_items_, -1 before it is walked
-    int32_t length = 0;
-    uint32_t mark = 0; // the walk that last reached the state
-  };
-  std::vector<closure_entry> closures_;
-  std::vector<int32_t> closure_items_;
-  uint32_t closure_generation_ = 0;
+  int single_start_ = -1;
+  const bool static_closures_;
+  std::vector<scan_space::closure_entry>& closures_;
+  std::vector<int32_t>& closure_items_;
   scan_result best_;
 
   unsigned char byte(int64_t p) const { return p < s_.n1 ? s_.s1[p] : s_.s2[p - s_.n1]; }
@@ -148,7 +198,7 @@ private:
   // already): read(q) for those that read a byte, at_end() where the program ends.
   template <class Seen, class Read, class AtEnd>
   void walk(int64_t q0, int64_t p, Seen seen, Read read, AtEnd at_end) {
-    int64_t* work = work_.data();
+    int64_t* work = work_;
     size_t top = 0;
     work[top++] = q0;
     while (top > 0) {
@@ -230,14 +280,15 @@ private:
   __attribute__((noinline)) void walk_closure(int64_t q) {
     {
       int32_t at = int32_t(closure_items_.size());
+      uint32_t& closure_generation_ = sp_.closure_generation_;
       if (++closure_generation_ == 0) {
-        for (closure_entry& c : closures_)
+        for (scan_space::closure_entry& c : closures_)
           c.mark = 0;
         closure_generation_ = 1;
       }
       walk(
           q, 0,
-          [this](int64_t r) {
+          [this, &closure_generation_](int64_t r) {
             uint32_t& mark = closures_[size_t(r)].mark;
             return std::exchange(mark, closure_generation_) == closure_generation_;
           },
@@ -251,11 +302,13 @@ private:
   // Adds the states reachable from q at position p without reading, for a thread that
   // began at `start`, to `list` (those that read a byte) or to the matches. A state already
   // reached at this position by a thread that began earlier is left to that one.
-  void follow(int64_t q0, int64_t start, int64_t p, std::vector<thread>& list, size_t& n) {
+  void follow(int64_t q0, int64_t start, int64_t p, thread* list, size_t& n) {
     if (!static_closures_) {
       walk(
           q0, p,
-          [this](int64_t q) { return std::exchange(mark_[size_t(q)], generation_) == generation_; },
+          [this](int64_t q) {
+            return std::exchange(mark_[size_t(q)], sp_.generation_) == sp_.generation_;
+          },
           [&](int64_t q) {
             list[n++] = {q, start};
           },
@@ -267,9 +320,9 @@ private:
     auto [item, end] = closure(q0);
     for (; item < end; ++item) {
       int64_t q = *item;
-      if (mark_[size_t(q)] == generation_)
+      if (mark_[size_t(q)] == sp_.generation_)
         continue;
-      mark_[size_t(q)] = generation_;
+      mark_[size_t(q)] = sp_.generation_;
       if (q == size_)
         accept(start, p);
       else
@@ -347,9 +400,9 @@ private:
   }
 
   void begin_generation() {
-    if (++generation_ == 0) {
-      std::fill(mark_.begin(), mark_.end(), 0);
-      generation_ = 1;
+    if (++sp_.generation_ == 0) {
+      std::fill(mark_, mark_ + size_ + 1, 0);
+      sp_.generation_ = 1;
     }
   }
 };
@@ -391,7 +444,7 @@ scan_result scanner::run(int64_t from, int64_t to) {
     ++p;
     if (best_.start < 0 && p <= to && tried(p))
       follow(0, p, p, next_, next_size_);
-    current_.swap(next_);
+    std::swap(current_, next_);
     std::swap(current_size_, next_size_);
   }
   return best_;
@@ -409,9 +462,9 @@ bool can_scan(const regex_pattern& pattern) {
   return true;
 }
 
-scan_result scan(const regex_pattern& pattern, const scan_subject& subject, int64_t from,
-                 int64_t to, bool skip_by_start_map) {
-  scanner s(pattern, subject, skip_by_start_map);
+scan_result scan(const regex_pattern& pattern, scan_space& space, const scan_subject& subject,
+                 int64_t from, int64_t to, bool skip_by_start_map) {
+  scanner s(pattern, space, subject, skip_by_start_map);
   return s.run(from, to);
 }
 

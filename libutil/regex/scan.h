@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "libutil/regex/regex.h"
 
@@ -23,13 +24,22 @@ struct scan_result {
   int64_t end = -1;   // the longest match's end from start
 };
 
+// What the scan keeps between searches of one program (facts about the program and work
+// space sized for it); made for the pattern's current program.
+class scan_space;
+struct scan_space_deleter {
+  void operator()(scan_space* space) const;
+};
+using scan_space_ptr = std::unique_ptr<scan_space, scan_space_deleter>;
+scan_space_ptr make_scan_space(const regex_pattern& pattern);
+
 // Whether the program can be scanned: back-references and counted loops need the
 // backtracking matcher's state, so programs holding them are not.
 bool can_scan(const regex_pattern& pattern);
 
 // Tries the positions from `from` up to `to` (both included); with `skip_by_start_map`,
 // only those the search would try by the pattern's (computed) start map.
-scan_result scan(const regex_pattern& pattern, const scan_subject& subject, int64_t from,
-                 int64_t to, bool skip_by_start_map);
+scan_result scan(const regex_pattern& pattern, scan_space& space, const scan_subject& subject,
+                 int64_t from, int64_t to, bool skip_by_start_map);
 
 } // namespace regex
