@@ -345,7 +345,7 @@ void Check_Executable_Name() {
   Osint::Fold_File_Name_Case(folded);
   for (ALI::Unit_Id u = 1; u <= ALI::Unit.Last(); ++u) {
     const Types::Name_Id source = ALI::Unit[u].Source_File;
-    if (source != Types::No_Name && Text(source) == folded)
+    if (Namet::Is_Valid_Name(source) && Text(source) == folded)
       Fatal("executable name \"" + Output_File_Name + "\" matches source file name \"" +
             Text(source) + "\"");
   }

@@ -308,6 +308,9 @@ struct Source_State {
 
 Source_State State_Of(Name_Id file, Int sdep) {
   Source_State state;
+  // A field the tolerant reader could not read names no file.
+  if (file == No_Name || !Namet::Is_Valid_Name(file))
+    return state;
   state.Full = Osint::Locate_Source_File(file);
   if (state.Full == No_Name)
     return state;
@@ -320,7 +323,19 @@ Source_State State_Of(Name_Id file, Int sdep) {
     state.Status = OK;
     return state;
   }
-  if (ALI::Util::Checksums_Agree(ALI::Util::Compute_Source_Checksum(file), d.Checksum)) {
+  ALI::Util::Word checksum = ALI::Util::Error_Checksum;
+  try {
+    checksum = ALI::Util::Compute_Source_Checksum(file);
+  } catch (const Ada::Exceptions::Occurrence& e) {
+    // A line the scanner cannot hold: said for this source, which then counts as changed.
+    if (e.Id != Types::Unrecoverable_Error)
+      throw;
+    Output::Use_Standard_Error();
+    Output::Write_String(ALI::Util::Long_Line_Message());
+    Output::Write_End_Of_Line();
+    Output::Use_Standard_Output();
+  }
+  if (ALI::Util::Checksums_Agree(checksum, d.Checksum)) {
     state.Status = MOK;
     return state;
   }
@@ -344,8 +359,11 @@ void Write_Padded(const std::string& text, Int column) {
 
 void Write_Source(Name_Id file, Int sdep, std::string_view indent) {
   const Source_State state = State_Of(file, sdep);
+  // A source name the tolerant reader could not read is shown empty, as "not found".
   const std::string shown =
-      Namet::Name_As_String(Opt::Verbose && state.Full != No_Name ? state.Full : file);
+      !Namet::Is_Valid_Name(file)
+          ? std::string()
+          : Namet::Name_As_String(Opt::Verbose && state.Full != No_Name ? state.Full : file);
   if (Opt::Verbose) {
     Output::Write_String(std::string(indent) + "  Source => " + shown);
     Output::Write_Blanks(std::max<Int>(1, Max_Column - static_cast<Int>(shown.size())));
@@ -597,7 +615,21 @@ void Main() {
       }
       continue;
     }
-    const ALI_Id a = ALI::Scan_ALI(lib, text, false, "X", true);
+    // A library file the reader cannot make sense of even tolerantly is said and passed over,
+    // so that the others are still listed.
+    ALI_Id a = ALI::No_ALI_Id;
+    try {
+      a = ALI::Scan_ALI(lib, text, true, "X", true);
+    } catch (const Ada::Exceptions::Occurrence& e) {
+      if (e.Id != ALI::Bad_ALI_Format)
+        throw;
+      Output::Use_Standard_Error();
+      Osint::Write_Program_Name();
+      Output::Write_String(": \"" + Namet::Name_As_String(lib) +
+                           "\" incorrectly formatted ALI file");
+      Output::Write_End_Of_Line();
+      Output::Use_Standard_Output();
+    }
     if (a == ALI::No_ALI_Id)
       continue;
     // The dump needs no columns: each file is shown in the order of the arguments.

@@ -272,6 +272,9 @@ void Add_Obsoleted(Name_Id file) {
 }
 
 bool Is_Obsoleted(Name_Id file) {
+  // A with line naming only the unit (a generic, say) has no file that could be obsolete.
+  if (file == Types::No_Name)
+    return false;
   const Name_Id key = Simple_Name(file);
   for (Obsoleted_Node* n = Obsoleted[Bucket(key)]; n; n = n->Next)
     if (n->Key == key)

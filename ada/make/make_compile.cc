@@ -268,6 +268,34 @@ void Verbose_Along_Source_Path(Name_Id source, std::string_view found, std::stri
 }
 
 // The reason why A must be compiled again, or False when it is up to date.
+// Scans a library file's text; a text the reader rejects gives No_ALI_Id (and a recompilation)
+// instead of stopping the build, so a file a killed compiler left behind mends itself.
+ALI::ALI_Id Scan_Library_File(Name_Id lib_file, const Osint::Text_Buffer& text) {
+  try {
+    return ALI::Scan_ALI(lib_file, text, true);
+  } catch (const Ada::Exceptions::Occurrence& e) {
+    if (e.Id != ALI::Bad_ALI_Format)
+      throw;
+    return ALI::No_ALI_Id;
+  }
+}
+
+// The reader accepts a text that ends early; one without a unit, or without the dependency
+// line of the unit's own source, cannot say whether that source changed.
+bool Is_Complete(ALI::ALI_Id a) {
+  const ALI::ALI_Record& ali = ALI::ALIs[a];
+  if (ali.First_Unit > ali.Last_Unit)
+    return false;
+  for (Int u = ali.First_Unit; u <= ali.Last_Unit; ++u) {
+    bool found = false;
+    for (Int d = ali.First_Sdep; d <= ali.Last_Sdep && !found; ++d)
+      found = ALI::Sdep[d].Source_File == ALI::Unit[u].Source_File;
+    if (!found)
+      return false;
+  }
+  return true;
+}
+
 bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
   const ALI::ALI_Record& ali = ALI::ALIs[a];
   const std::string_view version(ali.Version_Text, static_cast<size_t>(ali.Version_Length));
@@ -342,7 +370,15 @@ bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
     }
   }
   ALI::Util::Fill_Source_Table(a);
-  const Name_Id stale = ALI::Util::First_Stale_Source(a, false);
+  Name_Id stale = No_Name;
+  try {
+    stale = ALI::Util::First_Stale_Source(a, false);
+  } catch (const Ada::Exceptions::Occurrence& e) {
+    // -m scans the sources for their checksums; a line the scanner cannot hold ends the run.
+    if (e.Id != Types::Unrecoverable_Error)
+      throw;
+    Osint::Fail_With_Message(ALI::Util::Long_Line_Message());
+  }
   if (stale != No_Name) {
     Verbose_Along_Source_Path(stale, "time stamp mismatch", "missing");
     return true;
@@ -431,8 +467,9 @@ bool Start_Next_Compilation() {
             full_lib_file, "(" + std::string(lib_stamp.data(), 14) + ") newer than", full_obj_file,
             "(" + std::string(obj_stamp.data(), 14) + ")", "  -> ", 1);
     } else {
-      a = ALI::Scan_ALI(lib_file, text, false);
-      if (a == ALI::No_ALI_Id) {
+      a = Scan_Library_File(lib_file, text);
+      if (a == ALI::No_ALI_Id || !Is_Complete(a)) {
+        a = ALI::No_ALI_Id;
         Verbose(full_lib_file, "incorrectly formatted ALI file");
         compile = true;
       } else {
@@ -500,7 +537,7 @@ void Read_Compiled_Library_File(const Compile_Process& data, bool ok) {
   Osint::Text_Buffer text = Osint::Read_Library_Info_File(data.Library_Path, attributes, false);
   Opt::Check_Object_Stamps = saved;
   if (text) {
-    const ALI::ALI_Id a = ALI::Scan_ALI(data.Library_File, text, false);
+    const ALI::ALI_Id a = Scan_Library_File(data.Library_File, text);
     if (a == ALI::No_ALI_Id) {
       if (ok) {
         Makeutl::Notify(data.Library_File, "incompatible ALI file, please recompile");
