@@ -306,6 +306,19 @@ struct Source_State {
   Name_Id Full = No_Name;
 };
 
+// A message about the source being listed, written on standard error once its line is
+// complete so that the two never share a line.
+std::string Pending_Message;
+
+void Write_Pending_Message() {
+  if (Pending_Message.empty())
+    return;
+  Output::Use_Standard_Error();
+  Output::Write_Text_Line(Pending_Message);
+  Output::Use_Standard_Output();
+  Pending_Message.clear();
+}
+
 Source_State State_Of(Name_Id file, Int sdep) {
   Source_State state;
   // A field the tolerant reader could not read names no file.
@@ -330,10 +343,7 @@ Source_State State_Of(Name_Id file, Int sdep) {
     // A line the scanner cannot hold: said for this source, which then counts as changed.
     if (e.Id != Types::Unrecoverable_Error)
       throw;
-    Output::Use_Standard_Error();
-    Output::Write_String(ALI::Util::Long_Line_Message());
-    Output::Write_End_Of_Line();
-    Output::Use_Standard_Output();
+    Pending_Message = ALI::Util::Long_Line_Message();
   }
   if (ALI::Util::Checksums_Agree(checksum, d.Checksum)) {
     state.Status = MOK;
@@ -368,12 +378,14 @@ void Write_Source(Name_Id file, Int sdep, std::string_view indent) {
     Output::Write_String(std::string(indent) + "  Source => " + shown);
     Output::Write_Blanks(std::max<Int>(1, Max_Column - static_cast<Int>(shown.size())));
     Output::Write_Text_Line(Status_Phrase[state.Status]);
+    Write_Pending_Message();
     return;
   }
   Output::Write_String(indent);
   if (!Selective || Print_Object || Print_Unit || Print_Source)
     Output::Write_String(Status_Word[state.Status]);
   Output::Write_Text_Line(shown);
+  Write_Pending_Message();
 }
 
 void Compute_Columns(const std::vector<ALI_Id>& alis) {
