@@ -11,6 +11,7 @@
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
 #include "ada/frontend/targparm.h"
+#include "ada/frontend/tempdir.h"
 #include "ada/make/make.h"
 #include "ada/make/make_util.h"
 #include "ada/make/switch_m.h"
@@ -132,12 +133,14 @@ Int Take_Mapping_File(std::string& argument) {
     index = Free_Mapping_Files.back();
     Free_Mapping_Files.pop_back();
   } else {
-    OS::Temp_File temp = OS::Create_Temp_File();
+    // In the temporary directory, by their full names: the compilations may run elsewhere,
+    // and an interrupted run leaves nothing in the user's directory.
+    const Tempdir::Temp_File temp = Tempdir::Create_Temp_File();
     if (temp.FD == OS::Invalid_FD)
       Makeutl::Fail_And_Exit("disk full", true);
-    Mapping_File_Names.push_back(temp.Name);
+    Mapping_File_Names.push_back(Text(temp.Name));
     Mapping_File_Count = static_cast<sig_atomic_t>(Mapping_File_Names.size());
-    const Name_Id name = Name(temp.Name);
+    const Name_Id name = temp.Name;
     bool known = false;
     for (Int j = 1; j <= Temp_File_Paths.Last(); ++j)
       known |= Temp_File_Paths[j] == name;
