@@ -469,6 +469,11 @@ bool Start_Next_Compilation() {
         Makeutl::Verbose_Message(
             full_lib_file, "(" + std::string(lib_stamp.data(), 14) + ") newer than", full_obj_file,
             "(" + std::string(obj_stamp.data(), 14) + ")", "  -> ", 1);
+    } else if (Produces_Object && full_obj_file != No_Name &&
+               Is_Incomplete_Output(Text(full_obj_file))) {
+      // What a killed compilation leaves: newer than its library file, yet unusable.
+      Verbose(full_obj_file, "is incomplete.");
+      compile = true;
     } else {
       a = Scan_Library_File(lib_file, text);
       if (a == ALI::No_ALI_Id || !Is_Complete(a)) {
