@@ -343,13 +343,7 @@ void Clean_Closure(const std::vector<Makeutl::Main_Entry>& mains) {
       continue;
     // A library file the reader rejects (what a killed compilation leaves) is passed over: what
     // it would name cannot be known.
-    ALI::ALI_Id a = ALI::No_ALI_Id;
-    try {
-      a = ALI::Scan_ALI(lib, text, true);
-    } catch (const Ada::Exceptions::Occurrence& e) {
-      if (e.Id != ALI::Bad_ALI_Format)
-        throw;
-    }
+    const ALI::ALI_Id a = ALI::Scan_ALI_Or_None(lib, text);
     if (a == ALI::No_ALI_Id)
       continue;
     Delete_Unit_Files(lib_text, a);

@@ -629,21 +629,16 @@ void Main() {
     }
     // A library file the reader cannot make sense of even tolerantly is said and passed over,
     // so that the others are still listed.
-    ALI_Id a = ALI::No_ALI_Id;
-    try {
-      a = ALI::Scan_ALI(lib, text, true, "X", true);
-    } catch (const Ada::Exceptions::Occurrence& e) {
-      if (e.Id != ALI::Bad_ALI_Format)
-        throw;
+    const ALI_Id a = ALI::Scan_ALI_Or_None(lib, text, "X", true);
+    if (a == ALI::No_ALI_Id) {
       Output::Use_Standard_Error();
       Osint::Write_Program_Name();
       Output::Write_String(": \"" + Namet::Name_As_String(lib) +
                            "\" incorrectly formatted ALI file");
       Output::Write_End_Of_Line();
       Output::Use_Standard_Output();
-    }
-    if (a == ALI::No_ALI_Id)
       continue;
+    }
     // The dump needs no columns: each file is shown in the order of the arguments.
     if (Dump)
       Dump_ALI(a);

@@ -271,18 +271,6 @@ void Verbose_Along_Source_Path(Name_Id source, std::string_view found, std::stri
 }
 
 // The reason why A must be compiled again, or False when it is up to date.
-// Scans a library file's text; a text the reader rejects gives No_ALI_Id (and a recompilation)
-// instead of stopping the build, so a file a killed compiler left behind mends itself.
-ALI::ALI_Id Scan_Library_File(Name_Id lib_file, const Osint::Text_Buffer& text) {
-  try {
-    return ALI::Scan_ALI(lib_file, text, true);
-  } catch (const Ada::Exceptions::Occurrence& e) {
-    if (e.Id != ALI::Bad_ALI_Format)
-      throw;
-    return ALI::No_ALI_Id;
-  }
-}
-
 // The reader accepts a text that ends early; one without a unit, or without the dependency
 // line of the unit's own source, cannot say whether that source changed.
 bool Is_Complete(ALI::ALI_Id a) {
@@ -475,7 +463,7 @@ bool Start_Next_Compilation() {
       Verbose(full_obj_file, "is incomplete.");
       compile = true;
     } else {
-      a = Scan_Library_File(lib_file, text);
+      a = ALI::Scan_ALI_Or_None(lib_file, text);
       if (a == ALI::No_ALI_Id || !Is_Complete(a)) {
         a = ALI::No_ALI_Id;
         Verbose(full_lib_file, "incorrectly formatted ALI file");
@@ -545,7 +533,7 @@ void Read_Compiled_Library_File(const Compile_Process& data, bool ok) {
   Osint::Text_Buffer text = Osint::Read_Library_Info_File(data.Library_Path, attributes, false);
   Opt::Check_Object_Stamps = saved;
   if (text) {
-    const ALI::ALI_Id a = Scan_Library_File(data.Library_File, text);
+    const ALI::ALI_Id a = ALI::Scan_ALI_Or_None(data.Library_File, text);
     if (a == ALI::No_ALI_Id) {
       if (ok) {
         Makeutl::Notify(data.Library_File, "incompatible ALI file, please recompile");
