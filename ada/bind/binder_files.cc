@@ -5,10 +5,12 @@
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
 #include "ada/rtl/os_lib.h"
+#include "ada/rtl/replacement_file.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +26,6 @@ namespace {
 std::vector<Name_Id> Taken;
 std::size_t Current_Index = 0;
 
-OS::File_Descriptor Binder_FD = OS::Invalid_FD;
 Name_Id Binder_Name = Types::No_Name;
 OS::File_Descriptor List_FD = -1;
 
@@ -32,18 +33,18 @@ OS::File_Descriptor List_FD = -1;
 std::string Pending_Text;
 constexpr std::size_t Flush_Threshold = 1 << 16;
 
-// The files created and not yet renamed into place: the temporary name, then the final one.
+// The files created and not yet put in place, the open one last, with their names.
 struct Pending_File {
-  std::string Temporary;
+  std::unique_ptr<System::Replacement_File::File> File;
   std::string Final;
 };
 std::vector<Pending_File> Pending_Files;
+System::Replacement_File::File* Binder_File = nullptr;
 bool Cleanup_Registered = false;
 
-// At the end of the process: a file that was not renamed into place is removed.
+// At the end of the process: a file that was not put in place is removed.
 void Remove_Pending_Files() {
-  for (const Pending_File& file : Pending_Files)
-    OS::Delete_File(file.Temporary);
+  Binder_File = nullptr;
   Pending_Files.clear();
 }
 
@@ -57,23 +58,9 @@ void Remove_Pending_Files() {
 void Flush_Pending_Text() {
   if (Pending_Text.empty())
     return;
-  const long written = OS::Write(Binder_FD, Pending_Text.data(), Pending_Text.size());
-  if (written < 0 || static_cast<std::size_t>(written) < Pending_Text.size())
+  if (Binder_File == nullptr || !Binder_File->Write(Pending_Text.data(), Pending_Text.size()))
     Fail_Disk_Full();
   Pending_Text.clear();
-}
-
-// Creates the temporary stand-in of FILE in FILE's directory, with the permissions a newly
-// created file gets; Invalid_FD when it cannot be made.
-OS::File_Descriptor Create_Temporary_For(const std::string& file, std::string& temporary) {
-  temporary = file + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0)
-    return OS::Invalid_FD;
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  return fd;
 }
 
 // No platform limit on file names here: the largest integer.
@@ -126,11 +113,11 @@ Name_Id Create_Binder_File(std::string_view name, char kind) {
     std::atexit(Remove_Pending_Files);
     Cleanup_Registered = true;
   }
-  std::string temporary;
-  Binder_FD = Create_Temporary_For(file, temporary);
-  if (Binder_FD == OS::Invalid_FD)
+  auto created = std::make_unique<System::Replacement_File::File>(file);
+  if (!created->Is_Open())
     Osint::Fail_With_Message("Cannot create: " + file);
-  Pending_Files.push_back({temporary, file});
+  Binder_File = created.get();
+  Pending_Files.push_back({std::move(created), file});
   Pending_Text.clear();
   Pending_Text.reserve(Flush_Threshold + 4096);
   return Binder_Name;
@@ -138,16 +125,16 @@ Name_Id Create_Binder_File(std::string_view name, char kind) {
 
 void Close_Binder_File() {
   Flush_Pending_Text();
-  if (!OS::Close(Binder_FD))
+  if (Binder_File == nullptr || !Binder_File->Close())
     Osint::Fail_With_Message("error while closing generated file " +
                              Namet::Name_As_String(Binder_Name));
-  Binder_FD = OS::Invalid_FD;
+  Binder_File = nullptr;
 }
 
 void Commit_Binder_Files() {
   while (!Pending_Files.empty()) {
-    const Pending_File file = Pending_Files.front();
-    if (std::rename(file.Temporary.c_str(), file.Final.c_str()) != 0)
+    Pending_File& file = Pending_Files.front();
+    if (!file.File->Commit())
       Osint::Fail_With_Message("Cannot create: " + file.Final);
     Pending_Files.erase(Pending_Files.begin());
   }

@@ -22,8 +22,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -145,7 +147,10 @@ bool Read_Whole_File(const std::string& name, std::string& contents) {
   long count;
   while ((count = OS::Read(fd, buffer, sizeof buffer)) > 0)
     contents.append(buffer, static_cast<std::size_t>(count));
+  // The reason of a failed read is what the caller reports.
+  const int error = errno;
   OS::Close(fd);
+  errno = error;
   return count == 0;
 }
 
@@ -326,7 +331,7 @@ bool Parse_File(const std::string& compiler, std::size_t index) {
   if (!Run_Compiler(compiler, input, listing_text))
     return false;
   if (!Read_Whole_File(input.Name, input.Contents)) {
-    Error(input.Name + " not found");
+    Error(input.Name + ": " + std::strerror(errno));
     return false;
   }
   const std::size_t first_end = input.Contents.find('\n');
@@ -436,11 +441,13 @@ std::string Write_Unit_File(const Unit_Row& unit, const std::string& name) {
   return {};
 }
 
-void Write_Unit(const Unit_Row& unit) {
+// False, with the error said, when UNIT's file was not written.
+bool Write_Unit(const Unit_Row& unit) {
   const std::string name = Output_Name(unit);
   const std::string error = Write_Unit_File(unit, name);
   if (!error.empty())
     Error(error);
+  return error.empty();
 }
 
 void Main() {
@@ -547,8 +554,7 @@ void Main() {
           Line(false, "   " + Output_Name(unit) + " skipped");
         continue;
       }
-      Write_Unit(unit);
-      if (!Quiet_Mode)
+      if (Write_Unit(unit) && !Quiet_Mode)
         Line(false, "   " + Output_Name(unit));
     }
   }

@@ -341,7 +341,9 @@ void Clean_Closure(const std::vector<Makeutl::Main_Entry>& mains) {
     Osint::Text_Buffer text = Osint::Find_And_Read_Library_Info(lib, false);
     if (!text)
       continue;
-    const ALI::ALI_Id a = ALI::Scan_ALI(lib, text, false, "X", true);
+    // A library file the reader rejects (what a killed compilation leaves) is passed over: what
+    // it would name cannot be known.
+    const ALI::ALI_Id a = ALI::Scan_ALI_Or_None(lib, text);
     if (a == ALI::No_ALI_Id)
       continue;
     Delete_Unit_Files(lib_text, a);

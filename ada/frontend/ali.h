@@ -383,6 +383,10 @@ ALI_Id Scan_ALI(File_Name_Type file_name, std::string_view text, bool raise_on_e
 ALI_Id Scan_ALI(File_Name_Type file_name, const Osint::Text_Buffer& text, bool raise_on_error,
                 std::string_view skipped_keys = "X", bool tolerate_errors = false,
                 bool directly_scanned = false);
+// Scan_ALI raising on a format error, which gives No_ALI_Id instead of ending the program:
+// for the tools that go on without a file they cannot read (the rows read so far stay).
+ALI_Id Scan_ALI_Or_None(File_Name_Type file_name, const Osint::Text_Buffer& text,
+                        std::string_view skipped_keys = "X", bool tolerate_errors = false);
 
 // --- Invocation graph
 

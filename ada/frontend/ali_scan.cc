@@ -1391,4 +1391,15 @@ ALI_Id Scan_ALI(File_Name_Type file_name, const Osint::Text_Buffer& text, bool r
   return Scan_ALI(file_name, view, raise_on_error, skipped_keys, tolerate_errors, directly_scanned);
 }
 
+ALI_Id Scan_ALI_Or_None(File_Name_Type file_name, const Osint::Text_Buffer& text,
+                        std::string_view skipped_keys, bool tolerate_errors) {
+  try {
+    return Scan_ALI(file_name, text, true, skipped_keys, tolerate_errors);
+  } catch (const Ada::Exceptions::Occurrence& e) {
+    if (e.Id != Bad_ALI_Format)
+      throw;
+    return No_ALI_Id;
+  }
+}
+
 } // namespace ALI

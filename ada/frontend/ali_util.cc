@@ -8,6 +8,7 @@
 #include "ada/frontend/opt.h"
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
+#include "ada/frontend/scans.h"
 #include "ada/frontend/sinput.h"
 #include "ada/frontend/stringt.h"
 #include "ada/rtl/os_lib.h"
@@ -29,15 +30,25 @@ Word Compute_Source_Checksum(File_Name_Type file) {
   if (x <= 0)
     return Error_Checksum;
   Checksum_Scanner::Initialize_Scanner(x);
-  Opt::Language_Version saved = Opt::Ada_Version;
+  // The language version comes back even when a line too long stops the scan.
+  struct Version_Guard {
+    Opt::Language_Version Saved = Opt::Ada_Version;
+    ~Version_Guard() { Opt::Ada_Version = Saved; }
+  } guard;
   if (predefined)
     Opt::Ada_Version = Opt::Ada_With_All_Extensions;
   do
     Checksum_Scanner::Scan();
   while (Scans::Token != Scans::Tok_Eof);
-  if (predefined)
-    Opt::Ada_Version = saved;
   return Scans::Checksum;
+}
+
+std::string Long_Line_Message() {
+  const Types::Source_Ptr start = Scans::Current_Line_Start;
+  const Sinput::Source_File_Index x = Sinput::Source_File_Index_Of(start);
+  std::string line = std::to_string(Sinput::Physical_Line_Number(start));
+  return Namet::Name_As_String(Sinput::File_Name_Of(x)) + ":" + line +
+         ":01: this line is longer than 32766 characters";
 }
 
 bool Checksums_Agree(Word first, Word second) {

@@ -9,6 +9,8 @@
 #include "ada/frontend/table.h"
 #include "ada/frontend/types.h"
 
+#include <string>
+
 namespace ALI::Util {
 
 using Types::Word;
@@ -41,6 +43,9 @@ using Checksum_Scanner = Scng::Scanner<Checksum_Callbacks, Checksum_Style>;
 // file is scanned with every language extension allowed. A line longer than 32766 columns
 // raises Types.Unrecoverable_Error.
 Word Compute_Source_Checksum(File_Name_Type file);
+// After Compute_Source_Checksum raised Types.Unrecoverable_Error: the place of the line that
+// stopped it and why, "FILE:LINE:01: this line is longer than 32766 characters".
+std::string Long_Line_Message();
 // Equal, and the first is not Error_Checksum.
 bool Checksums_Agree(Word first, Word second);
 

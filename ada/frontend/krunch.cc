@@ -138,11 +138,12 @@ void Crunch_File_Name(std::span<char> buffer, Nat& len, Int max_length, bool no_
       n.B(2) = '~';
       return;
     }
-  }
-
-  if (n.length <= t) {
-    len = n.length;
-    return;
+    // A name that fits keeps its separators. Without the predefined rules every name is
+    // crunched, so even a short one loses them.
+    if (n.length <= t) {
+      len = n.length;
+      return;
+    }
   }
 
   // "wide_wide" as a whole segment becomes "z".

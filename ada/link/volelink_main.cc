@@ -308,17 +308,11 @@ void Read_Main_Switches() {
     return;
   // Only the main unit's switches and the units' source names are needed: a file the scanner
   // refuses gives none, without a message.
-  ALI::ALI_Id a = ALI::No_ALI_Id;
-  try {
-    a = ALI::Scan_ALI(ali_name, text, true, "X", true);
-  } catch (const Ada::Exceptions::Occurrence& e) {
-    if (e.Id != ALI::Bad_ALI_Format)
-      throw;
+  const ALI::ALI_Id a = ALI::Scan_ALI_Or_None(ali_name, text, "X", true);
+  if (a == ALI::No_ALI_Id) {
     ALI::Reset_ALI_Tables();
     return;
   }
-  if (a == ALI::No_ALI_Id)
-    return;
   const ALI::Unit_Id first = ALI::ALIs[a].First_Unit;
   if (first > ALI::ALIs[a].Last_Unit)
     return;
@@ -345,7 +339,7 @@ void Check_Executable_Name() {
   Osint::Fold_File_Name_Case(folded);
   for (ALI::Unit_Id u = 1; u <= ALI::Unit.Last(); ++u) {
     const Types::Name_Id source = ALI::Unit[u].Source_File;
-    if (source != Types::No_Name && Text(source) == folded)
+    if (Namet::Is_Valid_Name(source) && Text(source) == folded)
       Fatal("executable name \"" + Output_File_Name + "\" matches source file name \"" +
             Text(source) + "\"");
   }

@@ -306,8 +306,24 @@ struct Source_State {
   Name_Id Full = No_Name;
 };
 
+// A message about the source being listed, written on standard error once its line is
+// complete so that the two never share a line.
+std::string Pending_Message;
+
+void Write_Pending_Message() {
+  if (Pending_Message.empty())
+    return;
+  Output::Use_Standard_Error();
+  Output::Write_Text_Line(Pending_Message);
+  Output::Use_Standard_Output();
+  Pending_Message.clear();
+}
+
 Source_State State_Of(Name_Id file, Int sdep) {
   Source_State state;
+  // A field the tolerant reader could not read names no file.
+  if (file == No_Name || !Namet::Is_Valid_Name(file))
+    return state;
   state.Full = Osint::Locate_Source_File(file);
   if (state.Full == No_Name)
     return state;
@@ -320,7 +336,16 @@ Source_State State_Of(Name_Id file, Int sdep) {
     state.Status = OK;
     return state;
   }
-  if (ALI::Util::Checksums_Agree(ALI::Util::Compute_Source_Checksum(file), d.Checksum)) {
+  ALI::Util::Word checksum = ALI::Util::Error_Checksum;
+  try {
+    checksum = ALI::Util::Compute_Source_Checksum(file);
+  } catch (const Ada::Exceptions::Occurrence& e) {
+    // A line the scanner cannot hold: said for this source, which then counts as changed.
+    if (e.Id != Types::Unrecoverable_Error)
+      throw;
+    Pending_Message = ALI::Util::Long_Line_Message();
+  }
+  if (ALI::Util::Checksums_Agree(checksum, d.Checksum)) {
     state.Status = MOK;
     return state;
   }
@@ -344,18 +369,23 @@ void Write_Padded(const std::string& text, Int column) {
 
 void Write_Source(Name_Id file, Int sdep, std::string_view indent) {
   const Source_State state = State_Of(file, sdep);
+  // A source name the tolerant reader could not read is shown empty, as "not found".
   const std::string shown =
-      Namet::Name_As_String(Opt::Verbose && state.Full != No_Name ? state.Full : file);
+      !Namet::Is_Valid_Name(file)
+          ? std::string()
+          : Namet::Name_As_String(Opt::Verbose && state.Full != No_Name ? state.Full : file);
   if (Opt::Verbose) {
     Output::Write_String(std::string(indent) + "  Source => " + shown);
     Output::Write_Blanks(std::max<Int>(1, Max_Column - static_cast<Int>(shown.size())));
     Output::Write_Text_Line(Status_Phrase[state.Status]);
+    Write_Pending_Message();
     return;
   }
   Output::Write_String(indent);
   if (!Selective || Print_Object || Print_Unit || Print_Source)
     Output::Write_String(Status_Word[state.Status]);
   Output::Write_Text_Line(shown);
+  Write_Pending_Message();
 }
 
 void Compute_Columns(const std::vector<ALI_Id>& alis) {
@@ -597,9 +627,18 @@ void Main() {
       }
       continue;
     }
-    const ALI_Id a = ALI::Scan_ALI(lib, text, false, "X", true);
-    if (a == ALI::No_ALI_Id)
+    // A library file the reader cannot make sense of even tolerantly is said and passed over,
+    // so that the others are still listed.
+    const ALI_Id a = ALI::Scan_ALI_Or_None(lib, text, "X", true);
+    if (a == ALI::No_ALI_Id) {
+      Output::Use_Standard_Error();
+      Osint::Write_Program_Name();
+      Output::Write_String(": \"" + Namet::Name_As_String(lib) +
+                           "\" incorrectly formatted ALI file");
+      Output::Write_End_Of_Line();
+      Output::Use_Standard_Output();
       continue;
+    }
     // The dump needs no columns: each file is shown in the order of the arguments.
     if (Dump)
       Dump_ALI(a);

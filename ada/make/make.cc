@@ -9,9 +9,14 @@
 #include "ada/rtl/os_lib.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Make {
 
@@ -272,11 +277,55 @@ void Add_Obsoleted(Name_Id file) {
 }
 
 bool Is_Obsoleted(Name_Id file) {
+  // A with line naming only the unit (a generic, say) has no file that could be obsolete.
+  if (file == Types::No_Name)
+    return false;
   const Name_Id key = Simple_Name(file);
   for (Obsoleted_Node* n = Obsoleted[Bucket(key)]; n; n = n->Next)
     if (n->Key == key)
       return n->Value;
   return false;
+}
+
+bool Is_Incomplete_Output(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  struct stat st;
+  unsigned char header[64];
+  ssize_t got = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    got = st.st_size == 0 ? 0 : ::pread(fd, header, sizeof header, 0);
+  ::close(fd);
+  if (got < 0)
+    return false;
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (size == 0)
+    return true;
+  if (got < 4 || header[0] != 0x7f || header[1] != 'E' || header[2] != 'L' || header[3] != 'F')
+    return false;
+  const bool wide = got > 4 && header[4] == 2; // ELFCLASS64
+  const bool big = got > 5 && header[5] == 2;  // ELFDATA2MSB
+  const uint64_t header_size = wide ? 64 : 52;
+  if (size < header_size || static_cast<uint64_t>(got) < header_size)
+    return true;
+  auto field = [&](std::size_t at, std::size_t width) {
+    uint64_t v = 0;
+    for (std::size_t j = 0; j < width; ++j)
+      v |= static_cast<uint64_t>(header[at + (big ? width - 1 - j : j)]) << (8 * j);
+    return v;
+  };
+  const uint64_t section_offset = wide ? field(40, 8) : field(32, 4);
+  const uint64_t entry_size = wide ? field(58, 2) : field(46, 2);
+  uint64_t count = wide ? field(60, 2) : field(48, 2);
+  if (section_offset == 0)
+    return false;
+  // More than 65,279 sections: the count is in the first entry, which must be there at least.
+  if (count == 0)
+    count = 1;
+  if (section_offset > size)
+    return true;
+  return entry_size * count > size - section_offset;
 }
 
 void Reset_Obsoleted() {

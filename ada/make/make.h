@@ -60,6 +60,12 @@ void Add_Obsoleted(Name_Id file);
 bool Is_Obsoleted(Name_Id file);
 void Reset_Obsoleted();
 
+// True for a file that a compilation or a link killed part way left behind: an empty file, or
+// one that begins with the ELF magic but is not whole (shorter than its header, or its
+// section-header table, which the assembler and the linker write last, ends past the end of
+// the file). A file that is missing or not ELF is false: the time stamps decide for it.
+bool Is_Incomplete_Output(const std::string& path);
+
 // Notifies every recorded bad compilation: "compilation error" or "not found".
 void Report_Bad_Compilations();
 

@@ -13,6 +13,7 @@
 #include "ada/frontend/snames.h"
 #include "ada/frontend/stringt.h"
 #include "ada/frontend/targparm.h"
+#include "ada/frontend/tempdir.h"
 #include "ada/frontend/uintp.h"
 #include "ada/frontend/version_info.h"
 #include "ada/make/make.h"
@@ -122,14 +123,15 @@ void Find_Multilib_Runtime(const std::vector<std::string>& args) {
   const std::string driver = OS::Locate_Exec_On_Path(Kob_Program);
   if (driver.empty())
     return;
-  OS::Temp_File temp = OS::Create_Temp_File();
+  const Tempdir::Temp_File temp = Tempdir::Create_Temp_File();
   if (temp.FD == OS::Invalid_FD)
     return;
+  const std::string temp_name = Namet::Name_As_String(temp.Name);
   const int status = OS::Spawn(driver, call, temp.FD, false);
   OS::Close(temp.FD);
   std::string text;
   if (status == 0) {
-    const OS::File_Descriptor in = OS::Open_Read(temp.Name);
+    const OS::File_Descriptor in = OS::Open_Read(temp_name);
     if (in != OS::Invalid_FD) {
       char buffer[1000];
       const long n = OS::Read(in, buffer, sizeof buffer);
@@ -138,7 +140,7 @@ void Find_Multilib_Runtime(const std::vector<std::string>& args) {
       OS::Close(in);
     }
   }
-  OS::Delete_File(temp.Name);
+  OS::Delete_File(temp_name);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
     text.pop_back();
   if (text.empty() || text == ".")

@@ -11,6 +11,7 @@
 #include "ada/frontend/osint.h"
 #include "ada/frontend/output.h"
 #include "ada/frontend/targparm.h"
+#include "ada/frontend/tempdir.h"
 #include "ada/make/make.h"
 #include "ada/make/make_util.h"
 #include "ada/make/switch_m.h"
@@ -132,12 +133,14 @@ Int Take_Mapping_File(std::string& argument) {
     index = Free_Mapping_Files.back();
     Free_Mapping_Files.pop_back();
   } else {
-    OS::Temp_File temp = OS::Create_Temp_File();
+    // In the temporary directory, by their full names: the compilations may run elsewhere,
+    // and an interrupted run leaves nothing in the user's directory.
+    const Tempdir::Temp_File temp = Tempdir::Create_Temp_File();
     if (temp.FD == OS::Invalid_FD)
       Makeutl::Fail_And_Exit("disk full", true);
-    Mapping_File_Names.push_back(temp.Name);
+    Mapping_File_Names.push_back(Text(temp.Name));
     Mapping_File_Count = static_cast<sig_atomic_t>(Mapping_File_Names.size());
-    const Name_Id name = Name(temp.Name);
+    const Name_Id name = temp.Name;
     bool known = false;
     for (Int j = 1; j <= Temp_File_Paths.Last(); ++j)
       known |= Temp_File_Paths[j] == name;
@@ -268,6 +271,22 @@ void Verbose_Along_Source_Path(Name_Id source, std::string_view found, std::stri
 }
 
 // The reason why A must be compiled again, or False when it is up to date.
+// The reader accepts a text that ends early; one without a unit, or without the dependency
+// line of the unit's own source, cannot say whether that source changed.
+bool Is_Complete(ALI::ALI_Id a) {
+  const ALI::ALI_Record& ali = ALI::ALIs[a];
+  if (ali.First_Unit > ali.Last_Unit)
+    return false;
+  for (Int u = ali.First_Unit; u <= ali.Last_Unit; ++u) {
+    bool found = false;
+    for (Int d = ali.First_Sdep; d <= ali.Last_Sdep && !found; ++d)
+      found = ALI::Sdep[d].Source_File == ALI::Unit[u].Source_File;
+    if (!found)
+      return false;
+  }
+  return true;
+}
+
 bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
   const ALI::ALI_Record& ali = ALI::ALIs[a];
   const std::string_view version(ali.Version_Text, static_cast<size_t>(ali.Version_Length));
@@ -342,7 +361,15 @@ bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
     }
   }
   ALI::Util::Fill_Source_Table(a);
-  const Name_Id stale = ALI::Util::First_Stale_Source(a, false);
+  Name_Id stale = No_Name;
+  try {
+    stale = ALI::Util::First_Stale_Source(a, false);
+  } catch (const Ada::Exceptions::Occurrence& e) {
+    // -m scans the sources for their checksums; a line the scanner cannot hold ends the run.
+    if (e.Id != Types::Unrecoverable_Error)
+      throw;
+    Osint::Fail_With_Message(ALI::Util::Long_Line_Message());
+  }
   if (stale != No_Name) {
     Verbose_Along_Source_Path(stale, "time stamp mismatch", "missing");
     return true;
@@ -430,9 +457,15 @@ bool Start_Next_Compilation() {
         Makeutl::Verbose_Message(
             full_lib_file, "(" + std::string(lib_stamp.data(), 14) + ") newer than", full_obj_file,
             "(" + std::string(obj_stamp.data(), 14) + ")", "  -> ", 1);
+    } else if (Produces_Object && full_obj_file != No_Name &&
+               Is_Incomplete_Output(Text(full_obj_file))) {
+      // What a killed compilation leaves: newer than its library file, yet unusable.
+      Verbose(full_obj_file, "is incomplete.");
+      compile = true;
     } else {
-      a = ALI::Scan_ALI(lib_file, text, false);
-      if (a == ALI::No_ALI_Id) {
+      a = ALI::Scan_ALI_Or_None(lib_file, text);
+      if (a == ALI::No_ALI_Id || !Is_Complete(a)) {
+        a = ALI::No_ALI_Id;
         Verbose(full_lib_file, "incorrectly formatted ALI file");
         compile = true;
       } else {
@@ -500,7 +533,7 @@ void Read_Compiled_Library_File(const Compile_Process& data, bool ok) {
   Osint::Text_Buffer text = Osint::Read_Library_Info_File(data.Library_Path, attributes, false);
   Opt::Check_Object_Stamps = saved;
   if (text) {
-    const ALI::ALI_Id a = ALI::Scan_ALI(data.Library_File, text, false);
+    const ALI::ALI_Id a = ALI::Scan_ALI_Or_None(data.Library_File, text);
     if (a == ALI::No_ALI_Id) {
       if (ok) {
         Makeutl::Notify(data.Library_File, "incompatible ALI file, please recompile");

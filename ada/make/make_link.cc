@@ -141,6 +141,12 @@ void Write_Dependency_List() {
 bool Check_Executable(Name_Id executable, Name_Id main_source, Name_Id mro_file,
                       Time_Stamp& mro_stamp) {
   Exe_Stamp = Osint::File_Time_Stamp(executable);
+  // An executable a killed link left behind is as good as none.
+  const bool incomplete = Exe_Stamp[0] != ' ' && Is_Incomplete_Output(Text(executable));
+  if (incomplete) {
+    Exe_Stamp = Types::Empty_Time_Stamp;
+    Relink_Needed = true;
+  }
   bool from_library = false;
   if (!Relink_Needed && Types::Time_Stamp_Greater(mro_stamp, Exe_Stamp))
     Relink_Needed = true;
@@ -172,7 +178,9 @@ bool Check_Executable(Name_Id executable, Name_Id main_source, Name_Id mro_file,
     return false;
   }
   const Name_Id file = from_library ? Newest_Library : mro_file;
-  if (Exe_Stamp[0] == ' ') {
+  if (incomplete) {
+    Makeutl::Verbose_Message(executable, "is incomplete.", No_Name, {}, "  -> ", 1);
+  } else if (Exe_Stamp[0] == ' ') {
     if (!Opt::No_Main_Program)
       Makeutl::Verbose_Message(executable, "missing.", No_Name, {}, "  ", 1);
   } else if (mro_stamp[0] == ' ') {

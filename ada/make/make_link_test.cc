@@ -60,8 +60,10 @@ protected:
 
   std::string File(const std::string& name, time_t stamp) {
     const std::string path = (Dir / name).string();
+    // Not empty: an empty executable counts as missing.
     std::FILE* f = std::fopen(path.c_str(), "w");
     EXPECT_NE(f, nullptr);
+    std::fputs("x\n", f);
     std::fclose(f);
     const timeval times[2] = {{stamp, 0}, {stamp, 0}};
     utimes(path.c_str(), times);

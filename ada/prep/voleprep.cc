@@ -345,6 +345,9 @@ void Read_Definition_File() {
 
 // --- One file
 
+// In directory mode, the input's name in messages: its path below the input directory.
+std::string Message_Name;
+
 void Process_One_File() {
   // Preprocessing a file onto itself would empty it before it is read.
   File_Id in_id, out_id;
@@ -358,6 +361,8 @@ void Process_One_File() {
     Fail((x == 0 ? "unable to find input file " : "unable to read input file ") +
          Quoted(Infile_Name));
   }
+  if (!Message_Name.empty())
+    Sinput::Source_File[x].Reference_Name = Namet::Lookup_Or_Enter_Name_From_String(Message_Name);
   Sinput::Main_Source_File = x;
   Prep_Scanner::Initialize_Scanner(x);
   if (Source_Ref_Pragma) {
@@ -416,8 +421,10 @@ std::string Output_Name_For(std::string_view input) {
 std::vector<File_Id> Walk_Path;
 File_Id Output_Root{};
 
-// Both by value: the walk changes the input and output names it may have been given.
-void Process_Directory(const std::string in_dir, const std::string out_dir) {
+// Both by value: the walk changes the input and output names it may have been given. BELOW:
+// the path of IN_DIR below the input directory, empty or ending in '/'.
+void Process_Directory(const std::string in_dir, const std::string out_dir,
+                       const std::string below) {
   DIR* dir = ::opendir(in_dir.c_str());
   if (dir == nullptr)
     Fail("could not read directory " + in_dir);
@@ -444,6 +451,7 @@ void Process_Directory(const std::string in_dir, const std::string out_dir) {
       Output_Directory = out_dir;
       Outfile_Name = Output_Name_For(name);
       Infile_Name = in_path;
+      Message_Name = below + name;
       Process_One_File();
     } else if (S_ISDIR(st.st_mode)) {
       const File_Id id{st.st_dev, st.st_ino};
@@ -451,7 +459,7 @@ void Process_Directory(const std::string in_dir, const std::string out_dir) {
         continue;
       if (!OS::Is_Directory(out_path) && ::mkdir(out_path.c_str(), 0777) != 0)
         Fail("could not create directory " + Quoted(out_path));
-      Process_Directory(in_path, out_path);
+      Process_Directory(in_path, out_path, below + name + "/");
     }
   }
   if (!Walk_Path.empty())
@@ -495,12 +503,16 @@ void Main() {
       Fail("input file " + Quoted(Infile_Name) + " is a directory");
     Process_One_File();
   } else if (!OS::Is_Directory(Infile_Name)) {
+    // The output keeps the input's simple name: the directory part of the input names where
+    // it is read from, not a place under the output directory.
     Output_Directory = Outfile_Name;
-    Outfile_Name = Output_Name_For(Infile_Name);
+    const std::size_t slash = Infile_Name.rfind('/');
+    Outfile_Name =
+        Output_Name_For(slash == std::string::npos ? Infile_Name : Infile_Name.substr(slash + 1));
     Process_One_File();
   } else {
     Identity(Outfile_Name, Output_Root);
-    Process_Directory(Infile_Name, Outfile_Name);
+    Process_Directory(Infile_Name, Outfile_Name, "");
   }
 }
 

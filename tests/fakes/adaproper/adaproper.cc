@@ -417,7 +417,10 @@ bool with_line_for(const std::string& unit, char key, fake_ada::with_line& line)
   if (!has_spec && !has_body)
     return false;
   line.source = has_body ? body.file : spec.file;
-  line.ali = without_extension(line.source) + ".ali";
+  // A unit of a multi-unit source has its own library file, named with its index.
+  const Types::Nat index = Fname::UF::Unit_Index_Of(name_of(unit + (has_body ? "%b" : "%s")));
+  line.ali =
+      without_extension(line.source) + (index != 0 ? "~" + std::to_string(index) : "") + ".ali";
   return true;
 }
 

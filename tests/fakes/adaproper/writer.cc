@@ -1,7 +1,9 @@
 // Line formats of the library information file and the object's assembly; see writer.h.
 #include "tests/fakes/adaproper/writer.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -175,8 +177,48 @@ std::string empty_object() {
   return std::string(reinterpret_cast<const char*>(header), sizeof header);
 }
 
+namespace {
+
+// The temporary file being written, removed by a signal that ends the program meanwhile (a
+// compiler interrupted by its build must leave no stray file behind).
+char pending_temporary[4096];
+volatile sig_atomic_t pending = 0;
+
+void remove_pending_and_die(int sig) {
+  if (pending)
+    unlink(pending_temporary);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void watch_signals() {
+  static bool watching = false;
+  if (watching)
+    return;
+  watching = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
+      continue;
+    struct sigaction action {};
+    action.sa_handler = remove_pending_and_die;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+} // namespace
+
 bool write_file(const std::string& path, const std::string& text) {
   std::string temporary = path + ".tmp" + std::to_string(getpid());
+  if (temporary.size() >= sizeof pending_temporary)
+    return false;
+  watch_signals();
+  std::memcpy(pending_temporary, temporary.c_str(), temporary.size() + 1);
+  pending = 1;
+  struct pending_guard {
+    ~pending_guard() { pending = 0; }
+  } guard;
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0)
     return false;
