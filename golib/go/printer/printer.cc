@@ -125,36 +125,50 @@ void Trim(std::string& data) {
   data.resize(w);
 }
 
-// The size of what Trim makes of data, or -1 when that holds a line break.
+bool HasControl(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < ' ')
+      return true;
+  return false;
+}
+
+// The size of what Trim makes of data, or -1 when that does not fit on one line: a line
+// break, or any other control character left after trimming (a tab between words, or one
+// inside a literal), which breaks an alignment section as a line break would.
 int TrimmedLineSize(std::string_view data) {
   size_t size = 0, space = 0;
+  bool tab = false; // the pending blanks hold a tab
   size_t i = 0;
+  auto text = [&](std::string_view t) {
+    if (tab || HasControl(t))
+      return false;
+    size += space + t.size();
+    space = 0;
+    return true;
+  };
   while (i < data.size()) {
     char b = data[i];
     if (b == kEscape) {
-      size += space;
-      space = 0;
       size_t e = data.find(kEscape, i + 1);
       size_t end = e == std::string_view::npos ? data.size() : e;
-      if (data.substr(i + 1, end - i - 1).find('\n') != std::string_view::npos)
+      if (!text(data.substr(i + 1, end - i - 1)))
         return -1;
-      size += end - i - 1;
       i = end + 1;
       continue;
     }
     if (b == ' ' || b == '\t' || b == '\v') {
+      tab = tab || b != ' ';
       ++space;
       ++i;
       continue;
     }
     if (b == '\n' || b == '\f')
       return -1;
-    size += space;
-    space = 0;
     size_t start = i;
     while (i < data.size() && !IsTrimmerByte(data[i]))
       ++i;
-    size += i - start;
+    if (!text(data.substr(start, i - start)))
+      return -1;
   }
   return static_cast<int>(std::min<size_t>(size, kInfinity));
 }
@@ -1086,7 +1100,7 @@ private:
       return static_cast<int>(static_cast<const Ident*>(n)->Name.size());
     case NodeKind::BasicLit: {
       const std::string& v = static_cast<const BasicLit*>(n)->Value;
-      return v.find('\n') == std::string::npos ? static_cast<int>(v.size()) : kInfinity;
+      return HasControl(v) ? kInfinity : static_cast<int>(v.size());
     }
     case NodeKind::KeyValueExpr: {
       auto* kv = static_cast<const KeyValueExpr*>(n);

@@ -208,6 +208,12 @@ TEST(PrinterTest, Layout) {
       {"func f() {\n\n\n\tx := 1\n\n\n\t_ = x\n}\n", "func f() {\n\n\tx := 1\n\n\t_ = x\n}\n"},
       {"var m = map[string]int{\n\"a\": 1,\n\"bcd\": 2,\n}\n",
        "var m = map[string]int{\n\t\"a\":   1,\n\t\"bcd\": 2,\n}\n"},
+      // A key or value holding a raw tab or vertical tab does not fit on one line: its
+      // pair stands in an alignment section of its own.
+      {"var m = map[string]int{\n\"a\tb\": 1,\n\"longer key\": 2,\n}\n",
+       "var m = map[string]int{\n\t\"a\tb\": 1,\n\t\"longer key\": 2,\n}\n"},
+      {"var m = map[string]string{\n\"a\": `x\vy`,\n\"bcd\": \"z\",\n\"ef\": \"w\",\n}\n",
+       "var m = map[string]string{\n\t\"a\": `x\vy`,\n\t\"bcd\": \"z\",\n\t\"ef\":  \"w\",\n}\n"},
       {"func f() { return }\n", "func f() { return }\n"},
       {"func f() {\nswitch x {\ncase 1:\n// c\nf()\n}\n}\n",
        "func f() {\n\tswitch x {\n\tcase 1:\n\t\t// c\n\t\tf()\n\t}\n}\n"},
