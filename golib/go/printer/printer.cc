@@ -2228,6 +2228,12 @@ private:
         }
         Ws(kUnindent);
         Ws(kFormfeed);
+      } else if (CommentBefore(PosFor(d->Rparen))) {
+        // Comments alone in the group are indented as specs would be.
+        Ws(kIndent);
+        Ws(kFormfeed);
+        Ws(kUnindent);
+        Ws(kFormfeed);
       }
       SetPos(d->Rparen);
       Tok(Token::RPAREN);

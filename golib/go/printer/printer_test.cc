@@ -214,6 +214,13 @@ TEST(PrinterTest, Layout) {
        "var m = map[string]int{\n\t\"a\tb\": 1,\n\t\"longer key\": 2,\n}\n"},
       {"var m = map[string]string{\n\"a\": `x\vy`,\n\"bcd\": \"z\",\n\"ef\": \"w\",\n}\n",
        "var m = map[string]string{\n\t\"a\": `x\vy`,\n\t\"bcd\": \"z\",\n\t\"ef\":  \"w\",\n}\n"},
+      // Comments alone in a declaration group keep the indent of specs.
+      {"const (\n\t// keep\n)\n", "const (\n\t// keep\n)\n"},
+      {"var (\n// one\n\t/* two */\n)\n", "var (\n\t// one\n\t/* two */\n)\n"},
+      {"type (\n\t// keep\n\n\t// more\n)\n", "type (\n\t// keep\n\n\t// more\n)\n"},
+      {"import (\n\t// keep\n)\n", "import (\n\t// keep\n)\n"},
+      {"func f() {\nconst (\n\t\t// keep\n)\n}\n", "func f() {\n\tconst (\n\t\t// keep\n\t)\n}\n"},
+      {"var ()\nvar ( // c\n)\n", "var ()\nvar ( // c\n)\n"},
       {"func f() { return }\n", "func f() { return }\n"},
       {"func f() {\nswitch x {\ncase 1:\n// c\nf()\n}\n}\n",
        "func f() {\n\tswitch x {\n\tcase 1:\n\t\t// c\n\t\tf()\n\t}\n}\n"},
