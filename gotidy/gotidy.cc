@@ -387,6 +387,10 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
 int Main(const std::vector<std::string>& args) {
   // A write beyond the file-size limit must fail as an error, so that the backup goes back.
   std::signal(SIGXFSZ, SIG_IGN);
+  // As a goroutine's may grow, each task's stack may reach 1 GB: the parser and printer
+  // recurse as deep as the input nests, and the rewrite walks as deep as operator chains
+  // are long. Only the pages touched take memory.
+  golib::debug::SetMaxStack(size_t{1} << 30);
   int64_t maxWeight = int64_t{2 << 20} * golib::runtime::GOMAXPROCS(0);
   Sequencer s(maxWeight, os::Stdout(), os::Stderr());
 

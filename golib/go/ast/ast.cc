@@ -88,7 +88,13 @@ Pos StarExpr::Pos() const { return Star; }
 Pos StarExpr::End() const { return E(X); }
 Pos UnaryExpr::Pos() const { return OpPos; }
 Pos UnaryExpr::End() const { return E(X); }
-Pos BinaryExpr::Pos() const { return P(X); }
+Pos BinaryExpr::Pos() const {
+  // Down the left operands in a loop: an operator chain may be as long as the file.
+  const Expr* x = X;
+  while (x && x->Kind() == NodeKind::BinaryExpr)
+    x = static_cast<const BinaryExpr*>(x)->X;
+  return P(x);
+}
 Pos BinaryExpr::End() const { return E(Y); }
 Pos KeyValueExpr::Pos() const { return P(Key); }
 Pos KeyValueExpr::End() const { return E(Value); }
@@ -178,8 +184,16 @@ bool IsTypeElem(const Expr* x) {
   case NodeKind::ChanType:
     return true;
   case NodeKind::BinaryExpr: {
-    auto* b = static_cast<const BinaryExpr*>(x);
-    return IsTypeElem(b->X) || IsTypeElem(b->Y);
+    // Down the left operands in a loop: an operator chain may be as long as the file.
+    while (x->Kind() == NodeKind::BinaryExpr) {
+      auto* b = static_cast<const BinaryExpr*>(x);
+      if (IsTypeElem(b->Y))
+        return true;
+      x = b->X;
+      if (!x)
+        return false;
+    }
+    return IsTypeElem(x);
   }
   case NodeKind::UnaryExpr:
     return static_cast<const UnaryExpr*>(x)->Op == token::Token::TILDE;
@@ -294,19 +308,20 @@ Node* Arena::NewNode(NodeKind k) {
     return New<K>();
     KIND(Comment)
     KIND(CommentGroup)
-    KIND(Field) KIND(FieldList) KIND(BadExpr) KIND(Ident) KIND(Ellipsis) KIND(BasicLit)
-        KIND(FuncLit) KIND(CompositeLit) KIND(ParenExpr) KIND(SelectorExpr) KIND(IndexExpr)
-            KIND(IndexListExpr) KIND(SliceExpr) KIND(TypeAssertExpr) KIND(CallExpr) KIND(StarExpr)
-                KIND(UnaryExpr) KIND(BinaryExpr) KIND(KeyValueExpr) KIND(ArrayType) KIND(StructType)
-                    KIND(FuncType) KIND(InterfaceType) KIND(MapType) KIND(ChanType) KIND(BadStmt)
-                        KIND(DeclStmt) KIND(EmptyStmt) KIND(LabeledStmt) KIND(ExprStmt)
-                            KIND(SendStmt) KIND(IncDecStmt) KIND(AssignStmt) KIND(GoStmt)
-                                KIND(DeferStmt) KIND(ReturnStmt) KIND(BranchStmt) KIND(BlockStmt)
-                                    KIND(IfStmt) KIND(CaseClause) KIND(SwitchStmt)
-                                        KIND(TypeSwitchStmt) KIND(CommClause) KIND(SelectStmt)
-                                            KIND(ForStmt) KIND(RangeStmt) KIND(ImportSpec)
-                                                KIND(ValueSpec) KIND(TypeSpec) KIND(BadDecl)
-                                                    KIND(GenDecl) KIND(FuncDecl) KIND(File)
+    KIND(Field)
+    KIND(FieldList) KIND(BadExpr) KIND(Ident) KIND(Ellipsis) KIND(BasicLit) KIND(FuncLit)
+        KIND(CompositeLit) KIND(ParenExpr) KIND(SelectorExpr) KIND(IndexExpr) KIND(IndexListExpr)
+            KIND(SliceExpr) KIND(TypeAssertExpr) KIND(CallExpr) KIND(StarExpr) KIND(UnaryExpr)
+                KIND(BinaryExpr) KIND(KeyValueExpr) KIND(ArrayType) KIND(StructType) KIND(FuncType)
+                    KIND(InterfaceType) KIND(MapType) KIND(ChanType) KIND(BadStmt) KIND(DeclStmt)
+                        KIND(EmptyStmt) KIND(LabeledStmt) KIND(ExprStmt) KIND(SendStmt)
+                            KIND(IncDecStmt) KIND(AssignStmt) KIND(GoStmt) KIND(DeferStmt)
+                                KIND(ReturnStmt) KIND(BranchStmt) KIND(BlockStmt) KIND(IfStmt)
+                                    KIND(CaseClause) KIND(SwitchStmt) KIND(TypeSwitchStmt)
+                                        KIND(CommClause) KIND(SelectStmt) KIND(ForStmt)
+                                            KIND(RangeStmt) KIND(ImportSpec) KIND(ValueSpec)
+                                                KIND(TypeSpec) KIND(BadDecl) KIND(GenDecl)
+                                                    KIND(FuncDecl) KIND(File)
 #undef KIND
   }
   return nullptr;

@@ -305,10 +305,13 @@ std::string NormalizedNumber(const BasicLit* lit) {
 
 // Whether "name x" would read as one expression (as "P *T" reads as P*T).
 bool CombinesWithName(const Expr* x) {
+  for (auto* b = As<BinaryExpr>(x); b; b = As<BinaryExpr>(x)) {
+    if (IsTypeElem(b->Y))
+      return false;
+    x = b->X;
+  }
   if (auto* s = As<StarExpr>(x))
     return !IsTypeElem(s->X);
-  if (auto* b = As<BinaryExpr>(x))
-    return CombinesWithName(b->X) && !IsTypeElem(b->Y);
   return false;
 }
 
@@ -352,43 +355,58 @@ int Prec(Token t) {
   return token::Precedence(t);
 }
 
-void WalkBinary(const BinaryExpr* e, bool& has4, bool& has5, int& max_problem) {
+// What the spacing of a binary expression depends on: whether operators of precedence 4
+// and 5 occur in it, and the highest precedence a blank must separate (`*/`, `&&`, `++`).
+struct BinaryFlags {
+  bool has4 = false, has5 = false;
+  int max_problem = 0;
+};
+
+void WalkBinary(const BinaryExpr* e, BinaryFlags& f);
+
+// The operator of e and its right operand.
+void WalkOwn(const BinaryExpr* e, BinaryFlags& f) {
   switch (Prec(e->Op)) {
   case 4:
-    has4 = true;
+    f.has4 = true;
     break;
   case 5:
-    has5 = true;
+    f.has5 = true;
     break;
   default:
     break;
   }
-  if (auto* l = As<BinaryExpr>(e->X)) {
-    if (Prec(l->Op) >= Prec(e->Op))
-      WalkBinary(l, has4, has5, max_problem);
-  }
   if (auto* r = As<BinaryExpr>(e->Y)) {
     if (Prec(r->Op) > Prec(e->Op))
-      WalkBinary(r, has4, has5, max_problem);
+      WalkBinary(r, f); // bounded: each step to the right climbs in precedence
   } else if (As<StarExpr>(e->Y)) {
     if (e->Op == Token::QUO)
-      max_problem = 5; // `*/`
+      f.max_problem = 5; // `*/`
   } else if (auto* u = As<UnaryExpr>(e->Y)) {
     std::string pair = token::String(e->Op) + token::String(u->Op);
     if (pair == "/*" || pair == "&&" || pair == "&^")
-      max_problem = 5;
+      f.max_problem = 5;
     else if (pair == "++" || pair == "--")
-      max_problem = std::max(max_problem, 4);
+      f.max_problem = std::max(f.max_problem, 4);
   }
 }
 
-int Cutoff(const BinaryExpr* e, int depth) {
-  bool has4 = false, has5 = false;
-  int max_problem = 0;
-  WalkBinary(e, has4, has5, max_problem);
-  if (max_problem > 0)
-    return max_problem + 1;
-  if (has4 && has5)
+// e and, down its left operands in a loop (a chain may be as long as the file), each
+// operator of the same or a higher precedence.
+void WalkBinary(const BinaryExpr* e, BinaryFlags& f) {
+  for (;;) {
+    WalkOwn(e, f);
+    auto* l = As<BinaryExpr>(e->X);
+    if (!l || Prec(l->Op) < Prec(e->Op))
+      return;
+    e = l;
+  }
+}
+
+int CutoffOf(const BinaryFlags& f, int depth) {
+  if (f.max_problem > 0)
+    return f.max_problem + 1;
+  if (f.has4 && f.has5)
     return depth == 1 ? 5 : 4;
   return depth == 1 ? 6 : 4;
 }
@@ -755,7 +773,9 @@ private:
         if (ch == kUnindent) {
           if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == kUnindent)
             continue;
-          if (tok != Token::RBRACE && pos.Column == next.Column)
+          // A comment in the column of the closing token goes out at that token's level,
+          // but in a block, or a group of nothing but comments, at the level inside.
+          if (tok != Token::RBRACE && !comments_only_group_ && pos.Column == next.Column)
             continue;
         } else if (ch == kNewline || ch == kFormfeed) {
           wsbuf_[i] = kIgnore;
@@ -1478,7 +1498,10 @@ private:
   }
 
   // Expressions.
-  void BinaryExprOf(const BinaryExpr* x, int prec1, int cutoff, int depth) {
+  // A chain of operators of one precedence (a + b + c ...) is a left-deep tree as deep as
+  // the chain is long: it is printed in a loop over its left operands, and the spacing of
+  // each operator (which depends on all operators below it) is gathered on the way up.
+  void BinaryExprOf(const BinaryExpr* x, int prec1, int depth) {
     int prec = Prec(x->Op);
     if (prec < prec1) {
       Tok(Token::LPAREN);
@@ -1486,26 +1509,43 @@ private:
       Tok(Token::RPAREN);
       return;
     }
-    bool print_blank = prec < cutoff;
-    WhiteSpace ws = kIndent;
-    Expr1(x->X, prec, depth + DiffPrec(x->X, prec));
-    if (print_blank)
-      Ws(kBlank);
-    int xline = pos_.Line;
-    int yline = LineFor(x->Y->Pos());
-    SetPos(x->OpPos);
-    Tok(x->Op);
-    if (xline != yline && xline > 0 && yline > 0) {
-      if (Linebreak(yline, 1, ws, true) > 0) {
-        ws = kIgnore;
-        print_blank = false;
-      }
+    std::vector<const BinaryExpr*> chain{x};
+    for (auto* l = As<BinaryExpr>(x->X); l && Prec(l->Op) == prec; l = As<BinaryExpr>(l->X))
+      chain.push_back(l);
+    std::vector<int> cutoffs(chain.size());
+    BinaryFlags flags;
+    const BinaryExpr* last = chain.back();
+    if (auto* l = As<BinaryExpr>(last->X); l && Prec(l->Op) > prec)
+      WalkBinary(l, flags);
+    for (size_t i = chain.size(); i-- > 0;) {
+      WalkOwn(chain[i], flags);
+      cutoffs[i] = CutoffOf(flags, depth);
     }
-    if (print_blank)
-      Ws(kBlank);
-    Expr1(x->Y, prec + 1, depth + 1);
-    if (ws == kIgnore)
-      Ws(kUnindent);
+    Expr1(last->X, prec, depth + DiffPrec(last->X, prec));
+    for (size_t i = chain.size(); i-- > 0;) {
+      if (measure_done_)
+        return;
+      const BinaryExpr* b = chain[i];
+      bool print_blank = prec < cutoffs[i];
+      WhiteSpace ws = kIndent;
+      if (print_blank)
+        Ws(kBlank);
+      int xline = pos_.Line;
+      int yline = LineFor(b->Y->Pos());
+      SetPos(b->OpPos);
+      Tok(b->Op);
+      if (xline != yline && xline > 0 && yline > 0) {
+        if (Linebreak(yline, 1, ws, true) > 0) {
+          ws = kIgnore;
+          print_blank = false;
+        }
+      }
+      if (print_blank)
+        Ws(kBlank);
+      Expr1(b->Y, prec + 1, depth + 1);
+      if (ws == kIgnore)
+        Ws(kUnindent);
+    }
   }
 
   bool SelectorExprOf(const SelectorExpr* x, int depth, bool is_method) {
@@ -1549,7 +1589,7 @@ private:
     case NodeKind::BinaryExpr: {
       auto* x = static_cast<BinaryExpr*>(expr);
       depth = std::max(depth, 1);
-      BinaryExprOf(x, prec1, Cutoff(x, depth), depth);
+      BinaryExprOf(x, prec1, depth);
       break;
     }
     case NodeKind::KeyValueExpr: {
@@ -2234,9 +2274,11 @@ private:
         Ws(kFormfeed);
         Ws(kUnindent);
         Ws(kFormfeed);
+        comments_only_group_ = true;
       }
       SetPos(d->Rparen);
       Tok(Token::RPAREN);
+      comments_only_group_ = false;
     } else if (!d->Specs.empty()) {
       SpecOf(d->Specs[0], 1, true);
     }
@@ -2376,6 +2418,7 @@ private:
   int measure_limit_ = -1;
   int measured_ = 0;
   bool measure_done_ = false;
+  bool comments_only_group_ = false; // printing the ")" of a group holding only comments
 };
 
 } // namespace

@@ -217,6 +217,7 @@ TEST(PrinterTest, Layout) {
       // Comments alone in a declaration group keep the indent of specs.
       {"const (\n\t// keep\n)\n", "const (\n\t// keep\n)\n"},
       {"var (\n// one\n\t/* two */\n)\n", "var (\n\t// one\n\t/* two */\n)\n"},
+      {"const (\n// first column\n)\n", "const (\n\t// first column\n)\n"},
       {"type (\n\t// keep\n\n\t// more\n)\n", "type (\n\t// keep\n\n\t// more\n)\n"},
       {"import (\n\t// keep\n)\n", "import (\n\t// keep\n)\n"},
       {"func f() {\nconst (\n\t\t// keep\n)\n}\n", "func f() {\n\tconst (\n\t\t// keep\n\t)\n}\n"},
