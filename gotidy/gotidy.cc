@@ -209,6 +209,28 @@ Result<std::string> backupFile(const std::string& filename, const std::string& d
   return {bakname, err};
 }
 
+// Writes data over filename, whose complete backup is bakname. When the file cannot be
+// opened for writing nothing was written: the backup goes and the file stays exactly as it
+// was (owner, links, times). When a write fails, the backup is renamed back over the file.
+error writeOver(const std::string& filename, const std::string& bakname, std::string_view data,
+                unsigned perm) {
+  FdSlot slot;
+  auto [f, oerr] = os::OpenFile(filename, os::O_WRONLY | os::O_CREATE | os::O_TRUNC, perm);
+  if (oerr) {
+    os::Remove(bakname);
+    return oerr;
+  }
+  error err = f->Write(data).err;
+  error cerr = f->Close();
+  if (!err)
+    err = cerr;
+  if (err) {
+    os::Rename(bakname, filename);
+    return err;
+  }
+  return os::Remove(bakname);
+}
+
 // Weight of a file: its size, or -1 (run alone) for what is not a regular file.
 int64_t fileWeight(const std::string& path, const os::FileInfo* info) {
   if (!info)
@@ -354,16 +376,7 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
       auto [bakname, berr] = backupFile(filename, src, perm);
       if (berr)
         return berr;
-      error werr;
-      {
-        FdSlot slot;
-        werr = os::WriteFile(filename, res, perm);
-      }
-      if (werr) {
-        os::Rename(bakname, filename);
-        return werr;
-      }
-      if (error err = os::Remove(bakname))
+      if (error err = writeOver(filename, bakname, res, perm))
         return err;
     }
     if (opts.diff) {
