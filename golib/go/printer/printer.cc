@@ -7,6 +7,8 @@
 
 #include "golib/go/printer/tabwriter.h"
 
+#include "golib/go/build/constraint/constraint.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -2421,6 +2423,115 @@ private:
   bool comments_only_group_ = false; // printing the ")" of a group holding only comments
 };
 
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+    s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+    s.remove_suffix(1);
+  return s;
+}
+
+// Makes the build constraints of a printed file's head agree: within the constraint zone
+// (the comment lines before the package clause, up to the last blank line among them), a
+// file with only "// +build" lines gains the "//go:build" line that says the same, and
+// with a "//go:build" line the "// +build" lines are written anew from its expression. The
+// lines go together where the first of them stood, followed by a blank line. A second
+// "//go:build" line, a line that does not parse, or an expression with no "// +build" form
+// leaves the file as it is.
+void FixBuildLines(std::string& out) {
+  struct Line {
+    size_t begin, end; // end is after the newline
+  };
+  std::vector<Line> lines;
+  std::vector<size_t> go, plus; // indices into lines
+  size_t zone = 0;              // lines before this index are in the zone
+  bool in_block = false;
+  for (size_t pos = 0; pos < out.size();) {
+    size_t nl = out.find('\n', pos);
+    size_t end = nl == std::string::npos ? out.size() : nl + 1;
+    std::string_view t = TrimBlanks(std::string_view(out).substr(pos, end - pos));
+    size_t index = lines.size();
+    if (in_block || t.starts_with("/*")) {
+      size_t close = t.find("*/", in_block ? 0 : 2);
+      in_block = close == std::string_view::npos;
+      if (!in_block) {
+        std::string_view rest = TrimBlanks(t.substr(close + 2));
+        if (!rest.empty() && !rest.starts_with("//"))
+          break;
+      }
+    } else if (t.empty()) {
+      zone = index + 1;
+    } else if (t.starts_with("//")) {
+      if (constraint::IsGoBuild(t))
+        go.push_back(index);
+      else if (constraint::IsPlusBuild(t))
+        plus.push_back(index);
+    } else {
+      break;
+    }
+    lines.push_back({pos, end});
+    pos = end;
+  }
+  auto outside = [zone](size_t i) { return i >= zone; };
+  go.erase(std::remove_if(go.begin(), go.end(), outside), go.end());
+  plus.erase(std::remove_if(plus.begin(), plus.end(), outside), plus.end());
+  if (plus.empty() || go.size() > 1)
+    return;
+  auto text = [&](size_t i) {
+    return TrimBlanks(std::string_view(out).substr(lines[i].begin, lines[i].end - lines[i].begin));
+  };
+  constraint::ExprPtr x;
+  if (!go.empty()) {
+    auto [e, err] = constraint::Parse(text(go[0]));
+    if (err)
+      return;
+    x = e;
+  } else {
+    for (size_t i : plus) {
+      auto [e, err] = constraint::Parse(text(i));
+      if (err)
+        return;
+      x = x ? constraint::And(x, e) : e;
+    }
+  }
+  auto [plus_lines, perr] = constraint::PlusBuildLines(x);
+  if (perr)
+    return;
+  std::string block = "//go:build " + x->String() + "\n";
+  for (const std::string& l : plus_lines)
+    block += l + "\n";
+
+  size_t first = go.empty() ? plus[0] : std::min(go[0], plus[0]);
+  std::vector<bool> drop(zone, false);
+  for (size_t i : go)
+    drop[i] = true;
+  for (size_t i : plus)
+    drop[i] = true;
+  std::string head;
+  bool prev_blank = false, need_blank = false;
+  for (size_t i = 0; i < zone; ++i) {
+    if (i == first) {
+      head += block;
+      prev_blank = false;
+      need_blank = true;
+    }
+    if (drop[i])
+      continue;
+    std::string_view line =
+        std::string_view(out).substr(lines[i].begin, lines[i].end - lines[i].begin);
+    bool blank = TrimBlanks(line).empty();
+    if (blank && prev_blank)
+      continue;
+    if (!blank && need_blank)
+      head += '\n';
+    head += line;
+    prev_blank = blank;
+    need_blank = false;
+  }
+  head.append(out, lines[zone - 1].end, std::string::npos);
+  out = std::move(head);
+}
+
 } // namespace
 
 error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::Node* node) const {
@@ -2446,6 +2557,8 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
   tw.Write(p.output);
   tw.Flush();
   Trim(tabbed);
+  if (node->Kind() == ast::NodeKind::File)
+    FixBuildLines(tabbed);
   if (out.empty())
     out = std::move(tabbed);
   else

@@ -235,6 +235,54 @@ TEST(PrinterTest, Layout) {
   }
 }
 
+// Build constraints in the head of a file agree: "// +build" lines gain their
+// "//go:build" line, and a "//go:build" line rewrites the "// +build" lines.
+TEST(PrinterTest, BuildLines) {
+  struct Case {
+    std::string src, want;
+  };
+  const Case cases[] = {
+      // Only // +build lines: the //go:build line goes above them, the lines are joined.
+      {"// +build linux\n\npackage p\n", "//go:build linux\n// +build linux\n\npackage p\n"},
+      {"// +build linux darwin\n// +build amd64\n\npackage p\n",
+       "//go:build (linux || darwin) && amd64\n// +build linux darwin\n// +build amd64\n\n"
+       "package p\n"},
+      {"// +build !appengine\n// +build gc\n\npackage p\n",
+       "//go:build !appengine && gc\n// +build !appengine,gc\n\npackage p\n"},
+      {"// Copyright.\n\n// +build linux,!cgo\n\n// Package p.\npackage p\n",
+       "// Copyright.\n\n//go:build linux && !cgo\n// +build linux,!cgo\n\n// Package p.\n"
+       "package p\n"},
+      // Both: the // +build lines follow the //go:build line, which they join.
+      {"//go:build linux\n// +build darwin\n\npackage p\n",
+       "//go:build linux\n// +build linux\n\npackage p\n"},
+      {"// +build darwin\n\n//go:build linux || windows\n\npackage p\n",
+       "//go:build linux || windows\n// +build linux windows\n\npackage p\n"},
+      // Left as they are: canonical lines, no // +build line, no constraint, an expression
+      // with no // +build form, two //go:build lines, a line that does not parse, and
+      // lines outside the constraint zone.
+      {"//go:build linux && amd64\n// +build linux,amd64\n\npackage p\n",
+       "//go:build linux && amd64\n// +build linux,amd64\n\npackage p\n"},
+      {"//go:build linux\n\npackage p\n", "//go:build linux\n\npackage p\n"},
+      {"// Package p.\npackage p\n", "// Package p.\npackage p\n"},
+      {"//go:build a || (b && (c || d))\n// +build a\n\npackage p\n",
+       "//go:build a || (b && (c || d))\n// +build a\n\npackage p\n"},
+      {"//go:build a\n//go:build b\n// +build c\n\npackage p\n",
+       "//go:build a\n//go:build b\n// +build c\n\npackage p\n"},
+      {"// +build a,\n\npackage p\n", "// +build a,\n\npackage p\n"},
+      {"// +build linux\npackage p\n", "// +build linux\npackage p\n"},
+      {"package p\n\n// +build linux\n\nvar x int\n",
+       "package p\n\n// +build linux\n\nvar x int\n"},
+      {"/*\n// +build linux\n*/\n\npackage p\n", "/*\n// +build linux\n*/\n\npackage p\n"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    std::string out = Format(c.src, &err);
+    EXPECT_EQ(err, "") << c.src;
+    EXPECT_EQ(out, c.want) << c.src;
+    EXPECT_EQ(Format(out), out) << c.src;
+  }
+}
+
 // The formatter's configuration with an indent count, as fragments are printed, and a node
 // other than a file.
 TEST(PrinterTest, IndentAndNodes) {
