@@ -346,26 +346,35 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
   auto [src, rerr] = ReadSource(filename, info, in);
   if (rerr)
     return rerr;
-  golib::token::FileSet fset;
-  ast::Arena arena;
-  unsigned mode = golib::parser::ParseComments;
-  if (opts.allErrors)
-    mode |= golib::parser::AllErrors;
-  Parsed p = parse(fset, filename, src, info == nullptr, mode, arena);
-  if (p.err)
-    return p.err;
-  if (opts.pattern) {
-    if (p.fragment == Fragment::None)
-      p.file = RewriteFile(arena, fset, opts.pattern, opts.replacement, p.file);
-    else
-      r.Warnf("warning: rewrite ignored for incomplete programs\n");
+  std::string res;
+  {
+    // The tree goes as soon as the text is printed: a task that waits for its turn to
+    // report holds only the old and the new text.
+    golib::token::FileSet fset;
+    ast::Arena arena;
+    unsigned mode = golib::parser::ParseComments;
+    if (opts.allErrors)
+      mode |= golib::parser::AllErrors;
+    // Only -s asks what names refer to.
+    if (!opts.simplify)
+      mode |= golib::parser::SkipObjectResolution;
+    Parsed p = parse(fset, filename, src, info == nullptr, mode, arena);
+    if (p.err)
+      return p.err;
+    if (opts.pattern) {
+      if (p.fragment == Fragment::None)
+        p.file = RewriteFile(arena, fset, opts.pattern, opts.replacement, p.file);
+      else
+        r.Warnf("warning: rewrite ignored for incomplete programs\n");
+    }
+    ast::SortImports(fset, p.file);
+    if (opts.simplify)
+      Simplify(p.file);
+    auto [out, ferr] = format(fset, p, src);
+    if (ferr)
+      return ferr;
+    res = std::move(out);
   }
-  ast::SortImports(fset, p.file);
-  if (opts.simplify)
-    Simplify(p.file);
-  auto [res, ferr] = format(fset, p, src);
-  if (ferr)
-    return ferr;
   if (res != src) {
     if (opts.list)
       r.Write(filename + "\n");

@@ -291,7 +291,7 @@ void* Arena::Allocate(size_t size) {
   size = (size + kAlign - 1) / kAlign * kAlign;
   if (size > left_) {
     size_t bytes = std::max(size, kBlock);
-    blocks_.push_back(std::make_unique<std::max_align_t[]>(bytes / kAlign));
+    blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(bytes / kAlign));
     next_ = reinterpret_cast<char*>(blocks_.back().get());
     left_ = bytes;
   }
