@@ -110,7 +110,7 @@ Result<std::string> format(const golib::token::FileSet& fset, const Parsed& p,
   if (p.fragment == Fragment::None) {
     std::string out;
     error err = cfg.Fprint(out, fset, p.file);
-    return {out, err};
+    return {std::move(out), err};
   }
   size_t i = 0, j = 0;
   while (j < src.size() && isSpace(src[j])) {

@@ -4,6 +4,7 @@
 #include "golib/go/ast/fields.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace golib::ast {
 namespace {
@@ -285,19 +286,23 @@ Arena::~Arena() {
     s->~Scope();
 }
 
-void* Arena::Allocate(size_t size) {
-  constexpr size_t kAlign = alignof(std::max_align_t);
+void* Arena::Allocate(size_t size, size_t align) {
   constexpr size_t kBlock = 64 * 1024;
-  size = (size + kAlign - 1) / kAlign * kAlign;
-  if (size > left_) {
+  size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+  if (size + pad > left_) {
     size_t bytes = std::max(size, kBlock);
-    blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(bytes / kAlign));
+    // Blocks are arrays of max_align_t, whose size may exceed its alignment: count in
+    // elements, and leave the memory as it comes (the pages a block never uses cost
+    // nothing).
+    size_t n = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(n));
     next_ = reinterpret_cast<char*>(blocks_.back().get());
-    left_ = bytes;
+    left_ = n * sizeof(std::max_align_t);
+    pad = 0;
   }
-  void* p = next_;
-  next_ += size;
-  left_ -= size;
+  void* p = next_ + pad;
+  next_ += pad + size;
+  left_ -= pad + size;
   return p;
 }
 
@@ -309,19 +314,19 @@ Node* Arena::NewNode(NodeKind k) {
     KIND(Comment)
     KIND(CommentGroup)
     KIND(Field)
-    KIND(FieldList) KIND(BadExpr) KIND(Ident) KIND(Ellipsis) KIND(BasicLit) KIND(FuncLit)
-        KIND(CompositeLit) KIND(ParenExpr) KIND(SelectorExpr) KIND(IndexExpr) KIND(IndexListExpr)
-            KIND(SliceExpr) KIND(TypeAssertExpr) KIND(CallExpr) KIND(StarExpr) KIND(UnaryExpr)
-                KIND(BinaryExpr) KIND(KeyValueExpr) KIND(ArrayType) KIND(StructType) KIND(FuncType)
-                    KIND(InterfaceType) KIND(MapType) KIND(ChanType) KIND(BadStmt) KIND(DeclStmt)
-                        KIND(EmptyStmt) KIND(LabeledStmt) KIND(ExprStmt) KIND(SendStmt)
-                            KIND(IncDecStmt) KIND(AssignStmt) KIND(GoStmt) KIND(DeferStmt)
-                                KIND(ReturnStmt) KIND(BranchStmt) KIND(BlockStmt) KIND(IfStmt)
-                                    KIND(CaseClause) KIND(SwitchStmt) KIND(TypeSwitchStmt)
-                                        KIND(CommClause) KIND(SelectStmt) KIND(ForStmt)
-                                            KIND(RangeStmt) KIND(ImportSpec) KIND(ValueSpec)
-                                                KIND(TypeSpec) KIND(BadDecl) KIND(GenDecl)
-                                                    KIND(FuncDecl) KIND(File)
+    KIND(FieldList)
+    KIND(BadExpr)
+    KIND(Ident) KIND(Ellipsis) KIND(BasicLit) KIND(FuncLit) KIND(CompositeLit) KIND(ParenExpr)
+        KIND(SelectorExpr) KIND(IndexExpr) KIND(IndexListExpr) KIND(SliceExpr) KIND(TypeAssertExpr)
+            KIND(CallExpr) KIND(StarExpr) KIND(UnaryExpr) KIND(BinaryExpr) KIND(KeyValueExpr)
+                KIND(ArrayType) KIND(StructType) KIND(FuncType) KIND(InterfaceType) KIND(MapType)
+                    KIND(ChanType) KIND(BadStmt) KIND(DeclStmt) KIND(EmptyStmt) KIND(LabeledStmt)
+                        KIND(ExprStmt) KIND(SendStmt) KIND(IncDecStmt) KIND(AssignStmt) KIND(GoStmt)
+                            KIND(DeferStmt) KIND(ReturnStmt) KIND(BranchStmt) KIND(BlockStmt)
+                                KIND(IfStmt) KIND(CaseClause) KIND(SwitchStmt) KIND(TypeSwitchStmt)
+                                    KIND(CommClause) KIND(SelectStmt) KIND(ForStmt) KIND(RangeStmt)
+                                        KIND(ImportSpec) KIND(ValueSpec) KIND(TypeSpec)
+                                            KIND(BadDecl) KIND(GenDecl) KIND(FuncDecl) KIND(File)
 #undef KIND
   }
   return nullptr;

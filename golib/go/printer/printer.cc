@@ -1077,6 +1077,11 @@ private:
     if (measure_done_)
       return max_size + 1; // nothing of this printer's output counts any more; keep nothing
     int size = max_size + 1;
+    if (NodeKind k = n->Kind(); k == NodeKind::Ident || k == NodeKind::BasicLit) {
+      // Names and literals are measured at once: keeping them would cost more.
+      int known = SizeWithoutPrinting(n);
+      return known <= max_size ? known : size;
+    }
     auto [known_size, added] = sizes_->TryAdd(n, size);
     if (!added)
       return *known_size;
