@@ -2191,8 +2191,10 @@ Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::st
   Parser p(tf, src, mode, arena);
   File* f = nullptr;
   // Each level of nesting takes a few recursive calls; the input cannot nest deeper than
-  // it has bytes.
+  // it has bytes, and the import declarations alone do not nest.
   size_t levels = std::min(src.size(), static_cast<size_t>(kMaxNesting));
+  if (mode & (PackageClauseOnly | ImportsOnly))
+    levels = 0;
   runtime::WithStack(kStackPerLevel * levels + (256 << 10), [&] {
     try {
       f = p.ParseFile();

@@ -29,9 +29,10 @@ enum Mode : unsigned {
 // The deepest nesting of expressions, types, statements and blocks accepted. Chains of
 // binary operators are no nesting: a0 + a1 + ... may have any length.
 inline constexpr int kMaxNesting = 10000;
-// The stack one level of nesting may take in the parser, the resolver or the printer;
-// ParseFile makes sure of enough of it for the deepest nesting its input allows.
-inline constexpr size_t kStackPerLevel = 4096;
+// The stack one level of nesting may take in the parser and the resolver (twice what the
+// deepest constructs take); ParseFile makes sure of enough of it for the deepest nesting
+// its input allows. Walkers of the tree (a printer) need their own.
+inline constexpr size_t kStackPerLevel = 1024;
 
 // Parses one file into arena. The tree may be partial (or null when the package clause
 // is wrong) together with an error from an ErrorList, sorted.
