@@ -1,6 +1,7 @@
 #!/bin/sh
 # What `go fmt` costs: gotidy over the third-party Go corpus (/usr/share/gocode/src), over a
-# synthetic tree of 2,000 files and over single generated files of 1, 4 and 16 MB.
+# synthetic tree of 2,000 files, the corpus copied 40 times (about 200 MB), and single
+# generated files of 1, 4 and 16 MB.
 #  - memory: peak RSS per input byte on one 16 MB file (functions; one map literal), and the
 #    peak RSS of whole trees at default parallelism (plain -l and -r 'a.b -> b.a');
 #  - threads: with GOMAXPROCS=1, the most threads at once and CPU time over wall time;
@@ -54,8 +55,15 @@ with open(f"{work}/map16.go", "w") as f:
         i += 1
     f.write("}\n")
 PY
+# About 200 MB: the corpus copied 40 times.
+i=0
+while [ $i -lt 40 ]; do
+  mkdir -p "$work/big/$i" && cp -r "$corpus/." "$work/big/$i/"
+  i=$((i + 1))
+done
 one="env GOMAXPROCS=1"
-size() { du -sb --apparent-size "$1" | cut -f1; }
+# The bytes of the Go files under a path.
+size() { find "$1" -name '*.go' -not -name '.*' -print0 | xargs -0 cat | wc -c; }
 rss() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
 
 echo "== memory"
@@ -63,8 +71,8 @@ for f in funcs16 map16; do
   kib=$(rss "$driver" -l "$work/$f.go")
   echo "$f.go: peak RSS $kib KiB, $(awk "BEGIN{printf \"%.1f\", $kib*1024/$(size "$work/$f.go")}") bytes per input byte"
 done
-for tree in "$corpus" "$work/tree"; do
-  echo "$tree ($(size "$tree") bytes), $(nproc) processors: peak RSS $(rss "$driver" -l "$tree") KiB;" \
+for tree in "$corpus" "$work/tree" "$work/big"; do
+  echo "$tree ($(size "$tree") bytes of Go), $(nproc) processors: peak RSS $(rss "$driver" -l "$tree") KiB;" \
     "with -r 'a.b -> b.a': $(rss "$driver" -r 'a.b -> b.a' -l "$tree") KiB"
 done
 
