@@ -149,11 +149,20 @@ void start(std::unique_ptr<task> t) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  if (size_t stack = task_stack.load(std::memory_order_relaxed); stack > 0)
+  size_t stack = task_stack.load(std::memory_order_relaxed);
+  if (stack > 0)
     pthread_attr_setstacksize(&attr, stack);
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, thread_main, t.get());
   pthread_attr_destroy(&attr);
+  if (rc == EAGAIN && stack > 0) {
+    // No room for the large stack (a strict overcommit policy): the default one serves
+    // all but the deepest input.
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    rc = pthread_create(&thread, &attr, thread_main, t.get());
+    pthread_attr_destroy(&attr);
+  }
   if (rc != 0)
     runtime::Panic(std::string("runtime: failed to create new OS thread: ") + std::strerror(rc));
   t.release(); // the thread owns it now
