@@ -1,9 +1,12 @@
 #!/bin/sh
-# What `go fmt` costs over whole modules: `gotidy -l` over the third-party Go corpus and over
-# a synthetic tree of 2,000 files, on one processor (GOMAXPROCS=1) and on all of them, with
-# the peak resident memory of each run (bounded by 2 MiB of files in flight per processor).
-# The one-processor runs are also pinned to one processor (taskset), since each file runs on
-# a thread of its own and the processor limit bounds only the files in flight.
+# What `go fmt` costs: gotidy over the third-party Go corpus (/usr/share/gocode/src), over a
+# synthetic tree of 2,000 files, the corpus copied 40 times (about 200 MB), and single
+# generated files of 1, 4 and 16 MB.
+#  - memory: peak RSS per input byte on one 16 MB file (functions; one map literal), and the
+#    peak RSS of whole trees at default parallelism (plain -l and -r 'a.b -> b.a');
+#  - threads: with GOMAXPROCS=1, the most threads at once and CPU time over wall time;
+#  - speed: `gotidy -l` beside `cat` of the same files in one hyperfine run, at default
+#    parallelism and on one processor (GOMAXPROCS=1), and MB/s; time over file size.
 # Usage: bench/gotidy_list.sh [path to gotidy]  (default: build/stage/bin/gotidy)
 set -eu
 driver=${1:-build/stage/bin/gotidy}
@@ -30,14 +33,82 @@ while [ $i -lt 2000 ]; do
   } > "$d/f$i.go"
   i=$((i + 1))
 done
-# The first processor this process may use.
-one="taskset -c $(taskset -pc $$ | sed 's/.*: //; s/[-,].*//') env GOMAXPROCS=1"
-for tree in "$corpus" "$work/tree"; do
-  printf '%s, one processor: ' "$tree"
-  $one /usr/bin/time -f 'peak RSS %M KiB' "$driver" -l "$tree" 2>&1 >/dev/null | tail -1
-  printf '%s, %s processors: ' "$tree" "$(nproc)"
-  /usr/bin/time -f 'peak RSS %M KiB' "$driver" -l "$tree" 2>&1 >/dev/null | tail -1
+# Generated files: functions of 1, 4 and 16 MB, and a 16 MB map literal.
+python3 - "$work" <<'PY'
+import sys
+work = sys.argv[1]
+for mb in (1, 4, 16):
+    with open(f"{work}/funcs{mb}.go", "w") as f:
+        f.write("package p\n\n")
+        i = 0
+        while f.tell() < mb << 20:
+            f.write(f"// F{i} returns a value.\nfunc F{i}(x int, s string) (int, error) {{\n"
+                    f"\tif x > {i} {{\n\t\treturn x + len(s), nil\n\t}}\n"
+                    f"\tfor i := 0; i < x; i++ {{\n\t\tx += i * 2\n\t}}\n"
+                    f"\treturn x - {i}, fmt.Errorf(\"bad %d\", x)\n}}\n\n")
+            i += 1
+with open(f"{work}/map16.go", "w") as f:
+    f.write("package p\n\nvar m = map[string]int{\n")
+    i = 0
+    while f.tell() < 16 << 20:
+        f.write(f'\t"key{i}": {i},\n')
+        i += 1
+    f.write("}\n")
+PY
+# About 200 MB: the corpus copied 40 times.
+i=0
+while [ $i -lt 40 ]; do
+  mkdir -p "$work/big/$i" && cp -r "$corpus/." "$work/big/$i/"
+  i=$((i + 1))
 done
-exec hyperfine --warmup 2 --runs 10 -N -i \
-  "$one $driver -l $corpus" "$driver -l $corpus" \
-  "$one $driver -l $work/tree" "$driver -l $work/tree"
+one="env GOMAXPROCS=1"
+# The bytes of the Go files under a path.
+size() { find "$1" -name '*.go' -not -name '.*' -print0 | xargs -0 cat | wc -c; }
+rss() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
+
+echo "== memory"
+for f in funcs16 map16; do
+  kib=$(rss "$driver" -l "$work/$f.go")
+  echo "$f.go: peak RSS $kib KiB, $(awk "BEGIN{printf \"%.1f\", $kib*1024/$(size "$work/$f.go")}") bytes per input byte"
+done
+for tree in "$corpus" "$work/tree" "$work/big"; do
+  echo "$tree ($(size "$tree") bytes of Go), $(nproc) processors: peak RSS $(rss "$driver" -l "$tree") KiB;" \
+    "with -r 'a.b -> b.a': $(rss "$driver" -r 'a.b -> b.a' -l "$tree") KiB"
+done
+
+echo "== threads and CPU with GOMAXPROCS=1"
+for tree in "$corpus" "$work/tree"; do
+  $one "$driver" -l "$tree" > /dev/null & pid=$!
+  most=0
+  while kill -0 $pid 2>/dev/null; do
+    n=$(ls /proc/$pid/task 2>/dev/null | wc -l)
+    [ "$n" -gt "$most" ] && most=$n
+    sleep 0.005
+  done
+  wait $pid || true
+  cpu=$(/usr/bin/time -f '%e %U %S' $one "$driver" -l "$tree" 2>&1 >/dev/null | tail -1)
+  echo "$tree: at most $most threads; $(echo "$cpu" | awk '{printf "wall %.2f s, CPU %.2f s, CPU/wall %.2f", $1, $2+$3, ($2+$3)/($1>0?$1:1)}')"
+done
+
+echo "== time over file size (one processor)"
+for mb in 1 4 16; do
+  t=$(/usr/bin/time -f '%e' $one "$driver" -l "$work/funcs$mb.go" 2>&1 >/dev/null | tail -1)
+  echo "funcs$mb.go: $t s, $(awk "BEGIN{printf \"%.1f\", $mb/($t>0?$t:0.01)}") MB/s"
+done
+
+echo "== speed beside cat"
+files="$work/files"
+find "$corpus" -name '*.go' -not -name '.*' | LC_ALL=C sort > "$files"
+bytes=$(xargs cat < "$files" | wc -c)
+echo "corpus: $(wc -l < "$files") Go files, $bytes bytes"
+hyperfine --warmup 2 --runs 10 -N -i --export-json "$work/h.json" \
+  "sh -c 'xargs cat < $files > /dev/null'" \
+  "$driver -l $corpus" \
+  "$one $driver -l $corpus"
+python3 - "$work/h.json" "$bytes" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+cat = r[0]["mean"]
+for x in r[1:]:
+    print(f"{x['command']}: {x['mean'] / cat:.1f} x cat, {int(sys.argv[2]) / x['mean'] / 1e6:.0f} MB/s")
+PY

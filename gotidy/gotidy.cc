@@ -110,7 +110,7 @@ Result<std::string> format(const golib::token::FileSet& fset, const Parsed& p,
   if (p.fragment == Fragment::None) {
     std::string out;
     error err = cfg.Fprint(out, fset, p.file);
-    return {out, err};
+    return {std::move(out), err};
   }
   size_t i = 0, j = 0;
   while (j < src.size() && isSpace(src[j])) {
@@ -207,6 +207,28 @@ Result<std::string> backupFile(const std::string& filename, const std::string& d
   if (err) // an incomplete backup is of no use: the file itself is untouched
     os::Remove(bakname);
   return {bakname, err};
+}
+
+// Writes data over filename, whose complete backup is bakname. When the file cannot be
+// opened for writing nothing was written: the backup goes and the file stays exactly as it
+// was (owner, links, times). When a write fails, the backup is renamed back over the file.
+error writeOver(const std::string& filename, const std::string& bakname, std::string_view data,
+                unsigned perm) {
+  FdSlot slot;
+  auto [f, oerr] = os::OpenFile(filename, os::O_WRONLY | os::O_CREATE | os::O_TRUNC, perm);
+  if (oerr) {
+    os::Remove(bakname);
+    return oerr;
+  }
+  error err = f->Write(data).err;
+  error cerr = f->Close();
+  if (!err)
+    err = cerr;
+  if (err) {
+    os::Rename(bakname, filename);
+    return err;
+  }
+  return os::Remove(bakname);
 }
 
 // Weight of a file: its size, or -1 (run alone) for what is not a regular file.
@@ -324,26 +346,35 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
   auto [src, rerr] = ReadSource(filename, info, in);
   if (rerr)
     return rerr;
-  golib::token::FileSet fset;
-  ast::Arena arena;
-  unsigned mode = golib::parser::ParseComments;
-  if (opts.allErrors)
-    mode |= golib::parser::AllErrors;
-  Parsed p = parse(fset, filename, src, info == nullptr, mode, arena);
-  if (p.err)
-    return p.err;
-  if (opts.pattern) {
-    if (p.fragment == Fragment::None)
-      p.file = RewriteFile(arena, fset, opts.pattern, opts.replacement, p.file);
-    else
-      r.Warnf("warning: rewrite ignored for incomplete programs\n");
+  std::string res;
+  {
+    // The tree goes as soon as the text is printed: a task that waits for its turn to
+    // report holds only the old and the new text.
+    golib::token::FileSet fset;
+    ast::Arena arena;
+    unsigned mode = golib::parser::ParseComments;
+    if (opts.allErrors)
+      mode |= golib::parser::AllErrors;
+    // Only -s asks what names refer to.
+    if (!opts.simplify)
+      mode |= golib::parser::SkipObjectResolution;
+    Parsed p = parse(fset, filename, src, info == nullptr, mode, arena);
+    if (p.err)
+      return p.err;
+    if (opts.pattern) {
+      if (p.fragment == Fragment::None)
+        p.file = RewriteFile(arena, fset, opts.pattern, opts.replacement, p.file);
+      else
+        r.Warnf("warning: rewrite ignored for incomplete programs\n");
+    }
+    ast::SortImports(fset, p.file);
+    if (opts.simplify)
+      Simplify(p.file);
+    auto [out, ferr] = format(fset, p, src);
+    if (ferr)
+      return ferr;
+    res = std::move(out);
   }
-  ast::SortImports(fset, p.file);
-  if (opts.simplify)
-    Simplify(p.file);
-  auto [res, ferr] = format(fset, p, src);
-  if (ferr)
-    return ferr;
   if (res != src) {
     if (opts.list)
       r.Write(filename + "\n");
@@ -354,16 +385,7 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
       auto [bakname, berr] = backupFile(filename, src, perm);
       if (berr)
         return berr;
-      error werr;
-      {
-        FdSlot slot;
-        werr = os::WriteFile(filename, res, perm);
-      }
-      if (werr) {
-        os::Rename(bakname, filename);
-        return werr;
-      }
-      if (error err = os::Remove(bakname))
+      if (error err = writeOver(filename, bakname, res, perm))
         return err;
     }
     if (opts.diff) {
@@ -387,6 +409,10 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
 int Main(const std::vector<std::string>& args) {
   // A write beyond the file-size limit must fail as an error, so that the backup goes back.
   std::signal(SIGXFSZ, SIG_IGN);
+  // As a goroutine's may grow, each task's stack may reach 1 GB: the parser and printer
+  // recurse as deep as the input nests, and the rewrite walks as deep as operator chains
+  // are long. Only the pages touched take memory.
+  golib::debug::SetMaxStack(size_t{1} << 30);
   int64_t maxWeight = int64_t{2 << 20} * golib::runtime::GOMAXPROCS(0);
   Sequencer s(maxWeight, os::Stdout(), os::Stderr());
 

@@ -13,8 +13,18 @@ using golib::Chan;
 using golib::error;
 
 ReporterState* Reporter::State() {
-  if (!state_)
+  if (state_)
+    return state_;
+  // The state is often there already: take it without giving up the processor.
+  golib::Select(golib::OnRecv(prev_, [this](ReporterState* st) { state_ = st; }),
+                golib::OnDefault());
+  if (!state_) {
+    if (procs_)
+      procs_->Release(1);
     state_ = prev_.Recv();
+    if (procs_)
+      procs_->Acquire(golib::context::Background(), 1);
+  }
   return state_;
 }
 
@@ -40,8 +50,10 @@ int Reporter::ExitCode() {
   return State()->exitCode;
 }
 
-Sequencer::Sequencer(int64_t maxWeight, golib::io::Writer& out, golib::io::Writer& err)
+Sequencer::Sequencer(int64_t maxWeight, golib::io::Writer& out, golib::io::Writer& err, int procs)
     : maxWeight_(maxWeight), sem_(std::make_shared<golib::semaphore::Weighted>(maxWeight)),
+      procs_(std::make_shared<golib::semaphore::Weighted>(
+          procs > 0 ? procs : golib::runtime::GOMAXPROCS(0))),
       prev_(golib::MakeChan<ReporterState*>(1)), state_(std::make_unique<ReporterState>()) {
   state_->out = &out;
   state_->err = &err;
@@ -59,15 +71,19 @@ void Sequencer::Add(int64_t weight, Task task) {
     weight = 0;
     task = [err](Reporter&) { return err; };
   }
+  // The task starts with a processor, so that no more threads run than the limit allows;
+  // it gives the processor back while it waits for its turn to report.
+  procs_->Acquire(golib::context::Background(), 1);
   auto next = golib::MakeChan<ReporterState*>(1);
   Chan<ReporterState*> prev = prev_;
   prev_ = next;
-  golib::Go([sem = sem_, weight, task = std::move(task), prev, next]() {
-    Reporter r(prev);
+  golib::Go([sem = sem_, procs = procs_, weight, task = std::move(task), prev, next]() {
+    Reporter r(prev, procs.get());
     if (error err = task(r))
       r.Report(err);
     next.Send(r.State());
     sem->Release(weight);
+    procs->Release(1);
   });
 }
 

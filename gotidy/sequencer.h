@@ -22,10 +22,13 @@ struct ReporterState {
   int exitCode = 0;
 };
 
-// A task's access to the output; every method first waits for the earlier tasks.
+// A task's access to the output; every method first waits for the earlier tasks. While
+// it waits, the task gives back its processor (procs, when given), as a blocked goroutine
+// does.
 class Reporter {
 public:
-  explicit Reporter(golib::Chan<ReporterState*> prev) : prev_(std::move(prev)) {}
+  explicit Reporter(golib::Chan<ReporterState*> prev, golib::semaphore::Weighted* procs = nullptr)
+      : prev_(std::move(prev)), procs_(procs) {}
 
   // Prints to standard error without changing the exit status.
   void Warnf(std::string_view text);
@@ -39,6 +42,7 @@ public:
 
 private:
   golib::Chan<ReporterState*> prev_;
+  golib::semaphore::Weighted* procs_;
   ReporterState* state_ = nullptr;
 };
 
@@ -46,7 +50,9 @@ class Sequencer {
 public:
   using Task = std::function<golib::error(Reporter&)>;
 
-  Sequencer(int64_t maxWeight, golib::io::Writer& out, golib::io::Writer& err);
+  // At most procs tasks compute at once (the processor limit, GOMAXPROCS, when 0);
+  // tasks waiting for their turn to report do not count.
+  Sequencer(int64_t maxWeight, golib::io::Writer& out, golib::io::Writer& err, int procs = 0);
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;
   // Waits for every task.
@@ -63,6 +69,7 @@ private:
   int64_t maxWeight_;
   // Shared with the running tasks, which may release after the sequencer is gone.
   std::shared_ptr<golib::semaphore::Weighted> sem_;
+  std::shared_ptr<golib::semaphore::Weighted> procs_;
   golib::Chan<ReporterState*> prev_;
   std::unique_ptr<ReporterState> state_;
 };

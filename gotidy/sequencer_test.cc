@@ -65,6 +65,41 @@ TEST(Sequencer, OversizedTaskRunsAlone) {
   EXPECT_EQ(most.load(), 1);
 }
 
+// At most the processor limit of tasks compute at once, and a task waiting for its turn to
+// report gives its processor to the others.
+TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
+  StringWriter out, err;
+  Sequencer s(1000, out, err, 2);
+  std::atomic<int> running{0}, most{0}, done{0};
+  auto compute = [&] {
+    int now = ++running;
+    most = std::max(most.load(), now);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    --running;
+  };
+  bool others_computed = false;
+  s.Add(1, [&](Reporter& r) {
+    compute();
+    // Keeps its processor until every later task has computed on the other one, which
+    // each gives back as it waits for this task's output.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (done.load() < 6 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    others_computed = done.load() == 6;
+    return r.Write("0\n");
+  });
+  for (int i = 1; i <= 6; ++i)
+    s.Add(1, [&, i](Reporter& r) {
+      compute();
+      ++done;
+      return r.Write(std::to_string(i) + "\n");
+    });
+  EXPECT_EQ(s.GetExitCode(), 0);
+  EXPECT_EQ(out.text, "0\n1\n2\n3\n4\n5\n6\n");
+  EXPECT_EQ(most.load(), 2);
+  EXPECT_TRUE(others_computed);
+}
+
 // A reader that gives a fixed text, whatever the file information says.
 class TextReader : public golib::io::Reader {
 public:

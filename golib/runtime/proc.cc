@@ -99,6 +99,32 @@ int initial_limit() {
   return runtime::NumCPU();
 }
 
+std::atomic<size_t> task_stack{0};
+
+// This thread's stack: its lowest address and size, asked once per thread.
+struct stack_bounds {
+  char* low = nullptr;
+  size_t size = 0;
+};
+
+const stack_bounds& this_stack() {
+  thread_local stack_bounds b = [] {
+    stack_bounds r;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* addr = nullptr;
+      size_t size = 0;
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+        r.low = static_cast<char*>(addr);
+        r.size = size;
+      }
+      pthread_attr_destroy(&attr);
+    }
+    return r;
+  }();
+  return b;
+}
+
 std::atomic<int>& limit() {
   static std::atomic<int> value{initial_limit()};
   return value;
@@ -123,9 +149,20 @@ void start(std::unique_ptr<task> t) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  size_t stack = task_stack.load(std::memory_order_relaxed);
+  if (stack > 0)
+    pthread_attr_setstacksize(&attr, stack);
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, thread_main, t.get());
   pthread_attr_destroy(&attr);
+  if (rc == EAGAIN && stack > 0) {
+    // No room for the large stack (a strict overcommit policy): the default one serves
+    // all but the deepest input.
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    rc = pthread_create(&thread, &attr, thread_main, t.get());
+    pthread_attr_destroy(&attr);
+  }
   if (rc != 0)
     runtime::Panic(std::string("runtime: failed to create new OS thread: ") + std::strerror(rc));
   t.release(); // the thread owns it now
@@ -146,5 +183,48 @@ int GOMAXPROCS(int n) {
   return limit().exchange(std::min(n, max_procs));
 }
 
+void WithStack(size_t bytes, const std::function<void()>& f) {
+  const stack_bounds& b = this_stack();
+  char here;
+  if (b.low && &here > b.low && static_cast<size_t>(&here - b.low) > bytes) {
+    f();
+    return;
+  }
+  struct call {
+    const std::function<void()>* f;
+    std::exception_ptr err;
+  } c{&f, nullptr};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes + (1 << 16));
+  pthread_t thread;
+  int rc = pthread_create(
+      &thread, &attr,
+      [](void* arg) -> void* {
+        auto* c = static_cast<call*>(arg);
+        try {
+          (*c->f)();
+        } catch (...) {
+          c->err = std::current_exception();
+        }
+        return nullptr;
+      },
+      &c);
+  pthread_attr_destroy(&attr);
+  if (rc != 0)
+    Panic(std::string("runtime: failed to create new OS thread: ") + std::strerror(rc));
+  pthread_join(thread, nullptr);
+  if (c.err)
+    std::rethrow_exception(c.err);
+}
+
 } // namespace runtime
+
+namespace debug {
+
+size_t SetMaxStack(size_t bytes) {
+  return task_stack.exchange(bytes);
+}
+
+} // namespace debug
 } // namespace golib

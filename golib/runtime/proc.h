@@ -6,6 +6,8 @@
 // task, so the number of threads follows their limits.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -39,5 +41,20 @@ int NumCPU();
 // (at most 1024), else NumCPU(). A positive n sets it; gives the previous value.
 int GOMAXPROCS(int n);
 
+// Runs f where at least bytes of stack are free: on this thread when its stack has that
+// room left, else on a thread of its own with a stack of that size, waiting for it to
+// end. An exception from f comes back out of WithStack. For recursion whose depth follows
+// the input (a parser, a printer) up to a stated limit.
+void WithStack(size_t bytes, const std::function<void()>& f);
+
 } // namespace runtime
+
+namespace debug {
+
+// The stack that each thread started for tasks from now on reserves (Go's SetMaxStack:
+// goroutine stacks grow up to it). Only the pages a task touches take memory. 0 is the
+// system's default. Gives the previous value.
+size_t SetMaxStack(size_t bytes);
+
+} // namespace debug
 } // namespace golib

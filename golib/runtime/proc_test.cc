@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace golib {
@@ -103,6 +105,36 @@ std::string run_print_procs(const std::string& prefix) {
   size_t n = fread(buf, 1, sizeof buf - 1, out);
   pclose(out);
   return std::string(buf, n);
+}
+
+// WithStack runs in place when the stack has room, else on a thread with the stack asked
+// for, deep enough for recursion that would overflow this one; exceptions come back.
+TEST(WithStackTest, RunsWhereTheStackHasRoom) {
+  pthread_t self = pthread_self();
+  bool here = false;
+  runtime::WithStack(64 << 10, [&] { here = pthread_equal(pthread_self(), self); });
+  EXPECT_TRUE(here);
+
+  // 256 MB of frames, far more than the main thread's stack.
+  struct Deep {
+    // The frame is read after the call, so each level keeps its own.
+    [[gnu::noinline]] static int Down(int n) {
+      volatile char frame[1024];
+      frame[0] = static_cast<char>(n & 1);
+      int r = n == 0 ? 0 : Down(n - 1) + 1;
+      return r + frame[0] - (n & 1);
+    }
+  };
+  int depth = 0;
+  runtime::WithStack(size_t{512} << 20, [&] {
+    here = pthread_equal(pthread_self(), self);
+    depth = Deep::Down(256 << 10);
+  });
+  EXPECT_FALSE(here);
+  EXPECT_EQ(depth, 256 << 10);
+
+  EXPECT_THROW(runtime::WithStack(size_t{512} << 20, [] { throw std::runtime_error("x"); }),
+               std::runtime_error);
 }
 
 TEST(ProcessorLimitTest, GomaxprocsOrAffinity) {

@@ -4,6 +4,7 @@
 #include "golib/go/ast/fields.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace golib::ast {
 namespace {
@@ -88,7 +89,13 @@ Pos StarExpr::Pos() const { return Star; }
 Pos StarExpr::End() const { return E(X); }
 Pos UnaryExpr::Pos() const { return OpPos; }
 Pos UnaryExpr::End() const { return E(X); }
-Pos BinaryExpr::Pos() const { return P(X); }
+Pos BinaryExpr::Pos() const {
+  // Down the left operands in a loop: an operator chain may be as long as the file.
+  const Expr* x = X;
+  while (x && x->Kind() == NodeKind::BinaryExpr)
+    x = static_cast<const BinaryExpr*>(x)->X;
+  return P(x);
+}
 Pos BinaryExpr::End() const { return E(Y); }
 Pos KeyValueExpr::Pos() const { return P(Key); }
 Pos KeyValueExpr::End() const { return E(Value); }
@@ -178,8 +185,16 @@ bool IsTypeElem(const Expr* x) {
   case NodeKind::ChanType:
     return true;
   case NodeKind::BinaryExpr: {
-    auto* b = static_cast<const BinaryExpr*>(x);
-    return IsTypeElem(b->X) || IsTypeElem(b->Y);
+    // Down the left operands in a loop: an operator chain may be as long as the file.
+    while (x->Kind() == NodeKind::BinaryExpr) {
+      auto* b = static_cast<const BinaryExpr*>(x);
+      if (IsTypeElem(b->Y))
+        return true;
+      x = b->X;
+      if (!x)
+        return false;
+    }
+    return IsTypeElem(x);
   }
   case NodeKind::UnaryExpr:
     return static_cast<const UnaryExpr*>(x)->Op == token::Token::TILDE;
@@ -271,19 +286,23 @@ Arena::~Arena() {
     s->~Scope();
 }
 
-void* Arena::Allocate(size_t size) {
-  constexpr size_t kAlign = alignof(std::max_align_t);
+void* Arena::Allocate(size_t size, size_t align) {
   constexpr size_t kBlock = 64 * 1024;
-  size = (size + kAlign - 1) / kAlign * kAlign;
-  if (size > left_) {
+  size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+  if (size + pad > left_) {
     size_t bytes = std::max(size, kBlock);
-    blocks_.push_back(std::make_unique<std::max_align_t[]>(bytes / kAlign));
+    // Blocks are arrays of max_align_t, whose size may exceed its alignment: count in
+    // elements, and leave the memory as it comes (the pages a block never uses cost
+    // nothing).
+    size_t n = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(n));
     next_ = reinterpret_cast<char*>(blocks_.back().get());
-    left_ = bytes;
+    left_ = n * sizeof(std::max_align_t);
+    pad = 0;
   }
-  void* p = next_;
-  next_ += size;
-  left_ -= size;
+  void* p = next_ + pad;
+  next_ += pad + size;
+  left_ -= pad + size;
   return p;
 }
 
@@ -294,19 +313,20 @@ Node* Arena::NewNode(NodeKind k) {
     return New<K>();
     KIND(Comment)
     KIND(CommentGroup)
-    KIND(Field) KIND(FieldList) KIND(BadExpr) KIND(Ident) KIND(Ellipsis) KIND(BasicLit)
-        KIND(FuncLit) KIND(CompositeLit) KIND(ParenExpr) KIND(SelectorExpr) KIND(IndexExpr)
-            KIND(IndexListExpr) KIND(SliceExpr) KIND(TypeAssertExpr) KIND(CallExpr) KIND(StarExpr)
-                KIND(UnaryExpr) KIND(BinaryExpr) KIND(KeyValueExpr) KIND(ArrayType) KIND(StructType)
-                    KIND(FuncType) KIND(InterfaceType) KIND(MapType) KIND(ChanType) KIND(BadStmt)
-                        KIND(DeclStmt) KIND(EmptyStmt) KIND(LabeledStmt) KIND(ExprStmt)
-                            KIND(SendStmt) KIND(IncDecStmt) KIND(AssignStmt) KIND(GoStmt)
-                                KIND(DeferStmt) KIND(ReturnStmt) KIND(BranchStmt) KIND(BlockStmt)
-                                    KIND(IfStmt) KIND(CaseClause) KIND(SwitchStmt)
-                                        KIND(TypeSwitchStmt) KIND(CommClause) KIND(SelectStmt)
-                                            KIND(ForStmt) KIND(RangeStmt) KIND(ImportSpec)
-                                                KIND(ValueSpec) KIND(TypeSpec) KIND(BadDecl)
-                                                    KIND(GenDecl) KIND(FuncDecl) KIND(File)
+    KIND(Field)
+    KIND(FieldList)
+    KIND(BadExpr)
+    KIND(Ident) KIND(Ellipsis) KIND(BasicLit) KIND(FuncLit) KIND(CompositeLit) KIND(ParenExpr)
+        KIND(SelectorExpr) KIND(IndexExpr) KIND(IndexListExpr) KIND(SliceExpr) KIND(TypeAssertExpr)
+            KIND(CallExpr) KIND(StarExpr) KIND(UnaryExpr) KIND(BinaryExpr) KIND(KeyValueExpr)
+                KIND(ArrayType) KIND(StructType) KIND(FuncType) KIND(InterfaceType) KIND(MapType)
+                    KIND(ChanType) KIND(BadStmt) KIND(DeclStmt) KIND(EmptyStmt) KIND(LabeledStmt)
+                        KIND(ExprStmt) KIND(SendStmt) KIND(IncDecStmt) KIND(AssignStmt) KIND(GoStmt)
+                            KIND(DeferStmt) KIND(ReturnStmt) KIND(BranchStmt) KIND(BlockStmt)
+                                KIND(IfStmt) KIND(CaseClause) KIND(SwitchStmt) KIND(TypeSwitchStmt)
+                                    KIND(CommClause) KIND(SelectStmt) KIND(ForStmt) KIND(RangeStmt)
+                                        KIND(ImportSpec) KIND(ValueSpec) KIND(TypeSpec)
+                                            KIND(BadDecl) KIND(GenDecl) KIND(FuncDecl) KIND(File)
 #undef KIND
   }
   return nullptr;

@@ -586,7 +586,7 @@ public:
 
   template <typename T, typename... Args> T* New(Args&&... args) {
     static_assert(alignof(T) <= alignof(std::max_align_t));
-    T* p = new (Allocate(sizeof(T))) T(std::forward<Args>(args)...);
+    T* p = new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
     if constexpr (std::is_base_of_v<Node, T>)
       nodes_.push_back(p);
     else if constexpr (std::is_same_v<T, Object>)
@@ -600,7 +600,7 @@ public:
   size_t NodeCount() const { return nodes_.size(); }
 
 private:
-  void* Allocate(size_t size);
+  void* Allocate(size_t size, size_t align);
 
   std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
   char* next_ = nullptr;

@@ -7,6 +7,9 @@
 #include "golib/go/parser/resolver.h"
 #include "golib/go/scanner/scanner.h"
 
+#include "golib/runtime/proc.h"
+
+#include <algorithm>
 #include <initializer_list>
 
 namespace golib::parser {
@@ -1027,7 +1030,8 @@ ChanType* Parser::ParseChanType() {
 Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
   if (!x)
     x = ParseUnaryExpr();
-  int depth = 0; // each operator nests the tree one level deeper
+  // A chain of operators is parsed in this loop, not by recursion, and builds a left-deep
+  // tree of any length: it is no nesting. The tree walkers follow such chains in loops.
   for (;;) {
     Token op = tok_;
     if (in_rhs_ && op == Token::ASSIGN)
@@ -1035,8 +1039,6 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
     int oprec = token::Precedence(op);
     if (oprec < prec1)
       break;
-    Enter();
-    ++depth;
     Pos pos = Expect(tok_);
     Expr* y = ParseBinaryExpr(nullptr, oprec + 1);
     BinaryExpr* b = New<BinaryExpr>();
@@ -1046,7 +1048,6 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
     b->Y = y;
     x = b;
   }
-  nest_ -= depth;
   return x;
 }
 
@@ -1453,8 +1454,8 @@ std::vector<Stmt*> Parser::ParseStmtList() {
   return list;
 }
 
+// A block is one level with the statement it makes (or the function it is the body of).
 BlockStmt* Parser::ParseBlockStmt() {
-  Nest nest(this);
   BlockStmt* b = New<BlockStmt>();
   b->Lbrace = Expect(Token::LBRACE);
   b->List = ParseStmtList();
@@ -2189,13 +2190,20 @@ Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::st
     return {nullptr, errors::New("file set full")};
   Parser p(tf, src, mode, arena);
   File* f = nullptr;
-  try {
-    f = p.ParseFile();
-    if (f)
-      p.Finish(f);
-  } catch (const Bailout&) {
-    f = nullptr;
-  }
+  // Each level of nesting takes a few recursive calls; the input cannot nest deeper than
+  // it has bytes, and the import declarations alone do not nest.
+  size_t levels = std::min(src.size(), static_cast<size_t>(kMaxNesting));
+  if (mode & (PackageClauseOnly | ImportsOnly))
+    levels = 0;
+  runtime::WithStack(kStackPerLevel * levels + (256 << 10), [&] {
+    try {
+      f = p.ParseFile();
+      if (f)
+        p.Finish(f);
+    } catch (const Bailout&) {
+      f = nullptr;
+    }
+  });
   if (!f) {
     // As Go does: an empty file rather than none.
     f = arena.New<File>();

@@ -9,6 +9,7 @@
 #include "golib/go/ast/ast.h"
 #include "golib/go/token/token.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,13 @@ enum Mode : unsigned {
   AllErrors = SpuriousErrors,
 };
 
-// The deepest nesting of expressions, types, statements and blocks accepted.
-inline constexpr int kMaxNesting = 1000;
+// The deepest nesting of expressions, types, statements and blocks accepted. Chains of
+// binary operators are no nesting: a0 + a1 + ... may have any length.
+inline constexpr int kMaxNesting = 10000;
+// The stack one level of nesting may take in the parser and the resolver (twice what the
+// deepest constructs take); ParseFile makes sure of enough of it for the deepest nesting
+// its input allows. Walkers of the tree (a printer) need their own.
+inline constexpr size_t kStackPerLevel = 1024;
 
 // Parses one file into arena. The tree may be partial (or null when the package clause
 // is wrong) together with an error from an ErrorList, sorted.

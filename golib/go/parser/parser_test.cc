@@ -127,24 +127,54 @@ TEST(ParserTest, Errors) {
   }
 }
 
+// Nesting stops at 10,000 levels, with the stack it needs (this runs on the main thread);
+// operator chains are no nesting, whatever their length.
 TEST(ParserTest, NestingIsLimited) {
-  for (std::string open : {"(", "[]", "*", "func() ", "{", "a.", "!", "if x {", "[]struct{f "}) {
-    std::string src = "package p\nvar _ = ";
-    if (open == "{" || open == "if x {")
-      src = "package p\nfunc f() {";
-    for (int i = 0; i < 100000; ++i)
-      src += open;
-    Parsed p(src, 0);
-    EXPECT_NE(Errors(p.err).find("exceeded max nesting depth"), std::string::npos) << open;
+  struct Case {
+    std::string head, open, mid, close;
+  };
+  const Case cases[] = {
+      {"var _ = ", "(", "1", ")"},
+      {"var _ ", "[]", "int", ""},
+      {"var _ ", "*", "int", ""},
+      {"func f() ", "{", "", "}"},
+      {"var _ = ", "!", "x", ""},
+      {"var _ = T", "{", "", "}"},
+      {"var _ = ", "a.", "b", ""},
+      {"func f() {", "if x {", "", "}"},
+      {"var _ ", "[]struct{f ", "int", "}"},
+      {"var _ = ", "func() int { return ", "1", "}"},
+  };
+  auto nested = [](const Case& c, int n) {
+    std::string src = "package p\n" + c.head;
+    for (int i = 0; i < n; ++i)
+      src += c.open;
+    src += c.mid;
+    for (int i = 0; i < n; ++i)
+      src += c.close;
+    if (c.open == "if x {")
+      src += "}";
+    return src + "\n";
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Parsed(nested(c, 4000), 0).err) << c.open;
+    EXPECT_NE(Errors(Parsed(nested(c, 100000), 0).err).find("exceeded max nesting depth"),
+              std::string::npos)
+        << c.open;
   }
-  std::string chain = "package p\nvar _ = 1";
-  for (int i = 0; i < 100000; ++i)
-    chain += "+1";
-  Parsed p(chain, 0);
-  EXPECT_NE(Errors(p.err).find("exceeded max nesting depth"), std::string::npos);
-  // Real files nest far less than the limit.
-  std::string deep = "package p\nvar _ = " + std::string(200, '(') + "1" + std::string(200, ')');
-  EXPECT_FALSE(Parsed(deep, 0).err);
+  // The limit exactly: a type of 10,000 levels (9,999 pointers to int) and one more.
+  const Case star{"var _ ", "*", "int", ""};
+  EXPECT_FALSE(Parsed(nested(star, 9999), 0).err);
+  EXPECT_EQ(Errors(Parsed(nested(star, 10000), 0).err),
+            "a.go:2:10007: exceeded max nesting depth\n");
+  // 100,000 operands on one line and on lines of their own, as generated code has them.
+  for (std::string op : {"+", " +\n\t", "||", "*"}) {
+    std::string chain = "package p\nvar _ = a0";
+    for (int i = 1; i < 100000; ++i)
+      chain += op + "a" + std::to_string(i);
+    Parsed p(chain + "\n", 0);
+    EXPECT_FALSE(p.err) << op;
+  }
 }
 
 TEST(ParserTest, Modes) {

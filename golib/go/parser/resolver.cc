@@ -5,6 +5,8 @@
 
 #include "golib/go/ast/fields.h"
 
+#include <vector>
+
 namespace golib::parser {
 namespace {
 
@@ -163,6 +165,18 @@ private:
     case NodeKind::SelectorExpr:
       Walk(static_cast<SelectorExpr*>(n)->X);
       return;
+    case NodeKind::BinaryExpr: {
+      // An operator chain may be as long as the file: its left operands are followed in a
+      // loop, then the right ones walked from the innermost operator out.
+      std::vector<BinaryExpr*> chain;
+      Node* x = n;
+      for (; x && x->Kind() == NodeKind::BinaryExpr; x = static_cast<BinaryExpr*>(x)->X)
+        chain.push_back(static_cast<BinaryExpr*>(x));
+      Walk(x);
+      for (size_t i = chain.size(); i-- > 0;)
+        Walk(chain[i]->Y);
+      return;
+    }
     case NodeKind::StructType: {
       auto* t = static_cast<StructType*>(n);
       Open();

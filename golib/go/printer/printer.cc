@@ -7,6 +7,8 @@
 
 #include "golib/go/printer/tabwriter.h"
 
+#include "golib/go/build/constraint/constraint.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -125,36 +127,50 @@ void Trim(std::string& data) {
   data.resize(w);
 }
 
-// The size of what Trim makes of data, or -1 when that holds a line break.
+bool HasControl(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < ' ')
+      return true;
+  return false;
+}
+
+// The size of what Trim makes of data, or -1 when that does not fit on one line: a line
+// break, or any other control character left after trimming (a tab between words, or one
+// inside a literal), which breaks an alignment section as a line break would.
 int TrimmedLineSize(std::string_view data) {
   size_t size = 0, space = 0;
+  bool tab = false; // the pending blanks hold a tab
   size_t i = 0;
+  auto text = [&](std::string_view t) {
+    if (tab || HasControl(t))
+      return false;
+    size += space + t.size();
+    space = 0;
+    return true;
+  };
   while (i < data.size()) {
     char b = data[i];
     if (b == kEscape) {
-      size += space;
-      space = 0;
       size_t e = data.find(kEscape, i + 1);
       size_t end = e == std::string_view::npos ? data.size() : e;
-      if (data.substr(i + 1, end - i - 1).find('\n') != std::string_view::npos)
+      if (!text(data.substr(i + 1, end - i - 1)))
         return -1;
-      size += end - i - 1;
       i = end + 1;
       continue;
     }
     if (b == ' ' || b == '\t' || b == '\v') {
+      tab = tab || b != ' ';
       ++space;
       ++i;
       continue;
     }
     if (b == '\n' || b == '\f')
       return -1;
-    size += space;
-    space = 0;
     size_t start = i;
     while (i < data.size() && !IsTrimmerByte(data[i]))
       ++i;
-    size += i - start;
+    if (!text(data.substr(start, i - start)))
+      return -1;
   }
   return static_cast<int>(std::min<size_t>(size, kInfinity));
 }
@@ -291,10 +307,13 @@ std::string NormalizedNumber(const BasicLit* lit) {
 
 // Whether "name x" would read as one expression (as "P *T" reads as P*T).
 bool CombinesWithName(const Expr* x) {
+  for (auto* b = As<BinaryExpr>(x); b; b = As<BinaryExpr>(x)) {
+    if (IsTypeElem(b->Y))
+      return false;
+    x = b->X;
+  }
   if (auto* s = As<StarExpr>(x))
     return !IsTypeElem(s->X);
-  if (auto* b = As<BinaryExpr>(x))
-    return CombinesWithName(b->X) && !IsTypeElem(b->Y);
   return false;
 }
 
@@ -338,43 +357,58 @@ int Prec(Token t) {
   return token::Precedence(t);
 }
 
-void WalkBinary(const BinaryExpr* e, bool& has4, bool& has5, int& max_problem) {
+// What the spacing of a binary expression depends on: whether operators of precedence 4
+// and 5 occur in it, and the highest precedence a blank must separate (`*/`, `&&`, `++`).
+struct BinaryFlags {
+  bool has4 = false, has5 = false;
+  int max_problem = 0;
+};
+
+void WalkBinary(const BinaryExpr* e, BinaryFlags& f);
+
+// The operator of e and its right operand.
+void WalkOwn(const BinaryExpr* e, BinaryFlags& f) {
   switch (Prec(e->Op)) {
   case 4:
-    has4 = true;
+    f.has4 = true;
     break;
   case 5:
-    has5 = true;
+    f.has5 = true;
     break;
   default:
     break;
   }
-  if (auto* l = As<BinaryExpr>(e->X)) {
-    if (Prec(l->Op) >= Prec(e->Op))
-      WalkBinary(l, has4, has5, max_problem);
-  }
   if (auto* r = As<BinaryExpr>(e->Y)) {
     if (Prec(r->Op) > Prec(e->Op))
-      WalkBinary(r, has4, has5, max_problem);
+      WalkBinary(r, f); // bounded: each step to the right climbs in precedence
   } else if (As<StarExpr>(e->Y)) {
     if (e->Op == Token::QUO)
-      max_problem = 5; // `*/`
+      f.max_problem = 5; // `*/`
   } else if (auto* u = As<UnaryExpr>(e->Y)) {
     std::string pair = token::String(e->Op) + token::String(u->Op);
     if (pair == "/*" || pair == "&&" || pair == "&^")
-      max_problem = 5;
+      f.max_problem = 5;
     else if (pair == "++" || pair == "--")
-      max_problem = std::max(max_problem, 4);
+      f.max_problem = std::max(f.max_problem, 4);
   }
 }
 
-int Cutoff(const BinaryExpr* e, int depth) {
-  bool has4 = false, has5 = false;
-  int max_problem = 0;
-  WalkBinary(e, has4, has5, max_problem);
-  if (max_problem > 0)
-    return max_problem + 1;
-  if (has4 && has5)
+// e and, down its left operands in a loop (a chain may be as long as the file), each
+// operator of the same or a higher precedence.
+void WalkBinary(const BinaryExpr* e, BinaryFlags& f) {
+  for (;;) {
+    WalkOwn(e, f);
+    auto* l = As<BinaryExpr>(e->X);
+    if (!l || Prec(l->Op) < Prec(e->Op))
+      return;
+    e = l;
+  }
+}
+
+int CutoffOf(const BinaryFlags& f, int depth) {
+  if (f.max_problem > 0)
+    return f.max_problem + 1;
+  if (f.has4 && f.has5)
     return depth == 1 ? 5 : 4;
   return depth == 1 ? 6 : 4;
 }
@@ -741,7 +775,9 @@ private:
         if (ch == kUnindent) {
           if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == kUnindent)
             continue;
-          if (tok != Token::RBRACE && pos.Column == next.Column)
+          // A comment in the column of the closing token goes out at that token's level,
+          // but in a block, or a group of nothing but comments, at the level inside.
+          if (tok != Token::RBRACE && !comments_only_group_ && pos.Column == next.Column)
             continue;
         } else if (ch == kNewline || ch == kFormfeed) {
           wsbuf_[i] = kIgnore;
@@ -1041,6 +1077,11 @@ private:
     if (measure_done_)
       return max_size + 1; // nothing of this printer's output counts any more; keep nothing
     int size = max_size + 1;
+    if (NodeKind k = n->Kind(); k == NodeKind::Ident || k == NodeKind::BasicLit) {
+      // Names and literals are measured at once: keeping them would cost more.
+      int known = SizeWithoutPrinting(n);
+      return known <= max_size ? known : size;
+    }
     auto [known_size, added] = sizes_->TryAdd(n, size);
     if (!added)
       return *known_size;
@@ -1086,7 +1127,7 @@ private:
       return static_cast<int>(static_cast<const Ident*>(n)->Name.size());
     case NodeKind::BasicLit: {
       const std::string& v = static_cast<const BasicLit*>(n)->Value;
-      return v.find('\n') == std::string::npos ? static_cast<int>(v.size()) : kInfinity;
+      return HasControl(v) ? kInfinity : static_cast<int>(v.size());
     }
     case NodeKind::KeyValueExpr: {
       auto* kv = static_cast<const KeyValueExpr*>(n);
@@ -1464,7 +1505,10 @@ private:
   }
 
   // Expressions.
-  void BinaryExprOf(const BinaryExpr* x, int prec1, int cutoff, int depth) {
+  // A chain of operators of one precedence (a + b + c ...) is a left-deep tree as deep as
+  // the chain is long: it is printed in a loop over its left operands, and the spacing of
+  // each operator (which depends on all operators below it) is gathered on the way up.
+  void BinaryExprOf(const BinaryExpr* x, int prec1, int depth) {
     int prec = Prec(x->Op);
     if (prec < prec1) {
       Tok(Token::LPAREN);
@@ -1472,26 +1516,43 @@ private:
       Tok(Token::RPAREN);
       return;
     }
-    bool print_blank = prec < cutoff;
-    WhiteSpace ws = kIndent;
-    Expr1(x->X, prec, depth + DiffPrec(x->X, prec));
-    if (print_blank)
-      Ws(kBlank);
-    int xline = pos_.Line;
-    int yline = LineFor(x->Y->Pos());
-    SetPos(x->OpPos);
-    Tok(x->Op);
-    if (xline != yline && xline > 0 && yline > 0) {
-      if (Linebreak(yline, 1, ws, true) > 0) {
-        ws = kIgnore;
-        print_blank = false;
-      }
+    std::vector<const BinaryExpr*> chain{x};
+    for (auto* l = As<BinaryExpr>(x->X); l && Prec(l->Op) == prec; l = As<BinaryExpr>(l->X))
+      chain.push_back(l);
+    std::vector<int> cutoffs(chain.size());
+    BinaryFlags flags;
+    const BinaryExpr* last = chain.back();
+    if (auto* l = As<BinaryExpr>(last->X); l && Prec(l->Op) > prec)
+      WalkBinary(l, flags);
+    for (size_t i = chain.size(); i-- > 0;) {
+      WalkOwn(chain[i], flags);
+      cutoffs[i] = CutoffOf(flags, depth);
     }
-    if (print_blank)
-      Ws(kBlank);
-    Expr1(x->Y, prec + 1, depth + 1);
-    if (ws == kIgnore)
-      Ws(kUnindent);
+    Expr1(last->X, prec, depth + DiffPrec(last->X, prec));
+    for (size_t i = chain.size(); i-- > 0;) {
+      if (measure_done_)
+        return;
+      const BinaryExpr* b = chain[i];
+      bool print_blank = prec < cutoffs[i];
+      WhiteSpace ws = kIndent;
+      if (print_blank)
+        Ws(kBlank);
+      int xline = pos_.Line;
+      int yline = LineFor(b->Y->Pos());
+      SetPos(b->OpPos);
+      Tok(b->Op);
+      if (xline != yline && xline > 0 && yline > 0) {
+        if (Linebreak(yline, 1, ws, true) > 0) {
+          ws = kIgnore;
+          print_blank = false;
+        }
+      }
+      if (print_blank)
+        Ws(kBlank);
+      Expr1(b->Y, prec + 1, depth + 1);
+      if (ws == kIgnore)
+        Ws(kUnindent);
+    }
   }
 
   bool SelectorExprOf(const SelectorExpr* x, int depth, bool is_method) {
@@ -1535,7 +1596,7 @@ private:
     case NodeKind::BinaryExpr: {
       auto* x = static_cast<BinaryExpr*>(expr);
       depth = std::max(depth, 1);
-      BinaryExprOf(x, prec1, Cutoff(x, depth), depth);
+      BinaryExprOf(x, prec1, depth);
       break;
     }
     case NodeKind::KeyValueExpr: {
@@ -2214,9 +2275,17 @@ private:
         }
         Ws(kUnindent);
         Ws(kFormfeed);
+      } else if (CommentBefore(PosFor(d->Rparen))) {
+        // Comments alone in the group are indented as specs would be.
+        Ws(kIndent);
+        Ws(kFormfeed);
+        Ws(kUnindent);
+        Ws(kFormfeed);
+        comments_only_group_ = true;
       }
       SetPos(d->Rparen);
       Tok(Token::RPAREN);
+      comments_only_group_ = false;
     } else if (!d->Specs.empty()) {
       SpecOf(d->Specs[0], 1, true);
     }
@@ -2356,7 +2425,117 @@ private:
   int measure_limit_ = -1;
   int measured_ = 0;
   bool measure_done_ = false;
+  bool comments_only_group_ = false; // printing the ")" of a group holding only comments
 };
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+    s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+    s.remove_suffix(1);
+  return s;
+}
+
+// Makes the build constraints of a printed file's head agree: within the constraint zone
+// (the comment lines before the package clause, up to the last blank line among them), a
+// file with only "// +build" lines gains the "//go:build" line that says the same, and
+// with a "//go:build" line the "// +build" lines are written anew from its expression. The
+// lines go together where the first of them stood, followed by a blank line. A second
+// "//go:build" line, a line that does not parse, or an expression with no "// +build" form
+// leaves the file as it is.
+void FixBuildLines(std::string& out) {
+  struct Line {
+    size_t begin, end; // end is after the newline
+  };
+  std::vector<Line> lines;
+  std::vector<size_t> go, plus; // indices into lines
+  size_t zone = 0;              // lines before this index are in the zone
+  bool in_block = false;
+  for (size_t pos = 0; pos < out.size();) {
+    size_t nl = out.find('\n', pos);
+    size_t end = nl == std::string::npos ? out.size() : nl + 1;
+    std::string_view t = TrimBlanks(std::string_view(out).substr(pos, end - pos));
+    size_t index = lines.size();
+    if (in_block || t.starts_with("/*")) {
+      size_t close = t.find("*/", in_block ? 0 : 2);
+      in_block = close == std::string_view::npos;
+      if (!in_block) {
+        std::string_view rest = TrimBlanks(t.substr(close + 2));
+        if (!rest.empty() && !rest.starts_with("//"))
+          break;
+      }
+    } else if (t.empty()) {
+      zone = index + 1;
+    } else if (t.starts_with("//")) {
+      if (constraint::IsGoBuild(t))
+        go.push_back(index);
+      else if (constraint::IsPlusBuild(t))
+        plus.push_back(index);
+    } else {
+      break;
+    }
+    lines.push_back({pos, end});
+    pos = end;
+  }
+  auto outside = [zone](size_t i) { return i >= zone; };
+  go.erase(std::remove_if(go.begin(), go.end(), outside), go.end());
+  plus.erase(std::remove_if(plus.begin(), plus.end(), outside), plus.end());
+  if (plus.empty() || go.size() > 1)
+    return;
+  auto text = [&](size_t i) {
+    return TrimBlanks(std::string_view(out).substr(lines[i].begin, lines[i].end - lines[i].begin));
+  };
+  constraint::ExprPtr x;
+  if (!go.empty()) {
+    auto [e, err] = constraint::Parse(text(go[0]));
+    if (err)
+      return;
+    x = e;
+  } else {
+    for (size_t i : plus) {
+      auto [e, err] = constraint::Parse(text(i));
+      if (err)
+        return;
+      x = x ? constraint::And(x, e) : e;
+    }
+  }
+  auto [plus_lines, perr] = constraint::PlusBuildLines(x);
+  if (perr)
+    return;
+  std::string block = "//go:build " + x->String() + "\n";
+  for (const std::string& l : plus_lines)
+    block += l + "\n";
+
+  size_t first = go.empty() ? plus[0] : std::min(go[0], plus[0]);
+  std::vector<bool> drop(zone, false);
+  for (size_t i : go)
+    drop[i] = true;
+  for (size_t i : plus)
+    drop[i] = true;
+  std::string head;
+  bool prev_blank = false, need_blank = false;
+  for (size_t i = 0; i < zone; ++i) {
+    if (i == first) {
+      head += block;
+      prev_blank = false;
+      need_blank = true;
+    }
+    if (drop[i])
+      continue;
+    std::string_view line =
+        std::string_view(out).substr(lines[i].begin, lines[i].end - lines[i].begin);
+    bool blank = TrimBlanks(line).empty();
+    if (blank && prev_blank)
+      continue;
+    if (!blank && need_blank)
+      head += '\n';
+    head += line;
+    prev_blank = blank;
+    need_blank = false;
+  }
+  head.append(out, lines[zone - 1].end, std::string::npos);
+  out = std::move(head);
+}
 
 } // namespace
 
@@ -2383,6 +2562,8 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
   tw.Write(p.output);
   tw.Flush();
   Trim(tabbed);
+  if (node->Kind() == ast::NodeKind::File)
+    FixBuildLines(tabbed);
   if (out.empty())
     out = std::move(tabbed);
   else

@@ -208,6 +208,20 @@ TEST(PrinterTest, Layout) {
       {"func f() {\n\n\n\tx := 1\n\n\n\t_ = x\n}\n", "func f() {\n\n\tx := 1\n\n\t_ = x\n}\n"},
       {"var m = map[string]int{\n\"a\": 1,\n\"bcd\": 2,\n}\n",
        "var m = map[string]int{\n\t\"a\":   1,\n\t\"bcd\": 2,\n}\n"},
+      // A key or value holding a raw tab or vertical tab does not fit on one line: its
+      // pair stands in an alignment section of its own.
+      {"var m = map[string]int{\n\"a\tb\": 1,\n\"longer key\": 2,\n}\n",
+       "var m = map[string]int{\n\t\"a\tb\": 1,\n\t\"longer key\": 2,\n}\n"},
+      {"var m = map[string]string{\n\"a\": `x\vy`,\n\"bcd\": \"z\",\n\"ef\": \"w\",\n}\n",
+       "var m = map[string]string{\n\t\"a\": `x\vy`,\n\t\"bcd\": \"z\",\n\t\"ef\":  \"w\",\n}\n"},
+      // Comments alone in a declaration group keep the indent of specs.
+      {"const (\n\t// keep\n)\n", "const (\n\t// keep\n)\n"},
+      {"var (\n// one\n\t/* two */\n)\n", "var (\n\t// one\n\t/* two */\n)\n"},
+      {"const (\n// first column\n)\n", "const (\n\t// first column\n)\n"},
+      {"type (\n\t// keep\n\n\t// more\n)\n", "type (\n\t// keep\n\n\t// more\n)\n"},
+      {"import (\n\t// keep\n)\n", "import (\n\t// keep\n)\n"},
+      {"func f() {\nconst (\n\t\t// keep\n)\n}\n", "func f() {\n\tconst (\n\t\t// keep\n\t)\n}\n"},
+      {"var ()\nvar ( // c\n)\n", "var ()\nvar ( // c\n)\n"},
       {"func f() { return }\n", "func f() { return }\n"},
       {"func f() {\nswitch x {\ncase 1:\n// c\nf()\n}\n}\n",
        "func f() {\n\tswitch x {\n\tcase 1:\n\t\t// c\n\t\tf()\n\t}\n}\n"},
@@ -218,6 +232,54 @@ TEST(PrinterTest, Layout) {
     std::string out = Format("package p\n\n" + c.src, &err);
     EXPECT_EQ(err, "") << c.src;
     EXPECT_EQ(out, "package p\n\n" + c.want) << c.src;
+  }
+}
+
+// Build constraints in the head of a file agree: "// +build" lines gain their
+// "//go:build" line, and a "//go:build" line rewrites the "// +build" lines.
+TEST(PrinterTest, BuildLines) {
+  struct Case {
+    std::string src, want;
+  };
+  const Case cases[] = {
+      // Only // +build lines: the //go:build line goes above them, the lines are joined.
+      {"// +build linux\n\npackage p\n", "//go:build linux\n// +build linux\n\npackage p\n"},
+      {"// +build linux darwin\n// +build amd64\n\npackage p\n",
+       "//go:build (linux || darwin) && amd64\n// +build linux darwin\n// +build amd64\n\n"
+       "package p\n"},
+      {"// +build !appengine\n// +build gc\n\npackage p\n",
+       "//go:build !appengine && gc\n// +build !appengine,gc\n\npackage p\n"},
+      {"// Copyright.\n\n// +build linux,!cgo\n\n// Package p.\npackage p\n",
+       "// Copyright.\n\n//go:build linux && !cgo\n// +build linux,!cgo\n\n// Package p.\n"
+       "package p\n"},
+      // Both: the // +build lines follow the //go:build line, which they join.
+      {"//go:build linux\n// +build darwin\n\npackage p\n",
+       "//go:build linux\n// +build linux\n\npackage p\n"},
+      {"// +build darwin\n\n//go:build linux || windows\n\npackage p\n",
+       "//go:build linux || windows\n// +build linux windows\n\npackage p\n"},
+      // Left as they are: canonical lines, no // +build line, no constraint, an expression
+      // with no // +build form, two //go:build lines, a line that does not parse, and
+      // lines outside the constraint zone.
+      {"//go:build linux && amd64\n// +build linux,amd64\n\npackage p\n",
+       "//go:build linux && amd64\n// +build linux,amd64\n\npackage p\n"},
+      {"//go:build linux\n\npackage p\n", "//go:build linux\n\npackage p\n"},
+      {"// Package p.\npackage p\n", "// Package p.\npackage p\n"},
+      {"//go:build a || (b && (c || d))\n// +build a\n\npackage p\n",
+       "//go:build a || (b && (c || d))\n// +build a\n\npackage p\n"},
+      {"//go:build a\n//go:build b\n// +build c\n\npackage p\n",
+       "//go:build a\n//go:build b\n// +build c\n\npackage p\n"},
+      {"// +build a,\n\npackage p\n", "// +build a,\n\npackage p\n"},
+      {"// +build linux\npackage p\n", "// +build linux\npackage p\n"},
+      {"package p\n\n// +build linux\n\nvar x int\n",
+       "package p\n\n// +build linux\n\nvar x int\n"},
+      {"/*\n// +build linux\n*/\n\npackage p\n", "/*\n// +build linux\n*/\n\npackage p\n"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    std::string out = Format(c.src, &err);
+    EXPECT_EQ(err, "") << c.src;
+    EXPECT_EQ(out, c.want) << c.src;
+    EXPECT_EQ(Format(out), out) << c.src;
   }
 }
 

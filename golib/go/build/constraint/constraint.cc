@@ -357,4 +357,78 @@ Result<ExprPtr> Parse(std::string_view line) {
   return {nullptr, SyntaxErr(0, "not a build constraint")};
 }
 
+namespace {
+
+// x with every negation moved down to a tag (De Morgan), negated when neg is set.
+ExprPtr PushNot(const ExprPtr& x, bool neg) {
+  switch (x->kind) {
+  case Expr::Kind::Tag:
+    return neg ? Not(x) : x;
+  case Expr::Kind::Not:
+    return PushNot(x->X, !neg);
+  case Expr::Kind::And:
+  case Expr::Kind::Or: {
+    bool and_ = (x->kind == Expr::Kind::And) != neg;
+    ExprPtr l = PushNot(x->X, neg), r = PushNot(x->Y, neg);
+    return and_ ? And(std::move(l), std::move(r)) : Or(std::move(l), std::move(r));
+  }
+  }
+  return x;
+}
+
+// The operands of the outermost chain of kind in x, left to right.
+void Split(const ExprPtr& x, Expr::Kind kind, std::vector<ExprPtr>& out) {
+  if (x->kind == kind) {
+    Split(x->X, kind, out);
+    Split(x->Y, kind, out);
+    return;
+  }
+  out.push_back(x);
+}
+
+} // namespace
+
+Result<std::vector<std::string>> PlusBuildLines(const ExprPtr& x) {
+  // lines[i][j] is the j-th ","-joined clause of line i.
+  std::vector<std::vector<std::string>> lines;
+  std::vector<ExprPtr> ands;
+  Split(PushNot(x, false), Expr::Kind::And, ands);
+  bool any_or = false;
+  for (const ExprPtr& a : ands) {
+    std::vector<ExprPtr> ors;
+    Split(a, Expr::Kind::Or, ors);
+    any_or = any_or || ors.size() > 1;
+    std::vector<std::string> clauses;
+    for (const ExprPtr& o : ors) {
+      std::vector<ExprPtr> tags;
+      Split(o, Expr::Kind::And, tags);
+      std::string clause;
+      for (const ExprPtr& t : tags) {
+        if (t->kind == Expr::Kind::Or)
+          return {{}, errors::New("too complex to convert to // +build lines")};
+        if (!clause.empty())
+          clause += ',';
+        clause += t->kind == Expr::Kind::Not ? "!" + t->X->Tag : t->Tag;
+      }
+      clauses.push_back(std::move(clause));
+    }
+    lines.push_back(std::move(clauses));
+  }
+  if (!any_or) {
+    // Nothing to say with ||: one line joins every tag.
+    std::string all;
+    for (const auto& l : lines)
+      all += (all.empty() ? "" : ",") + l[0];
+    lines = {{all}};
+  }
+  std::vector<std::string> out;
+  for (const auto& l : lines) {
+    std::string line = "// +build";
+    for (const std::string& c : l)
+      line += " " + c;
+    out.push_back(std::move(line));
+  }
+  return {out, nullptr};
+}
+
 } // namespace golib::constraint

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace golib::constraint {
 
@@ -63,5 +64,11 @@ bool IsValidTag(std::string_view tag);
 // Parses either kind of line (a trailing newline or carriage return is allowed). A line of
 // neither kind is the error "not a build constraint".
 Result<ExprPtr> Parse(std::string_view line);
+
+// The "// +build" lines that say what x says: negations pushed down to the tags, one line
+// per operand of the outermost &&, each an || of ","-joined tags (a single line when no
+// line would hold an ||). An expression with no such form (an || inside an && inside an
+// ||) is the error "too complex to convert to // +build lines".
+Result<std::vector<std::string>> PlusBuildLines(const ExprPtr& x);
 
 } // namespace golib::constraint

@@ -134,3 +134,58 @@ TEST(ConstraintTest, KindsPrintAsGoTypes) {
 
 } // namespace
 } // namespace golib::constraint
+
+namespace golib::constraint {
+namespace {
+
+// The // +build form of //go:build expressions, and the expressions that have none.
+TEST(ConstraintTest, PlusBuildLines) {
+  struct Case {
+    const char* expr;
+    std::vector<std::string> want; // empty: no // +build form
+  };
+  const Case cases[] = {
+      {"linux", {"// +build linux"}},
+      {"linux && amd64", {"// +build linux,amd64"}},
+      {"linux || darwin", {"// +build linux darwin"}},
+      {"(linux || darwin) && amd64", {"// +build linux darwin", "// +build amd64"}},
+      {"(linux && !cgo) || darwin", {"// +build linux,!cgo darwin"}},
+      {"!(linux || darwin)", {"// +build !linux,!darwin"}},
+      {"!(a && b)", {"// +build !a !b"}},
+      {"!!a", {"// +build a"}},
+      {"a && (b || c) && !d", {"// +build a", "// +build b c", "// +build !d"}},
+      {"a || (b && (c || d))", {}},
+  };
+  for (const Case& c : cases) {
+    auto [x, err] = Parse(std::string("//go:build ") + c.expr);
+    ASSERT_FALSE(err) << c.expr;
+    auto [lines, lerr] = PlusBuildLines(x);
+    if (c.want.empty()) {
+      ASSERT_TRUE(lerr) << c.expr;
+      EXPECT_EQ(lerr.Error(), "too complex to convert to // +build lines");
+      continue;
+    }
+    EXPECT_FALSE(lerr) << c.expr;
+    EXPECT_EQ(lines, c.want) << c.expr;
+    // The lines say what the expression says.
+    ExprPtr back;
+    for (const std::string& l : lines) {
+      auto [y, yerr] = Parse(l);
+      ASSERT_FALSE(yerr) << l;
+      back = back ? And(back, y) : y;
+    }
+    for (int bits = 0; bits < 16; ++bits) {
+      auto on = [bits](std::string_view tag) {
+        static const char* names[] = {"a", "b", "c", "d"};
+        for (int i = 0; i < 4; ++i)
+          if (tag == names[i])
+            return (bits >> i & 1) != 0;
+        return tag == "linux" ? (bits & 1) != 0 : tag == "amd64" ? (bits & 2) != 0 : false;
+      };
+      EXPECT_EQ(back->Eval(on), x->Eval(on)) << c.expr << " bits " << bits;
+    }
+  }
+}
+
+} // namespace
+} // namespace golib::constraint
