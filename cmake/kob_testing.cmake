@@ -12,6 +12,8 @@ find_package(Threads REQUIRED)
 
 set(KOB_LIT "/usr/lib/llvm-14/build/utils/lit/lit.py" CACHE FILEPATH "lit.py of LLVM")
 set(KOB_LLVM_TOOLS "/usr/lib/llvm-14/bin" CACHE PATH "directory of FileCheck, not, split-file")
+# The lister of the third-party Go corpus (golib/go/corpus.h runs it).
+set(KOB_GO_CORPUS_TOOL "${CMAKE_SOURCE_DIR}/tests/tools/go-corpus")
 set(KOB_STAGE_DIR "${CMAKE_BINARY_DIR}/stage" CACHE PATH "staged install the program tests run from")
 
 add_custom_target(tsan_tests)
@@ -32,7 +34,7 @@ endfunction()
 function(kob_add_lit_suite)
   cmake_parse_arguments(T "" "NAME;DIR" "" ${ARGN})
   add_test(NAME lit-${T_NAME}
-    COMMAND python3 ${KOB_LIT} -sv
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/run-lit ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${KOB_LIT} -sv
       --param build=${CMAKE_BINARY_DIR}
       --param stage=${KOB_STAGE_DIR}
       --param llvm_tools=${KOB_LLVM_TOOLS}
