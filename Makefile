@@ -82,10 +82,10 @@ install: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD)
 
-# Runs every fuzz target for FUZZ_SECONDS seconds each.
+# Builds the fuzz targets (and only what they link) and runs each for FUZZ_SECONDS seconds.
 fuzz: deps
 	cmake -S . -B $(BUILD)-fuzz $(CMAKE_FLAGS) -DKOB_FUZZ=ON
-	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
 	@scripts/run-fuzzers $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 clean:

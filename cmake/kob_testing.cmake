@@ -45,11 +45,16 @@ endfunction()
 # kob_add_fuzz_target(NAME name SOURCES a_fuzz.cc ... [LIBS lib ...])
 #   In an ordinary build: a replay program that feeds every file of fuzz/corpus/<name>/ to the
 #   target once, registered with CTest (label "fuzz"). With KOB_FUZZ: a libFuzzer program
-#   <name>_fuzzer that `make fuzz` runs.
+#   <name>_fuzzer that `make fuzz` runs; the target "fuzzers" builds them all (and only what
+#   they link).
 function(kob_add_fuzz_target)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(KOB_FUZZ)
+    if(NOT TARGET fuzzers)
+      add_custom_target(fuzzers)
+    endif()
     add_executable(${T_NAME}_fuzzer ${T_SOURCES})
+    add_dependencies(fuzzers ${T_NAME}_fuzzer)
     target_compile_options(${T_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${T_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${T_NAME}_fuzzer PRIVATE ${T_LIBS})
