@@ -8,8 +8,19 @@ JOBS     ?= $(shell nproc)
 
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOB_WERROR=$(WERROR)
+# The staged install the tests and the demo run.
+STAGE = $(CURDIR)/$(BUILD)/stage
 
-.PHONY: all deps configure build stage check check-variants check-asan check-uchar check-tsan demo bench install fuzz clean
+# The programs carry paths under the prefix they are installed in (the go command's Go
+# root and its default KOBGO), so the build tree is configured with that prefix before it
+# is built and installed. A different prefix reconfigures it; only what embeds the prefix
+# is rebuilt.
+define use_prefix
+	@grep -qxF 'CMAKE_INSTALL_PREFIX:PATH=$(1)' $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX='$(1)' > /dev/null
+endef
+
+.PHONY: all deps configure build stage check check-install check-variants check-asan check-uchar check-tsan demo bench install fuzz clean
 
 all: stage
 
@@ -17,7 +28,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX='$(STAGE)'
 
 configure: $(BUILD)/build.ninja
 
@@ -25,12 +36,19 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The program tests run what is installed here, the way users run it.
-stage: build
-	rm -rf $(BUILD)/stage
-	cmake --install $(BUILD) --prefix $(CURDIR)/$(BUILD)/stage > /dev/null
+stage: configure
+	$(call use_prefix,$(STAGE))
+	cmake --build $(BUILD) -j $(JOBS)
+	rm -rf '$(STAGE)'
+	cmake --install $(BUILD) > /dev/null
 
 check: stage
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# An install under a prefix of its own, used as a user would (scripts/check-install). It
+# leaves the build tree configured for that prefix; the next `make stage` configures it back.
+check-install: configure
+	@scripts/check-install $(BUILD)
 
 # CI variants: unit tests under the sanitizers and with unsigned plain char.
 check-variants: check-asan check-uchar check-tsan
@@ -58,13 +76,16 @@ bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@scripts/run-benchmarks $(BUILD)
 
-install: build
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+# DESTDIR only stages the files: the programs name PREFIX.
+install: configure
+	$(call use_prefix,$(PREFIX))
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD)
 
-# Runs every fuzz target for FUZZ_SECONDS seconds each.
+# Builds the fuzz targets (and only what they link) and runs each for FUZZ_SECONDS seconds.
 fuzz: deps
 	cmake -S . -B $(BUILD)-fuzz $(CMAKE_FLAGS) -DKOB_FUZZ=ON
-	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
 	@scripts/run-fuzzers $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 clean:

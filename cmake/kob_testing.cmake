@@ -12,6 +12,8 @@ find_package(Threads REQUIRED)
 
 set(KOB_LIT "/usr/lib/llvm-14/build/utils/lit/lit.py" CACHE FILEPATH "lit.py of LLVM")
 set(KOB_LLVM_TOOLS "/usr/lib/llvm-14/bin" CACHE PATH "directory of FileCheck, not, split-file")
+# The lister of the third-party Go corpus (golib/go/corpus.h runs it).
+set(KOB_GO_CORPUS_TOOL "${CMAKE_SOURCE_DIR}/tests/tools/go-corpus")
 set(KOB_STAGE_DIR "${CMAKE_BINARY_DIR}/stage" CACHE PATH "staged install the program tests run from")
 
 add_custom_target(tsan_tests)
@@ -32,7 +34,7 @@ endfunction()
 function(kob_add_lit_suite)
   cmake_parse_arguments(T "" "NAME;DIR" "" ${ARGN})
   add_test(NAME lit-${T_NAME}
-    COMMAND python3 ${KOB_LIT} -sv
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/run-lit ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${KOB_LIT} -sv
       --param build=${CMAKE_BINARY_DIR}
       --param stage=${KOB_STAGE_DIR}
       --param llvm_tools=${KOB_LLVM_TOOLS}
@@ -43,11 +45,16 @@ endfunction()
 # kob_add_fuzz_target(NAME name SOURCES a_fuzz.cc ... [LIBS lib ...])
 #   In an ordinary build: a replay program that feeds every file of fuzz/corpus/<name>/ to the
 #   target once, registered with CTest (label "fuzz"). With KOB_FUZZ: a libFuzzer program
-#   <name>_fuzzer that `make fuzz` runs.
+#   <name>_fuzzer that `make fuzz` runs; the target "fuzzers" builds them all (and only what
+#   they link).
 function(kob_add_fuzz_target)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(KOB_FUZZ)
+    if(NOT TARGET fuzzers)
+      add_custom_target(fuzzers)
+    endif()
     add_executable(${T_NAME}_fuzzer ${T_SOURCES})
+    add_dependencies(fuzzers ${T_NAME}_fuzzer)
     target_compile_options(${T_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${T_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${T_NAME}_fuzzer PRIVATE ${T_LIBS})

@@ -83,9 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   obstack pointers;
   _obstack_begin(&pointers, 0, 0, malloc, free);
-  if (!ends_inside_quote(text)) {
+  // The reader sees the text as a C string: up to its first NUL.
+  if (std::string list = text.c_str(); !ends_inside_quote(list)) {
     int n = 0;
-    parse_collect_options(text.c_str(), &pointers, &n);
+    parse_collect_options(list.c_str(), &pointers, &n);
   }
   obstack_free(&pointers, nullptr);
   // The decoder's texts live until the process ends; start each input afresh.

@@ -27,6 +27,9 @@ config.environment["LC_ALL"] = "C"
 config.substitutions.append(("%stage", stage))
 config.substitutions.append(("%bin", os.path.join(build, "bin")))
 config.substitutions.append(("%fakes", os.path.join(config.test_source_root, "fakes")))
+# The third-party Go corpus (tests/tools/go-corpus): `%go_corpus copy DIR` lays it out in DIR.
+config.substitutions.append(
+    ("%go_corpus", "sh " + os.path.join(config.test_source_root, "tools", "go-corpus")))
 config.substitutions.append(("%libexec", os.path.join(stage, "libexec/kob/powerpc64le-linux-olm/16")))
 
 # The ppc64le cross binutils and C library, and qemu to run what the tests link; each test

@@ -40,9 +40,9 @@ std::string read_file(const std::string& name) {
 
 // The schema check of a written log; a missing validator counts as a pass.
 void expect_valid_sarif(const std::string& file) {
-  std::string cmd = std::string("python3 ") + KOB_SOURCE_DIR + "/tests/sarif/validate_sarif.py " +
-                    KOB_SOURCE_DIR + "/tests/sarif/schema/sarif-2.1.0-rtm.5.json '" + file +
-                    "' >/dev/null";
+  std::string cmd = std::string("python3 '") + KOB_SOURCE_DIR +
+                    "/tests/sarif/validate_sarif.py' '" + KOB_SOURCE_DIR +
+                    "/tests/sarif/schema/sarif-2.1.0-rtm.5.json' '" + file + "' >/dev/null";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << "schema check failed for " << file;
 }
 

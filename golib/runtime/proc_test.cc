@@ -97,7 +97,7 @@ TEST(TasksDeathTest, ExceptionIsAPanic) {
 }
 
 std::string run_print_procs(const std::string& prefix) {
-  std::string command = prefix + " " GOLIB_PRINT_PROCS;
+  std::string command = prefix + " '" GOLIB_PRINT_PROCS "'";
   FILE* out = popen(command.c_str(), "r");
   if (!out)
     return "popen failed";

@@ -7,6 +7,7 @@
 #include "golib/bytes/bytes.h"
 #include "golib/fmt/fmt.h"
 #include "golib/go/build/constraint/constraint.h"
+#include "golib/go/corpus.h"
 #include "golib/path/filepath/filepath.h"
 #include "golib/strings/strings.h"
 
@@ -342,9 +343,8 @@ TEST(ContextTest, DefaultTargetsLinuxPpc64le) {
 // Every package directory of the corpus scans without a syntax or read error (a directory
 // whose files are all for other targets may give the no-buildable-files error).
 TEST(CorpusTest, EveryPackageDirectoryScans) {
-  namespace fs = std::filesystem;
-  const fs::path root = "/usr/share/gocode/src";
-  if (!fs::is_directory(root))
+  const auto packages = corpus::PackageDirs();
+  if (packages.empty())
     GTEST_SKIP() << "the Go corpus is not installed under /usr/share/gocode/src "
                     "(scripts/install-deps installs it)";
   Context c = Default();
@@ -352,20 +352,13 @@ TEST(CorpusTest, EveryPackageDirectoryScans) {
   c.GOARCH = "ppc64le";
   c.GOPATH = "/usr/share/gocode";
   int dirs = 0;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_directory() || e.path().string().find("/testdata") != std::string::npos)
-      continue;
-    bool has_go = false;
-    for (const auto& f : fs::directory_iterator(e.path()))
-      has_go = has_go || (f.is_regular_file() && f.path().extension() == ".go");
-    if (!has_go)
-      continue;
+  for (const auto& dir : packages) {
     ++dirs;
-    auto [p, err] = c.ImportDir(e.path().string(), ImportComment);
+    auto [p, err] = c.ImportDir(dir.string(), ImportComment);
     std::shared_ptr<const NoGoError> nogo;
-    EXPECT_TRUE(!err || errors::As(err, &nogo)) << e.path() << ": " << err.Error();
-    EXPECT_TRUE(p.InvalidGoFiles.empty()) << e.path();
-    EXPECT_FALSE(p.Name.empty() && !nogo) << e.path();
+    EXPECT_TRUE(!err || errors::As(err, &nogo)) << dir << ": " << err.Error();
+    EXPECT_TRUE(p.InvalidGoFiles.empty()) << dir;
+    EXPECT_FALSE(p.Name.empty() && !nogo) << dir;
   }
   EXPECT_GT(dirs, 0);
 }

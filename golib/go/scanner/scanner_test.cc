@@ -2,6 +2,8 @@
 // Go file of the third-party corpus.
 #include "golib/go/scanner/scanner.h"
 
+#include "golib/go/corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -216,21 +218,15 @@ TEST(ScannerTest, PositionsAndLineTable) {
 
 // Every Go file of the installed third-party corpus scans without an error.
 TEST(ScannerTest, Corpus) {
-  namespace fs = std::filesystem;
-  const fs::path root = "/usr/share/gocode/src";
-  if (!fs::is_directory(root))
-    GTEST_SKIP() << "the Go corpus is not installed under " << root << " (scripts/install-deps)";
+  const auto paths = corpus::Files();
+  if (paths.empty())
+    GTEST_SKIP() << "the Go corpus is not installed under " << corpus::kRoot
+                 << " (scripts/install-deps)";
   int files = 0;
-  for (const auto& entry :
-       fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".go")
-      continue;
-    if (entry.path().string().find("/testdata/") != std::string::npos)
-      continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string src((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& path : paths) {
+    std::string src = corpus::ReadFile(path);
     token::FileSet fset;
-    token::File* f = fset.AddFile(entry.path().string(), -1, static_cast<int>(src.size()));
+    token::File* f = fset.AddFile(path.string(), -1, static_cast<int>(src.size()));
     ErrorList errors;
     Scanner s;
     s.Init(

@@ -2,6 +2,8 @@
 // Go sources), strict and lax errors, each edit from a small file to reviewed bytes.
 #include "x/mod/modfile/modfile.h"
 
+#include "golib/go/corpus.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,28 +74,27 @@ TEST(Modfile, FormatGivesBackTheSameBytes) {
 }
 
 TEST(Modfile, DebianCorpusRoundTrips) {
-  const char* root = "/usr/share/gocode/src";
-  std::error_code ec;
-  if (!fs::is_directory(root, ec))
+  const char* root = golib::corpus::kRoot;
+  const auto files = golib::corpus::PackageFiles();
+  if (files.empty())
     GTEST_SKIP() << "no " << root << " (scripts/install-deps installs Debian's Go sources)";
   int n = 0;
-  for (auto it = fs::recursive_directory_iterator(root, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if ((name != "go.mod" && name != "go.work") || !it->is_regular_file(ec))
+  for (const fs::path& path : files) {
+    std::string name = path.filename().string();
+    if (name != "go.mod" && name != "go.work")
       continue;
-    SCOPED_TRACE(it->path().string());
-    std::ifstream in(it->path(), std::ios::binary);
+    SCOPED_TRACE(path.string());
+    std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     std::string data = ss.str();
     std::string out;
     if (name == "go.mod") {
-      auto [f, err] = modfile::Parse(it->path().string(), data, nullptr);
+      auto [f, err] = modfile::Parse(path.string(), data, nullptr);
       ASSERT_FALSE(err) << err.Error();
       out = text(*f);
     } else {
-      auto [w, err] = modfile::ParseWork(it->path().string(), data, nullptr);
+      auto [w, err] = modfile::ParseWork(path.string(), data, nullptr);
       ASSERT_FALSE(err) << err.Error();
       out = modfile::Format(*w->Syntax);
     }

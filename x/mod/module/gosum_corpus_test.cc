@@ -1,8 +1,9 @@
-// go.sum files of the third-party Go packages that Debian installs under
-// /usr/share/gocode (scripts/install-deps): every (path, version) pair passes Check, and
-// sorting the pairs reproduces each file's own order, the "/go.mod" entry of a version
-// right after the version's own.
+// go.sum files of the third-party Go corpus (golib/go/corpus.h): every (path, version)
+// pair passes Check, and sorting the pairs reproduces each file's own order, the "/go.mod"
+// entry of a version right after the version's own. A go.sum with no lines is valid.
 #include "x/mod/module/module.h"
+
+#include "golib/go/corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const corpus_root = "/usr/share/gocode/src";
+const char* const corpus_root = golib::corpus::kRoot;
 
 std::vector<fs::path> go_sum_files() {
   std::vector<fs::path> files;
-  std::error_code ec;
-  if (!fs::is_directory(corpus_root, ec))
-    return files;
-  for (auto it = fs::recursive_directory_iterator(corpus_root, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    if (it->path().filename() == "go.sum" && it->is_regular_file(ec))
-      files.push_back(it->path());
-  std::sort(files.begin(), files.end());
+  for (const fs::path& p : golib::corpus::PackageFiles())
+    if (p.filename() == "go.sum")
+      files.push_back(p);
   return files;
 }
 
@@ -49,7 +45,8 @@ TEST(GoSumCorpus, SortReproducesFileOrder) {
       std::string bare = version.substr(0, version.find('/'));
       EXPECT_FALSE(module::Check(path, bare)) << module::Check(path, bare).Error();
     }
-    ASSERT_GE(pairs.size(), 2u);
+    if (pairs.empty())
+      continue;
     std::vector<module::Version> sorted = pairs;
     std::reverse(sorted.begin(), sorted.end());
     module::Sort(sorted);

@@ -8,6 +8,8 @@
 #include "golib/os/os.h"
 #include "x/mod/dirhash/dirhash.h"
 
+#include "golib/go/corpus.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -20,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using golib::error;
 
-const char* const corpus_root = "/usr/share/gocode/src";
+const char* const corpus_root = golib::corpus::kRoot;
 
 std::string text(const error& err) {
   return err ? err.Error() : "ok";
@@ -61,15 +63,7 @@ private:
 
 // The module roots of the corpus: gopkg.in/NAME and github.com/OWNER/REPO.
 std::vector<fs::path> corpus_trees() {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  for (auto& e : fs::directory_iterator(fs::path(corpus_root) / "gopkg.in", ec))
-    out.push_back(e.path());
-  for (auto& owner : fs::directory_iterator(fs::path(corpus_root) / "github.com", ec))
-    for (auto& repo : fs::directory_iterator(owner.path(), ec))
-      out.push_back(repo.path());
-  std::sort(out.begin(), out.end());
-  return out;
+  return golib::corpus::ModuleRoots();
 }
 
 // A version valid for the path's major-version suffix.

@@ -15,6 +15,10 @@
 #include <mutex>
 #include <optional>
 
+#ifndef KOB_GO_DEFAULT_KOBGO
+#define KOB_GO_DEFAULT_KOBGO "/usr/bin/kobgo-16"
+#endif
+
 namespace cfg {
 
 namespace os = golib::os;
@@ -148,7 +152,7 @@ std::string DefaultCXX(std::string_view, std::string_view) {
   return "olm++-16";
 }
 std::string DefaultKOBGO(std::string_view, std::string_view) {
-  return "/usr/bin/kobgo-16";
+  return KOB_GO_DEFAULT_KOBGO;
 }
 
 void Init() {
