@@ -28,15 +28,16 @@
 // brackets start at the first -I or -isystem. FILE "-" is standard input, and so is "-" for
 // --include (a command-line include) and --preinclude (a default include, silent when
 // missing). --deps and --p1689 write the dependency rules and the P1689 document at the
-// end. --pch accepts a candidate whose first line is "valid" and prints "load_pch NAME
-// PATH"; --missing-header answers PATH for a header not found; --translate turns an include
-// of NAME into TEXT. --no-output reads the unit as a compiler does when only its
-// dependencies are wanted: directives are carried out, the text is neither expanded nor
-// written. --directives-only sets directives_only and passes the text on unexpanded, one
-// line per task: "print N "TEXT"" (N line ends, the text escaped), "location LINE:COL"
-// where the next text starts, "token" and the token as --tokens shows it for each token a
-// directive or a module control line makes. --traditional sets traditional_mode and writes
-// each logical line the traditional scanner reads, on a line of its own.
+// end; --deps is refused without "--set deps_style=1" or "2", --p1689 also without
+// "--set deps_format=1". --pch accepts a candidate whose first line is "valid" and prints "load_pch
+// NAME PATH"; --missing-header answers PATH for a header not found; --translate turns an include of
+// NAME into TEXT. --no-output reads the unit as a compiler does when only its dependencies are
+// wanted: directives are carried out, the text is neither expanded nor written. --directives-only
+// sets directives_only and passes the text on unexpanded, one line per task: "print N "TEXT"" (N
+// line ends, the text escaped), "location LINE:COL" where the next text starts, "token" and the
+// token as --tokens shows it for each token a directive or a module control line makes.
+// --traditional sets traditional_mode and writes each logical line the traditional scanner reads,
+// on a line of its own.
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
@@ -311,9 +312,14 @@ const option_field* find_field(const std::string& name) {
 bool refused[7];
 int exit_status = 0;
 
+// A line number is unsigned 32-bit; the expanded location carries it in a signed field.
+std::string line_number_text(const expanded_location& e) {
+  return std::to_string(static_cast<uint32_t>(e.line));
+}
+
 std::string line_and_column(line_table_record* set, location_t loc, location_aspect aspect) {
   expanded_location e = expand_location_1(set, loc, aspect);
-  return std::to_string(e.line) + ":" + std::to_string(e.column);
+  return line_number_text(e) + ":" + std::to_string(e.column);
 }
 
 std::string extent(line_table_record* set, location_t start, location_t finish) {
@@ -329,8 +335,8 @@ bool print_diagnostic(cpp_processor* reader, int32_t level, int32_t reason, rang
   std::string line;
   expanded_location at = ranged_location_get_expanded_location(where);
   if (at.file != nullptr)
-    line = std::string(at.file) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
-           ": ";
+    line =
+        std::string(at.file) + ":" + line_number_text(at) + ":" + std::to_string(at.column) + ": ";
   else
     line = "pp-tool: ";
   line += level >= 0 && level < 7 ? level_names[level] : std::to_string(level);
@@ -940,7 +946,9 @@ int usage() {
                        "[--query-answer=N] [--remap-file OLD=NEW]... "
                        "[--register-pragma [NS:]NAME]... [--deferred-pragma [NS:]NAME=ID]... "
                        "[--expanded-pragma [NS:]NAME=ID]... "
-                       "[FILE]\n");
+                       "[FILE]\n"
+                       "--deps FILE needs --set deps_style=1 or 2; --p1689 FILE also needs "
+                       "--set deps_format=1.\n");
   return 2;
 }
 
@@ -1127,6 +1135,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pp-tool: bad value for %s: '%s'\n", field->name, value);
       return finish(reader, &table, 2);
     }
+  }
+  // Without a dependency style (and, for P1689, its format) nothing would be collected:
+  // the file would be written empty.
+  if (deps_path != nullptr && options->deps_style == 0) {
+    std::fprintf(stderr, "pp-tool: --deps needs a dependency style: --set deps_style=1 or 2\n");
+    return finish(reader, &table, 2);
+  }
+  if (p1689_path != nullptr && (options->deps_style == 0 || options->deps_format != 1)) {
+    std::fprintf(stderr, "pp-tool: --p1689 needs --set deps_style=1 or 2 and --set "
+                         "deps_format=1\n");
+    return finish(reader, &table, 2);
   }
   if (directives_only)
     options->directives_only = 1;
