@@ -975,7 +975,7 @@ finish:
       buffer->position = last + 1;
     }
     location_t finish = column_location(reader, last);
-    result->location = make_range_location(set, result->location, result->location, finish);
+    result->location = make_token_range_location(set, result->location, finish);
   }
   return result;
 }

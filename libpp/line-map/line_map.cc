@@ -335,7 +335,7 @@ location_t linemap_start_line(line_table_record* set, uint32_t to_line, uint32_t
   return result;
 }
 
-location_t linemap_location_for_column(line_table_record* set, uint32_t column) {
+location_t linemap_location_for_column_slow(line_table_record* set, uint32_t column) {
   const ordinary_map* map = linemap_last_ordinary_map(set);
   KOB_CHECK(map != nullptr);
   location_t result = set->highest_line;

@@ -154,7 +154,7 @@ void* linemap_allocate_maps(line_table_record* set, bool macro, size_t count);
 const ordinary_map* linemap_add_ordinary_map(line_table_record* set, lc_reason reason,
                                              unsigned sysp, const char* to_file, uint32_t to_line);
 location_t linemap_start_line(line_table_record* set, uint32_t to_line, uint32_t max_column_hint);
-location_t linemap_location_for_column(line_table_record* set, uint32_t column);
+location_t linemap_location_for_column_slow(line_table_record* set, uint32_t column);
 location_t linemap_location_for_line_and_column(line_table_record* set, const ordinary_map* map,
                                                 uint32_t line, uint32_t column);
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
@@ -176,6 +176,20 @@ inline const ordinary_map* linemap_last_ordinary_map(const line_table_record* se
 inline location_t linemap_lowest_macro_location(const line_table_record* set) {
   return set->macro.used ? set->macro.maps[set->macro.used - 1].start_location
                          : MACRO_LOCATIONS_TOP;
+}
+// The location of a column of the current line. The lexer asks twice a token: a column the
+// current line's layout holds is answered here; the rest (a wider layout, a new map, an
+// exhausted table) out of line.
+inline location_t linemap_location_for_column(line_table_record* set, uint32_t column) {
+  const ordinary_map* map = linemap_last_ordinary_map(set);
+  if (map != nullptr && column < set->max_column_hint &&
+      set->highest_line <= LINE_MAP_MAX_LOCATION_WITH_COLS) {
+    location_t result = set->highest_line + (static_cast<location_t>(column) << map->range_bits);
+    if (result >= set->highest_location)
+      set->highest_location = result;
+    return result;
+  }
+  return linemap_location_for_column_slow(set, column);
 }
 inline uint32_t ordinary_map_line(const ordinary_map* map, location_t loc) {
   return static_cast<uint32_t>(map->to_line +
@@ -229,6 +243,10 @@ location_t make_adhoc_location(line_table_record* set, location_t locus, source_
 location_t make_range_location(line_table_record* set, location_t caret, location_t start,
                                location_t finish);
 location_t make_range_location(location_t caret, location_t start, location_t finish);
+// make_range_location(set, start, start, finish) for the lexer's token: start and finish are
+// column locations the line table just gave; when both lie in its newest ordinary map the
+// packed answer is made without looking a map up.
+location_t make_token_range_location(line_table_record* set, location_t start, location_t finish);
 location_t location_with_range(location_t loc, location_t start, location_t finish);
 bool adhoc_range_packable(line_table_record* set, location_t locus, location_t start,
                           location_t finish, void* data, uint32_t discriminator);

@@ -793,22 +793,23 @@ void read_to_end(cpp_processor* reader, output_mode mode) {
       bool line_start = new_line_pending;
       new_line_pending = false;
       if (line_start && wrote_on_line)
-        std::putchar('\n');
+        putchar_unlocked('\n');
       if (line_start)
         padded = false;
-      bool pastes = have_previous && needs_space_between(reader, &previous, token);
+      // Whether the two tokens would paste is asked only when no blank stands between them.
+      auto pastes = [&] { return have_previous && needs_space_between(reader, &previous, token); };
       bool space;
       if (padded)
-        space = (spacing_known ? spacing_white : (token->flags & WHITE_BEFORE) != 0) || pastes;
+        space = (spacing_known ? spacing_white : (token->flags & WHITE_BEFORE) != 0) || pastes();
       else
-        space = (token->flags & WHITE_BEFORE) || (!line_start && pastes);
+        space = (token->flags & WHITE_BEFORE) || (!line_start && pastes());
       if (space)
-        std::putchar(' ');
+        putchar_unlocked(' ');
       write_token(token, stdout);
       wrote_on_line = true;
     } else if (mode == output_mode::packed_text && !eof) {
       if (have_previous && needs_space_between(reader, &previous, token))
-        std::putchar(' ');
+        putchar_unlocked(' ');
       write_token(token, stdout);
       wrote_on_line = true;
     }
@@ -819,7 +820,7 @@ void read_to_end(cpp_processor* reader, output_mode mode) {
     padded = spacing_known = spacing_white = false;
   }
   if (wrote_on_line)
-    std::putchar('\n');
+    putchar_unlocked('\n');
 }
 
 void print_saved_comments(cpp_processor* reader) {
@@ -956,6 +957,10 @@ int usage() {
 
 int main(int argc, char** argv) {
   init_locale_and_quotes();
+  // The preprocessed text goes out in large blocks (unless a terminal reads it line by line).
+  static char output_buffer[1 << 16];
+  if (!isatty(STDOUT_FILENO))
+    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
 
   long language = CLK_GNUC17;
   std::vector<const char*> settings; // FIELD=VALUE, in argv for the whole run
