@@ -4,7 +4,7 @@
 //   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...]
 //           [--tokens | --text | --packed-text] [--classify] [--comments] [--trace-hooks]
 //           [--suggest] [-D TEXT | -U NAME | -A TEXT | --unassert TEXT]... [--protect NAME]...
-//           [--macros] [--padding]
+//           [--macros] [--padding] [--locations]
 //           [--conditional NAME=yes|no]... [-iquote DIR | -I DIR | -isystem DIR |
 //           --embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]...
 //           [--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch]
@@ -64,6 +64,8 @@
 //
 // Tokens are read after macro expansion. --tokens writes the location the reader gives
 // (a "v" before a virtual one, which is written as the place its text was spelled);
+// --locations adds to a virtual location where it resolves: "spelling FILE:L:C definition
+// FILE:L:C expansion FILE:L:C", and " from-definition" for a token of a macro's body;
 // --padding also writes each PADDING as "PADDING SPELLING" of its source, or
 // "PADDING avoid-paste". --text writes a blank where a PADDING's source had whitespace
 // before it or where two tokens would paste. --conditional NAME=yes|no marks NAME a
@@ -446,6 +448,24 @@ std::string flags_text(uint16_t flags) {
   return text;
 }
 
+bool print_resolutions = false;
+
+// --locations: where a virtual location resolves (its spelling, definition and expansion
+// points, each as the line table expands it), and whether it came from a definition.
+std::string resolutions(line_table_record* set, location_t location) {
+  std::string text;
+  for (auto [name, kind] :
+       {std::pair{" spelling ", spelling_point}, std::pair{" definition ", definition_point},
+        std::pair{" expansion ", expansion_point}}) {
+    location_t point = linemap_resolve_location(set, location, kind, nullptr);
+    const char* file = location_file_name(set, point);
+    text += name + std::string(file != nullptr ? file : "-") + ":" +
+            line_and_column(set, point, aspect_caret);
+  }
+  text += macro_location_from_definition(set, location) ? " from-definition" : "";
+  return text;
+}
+
 // A virtual location (of a token a macro expansion made) is written with a "v" before the
 // place where its text was spelled.
 std::string token_line(cpp_processor* reader, const cpp_lexeme* token, location_t location) {
@@ -455,7 +475,7 @@ std::string token_line(cpp_processor* reader, const cpp_lexeme* token, location_
   if (finish != line)
     line += "-" + finish;
   if (linemap_is_macro_location(set, location))
-    line = "v" + line;
+    line = "v" + line + (print_resolutions ? resolutions(set, location) : "");
   line += " ";
   line += token_kind_name(token->kind, token->flags);
   std::string flags = flags_text(token->flags);
@@ -937,7 +957,7 @@ int usage() {
                        "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--classify] "
                        "[--comments] [--trace-hooks] [--suggest] "
                        "[-D TEXT | -U NAME | -A TEXT | --unassert TEXT]... "
-                       "[--protect NAME]... [--macros] [--padding] "
+                       "[--protect NAME]... [--macros] [--padding] [--locations] "
                        "[--conditional NAME=yes|no]... [-iquote DIR | -I DIR | -isystem DIR | "
                        "--embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]... "
                        "[--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch] "
@@ -1095,6 +1115,8 @@ int main(int argc, char** argv) {
       list_macros = true;
     } else if (arg == "--padding") {
       print_padding = true;
+    } else if (arg == "--locations") {
+      print_resolutions = true;
     } else if (arg == "--conditional" && i + 1 < argc) {
       conditionals.push_back(argv[++i]);
     } else if (arg == "--protect" && i + 1 < argc) {
