@@ -71,7 +71,10 @@ struct macro_map {
   location_t start_location;
   uint32_t n_tokens;
   const macro_identifier_node* macro;
-  location_t* macro_locations; // 2 per token: spelling (x), definition (y); owned
+  // Owned: the spelling location (x) of each token, then the runs of tokens whose definition
+  // location (y) differs; read them through macro_map_spelling_location and
+  // macro_map_definition_location.
+  location_t* macro_locations;
   location_t expansion;
 };
 
@@ -159,6 +162,12 @@ location_t linemap_location_for_line_and_column(line_table_record* set, const or
                                                 uint32_t line, uint32_t column);
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
                                      location_t expansion, uint32_t num_tokens);
+inline location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no) {
+  return map->macro_locations[token_no];
+}
+location_t macro_map_definition_location(const macro_map* map, uint32_t token_no);
+// The bytes of the map's block of locations.
+size_t macro_map_locations_size(const macro_map* map);
 location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, location_t orig_loc,
                                    location_t orig_parm_replacement_loc);
 location_t linemap_enter_module(line_table_record* set, location_t from, const char* name);
