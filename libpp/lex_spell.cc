@@ -119,13 +119,29 @@ const char* token_kind_name(uint8_t kind, uint16_t flags) {
   return token_spelling_table[kind].spelling;
 }
 
+namespace {
+
+// Short spellings go byte by byte into the stream's buffer; longer ones in one write.
+void write_bytes(const uint8_t* text, size_t length, FILE* stream) {
+  if (length <= 16) {
+    for (size_t i = 0; i < length; ++i)
+      putc_unlocked(text[i], stream);
+  } else {
+    fwrite_unlocked(text, 1, length, stream);
+  }
+}
+
+} // namespace
+
 // The reader and its output stream belong to one thread: the stream is written without
 // taking its lock for every token.
 void write_token(const cpp_lexeme* token, FILE* stream) {
   switch (category_of(token->kind)) {
-  case category_operator:
-    fputs_unlocked(operator_spelling(token), stream);
+  case category_operator: {
+    for (const char* text = operator_spelling(token); *text != '\0'; ++text)
+      putc_unlocked(*text, stream);
     break;
+  }
   case category_identifier: {
     const cpp_ident_node* node = token->value.identifier.node;
     uint32_t length = node->entry.length;
@@ -137,12 +153,12 @@ void write_token(const cpp_lexeme* token, FILE* stream) {
     while (ascii < length && name[ascii] < 0x80)
       ++ascii;
     if (ascii == length) {
-      fwrite_unlocked(name, 1, length, stream);
+      write_bytes(name, length, stream);
       break;
     }
     for (uint32_t i = 0; i < length;) {
       if (name[i] < 0x80) {
-        fputc_unlocked(name[i++], stream);
+        putc_unlocked(name[i++], stream);
       } else {
         uint8_t ucn[10];
         i += static_cast<uint32_t>(utf8_to_ucn(ucn, name + i));
@@ -153,10 +169,10 @@ void write_token(const cpp_lexeme* token, FILE* stream) {
   }
   case category_literal:
     if (token->kind == kind_byte(tk::HEADER_NAME))
-      fputc_unlocked('"', stream);
-    fwrite_unlocked(token->value.text.text, 1, token->value.text.length, stream);
+      putc_unlocked('"', stream);
+    write_bytes(token->value.text.text, token->value.text.length, stream);
     if (token->kind == kind_byte(tk::HEADER_NAME))
-      fputc_unlocked('"', stream);
+      putc_unlocked('"', stream);
     break;
   case category_none:
     break;

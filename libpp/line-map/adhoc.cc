@@ -179,25 +179,6 @@ location_t make_range_location(line_table_record* set, location_t caret, locatio
   return make_adhoc_location(set, locus, range, nullptr, 0);
 }
 
-location_t make_token_range_location(line_table_record* set, location_t start, location_t finish) {
-  const ordinary_map* map = linemap_last_ordinary_map(set);
-  if (map != nullptr && start >= map->start_location && start >= RESERVED_LOCATION_COUNT &&
-      finish >= start && finish < PACKED_RANGES_LIMIT && below_lowest_macro(set, finish)) {
-    unsigned r = map->range_bits;
-    location_t low = (location_t{1} << r) - 1;
-    // Both without range bits of their own: the caret is its own start, and the finish of
-    // the finish is itself.
-    if ((start & low) == 0 && (finish & low) == 0) {
-      location_t d = (finish - start) >> r;
-      if (d < (location_t{1} << r)) {
-        set->num_optimized_ranges++;
-        return start | d;
-      }
-    }
-  }
-  return make_range_location(set, start, start, finish);
-}
-
 location_t make_range_location(location_t caret, location_t start, location_t finish) {
   return make_range_location(line_table, caret, start, finish);
 }

@@ -254,8 +254,27 @@ location_t make_range_location(line_table_record* set, location_t caret, locatio
 location_t make_range_location(location_t caret, location_t start, location_t finish);
 // make_range_location(set, start, start, finish) for the lexer's token: start and finish are
 // column locations the line table just gave; when both lie in its newest ordinary map the
-// packed answer is made without looking a map up.
-location_t make_token_range_location(line_table_record* set, location_t start, location_t finish);
+// packed answer is made here, without looking a map up.
+inline location_t make_token_range_location(line_table_record* set, location_t start,
+                                            location_t finish) {
+  const ordinary_map* map = linemap_last_ordinary_map(set);
+  if (map != nullptr && start >= map->start_location && start >= RESERVED_LOCATION_COUNT &&
+      finish >= start && finish < PACKED_RANGES_LIMIT &&
+      (set->macro.used == 0 || finish < linemap_lowest_macro_location(set))) {
+    unsigned r = map->range_bits;
+    location_t low = (location_t{1} << r) - 1;
+    // Both without range bits of their own: the caret is its own start, and the finish of
+    // the finish is itself.
+    if ((start & low) == 0 && (finish & low) == 0) {
+      location_t d = (finish - start) >> r;
+      if (d < (location_t{1} << r)) {
+        set->num_optimized_ranges++;
+        return start | d;
+      }
+    }
+  }
+  return make_range_location(set, start, start, finish);
+}
 location_t location_with_range(location_t loc, location_t start, location_t finish);
 bool adhoc_range_packable(line_table_record* set, location_t locus, location_t start,
                           location_t finish, void* data, uint32_t discriminator);
