@@ -484,7 +484,8 @@ location_t linemap_location_for_line_and_column(line_table_record* set, const or
 }
 
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
-                                     location_t expansion, uint32_t num_tokens) {
+                                     location_t expansion, uint32_t num_tokens,
+                                     uint32_t argument_runs) {
   // A map without tokens would share its start with the next one and make the search over
   // the tiled macro region ambiguous.
   if (num_tokens == 0)
@@ -497,9 +498,10 @@ const macro_map* linemap_enter_macro(line_table_record* set, const macro_identif
   map->macro = node;
   map->n_tokens = num_tokens;
   map->expansion = expansion;
-  size_t bytes = macro_block_bytes(num_tokens, 0);
-  map->macro_locations = static_cast<location_t*>(realloc_or_exit(nullptr, bytes));
-  memset(map->macro_locations, 0, bytes);
+  map->macro_locations = static_cast<location_t*>(
+      realloc_or_exit(nullptr, macro_block_bytes(num_tokens, argument_runs)));
+  memset(map->macro_locations, 0, macro_block_bytes(num_tokens, 0));
+  runs_of(map)->capacity = argument_runs;
   set->macro.cache = set->macro.used - 1;
   return map;
 }

@@ -160,8 +160,11 @@ location_t linemap_start_line(line_table_record* set, uint32_t to_line, uint32_t
 location_t linemap_location_for_column_slow(line_table_record* set, uint32_t column);
 location_t linemap_location_for_line_and_column(line_table_record* set, const ordinary_map* map,
                                                 uint32_t line, uint32_t column);
+// argument_runs: room for that many runs of tokens whose definition location is not their
+// spelling location (one per use of a parameter suffices); more are made as needed.
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
-                                     location_t expansion, uint32_t num_tokens);
+                                     location_t expansion, uint32_t num_tokens,
+                                     uint32_t argument_runs = 0);
 inline location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no) {
   return map->macro_locations[token_no];
 }
