@@ -168,8 +168,8 @@ bool context::report_diagnostic(diagnostic_info* info) {
          m_diagnostic_counters.get_count(kind_sorry) > 0) &&
         !m_abort_on_error) {
       expanded_location s = location_expand(primary_location(*info));
-      print_notice(stderr, "%s:%d: confused by earlier errors, bailing out\n",
-                   s.file ? s.file : driver_program_name, s.line);
+      print_notice(stderr, "%s:%u: confused by earlier errors, bailing out\n",
+                   s.file ? s.file : driver_program_name, static_cast<uint32_t>(s.line));
       // Sinks that write their output at finish (SARIF, HTML) must not lose it.
       finish();
       std::exit(4);
@@ -439,8 +439,9 @@ void print_parseable_fixits(file_cache& cache, pretty_printer* pp, ranged_locati
     pp_append_string(pp, "fix-it:");
     print_escaped_string(pp, start.file ? start.file : "");
     char range[128];
-    std::snprintf(range, sizeof range, ":{%i:%i-%i:%i}:", start.line,
-                  convert_column_unit(&cache, column_unit, tabstop, start), next.line,
+    std::snprintf(range, sizeof range, ":{%u:%i-%u:%i}:", static_cast<uint32_t>(start.line),
+                  convert_column_unit(&cache, column_unit, tabstop, start),
+                  static_cast<uint32_t>(next.line),
                   convert_column_unit(&cache, column_unit, tabstop, next));
     pp_append_string(pp, range);
     print_escaped_string(pp, hint->text);

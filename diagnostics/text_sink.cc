@@ -52,12 +52,14 @@ char* format_owned_text(const char* format, ...) {
 
 const char* line_and_column_suffix(int line, int column) {
   static char buffer[32];
+  // Line numbers are unsigned 32-bit; the expanded location holds them in an int.
+  unsigned number = static_cast<uint32_t>(line);
   if (line == 0)
     buffer[0] = '\0';
   else if (column < 0)
-    std::snprintf(buffer, sizeof buffer, ":%d", line);
+    std::snprintf(buffer, sizeof buffer, ":%u", number);
   else
-    std::snprintf(buffer, sizeof buffer, ":%d:%d", line, column);
+    std::snprintf(buffer, sizeof buffer, ":%u:%d", number, column);
   return buffer;
 }
 

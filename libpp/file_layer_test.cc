@@ -102,6 +102,28 @@ TEST_F(file_layer, RepeatedLookupOpensNothing) {
   EXPECT_GT(file_layer_open_count(), after_first);
 }
 
+// The directory with the empty name (no search path) has no next directory: a name
+// looked up there is tried as it stands and nowhere else, and a failed search leaves the
+// name as the record's path, since no directory produced one.
+TEST_F(file_layer, NoSearchPathTriesTheNameOnly) {
+  temp_tree tree;
+  tree.write("kob-only-in-dir.h", "x\n");
+  cpp_search_dir dir{};
+  dir.name = tree.root.c_str();
+  cpp_set_search_chains(reader_, &dir, &dir, nullptr, false);
+  EXPECT_EQ(reader_->no_search_path.next, nullptr);
+  cpp_source_file* file =
+      find_file(reader_, "kob-only-in-dir.h", &reader_->no_search_path, false, find_normal, 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->error_number, ENOENT);
+  EXPECT_STREQ(file->path, "kob-only-in-dir.h");
+  cpp_source_file* searched = find_file(reader_, "kob-only-in-dir.h", &dir, false, find_normal, 0);
+  EXPECT_EQ(searched->error_number, 0);
+  cpp_source_file* missing = find_file(reader_, "kob-nowhere.h", &dir, true, find_normal, 0);
+  EXPECT_EQ(missing->error_number, ENOENT);
+  EXPECT_STREQ(missing->path, "kob-nowhere.h");
+}
+
 // A "header.kob" map read for a directory of the client's chain belongs to the reader, which
 // frees it (the sanitizer run sees a leak otherwise), and maps the header's name to its path.
 TEST_F(file_layer, HeaderMapOfAClientDirectory) {

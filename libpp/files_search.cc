@@ -322,7 +322,9 @@ void init_file_layer(cpp_processor* reader) {
   reader->file_extra = new file_layer_extra;
   reader->no_search_path.name = "";
   reader->no_search_path.name_length = 0;
-  reader->no_search_path.next = reader->quote_chain;
+  // A name that uses no search path (an absolute name, the main file as given) is tried
+  // as it stands and nowhere else.
+  reader->no_search_path.next = nullptr;
 }
 
 void teardown_file_layer(cpp_processor* reader) {
@@ -380,7 +382,6 @@ void cpp_set_search_chains(cpp_processor* reader, cpp_search_dir* quote, cpp_sea
                            cpp_search_dir* embed, bool quote_ignores_source_dir) {
   reader->quote_chain = reader->bracket_chain = quote;
   reader->quote_ignores_source_dir = quote_ignores_source_dir;
-  reader->no_search_path.next = quote;
   for (cpp_search_dir* d = quote; d != nullptr; d = d->next) {
     if (d == bracket)
       reader->bracket_chain = bracket;
@@ -643,6 +644,9 @@ cpp_source_file* find_file(cpp_processor* reader, const char* name, cpp_search_d
       reader->all_files = file;
     }
   } else {
+    // Nothing was found: the last directory's candidate is no path of this file, and a
+    // report names the file as it was written.
+    set_path(file, nullptr);
     if (!is_embed && reader->hooks.find_missing_header != nullptr) {
       const char* alt = reader->hooks.find_missing_header(reader, name, &file->dir);
       if (alt != nullptr) {

@@ -601,8 +601,13 @@ skip_whitespace:
     const uint8_t* start = buffer->position;
     const uint8_t* cur = start + 1;
     uint8_t c = *start;
-    result->location =
-        reader->forced_location ? reader->forced_location : column_location(reader, start);
+    // Whitespace is skipped without a location of its own: the token after it takes one.
+    auto locate = [&](const uint8_t* at) {
+      result->location =
+          reader->forced_location ? reader->forced_location : column_location(reader, at);
+    };
+    if (!is_hspace_char(c))
+      locate(start);
     punctuator_scan p{result, cur};
     switch (c) {
     case ' ':
@@ -621,8 +626,10 @@ skip_whitespace:
         cur = q + 1;
       }
       buffer->position = cur;
-      if (saw_nul)
+      if (saw_nul) {
+        locate(start);
         cpp_report_warning(reader, reason_none, "null character(s) ignored");
+      }
       result->flags |= WHITE_BEFORE;
       goto skip_whitespace;
     }
@@ -975,7 +982,7 @@ finish:
       buffer->position = last + 1;
     }
     location_t finish = column_location(reader, last);
-    result->location = make_range_location(set, result->location, result->location, finish);
+    result->location = make_token_range_location(set, result->location, finish);
   }
   return result;
 }

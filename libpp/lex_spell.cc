@@ -119,11 +119,29 @@ const char* token_kind_name(uint8_t kind, uint16_t flags) {
   return token_spelling_table[kind].spelling;
 }
 
+namespace {
+
+// Short spellings go byte by byte into the stream's buffer; longer ones in one write.
+void write_bytes(const uint8_t* text, size_t length, FILE* stream) {
+  if (length <= 16) {
+    for (size_t i = 0; i < length; ++i)
+      putc_unlocked(text[i], stream);
+  } else {
+    fwrite_unlocked(text, 1, length, stream);
+  }
+}
+
+} // namespace
+
+// The reader and its output stream belong to one thread: the stream is written without
+// taking its lock for every token.
 void write_token(const cpp_lexeme* token, FILE* stream) {
   switch (category_of(token->kind)) {
-  case category_operator:
-    std::fputs(operator_spelling(token), stream);
+  case category_operator: {
+    for (const char* text = operator_spelling(token); *text != '\0'; ++text)
+      putc_unlocked(*text, stream);
     break;
+  }
   case category_identifier: {
     const cpp_ident_node* node = token->value.identifier.node;
     uint32_t length = node->entry.length;
@@ -131,23 +149,30 @@ void write_token(const cpp_lexeme* token, FILE* stream) {
     if (length != 0 && node->entry.spelling[length - 1] == ' ')
       --length;
     const uint8_t* name = node->entry.spelling;
+    uint32_t ascii = 0;
+    while (ascii < length && name[ascii] < 0x80)
+      ++ascii;
+    if (ascii == length) {
+      write_bytes(name, length, stream);
+      break;
+    }
     for (uint32_t i = 0; i < length;) {
       if (name[i] < 0x80) {
-        std::fputc(name[i++], stream);
+        putc_unlocked(name[i++], stream);
       } else {
         uint8_t ucn[10];
         i += static_cast<uint32_t>(utf8_to_ucn(ucn, name + i));
-        std::fwrite(ucn, 1, sizeof ucn, stream);
+        fwrite_unlocked(ucn, 1, sizeof ucn, stream);
       }
     }
     break;
   }
   case category_literal:
     if (token->kind == kind_byte(tk::HEADER_NAME))
-      std::fputc('"', stream);
-    std::fwrite(token->value.text.text, 1, token->value.text.length, stream);
+      putc_unlocked('"', stream);
+    write_bytes(token->value.text.text, token->value.text.length, stream);
     if (token->kind == kind_byte(tk::HEADER_NAME))
-      std::fputc('"', stream);
+      putc_unlocked('"', stream);
     break;
   case category_none:
     break;

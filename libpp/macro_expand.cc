@@ -1059,7 +1059,7 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
   const macro_map* map = nullptr;
   if (tracking)
     map = linemap_enter_macro(reader->line_table, map_node(node), expansion_location,
-                              tracking == 2 ? static_cast<uint32_t>(total) : n + 2 * uses);
+                              tracking == 2 ? static_cast<uint32_t>(total) : n + 2 * uses, uses);
 
   const unsigned params = macro->param_count;
   va_opt_tracker tracker(reader, &args[params - 1], macro->variadic);

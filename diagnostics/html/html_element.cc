@@ -326,7 +326,8 @@ std::unique_ptr<xml::element> html_builder::make_element_for_diagnostic(const di
     if (s.file && (!same_file || alert))
       add_labelled_row(xp, diag_id + "-file", "File", s.file, false);
     if (s.line != 0) {
-      add_labelled_row(xp, diag_id + "-line", "Line", std::to_string(s.line), false);
+      add_labelled_row(xp, diag_id + "-line", "Line", std::to_string(static_cast<uint32_t>(s.line)),
+                       false);
       int column = converted_column(column_settings_from_context(m_context), s);
       if (column >= 0)
         add_labelled_row(xp, diag_id + "-column", "Column", std::to_string(column), false);

@@ -1343,13 +1343,13 @@ std::unique_ptr<json::object> sarif_builder::make_region_object(location_t loc,
   if (!expand_region_extent(loc, &caret, &start, &finish))
     return nullptr;
   auto region = new_object();
-  region->set_integer("startLine", start.line);
+  region->set_integer("startLine", static_cast<uint32_t>(start.line));
   if (start.column == 0)
     start.column = column_override;
   if (start.column > 0)
     region->set_integer("startColumn", get_sarif_column(start));
   if (finish.line != start.line && finish.line > 0)
-    region->set_integer("endLine", finish.line);
+    region->set_integer("endLine", static_cast<uint32_t>(finish.line));
   if (finish.column > 0)
     region->set_integer("endColumn", get_sarif_column(finish) + 1);
   return region;
@@ -1360,10 +1360,10 @@ sarif_builder::make_region_object_for_hint(const fix_hint& hint) const {
   expanded_location start = location_expand(hint.start);
   expanded_location next = location_expand(hint.next_loc);
   auto region = new_object();
-  region->set_integer("startLine", start.line);
+  region->set_integer("startLine", static_cast<uint32_t>(start.line));
   region->set_integer("startColumn", get_sarif_column(start));
   if (next.line != start.line)
-    region->set_integer("endLine", next.line);
+    region->set_integer("endLine", static_cast<uint32_t>(next.line));
   region->set_integer("endColumn", get_sarif_column(next));
   return region;
 }
@@ -1375,10 +1375,10 @@ sarif_builder::make_context_region_object(location_t loc,
   if (!expand_region_extent(loc, &caret, &start, &finish))
     return nullptr;
   auto region = new_object();
-  region->set_integer("startLine", start.line);
+  region->set_integer("startLine", static_cast<uint32_t>(start.line));
   int last = start.line;
   if (finish.line != start.line && finish.line > 0) {
-    region->set_integer("endLine", finish.line);
+    region->set_integer("endLine", static_cast<uint32_t>(finish.line));
     last = finish.line;
   }
   if (auto snippet = make_artifact_content_object(caret.file, start.line, last, escaped_from))

@@ -55,6 +55,35 @@ TEST_F(Adhoc, ShortCaretStartedExtentPacksIntoTheRangeBits) {
   EXPECT_EQ(expand_location_in_table(loc, aspect_finish).column, 7);
 }
 
+// The lexer's entry answers what make_range_location answers for a token's start and finish:
+// packed when the extent fits the range bits, an entry when it does not, and so across a
+// new map that a wide column starts.
+TEST_F(Adhoc, TokenRangeIsTheRangeLocationOfItsStartAndFinish) {
+  struct extent {
+    uint32_t start, finish;
+  };
+  const extent extents[] = {{1, 1}, {4, 7}, {10, 41}, {10, 42}, {3, 79}, {70, 300}, {2, 5000}};
+  for (const extent& e : extents) {
+    location_t start = column(e.start);
+    location_t finish = column(e.finish);
+    location_t fast = make_token_range_location(&table_, start, finish);
+    size_t entries = table_.adhoc.next_free;
+    EXPECT_EQ(fast, make_range_location(&table_, start, start, finish))
+        << "columns " << e.start << "-" << e.finish;
+    EXPECT_EQ(table_.adhoc.next_free, entries) << "columns " << e.start << "-" << e.finish;
+    EXPECT_EQ(expand_location_in_table(fast, aspect_caret).column, static_cast<int>(e.start));
+    EXPECT_EQ(expand_location_in_table(fast, aspect_finish).column, static_cast<int>(e.finish));
+  }
+  // A start in the map before the newest one.
+  location_t start = column(6);
+  linemap_add_ordinary_map(&table_, LC_ENTER, 0, "b.h", 1);
+  linemap_start_line(&table_, 1, 80);
+  location_t finish = column(3);
+  ASSERT_LT(start, linemap_last_ordinary_map(&table_)->start_location);
+  EXPECT_EQ(make_token_range_location(&table_, start, finish),
+            make_range_location(&table_, start, start, finish));
+}
+
 TEST_F(Adhoc, OtherExtentsGoToTheTableOnce) {
   location_t start = column(2);
   location_t caret = column(6);

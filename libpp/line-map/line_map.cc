@@ -21,6 +21,117 @@ namespace {
 // ever handed out at this value, so it names no earlier map's line either.
 constexpr location_t EXHAUSTED_START = ORDINARY_LOCATION_LIMIT - 1;
 
+// A macro map's block holds the spelling location (x) of each of its tokens, then the runs
+// of tokens whose definition location (y) is not their spelling location, in token order:
+// the tokens a macro argument gave, all at their parameter's place in the definition. A
+// token of the macro's body is spelled where it is defined (y = x), so it needs no run, and
+// the tokens of one argument share theirs: the block takes about half the room of an x and
+// a y for every token. It stays one allocation, which the map owns.
+struct definition_run {
+  uint32_t first;
+  uint32_t count;
+  location_t y;
+};
+struct definition_runs {
+  uint32_t used;
+  uint32_t capacity;
+};
+
+definition_runs* runs_of(const macro_map* map) {
+  return reinterpret_cast<definition_runs*>(map->macro_locations + map->n_tokens);
+}
+definition_run* run_array(const macro_map* map) {
+  return reinterpret_cast<definition_run*>(runs_of(map) + 1);
+}
+size_t macro_block_bytes(uint32_t tokens, uint32_t runs) {
+  return sizeof(location_t) * size_t{tokens} + sizeof(definition_runs) +
+         sizeof(definition_run) * size_t{runs};
+}
+
+// The index of the run that holds token t, or the count of runs when none does.
+uint32_t run_holding(const macro_map* map, uint32_t t) {
+  const definition_runs* runs = runs_of(map);
+  const definition_run* r = run_array(map);
+  uint32_t lo = 0, hi = runs->used;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    if (r[mid].first <= t)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo > 0 && t - r[lo - 1].first < r[lo - 1].count)
+    return lo - 1;
+  return runs->used;
+}
+
+// Room for one more run (the block may move).
+void reserve_run(macro_map* map) {
+  definition_runs* runs = runs_of(map);
+  if (runs->used < runs->capacity)
+    return;
+  uint32_t capacity = runs->capacity == 0 ? 2 : runs->capacity * 2;
+  map->macro_locations = static_cast<location_t*>(
+      realloc_or_exit(map->macro_locations, macro_block_bytes(map->n_tokens, capacity)));
+  runs_of(map)->capacity = capacity;
+}
+
+// Inserts a run at index i (the runs after it move up).
+void insert_run(macro_map* map, uint32_t i, definition_run run) {
+  reserve_run(map);
+  definition_runs* runs = runs_of(map);
+  definition_run* r = run_array(map);
+  std::memmove(r + i + 1, r + i, sizeof(definition_run) * (runs->used - i));
+  r[i] = run;
+  runs->used++;
+}
+
+void set_definition_location(macro_map* map, uint32_t t, location_t x, location_t y) {
+  definition_runs* runs = runs_of(map);
+  definition_run* r = run_array(map);
+  // Tokens come in order: the next token joins the last run or starts one after it.
+  if (runs->used == 0 || t >= r[runs->used - 1].first + r[runs->used - 1].count) {
+    if (y == x)
+      return;
+    if (runs->used != 0) {
+      definition_run& last = r[runs->used - 1];
+      if (last.first + last.count == t && last.y == y) {
+        last.count++;
+        return;
+      }
+    }
+    insert_run(map, runs->used, {t, 1, y});
+    return;
+  }
+  // A token given again, or out of order: take it out of its run, then give it its own.
+  uint32_t i = run_holding(map, t);
+  if (i != runs->used) {
+    if (r[i].y == y && y != x)
+      return;
+    definition_run held = r[i];
+    if (held.count == 1) {
+      std::memmove(r + i, r + i + 1, sizeof(definition_run) * (runs->used - i - 1));
+      runs->used--;
+    } else if (t == held.first) {
+      r[i].first++;
+      r[i].count--;
+    } else if (t == held.first + held.count - 1) {
+      r[i].count--;
+    } else {
+      r[i].count = t - held.first;
+      insert_run(map, i + 1, {t + 1, held.first + held.count - t - 1, held.y});
+    }
+  }
+  if (y == x)
+    return;
+  runs = runs_of(map);
+  r = run_array(map);
+  uint32_t at = 0;
+  while (at < runs->used && r[at].first < t)
+    ++at;
+  insert_run(map, at, {t, 1, y});
+}
+
 location_t round_up_to_bits(location_t loc, unsigned bits) {
   location_t mask = (location_t{1} << bits) - 1;
   return (loc + mask) & ~mask;
@@ -335,7 +446,7 @@ location_t linemap_start_line(line_table_record* set, uint32_t to_line, uint32_t
   return result;
 }
 
-location_t linemap_location_for_column(line_table_record* set, uint32_t column) {
+location_t linemap_location_for_column_slow(line_table_record* set, uint32_t column) {
   const ordinary_map* map = linemap_last_ordinary_map(set);
   KOB_CHECK(map != nullptr);
   location_t result = set->highest_line;
@@ -373,7 +484,8 @@ location_t linemap_location_for_line_and_column(line_table_record* set, const or
 }
 
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
-                                     location_t expansion, uint32_t num_tokens) {
+                                     location_t expansion, uint32_t num_tokens,
+                                     uint32_t argument_runs) {
   // A map without tokens would share its start with the next one and make the search over
   // the tiled macro region ambiguous.
   if (num_tokens == 0)
@@ -386,18 +498,29 @@ const macro_map* linemap_enter_macro(line_table_record* set, const macro_identif
   map->macro = node;
   map->n_tokens = num_tokens;
   map->expansion = expansion;
-  size_t bytes = 2 * sizeof(location_t) * size_t{num_tokens};
-  map->macro_locations = static_cast<location_t*>(set->reallocator(nullptr, bytes));
-  memset(map->macro_locations, 0, bytes);
+  map->macro_locations = static_cast<location_t*>(
+      realloc_or_exit(nullptr, macro_block_bytes(num_tokens, argument_runs)));
+  memset(map->macro_locations, 0, macro_block_bytes(num_tokens, 0));
+  runs_of(map)->capacity = argument_runs;
   set->macro.cache = set->macro.used - 1;
   return map;
+}
+
+size_t macro_map_locations_size(const macro_map* map) {
+  return macro_block_bytes(map->n_tokens, runs_of(map)->capacity);
+}
+
+location_t macro_map_definition_location(const macro_map* map, uint32_t token_no) {
+  uint32_t i = run_holding(map, token_no);
+  return i != runs_of(map)->used ? run_array(map)[i].y : map->macro_locations[token_no];
 }
 
 location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, location_t orig_loc,
                                    location_t orig_parm_replacement_loc) {
   KOB_CHECK(token_no < map->n_tokens);
-  map->macro_locations[2 * size_t{token_no}] = orig_loc;
-  map->macro_locations[2 * size_t{token_no} + 1] = orig_parm_replacement_loc;
+  map->macro_locations[token_no] = orig_loc;
+  set_definition_location(const_cast<macro_map*>(map), token_no, orig_loc,
+                          orig_parm_replacement_loc);
   return map->start_location + token_no;
 }
 
@@ -541,7 +664,8 @@ location_t linemap_resolve_location(line_table_record* set, location_t loc, loca
       if (!found.macro)
         break;
       uint32_t t = macro_token_index(found.macro, resolve_adhoc(set, x));
-      x = found.macro->macro_locations[2 * size_t{t} + (lrk == definition_point ? 1 : 0)];
+      x = lrk == definition_point ? macro_map_definition_location(found.macro, t)
+                                  : found.macro->macro_locations[t];
     }
     break;
   default:
@@ -643,7 +767,7 @@ int location_in_system_header(line_table_record* set, location_t loc) {
     if (map.ordinary)
       return map.ordinary->sysp;
     uint32_t t = macro_token_index(map.macro, resolve_adhoc(set, loc));
-    location_t x = map.macro->macro_locations[2 * size_t{t}];
+    location_t x = map.macro->macro_locations[t];
     loc = resolve_adhoc(set, x) < RESERVED_LOCATION_COUNT ? map.macro->expansion : x;
   }
 }
@@ -678,7 +802,7 @@ uint32_t linemap_expansion_point_line(line_table_record* set, location_t loc) {
 location_t macro_map_token_spelling_location(line_table_record* set, const macro_map* map,
                                              location_t loc) {
   uint32_t t = macro_token_index(map, resolve_adhoc(set, loc));
-  return map->macro_locations[2 * size_t{t}];
+  return map->macro_locations[t];
 }
 
 location_t macro_location_unwind_step(line_table_record* set, location_t loc, line_map_ref* map) {
@@ -725,12 +849,12 @@ bool macro_location_from_definition(line_table_record* set, location_t loc) {
   for (;;) {
     const macro_map* map = find_macro(set, loc);
     uint32_t t = macro_token_index(map, loc);
-    location_t x = map->macro_locations[2 * size_t{t}];
+    location_t x = map->macro_locations[t];
     if (linemap_is_macro_location(set, x)) {
       loc = resolve_adhoc(set, x);
       continue;
     }
-    return x == map->macro_locations[2 * size_t{t} + 1];
+    return run_holding(map, t) == runs_of(map)->used;
   }
 }
 

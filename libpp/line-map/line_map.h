@@ -71,7 +71,10 @@ struct macro_map {
   location_t start_location;
   uint32_t n_tokens;
   const macro_identifier_node* macro;
-  location_t* macro_locations; // 2 per token: spelling (x), definition (y); owned
+  // Owned: the spelling location (x) of each token, then the runs of tokens whose definition
+  // location (y) differs; read them through macro_map_spelling_location and
+  // macro_map_definition_location.
+  location_t* macro_locations;
   location_t expansion;
 };
 
@@ -154,11 +157,20 @@ void* linemap_allocate_maps(line_table_record* set, bool macro, size_t count);
 const ordinary_map* linemap_add_ordinary_map(line_table_record* set, lc_reason reason,
                                              unsigned sysp, const char* to_file, uint32_t to_line);
 location_t linemap_start_line(line_table_record* set, uint32_t to_line, uint32_t max_column_hint);
-location_t linemap_location_for_column(line_table_record* set, uint32_t column);
+location_t linemap_location_for_column_slow(line_table_record* set, uint32_t column);
 location_t linemap_location_for_line_and_column(line_table_record* set, const ordinary_map* map,
                                                 uint32_t line, uint32_t column);
+// argument_runs: room for that many runs of tokens whose definition location is not their
+// spelling location (one per use of a parameter suffices); more are made as needed.
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
-                                     location_t expansion, uint32_t num_tokens);
+                                     location_t expansion, uint32_t num_tokens,
+                                     uint32_t argument_runs = 0);
+inline location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no) {
+  return map->macro_locations[token_no];
+}
+location_t macro_map_definition_location(const macro_map* map, uint32_t token_no);
+// The bytes of the map's block of locations.
+size_t macro_map_locations_size(const macro_map* map);
 location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, location_t orig_loc,
                                    location_t orig_parm_replacement_loc);
 location_t linemap_enter_module(line_table_record* set, location_t from, const char* name);
@@ -176,6 +188,20 @@ inline const ordinary_map* linemap_last_ordinary_map(const line_table_record* se
 inline location_t linemap_lowest_macro_location(const line_table_record* set) {
   return set->macro.used ? set->macro.maps[set->macro.used - 1].start_location
                          : MACRO_LOCATIONS_TOP;
+}
+// The location of a column of the current line. The lexer asks twice a token: a column the
+// current line's layout holds is answered here; the rest (a wider layout, a new map, an
+// exhausted table) out of line.
+inline location_t linemap_location_for_column(line_table_record* set, uint32_t column) {
+  const ordinary_map* map = linemap_last_ordinary_map(set);
+  if (map != nullptr && column < set->max_column_hint &&
+      set->highest_line <= LINE_MAP_MAX_LOCATION_WITH_COLS) {
+    location_t result = set->highest_line + (static_cast<location_t>(column) << map->range_bits);
+    if (result >= set->highest_location)
+      set->highest_location = result;
+    return result;
+  }
+  return linemap_location_for_column_slow(set, column);
 }
 inline uint32_t ordinary_map_line(const ordinary_map* map, location_t loc) {
   return static_cast<uint32_t>(map->to_line +
@@ -231,6 +257,29 @@ location_t make_adhoc_location(line_table_record* set, location_t locus, source_
 location_t make_range_location(line_table_record* set, location_t caret, location_t start,
                                location_t finish);
 location_t make_range_location(location_t caret, location_t start, location_t finish);
+// make_range_location(set, start, start, finish) for the lexer's token: start and finish are
+// column locations the line table just gave; when both lie in its newest ordinary map the
+// packed answer is made here, without looking a map up.
+inline location_t make_token_range_location(line_table_record* set, location_t start,
+                                            location_t finish) {
+  const ordinary_map* map = linemap_last_ordinary_map(set);
+  if (map != nullptr && start >= map->start_location && start >= RESERVED_LOCATION_COUNT &&
+      finish >= start && finish < PACKED_RANGES_LIMIT &&
+      (set->macro.used == 0 || finish < linemap_lowest_macro_location(set))) {
+    unsigned r = map->range_bits;
+    location_t low = (location_t{1} << r) - 1;
+    // Both without range bits of their own: the caret is its own start, and the finish of
+    // the finish is itself.
+    if ((start & low) == 0 && (finish & low) == 0) {
+      location_t d = (finish - start) >> r;
+      if (d < (location_t{1} << r)) {
+        set->num_optimized_ranges++;
+        return start | d;
+      }
+    }
+  }
+  return make_range_location(set, start, start, finish);
+}
 location_t location_with_range(location_t loc, location_t start, location_t finish);
 bool adhoc_range_packable(line_table_record* set, location_t locus, location_t start,
                           location_t finish, void* data, uint32_t discriminator);

@@ -145,8 +145,8 @@ void dump_macro_map_info(FILE* stream, line_table_record* set, size_t index) {
   fprintf(stream, "  map->start_location: %llu\n", ull(map->start_location));
   fprintf(stream, "  macro_locations:\n");
   for (uint32_t j = 0; j < map->n_tokens; j++) {
-    location_t x = map->macro_locations[2 * size_t{j}];
-    location_t y = map->macro_locations[2 * size_t{j} + 1];
+    location_t x = macro_map_spelling_location(map, j);
+    location_t y = macro_map_definition_location(map, j);
     fprintf(stream, "    %u: %llu, %llu\n", j, ull(x), ull(y));
     if (x == y) {
       if (x < map->start_location)
@@ -228,9 +228,9 @@ void linemap_statistics(line_table_record* set, line_table_statistics* stats) {
   stats->macro_maps_used_size = set->macro.used * sizeof(macro_map);
   for (size_t i = 0; i < set->macro.used; i++) {
     const macro_map* map = &set->macro.maps[i];
-    stats->macro_maps_locations_size += 2 * uint64_t{map->n_tokens} * sizeof(location_t);
+    stats->macro_maps_locations_size += macro_map_locations_size(map);
     for (uint32_t j = 0; j < map->n_tokens; j++)
-      if (map->macro_locations[2 * size_t{j}] == map->macro_locations[2 * size_t{j} + 1])
+      if (macro_map_spelling_location(map, j) == macro_map_definition_location(map, j))
         stats->duplicated_macro_maps_locations_size += sizeof(location_t);
   }
   stats->adhoc_table_size = set->adhoc.allocated * sizeof(adhoc_entry);

@@ -338,6 +338,38 @@ TEST_F(MacroMaps, AllocatedDownwardFromTheTop) {
   EXPECT_STREQ(macro_map_macro_name(inner), "INNER");
 }
 
+// A map keeps the definition location of a token only where it differs from the spelling
+// one, in runs: against a plain pair of arrays, tokens given in order (runs that grow),
+// given again (a run split, shortened or dropped) and out of order, with a fixed seed.
+TEST_F(MacroMaps, DefinitionLocationsAnswerAsAPairOfArrays) {
+  std::mt19937 random(20261228);
+  const location_t places[] = {arg_, def_, use_, def_ + 32};
+  for (int round = 0; round < 200; ++round) {
+    uint32_t n = 1 + random() % 24;
+    const macro_map* m = linemap_enter_macro(&table_, &outer_name_, use_, n);
+    ASSERT_NE(m, nullptr);
+    std::vector<location_t> xs(n, 0), ys(n, 0);
+    auto give = [&](uint32_t t) {
+      location_t x = places[random() % 4];
+      location_t y = random() % 3 == 0 ? x : places[random() % 2];
+      xs[t] = x;
+      ys[t] = y;
+      EXPECT_EQ(linemap_add_macro_token(m, t, x, y), m->start_location + t);
+    };
+    for (uint32_t t = 0; t < n; ++t)
+      give(t);
+    for (int k = 0; k < 8; ++k)
+      give(static_cast<uint32_t>(random() % n));
+    for (uint32_t t = 0; t < n; ++t) {
+      ASSERT_EQ(macro_map_spelling_location(m, t), xs[t]) << "round " << round << " token " << t;
+      ASSERT_EQ(macro_map_definition_location(m, t), ys[t]) << "round " << round << " token " << t;
+      location_t token = m->start_location + t;
+      EXPECT_EQ(linemap_resolve_location(&table_, token, definition_point), ys[t]);
+      EXPECT_EQ(macro_location_from_definition(&table_, token), xs[t] == ys[t]);
+    }
+  }
+}
+
 TEST_F(MacroMaps, ResolutionFollowsEachKindOfPoint) {
   const macro_map* m = linemap_enter_macro(&table_, &outer_name_, use_, 2);
   location_t arg_token = linemap_add_macro_token(m, 0, arg_, def_);

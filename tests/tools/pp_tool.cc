@@ -4,7 +4,7 @@
 //   pp-tool [--lang=N] [--set FIELD=VALUE]... [--dump-options] [--refuse=LEVEL,...]
 //           [--tokens | --text | --packed-text] [--classify] [--comments] [--trace-hooks]
 //           [--suggest] [-D TEXT | -U NAME | -A TEXT | --unassert TEXT]... [--protect NAME]...
-//           [--macros] [--padding]
+//           [--macros] [--padding] [--locations]
 //           [--conditional NAME=yes|no]... [-iquote DIR | -I DIR | -isystem DIR |
 //           --embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]...
 //           [--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch]
@@ -28,15 +28,16 @@
 // brackets start at the first -I or -isystem. FILE "-" is standard input, and so is "-" for
 // --include (a command-line include) and --preinclude (a default include, silent when
 // missing). --deps and --p1689 write the dependency rules and the P1689 document at the
-// end. --pch accepts a candidate whose first line is "valid" and prints "load_pch NAME
-// PATH"; --missing-header answers PATH for a header not found; --translate turns an include
-// of NAME into TEXT. --no-output reads the unit as a compiler does when only its
-// dependencies are wanted: directives are carried out, the text is neither expanded nor
-// written. --directives-only sets directives_only and passes the text on unexpanded, one
-// line per task: "print N "TEXT"" (N line ends, the text escaped), "location LINE:COL"
-// where the next text starts, "token" and the token as --tokens shows it for each token a
-// directive or a module control line makes. --traditional sets traditional_mode and writes
-// each logical line the traditional scanner reads, on a line of its own.
+// end; --deps is refused without "--set deps_style=1" or "2", --p1689 also without
+// "--set deps_format=1". --pch accepts a candidate whose first line is "valid" and prints "load_pch
+// NAME PATH"; --missing-header answers PATH for a header not found; --translate turns an include of
+// NAME into TEXT. --no-output reads the unit as a compiler does when only its dependencies are
+// wanted: directives are carried out, the text is neither expanded nor written. --directives-only
+// sets directives_only and passes the text on unexpanded, one line per task: "print N "TEXT"" (N
+// line ends, the text escaped), "location LINE:COL" where the next text starts, "token" and the
+// token as --tokens shows it for each token a directive or a module control line makes.
+// --traditional sets traditional_mode and writes each logical line the traditional scanner reads,
+// on a line of its own.
 //
 // The reader is created for language N (default 3), each --set changes an option field by
 // name, then cpp_apply_options runs and the converters are opened. --dump-options prints
@@ -63,6 +64,8 @@
 //
 // Tokens are read after macro expansion. --tokens writes the location the reader gives
 // (a "v" before a virtual one, which is written as the place its text was spelled);
+// --locations adds to a virtual location where it resolves: "spelling FILE:L:C definition
+// FILE:L:C expansion FILE:L:C", and " from-definition" for a token of a macro's body;
 // --padding also writes each PADDING as "PADDING SPELLING" of its source, or
 // "PADDING avoid-paste". --text writes a blank where a PADDING's source had whitespace
 // before it or where two tokens would paste. --conditional NAME=yes|no marks NAME a
@@ -311,9 +314,14 @@ const option_field* find_field(const std::string& name) {
 bool refused[7];
 int exit_status = 0;
 
+// A line number is unsigned 32-bit; the expanded location carries it in a signed field.
+std::string line_number_text(const expanded_location& e) {
+  return std::to_string(static_cast<uint32_t>(e.line));
+}
+
 std::string line_and_column(line_table_record* set, location_t loc, location_aspect aspect) {
   expanded_location e = expand_location_1(set, loc, aspect);
-  return std::to_string(e.line) + ":" + std::to_string(e.column);
+  return line_number_text(e) + ":" + std::to_string(e.column);
 }
 
 std::string extent(line_table_record* set, location_t start, location_t finish) {
@@ -329,8 +337,8 @@ bool print_diagnostic(cpp_processor* reader, int32_t level, int32_t reason, rang
   std::string line;
   expanded_location at = ranged_location_get_expanded_location(where);
   if (at.file != nullptr)
-    line = std::string(at.file) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
-           ": ";
+    line =
+        std::string(at.file) + ":" + line_number_text(at) + ":" + std::to_string(at.column) + ": ";
   else
     line = "pp-tool: ";
   line += level >= 0 && level < 7 ? level_names[level] : std::to_string(level);
@@ -440,6 +448,24 @@ std::string flags_text(uint16_t flags) {
   return text;
 }
 
+bool print_resolutions = false;
+
+// --locations: where a virtual location resolves (its spelling, definition and expansion
+// points, each as the line table expands it), and whether it came from a definition.
+std::string resolutions(line_table_record* set, location_t location) {
+  std::string text;
+  for (auto [name, kind] :
+       {std::pair{" spelling ", spelling_point}, std::pair{" definition ", definition_point},
+        std::pair{" expansion ", expansion_point}}) {
+    location_t point = linemap_resolve_location(set, location, kind, nullptr);
+    const char* file = location_file_name(set, point);
+    text += name + std::string(file != nullptr ? file : "-") + ":" +
+            line_and_column(set, point, aspect_caret);
+  }
+  text += macro_location_from_definition(set, location) ? " from-definition" : "";
+  return text;
+}
+
 // A virtual location (of a token a macro expansion made) is written with a "v" before the
 // place where its text was spelled.
 std::string token_line(cpp_processor* reader, const cpp_lexeme* token, location_t location) {
@@ -449,7 +475,7 @@ std::string token_line(cpp_processor* reader, const cpp_lexeme* token, location_
   if (finish != line)
     line += "-" + finish;
   if (linemap_is_macro_location(set, location))
-    line = "v" + line;
+    line = "v" + line + (print_resolutions ? resolutions(set, location) : "");
   line += " ";
   line += token_kind_name(token->kind, token->flags);
   std::string flags = flags_text(token->flags);
@@ -787,22 +813,23 @@ void read_to_end(cpp_processor* reader, output_mode mode) {
       bool line_start = new_line_pending;
       new_line_pending = false;
       if (line_start && wrote_on_line)
-        std::putchar('\n');
+        putchar_unlocked('\n');
       if (line_start)
         padded = false;
-      bool pastes = have_previous && needs_space_between(reader, &previous, token);
+      // Whether the two tokens would paste is asked only when no blank stands between them.
+      auto pastes = [&] { return have_previous && needs_space_between(reader, &previous, token); };
       bool space;
       if (padded)
-        space = (spacing_known ? spacing_white : (token->flags & WHITE_BEFORE) != 0) || pastes;
+        space = (spacing_known ? spacing_white : (token->flags & WHITE_BEFORE) != 0) || pastes();
       else
-        space = (token->flags & WHITE_BEFORE) || (!line_start && pastes);
+        space = (token->flags & WHITE_BEFORE) || (!line_start && pastes());
       if (space)
-        std::putchar(' ');
+        putchar_unlocked(' ');
       write_token(token, stdout);
       wrote_on_line = true;
     } else if (mode == output_mode::packed_text && !eof) {
       if (have_previous && needs_space_between(reader, &previous, token))
-        std::putchar(' ');
+        putchar_unlocked(' ');
       write_token(token, stdout);
       wrote_on_line = true;
     }
@@ -813,7 +840,7 @@ void read_to_end(cpp_processor* reader, output_mode mode) {
     padded = spacing_known = spacing_white = false;
   }
   if (wrote_on_line)
-    std::putchar('\n');
+    putchar_unlocked('\n');
 }
 
 void print_saved_comments(cpp_processor* reader) {
@@ -930,7 +957,7 @@ int usage() {
                        "[--refuse=LEVEL,...] [--tokens | --text | --packed-text] [--classify] "
                        "[--comments] [--trace-hooks] [--suggest] "
                        "[-D TEXT | -U NAME | -A TEXT | --unassert TEXT]... "
-                       "[--protect NAME]... [--macros] [--padding] "
+                       "[--protect NAME]... [--macros] [--padding] [--locations] "
                        "[--conditional NAME=yes|no]... [-iquote DIR | -I DIR | -isystem DIR | "
                        "--embed-dir DIR]... [--quote-ignores-source-dir] [--include FILE]... "
                        "[--preinclude FILE]... [--deps FILE] [--p1689 FILE] [--pch] "
@@ -940,7 +967,9 @@ int usage() {
                        "[--query-answer=N] [--remap-file OLD=NEW]... "
                        "[--register-pragma [NS:]NAME]... [--deferred-pragma [NS:]NAME=ID]... "
                        "[--expanded-pragma [NS:]NAME=ID]... "
-                       "[FILE]\n");
+                       "[FILE]\n"
+                       "--deps FILE needs --set deps_style=1 or 2; --p1689 FILE also needs "
+                       "--set deps_format=1.\n");
   return 2;
 }
 
@@ -948,6 +977,10 @@ int usage() {
 
 int main(int argc, char** argv) {
   init_locale_and_quotes();
+  // The preprocessed text goes out in large blocks (unless a terminal reads it line by line).
+  static char output_buffer[1 << 16];
+  if (!isatty(STDOUT_FILENO))
+    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
 
   long language = CLK_GNUC17;
   std::vector<const char*> settings; // FIELD=VALUE, in argv for the whole run
@@ -1082,6 +1115,8 @@ int main(int argc, char** argv) {
       list_macros = true;
     } else if (arg == "--padding") {
       print_padding = true;
+    } else if (arg == "--locations") {
+      print_resolutions = true;
     } else if (arg == "--conditional" && i + 1 < argc) {
       conditionals.push_back(argv[++i]);
     } else if (arg == "--protect" && i + 1 < argc) {
@@ -1127,6 +1162,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pp-tool: bad value for %s: '%s'\n", field->name, value);
       return finish(reader, &table, 2);
     }
+  }
+  // Without a dependency style (and, for P1689, its format) nothing would be collected:
+  // the file would be written empty.
+  if (deps_path != nullptr && options->deps_style == 0) {
+    std::fprintf(stderr, "pp-tool: --deps needs a dependency style: --set deps_style=1 or 2\n");
+    return finish(reader, &table, 2);
+  }
+  if (p1689_path != nullptr && (options->deps_style == 0 || options->deps_format != 1)) {
+    std::fprintf(stderr, "pp-tool: --p1689 needs --set deps_style=1 or 2 and --set "
+                         "deps_format=1\n");
+    return finish(reader, &table, 2);
   }
   if (directives_only)
     options->directives_only = 1;
