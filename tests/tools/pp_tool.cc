@@ -458,7 +458,7 @@ std::string resolutions(line_table_record* set, location_t location) {
        {std::pair{" spelling ", spelling_point}, std::pair{" definition ", definition_point},
         std::pair{" expansion ", expansion_point}}) {
     location_t point = linemap_resolve_location(set, location, kind, nullptr);
-    const char* file = location_file_name(set, point);
+    const char* file = linemap_expansion_point_file(set, point);
     text += name + std::string(file != nullptr ? file : "-") + ":" +
             line_and_column(set, point, aspect_caret);
   }
