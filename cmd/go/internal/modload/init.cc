@@ -1090,6 +1090,8 @@ void CreateModFile(Context ctx, std::string modPath) {
 
 void EnterModule(Context ctx, const std::string& dir) {
   modfetch::Reset();
+  // Summaries read under the last go.sum would hide their go.mod hashes from the next one.
+  clearRawSummaries();
   modfetch::GoSumFile.clear();
   modfetch::WorkspaceGoSumFiles.clear();
   MainModules = nullptr;
