@@ -1180,6 +1180,8 @@ error commitRequirements(Context) {
     mf->SetRequire(list);
   else
     mf->SetRequireSeparateIndirect(list);
+  // The layout go mod edit -fmt gives: requirements added above come out sorted.
+  mf->SortBlocks();
   mf->Cleanup();
 
   std::shared_ptr<const modFileIndex> index = MainModules->GetSingleIndexOrNil();
