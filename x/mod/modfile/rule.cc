@@ -162,7 +162,11 @@ private:
     if (fix_) {
       auto [fixed, err] = fix_(path, v);
       if (err) {
-        fail(l, path + "@" + v + ": " + err.Error());
+        // An error about this very module version names it already.
+        std::string text = err.Error(), where = path + "@" + v + ": ";
+        auto* me = dynamic_cast<const module::ModuleError*>(err.get());
+        fail(l, me && me->Path == path && golib::strings::HasPrefix(text, where) ? text
+                                                                                 : where + text);
         return false;
       }
       v = fixed;
