@@ -3,6 +3,7 @@
 
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/fsys/fsys.h"
+#include "cmd/go/internal/trace/trace.h"
 #include "cmd/internal/quoted/quoted.h"
 #include "golib/os/exec/exec.h"
 #include "golib/os/os.h"
@@ -194,6 +195,20 @@ void StartSigHandlers() {
       closeInterrupted();
     });
   });
+}
+
+golib::context::Context MaybeStartTrace(golib::context::Context ctx) {
+  static std::atomic<bool> started{false};
+  if (cfg::DebugTrace.empty() || started.exchange(true))
+    return ctx;
+  trace::StartResult t = trace::Start(ctx, cfg::DebugTrace);
+  if (t.err)
+    Fatalf("failed to start trace: %v", t.err);
+  AtExit([close = t.close] {
+    if (error err = close())
+      Fatalf("failed to stop trace: %v", err);
+  });
+  return t.ctx;
 }
 
 void CleanUpOnSignals() {

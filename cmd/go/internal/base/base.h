@@ -70,6 +70,9 @@ void ExitIfErrors();
 // Closed on the first interrupt or quit signal once StartSigHandlers ran.
 const golib::Chan<bool>& Interrupted();
 void StartSigHandlers();
+// With -debug-trace (cfg::DebugTrace) set, starts the execution trace into that file and
+// registers its end as an exit function; ctx unchanged otherwise. Failures are fatal.
+golib::context::Context MaybeStartTrace(golib::context::Context ctx);
 // For a command that makes files to remove at exit (the builder's work directory): on
 // SIGINT (unless StartSigHandlers ran) and SIGTERM, the running children get the signal,
 // the exit functions run, and the command dies of the signal.
