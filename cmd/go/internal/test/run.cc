@@ -538,8 +538,11 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
   base::StartSigHandlers();
   gtime::Time t0 = gtime::Now();
   runErr = cmd.Start();
-  if (!runErr)
+  if (!runErr) {
+    base::ChildStarted(cmd.Process); // told of a termination of go test
     runErr = waitWithKillTimeout(cmd, *stdout_, testKillTimeout);
+    base::ChildEnded(cmd.Process);
+  }
   std::string out = captured.String();
   std::string t = fmt::Sprintf("%.3fs", gtime::Since(t0).Seconds());
 
