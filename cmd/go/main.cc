@@ -7,6 +7,7 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/envcmd/envcmd.h"
 #include "cmd/go/internal/help/help.h"
+#include "cmd/go/internal/trace/trace.h"
 #include "golib/context/context.h"
 #include "golib/internal/buildcfg/buildcfg.h"
 #include "golib/os/os.h"
@@ -90,8 +91,11 @@ void invoke(base::Command& cmd, std::vector<std::string> args) {
     (void)cmd.Flag.Parse(args);
     args = cmd.Flag.Args();
   }
-  // The execution trace joins here (cfg::DebugTrace) with the debug flags of the builder.
-  cmd.Run(golib::context::Background(), cmd, std::move(args));
+  golib::context::Context ctx = base::MaybeStartTrace(golib::context::Background());
+  trace::SpanResult span = trace::StartSpan(ctx, "Running " + cmd.Name() + " command");
+  cmd.Run(span.ctx, cmd, std::move(args));
+  if (span.span)
+    span.span->Done();
   base::Exit();
 }
 

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -243,6 +244,12 @@ template <typename T> constexpr std::string_view vector_type_name() {
 template <typename T> struct is_vector : std::false_type {};
 template <typename E, typename A> struct is_vector<std::vector<E, A>> : std::true_type {};
 
+// Owning pointers print as the pointers they hold: an error behind one prints its text.
+template <typename T> struct is_smart_pointer : std::false_type {};
+template <typename E> struct is_smart_pointer<std::shared_ptr<E>> : std::true_type {};
+template <typename E, typename D>
+struct is_smart_pointer<std::unique_ptr<E, D>> : std::true_type {};
+
 template <typename T> Arg make_arg(const T& value) {
   using U = std::remove_cvref_t<T>;
   Arg a{};
@@ -316,6 +323,8 @@ template <typename T> Arg make_arg(const T& value) {
     a.p = &value;
     a.custom = &format_vector<typename U::value_type>;
     a.type = vector_type_name<typename U::value_type>();
+  } else if constexpr (is_smart_pointer<U>::value) {
+    return make_arg(value.get());
   } else if constexpr (std::is_pointer_v<U> && std::is_class_v<std::remove_pointer_t<U>>) {
     using C = std::remove_cv_t<std::remove_pointer_t<U>>;
     if (!value) {

@@ -117,5 +117,21 @@ TEST(FmtTest, ErrorfWrapsWithW) {
   EXPECT_EQ(Errorf("x: %w", error()).Error(), "x: %!w(<nil>)");
 }
 
+struct listedError : ErrorValue {
+  std::string text;
+  explicit listedError(std::string t) : text(std::move(t)) {}
+  std::string Error() const override { return text; }
+};
+
+// Lists of owned errors print as Go prints []*T where *T has an Error method.
+TEST(FmtTest, OwningPointersPrintAsThePointersTheyHold) {
+  std::vector<std::shared_ptr<listedError>> errs{std::make_shared<listedError>("a: one"),
+                                                 std::make_shared<listedError>("b: two")};
+  EXPECT_EQ(Sprint(errs), "[a: one b: two]");
+  EXPECT_EQ(Sprintf("%v", std::vector<std::shared_ptr<listedError>>{}), "[]");
+  EXPECT_EQ(Sprint(std::make_unique<listedError>("alone")), "alone");
+  EXPECT_EQ(Sprint(std::shared_ptr<listedError>()), "<nil>");
+}
+
 } // namespace
 } // namespace golib::fmt

@@ -444,6 +444,34 @@ public:
       return {"", err};
     return io::ReadAll(*r);
   }
+  // At most the first n bytes of the file; *whole tells whether that was all of it.
+  Result<std::string> ReadHead(const std::string& path, size_t n, bool* whole) const {
+    std::unique_ptr<io::Reader> r;
+    if (ctxt_.OpenFile) {
+      auto [hr, err] = ctxt_.OpenFile(path);
+      if (err)
+        return {"", err};
+      r = std::move(hr);
+    } else {
+      auto [f, err] = os::Open(path);
+      if (err)
+        return {"", err};
+      r = std::move(f);
+    }
+    std::string buf(n + 1, '\0'); // one byte more shows whether the file goes on
+    size_t got = 0;
+    while (got < buf.size()) {
+      auto [k, err] = r->Read(std::span<char>(buf.data() + got, buf.size() - got));
+      got += k;
+      if (err == io::ErrEOF || (k == 0 && !err))
+        break;
+      if (err)
+        return {"", err};
+    }
+    *whole = got <= n;
+    buf.resize(std::min(got, n));
+    return {std::move(buf), nullptr};
+  }
 
   std::vector<std::string> AllTags() const { return {all_tags_.begin(), all_tags_.end()}; }
 
@@ -451,6 +479,49 @@ private:
   const Context& ctxt_;
   std::set<std::string, std::less<>> all_tags_;
 };
+
+// How much of a Go file is read first; a head that stops inside the imports is read again
+// whole.
+constexpr size_t kGoHead = 4096;
+
+// Whether head (the start of a longer file) holds the package clause and every import: it
+// parses as far as the imports go, and after the last of them (or the package clause) a
+// token other than an import starts inside head. Anything else (a parse error, a comment
+// or the text running to the end of head) is not sure, and the caller reads the file whole.
+bool HeadSuffices(const std::string& filename, std::string_view head) {
+  ast::Arena arena;
+  token::FileSet local;
+  auto [f, err] = parser::ParseFile(local, filename, head, parser::ImportsOnly, arena);
+  if (err || !f || !f->Name)
+    return false;
+  token::Pos last = f->Name->End();
+  if (!f->Decls.empty())
+    last = f->Decls.back()->End();
+  size_t i = static_cast<size_t>(local.PositionFor(last, false).Offset);
+  while (i < head.size()) {
+    char c = head[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';') {
+      i++;
+    } else if (head.compare(i, 2, "//") == 0) {
+      size_t nl = head.find('\n', i);
+      if (nl == std::string_view::npos)
+        return false;
+      i = nl + 1;
+    } else if (head.compare(i, 2, "/*") == 0) {
+      size_t end = head.find("*/", i + 2);
+      if (end == std::string_view::npos)
+        return false;
+      i = end + 2;
+    } else {
+      // A word that could still grow into "import" at the cut is not sure either.
+      std::string_view rest = head.substr(i);
+      if (rest.size() < 7 || rest.starts_with("import"))
+        return false;
+      return true;
+    }
+  }
+  return false;
+}
 
 bool IsDirHook(const Context& c, const std::string& path) {
   if (c.IsDir)
@@ -817,7 +888,17 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
       continue;
     }
     std::string filename = filepath::Join(p.Dir, name);
-    auto [content, rerr] = scan.ReadFile(filename);
+    // A Go file's head (build constraints, package clause, imports) is all the scan needs
+    // unless the file embeds; other files are read whole.
+    bool whole = true;
+    auto [content, rerr] =
+        is_go ? scan.ReadHead(filename, kGoHead, &whole) : scan.ReadFile(filename);
+    if (!rerr && !whole && !HeadSuffices(filename, content)) {
+      auto [all, aerr] = scan.ReadFile(filename);
+      content = std::move(all);
+      rerr = aerr;
+      whole = true;
+    }
     if (rerr) {
       if (is_go)
         bad_go_file(name, rerr);
@@ -934,6 +1015,15 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
     if (file_err) {
       bad_go_file(name, file_err);
       continue;
+    }
+    if (imports_embed && !whole) {
+      auto [all, aerr] = scan.ReadFile(filename);
+      if (aerr) {
+        bad_go_file(name, aerr);
+        continue;
+      }
+      content = std::move(all);
+      whole = true;
     }
     if (imports_embed) {
       Positions& embed_pos = is_xtest  ? p.XTestEmbedPatternPos

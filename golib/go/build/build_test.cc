@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 namespace golib::build {
@@ -154,6 +156,44 @@ TEST(ImportDirTest, EmbedPatternsWithPositions) {
   EXPECT_EQ(p.EmbedPatternPos.at("d.txt").at(0).String(), dir + "/a.go:10:12");
   EXPECT_EQ(p.XTestEmbedPatterns, Files{"x.txt"});
   EXPECT_TRUE(p.TestEmbedPatterns.empty());
+}
+
+// Only a Go file's head is read first: the scan must come out the same when the imports
+// or the embed directives lie past it, or the cut falls inside an import block.
+TEST(ImportDirTest, LongFilesScanAsWholeOnes) {
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "longheads";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& text) {
+    FILE* f = fopen((dir / name).c_str(), "w");
+    ASSERT_TRUE(f);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+  };
+  const std::string filler(5000, 'x');
+  // Imports after a long doc comment; an import block that straddles the first 4 KiB; a
+  // second import declaration past them; an embed directive far below.
+  write("a.go", "// " + filler + "\npackage p\n\nimport \"fmt\"\n\nfunc A() {}\n");
+  std::string block = "package p\n\nimport (\n";
+  for (int i = 0; block.size() < 4200; i++)
+    block += "\t_ \"x/p" + std::to_string(i) + "\"\n";
+  write("b.go", block + ")\n\nfunc B() {}\n");
+  std::string pad = "package p\n\nimport \"os\"\n\n/* " + std::string(4080, 'y') + " */\n";
+  write("c.go", pad + "import \"strings\"\n\nvar _ = strings.ToUpper\n");
+  write("d.go", "package p\n\nimport _ \"embed\"\n\nvar s = `" + filler +
+                    "`\n\n//go:embed far.txt\nvar far string\n");
+  write("e.go", "package p\n\nimport \"io\"\n\nfunc E() { /* " + filler + " */ }\n");
+  auto [p, err] = Linux().ImportDir(dir.string(), 0);
+  ASSERT_FALSE(err) << err.Error();
+  EXPECT_EQ(Join(p.GoFiles), "a.go b.go c.go d.go e.go");
+  ASSERT_GT(p.Imports.size(), 5u);
+  for (const char* want : {"fmt", "os", "strings", "embed", "io", "x/p0"})
+    EXPECT_TRUE(std::find(p.Imports.begin(), p.Imports.end(), want) != p.Imports.end()) << want;
+  EXPECT_TRUE(std::find(p.Imports.begin(), p.Imports.end(),
+                        "x/p" + std::to_string(p.Imports.size() - 7)) != p.Imports.end());
+  EXPECT_EQ(p.EmbedPatterns, Files{"far.txt"});
+  EXPECT_EQ(p.Doc.substr(0, 5), "xxxxx");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ImportDirTest, ImportComments) {

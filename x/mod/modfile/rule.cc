@@ -162,7 +162,11 @@ private:
     if (fix_) {
       auto [fixed, err] = fix_(path, v);
       if (err) {
-        fail(l, path + "@" + v + ": " + err.Error());
+        // An error about this very module version names it already.
+        std::string text = err.Error(), where = path + "@" + v + ": ";
+        auto* me = dynamic_cast<const module::ModuleError*>(err.get());
+        fail(l, me && me->Path == path && golib::strings::HasPrefix(text, where) ? text
+                                                                                 : where + text);
         return false;
       }
       v = fixed;
@@ -590,8 +594,12 @@ void cleanupSyntax(FileSyntax& f) {
       }
       if (lines.size() < before)
         setBlankAbove(*lines.front(), false);
-      if (lines.size() == 1 && lines.size() < before && (*b)->RParen.Comments.Before.empty() &&
-          (*b)->LParen.Comments.Suffix.empty() && (*b)->RParen.Comments.Suffix.empty()) {
+      // A block of one line left by removals, or made by an edit (it has no place in the
+      // file yet), becomes a single line; one the file itself wrote that way stays.
+      bool made = (*b)->Start.Line == 0;
+      if (lines.size() == 1 && (lines.size() < before || made) &&
+          (*b)->RParen.Comments.Before.empty() && (*b)->LParen.Comments.Suffix.empty() &&
+          (*b)->RParen.Comments.Suffix.empty()) {
         auto l = lines[0];
         bool blank = blankAbove(e);
         l->Token.insert(l->Token.begin(), (*b)->Token[0]);

@@ -3,6 +3,7 @@
 
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/fsys/fsys.h"
+#include "cmd/go/internal/trace/trace.h"
 #include "cmd/internal/quoted/quoted.h"
 #include "golib/os/exec/exec.h"
 #include "golib/os/os.h"
@@ -13,7 +14,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <mutex>
+#include <pthread.h>
+#include <set>
 #include <thread>
 
 namespace base {
@@ -64,6 +69,7 @@ namespace {
 std::mutex exitMutex;
 int exitStatus = 0;
 std::vector<std::function<void()>> atExitFuncs;
+std::atomic<int> dyingOf{0}; // the signal the command is dying of (CleanUpOnSignals)
 
 } // namespace
 
@@ -83,7 +89,11 @@ void AtExit(std::function<void()> f) {
   atExitFuncs.push_back(std::move(f));
 }
 
-void Exit() {
+namespace {
+
+// Ends the process after the exit functions: with the exit status, or, given a signal,
+// dying of that signal with its default action.
+[[noreturn]] void exitAfterFuncs(int sig) {
   // Build workers can meet the same fatal error at once. Only the first caller runs the
   // exit functions and ends the process; another thread waits here for that end, since two
   // threads running exit at once would tear the process's state down twice. The first
@@ -103,7 +113,25 @@ void Exit() {
   }
   for (auto& f : funcs)
     f();
+  // A thread that ends the command while it dies of a signal ends it the same way.
+  if (sig == 0)
+    sig = dyingOf;
+  if (sig != 0) {
+    ::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    os::Exit(128 + sig);
+  }
   os::Exit(GetExitStatus());
+}
+
+} // namespace
+
+void Exit() {
+  exitAfterFuncs(0);
 }
 
 void ErrorfText(const std::string& message) {
@@ -121,8 +149,33 @@ void ExitIfErrors() {
 
 namespace {
 
-std::once_flag interruptedOnce, sigOnce;
+std::once_flag interruptedOnce, interruptedCloseOnce, sigOnce, cleanupOnce;
 golib::Chan<bool>* interrupted;
+// Set once StartSigHandlers ran: the command outlives an interrupt (meant for a child).
+std::atomic<bool> outlivesInterrupt{false};
+
+void closeInterrupted() {
+  golib::Chan<bool> done = Interrupted();
+  std::call_once(interruptedCloseOnce, [&done] { done.Close(); });
+}
+
+std::mutex childMutex;
+std::condition_variable childEnded;
+std::set<std::shared_ptr<os::Process>> children;
+
+// The children are told first and given a moment to end (their tools may clean up too);
+// then the exit functions remove what the command made, and the signal ends the process.
+[[noreturn]] void dieOf(os::Signal sig) {
+  const int n = sig.Number();
+  dyingOf = n;
+  closeInterrupted(); // no new work is started
+  std::unique_lock lock(childMutex);
+  for (const auto& p : children)
+    (void)p->Signal(sig);
+  childEnded.wait_for(lock, std::chrono::seconds(5), [] { return children.empty(); });
+  lock.unlock();
+  exitAfterFuncs(n);
+}
 
 } // namespace
 
@@ -134,14 +187,60 @@ const golib::Chan<bool>& Interrupted() {
 
 void StartSigHandlers() {
   std::call_once(sigOnce, [] {
-    golib::Chan<bool> done = Interrupted();
+    outlivesInterrupt = true;
     auto sig = golib::MakeChan<os::Signal>(1);
     golib::signal::Notify(sig, {os::Interrupt, os::Signal{3}});
-    golib::Go([sig, done] {
+    golib::Go([sig] {
       sig.Recv();
-      done.Close();
+      closeInterrupted();
     });
   });
+}
+
+golib::context::Context MaybeStartTrace(golib::context::Context ctx) {
+  static std::atomic<bool> started{false};
+  if (cfg::DebugTrace.empty() || started.exchange(true))
+    return ctx;
+  trace::StartResult t = trace::Start(ctx, cfg::DebugTrace);
+  if (t.err)
+    Fatalf("failed to start trace: %v", t.err);
+  AtExit([close = t.close] {
+    if (error err = close())
+      Fatalf("failed to stop trace: %v", err);
+  });
+  return t.ctx;
+}
+
+void CleanUpOnSignals() {
+  std::call_once(cleanupOnce, [] {
+    auto sig = golib::MakeChan<os::Signal>(2);
+    golib::signal::Notify(sig, {os::Interrupt, os::Signal{15}});
+    golib::Go([sig] {
+      for (;;) {
+        auto [s, ok] = sig.RecvOK();
+        if (!ok)
+          return;
+        if (s.Number() == os::Interrupt.Number() && outlivesInterrupt)
+          continue; // StartSigHandlers' watcher stops the work; the exit path cleans up
+        dieOf(s);
+      }
+    });
+  });
+}
+
+void ChildStarted(const std::shared_ptr<os::Process>& p) {
+  if (!p)
+    return;
+  std::lock_guard lock(childMutex);
+  children.insert(p);
+  if (int n = dyingOf)
+    (void)p->Signal(os::Signal{n});
+}
+
+void ChildEnded(const std::shared_ptr<os::Process>& p) {
+  std::lock_guard lock(childMutex);
+  children.erase(p);
+  childEnded.notify_all();
 }
 
 std::string ToolGOOS = "linux", ToolGOARCH = "ppc64le";
@@ -177,7 +276,13 @@ void runCommand(const std::vector<std::string>& cmdline, bool withStdin) {
     cmd->Env = cfg::OrigEnv;
     StartSigHandlers();
   }
-  if (error err = cmd->Run())
+  error err = cmd->Start();
+  if (!err) {
+    ChildStarted(cmd->Process);
+    err = cmd->Wait();
+    ChildEnded(cmd->Process);
+  }
+  if (err)
     Errorf("%v", err);
 }
 

@@ -8,10 +8,12 @@
 #include "golib/errors/errors.h"
 #include "golib/flag/flag.h"
 #include "golib/fmt/fmt.h"
+#include "golib/os/os.h"
 #include "golib/reflect/reflect.h"
 #include "golib/runtime/chan.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +70,16 @@ void ExitIfErrors();
 // Closed on the first interrupt or quit signal once StartSigHandlers ran.
 const golib::Chan<bool>& Interrupted();
 void StartSigHandlers();
+// With -debug-trace (cfg::DebugTrace) set, starts the execution trace into that file and
+// registers its end as an exit function; ctx unchanged otherwise. Failures are fatal.
+golib::context::Context MaybeStartTrace(golib::context::Context ctx);
+// For a command that makes files to remove at exit (the builder's work directory): on
+// SIGINT (unless StartSigHandlers ran) and SIGTERM, the running children get the signal,
+// the exit functions run, and the command dies of the signal.
+void CleanUpOnSignals();
+// The children that such a signal is passed to, from their start to their end.
+void ChildStarted(const std::shared_ptr<golib::os::Process>& p);
+void ChildEnded(const std::shared_ptr<golib::os::Process>& p);
 
 // The directory of the Go tools and the target they run on.
 extern std::string ToolDir, ToolGOOS, ToolGOARCH;

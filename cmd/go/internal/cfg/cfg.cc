@@ -4,6 +4,7 @@
 #include "cmd/go/internal/cfg/cfg.h"
 
 #include "cmd/go/internal/cfg/settings.h"
+#include "cmd/go/internal/fsys/fsys.h"
 #include "golib/fmt/fmt.h"
 #include "golib/internal/buildcfg/buildcfg.h"
 #include "golib/os/os.h"
@@ -199,8 +200,33 @@ void Init() {
   else
     ctxt.CgoEnabled = buildcfg::DefaultCGO_ENABLED;
 
-  // The overlay of the file system comes with the loader; until then the context reads
-  // through the os package.
+  // Every read of package sources goes through the -overlay view; until fsys::Init installs
+  // one, fsys answers from the disk.
+  ctxt.ReadDir = [](const std::string& dir) -> golib::Result<std::vector<os::DirEntry>> {
+    // Without an overlay the listing's own entry types do, and no file is stat'ed; a failed
+    // listing is read again through fsys for its error.
+    if (fsys::OverlayFile.empty())
+      if (auto r = os::ReadDir(dir); !r.err)
+        return r;
+    auto [infos, err] = fsys::ReadDir(dir);
+    if (err)
+      return {{}, err};
+    std::vector<os::DirEntry> entries;
+    entries.reserve(infos.size());
+    for (os::FileInfo& fi : infos)
+      entries.emplace_back(std::move(fi));
+    return {std::move(entries), nullptr};
+  };
+  ctxt.OpenFile = [](const std::string& path) -> golib::Result<std::unique_ptr<golib::io::Reader>> {
+    auto [f, err] = fsys::Open(path);
+    if (err)
+      return {nullptr, err};
+    return {std::move(f), nullptr};
+  };
+  ctxt.IsDir = [](const std::string& path) {
+    auto [ok, err] = fsys::IsDir(path);
+    return !err && ok;
+  };
   BuildContext = std::move(ctxt);
 
   Goos = BuildContext.GOOS;

@@ -372,6 +372,14 @@ void clearDataCachesFor(const std::vector<std::string>& paths) {
 } // namespace detail
 
 std::string ResolveImportPath(const Package* parent, const std::string& path) {
+  // In module mode the module loader owns resolution: GOPATH's vendor search and layout
+  // checks do not apply to a module's directory.
+  if (cfg::ModulesEnabled) {
+    modload::LookupResult lr = modload::Lookup(parent->ImportPath, parent->Standard, path);
+    if (!lr.err && !lr.realPath.empty())
+      return lr.realPath;
+    return path;
+  }
   return detail::resolveImportPath(path, parent->ImportPath, parent->Dir, parent->Root, false);
 }
 

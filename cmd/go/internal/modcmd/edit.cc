@@ -61,6 +61,17 @@ bool allowedVersionArg(std::string_view arg) {
   return !modfile::MustQuote(arg);
 }
 
+// A version that go.mod holds as it stands: canonical, and (given a path) of the major
+// version that the path's suffix names.
+error checkAddedVersion(std::string_view path, std::string_view version) {
+  if (module::CanonicalVersion(version) != version)
+    return golib::fmt::Errorf("invalid version %q", version);
+  if (!path.empty())
+    if (error err = module::CheckPathMajor(version, module::SplitPathVersion(path).pathMajor))
+      return err;
+  return nullptr;
+}
+
 std::string parsePath(std::string_view flag, std::string_view arg) {
   if (strings::Contains(arg, "@"))
     base::Fatalf("go: -%s=%s: need just path, not path@version", flag, arg);
@@ -80,6 +91,11 @@ std::pair<std::string, std::string> parsePathVersion(std::string_view flag, std:
     base::Fatalf("go: -%s=%s: invalid path: %v", flag, arg, err);
   if (!allowedVersionArg(version))
     base::Fatalf("go: -%s=%s: invalid version %q", flag, arg, version);
+  // Removing takes any text that may stand in the file; adding takes only what the next
+  // reading of go.mod accepts.
+  if (flag != "dropexclude")
+    if (error err = checkAddedVersion(path, version))
+      base::Fatalf("go: -%s=%s: %v", flag, arg, err);
   return {path, version};
 }
 
@@ -123,6 +139,10 @@ replaceArg parseReplace(std::string_view a) {
     base::Fatalf("go: -replace=%s: %v", arg, n.err);
   if (n.path == newSide && !modfile::IsDirectoryPath(newSide))
     base::Fatalf("go: -replace=%s: unversioned new path must be local directory", arg);
+  for (const optionalVersion* side : {&o, &n})
+    if (!side->version.empty())
+      if (error err = checkAddedVersion(side->path, side->version))
+        base::Fatalf("go: -replace=%s: %v", arg, err);
   return {o.path, o.version, n.path, n.version};
 }
 
@@ -197,6 +217,9 @@ void flagRetract(std::string_view a) {
   auto [vi, err] = parseVersionInterval(arg);
   if (err)
     base::Fatalf("go: -retract=%s: %v", arg, err);
+  for (const std::string* v : {&vi.Low, &vi.High})
+    if (error verr = checkAddedVersion("", *v))
+      base::Fatalf("go: -retract=%s: %v", arg, verr);
   edits.push_back([arg, vi = vi](modfile::File& f) {
     if (error aerr = f.AddRetract(vi, ""))
       base::Fatalf("go: -retract=%s: %v", arg, aerr);

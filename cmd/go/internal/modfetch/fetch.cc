@@ -21,9 +21,11 @@
 #include "x/mod/zip/zip.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace modfetch {
 
@@ -98,6 +100,9 @@ error downloadZip(const context::Context& ctx, const module::Version& mod,
     return terr;
   std::unique_ptr<os::File> f = std::move(tmp.first);
   const std::string tmpName = tmp.second;
+  // A checksum mismatch ends the process from inside the check: the partial download must
+  // not stay behind in the cache then either.
+  base::AtExit([tmpName] { (void)os::Remove(tmpName); });
   auto fail = [&](error err) {
     if (f)
       (void)f->Close();
@@ -299,6 +304,7 @@ struct goSumState {
   std::unordered_map<modSum, modSumStatus, modSumHash> status;
   bool overwrite = false;
   bool enabled = false;
+  error err; // why go.sum could not be read; every later use reports it again
 };
 goSumState goSum;
 
@@ -325,17 +331,37 @@ Result<bool> initGoSum() {
   if (GoSumFile.empty())
     return {false, nullptr};
   if (goSum.tables)
-    return {true, nullptr};
+    return {goSum.enabled, goSum.err};
   goSum.tables = true;
   goSum.m.clear();
   goSum.w.clear();
   goSum.status.clear();
   for (const std::string& f : WorkspaceGoSumFiles)
-    if (error err = readGoSumFile(goSum.w[f], f))
-      return {false, err};
-  error err = readGoSumFile(goSum.m, GoSumFile);
-  goSum.enabled = !err;
-  return {!err, err};
+    if ((goSum.err = readGoSumFile(goSum.w[f], f)))
+      return {false, goSum.err};
+  goSum.err = readGoSumFile(goSum.m, GoSumFile);
+  goSum.enabled = !goSum.err;
+  return {goSum.enabled, goSum.err};
+}
+
+// initGoSum for the entry points: a go.sum that cannot be read (a malformed line among
+// them) stops the command, whichever check reads it first. Going on with the part that was
+// read would report hashes that are in the file as missing, and write nothing.
+bool initGoSumOrStop(std::unique_lock<std::mutex>& lock) {
+  auto [on, err] = initGoSum();
+  if (err) {
+    // Concurrent downloads meet the error together: the first reports it and ends the
+    // process, the others wait for that end.
+    static bool reported = false;
+    bool first = !reported;
+    reported = true;
+    lock.unlock();
+    if (first)
+      base::Fatalf("go: %v", err);
+    for (;;)
+      std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  return on;
 }
 
 std::string sumFileName() {
@@ -489,11 +515,8 @@ error checkModSum(const module::Version& mod, std::string_view h0) {
   bool inited = false, done = false;
   std::string fatal;
   {
-    std::lock_guard lock(goSum.mu);
-    auto [on, err] = initGoSum();
-    if (err)
-      return err;
-    inited = on;
+    std::unique_lock lock(goSum.mu);
+    inited = initGoSumOrStop(lock);
     if (inited) {
       done = haveModSumLocked(mod, h, fatal);
       goSum.status[{mod, h}].used = true;
@@ -532,9 +555,8 @@ error hashZipFile(const module::Version& mod, const std::string& zipfile,
 }
 
 bool HaveSum(const module::Version& mod) {
-  std::lock_guard lock(goSum.mu);
-  auto [on, err] = initGoSum();
-  if (err || !on)
+  std::unique_lock lock(goSum.mu);
+  if (!initGoSumOrStop(lock))
     return false;
   auto recorded = [&](const sumMap& sums) {
     auto it = sums.find(mod);
@@ -557,12 +579,7 @@ bool HaveSum(const module::Version& mod) {
 
 void TrimGoSum(const VersionSet& keep) {
   std::unique_lock lock(goSum.mu);
-  auto [on, err] = initGoSum();
-  if (err) {
-    lock.unlock();
-    base::Fatalf("%s", err.Error());
-  }
-  if (!on)
+  if (!initGoSumOrStop(lock))
     return;
   for (const auto& [m, hs] : goSum.m) {
     if (keep.count(m))
@@ -575,6 +592,8 @@ void TrimGoSum(const VersionSet& keep) {
 
 error WriteGoSum(const VersionSet& keep, bool readonly) {
   std::unique_lock lock(goSum.mu);
+  if (goSum.tables)
+    initGoSumOrStop(lock); // a go.sum read in this run but not understood is never written
   if (!goSum.enabled)
     return nullptr;
   bool dirty = false;
@@ -624,6 +643,7 @@ void Reset() {
   goSum.status.clear();
   goSum.overwrite = false;
   goSum.enabled = false;
+  goSum.err = nullptr;
 }
 
 } // namespace modfetch

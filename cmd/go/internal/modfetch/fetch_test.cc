@@ -344,13 +344,15 @@ TEST_F(FetchTest, GoSumReadingAndWriting) {
   const std::string h = goModSum("module example.com/nodb/a\n").value;
   const std::string emptyMod = goModSum("").value;
 
-  // Two fields: the first check fails, naming file and line, and nothing is written.
+  // Two fields: the first check ends the run, naming file and line; HaveSum, the other
+  // way in, does the same. Nothing is written.
   const std::string bad = "x.com/y v1.0.0 h1:abc\nx.com/z v1.0.0\n";
   std::string file = UseGoSum("malformed", bad);
-  error err = checkGoMod(a, "v1.0.0", "module example.com/nodb/a\n");
-  ASSERT_TRUE(err);
-  EXPECT_EQ(err.Error(), "malformed go.sum:\n" + file + ":2: wrong number of fields 2");
-  EXPECT_FALSE(WriteGoSum({}, false));
+  const std::string message =
+      quoteRegex("go: malformed go.sum:\n" + file + ":2: wrong number of fields 2\n");
+  EXPECT_EXIT((void)checkGoMod(a, "v1.0.0", "module example.com/nodb/a\n"),
+              testing::ExitedWithCode(1), message);
+  EXPECT_EXIT((void)HaveSum({"x.com/y", "v1.0.0"}), testing::ExitedWithCode(1), message);
   EXPECT_EQ(os::ReadFile(file).value, bad);
 
   // The empty go.mod's hash is dropped; another algorithm's hash gets a warning and the

@@ -186,6 +186,10 @@ par::Cache<Version, summaryResult>& rawSummaryCache() {
 
 } // namespace
 
+void clearRawSummaries() {
+  rawSummaryCache().Clear();
+}
+
 Result<std::string> readGoModData(const Version& m) {
   if (m.Version.empty()) {
     std::string dir = m.Path;

@@ -1090,6 +1090,8 @@ void CreateModFile(Context ctx, std::string modPath) {
 
 void EnterModule(Context ctx, const std::string& dir) {
   modfetch::Reset();
+  // Summaries read under the last go.sum would hide their go.mod hashes from the next one.
+  clearRawSummaries();
   modfetch::GoSumFile.clear();
   modfetch::WorkspaceGoSumFiles.clear();
   MainModules = nullptr;
@@ -1178,6 +1180,8 @@ error commitRequirements(Context) {
     mf->SetRequire(list);
   else
     mf->SetRequireSeparateIndirect(list);
+  // The layout go mod edit -fmt gives: requirements added above come out sorted.
+  mf->SortBlocks();
   mf->Cleanup();
 
   std::shared_ptr<const modFileIndex> index = MainModules->GetSingleIndexOrNil();

@@ -413,6 +413,9 @@ std::string ShortMessage(std::string_view message, std::string_view emptyDefault
 
 // The go.mod bytes of a dependency as minimal version selection reads them (no replacement).
 Result<std::string> readGoModData(const module::Version& m);
+// Forgets the go.mod summaries read so far: after EnterModule, the go.mod files are read
+// (and their hashes checked and recorded) again for the new main module's go.sum.
+void clearRawSummaries();
 
 // No version of any module the query tried provides packages matching a pattern (or the
 // main modules do not).

@@ -271,8 +271,10 @@ Result<std::shared_ptr<const Requirements>> tidyRoots(Context ctx, loader& ld) {
   return tidyPrunedRoots(ctx, ld);
 }
 
+// The packages come first: a package outside the roots loads the module graph, and then
+// the go.mod line of every module in it is kept, not only those of the roots.
 std::unordered_set<Version> keepSumsOfPackages(const loader& ld, const Requirements& rs) {
-  std::unordered_set<Version> keep = sumsToKeep(rs, false);
+  std::unordered_set<Version> keep;
   std::shared_ptr<ModuleGraph> mg;
   for (loadPkg* p : ld.pkgs) {
     if (p->isTest() || (p->mod.Path.empty() && !p->err) || module::CheckImportPath(p->path))
@@ -290,6 +292,8 @@ std::unordered_set<Version> keepSumsOfPackages(const loader& ld, const Requireme
       mg = rs.Graph(golib::context::Background()).first;
     keepPrefixes(keep, p->path, [&](const std::string& prefix) { return mg->Selected(prefix); });
   }
+  for (const Version& m : sumsToKeep(rs, false))
+    keep.insert(m);
   return keep;
 }
 

@@ -13,6 +13,7 @@
 #include "cmd/go/internal/lockedfile/lockedfile.h"
 #include "cmd/go/internal/modload/modload.h"
 #include "cmd/go/internal/search/search.h"
+#include "cmd/go/internal/trace/trace.h"
 #include "cmd/go/internal/work/action.h"
 #include "cmd/go/internal/work/compile.h"
 #include "cmd/go/internal/work/init.h"
@@ -537,8 +538,11 @@ error runCache::builderRunTest(work::Builder& b, golib::context::Context, work::
   base::StartSigHandlers();
   gtime::Time t0 = gtime::Now();
   runErr = cmd.Start();
-  if (!runErr)
+  if (!runErr) {
+    base::ChildStarted(cmd.Process); // told of a termination of go test
     runErr = waitWithKillTimeout(cmd, *stdout_, testKillTimeout);
+    base::ChildEnded(cmd.Process);
+  }
   std::string out = captured.String();
   std::string t = fmt::Sprintf("%.3fs", gtime::Since(t0).Seconds());
 
@@ -794,10 +798,14 @@ void readTestCacheExpiry() {
 
 } // namespace
 
-void runTest(golib::context::Context ctx, base::Command&, std::vector<std::string> args) {
+void runTest(golib::context::Context ctx, base::Command& cmd, std::vector<std::string> args) {
   SplitArgs split = testFlags(std::move(args));
   pkgArgs = std::move(split.packageNames);
   testArgs = std::move(split.passToTest);
+  // go test parses its own flags: -debug-trace is known only now.
+  ctx = base::MaybeStartTrace(ctx);
+  trace::SpanResult span = trace::StartSpan(ctx, "Running " + cmd.Name() + " command");
+  ctx = span.ctx;
 
   modload::InitWorkfile();
   work::FindExecCmd();
@@ -945,6 +953,8 @@ void runTest(golib::context::Context ctx, base::Command&, std::vector<std::strin
     }
   }
   b.Do(ctx, root);
+  if (span.span)
+    span.span->Done();
 }
 
 } // namespace test

@@ -26,14 +26,7 @@ void runVet(golib::context::Context ctx, base::Command& cmd, std::vector<std::st
   VetArgs va = vetFlags(std::move(args));
 
   modload::InitWorkfile();
-  std::function<golib::error()> stopTrace;
-  if (!cfg::DebugTrace.empty()) {
-    trace::StartResult started = trace::Start(ctx, cfg::DebugTrace);
-    if (started.err)
-      base::Fatalf("failed to start trace: %v", started.err);
-    ctx = started.ctx;
-    stopTrace = started.close;
-  }
+  ctx = base::MaybeStartTrace(ctx); // vet parses its own flags: -debug-trace is known now
   trace::SpanResult span = trace::StartSpan(ctx, "Running " + cmd.Name() + " command");
   ctx = span.ctx;
 
@@ -72,9 +65,6 @@ void runVet(golib::context::Context ctx, base::Command& cmd, std::vector<std::st
 
   if (span.span)
     span.span->Done();
-  if (stopTrace)
-    if (golib::error err = stopTrace())
-      base::Fatalf("failed to stop trace: %v", err);
 }
 
 } // namespace

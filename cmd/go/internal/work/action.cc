@@ -144,6 +144,8 @@ void Builder::Init() {
         if (error rerr = os::RemoveAll(workdir))
           golib::fmt::Fprintf(os::Stderr(), "go: failed to remove work dir: %s\n", rerr);
       });
+      // An interrupted or terminated build removes it too.
+      base::CleanUpOnSignals();
     }
   }
   if (error err = CheckGOOSARCHPair(cfg::Goos, cfg::Goarch)) {

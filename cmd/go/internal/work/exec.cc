@@ -171,7 +171,12 @@ golib::Result<std::string> Builder::runOut(Action* a, std::string_view dir,
   cmdEnv.insert(cmdEnv.end(), env.begin(), env.end());
   cmd->Env = std::move(cmdEnv);
   golib::time::Time start = golib::time::Now();
-  error err = cmd->Run();
+  error err = cmd->Start();
+  if (!err) {
+    base::ChildStarted(cmd->Process);
+    err = cmd->Wait();
+    base::ChildEnded(cmd->Process);
+  }
   if (a && a->json) {
     a->json->Cmd.push_back(quoteCommandLine(cmdline));
     a->json->CmdReal = golib::time::Duration(a->json->CmdReal.Nanoseconds() +

@@ -1,0 +1,65 @@
+#!/bin/sh
+# go list -e all over real third-party code, side by side with reading the first 4 KiB of
+# every Go file of it (the least a package loader must read): the Debian Go corpus under
+# /usr/share/gocode/src laid out COPIES times (default 17, about 1,000 packages), each copy
+# with its imports rewritten to stay inside it. GOPATH mode: the copies are GOPATH trees;
+# module mode: each copy is a module (copyN.example/c v1.0.0) in the module cache, required
+# by a main module, listed by the patterns copyN.example/c/... . Prints wall and CPU time and peak memory of one run of each (GNU time),
+# then times the three with hyperfine.
+# Usage: bench/go_list_corpus.sh [path to go] [directory of go-modfetch-tool] [COPIES]
+#        (defaults: build/stage/bin/go, build/bin, 17)
+set -eu
+driver=${1:-build/stage/bin/go}
+bin=${2:-build/bin}
+copies=${3:-17}
+bench_name=go_list_corpus
+. "$(dirname "$0")/driver_bench_common.sh"
+bin=$(cd "$bin" && pwd)
+root=/usr/share/gocode/src
+[ -d "$root" ] || { echo "$bench_name: no Go corpus under $root; skipping" >&2; exit 0; }
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+mkdir -p "$work/goroot/src/runtime" "$work/gopath/src" "$work/mods" "$work/main"
+echo 'package runtime' > "$work/goroot/src/runtime/runtime.go"
+printf 'module bench.example/main\n\ngo 1.17\n\nrequire (\n' > "$work/main/go.mod"
+patterns=""
+printf 'package main\n\nimport (\n' > "$work/main/main.go"
+i=1
+while [ $i -le "$copies" ]; do
+  mod=copy$i.example/c
+  dst="$work/mods/$mod@v1.0.0"
+  mkdir -p "$dst"
+  cp -R "$root"/. "$dst"/
+  find "$dst" -name '*.go' -exec sed -i -e "s|\"github.com/|\"$mod/github.com/|" \
+    -e "s|\"gopkg.in/|\"$mod/gopkg.in/|" {} +
+  find "$dst" -name go.mod -delete
+  printf 'module %s\n\ngo 1.17\n' "$mod" > "$dst/go.mod"
+  mkdir -p "$work/gopath/src/$mod"
+  cp -R "$dst"/. "$work/gopath/src/$mod"/
+  printf '\t%s v1.0.0\n' "$mod" >> "$work/main/go.mod"
+  patterns="$patterns $mod/..."
+  printf '\t_ "%s/github.com/pkg/errors"\n' "$mod" >> "$work/main/main.go"
+  i=$((i + 1))
+done
+printf ')\n' >> "$work/main/go.mod"
+printf ')\n\nfunc main() {}\n' >> "$work/main/main.go"
+"$bin/go-modfetch-tool" mkproxy "$work/mods" "$work/proxy" > "$work/main/go.sum"
+export GOROOT="$work/goroot" GOMODCACHE="$work/modcache" GOSUMDB=off GOFLAGS=-modcacherw
+(cd "$work/main" && GO111MODULE=on GOPROXY="file://$work/proxy" "$driver" mod download)
+files=$(find "$work/gopath/src" -name '*.go' | wc -l)
+pkgs=$(GO111MODULE=off GOPATH="$work/gopath" "$driver" list -e all | wc -l)
+mpkgs=$(cd "$work/main" && GO111MODULE=on GOPROXY=off "$driver" list -e $patterns | wc -l)
+echo "$bench_name: $pkgs packages in GOPATH mode, $mpkgs in module mode, $files Go files"
+cat > "$work/heads.sh" << SH
+find "$work/gopath/src" -name '*.go' -print0 | xargs -0 head -q -c 4096 > /dev/null
+SH
+cd "$work/main"
+for cmd in "sh $work/heads.sh" \
+  "env GO111MODULE=off GOPATH=$work/gopath $driver list -e all" \
+  "env GO111MODULE=on GOPROXY=off $driver list -e$patterns"; do
+  /usr/bin/time -f "%e s wall, %U+%S s CPU, %M KiB: $cmd" $cmd > /dev/null
+done
+exec hyperfine --warmup 2 --runs 10 -N \
+  "sh $work/heads.sh" \
+  "env GO111MODULE=off GOPATH=$work/gopath $driver list -e all" \
+  "env GO111MODULE=on GOPROXY=off $driver list -e$patterns"
