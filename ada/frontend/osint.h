@@ -246,6 +246,8 @@ Name_Id Current_Full_Object_Name();
 Name_Id Current_Full_Source_Name();
 Time_Stamp Current_Library_File_Stamp();
 Time_Stamp Current_Object_File_Stamp();
+// The status of that object as its time stamp was taken (unset when it was not).
+const File_Attributes& Current_Object_File_Attributes();
 Time_Stamp Current_Source_File_Stamp();
 // The full names of the sources read (outside the default source directory), each followed
 // by a line feed, in reading order.

@@ -66,6 +66,8 @@ Name_Id Full_Object_Name = No_Name;
 Name_Id Full_Source_Name = No_Name;
 Time_Stamp Library_Stamp = Types::Empty_Time_Stamp;
 Time_Stamp Object_Stamp = Types::Empty_Time_Stamp;
+// The status of the object beside the library file last read, when it was asked for.
+File_Attributes Object_Attributes;
 Time_Stamp Source_Stamp = Types::Empty_Time_Stamp;
 
 // A buffer Lo .. Lo + length, allocated once, uninitialised.
@@ -346,6 +348,7 @@ Text_Buffer Find_And_Read_Library_Info(Name_Id lib_file, bool fatal) {
 Text_Buffer Read_Library_Info_File(Name_Id full, File_Attributes& attributes, bool fatal) {
   Full_Library_Name = full;
   Full_Object_Name = No_Name;
+  OS::Reset_Attributes(Object_Attributes);
   if (full == No_Name) {
     if (fatal)
       Fail_With_Message("Cannot find: " + std::string(Namet::Name_Buffer.View()));
@@ -371,7 +374,7 @@ Text_Buffer Read_Library_Info_File(Name_Id full, File_Attributes& attributes, bo
 
   if (Opt::Check_Object_Stamps) {
     Library_Stamp = File_Time_Stamp_With_Attributes(full, attributes);
-    Object_Stamp = File_Time_Stamp(Full_Object_Name);
+    Object_Stamp = File_Time_Stamp_With_Attributes(Full_Object_Name, Object_Attributes);
     if (Object_Stamp == Types::Empty_Time_Stamp) {
       if (!Is_Writable_Attr(text.c_str(), attributes)) {
         Object_Stamp = Library_Stamp;
@@ -456,6 +459,10 @@ Time_Stamp Current_Library_File_Stamp() {
 
 Time_Stamp Current_Object_File_Stamp() {
   return Object_Stamp;
+}
+
+const File_Attributes& Current_Object_File_Attributes() {
+  return Object_Attributes;
 }
 
 Time_Stamp Current_Source_File_Stamp() {

@@ -287,15 +287,25 @@ bool Is_Obsoleted(Name_Id file) {
   return false;
 }
 
-bool Is_Incomplete_Output(const std::string& path) {
+bool Is_Incomplete_Output(const std::string& path, const System::OS_Lib::File_Attributes* known) {
+  // A status already taken spares the second one, and an empty file needs no opening.
+  const bool have_status = known && known->Status_Known && known->Exists;
+  if (have_status && !known->Regular)
+    return false;
+  if (have_status && known->Length == 0)
+    return true;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return false;
   struct stat st;
   unsigned char header[64];
   ssize_t got = -1;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+  if (have_status) {
+    st.st_size = static_cast<off_t>(known->Length);
+    got = ::pread(fd, header, sizeof header, 0);
+  } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     got = st.st_size == 0 ? 0 : ::pread(fd, header, sizeof header, 0);
+  }
   ::close(fd);
   if (got < 0)
     return false;

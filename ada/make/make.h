@@ -5,6 +5,7 @@
 #include "ada/frontend/opt.h"
 #include "ada/frontend/table.h"
 #include "ada/frontend/types.h"
+#include "ada/rtl/os_lib.h"
 
 #include <string>
 #include <string_view>
@@ -64,7 +65,9 @@ void Reset_Obsoleted();
 // one that begins with the ELF magic but is not whole (shorter than its header, or its
 // section-header table, which the assembler and the linker write last, ends past the end of
 // the file). A file that is missing or not ELF is false: the time stamps decide for it.
-bool Is_Incomplete_Output(const std::string& path);
+// KNOWN, when given and filled, is the file's status already taken.
+bool Is_Incomplete_Output(const std::string& path,
+                          const System::OS_Lib::File_Attributes* known = nullptr);
 
 // Notifies every recorded bad compilation: "compilation error" or "not found".
 void Report_Bad_Compilations();

@@ -458,7 +458,8 @@ bool Start_Next_Compilation() {
             full_lib_file, "(" + std::string(lib_stamp.data(), 14) + ") newer than", full_obj_file,
             "(" + std::string(obj_stamp.data(), 14) + ")", "  -> ", 1);
     } else if (Produces_Object && full_obj_file != No_Name &&
-               Is_Incomplete_Output(Text(full_obj_file))) {
+               Is_Incomplete_Output(Text(full_obj_file),
+                                    &Osint::Current_Object_File_Attributes())) {
       // What a killed compilation leaves: newer than its library file, yet unusable.
       Verbose(full_obj_file, "is incomplete.");
       compile = true;

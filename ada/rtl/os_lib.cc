@@ -67,12 +67,33 @@ bool File_Names_Case_Sensitive() {
 // --- Time
 
 Time_Parts GM_Split(OS_Time time) {
-  time_t seconds = static_cast<time_t>(time);
-  struct tm parts {};
-  if (::gmtime_r(&seconds, &parts) == nullptr)
+  // Pure calendar arithmetic: every file time stamp passes here, and gmtime_r takes the
+  // time-zone lock and looks at the zone on each call for a result that ignores the zone.
+  constexpr int64_t day = 86400;
+  int64_t days = time / day;
+  int64_t seconds = time % day;
+  if (seconds < 0) {
+    seconds += day;
+    --days;
+  }
+  // Civil date from days since 1970-01-01, in 400-year eras starting on March 1st.
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  if (y < INT_MIN + 1900 || y > INT_MAX)
     return {0, 0, 0, 0, 0, 0};
-  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-          parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+  return {static_cast<int>(y),
+          static_cast<int>(m),
+          static_cast<int>(d),
+          static_cast<int>(seconds / 3600),
+          static_cast<int>(seconds / 60 % 60),
+          static_cast<int>(seconds % 60)};
 }
 
 // --- File attributes
