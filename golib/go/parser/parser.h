@@ -31,8 +31,18 @@ enum Mode : unsigned {
 inline constexpr int kMaxNesting = 10000;
 // The stack one level of nesting may take in the parser and the resolver (twice what the
 // deepest constructs take); ParseFile makes sure of enough of it for the deepest nesting
-// its input allows. Walkers of the tree (a printer) need their own.
+// its input allows. Walkers of the tree (a printer) need their own. The address
+// sanitizer puts guard zones around every frame's variables, so its builds take more.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GOLIB_PARSER_WIDE_FRAMES 1
+#endif
+#endif
+#if defined(GOLIB_PARSER_WIDE_FRAMES) || defined(__SANITIZE_ADDRESS__)
+inline constexpr size_t kStackPerLevel = 16 * 1024;
+#else
 inline constexpr size_t kStackPerLevel = 1024;
+#endif
 
 // Parses one file into arena. The tree may be partial (or null when the package clause
 // is wrong) together with an error from an ErrorList, sorted.
