@@ -221,7 +221,31 @@ void Scanner::Fail(int offset, const std::string& msg) {
   ++error_count_;
 }
 
-void Scanner::Next() {
+// Most characters are ASCII and not a newline: those need no decoding and start no line.
+inline void Scanner::Next() {
+  if (ch_ != '\n' && rd_offset_ < static_cast<int>(src_.size())) {
+    auto c = static_cast<unsigned char>(src_[rd_offset_]);
+    if (c != 0 && c < utf8::RuneSelf) {
+      offset_ = rd_offset_++;
+      ch_ = c;
+      return;
+    }
+  }
+  NextRune();
+}
+
+template <typename Keep> inline void Scanner::SkipRun(Keep keep) {
+  size_t i = static_cast<size_t>(rd_offset_);
+  while (i < src_.size() && keep(static_cast<unsigned char>(src_[i])))
+    ++i;
+  if (i > static_cast<size_t>(rd_offset_)) {
+    offset_ = static_cast<int>(i) - 1;
+    rd_offset_ = static_cast<int>(i);
+    ch_ = static_cast<unsigned char>(src_[i - 1]);
+  }
+}
+
+void Scanner::NextRune() {
   if (rd_offset_ >= static_cast<int>(src_.size())) {
     offset_ = static_cast<int>(src_.size());
     if (ch_ == '\n')
@@ -268,6 +292,7 @@ std::string Scanner::ScanComment() {
     Next();
     while (ch_ != '\n' && ch_ != kEnd) {
       cr |= ch_ == '\r';
+      SkipRun([](unsigned char c) { return (c >= ' ' || c == '\t') && c < utf8::RuneSelf; });
       Next();
     }
   } else {
@@ -404,6 +429,9 @@ bool Scanner::FindLineEnd() {
 
 std::string Scanner::ScanIdentifier() {
   int offs = offset_;
+  SkipRun([](unsigned char c) {
+    return (Lower(c) >= 'a' && Lower(c) <= 'z') || c == '_' || IsDecimal(c);
+  });
   while (IsLetter(ch_) || IsDigit(ch_))
     Next();
   return std::string(src_.substr(offs, offset_ - offs));

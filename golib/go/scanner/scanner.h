@@ -80,6 +80,10 @@ public:
 
 private:
   void Next();
+  void NextRune();
+  // Moves over the bytes after ch_ for which keep holds (it must hold for no newline, NUL
+  // or non-ASCII byte), leaving ch_ on the last of them.
+  template <typename Keep> void SkipRun(Keep keep);
   unsigned char Peek() const;
   void Fail(int offset, const std::string& msg);
   void SkipWhitespace();
