@@ -1234,9 +1234,11 @@ private:
       bool use_ff = true;
       int prev_size = size;
       constexpr int kInf = kListMax;
-      size = NodeSize(x, kInf);
       auto* pair = As<KeyValueExpr>(x);
-      if (size <= kInf && prev.IsValid() && next.IsValid()) {
+      // Without the positions of the tokens around the list (generated code) sizes count
+      // for nothing: measure nothing then.
+      size = 0;
+      if (prev.IsValid() && next.IsValid() && (size = NodeSize(x, kInf)) <= kInf) {
         if (pair)
           size = NodeSize(pair->Key, kInf);
       } else {
