@@ -76,6 +76,8 @@ public:
   // The next token: identifiers, keywords, literals and comments carry their text as lit;
   // an automatic semicolon has lit "\n" (also at the end of the text), a written one ";".
   Scanned Scan();
+  // The same into t, whose text buffer is reused.
+  void Scan(Scanned& t);
   int ErrorCount() const { return error_count_; }
 
 private:
@@ -90,7 +92,11 @@ private:
   std::string ScanComment();
   void UpdateLineInfo(int next, int offs, std::string_view text);
   bool FindLineEnd();
-  std::string ScanIdentifier();
+  void ScanIdentifier(std::string& lit);
+  static void SetSemicolon(Scanned& t) {
+    t.tok = token::Token::SEMICOLON;
+    t.lit.assign(1, '\n');
+  }
   token::Token ScanNumber(std::string& lit);
   void ScanDigits(int base, int& invalid, bool& separators);
   bool ScanEscape(char32_t quote);
