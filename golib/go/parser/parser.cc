@@ -68,10 +68,9 @@ public:
 private:
   // Tokens and comments.
   void Next0() {
-    auto t = scanner_.Scan();
-    pos_ = t.pos;
-    tok_ = t.tok;
-    lit_ = std::move(t.lit);
+    scanner_.Scan(scanned_);
+    pos_ = scanned_.pos;
+    tok_ = scanned_.tok;
   }
   int Line(Pos p) const { return file_->Line(p); }
   Comment* ConsumeComment(int& endline) {
@@ -358,7 +357,8 @@ private:
 
   Pos pos_ = NoPos;
   Token tok_ = Token::ILLEGAL;
-  std::string lit_;
+  scanner::Scanned scanned_;        // the scanner fills it in place
+  std::string& lit_ = scanned_.lit; // the text of the current token
 
   std::vector<CommentGroup*> comments_;
   CommentGroup* lead_comment_ = nullptr;

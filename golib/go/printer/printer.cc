@@ -1234,9 +1234,11 @@ private:
       bool use_ff = true;
       int prev_size = size;
       constexpr int kInf = kListMax;
-      size = NodeSize(x, kInf);
       auto* pair = As<KeyValueExpr>(x);
-      if (size <= kInf && prev.IsValid() && next.IsValid()) {
+      // Without the positions of the tokens around the list (generated code) sizes count
+      // for nothing: measure nothing then.
+      size = 0;
+      if (prev.IsValid() && next.IsValid() && (size = NodeSize(x, kInf)) <= kInf) {
         if (pair)
           size = NodeSize(pair->Key, kInf);
       } else {
@@ -1516,20 +1518,37 @@ private:
       Tok(Token::RPAREN);
       return;
     }
-    std::vector<const BinaryExpr*> chain{x};
+    size_t n = 1;
     for (auto* l = As<BinaryExpr>(x->X); l && Prec(l->Op) == prec; l = As<BinaryExpr>(l->X))
-      chain.push_back(l);
-    std::vector<int> cutoffs(chain.size());
+      ++n;
+    // Most chains are short: their operators and cutoffs then stay on the stack.
+    constexpr size_t kShortChain = 8;
+    std::array<const BinaryExpr*, kShortChain> short_chain;
+    std::array<int, kShortChain> short_cutoffs;
+    std::vector<const BinaryExpr*> long_chain;
+    std::vector<int> long_cutoffs;
+    const BinaryExpr** chain = short_chain.data();
+    int* cutoffs = short_cutoffs.data();
+    if (n > kShortChain) {
+      long_chain.resize(n);
+      long_cutoffs.resize(n);
+      chain = long_chain.data();
+      cutoffs = long_cutoffs.data();
+    }
+    chain[0] = x;
+    size_t k = 1;
+    for (auto* l = As<BinaryExpr>(x->X); l && Prec(l->Op) == prec; l = As<BinaryExpr>(l->X))
+      chain[k++] = l;
     BinaryFlags flags;
-    const BinaryExpr* last = chain.back();
+    const BinaryExpr* last = chain[n - 1];
     if (auto* l = As<BinaryExpr>(last->X); l && Prec(l->Op) > prec)
       WalkBinary(l, flags);
-    for (size_t i = chain.size(); i-- > 0;) {
+    for (size_t i = n; i-- > 0;) {
       WalkOwn(chain[i], flags);
       cutoffs[i] = CutoffOf(flags, depth);
     }
     Expr1(last->X, prec, depth + DiffPrec(last->X, prec));
-    for (size_t i = chain.size(); i-- > 0;) {
+    for (size_t i = n; i-- > 0;) {
       if (measure_done_)
         return;
       const BinaryExpr* b = chain[i];

@@ -221,7 +221,31 @@ void Scanner::Fail(int offset, const std::string& msg) {
   ++error_count_;
 }
 
-void Scanner::Next() {
+// Most characters are ASCII and not a newline: those need no decoding and start no line.
+inline void Scanner::Next() {
+  if (ch_ != '\n' && rd_offset_ < static_cast<int>(src_.size())) {
+    auto c = static_cast<unsigned char>(src_[rd_offset_]);
+    if (c != 0 && c < utf8::RuneSelf) {
+      offset_ = rd_offset_++;
+      ch_ = c;
+      return;
+    }
+  }
+  NextRune();
+}
+
+template <typename Keep> inline void Scanner::SkipRun(Keep keep) {
+  size_t i = static_cast<size_t>(rd_offset_);
+  while (i < src_.size() && keep(static_cast<unsigned char>(src_[i])))
+    ++i;
+  if (i > static_cast<size_t>(rd_offset_)) {
+    offset_ = static_cast<int>(i) - 1;
+    rd_offset_ = static_cast<int>(i);
+    ch_ = static_cast<unsigned char>(src_[i - 1]);
+  }
+}
+
+void Scanner::NextRune() {
   if (rd_offset_ >= static_cast<int>(src_.size())) {
     offset_ = static_cast<int>(src_.size());
     if (ch_ == '\n')
@@ -268,6 +292,7 @@ std::string Scanner::ScanComment() {
     Next();
     while (ch_ != '\n' && ch_ != kEnd) {
       cr |= ch_ == '\r';
+      SkipRun([](unsigned char c) { return (c >= ' ' || c == '\t') && c < utf8::RuneSelf; });
       Next();
     }
   } else {
@@ -402,11 +427,14 @@ bool Scanner::FindLineEnd() {
   return found;
 }
 
-std::string Scanner::ScanIdentifier() {
+void Scanner::ScanIdentifier(std::string& lit) {
   int offs = offset_;
+  SkipRun([](unsigned char c) {
+    return (Lower(c) >= 'a' && Lower(c) <= 'z') || c == '_' || IsDecimal(c);
+  });
   while (IsLetter(ch_) || IsDigit(ch_))
     Next();
-  return std::string(src_.substr(offs, offset_ - offs));
+  lit.assign(src_.substr(offs, offset_ - offs));
 }
 
 void Scanner::ScanDigits(int base, int& invalid, bool& separators) {
@@ -506,7 +534,7 @@ Token Scanner::ScanNumber(std::string& lit) {
     tok = Token::IMAG;
     Next();
   }
-  lit = std::string(src_.substr(offs, offset_ - offs));
+  lit.assign(src_.substr(offs, offset_ - offs));
   if (tok == Token::INT && invalid >= 0)
     Fail(invalid,
          "invalid digit '" + std::string(1, src_[invalid]) + "' in " + LiteralName(prefix));
@@ -683,15 +711,15 @@ Token Scanner::Switch4(Token t0, Token t1, char32_t c2, Token t2, Token t3) {
   return t0;
 }
 
-Scanned Scanner::Scan() {
+void Scanner::Scan(Scanned& t) {
   for (;;) {
     SkipWhitespace();
-    Scanned out;
-    out.pos = file_->GetPos(offset_);
+    t.pos = file_->GetPos(offset_);
+    t.tok = Token::EOF_;
+    t.lit.clear();
     bool semi = false;
-    Scanned& t = out;
     if (IsLetter(ch_)) {
-      t.lit = ScanIdentifier();
+      ScanIdentifier(t.lit);
       t.tok = t.lit.size() > 1 ? token::Lookup(t.lit) : Token::IDENT;
       semi = t.tok == Token::IDENT || t.tok == Token::BREAK || t.tok == Token::CONTINUE ||
              t.tok == Token::FALLTHROUGH || t.tok == Token::RETURN;
@@ -705,14 +733,14 @@ Scanned Scanner::Scan() {
       case kEnd:
         if (insert_semi_) {
           insert_semi_ = false;
-          return {out.pos, Token::SEMICOLON, "\n"};
+          return SetSemicolon(t);
         }
         t.tok = Token::EOF_;
         break;
       case '\n':
         // Only reached when a semicolon is due; SkipWhitespace passes other newlines.
         insert_semi_ = false;
-        return {out.pos, Token::SEMICOLON, "\n"};
+        return SetSemicolon(t);
       case '"':
         semi = true;
         t.tok = Token::STRING;
@@ -783,10 +811,10 @@ Scanned Scanner::Scan() {
           if (insert_semi_ && FindLineEnd()) {
             // The semicolon comes first, at the comment; the comment is scanned next.
             ch_ = '/';
-            offset_ = file_->Offset(out.pos);
+            offset_ = file_->Offset(t.pos);
             rd_offset_ = offset_ + 1;
             insert_semi_ = false;
-            return {out.pos, Token::SEMICOLON, "\n"};
+            return SetSemicolon(t);
           }
           std::string comment = ScanComment();
           if (!(mode_ & ScanComments)) {
@@ -838,9 +866,8 @@ Scanned Scanner::Scan() {
         break;
       default:
         // A BOM in the middle, a NUL and a bad encoding have been reported already.
-        if (c != kBOM && c != 0 &&
-            !(c == utf8::RuneError && src_[file_->Offset(out.pos)] != '\xef'))
-          Fail(file_->Offset(out.pos), "illegal character " + CodePoint(c));
+        if (c != kBOM && c != 0 && !(c == utf8::RuneError && src_[file_->Offset(t.pos)] != '\xef'))
+          Fail(file_->Offset(t.pos), "illegal character " + CodePoint(c));
         semi = insert_semi_; // keep the state from before
         t.tok = Token::ILLEGAL;
         utf8::AppendRune(t.lit, static_cast<rune>(c));
@@ -848,8 +875,14 @@ Scanned Scanner::Scan() {
     }
     if (!(mode_ & DontInsertSemis))
       insert_semi_ = semi;
-    return out;
+    return;
   }
+}
+
+Scanned Scanner::Scan() {
+  Scanned t;
+  Scan(t);
+  return t;
 }
 
 } // namespace golib::scanner

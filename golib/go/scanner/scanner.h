@@ -76,17 +76,27 @@ public:
   // The next token: identifiers, keywords, literals and comments carry their text as lit;
   // an automatic semicolon has lit "\n" (also at the end of the text), a written one ";".
   Scanned Scan();
+  // The same into t, whose text buffer is reused.
+  void Scan(Scanned& t);
   int ErrorCount() const { return error_count_; }
 
 private:
   void Next();
+  void NextRune();
+  // Moves over the bytes after ch_ for which keep holds (it must hold for no newline, NUL
+  // or non-ASCII byte), leaving ch_ on the last of them.
+  template <typename Keep> void SkipRun(Keep keep);
   unsigned char Peek() const;
   void Fail(int offset, const std::string& msg);
   void SkipWhitespace();
   std::string ScanComment();
   void UpdateLineInfo(int next, int offs, std::string_view text);
   bool FindLineEnd();
-  std::string ScanIdentifier();
+  void ScanIdentifier(std::string& lit);
+  static void SetSemicolon(Scanned& t) {
+    t.tok = token::Token::SEMICOLON;
+    t.lit.assign(1, '\n');
+  }
   token::Token ScanNumber(std::string& lit);
   void ScanDigits(int base, int& invalid, bool& separators);
   bool ScanEscape(char32_t quote);

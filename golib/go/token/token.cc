@@ -155,6 +155,16 @@ int Precedence(Token t) {
 }
 
 Token Lookup(std::string_view ident) {
+  // Every keyword is 2 to 11 lower-case letters: most identifiers are ruled out by their
+  // length or first letter before any hashing.
+  static const auto* first = [] {
+    auto* set = new std::array<bool, 256>{};
+    for (const auto& [name, tok] : Keywords())
+      (*set)[static_cast<unsigned char>(name[0])] = true;
+    return set;
+  }();
+  if (ident.size() < 2 || ident.size() > 11 || !(*first)[static_cast<unsigned char>(ident[0])])
+    return Token::IDENT;
   const auto& k = Keywords();
   auto it = k.find(ident);
   return it == k.end() ? Token::IDENT : it->second;
