@@ -858,6 +858,9 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
   token::FileSet fset;
 
   for (const os::DirEntry& e : entries) {
+    if ((mode & FirstGoFile) && (bad_go_error || !p.GoFiles.empty() || !p.CgoFiles.empty() ||
+                                 !p.TestGoFiles.empty() || !p.XTestGoFiles.empty()))
+      break;
     if (e.IsDir())
       continue;
     const std::string& name = e.Name();
