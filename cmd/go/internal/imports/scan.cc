@@ -28,10 +28,12 @@ bool hasTag(const TagSet& tags, std::string_view name) {
 }
 
 Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSet& tags,
-                              bool explicitFiles) {
+                              bool explicitFiles, bool firstOnly = false) {
   std::set<std::string> imports, testImports;
   int numFiles = 0;
   for (const std::string& name : files) {
+    if (firstOnly && numFiles > 0)
+      break;
     auto [f, err] = fsys::Open(name);
     if (err)
       return {{}, err};
@@ -60,7 +62,9 @@ Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSe
 
 } // namespace
 
-Result<ImportLists> ScanDir(std::string_view dir, const TagSet& tags) {
+namespace {
+
+Result<ImportLists> scanDir(std::string_view dir, const TagSet& tags, bool firstOnly) {
   auto [infos, err] = fsys::ReadDir(dir);
   if (err)
     return {{}, err};
@@ -78,7 +82,17 @@ Result<ImportLists> ScanDir(std::string_view dir, const TagSet& tags) {
         !strings::HasPrefix(name, ".") && strings::HasSuffix(name, ".go") && MatchFile(name, tags))
       files.push_back(std::move(path));
   }
-  return scanFiles(files, tags, false);
+  return scanFiles(files, tags, false, firstOnly);
+}
+
+} // namespace
+
+Result<ImportLists> ScanDir(std::string_view dir, const TagSet& tags) {
+  return scanDir(dir, tags, false);
+}
+
+Result<ImportLists> ScanDirFirst(std::string_view dir, const TagSet& tags) {
+  return scanDir(dir, tags, true);
 }
 
 Result<ImportLists> ScanFiles(const std::vector<std::string>& files, const TagSet& tags) {
