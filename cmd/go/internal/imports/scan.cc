@@ -65,21 +65,36 @@ Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSe
 namespace {
 
 Result<ImportLists> scanDir(std::string_view dir, const TagSet& tags, bool firstOnly) {
-  auto [infos, err] = fsys::ReadDir(dir);
-  if (err)
-    return {{}, err};
+  // Names and types. Without an overlay the listing's own entry types do, and no file is
+  // stat'ed; a failed listing is read again through fsys for its error.
+  std::vector<std::pair<std::string, golib::os::FileMode>> listing;
+  bool listed = false;
+  if (fsys::OverlayFile.empty())
+    if (auto [entries, oerr] = golib::os::ReadDir(dir); !oerr) {
+      listing.reserve(entries.size());
+      for (const golib::os::DirEntry& e : entries)
+        listing.emplace_back(e.Name(), e.Type());
+      listed = true;
+    }
+  if (!listed) {
+    auto [infos, err] = fsys::ReadDir(dir);
+    if (err)
+      return {{}, err};
+    listing.reserve(infos.size());
+    for (const golib::os::FileInfo& info : infos)
+      listing.emplace_back(info.Name(), info.Mode().Type());
+  }
   std::vector<std::string> files;
-  for (golib::os::FileInfo info : infos) {
-    std::string name = info.Name();
+  for (auto& [name, type] : listing) {
     std::string path = golib::filepath::Join(dir, name);
-    if (info.Mode().Type() & golib::os::ModeSymlink) {
+    if (type & golib::os::ModeSymlink) {
       auto [target, serr] = fsys::Stat(path);
       if (serr)
         continue; // a broken link
-      info = target;
+      type = target.Mode().Type();
     }
-    if (info.Mode().IsRegular() && !strings::HasPrefix(name, "_") &&
-        !strings::HasPrefix(name, ".") && strings::HasSuffix(name, ".go") && MatchFile(name, tags))
+    if (type.IsRegular() && !strings::HasPrefix(name, "_") && !strings::HasPrefix(name, ".") &&
+        strings::HasSuffix(name, ".go") && MatchFile(name, tags))
       files.push_back(std::move(path));
   }
   return scanFiles(files, tags, false, firstOnly);
