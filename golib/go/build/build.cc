@@ -858,8 +858,11 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
   token::FileSet fset;
 
   for (const os::DirEntry& e : entries) {
-    if ((mode & FirstGoFile) && (bad_go_error || !p.GoFiles.empty() || !p.CgoFiles.empty() ||
-                                 !p.TestGoFiles.empty() || !p.XTestGoFiles.empty()))
+    // The package name comes from the first file that parses: a bad file before it does not
+    // end the scan yet.
+    if ((mode & FirstGoFile) &&
+        ((bad_go_error && !p.Name.empty()) || !p.GoFiles.empty() || !p.CgoFiles.empty() ||
+         !p.TestGoFiles.empty() || !p.XTestGoFiles.empty()))
       break;
     if (e.IsDir())
       continue;
