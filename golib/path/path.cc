@@ -63,8 +63,11 @@ std::string Clean(std::string_view p) {
     } else {
       if ((rooted && out.size() != 1) || (!rooted && !out.empty()))
         out += '/';
-      for (; r < n && p[r] != '/'; ++r)
-        out += p[r];
+      size_t end = p.find('/', r);
+      if (end == std::string_view::npos)
+        end = n;
+      out.append(p, r, end - r);
+      r = end;
     }
   }
   if (out.empty())
