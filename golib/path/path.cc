@@ -6,9 +6,34 @@ namespace golib::path {
 
 const error ErrBadPattern = errors::New("syntax error in pattern");
 
+namespace {
+
+// Whether p is already in the form Clean gives: no empty, "." or ".." element and no
+// trailing slash (but for "/" itself). Most paths the go command joins are.
+bool IsClean(std::string_view p) {
+  if (p == "/")
+    return true;
+  size_t n = p.size();
+  size_t start = p[0] == '/' ? 1 : 0;
+  for (size_t i = start; i <= n; ++i) {
+    if (i < n && p[i] != '/')
+      continue;
+    size_t len = i - start;
+    if (len == 0 || (len == 1 && p[start] == '.') ||
+        (len == 2 && p[start] == '.' && p[start + 1] == '.'))
+      return false;
+    start = i + 1;
+  }
+  return true;
+}
+
+} // namespace
+
 std::string Clean(std::string_view p) {
   if (p.empty())
     return ".";
+  if (IsClean(p))
+    return std::string(p);
   bool rooted = p[0] == '/';
   std::string out;
   out.reserve(p.size());
@@ -38,8 +63,11 @@ std::string Clean(std::string_view p) {
     } else {
       if ((rooted && out.size() != 1) || (!rooted && !out.empty()))
         out += '/';
-      for (; r < n && p[r] != '/'; ++r)
-        out += p[r];
+      size_t end = p.find('/', r);
+      if (end == std::string_view::npos)
+        end = n;
+      out.append(p, r, end - r);
+      r = end;
     }
   }
   if (out.empty())

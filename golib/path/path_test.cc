@@ -28,6 +28,13 @@ TEST(Path, CleanTable) {
       {"abc/def/../../..", ".."},
       {"/abc/def/../../..", "/"},
       {"..a/b", "..a/b"},
+      // Already clean: returned as they stand.
+      {"a/b", "a/b"},
+      {"/a/.b/c../...", "/a/.b/c../..."},
+      {"..", ".."},
+      {"a", "a"},
+      {"a/..", "."},
+      {"/a/b/.", "/a/b"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(path::Clean(c.in), c.out) << c.in;

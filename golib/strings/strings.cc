@@ -305,6 +305,13 @@ bool EqualFold(std::string_view s, std::string_view t) {
     j += b.size;
     if (a.r == b.r)
       continue;
+    if (a.r < 0x80 && b.r < 0x80) {
+      // Two ASCII letters fold together only as upper and lower case of each other.
+      auto lower = [](rune c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+      if (lower(a.r) != lower(b.r))
+        return false;
+      continue;
+    }
     rune x = a.r < b.r ? a.r : b.r, y = a.r < b.r ? b.r : a.r;
     // Walk x's folding orbit looking for y.
     rune r = unicode::SimpleFold(x);

@@ -41,6 +41,13 @@ TEST(StringsTest, TrimCaseReplace) {
   EXPECT_EQ(ToLower("ABC"), "abc");
   EXPECT_TRUE(EqualFold("Go\xe2\x84\xaa", "GOk")); // KELVIN SIGN folds to k
   EXPECT_FALSE(EqualFold("a", "ab"));
+  EXPECT_TRUE(EqualFold("CON", "con"));
+  EXPECT_TRUE(EqualFold("Zz", "zZ"));
+  // Only letters fold: the bytes 0x20 apart around them do not.
+  EXPECT_FALSE(EqualFold("@", "`"));
+  EXPECT_FALSE(EqualFold("[", "{"));
+  EXPECT_FALSE(EqualFold("1", "\x11"));
+  EXPECT_TRUE(EqualFold("\xc5\xbf", "S")); // LONG S folds to s
   EXPECT_EQ(Replace("aaa", "a", "b", 2), "bba");
   EXPECT_EQ(ReplaceAll("ab", "", "-"), "-a-b-");
   EXPECT_EQ(Count("cheese", "e"), 3u);

@@ -484,20 +484,15 @@ private:
 // whole.
 constexpr size_t kGoHead = 4096;
 
-// Whether head (the start of a longer file) holds the package clause and every import: it
-// parses as far as the imports go, and after the last of them (or the package clause) a
-// token other than an import starts inside head. Anything else (a parse error, a comment
-// or the text running to the end of head) is not sure, and the caller reads the file whole.
-bool HeadSuffices(const std::string& filename, std::string_view head) {
-  ast::Arena arena;
-  token::FileSet local;
-  auto [f, err] = parser::ParseFile(local, filename, head, parser::ImportsOnly, arena);
-  if (err || !f || !f->Name)
-    return false;
-  token::Pos last = f->Name->End();
-  if (!f->Decls.empty())
-    last = f->Decls.back()->End();
-  size_t i = static_cast<size_t>(local.PositionFor(last, false).Offset);
+// Whether head (the start of a longer file), parsed into f, holds the package clause and
+// every import: after the last import (or the package clause) a token other than an import
+// starts inside head. Anything else (a comment or the text running to the end of head) is not
+// sure, and the caller reads the file whole.
+bool HeadSuffices(const token::FileSet& fset, const ast::File& f, std::string_view head) {
+  token::Pos last = f.Name->End();
+  if (!f.Decls.empty())
+    last = f.Decls.back()->End();
+  size_t i = static_cast<size_t>(fset.PositionFor(last, false).Offset);
   while (i < head.size()) {
     char c = head[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';') {
@@ -863,6 +858,12 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
   token::FileSet fset;
 
   for (const os::DirEntry& e : entries) {
+    // The package name comes from the first file that parses: a bad file before it does not
+    // end the scan yet.
+    if ((mode & FirstGoFile) &&
+        ((bad_go_error && !p.Name.empty()) || !p.GoFiles.empty() || !p.CgoFiles.empty() ||
+         !p.TestGoFiles.empty() || !p.XTestGoFiles.empty()))
+      break;
     if (e.IsDir())
       continue;
     const std::string& name = e.Name();
@@ -893,11 +894,20 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
     bool whole = true;
     auto [content, rerr] =
         is_go ? scan.ReadHead(filename, kGoHead, &whole) : scan.ReadFile(filename);
-    if (!rerr && !whole && !HeadSuffices(filename, content)) {
-      auto [all, aerr] = scan.ReadFile(filename);
-      content = std::move(all);
-      rerr = aerr;
-      whole = true;
+    // The head is parsed once: when it holds every import that parse is the file's.
+    constexpr unsigned parse_mode = parser::ImportsOnly | parser::ParseComments;
+    ast::Arena arena;
+    ast::File* f = nullptr;
+    if (!rerr && !whole) {
+      auto [hf, herr] = parser::ParseFile(fset, filename, content, parse_mode, arena);
+      if (!herr && hf && hf->Name && HeadSuffices(fset, *hf, content)) {
+        f = hf;
+      } else {
+        auto [all, aerr] = scan.ReadFile(filename);
+        content = std::move(all);
+        rerr = aerr;
+        whole = true;
+      }
     }
     if (rerr) {
       if (is_go)
@@ -928,9 +938,12 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
       continue;
     }
 
-    ast::Arena arena;
-    auto [f, perr] = parser::ParseFile(fset, filename, content,
-                                       parser::ImportsOnly | parser::ParseComments, arena);
+    error perr;
+    if (!f) {
+      auto [wf, werr] = parser::ParseFile(fset, filename, content, parse_mode, arena);
+      f = wf;
+      perr = werr;
+    }
     if (perr || !f || !f->Name) {
       bad_go_file(name, perr ? perr : errors::New(filename + ": expected package clause"));
       continue;

@@ -23,6 +23,9 @@ enum ImportMode : unsigned {
   AllowBinary = 1 << 1,   // honour //go:binary-only-package
   ImportComment = 1 << 2, // read and check `package p // import "path"` comments
   IgnoreVendor = 1 << 3,  // do not search vendor directories
+  // Stop at the first Go file that makes the directory a package, or at the first bad file:
+  // enough for pattern matching to tell a NoGoError apart. The file lists stay partial.
+  FirstGoFile = 1 << 4,
 };
 
 using Positions = std::map<std::string, std::vector<token::Position>>;

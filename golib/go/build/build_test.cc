@@ -196,6 +196,26 @@ TEST(ImportDirTest, LongFilesScanAsWholeOnes) {
   std::filesystem::remove_all(dir);
 }
 
+// Pattern matching stops at a directory's first Go file: it must tell a NoGoError apart and
+// name the package as the whole scan does, in every fixture directory.
+TEST(ImportDirTest, FirstGoFileDecidesAsTheWholeScan) {
+  int dirs = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(kData)) {
+    if (!e.is_directory())
+      continue;
+    const std::string dir = e.path().string();
+    auto whole = Linux().ImportDir(dir, 0);
+    auto first = Linux().ImportDir(dir, FirstGoFile);
+    std::shared_ptr<const NoGoError> a, b;
+    EXPECT_EQ(errors::As(whole.err, &a), errors::As(first.err, &b)) << dir;
+    if (!whole.err) // a bad file past the first Go file is only the whole scan's
+      EXPECT_FALSE(first.err) << dir;
+    EXPECT_EQ(whole.value.Name, first.value.Name) << dir;
+    dirs++;
+  }
+  EXPECT_GT(dirs, 10);
+}
+
 TEST(ImportDirTest, ImportComments) {
   const std::string dir = kData + "/importcomment";
   auto [p, err] = Linux().ImportDir(dir, ImportComment);

@@ -52,6 +52,10 @@ struct ImportLists {
 // The imports of the Go files of dir that pass MatchFile and ShouldBuild (read through the
 // file-system overlay).
 golib::Result<ImportLists> ScanDir(std::string_view dir, const TagSet& tags);
+// ScanDir up to the first Go file that passes: for pattern matching, which asks only whether
+// dir holds a package. The error is ErrNoGo exactly where ScanDir's is; the lists hold that
+// first file's imports only.
+golib::Result<ImportLists> ScanDirFirst(std::string_view dir, const TagSet& tags);
 // The imports of the named files; named files ignore build constraints, but a file
 // importing "C" is still left out unless tags hold "cgo" or "*".
 golib::Result<ImportLists> ScanFiles(const std::vector<std::string>& files, const TagSet& tags);

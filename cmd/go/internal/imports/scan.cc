@@ -28,10 +28,12 @@ bool hasTag(const TagSet& tags, std::string_view name) {
 }
 
 Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSet& tags,
-                              bool explicitFiles) {
+                              bool explicitFiles, bool firstOnly = false) {
   std::set<std::string> imports, testImports;
   int numFiles = 0;
   for (const std::string& name : files) {
+    if (firstOnly && numFiles > 0)
+      break;
     auto [f, err] = fsys::Open(name);
     if (err)
       return {{}, err};
@@ -60,25 +62,52 @@ Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSe
 
 } // namespace
 
-Result<ImportLists> ScanDir(std::string_view dir, const TagSet& tags) {
-  auto [infos, err] = fsys::ReadDir(dir);
-  if (err)
-    return {{}, err};
+namespace {
+
+Result<ImportLists> scanDir(std::string_view dir, const TagSet& tags, bool firstOnly) {
+  // Names and types. Without an overlay the listing's own entry types do, and no file is
+  // stat'ed; a failed listing is read again through fsys for its error.
+  std::vector<std::pair<std::string, golib::os::FileMode>> listing;
+  bool listed = false;
+  if (fsys::OverlayFile.empty())
+    if (auto [entries, oerr] = golib::os::ReadDir(dir); !oerr) {
+      listing.reserve(entries.size());
+      for (const golib::os::DirEntry& e : entries)
+        listing.emplace_back(e.Name(), e.Type());
+      listed = true;
+    }
+  if (!listed) {
+    auto [infos, err] = fsys::ReadDir(dir);
+    if (err)
+      return {{}, err};
+    listing.reserve(infos.size());
+    for (const golib::os::FileInfo& info : infos)
+      listing.emplace_back(info.Name(), info.Mode().Type());
+  }
   std::vector<std::string> files;
-  for (golib::os::FileInfo info : infos) {
-    std::string name = info.Name();
+  for (auto& [name, type] : listing) {
     std::string path = golib::filepath::Join(dir, name);
-    if (info.Mode().Type() & golib::os::ModeSymlink) {
+    if (type & golib::os::ModeSymlink) {
       auto [target, serr] = fsys::Stat(path);
       if (serr)
         continue; // a broken link
-      info = target;
+      type = target.Mode().Type();
     }
-    if (info.Mode().IsRegular() && !strings::HasPrefix(name, "_") &&
-        !strings::HasPrefix(name, ".") && strings::HasSuffix(name, ".go") && MatchFile(name, tags))
+    if (type.IsRegular() && !strings::HasPrefix(name, "_") && !strings::HasPrefix(name, ".") &&
+        strings::HasSuffix(name, ".go") && MatchFile(name, tags))
       files.push_back(std::move(path));
   }
-  return scanFiles(files, tags, false);
+  return scanFiles(files, tags, false, firstOnly);
+}
+
+} // namespace
+
+Result<ImportLists> ScanDir(std::string_view dir, const TagSet& tags) {
+  return scanDir(dir, tags, false);
+}
+
+Result<ImportLists> ScanDirFirst(std::string_view dir, const TagSet& tags) {
+  return scanDir(dir, tags, true);
 }
 
 Result<ImportLists> ScanFiles(const std::vector<std::string>& files, const TagSet& tags) {

@@ -160,8 +160,9 @@ std::string vendoredImportPath(const std::string& path, const std::string& paren
     if (i < dir.size() && dir[i] != filepath::Separator)
       continue;
     std::string up = dir.substr(0, i);
-    // The vendor directory first: it is asked for again and again and hits the memo.
-    if (!isDir(filepath::Join(up, "vendor")))
+    // The vendor directory first: it is asked for again and again and hits the memo. up is
+    // a clean directory below the root, so the name needs no Join.
+    if (!isDir(up + filepath::Separator + "vendor"))
       continue;
     std::string targ = filepath::Join(up, vpath);
     if (!isDir(targ) || !hasGoFiles(targ))

@@ -368,7 +368,7 @@ void walkTree(search::Match& m, const imports::TagSet& tags, const std::string& 
         if (want && !have.count(name)) {
           have.insert(name);
           if (match(name)) {
-            auto [lists, serr] = imports::ScanDir(path, tags);
+            auto [lists, serr] = imports::ScanDirFirst(path, tags);
             if (!errors::Is(serr, imports::ErrNoGo))
               m.Pkgs.push_back(name);
           }

@@ -218,7 +218,7 @@ void Match::MatchPackages() {
             return nullptr;
           if (!match(name))
             return nullptr;
-          auto [pkg, ierr] = ctx.ImportDir(p, 0);
+          auto [pkg, ierr] = ctx.ImportDir(p, build::FirstGoFile);
           if (ierr && isNoGo(ierr))
             return nullptr;
           if (pattern_ == "cmd" && strings::HasPrefix(name, "cmd/vendor") && pkg.Name == "main")
@@ -293,7 +293,7 @@ void Match::MatchDirs(const std::vector<std::string>& modRoots) {
         std::string name = p == "." ? p : prefix + filepath::ToSlash(p);
         if (!match(name))
           return nullptr;
-        auto [pkg, ierr] = cfg::BuildContext.ImportDir(p, 0);
+        auto [pkg, ierr] = cfg::BuildContext.ImportDir(p, build::FirstGoFile);
         if (ierr && isNoGo(ierr))
           return nullptr;
         Dirs.push_back(name);
