@@ -293,12 +293,22 @@ bool build_fse_table(const int16_t* norm, unsigned symbol_count, unsigned log,
   unsigned step = (size >> 1) + (size >> 3) + 3;
   unsigned mask = size - 1;
   unsigned position = 0;
-  for (unsigned s = 0; s < symbol_count; ++s) {
-    for (int i = 0; i < norm[s]; ++i) {
-      table[position].next_base = static_cast<uint16_t>(s);
-      do
+  if (high == mask) {
+    // No "less than one" symbol holds the top states: every step lands on a free one.
+    for (unsigned s = 0; s < symbol_count; ++s) {
+      for (int i = 0; i < norm[s]; ++i) {
+        table[position].next_base = static_cast<uint16_t>(s);
         position = (position + step) & mask;
-      while (position > high);
+      }
+    }
+  } else {
+    for (unsigned s = 0; s < symbol_count; ++s) {
+      for (int i = 0; i < norm[s]; ++i) {
+        table[position].next_base = static_cast<uint16_t>(s);
+        do
+          position = (position + step) & mask;
+        while (position > high);
+      }
     }
   }
   if (position != 0)
