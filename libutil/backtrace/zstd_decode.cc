@@ -293,12 +293,22 @@ bool build_fse_table(const int16_t* norm, unsigned symbol_count, unsigned log,
   unsigned step = (size >> 1) + (size >> 3) + 3;
   unsigned mask = size - 1;
   unsigned position = 0;
-  for (unsigned s = 0; s < symbol_count; ++s) {
-    for (int i = 0; i < norm[s]; ++i) {
-      table[position].next_base = static_cast<uint16_t>(s);
-      do
+  if (high == mask) {
+    // No "less than one" symbol holds the top states: every step lands on a free one.
+    for (unsigned s = 0; s < symbol_count; ++s) {
+      for (int i = 0; i < norm[s]; ++i) {
+        table[position].next_base = static_cast<uint16_t>(s);
         position = (position + step) & mask;
-      while (position > high);
+      }
+    }
+  } else {
+    for (unsigned s = 0; s < symbol_count; ++s) {
+      for (int i = 0; i < norm[s]; ++i) {
+        table[position].next_base = static_cast<uint16_t>(s);
+        do
+          position = (position + step) & mask;
+        while (position > high);
+      }
     }
   }
   if (position != 0)
@@ -488,21 +498,32 @@ bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
   if (ones < 2 || (ones & 1) != 0)
     return false;
 
-  // Lowest weights (longest codes) take the lowest codes, by symbol within a weight.
-  unsigned position = 0;
-  for (unsigned weight = 1; weight <= bits; ++weight) {
-    for (unsigned symbol = 0; symbol < count; ++symbol) {
-      if (weights[symbol] != weight)
-        continue;
-      unsigned span = 1u << (weight - 1);
-      uint16_t entry = static_cast<uint16_t>(symbol << 8 | (bits + 1 - weight));
-      for (unsigned i = 0; i < span; ++i)
-        table[position + i] = entry;
-      position += span;
-    }
+  // Lowest weights (longest codes) take the lowest codes, by symbol within a weight: each
+  // weight's codes start where the lower weights' end, and one pass over the symbols fills
+  // them in.
+  uint32_t next_code[huffman_max_bits + 2] = {};
+  for (unsigned i = 0; i < count; ++i)
+    if (weights[i] != 0)
+      next_code[weights[i]] += uint32_t{1} << (weights[i] - 1);
+  uint32_t position = 0;
+  for (unsigned weight = 1; weight <= huffman_max_bits + 1; ++weight) {
+    uint32_t size = next_code[weight];
+    next_code[weight] = position;
+    position += size;
   }
   if (position != (1u << bits))
     return false;
+  for (unsigned symbol = 0; symbol < count; ++symbol) {
+    unsigned weight = weights[symbol];
+    if (weight == 0)
+      continue;
+    unsigned span = 1u << (weight - 1);
+    uint16_t entry = static_cast<uint16_t>(symbol << 8 | (bits + 1 - weight));
+    uint16_t* run = table + next_code[weight];
+    next_code[weight] += span;
+    for (unsigned i = 0; i < span; ++i)
+      run[i] = entry;
+  }
   *max_bits = bits;
   return true;
 }
