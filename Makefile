@@ -30,7 +30,10 @@ deps:
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX='$(STAGE)'
 
+# WERROR given to a tree configured without it (or the other way round) reconfigures it.
 configure: $(BUILD)/build.ninja
+	@grep -qxF 'KOB_WERROR:BOOL=$(WERROR)' $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) -DKOB_WERROR=$(WERROR) > /dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
