@@ -1042,6 +1042,7 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
   // of its first such use (where it gives more than a handful).
   int64_t total = n;
   uint32_t uses = 0;
+  uint32_t runs = 0; // of definition locations
   uint32_t copied_runs = 0;
   int64_t copied_tokens = 0;
   const unsigned params = macro->param_count;
@@ -1060,19 +1061,35 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
     macro_argument* arg = &args[src->value.argument.index - 1];
     uint32_t count = 0;
     uint8_t way = 0;
+    const location_t* locations = nullptr;
     if (src->flags & STRINGIFY_OPERAND) {
       if (arg->stringified == nullptr)
         arg->stringified = stringify_argument(reader, arg->tokens, arg->count);
+      ++runs;
     } else if ((src->flags & PASTE_LEFT_OPERAND) ||
                (pos > 0 && (body[pos - 1].flags & PASTE_LEFT_OPERAND))) {
       count = arg->count;
       way = 2;
+      locations = arg->locations;
       total += int64_t{arg->count} - 1;
     } else {
       expand_argument(reader, arg);
       count = arg->expanded_count;
       way = 1;
+      locations = arg->expanded_locations;
       total += int64_t{arg->expanded_count} - 1;
+    }
+    // A token spelled at the parameter's own place (the padding of an inner use of the same
+    // parameter) breaks the use's run of definition locations.
+    if (tracking == 2 && locations != nullptr) {
+      bool in_run = false;
+      for (uint32_t k = 0; k < count; ++k) {
+        bool differs = locations[k] != src->location;
+        runs += differs && !in_run;
+        in_run = differs;
+      }
+    } else if (count != 0) {
+      ++runs;
     }
     if (seen != nullptr && way != 0) {
       uint8_t& s = seen[src->value.argument.index - 1];
@@ -1090,7 +1107,7 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
   const macro_map* map = nullptr;
   if (tracking) {
     macro_map_room room;
-    room.argument_runs = uses;
+    room.argument_runs = tracking == 2 ? runs : uses;
     room.copied_runs = copied_runs;
     if (tracking == 2)
       room.spelled_tokens = static_cast<uint32_t>(total - 2 * int64_t{uses} - copied_tokens);
