@@ -243,11 +243,12 @@ Map* allocate_rows(line_table_record* set, line_map_array<Map>& array, size_t co
     capacity = bytes / sizeof(Map);
     KOB_CHECK(capacity >= array.used + count);
     array.maps = static_cast<Map*>(set->reallocator(array.maps, capacity * sizeof(Map)));
-    memset(static_cast<void*>(array.maps + array.allocated), 0,
-           (capacity - array.allocated) * sizeof(Map));
     array.allocated = capacity;
   }
+  // Rows are zeroed as they are handed out: the capacity not yet used stays untouched (for a
+  // large array, memory the system has not yet given).
   Map* rows = array.maps + array.used;
+  memset(static_cast<void*>(rows), 0, count * sizeof(Map));
   array.used += count;
   return rows;
 }
