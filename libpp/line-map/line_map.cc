@@ -108,8 +108,13 @@ uint32_t copy_before(const macro_map* map, uint32_t t) {
 
 // The spelling slot of token t (a token of a copied run reads its source's).
 uint32_t spelling_slot(const macro_map* map, uint32_t t) {
-  if (copies_of(map)->used == 0)
+  const copied_runs* copies = copies_of(map);
+  if (copies->used == 0)
     return t;
+  // Tokens are mostly given and read past the last copied run.
+  const copied_run& last = copy_array(map)[copies->used - 1];
+  if (t >= last.first + last.count)
+    return t - last.skipped - last.count;
   uint32_t i = copy_before(map, t);
   if (i == copies_of(map)->used)
     return t;
@@ -611,7 +616,9 @@ location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, loca
                                    location_t orig_parm_replacement_loc) {
   KOB_CHECK(token_no < map->n_tokens);
   auto* m = const_cast<macro_map*>(map);
-  if (copies_of(m)->used != 0) {
+  const copied_runs* copies = copies_of(m);
+  if (copies->used != 0 &&
+      token_no < copy_array(m)[copies->used - 1].first + copy_array(m)[copies->used - 1].count) {
     // A token of a copied run has no slot of its own to take a location.
     uint32_t i = copy_before(m, token_no);
     KOB_CHECK(i == copies_of(m)->used ||
@@ -643,10 +650,30 @@ location_t linemap_add_macro_token_copies(const macro_map* map, uint32_t token_n
                  copies->capacity == 0 ? 2 : copies->capacity * 2);
     copies = copies_of(m);
   }
+  // The source's slots follow one another: none of its tokens is in a copied run.
+  const uint32_t source_slot = spelling_slot(m, source_token_no);
   copy_array(m)[copies->used++] = {token_no, count, source_token_no, skipped};
-  for (uint32_t k = 0; k < count; ++k)
-    set_definition_location(m, token_no + k, spelling_of(m, source_token_no + k),
-                            orig_parm_replacement_loc);
+  // The tokens come after every run: each joins the last run or starts one after it, but for
+  // one spelled at the parameter's own place, which needs none.
+  const location_t y = orig_parm_replacement_loc;
+  definition_runs* runs = runs_of(m);
+  KOB_CHECK(runs->used == 0 ||
+            run_array(m)[runs->used - 1].first + run_array(m)[runs->used - 1].count <= token_no);
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t slot = source_slot + k;
+    if ((slot < m->spelled ? m->macro_locations[slot] : 0) == y)
+      continue;
+    const uint32_t t = token_no + k;
+    if (runs->used != 0) {
+      definition_run& last = run_array(m)[runs->used - 1];
+      if (last.first + last.count == t && last.y == y) {
+        last.count++;
+        continue;
+      }
+    }
+    insert_run(m, runs->used, {t, 1, y});
+    runs = runs_of(m);
+  }
   return map->start_location + token_no;
 }
 
