@@ -90,20 +90,24 @@ void resize_block(macro_map* map, uint32_t spelled, uint32_t runs, uint32_t copi
   std::free(old_block);
 }
 
-// The index of the last copied run that starts at or before token t, or the count of
-// copied runs when none does.
-uint32_t copy_before(const macro_map* map, uint32_t t) {
-  const copied_runs* copies = copies_of(map);
-  const copied_run* c = copy_array(map);
-  uint32_t lo = 0, hi = copies->used;
+// How many of the runs (in token order) start at or before token t.
+template <typename Run> uint32_t runs_starting_by(const Run* r, uint32_t used, uint32_t t) {
+  uint32_t lo = 0, hi = used;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
-    if (c[mid].first <= t)
+    if (r[mid].first <= t)
       lo = mid + 1;
     else
       hi = mid;
   }
-  return lo == 0 ? copies->used : lo - 1;
+  return lo;
+}
+
+// The index of the last copied run that starts at or before token t, or the count of
+// copied runs when none does.
+uint32_t copy_before(const macro_map* map, uint32_t t) {
+  uint32_t n = runs_starting_by(copy_array(map), copies_of(map)->used, t);
+  return n == 0 ? copies_of(map)->used : n - 1;
 }
 
 // The spelling slot of token t (a token of a copied run reads its source's).
@@ -144,14 +148,7 @@ location_t spelling_of(const macro_map* map, uint32_t t) {
 uint32_t run_holding(const macro_map* map, uint32_t t) {
   const definition_runs* runs = runs_of(map);
   const definition_run* r = run_array(map);
-  uint32_t lo = 0, hi = runs->used;
-  while (lo < hi) {
-    uint32_t mid = lo + (hi - lo) / 2;
-    if (r[mid].first <= t)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  uint32_t lo = runs_starting_by(r, runs->used, t);
   if (lo > 0 && t - r[lo - 1].first < r[lo - 1].count)
     return lo - 1;
   return runs->used;
