@@ -1026,6 +1026,10 @@ void paste_all_tokens(cpp_processor* reader, const cpp_lexeme* left) {
   }
 }
 
+// The fewest tokens a parameter's repeated use must give to be kept as a copy of its first
+// use (a copied run takes the room of that many spelling slots).
+constexpr uint32_t min_copied_tokens = 3;
+
 void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* macro,
                   macro_argument* args, location_t expansion_location) {
   const cpp_option_set& o = reader->options;
@@ -1033,9 +1037,21 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
   const uint32_t n = macro_real_token_count(macro);
   const unsigned tracking = o.expansion_tracking;
 
-  // Sizing: every argument is stringified or pre-expanded here, once.
+  // Sizing: every argument is stringified or pre-expanded here, once. A parameter used again
+  // the same way gives the same tokens: with a map of every token, they are given as a copy
+  // of its first such use (where it gives more than a handful).
   int64_t total = n;
   uint32_t uses = 0;
+  uint32_t runs = 0; // of definition locations
+  uint32_t copied_runs = 0;
+  int64_t copied_tokens = 0;
+  const unsigned params = macro->param_count;
+  // Per parameter, bit 0: used plainly (pre-expanded) before; bit 1: used unexpanded before.
+  uint8_t small_seen[16] = {};
+  uint8_t* seen =
+      tracking == 2 ? (params <= 16 ? small_seen : new_array_or_exit<uint8_t>(params)) : nullptr;
+  if (seen != nullptr && seen != small_seen)
+    std::memset(seen, 0, params);
   for (uint32_t pos = 0; pos < n; ++pos) {
     const cpp_lexeme* src = &body[pos];
     if (!is_kind(src, tk::MACRO_ARG))
@@ -1043,25 +1059,73 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
     ++uses;
     total += 2;
     macro_argument* arg = &args[src->value.argument.index - 1];
+    uint32_t count = 0;
+    uint8_t way = 0;
+    const location_t* locations = nullptr;
     if (src->flags & STRINGIFY_OPERAND) {
       if (arg->stringified == nullptr)
         arg->stringified = stringify_argument(reader, arg->tokens, arg->count);
+      ++runs;
     } else if ((src->flags & PASTE_LEFT_OPERAND) ||
                (pos > 0 && (body[pos - 1].flags & PASTE_LEFT_OPERAND))) {
+      count = arg->count;
+      way = 2;
+      locations = arg->locations;
       total += int64_t{arg->count} - 1;
     } else {
       expand_argument(reader, arg);
+      count = arg->expanded_count;
+      way = 1;
+      locations = arg->expanded_locations;
       total += int64_t{arg->expanded_count} - 1;
     }
+    // A token spelled at the parameter's own place (the padding of an inner use of the same
+    // parameter) breaks the use's run of definition locations.
+    if (tracking == 2 && locations != nullptr) {
+      bool in_run = false;
+      for (uint32_t k = 0; k < count; ++k) {
+        bool differs = locations[k] != src->location;
+        runs += differs && !in_run;
+        in_run = differs;
+      }
+    } else if (count != 0) {
+      ++runs;
+    }
+    if (seen != nullptr && way != 0) {
+      uint8_t& s = seen[src->value.argument.index - 1];
+      if ((s & way) && count >= min_copied_tokens) {
+        ++copied_runs;
+        copied_tokens += count;
+      }
+      s |= way;
+    }
   }
+  if (seen != nullptr && seen != small_seen)
+    std::free(seen);
 
   expansion_buffer b = make_expansion_buffer(reader, static_cast<size_t>(total), tracking != 0);
   const macro_map* map = nullptr;
-  if (tracking)
+  if (tracking) {
+    macro_map_room room;
+    room.argument_runs = tracking == 2 ? runs : uses;
+    room.copied_runs = copied_runs;
+    if (tracking == 2)
+      room.spelled_tokens = static_cast<uint32_t>(total - 2 * int64_t{uses} - copied_tokens);
     map = linemap_enter_macro(reader->line_table, map_node(node), expansion_location,
-                              tracking == 2 ? static_cast<uint32_t>(total) : n + 2 * uses, uses);
+                              tracking == 2 ? static_cast<uint32_t>(total) : n + 2 * uses, room);
+  }
+  // The uses given so far one by one, for the copies: where each one's tokens start.
+  struct given_use {
+    const location_t* locations;
+    uint32_t count;
+    uint32_t first;
+  };
+  given_use small_given[8];
+  given_use* given = copied_runs == 0 ? nullptr
+                     : uses <= 8      ? small_given
+                                      : new_array_or_exit<given_use>(uses);
+  uint32_t given_count = 0;
 
-  const unsigned params = macro->param_count;
   va_opt_tracker tracker(reader, &args[params - 1], macro->variadic);
   bool in_va_opt = false;
   uint32_t va_opt_start = 0; // buffer count when the __VA_OPT__ began
@@ -1184,9 +1248,28 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
         !(body[pos - 1].flags & PASTE_LEFT_OPERAND) && !last_is_va_opt_start())
       add_plain(&b, padding_token(reader, src), src->location);
 
-    for (uint32_t k = 0; k < count; ++k) {
-      location_t spelling = locations != nullptr ? locations[k] : from[k]->location;
-      tokens_buff_add_token(&b, from[k], spelling, map, token_index(pos, k), src->location);
+    const given_use* copy_of = nullptr;
+    if (given != nullptr && map != nullptr && locations != nullptr && count >= min_copied_tokens) {
+      for (uint32_t u = 0; u < given_count && copy_of == nullptr; ++u)
+        if (given[u].locations == locations && given[u].count == count)
+          copy_of = &given[u];
+      if (copy_of == nullptr)
+        given[given_count++] = {locations, count, token_index(pos, 0)};
+    }
+    if (copy_of != nullptr) {
+      linemap_add_macro_token_copies(map, token_index(pos, 0), count, copy_of->first,
+                                     src->location);
+      if (b.count + count > b.capacity)
+        internal_check_failed(__FILE__, __LINE__, "replace_args");
+      for (uint32_t k = 0; k < count; ++k) {
+        b.locations[b.count] = map->start_location + token_index(pos, k);
+        b.tokens[b.count++] = from[k];
+      }
+    } else {
+      for (uint32_t k = 0; k < count; ++k) {
+        location_t spelling = locations != nullptr ? locations[k] : from[k]->location;
+        tokens_buff_add_token(&b, from[k], spelling, map, token_index(pos, k), src->location);
+      }
     }
     if ((src->flags & PASTE_LEFT_OPERAND) && count > 0)
       remembered = b.count - 1;
@@ -1220,6 +1303,8 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
     index += count;
   }
 
+  if (given != nullptr && given != small_given)
+    std::free(given);
   if (tracking)
     push_tracked_context(reader, node, b.block, b.locations, b.tokens, b.count);
   else

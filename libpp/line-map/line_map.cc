@@ -25,8 +25,12 @@ constexpr location_t EXHAUSTED_START = ORDINARY_LOCATION_LIMIT - 1;
 // of tokens whose definition location (y) is not their spelling location, in token order:
 // the tokens a macro argument gave, all at their parameter's place in the definition. A
 // token of the macro's body is spelled where it is defined (y = x), so it needs no run, and
-// the tokens of one argument share theirs: the block takes about half the room of an x and
-// a y for every token. It stays one allocation, which the map owns.
+// the tokens of one argument share theirs. A parameter used again gives the same tokens at
+// the same spelling locations: such a use is a copied run, whose tokens have no spelling
+// slots of their own but read those of the first use. The spelling slots are therefore
+// those of the tokens outside copied runs, in token order; the slots past the last given
+// token are not kept (they read 0). The block stays one allocation, which the map owns:
+//   x[spelled] | definition_runs | definition_run[capacity] | copied_runs | copied_run[capacity]
 struct definition_run {
   uint32_t first;
   uint32_t count;
@@ -36,23 +40,59 @@ struct definition_runs {
   uint32_t used;
   uint32_t capacity;
 };
+struct copied_run {
+  uint32_t first;
+  uint32_t count;
+  uint32_t source;  // the first token of the use it repeats (in no copied run)
+  uint32_t skipped; // the tokens of the copied runs before this one
+};
+struct copied_runs {
+  uint32_t used;
+  uint32_t capacity;
+};
 
 definition_runs* runs_of(const macro_map* map) {
-  return reinterpret_cast<definition_runs*>(map->macro_locations + map->n_tokens);
+  return reinterpret_cast<definition_runs*>(map->macro_locations + map->spelled);
 }
 definition_run* run_array(const macro_map* map) {
   return reinterpret_cast<definition_run*>(runs_of(map) + 1);
 }
-size_t macro_block_bytes(uint32_t tokens, uint32_t runs) {
-  return sizeof(location_t) * size_t{tokens} + sizeof(definition_runs) +
-         sizeof(definition_run) * size_t{runs};
+copied_runs* copies_of(const macro_map* map) {
+  return reinterpret_cast<copied_runs*>(run_array(map) + runs_of(map)->capacity);
+}
+copied_run* copy_array(const macro_map* map) {
+  return reinterpret_cast<copied_run*>(copies_of(map) + 1);
+}
+size_t macro_block_bytes(uint32_t spelled, uint32_t runs, uint32_t copies) {
+  return sizeof(location_t) * size_t{spelled} + sizeof(definition_runs) +
+         sizeof(definition_run) * size_t{runs} + sizeof(copied_runs) +
+         sizeof(copied_run) * size_t{copies};
 }
 
-// The index of the run that holds token t, or the count of runs when none does.
-uint32_t run_holding(const macro_map* map, uint32_t t) {
-  const definition_runs* runs = runs_of(map);
-  const definition_run* r = run_array(map);
-  uint32_t lo = 0, hi = runs->used;
+// Gives the block room for `spelled` slots, `runs` runs and `copies` copied runs (none of
+// them fewer than it holds); the block moves.
+void resize_block(macro_map* map, uint32_t spelled, uint32_t runs, uint32_t copies) {
+  const definition_runs old_runs = *runs_of(map);
+  const copied_runs old_copies = *copies_of(map);
+  auto* block =
+      static_cast<location_t*>(realloc_or_exit(nullptr, macro_block_bytes(spelled, runs, copies)));
+  std::memcpy(block, map->macro_locations, sizeof(location_t) * map->spelled);
+  std::memset(block + map->spelled, 0, sizeof(location_t) * (spelled - map->spelled));
+  const definition_run* old_run_array = run_array(map);
+  const copied_run* old_copy_array = copy_array(map);
+  location_t* old_block = map->macro_locations;
+  map->macro_locations = block;
+  map->spelled = spelled;
+  *runs_of(map) = {old_runs.used, runs};
+  std::memcpy(run_array(map), old_run_array, sizeof(definition_run) * old_runs.used);
+  *copies_of(map) = {old_copies.used, copies};
+  std::memcpy(copy_array(map), old_copy_array, sizeof(copied_run) * old_copies.used);
+  std::free(old_block);
+}
+
+// How many of the runs (in token order) start at or before token t.
+template <typename Run> uint32_t runs_starting_by(const Run* r, uint32_t used, uint32_t t) {
+  uint32_t lo = 0, hi = used;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
     if (r[mid].first <= t)
@@ -60,6 +100,55 @@ uint32_t run_holding(const macro_map* map, uint32_t t) {
     else
       hi = mid;
   }
+  return lo;
+}
+
+// The index of the last copied run that starts at or before token t, or the count of
+// copied runs when none does.
+uint32_t copy_before(const macro_map* map, uint32_t t) {
+  uint32_t n = runs_starting_by(copy_array(map), copies_of(map)->used, t);
+  return n == 0 ? copies_of(map)->used : n - 1;
+}
+
+// The spelling slot of token t (a token of a copied run reads its source's).
+uint32_t spelling_slot(const macro_map* map, uint32_t t) {
+  const copied_runs* copies = copies_of(map);
+  if (copies->used == 0)
+    return t;
+  // Tokens are mostly given and read past the last copied run.
+  const copied_run& last = copy_array(map)[copies->used - 1];
+  if (t >= last.first + last.count)
+    return t - last.skipped - last.count;
+  uint32_t i = copy_before(map, t);
+  if (i == copies_of(map)->used)
+    return t;
+  const copied_run& c = copy_array(map)[i];
+  if (t - c.first < c.count)
+    return spelling_slot(map, c.source + (t - c.first));
+  return t - c.skipped - c.count;
+}
+
+// The slot of token t, made if need be (past the slots made, the block grows).
+location_t& spelling_slot_for_writing(macro_map* map, uint32_t t) {
+  uint32_t slot = spelling_slot(map, t);
+  if (slot >= map->spelled) {
+    uint32_t grown = map->spelled * 2 > slot + 1 ? map->spelled * 2 : slot + 1;
+    resize_block(map, grown < map->n_tokens ? grown : map->n_tokens, runs_of(map)->capacity,
+                 copies_of(map)->capacity);
+  }
+  return map->macro_locations[slot];
+}
+
+location_t spelling_of(const macro_map* map, uint32_t t) {
+  uint32_t slot = spelling_slot(map, t);
+  return slot < map->spelled ? map->macro_locations[slot] : 0;
+}
+
+// The index of the run that holds token t, or the count of runs when none does.
+uint32_t run_holding(const macro_map* map, uint32_t t) {
+  const definition_runs* runs = runs_of(map);
+  const definition_run* r = run_array(map);
+  uint32_t lo = runs_starting_by(r, runs->used, t);
   if (lo > 0 && t - r[lo - 1].first < r[lo - 1].count)
     return lo - 1;
   return runs->used;
@@ -70,10 +159,8 @@ void reserve_run(macro_map* map) {
   definition_runs* runs = runs_of(map);
   if (runs->used < runs->capacity)
     return;
-  uint32_t capacity = runs->capacity == 0 ? 2 : runs->capacity * 2;
-  map->macro_locations = static_cast<location_t*>(
-      realloc_or_exit(map->macro_locations, macro_block_bytes(map->n_tokens, capacity)));
-  runs_of(map)->capacity = capacity;
+  resize_block(map, map->spelled, runs->capacity == 0 ? 2 : runs->capacity * 2,
+               copies_of(map)->capacity);
 }
 
 // Inserts a run at index i (the runs after it move up).
@@ -158,11 +245,12 @@ Map* allocate_rows(line_table_record* set, line_map_array<Map>& array, size_t co
     capacity = bytes / sizeof(Map);
     KOB_CHECK(capacity >= array.used + count);
     array.maps = static_cast<Map*>(set->reallocator(array.maps, capacity * sizeof(Map)));
-    memset(static_cast<void*>(array.maps + array.allocated), 0,
-           (capacity - array.allocated) * sizeof(Map));
     array.allocated = capacity;
   }
+  // Rows are zeroed as they are handed out: the capacity not yet used stays untouched (for a
+  // large array, memory the system has not yet given).
   Map* rows = array.maps + array.used;
+  memset(static_cast<void*>(rows), 0, count * sizeof(Map));
   array.used += count;
   return rows;
 }
@@ -485,7 +573,7 @@ location_t linemap_location_for_line_and_column(line_table_record* set, const or
 
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
                                      location_t expansion, uint32_t num_tokens,
-                                     uint32_t argument_runs) {
+                                     const macro_map_room& room) {
   // A map without tokens would share its start with the next one and make the search over
   // the tiled macro region ambiguous.
   if (num_tokens == 0)
@@ -497,30 +585,92 @@ const macro_map* linemap_enter_macro(line_table_record* set, const macro_identif
   map->start_location = start;
   map->macro = node;
   map->n_tokens = num_tokens;
+  map->spelled = room.spelled_tokens < num_tokens ? room.spelled_tokens : num_tokens;
   map->expansion = expansion;
-  map->macro_locations = static_cast<location_t*>(
-      realloc_or_exit(nullptr, macro_block_bytes(num_tokens, argument_runs)));
-  memset(map->macro_locations, 0, macro_block_bytes(num_tokens, 0));
-  runs_of(map)->capacity = argument_runs;
+  map->macro_locations = static_cast<location_t*>(realloc_or_exit(
+      nullptr, macro_block_bytes(map->spelled, room.argument_runs, room.copied_runs)));
+  memset(map->macro_locations, 0, sizeof(location_t) * map->spelled);
+  *runs_of(map) = {0, room.argument_runs};
+  *copies_of(map) = {0, room.copied_runs};
   set->macro.cache = set->macro.used - 1;
   return map;
 }
 
 size_t macro_map_locations_size(const macro_map* map) {
-  return macro_block_bytes(map->n_tokens, runs_of(map)->capacity);
+  return macro_block_bytes(map->spelled, runs_of(map)->capacity, copies_of(map)->capacity);
+}
+
+location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no) {
+  return spelling_of(map, token_no);
 }
 
 location_t macro_map_definition_location(const macro_map* map, uint32_t token_no) {
   uint32_t i = run_holding(map, token_no);
-  return i != runs_of(map)->used ? run_array(map)[i].y : map->macro_locations[token_no];
+  return i != runs_of(map)->used ? run_array(map)[i].y : spelling_of(map, token_no);
 }
 
 location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, location_t orig_loc,
                                    location_t orig_parm_replacement_loc) {
   KOB_CHECK(token_no < map->n_tokens);
-  map->macro_locations[token_no] = orig_loc;
-  set_definition_location(const_cast<macro_map*>(map), token_no, orig_loc,
-                          orig_parm_replacement_loc);
+  auto* m = const_cast<macro_map*>(map);
+  const copied_runs* copies = copies_of(m);
+  if (copies->used != 0 &&
+      token_no < copy_array(m)[copies->used - 1].first + copy_array(m)[copies->used - 1].count) {
+    // A token of a copied run has no slot of its own to take a location.
+    uint32_t i = copy_before(m, token_no);
+    KOB_CHECK(i == copies_of(m)->used ||
+              token_no - copy_array(m)[i].first >= copy_array(m)[i].count);
+  }
+  spelling_slot_for_writing(m, token_no) = orig_loc;
+  set_definition_location(m, token_no, orig_loc, orig_parm_replacement_loc);
+  return map->start_location + token_no;
+}
+
+location_t linemap_add_macro_token_copies(const macro_map* map, uint32_t token_no, uint32_t count,
+                                          uint32_t source_token_no,
+                                          location_t orig_parm_replacement_loc) {
+  KOB_CHECK(count > 0 && token_no + count <= map->n_tokens && source_token_no + count <= token_no);
+  auto* m = const_cast<macro_map*>(map);
+  copied_runs* copies = copies_of(m);
+  uint32_t skipped = 0;
+  if (copies->used != 0) {
+    const copied_run& last = copy_array(m)[copies->used - 1];
+    KOB_CHECK(token_no >= last.first + last.count);
+    skipped = last.skipped + last.count;
+    // The source is one use given token by token: none of its tokens is in a copied run.
+    uint32_t i = copy_before(m, source_token_no + count - 1);
+    KOB_CHECK(i == copies->used ||
+              copy_array(m)[i].first + copy_array(m)[i].count <= source_token_no);
+  }
+  if (copies->used == copies->capacity) {
+    resize_block(m, m->spelled, runs_of(m)->capacity,
+                 copies->capacity == 0 ? 2 : copies->capacity * 2);
+    copies = copies_of(m);
+  }
+  // The source's slots follow one another: none of its tokens is in a copied run.
+  const uint32_t source_slot = spelling_slot(m, source_token_no);
+  copy_array(m)[copies->used++] = {token_no, count, source_token_no, skipped};
+  // The tokens come after every run: each joins the last run or starts one after it, but for
+  // one spelled at the parameter's own place, which needs none.
+  const location_t y = orig_parm_replacement_loc;
+  definition_runs* runs = runs_of(m);
+  KOB_CHECK(runs->used == 0 ||
+            run_array(m)[runs->used - 1].first + run_array(m)[runs->used - 1].count <= token_no);
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t slot = source_slot + k;
+    if ((slot < m->spelled ? m->macro_locations[slot] : 0) == y)
+      continue;
+    const uint32_t t = token_no + k;
+    if (runs->used != 0) {
+      definition_run& last = run_array(m)[runs->used - 1];
+      if (last.first + last.count == t && last.y == y) {
+        last.count++;
+        continue;
+      }
+    }
+    insert_run(m, runs->used, {t, 1, y});
+    runs = runs_of(m);
+  }
   return map->start_location + token_no;
 }
 
@@ -665,7 +815,7 @@ location_t linemap_resolve_location(line_table_record* set, location_t loc, loca
         break;
       uint32_t t = macro_token_index(found.macro, resolve_adhoc(set, x));
       x = lrk == definition_point ? macro_map_definition_location(found.macro, t)
-                                  : found.macro->macro_locations[t];
+                                  : macro_map_spelling_location(found.macro, t);
     }
     break;
   default:
@@ -767,7 +917,7 @@ int location_in_system_header(line_table_record* set, location_t loc) {
     if (map.ordinary)
       return map.ordinary->sysp;
     uint32_t t = macro_token_index(map.macro, resolve_adhoc(set, loc));
-    location_t x = map.macro->macro_locations[t];
+    location_t x = macro_map_spelling_location(map.macro, t);
     loc = resolve_adhoc(set, x) < RESERVED_LOCATION_COUNT ? map.macro->expansion : x;
   }
 }
@@ -802,7 +952,7 @@ uint32_t linemap_expansion_point_line(line_table_record* set, location_t loc) {
 location_t macro_map_token_spelling_location(line_table_record* set, const macro_map* map,
                                              location_t loc) {
   uint32_t t = macro_token_index(map, resolve_adhoc(set, loc));
-  return map->macro_locations[t];
+  return macro_map_spelling_location(map, t);
 }
 
 location_t macro_location_unwind_step(line_table_record* set, location_t loc, line_map_ref* map) {
@@ -849,7 +999,7 @@ bool macro_location_from_definition(line_table_record* set, location_t loc) {
   for (;;) {
     const macro_map* map = find_macro(set, loc);
     uint32_t t = macro_token_index(map, loc);
-    location_t x = map->macro_locations[t];
+    location_t x = macro_map_spelling_location(map, t);
     if (linemap_is_macro_location(set, x)) {
       loc = resolve_adhoc(set, x);
       continue;

@@ -70,10 +70,11 @@ struct ordinary_map {
 struct macro_map {
   location_t start_location;
   uint32_t n_tokens;
+  uint32_t spelled; // spelling slots in the block
   const macro_identifier_node* macro;
-  // Owned: the spelling location (x) of each token, then the runs of tokens whose definition
-  // location (y) differs; read them through macro_map_spelling_location and
-  // macro_map_definition_location.
+  // Owned: the spelling location (x) of each token outside copied runs, then the runs of
+  // tokens whose definition location (y) differs, then the copied runs (a parameter used
+  // again); read them through macro_map_spelling_location and macro_map_definition_location.
   location_t* macro_locations;
   location_t expansion;
 };
@@ -160,19 +161,33 @@ location_t linemap_start_line(line_table_record* set, uint32_t to_line, uint32_t
 location_t linemap_location_for_column_slow(line_table_record* set, uint32_t column);
 location_t linemap_location_for_line_and_column(line_table_record* set, const ordinary_map* map,
                                                 uint32_t line, uint32_t column);
-// argument_runs: room for that many runs of tokens whose definition location is not their
-// spelling location (one per use of a parameter suffices); more are made as needed.
+// The room a macro map is made with; more is made as needed. argument_runs: runs of tokens
+// whose definition location is not their spelling location (one per use of a parameter
+// suffices); copied_runs: uses given with linemap_add_macro_token_copies; spelled_tokens:
+// the tokens given one by one (at most the map's count).
+struct macro_map_room {
+  uint32_t argument_runs = 0;
+  uint32_t copied_runs = 0;
+  uint32_t spelled_tokens = UINT32_MAX;
+};
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
                                      location_t expansion, uint32_t num_tokens,
-                                     uint32_t argument_runs = 0);
-inline location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no) {
-  return map->macro_locations[token_no];
-}
+                                     const macro_map_room& room = {});
+location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no);
 location_t macro_map_definition_location(const macro_map* map, uint32_t token_no);
 // The bytes of the map's block of locations.
 size_t macro_map_locations_size(const macro_map* map);
+// Tokens are given in order, each once (a token given again, or out of order, takes the new
+// definition location); a token of a copied run is not given again.
 location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, location_t orig_loc,
                                    location_t orig_parm_replacement_loc);
+// Tokens token_no .. token_no + count - 1 are spelled where the earlier tokens
+// source_token_no .. source_token_no + count - 1 are (given one by one, a parameter used
+// again) and all defined at orig_parm_replacement_loc; they are given after every token
+// before them. Returns the location of the first.
+location_t linemap_add_macro_token_copies(const macro_map* map, uint32_t token_no, uint32_t count,
+                                          uint32_t source_token_no,
+                                          location_t orig_parm_replacement_loc);
 location_t linemap_enter_module(line_table_record* set, location_t from, const char* name);
 void linemap_set_included_from(line_table_record* set, location_t loc, location_t included_from);
 location_t linemap_resume_after_module(line_table_record* set, size_t index);

@@ -370,6 +370,105 @@ TEST_F(MacroMaps, DefinitionLocationsAnswerAsAPairOfArrays) {
   }
 }
 
+// A parameter used again may be given as a copy of its first use: the map answers for
+// every token as if each had been given one by one, whether it was made with room for all
+// its copies and slots, with too little (it grows), or with none. Tokens past the last one
+// given read 0.
+TEST_F(MacroMaps, CopiedRunsAnswerAsTokensGivenOneByOne) {
+  std::mt19937 random(20261229);
+  const location_t places[] = {arg_, def_, use_, def_ + 32, arg_ + 64};
+  for (int round = 0; round < 300; ++round) {
+    // A body of plain tokens and parameter uses; each use gives a slice of one argument.
+    std::vector<std::vector<location_t>> arguments(1 + random() % 3);
+    for (auto& a : arguments) {
+      a.resize(random() % 6);
+      for (location_t& x : a)
+        x = places[random() % 5] + random() % 16;
+    }
+    struct piece {
+      int argument; // -1: a token of the body
+      location_t at;
+    };
+    std::vector<piece> body(1 + random() % 10);
+    uint32_t n = 0, uses = 0, copies = 0, copied = 0;
+    std::vector<bool> used(arguments.size(), false);
+    for (piece& p : body) {
+      p.argument = random() % 2 ? -1 : static_cast<int>(random() % arguments.size());
+      p.at = def_ + random() % 32;
+      if (p.argument < 0) {
+        ++n;
+        continue;
+      }
+      ++uses;
+      n += static_cast<uint32_t>(arguments[p.argument].size());
+      if (used[p.argument] && !arguments[p.argument].empty()) {
+        ++copies;
+        copied += static_cast<uint32_t>(arguments[p.argument].size());
+      }
+      used[p.argument] = true;
+    }
+    uint32_t spare = random() % 3;
+    n += spare;
+    if (n == 0)
+      continue;
+    macro_map_room room;
+    switch (random() % 3) {
+    case 0:
+      room = {uses, copies, n - copied - spare};
+      break;
+    case 1:
+      room = {uses / 2, copies / 2, (n - copied) / 2};
+      break;
+    default:
+      break;
+    }
+    const macro_map* plain = linemap_enter_macro(&table_, &outer_name_, use_, n);
+    const macro_map* shared = linemap_enter_macro(&table_, &inner_name_, use_, n, room);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(shared, nullptr);
+    std::vector<int64_t> first_use(arguments.size(), -1);
+    uint32_t t = 0;
+    for (const piece& p : body) {
+      if (p.argument < 0) {
+        linemap_add_macro_token(plain, t, p.at, p.at);
+        linemap_add_macro_token(shared, t, p.at, p.at);
+        ++t;
+        continue;
+      }
+      const std::vector<location_t>& a = arguments[p.argument];
+      for (uint32_t k = 0; k < a.size(); ++k)
+        linemap_add_macro_token(plain, t + k, a[k], p.at);
+      if (first_use[p.argument] >= 0 && !a.empty()) {
+        EXPECT_EQ(linemap_add_macro_token_copies(shared, t, static_cast<uint32_t>(a.size()),
+                                                 static_cast<uint32_t>(first_use[p.argument]),
+                                                 p.at),
+                  shared->start_location + t);
+      } else {
+        first_use[p.argument] = t;
+        for (uint32_t k = 0; k < a.size(); ++k)
+          linemap_add_macro_token(shared, t + k, a[k], p.at);
+      }
+      t += static_cast<uint32_t>(a.size());
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+      ASSERT_EQ(macro_map_spelling_location(shared, k), macro_map_spelling_location(plain, k))
+          << "round " << round << " token " << k;
+      ASSERT_EQ(macro_map_definition_location(shared, k), macro_map_definition_location(plain, k))
+          << "round " << round << " token " << k;
+      if (k >= t) {
+        EXPECT_EQ(macro_map_spelling_location(shared, k), 0u);
+        continue;
+      }
+      location_t a = plain->start_location + k, b = shared->start_location + k;
+      for (location_resolution kind : {spelling_point, definition_point, expansion_point})
+        EXPECT_EQ(linemap_resolve_location(&table_, b, kind, nullptr),
+                  linemap_resolve_location(&table_, a, kind, nullptr));
+      EXPECT_EQ(macro_location_from_definition(&table_, b),
+                macro_location_from_definition(&table_, a));
+    }
+  }
+}
+
 TEST_F(MacroMaps, ResolutionFollowsEachKindOfPoint) {
   const macro_map* m = linemap_enter_macro(&table_, &outer_name_, use_, 2);
   location_t arg_token = linemap_add_macro_token(m, 0, arg_, def_);
