@@ -2221,11 +2221,15 @@ Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename, std
     return {nullptr, errors::New("file set full")};
   Parser p(tf, src, mode, arena);
   Expr* x = nullptr;
-  try {
-    x = p.ParseSingleExpr();
-  } catch (const Bailout&) {
-    x = nullptr;
-  }
+  // An expression nests as deeply as a file may (see ParseFile).
+  size_t levels = std::min(src.size(), static_cast<size_t>(kMaxNesting));
+  runtime::WithStack(kStackPerLevel * levels + (256 << 10), [&] {
+    try {
+      x = p.ParseSingleExpr();
+    } catch (const Bailout&) {
+      x = nullptr;
+    }
+  });
   p.errors.Sort();
   error err = p.errors.Err();
   if (err && !x) {

@@ -167,6 +167,19 @@ TEST(ParserTest, NestingIsLimited) {
   EXPECT_FALSE(Parsed(nested(star, 9999), 0).err);
   EXPECT_EQ(Errors(Parsed(nested(star, 10000), 0).err),
             "a.go:2:10007: exceeded max nesting depth\n");
+  // A lone expression (a rewrite rule) nests as deeply as a file may, and no deeper.
+  for (int depth : {4000, 100000}) {
+    std::string call;
+    for (int i = 0; i < depth; ++i)
+      call += "f(";
+    call += "x" + std::string(depth, ')');
+    ast::Arena arena;
+    auto [x, err] = ParseExpr(call, arena);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(err == nullptr, depth == 4000) << depth;
+    if (err)
+      EXPECT_NE(Errors(err).find("exceeded max nesting depth"), std::string::npos);
+  }
   // 100,000 operands on one line and on lines of their own, as generated code has them.
   for (std::string op : {"+", " +\n\t", "||", "*"}) {
     std::string chain = "package p\nvar _ = a0";
