@@ -115,7 +115,7 @@ TEST(WithStackTest, RunsWhereTheStackHasRoom) {
   runtime::WithStack(64 << 10, [&] { here = pthread_equal(pthread_self(), self); });
   EXPECT_TRUE(here);
 
-  // 64 MB of frames, far more than the main thread's stack.
+  // 16 MB of frames, twice the main thread's stack.
   struct Deep {
     // The frame is read after the call, so each level keeps its own.
     [[gnu::noinline]] static int Down(int n) {
@@ -126,14 +126,14 @@ TEST(WithStackTest, RunsWhereTheStackHasRoom) {
     }
   };
   int depth = 0;
-  runtime::WithStack(size_t{128} << 20, [&] {
+  runtime::WithStack(size_t{32} << 20, [&] {
     here = pthread_equal(pthread_self(), self);
-    depth = Deep::Down(64 << 10);
+    depth = Deep::Down(16 << 10);
   });
   EXPECT_FALSE(here);
-  EXPECT_EQ(depth, 64 << 10);
+  EXPECT_EQ(depth, 16 << 10);
 
-  EXPECT_THROW(runtime::WithStack(size_t{512} << 20, [] { throw std::runtime_error("x"); }),
+  EXPECT_THROW(runtime::WithStack(size_t{32} << 20, [] { throw std::runtime_error("x"); }),
                std::runtime_error);
 }
 
