@@ -4,8 +4,10 @@
 #include "golib/go/ast/dump.h"
 #include "golib/go/ast/fields.h"
 #include "golib/go/parser/parser.h"
+#include "golib/runtime/proc.h"
 #include "golib/go/scanner/scanner.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -29,12 +31,7 @@ void CheckErrors(const error& err) {
   check(!out.str().empty() && out.str().back() == '\n');
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > (1 << 20))
-    return 0;
-  std::string_view src(reinterpret_cast<const char*>(data), size);
+void CheckInput(std::string_view src) {
   for (unsigned mode : {unsigned(parser::ParseComments | parser::AllErrors), 0u,
                         unsigned(parser::ImportsOnly | parser::SkipObjectResolution)}) {
     token::FileSet fset;
@@ -50,5 +47,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto [x, err] = parser::ParseExpr(src, arena);
   check(x != nullptr);
   CheckErrors(err);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1 << 20))
+    return 0;
+  std::string_view src(reinterpret_cast<const char*>(data), size);
+  // The parser makes room for its own recursion; the checks below walk the tree
+  // recursively (dump, copy, comment map), so they run on a stack with room for the
+  // deepest tree the input can make.
+  size_t levels = std::min(size, static_cast<size_t>(parser::kMaxNesting));
+  runtime::WithStack(parser::kStackPerLevel * 4 * levels + (256 << 10),
+                     [&] { CheckInput(src); });
   return 0;
 }
