@@ -55,6 +55,7 @@ struct State {
   std::vector<std::thread> Workers;
   Search_Setup Setup;
   bool Stopping = false;
+  bool Stale = false; // the tables hold the answers of a stopped run, cleared at the next Start
 };
 
 Shard& Shard_Of(State& s, std::string_view path) {
@@ -220,6 +221,12 @@ void Start(unsigned workers, Search_Setup setup) {
   if (Child_Started || Running.load(std::memory_order_relaxed) || workers == 0)
     return;
   State& s = The_State();
+  if (s.Stale) {
+    s.Jobs.clear();
+    for (Shard& shard : s.Shards)
+      shard.Table.clear();
+    s.Stale = false;
+  }
   s.Setup = std::move(setup);
   s.Stopping = false;
   Running.store(true, std::memory_order_release);
@@ -306,9 +313,9 @@ void Stop() {
   for (std::thread& t : s.Workers)
     t.join();
   s.Workers.clear();
-  s.Jobs.clear();
-  for (Shard& shard : s.Shards)
-    shard.Table.clear();
+  // Nothing is served once stopped; the tables are emptied only if a walk starts again, so that
+  // a run that ends here does not spend its last milliseconds freeing them.
+  s.Stale = true;
 }
 
 void Stop_For_Child() {
