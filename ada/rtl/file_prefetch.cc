@@ -93,9 +93,30 @@ std::string Joined(const std::string& prefix, const std::string& name) {
   return prefix + name;
 }
 
+// The whole text of the regular file PATH, of the size its status gives, into E.
+void Read_Text(const std::string& path, Entry& e) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  e.Has_Text = true;
+  e.Text_Length = e.Info.st_size;
+  e.Text.resize(static_cast<size_t>(e.Info.st_size));
+  size_t done = 0;
+  while (done < e.Text.size()) {
+    const ssize_t got = ::read(fd, e.Text.data() + done, e.Text.size() - done);
+    if (got <= 0)
+      break;
+    done += static_cast<size_t>(got);
+  }
+  e.Text.resize(done);
+  ::close(fd);
+}
+
 // The status of each candidate of NAME in turn, up to the first regular file, which is
-// returned ("" when none is, or a candidate was someone else's).
-std::string Search(State& s, const std::vector<std::string>& prefixes, const std::string& name) {
+// returned ("" when none is, or a candidate was someone else's). With TEXT, that file is also
+// read, its text published with its status as one answer and copied to *TEXT.
+std::string Search(State& s, const std::vector<std::string>& prefixes, const std::string& name,
+                   std::string* text = nullptr) {
   for (const std::string& prefix : prefixes) {
     const std::string path = Joined(prefix, name);
     if (!Claim(s, path))
@@ -103,39 +124,9 @@ std::string Search(State& s, const std::vector<std::string>& prefixes, const std
     Entry e;
     e.Error = ::stat(path.c_str(), &e.Info) == 0 ? 0 : errno;
     const bool regular = e.Error == 0 && S_ISREG(e.Info.st_mode);
-    Publish(s, path, std::move(e));
-    if (regular)
-      return path;
-  }
-  return "";
-}
-
-// A library file is searched, read and published with its status as one answer.
-std::string Search_And_Read(State& s, const std::string& name, std::string& text) {
-  for (const std::string& prefix : s.Setup.Library_Prefixes) {
-    const std::string path = Joined(prefix, name);
-    if (!Claim(s, path))
-      return "";
-    Entry e;
-    e.Error = ::stat(path.c_str(), &e.Info) == 0 ? 0 : errno;
-    const bool regular = e.Error == 0 && S_ISREG(e.Info.st_mode);
-    if (regular) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd >= 0) {
-        e.Has_Text = true;
-        e.Text_Length = e.Info.st_size;
-        e.Text.resize(static_cast<size_t>(e.Info.st_size));
-        size_t done = 0;
-        while (done < e.Text.size()) {
-          const ssize_t got = ::read(fd, e.Text.data() + done, e.Text.size() - done);
-          if (got <= 0)
-            break;
-          done += static_cast<size_t>(got);
-        }
-        e.Text.resize(done);
-        ::close(fd);
-        text = e.Text;
-      }
+    if (regular && text) {
+      Read_Text(path, e);
+      *text = e.Text;
     }
     Publish(s, path, std::move(e));
     if (regular)
@@ -194,7 +185,7 @@ void Work(State& s) {
     }
     Search(s, s.Setup.Source_Prefixes, job.first);
     std::string text;
-    const std::string library = Search_And_Read(s, job.second, text);
+    const std::string library = Search(s, s.Setup.Library_Prefixes, job.second, &text);
     if (library.empty())
       continue;
     if (s.Setup.Object_Name_For)
