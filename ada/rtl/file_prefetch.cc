@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace System::File_Prefetch {
@@ -182,6 +183,8 @@ void Work(State& s) {
         return;
       job = std::move(s.Jobs.front());
       s.Jobs.pop_front();
+      if (s.Idle > 0 && s.Jobs.size() >= Wake_Batch)
+        s.Wake.notify_one();
     }
     Search(s, s.Setup.Source_Prefixes, job.first);
     std::string text;
@@ -196,7 +199,21 @@ void Work(State& s) {
 
 // The entry of PATH that may be served, or null; a path the workers have not answered is
 // claimed for the caller, so that a late answer is dropped.
-Entry* Served(Shard& shard, const std::string& path) {
+//
+// The caller never waits for a worker: a worker that holds a lock may have lost its processor
+// on a loaded machine. When the shard is busy, the caller makes the call itself and keeps the
+// path in a set of its own, so that no answer for it is served later.
+std::unordered_set<std::string> Caller_Claimed;
+
+Entry* Served(const std::string& path, std::unique_lock<std::mutex>& hold) {
+  if (!Caller_Claimed.empty() && Caller_Claimed.count(path) != 0)
+    return nullptr;
+  Shard& shard = Shard_Of(The_State(), path);
+  hold = std::unique_lock<std::mutex>(shard.Lock, std::try_to_lock);
+  if (!hold.owns_lock()) {
+    Caller_Claimed.insert(path);
+    return nullptr;
+  }
   auto [it, added] = shard.Table.try_emplace(path);
   Entry& e = it->second;
   if (added || !e.Done || e.Claimed) {
@@ -214,6 +231,7 @@ void Start(unsigned workers, Search_Setup setup) {
   State& s = The_State();
   if (s.Stale) {
     s.Jobs.clear();
+    Caller_Claimed.clear();
     for (Shard& shard : s.Shards)
       shard.Table.clear();
     s.Stale = false;
@@ -239,12 +257,21 @@ void Request(std::string source, std::string library) {
   if (!Active())
     return;
   State& s = The_State();
+  // Jobs wait here while a worker holds the queue's lock (see Served).
+  static std::vector<std::pair<std::string, std::string>>* waiting =
+      new std::vector<std::pair<std::string, std::string>>;
+  waiting->emplace_back(std::move(source), std::move(library));
   bool idle = false;
   {
-    std::lock_guard<std::mutex> hold(s.Lock);
-    s.Jobs.emplace_back(std::move(source), std::move(library));
-    // Waking a worker is a system call: an idle one is woken for a few jobs at once.
-    idle = s.Idle > 0 && s.Jobs.size() >= Wake_Batch;
+    std::unique_lock<std::mutex> hold(s.Lock, std::try_to_lock);
+    if (!hold.owns_lock())
+      return;
+    for (auto& job : *waiting)
+      s.Jobs.push_back(std::move(job));
+    waiting->clear();
+    // Waking a worker is a system call: the caller wakes one only when all are idle, for a
+    // few jobs at once; a worker that finds more waiting wakes the next (see Work).
+    idle = s.Idle == s.Workers.size() && s.Jobs.size() >= Wake_Batch;
   }
   if (idle)
     s.Wake.notify_one();
@@ -253,9 +280,8 @@ void Request(std::string source, std::string library) {
 bool Take_Status(const char* path, struct stat& info, int& error) {
   if (!Active())
     return false;
-  Shard& shard = Shard_Of(The_State(), path);
-  std::lock_guard<std::mutex> hold(shard.Lock);
-  Entry* e = Served(shard, path);
+  std::unique_lock<std::mutex> hold;
+  Entry* e = Served(path, hold);
   if (!e || e->Status_Taken)
     return false;
   e->Status_Taken = true;
@@ -267,9 +293,8 @@ bool Take_Status(const char* path, struct stat& info, int& error) {
 bool Take_Contents(const std::string& path, int64_t length, std::string& text) {
   if (!Active())
     return false;
-  Shard& shard = Shard_Of(The_State(), path);
-  std::lock_guard<std::mutex> hold(shard.Lock);
-  Entry* e = Served(shard, path);
+  std::unique_lock<std::mutex> hold;
+  Entry* e = Served(path, hold);
   if (!e || !e->Has_Text || e->Text_Taken || e->Text_Length != length)
     return false;
   e->Text_Taken = true;
@@ -280,9 +305,8 @@ bool Take_Contents(const std::string& path, int64_t length, std::string& text) {
 bool Take_Header(const std::string& path, unsigned char (&header)[Header_Size], ssize_t& got) {
   if (!Active())
     return false;
-  Shard& shard = Shard_Of(The_State(), path);
-  std::lock_guard<std::mutex> hold(shard.Lock);
-  Entry* e = Served(shard, path);
+  std::unique_lock<std::mutex> hold;
+  Entry* e = Served(path, hold);
   if (!e || !e->Has_Header || e->Header_Taken)
     return false;
   e->Header_Taken = true;
