@@ -1,6 +1,6 @@
 // File queries answered ahead of a sequential walk, by worker threads (see file_prefetch.h).
-// One table, keyed by path, holds every path a worker or the caller has claimed: a path is
-// fetched once, and an answer the caller did not find ready is never served later (the caller
+// One table (in shards), keyed by path, holds every path a worker or the caller has claimed: a path
+// is fetched once, and an answer the caller did not find ready is never served later (the caller
 // made that call itself), so no answer is used twice or after a fresher one.
 #include "ada/rtl/file_prefetch.h"
 
@@ -36,8 +36,6 @@ struct Entry {
   unsigned char Header[Header_Size] = {};
 };
 
-// Everything lives on the heap and is never freed: a run may end (exit) with workers still
-// waiting, and no destructor must run under them.
 // The table is cut into shards, each with its own lock, so that the caller and the workers
 // seldom wait for one another.
 struct Shard {
@@ -47,6 +45,8 @@ struct Shard {
 constexpr std::size_t Shard_Count = 64;
 constexpr std::size_t Wake_Batch = 4;
 
+// Everything lives on the heap and is never freed: a run may end (exit) with workers still
+// waiting, and no destructor must run under them.
 struct State {
   std::mutex Lock; // the jobs, Idle and Stopping
   std::condition_variable Wake;
@@ -57,6 +57,10 @@ struct State {
   Search_Setup Setup;
   bool Stopping = false;
   bool Stale = false; // the tables hold the answers of a stopped run, cleared at the next Start
+  // The caller's own: the paths it queried while their shard was busy (see Served), and the
+  // jobs it could not hand over while the queue was.
+  std::unordered_set<std::string> Caller_Claimed;
+  std::vector<std::pair<std::string, std::string>> Waiting;
 };
 
 Shard& Shard_Of(State& s, std::string_view path) {
@@ -203,15 +207,14 @@ void Work(State& s) {
 // The caller never waits for a worker: a worker that holds a lock may have lost its processor
 // on a loaded machine. When the shard is busy, the caller makes the call itself and keeps the
 // path in a set of its own, so that no answer for it is served later.
-std::unordered_set<std::string> Caller_Claimed;
-
 Entry* Served(const std::string& path, std::unique_lock<std::mutex>& hold) {
-  if (!Caller_Claimed.empty() && Caller_Claimed.count(path) != 0)
+  State& s = The_State();
+  if (!s.Caller_Claimed.empty() && s.Caller_Claimed.count(path) != 0)
     return nullptr;
-  Shard& shard = Shard_Of(The_State(), path);
+  Shard& shard = Shard_Of(s, path);
   hold = std::unique_lock<std::mutex>(shard.Lock, std::try_to_lock);
   if (!hold.owns_lock()) {
-    Caller_Claimed.insert(path);
+    s.Caller_Claimed.insert(path);
     return nullptr;
   }
   auto [it, added] = shard.Table.try_emplace(path);
@@ -231,7 +234,8 @@ void Start(unsigned workers, Search_Setup setup) {
   State& s = The_State();
   if (s.Stale) {
     s.Jobs.clear();
-    Caller_Claimed.clear();
+    s.Caller_Claimed.clear();
+    s.Waiting.clear();
     for (Shard& shard : s.Shards)
       shard.Table.clear();
     s.Stale = false;
@@ -257,18 +261,15 @@ void Request(std::string source, std::string library) {
   if (!Active())
     return;
   State& s = The_State();
-  // Jobs wait here while a worker holds the queue's lock (see Served).
-  static std::vector<std::pair<std::string, std::string>>* waiting =
-      new std::vector<std::pair<std::string, std::string>>;
-  waiting->emplace_back(std::move(source), std::move(library));
+  s.Waiting.emplace_back(std::move(source), std::move(library));
   bool idle = false;
   {
     std::unique_lock<std::mutex> hold(s.Lock, std::try_to_lock);
     if (!hold.owns_lock())
       return;
-    for (auto& job : *waiting)
+    for (auto& job : s.Waiting)
       s.Jobs.push_back(std::move(job));
-    waiting->clear();
+    s.Waiting.clear();
     // Waking a worker is a system call: the caller wakes one only when all are idle, for a
     // few jobs at once; a worker that finds more waiting wakes the next (see Work).
     idle = s.Idle == s.Workers.size() && s.Jobs.size() >= Wake_Batch;
