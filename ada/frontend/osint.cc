@@ -605,6 +605,18 @@ Name_Id Search_File_With_Attributes(Name_Id name, File_Kind kind, File_Attribute
   return No_Name;
 }
 
+std::vector<std::string> Search_Prefixes(File_Kind kind) {
+  std::vector<std::string> prefixes;
+  if (kind == Config)
+    return prefixes;
+  Search_Directories& path = Path_Of_Kind(kind);
+  if (Opt::Search_Primary_Dir)
+    prefixes.push_back(path[0]);
+  for (Int dir = 1; dir <= path.Last(); ++dir)
+    prefixes.push_back(path[dir]);
+  return prefixes;
+}
+
 Name_Id Search_File(Name_Id name, File_Kind kind, bool full_name) {
   File_Attributes attributes;
   return Search_File_With_Attributes(name, kind, attributes, full_name);

@@ -143,8 +143,11 @@ Int Current_Main_Unit_Index();
 std::string First_Main_File_Name();
 void Write_Files_To_Process(); // each file and a blank, to the current output
 
-Name_Id Library_File_Name_For(Name_Id source, Int unit_index = 0); // pkg~3.ali
-Name_Id Object_File_Name_For(Name_Id ali);                         // a new entry at each call
+Name_Id Library_File_Name_For(Name_Id source, Int unit_index = 0);          // pkg~3.ali
+std::string Library_File_Text_For(std::string_view source, Int unit_index); // the same, as text
+// The object file beside the library file ALI, as text.
+std::string Object_File_Text_For(std::string_view ali);
+Name_Id Object_File_Name_For(Name_Id ali); // a new entry at each call
 Name_Id Executable_Name(Name_Id name, bool only_if_no_extension = false);
 std::string Executable_Name_From_String(std::string_view name, bool only_if_no_extension = false);
 Name_Id Containing_Directory(Name_Id name); // with its separator; "./" when none
@@ -177,6 +180,9 @@ inline uint64_t Status_Calls = 0;
 
 Name_Id Locate_Source_File(Name_Id name);
 Name_Id Locate_Library_File(Name_Id name);
+// The directories a search of KIND looks in, in order, each as the prefix of a name that is
+// not absolute ("" for the name as given): the primary directory (when searched) first.
+std::vector<std::string> Search_Prefixes(File_Kind kind);
 Name_Id Locate_Source_File_With_Attributes(Name_Id name, File_Attributes& attributes);
 Name_Id Locate_Library_File_With_Attributes(Name_Id name, File_Attributes& attributes);
 Name_Id Search_File_With_Attributes(Name_Id name, File_Kind kind, File_Attributes& attributes,

@@ -8,9 +8,11 @@
 #include "ada/frontend/output.h"
 #include "ada/rtl/command_line.h"
 #include "ada/rtl/exceptions.h"
+#include "ada/rtl/file_prefetch.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -188,24 +190,33 @@ void Write_Files_To_Process() {
   }
 }
 
-Name_Id Library_File_Name_For(Name_Id source, Int unit_index) {
-  std::string text = Namet::Name_As_String(source);
+std::string Library_File_Text_For(std::string_view source, Int unit_index) {
+  std::string text(source);
   if (std::size_t dot = Extension_Dot(text); dot != std::string::npos)
     text.resize(dot);
   if (unit_index != 0)
     text += Multi_Unit_Index_Character + std::to_string(unit_index);
   text += '.';
   text += ALI_Suffix;
-  return Namet::Lookup_Or_Enter_Name_From_String(text);
+  return text;
+}
+
+Name_Id Library_File_Name_For(Name_Id source, Int unit_index) {
+  return Namet::Lookup_Or_Enter_Name_From_String(
+      Library_File_Text_For(Namet::Name_As_String(source), unit_index));
+}
+
+std::string Object_File_Text_For(std::string_view ali) {
+  std::string text(
+      ali.substr(0, ali.size() > ALI_Suffix.size() ? ali.size() - ALI_Suffix.size() - 1 : 0));
+  text += Object_Suffix;
+  return text;
 }
 
 Name_Id Object_File_Name_For(Name_Id ali) {
   if (ali == No_Name)
     return No_Name;
-  std::string text = Namet::Name_As_String(ali);
-  text.resize(text.size() > ALI_Suffix.size() ? text.size() - ALI_Suffix.size() - 1 : 0);
-  text += Object_Suffix;
-  return Namet::Enter_New_Name_From_String(text);
+  return Namet::Enter_New_Name_From_String(Object_File_Text_For(Namet::Name_As_String(ali)));
 }
 
 std::string Executable_Name_From_String(std::string_view name, bool only_if_no_extension) {
@@ -359,18 +370,26 @@ Text_Buffer Read_Library_Info_File(Name_Id full, File_Attributes& attributes, bo
   Full_Object_Name = Object_File_Name_For(full);
   std::string object = Namet::Name_As_String(Full_Object_Name);
 
-  OS::File_Descriptor fd = OS::Open_Read(text);
-  if (fd == OS::Invalid_FD) {
+  // A text read ahead of us from the same status stands for the open and the read.
+  std::string fetched;
+  const bool have_text = attributes.Status_Known && attributes.Length >= 0 &&
+                         System::File_Prefetch::Take_Contents(text, attributes.Length, fetched);
+  OS::File_Descriptor fd = have_text ? OS::Invalid_FD : OS::Open_Read(text);
+  if (!have_text && fd == OS::Invalid_FD) {
     if (fatal)
       Fail_With_Message("Cannot open: " + text);
     Object_Stamp = Types::Empty_Time_Stamp;
     return {};
   }
   int64_t length = File_Length_Of(text.c_str(), attributes);
-  if (length < 0)
+  if (length < 0 && !have_text)
     length = OS::File_Length(fd);
   if (length < 0)
     length = 0;
+  auto close = [&] {
+    if (!have_text)
+      OS::Close(fd);
+  };
 
   if (Opt::Check_Object_Stamps) {
     Library_Stamp = File_Time_Stamp_With_Attributes(full, attributes);
@@ -379,23 +398,29 @@ Text_Buffer Read_Library_Info_File(Name_Id full, File_Attributes& attributes, bo
       if (!Is_Writable_Attr(text.c_str(), attributes)) {
         Object_Stamp = Library_Stamp;
       } else {
-        OS::Close(fd);
+        close();
         if (fatal)
           Fail_With_Message("Cannot find: " + object);
         Object_Stamp = Types::Empty_Time_Stamp;
         return {};
       }
     } else if (Types::Time_Stamp_Less(Object_Stamp, Library_Stamp)) {
-      OS::Close(fd);
+      close();
       return {};
     }
   }
 
   Text_Buffer result = Allocate_Text(0, length);
-  std::size_t got = Read_Whole(fd, result.Chars.get(), static_cast<std::size_t>(length));
+  std::size_t got = 0;
+  if (have_text) {
+    got = std::min(fetched.size(), static_cast<std::size_t>(length));
+    std::memcpy(result.Chars.get(), fetched.data(), got);
+  } else {
+    got = Read_Whole(fd, result.Chars.get(), static_cast<std::size_t>(length));
+  }
   result.Hi = static_cast<Types::Source_Ptr>(got);
   result.Chars[got] = EOF_Character;
-  OS::Close(fd);
+  close();
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include "ada/make/switch.h"
 #include "ada/make/switch_m.h"
 #include "ada/rtl/exceptions.h"
+#include "ada/rtl/file_prefetch.h"
 #include "ada/rtl/os_lib.h"
 
 #include <array>
@@ -294,19 +295,24 @@ bool Is_Incomplete_Output(const std::string& path, const System::OS_Lib::File_At
     return false;
   if (have_status && known->Length == 0)
     return true;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return false;
   struct stat st;
-  unsigned char header[64];
+  unsigned char header[System::File_Prefetch::Header_Size];
   ssize_t got = -1;
-  if (have_status) {
+  // A header read ahead of us, after the same status, stands for the open and the read.
+  const bool fetched = have_status && System::File_Prefetch::Take_Header(path, header, got);
+  const int fd = fetched ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fetched) {
+    st.st_size = static_cast<off_t>(known->Length);
+  } else if (fd < 0) {
+    return false;
+  } else if (have_status) {
     st.st_size = static_cast<off_t>(known->Length);
     got = ::pread(fd, header, sizeof header, 0);
   } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     got = st.st_size == 0 ? 0 : ::pread(fd, header, sizeof header, 0);
   }
-  ::close(fd);
+  if (fd >= 0)
+    ::close(fd);
   if (got < 0)
     return false;
   const uint64_t size = static_cast<uint64_t>(st.st_size);

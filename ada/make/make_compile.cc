@@ -15,12 +15,15 @@
 #include "ada/make/make.h"
 #include "ada/make/make_util.h"
 #include "ada/make/switch_m.h"
+#include "ada/rtl/file_prefetch.h"
 #include "ada/rtl/os_lib.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -594,6 +597,40 @@ void Process_Good_ALI(ALI::ALI_Id a) {
   }
 }
 
+// --- Fetching ahead
+
+// The file queries of the units queued behind the one being decided go to worker threads,
+// which answer them while the walk decides about the units before; the walk takes their
+// answers instead of making the calls (each at most once, none after a child has started).
+// Below this many units queued, starting threads costs more than it saves.
+constexpr Int Fetch_Ahead_Threshold = 64;
+constexpr unsigned Fetch_Ahead_Workers = 3;
+Int Fetched_Up_To = 0;          // the last queue entry whose queries were handed to the workers
+bool Fetch_Ahead_Tried = false; // in this closure
+
+void Fetch_Ahead() {
+  namespace Prefetch = System::File_Prefetch;
+  namespace Queue = Makeutl::Queue;
+  if (!Prefetch::Active()) {
+    if (Fetch_Ahead_Tried || Opt::Force_Recompile || Queue::Q.Last() < Fetch_Ahead_Threshold)
+      return;
+    Fetch_Ahead_Tried = true;
+    const unsigned processors = std::thread::hardware_concurrency();
+    Prefetch::Start(processors > 1 ? std::min(Fetch_Ahead_Workers, processors - 1) : 0,
+                    {Osint::Search_Prefixes(Osint::Source), Osint::Search_Prefixes(Osint::Library),
+                     &Osint::Object_File_Text_For});
+    if (!Prefetch::Active())
+      return;
+  }
+  for (Int n = std::max(Fetched_Up_To + 1, Queue::Q_First); n <= Queue::Q.Last(); ++n) {
+    const Makeutl::Queue::Queued_Source& entry = Queue::Q[n];
+    std::string source = Text(entry.File);
+    std::string library = Osint::Library_File_Text_For(source, entry.Index);
+    Prefetch::Request(std::move(source), std::move(library));
+  }
+  Fetched_Up_To = Queue::Q.Last();
+}
+
 } // namespace
 
 void Prepare_Compilations() {
@@ -652,6 +689,8 @@ Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
   Main_Source_Of_Phase = main_source;
   Main_Index_Of_Phase = main_index;
   Phase_Arguments = &arguments;
+  Fetched_Up_To = 0;
+  Fetch_Ahead_Tried = false;
 
   for (;;) {
     if (Makeutl::Queue::Is_Done() && Outstanding == 0)
@@ -681,6 +720,7 @@ Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
       Good_ALI.Decrement_Last();
       Process_Good_ALI(a);
     }
+    Fetch_Ahead();
     if (Opt::Display_Progress) {
       const Int taken = Makeutl::Queue::Taken_Count();
       const Int queued = Makeutl::Queue::Queued_Count();
@@ -690,6 +730,7 @@ Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
       Output::Write_End_Of_Line();
     }
   }
+  System::File_Prefetch::Stop();
   return Result;
 }
 

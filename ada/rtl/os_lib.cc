@@ -1,6 +1,8 @@
 // Environment, files, attributes, directories, path names and time of System::OS_Lib.
 #include "ada/rtl/os_lib.h"
 
+#include "ada/rtl/file_prefetch.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,8 +26,11 @@ const File_Attributes& Filled(const char* name, File_Attributes& attributes) {
     return attributes;
   attributes.Status_Known = 1;
   struct stat info;
-  if (::stat(name, &info) != 0) {
-    attributes.Error = errno;
+  int error = 0;
+  if (!File_Prefetch::Take_Status(name, info, error) && ::stat(name, &info) != 0)
+    error = errno;
+  if (error != 0) {
+    attributes.Error = error;
     return attributes;
   }
   attributes.Error = 0;

@@ -4,6 +4,8 @@
 // never leaves a child behind.
 #include "ada/rtl/os_lib.h"
 
+#include "ada/rtl/file_prefetch.h"
+
 #include <cerrno>
 #include <csignal>
 #include <spawn.h>
@@ -18,6 +20,8 @@ namespace {
 
 Process_Id Start(const std::string& program, const Argument_List& arguments, File_Descriptor output,
                  bool error_to_output) {
+  // A child may write any file: what was fetched ahead of the caller is no longer good.
+  File_Prefetch::Stop_For_Child();
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));

@@ -1,0 +1,342 @@
+// File queries answered ahead of a sequential walk, by worker threads (see file_prefetch.h).
+// One table (in shards), keyed by path, holds every path a worker or the caller has claimed: a path
+// is fetched once, and an answer the caller did not find ready is never served later (the caller
+// made that call itself), so no answer is used twice or after a fresher one.
+#include "ada/rtl/file_prefetch.h"
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace System::File_Prefetch {
+
+namespace {
+
+struct Entry {
+  bool Done = false;    // the worker's answer is in
+  bool Claimed = false; // the caller made the call itself: never served
+  bool Status_Taken = false, Text_Taken = false, Header_Taken = false;
+  int Error = 0;
+  struct stat Info {};
+  bool Has_Text = false;
+  int64_t Text_Length = 0;
+  std::string Text;
+  bool Has_Header = false;
+  ssize_t Got = -1;
+  unsigned char Header[Header_Size] = {};
+};
+
+// The table is cut into shards, each with its own lock, so that the caller and the workers
+// seldom wait for one another.
+struct Shard {
+  std::mutex Lock;
+  std::unordered_map<std::string, Entry> Table;
+};
+constexpr std::size_t Shard_Count = 64;
+constexpr std::size_t Wake_Batch = 4;
+
+// Everything lives on the heap and is never freed: a run may end (exit) with workers still
+// waiting, and no destructor must run under them.
+struct State {
+  std::mutex Lock; // the jobs, Idle and Stopping
+  std::condition_variable Wake;
+  std::deque<std::pair<std::string, std::string>> Jobs;
+  unsigned Idle = 0;
+  Shard Shards[Shard_Count];
+  std::vector<std::thread> Workers;
+  Search_Setup Setup;
+  bool Stopping = false;
+  bool Stale = false; // the tables hold the answers of a stopped run, cleared at the next Start
+  // The caller's own: the paths it queried while their shard was busy (see Served), and the
+  // jobs it could not hand over while the queue was.
+  std::unordered_set<std::string> Caller_Claimed;
+  std::vector<std::pair<std::string, std::string>> Waiting;
+};
+
+Shard& Shard_Of(State& s, std::string_view path) {
+  return s.Shards[std::hash<std::string_view>{}(path) % Shard_Count];
+}
+
+State& The_State() {
+  static State* state = new State;
+  return *state;
+}
+
+std::atomic<bool> Running{false};
+bool Child_Started = false;
+
+// Reserves PATH for the calling worker; false when someone has it already.
+bool Claim(State& s, const std::string& path) {
+  Shard& shard = Shard_Of(s, path);
+  std::lock_guard<std::mutex> hold(shard.Lock);
+  return shard.Table.try_emplace(path).second;
+}
+
+void Publish(State& s, const std::string& path, Entry&& fetched) {
+  Shard& shard = Shard_Of(s, path);
+  std::lock_guard<std::mutex> hold(shard.Lock);
+  auto it = shard.Table.find(path);
+  if (it == shard.Table.end() || it->second.Claimed)
+    return;
+  fetched.Done = true;
+  it->second = std::move(fetched);
+}
+
+std::string Joined(const std::string& prefix, const std::string& name) {
+  if (!name.empty() && name.front() == '/')
+    return name;
+  return prefix + name;
+}
+
+// The whole text of the regular file PATH, of the size its status gives, into E.
+void Read_Text(const std::string& path, Entry& e) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  e.Has_Text = true;
+  e.Text_Length = e.Info.st_size;
+  e.Text.resize(static_cast<size_t>(e.Info.st_size));
+  size_t done = 0;
+  while (done < e.Text.size()) {
+    const ssize_t got = ::read(fd, e.Text.data() + done, e.Text.size() - done);
+    if (got <= 0)
+      break;
+    done += static_cast<size_t>(got);
+  }
+  e.Text.resize(done);
+  ::close(fd);
+}
+
+// The status of each candidate of NAME in turn, up to the first regular file, which is
+// returned ("" when none is, or a candidate was someone else's). With TEXT, that file is also
+// read, its text published with its status as one answer and copied to *TEXT.
+std::string Search(State& s, const std::vector<std::string>& prefixes, const std::string& name,
+                   std::string* text = nullptr) {
+  for (const std::string& prefix : prefixes) {
+    const std::string path = Joined(prefix, name);
+    if (!Claim(s, path))
+      return "";
+    Entry e;
+    e.Error = ::stat(path.c_str(), &e.Info) == 0 ? 0 : errno;
+    const bool regular = e.Error == 0 && S_ISREG(e.Info.st_mode);
+    if (regular && text) {
+      Read_Text(path, e);
+      *text = e.Text;
+    }
+    Publish(s, path, std::move(e));
+    if (regular)
+      return path;
+  }
+  return "";
+}
+
+void Fetch_Object(State& s, const std::string& path) {
+  if (!Claim(s, path))
+    return;
+  Entry e;
+  e.Error = ::stat(path.c_str(), &e.Info) == 0 ? 0 : errno;
+  if (e.Error == 0 && S_ISREG(e.Info.st_mode) && e.Info.st_size > 0) {
+    e.Has_Header = true;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      e.Got = ::pread(fd, e.Header, Header_Size, 0);
+      ::close(fd);
+    }
+  }
+  Publish(s, path, std::move(e));
+}
+
+// The sources named by the dependency lines ("D name ...") of a library file's text.
+void Fetch_Dependencies(State& s, std::string_view text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos)
+      end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    if (line.size() > 2 && line[0] == 'D' && line[1] == ' ') {
+      const std::string_view rest = line.substr(2);
+      const size_t blank = rest.find_first_of(" \t");
+      const std::string name(rest.substr(0, blank));
+      if (!name.empty())
+        Search(s, s.Setup.Source_Prefixes, name);
+    }
+    at = end + 1;
+  }
+}
+
+void Work(State& s) {
+  for (;;) {
+    std::pair<std::string, std::string> job;
+    {
+      std::unique_lock<std::mutex> hold(s.Lock);
+      ++s.Idle;
+      s.Wake.wait(hold, [&] { return s.Stopping || !s.Jobs.empty(); });
+      --s.Idle;
+      if (s.Stopping)
+        return;
+      job = std::move(s.Jobs.front());
+      s.Jobs.pop_front();
+      if (s.Idle > 0 && s.Jobs.size() >= Wake_Batch)
+        s.Wake.notify_one();
+    }
+    Search(s, s.Setup.Source_Prefixes, job.first);
+    std::string text;
+    const std::string library = Search(s, s.Setup.Library_Prefixes, job.second, &text);
+    if (library.empty())
+      continue;
+    if (s.Setup.Object_Name_For)
+      Fetch_Object(s, s.Setup.Object_Name_For(library));
+    Fetch_Dependencies(s, text);
+  }
+}
+
+// The entry of PATH that may be served, or null; a path the workers have not answered is
+// claimed for the caller, so that a late answer is dropped.
+//
+// The caller never waits for a worker: a worker that holds a lock may have lost its processor
+// on a loaded machine. When the shard is busy, the caller makes the call itself and keeps the
+// path in a set of its own, so that no answer for it is served later.
+Entry* Served(const std::string& path, std::unique_lock<std::mutex>& hold) {
+  State& s = The_State();
+  if (!s.Caller_Claimed.empty() && s.Caller_Claimed.count(path) != 0)
+    return nullptr;
+  Shard& shard = Shard_Of(s, path);
+  hold = std::unique_lock<std::mutex>(shard.Lock, std::try_to_lock);
+  if (!hold.owns_lock()) {
+    s.Caller_Claimed.insert(path);
+    return nullptr;
+  }
+  auto [it, added] = shard.Table.try_emplace(path);
+  Entry& e = it->second;
+  if (added || !e.Done || e.Claimed) {
+    e.Claimed = true;
+    return nullptr;
+  }
+  return &e;
+}
+
+} // namespace
+
+void Start(unsigned workers, Search_Setup setup) {
+  if (Child_Started || Running.load(std::memory_order_relaxed) || workers == 0)
+    return;
+  State& s = The_State();
+  if (s.Stale) {
+    s.Jobs.clear();
+    s.Caller_Claimed.clear();
+    s.Waiting.clear();
+    for (Shard& shard : s.Shards)
+      shard.Table.clear();
+    s.Stale = false;
+  }
+  s.Setup = std::move(setup);
+  s.Stopping = false;
+  Running.store(true, std::memory_order_release);
+  try {
+    for (unsigned j = 0; j < workers; ++j)
+      s.Workers.emplace_back(Work, std::ref(s));
+  } catch (const std::system_error&) {
+    // No thread to be had: the caller makes every call itself.
+    if (s.Workers.empty())
+      Running.store(false, std::memory_order_release);
+  }
+}
+
+bool Active() {
+  return Running.load(std::memory_order_relaxed);
+}
+
+void Request(std::string source, std::string library) {
+  if (!Active())
+    return;
+  State& s = The_State();
+  s.Waiting.emplace_back(std::move(source), std::move(library));
+  bool idle = false;
+  {
+    std::unique_lock<std::mutex> hold(s.Lock, std::try_to_lock);
+    if (!hold.owns_lock())
+      return;
+    for (auto& job : s.Waiting)
+      s.Jobs.push_back(std::move(job));
+    s.Waiting.clear();
+    // Waking a worker is a system call: the caller wakes one only when all are idle, for a
+    // few jobs at once; a worker that finds more waiting wakes the next (see Work).
+    idle = s.Idle == s.Workers.size() && s.Jobs.size() >= Wake_Batch;
+  }
+  if (idle)
+    s.Wake.notify_one();
+}
+
+bool Take_Status(const char* path, struct stat& info, int& error) {
+  if (!Active())
+    return false;
+  std::unique_lock<std::mutex> hold;
+  Entry* e = Served(path, hold);
+  if (!e || e->Status_Taken)
+    return false;
+  e->Status_Taken = true;
+  info = e->Info;
+  error = e->Error;
+  return true;
+}
+
+bool Take_Contents(const std::string& path, int64_t length, std::string& text) {
+  if (!Active())
+    return false;
+  std::unique_lock<std::mutex> hold;
+  Entry* e = Served(path, hold);
+  if (!e || !e->Has_Text || e->Text_Taken || e->Text_Length != length)
+    return false;
+  e->Text_Taken = true;
+  text = std::move(e->Text);
+  return true;
+}
+
+bool Take_Header(const std::string& path, unsigned char (&header)[Header_Size], ssize_t& got) {
+  if (!Active())
+    return false;
+  std::unique_lock<std::mutex> hold;
+  Entry* e = Served(path, hold);
+  if (!e || !e->Has_Header || e->Header_Taken)
+    return false;
+  e->Header_Taken = true;
+  std::memcpy(header, e->Header, Header_Size);
+  got = e->Got;
+  return true;
+}
+
+void Stop() {
+  if (!Active())
+    return;
+  State& s = The_State();
+  Running.store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> hold(s.Lock);
+    s.Stopping = true;
+  }
+  s.Wake.notify_all();
+  for (std::thread& t : s.Workers)
+    t.join();
+  s.Workers.clear();
+  // Nothing is served once stopped; the tables are emptied only if a walk starts again, so that
+  // a run that ends here does not spend its last milliseconds freeing them.
+  s.Stale = true;
+}
+
+void Stop_For_Child() {
+  Child_Started = true;
+  Stop();
+}
+
+} // namespace System::File_Prefetch
