@@ -27,16 +27,12 @@ void Set_Head(Int h, Name_Id id) {
   Hash_Used = true;
 }
 
-// FNV-1a over the characters, folded to the 16 bits of a chain index. A 16-bit rotate and
-// exclusive-or loses too much of names that differ only in a few digits (u00001.adb ..
-// u10000.adb): a 10,000-unit closure filled a ninth of the chains, up to 19 names deep.
 Int Hash(std::string_view s) {
-  if (s.empty())
-    return 0;
-  uint32_t h = 2166136261u;
+  uint16_t h = 0;
   for (char c : s)
-    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return static_cast<Int>((h ^ h >> 16) & 0xFFFF);
+    h = static_cast<uint16_t>(static_cast<uint16_t>(h << 7 | h >> 9) ^
+                              static_cast<unsigned char>(c));
+  return h;
 }
 
 void Check_Valid(Name_Id id, const char* message) {
