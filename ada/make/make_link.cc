@@ -8,6 +8,7 @@
 #include "ada/frontend/output.h"
 #include "ada/make/make.h"
 #include "ada/make/make_util.h"
+#include "ada/rtl/file_prefetch.h"
 #include "ada/rtl/os_lib.h"
 
 #include <cerrno>
@@ -80,6 +81,7 @@ int Run_In_Tool_Directory(const std::string& path, const std::vector<std::string
     argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string dir = *Object_Directory;
+  System::File_Prefetch::Stop_For_Child();
   const pid_t pid = ::fork();
   if (pid < 0)
     return -1;
