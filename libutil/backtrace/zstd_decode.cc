@@ -649,14 +649,18 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
       s[2] = c;
       s[3] = d;
     }
-  } else {
-    for (size_t safe; (safe = s[0].safe_runs()) != 0;)
-      for (size_t k = 0; k < safe; ++k)
-        s[0].take_run(pairs);
   }
-  for (int i = 0; i < count; ++i)
-    if (!s[i].finish(table, bits))
+  // The streams' compressed sizes differ, so the first to near its end stops the shared
+  // loop while the others may have hundreds of symbols left: each goes on alone with whole
+  // runs, and only its last few symbols take the checked path.
+  for (int i = 0; i < count; ++i) {
+    huffman_stream one = s[i];
+    for (size_t safe; (safe = one.safe_runs()) != 0;)
+      for (size_t k = 0; k < safe; ++k)
+        one.take_run(pairs);
+    if (!one.finish(table, bits))
       return false;
+  }
   return true;
 }
 
