@@ -555,6 +555,14 @@ void build_pair_table(const uint16_t* single, unsigned max_bits, uint32_t* pairs
   }
 }
 
+// What the fast literal loop changes of a stream, apart from the stream so that it lives in
+// registers: the window is loaded afresh for each run and never kept.
+struct literal_run_state {
+  const unsigned char* position;
+  unsigned consumed;
+  unsigned char* out;
+};
+
 // One Huffman-coded literal stream being decoded into [out, end).
 struct huffman_stream {
   backward_reader reader;
@@ -573,29 +581,13 @@ struct huffman_stream {
     size_t by_output = static_cast<size_t>(end - out) / (2 * run);
     return by_input < by_output ? by_input : by_output;
   }
-  __attribute__((always_inline)) void take_run(const uint32_t* pairs) {
-    reader.position -= reader.consumed >> 3;
-    reader.consumed &= 7;
-    reader.window = read_le64(reader.position);
-    // The window's lowest bit, never read in a run, is set as a marker: after the shifts
-    // it stands at the count of bits consumed, the only set bit below the unread ones.
-    uint64_t bits = (reader.window | 1) << reader.consumed;
-    unsigned char* o = out;
-    for (int i = 0; i < run; ++i) {
-      uint32_t entry = pairs[bits >> (64 - huffman_max_bits)];
-      // Both bytes are written; a lone symbol's second byte is rewritten by the next one.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      uint16_t both = static_cast<uint16_t>(entry >> 8);
-      memcpy(o, &both, 2);
-#else
-      o[0] = static_cast<unsigned char>(entry >> 8);
-      o[1] = static_cast<unsigned char>(entry >> 16);
-#endif
-      bits <<= entry & 0x3F;
-      o += entry >> 24;
-    }
-    out = o;
-    reader.consumed = static_cast<unsigned>(__builtin_ctzll(bits));
+  literal_run_state fast() const { return {reader.position, reader.consumed, out}; }
+  // Back from the fast loop, with the window of the position it reached.
+  void settle(const literal_run_state& state) {
+    reader.position = state.position;
+    reader.consumed = state.consumed;
+    reader.window = read_le64(state.position);
+    out = state.out;
   }
   // The rest, symbol by symbol with every check.
   bool finish(const uint16_t* table, unsigned bits) {
@@ -611,6 +603,32 @@ struct huffman_stream {
     return !reader.overflowed();
   }
 };
+
+// One run of lookups (see huffman_stream::run).
+__attribute__((always_inline)) inline void take_literal_run(literal_run_state& s,
+                                                            const uint32_t* pairs) {
+  s.position -= s.consumed >> 3;
+  // The window's lowest bit, never read in a run, is set as a marker: after the shifts it
+  // stands at the count of bits consumed, the only set bit below the unread ones.
+  uint64_t bits = (read_le64(s.position) | 1) << (s.consumed & 7);
+  unsigned char* o = s.out;
+  for (int i = 0; i < huffman_stream::run; ++i) {
+    uint32_t entry = pairs[bits >> (64 - huffman_max_bits)];
+    // Both bytes are written; a lone symbol's second byte is rewritten by the next one. The
+    // bits taken stand lowest in the entry, so that the shift follows the lookup at once.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t both = static_cast<uint16_t>(entry >> 8);
+    memcpy(o, &both, 2);
+#else
+    o[0] = static_cast<unsigned char>(entry >> 8);
+    o[1] = static_cast<unsigned char>(entry >> 16);
+#endif
+    bits <<= entry & 0x3F;
+    o += entry >> 24;
+  }
+  s.out = o;
+  s.consumed = static_cast<unsigned>(__builtin_ctzll(bits));
+}
 
 // Decodes count streams (1 or 4) into consecutive parts of out; the four-stream form runs
 // the streams side by side so that their table lookups overlap.
@@ -636,28 +654,30 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
       }
       if (safe == 0)
         break;
-      // Copies in locals, which stay in registers (the array does not).
-      huffman_stream a = s[0], b = s[1], c = s[2], d = s[3];
+      literal_run_state a = s[0].fast(), b = s[1].fast(), c = s[2].fast(), d = s[3].fast();
       for (size_t k = 0; k < safe; ++k) {
-        a.take_run(pairs);
-        b.take_run(pairs);
-        c.take_run(pairs);
-        d.take_run(pairs);
+        take_literal_run(a, pairs);
+        take_literal_run(b, pairs);
+        take_literal_run(c, pairs);
+        take_literal_run(d, pairs);
       }
-      s[0] = a;
-      s[1] = b;
-      s[2] = c;
-      s[3] = d;
+      s[0].settle(a);
+      s[1].settle(b);
+      s[2].settle(c);
+      s[3].settle(d);
     }
   }
   // The streams' compressed sizes differ, so the first to near its end stops the shared
   // loop while the others may have hundreds of symbols left: each goes on alone with whole
   // runs, and only its last few symbols take the checked path.
   for (int i = 0; i < count; ++i) {
-    huffman_stream one = s[i];
-    for (size_t safe; (safe = one.safe_runs()) != 0;)
+    huffman_stream& one = s[i];
+    for (size_t safe; (safe = one.safe_runs()) != 0;) {
+      literal_run_state a = one.fast();
       for (size_t k = 0; k < safe; ++k)
-        one.take_run(pairs);
+        take_literal_run(a, pairs);
+      one.settle(a);
+    }
     if (!one.finish(table, bits))
       return false;
   }
