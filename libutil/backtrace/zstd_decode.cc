@@ -529,11 +529,10 @@ bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
 }
 
 // Builds the table of the fast literal loop from the table of single codes (of max_bits):
-// indexed by the next huffman_max_bits bits, an entry gives the bits its codes take (bits
-// 0-7), the first symbol (8-15), a second one when its code fits in the same bits (16-23),
-// and the count of symbols (24-31).
-void build_pair_table(const uint16_t* single, unsigned max_bits, uint32_t* pairs) {
-  constexpr unsigned width = huffman_max_bits;
+// indexed by the next width bits (at least max_bits), an entry gives the bits its codes take
+// (bits 0-7), the first symbol (8-15), a second one when its code fits in the same bits
+// (16-23), and the count of symbols (24-31).
+void build_pair_table(const uint16_t* single, unsigned max_bits, unsigned width, uint32_t* pairs) {
   const unsigned drop = width - max_bits;
   // The indexes that start with one code are consecutive; the bits after it pick the second.
   for (uint32_t index = 0; index < (1u << width);) {
@@ -604,7 +603,20 @@ struct huffman_stream {
   }
 };
 
-// One run of lookups (see huffman_stream::run).
+// The widths of pair table the fast loop is built for. The widest pairs the most codes; a
+// literals section much smaller than its table gets the narrowest that holds its codes, since
+// filling 2^huffman_max_bits entries would cost it more than its literals take to decode.
+constexpr unsigned narrow_pair_bits = 8;
+constexpr size_t narrow_pairs_below = 8192; // literals in the section that brings the table
+
+unsigned pair_table_bits(unsigned max_bits, size_t literals) {
+  if (literals >= narrow_pairs_below)
+    return huffman_max_bits;
+  return max_bits < narrow_pair_bits ? narrow_pair_bits : max_bits;
+}
+
+// One run of lookups (see huffman_stream::run) in a pair table of width bits.
+template <unsigned width>
 __attribute__((always_inline)) inline void take_literal_run(literal_run_state& s,
                                                             const uint32_t* pairs) {
   s.position -= s.consumed >> 3;
@@ -613,7 +625,7 @@ __attribute__((always_inline)) inline void take_literal_run(literal_run_state& s
   uint64_t bits = (read_le64(s.position) | 1) << (s.consumed & 7);
   unsigned char* o = s.out;
   for (int i = 0; i < huffman_stream::run; ++i) {
-    uint32_t entry = pairs[bits >> (64 - huffman_max_bits)];
+    uint32_t entry = pairs[bits >> (64 - width)];
     // Both bytes are written; a lone symbol's second byte is rewritten by the next one. The
     // bits taken stand lowest in the entry, so that the shift follows the lookup at once.
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -632,6 +644,7 @@ __attribute__((always_inline)) inline void take_literal_run(literal_run_state& s
 
 // Decodes count streams (1 or 4) into consecutive parts of out; the four-stream form runs
 // the streams side by side so that their table lookups overlap.
+template <unsigned width>
 __attribute__((always_inline)) inline bool
 decode_huffman_streams_body(const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
@@ -656,10 +669,10 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
         break;
       literal_run_state a = s[0].fast(), b = s[1].fast(), c = s[2].fast(), d = s[3].fast();
       for (size_t k = 0; k < safe; ++k) {
-        take_literal_run(a, pairs);
-        take_literal_run(b, pairs);
-        take_literal_run(c, pairs);
-        take_literal_run(d, pairs);
+        take_literal_run<width>(a, pairs);
+        take_literal_run<width>(b, pairs);
+        take_literal_run<width>(c, pairs);
+        take_literal_run<width>(d, pairs);
       }
       s[0].settle(a);
       s[1].settle(b);
@@ -675,7 +688,7 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
     for (size_t safe; (safe = one.safe_runs()) != 0;) {
       literal_run_state a = one.fast();
       for (size_t k = 0; k < safe; ++k)
-        take_literal_run(a, pairs);
+        take_literal_run<width>(a, pairs);
       one.settle(a);
     }
     if (!one.finish(table, bits))
@@ -694,17 +707,19 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
 #else
 #define BACKTRACE_BMI2_BUILD 0
 #endif
+template <unsigned width>
 bool decode_huffman_streams_plain(const unsigned char* const* streams, const size_t* sizes,
                                   const size_t* counts, int count, const uint16_t* table,
                                   unsigned bits, const uint32_t* pairs, unsigned char* out) {
-  return decode_huffman_streams_body(streams, sizes, counts, count, table, bits, pairs, out);
+  return decode_huffman_streams_body<width>(streams, sizes, counts, count, table, bits, pairs, out);
 }
 #if BACKTRACE_BMI2_BUILD
+template <unsigned width>
 __attribute__((target("bmi2"))) bool
 decode_huffman_streams_bmi2(const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
                             const uint32_t* pairs, unsigned char* out) {
-  return decode_huffman_streams_body(streams, sizes, counts, count, table, bits, pairs, out);
+  return decode_huffman_streams_body<width>(streams, sizes, counts, count, table, bits, pairs, out);
 }
 #endif
 
@@ -717,15 +732,39 @@ bool processor_has_bmi2() {
 #endif
 }
 
-bool decode_huffman_streams(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
-                            const size_t* counts, int count, const uint16_t* table, unsigned bits,
-                            const uint32_t* pairs, unsigned char* out) {
+template <unsigned width>
+bool decode_huffman_streams_at(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
+                               const size_t* counts, int count, const uint16_t* table,
+                               unsigned bits, const uint32_t* pairs, unsigned char* out) {
 #if BACKTRACE_BMI2_BUILD
   if (bmi2)
-    return decode_huffman_streams_bmi2(streams, sizes, counts, count, table, bits, pairs, out);
+    return decode_huffman_streams_bmi2<width>(streams, sizes, counts, count, table, bits, pairs,
+                                              out);
 #endif
   (void)bmi2;
-  return decode_huffman_streams_plain(streams, sizes, counts, count, table, bits, pairs, out);
+  return decode_huffman_streams_plain<width>(streams, sizes, counts, count, table, bits, pairs,
+                                             out);
+}
+
+// pair_bits is the width the pair table was built with (pair_table_bits).
+bool decode_huffman_streams(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
+                            const size_t* counts, int count, const uint16_t* table, unsigned bits,
+                            const uint32_t* pairs, unsigned pair_bits, unsigned char* out) {
+  static_assert(narrow_pair_bits + 3 == huffman_max_bits, "one build per width");
+  switch (pair_bits) {
+  case narrow_pair_bits:
+    return decode_huffman_streams_at<narrow_pair_bits>(bmi2, streams, sizes, counts, count, table,
+                                                       bits, pairs, out);
+  case narrow_pair_bits + 1:
+    return decode_huffman_streams_at<narrow_pair_bits + 1>(bmi2, streams, sizes, counts, count,
+                                                           table, bits, pairs, out);
+  case narrow_pair_bits + 2:
+    return decode_huffman_streams_at<narrow_pair_bits + 2>(bmi2, streams, sizes, counts, count,
+                                                           table, bits, pairs, out);
+  default:
+    return decode_huffman_streams_at<huffman_max_bits>(bmi2, streams, sizes, counts, count, table,
+                                                       bits, pairs, out);
+  }
 }
 
 // Per-frame decoder state.
@@ -734,6 +773,7 @@ struct frame_state {
   const predefined_tables* predefined;
   bool have_huffman = false;
   unsigned huffman_bits = 0;
+  unsigned pair_bits = huffman_max_bits; // the width of the pair table
   table_slot literal_length, offset, match_length;
   size_t repeat[3] = {1, 4, 8};
   bool bmi2 = false; // which build of the hot loops to run
@@ -824,7 +864,8 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
     if (!read_huffman_table(&p, section_end, frame.scratch + working_at, table,
                             &frame.huffman_bits))
       return false;
-    build_pair_table(table, frame.huffman_bits, pairs);
+    frame.pair_bits = pair_table_bits(frame.huffman_bits, regenerated);
+    build_pair_table(table, frame.huffman_bits, frame.pair_bits, pairs);
     frame.have_huffman = true;
   } else if (!frame.have_huffman) {
     return false;
@@ -834,7 +875,7 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
   if (!four_streams) {
     size_t size = static_cast<size_t>(section_end - p);
     if (!decode_huffman_streams(frame.bmi2, &p, &size, &regenerated, 1, table, frame.huffman_bits,
-                                pairs, tail))
+                                pairs, frame.pair_bits, tail))
       return false;
   } else {
     if (section_end - p < 6)
@@ -852,7 +893,7 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
                                        p + sizes[0] + sizes[1] + sizes[2]};
     size_t counts[4] = {quarter, quarter, quarter, regenerated - 3 * quarter};
     if (!decode_huffman_streams(frame.bmi2, streams, sizes, counts, 4, table, frame.huffman_bits,
-                                pairs, tail))
+                                pairs, frame.pair_bits, tail))
       return false;
   }
   *literals = tail;
