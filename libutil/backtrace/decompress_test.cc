@@ -470,6 +470,43 @@ TEST(DecompressZstd, ManyShortSequencesInOneBlock) {
   EXPECT_TRUE(out == data);
 }
 
+TEST(DecompressZstd, LiteralStreamsOfUnequalSizes) {
+  // One block of literals only, whose four quarters (one Huffman stream each) are of very
+  // different entropy: the stream of the uniform quarter is several times longer than the
+  // others and goes on alone long after they have reached their ends. Each stream takes the
+  // long part in turn; odd counts give the last stream a shorter quarter.
+  for (size_t size : {100000, 100003, 4099}) {
+    for (int wide = 0; wide < 4; ++wide) {
+      std::mt19937 random(static_cast<unsigned>(size) + wide);
+      bytes data;
+      size_t quarter = (size + 3) / 4;
+      for (size_t i = 0; i < size; ++i) {
+        bool uniform = static_cast<int>(i / quarter) == wide;
+        data.push_back(static_cast<unsigned char>(uniform ? '0' + random() % 64
+                                                          : (random() % 10 == 0 ? 'b' : 'a')));
+      }
+      // A block delimiter that carries every literal: no matches at all.
+      std::vector<ZSTD_Sequence> sequences = {{0, static_cast<unsigned>(size), 0, 0}};
+      ZSTD_CCtx* context = ZSTD_createCCtx();
+      ZSTD_CCtx_setParameter(context, ZSTD_c_blockDelimiters, ZSTD_sf_explicitBlockDelimiters);
+      ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, 20);
+      bytes frame(ZSTD_compressBound(data.size()));
+      size_t compressed =
+          ZSTD_compressSequences(context, frame.data(), frame.size(), sequences.data(),
+                                 sequences.size(), data.data(), data.size());
+      ZSTD_freeCCtx(context);
+      ASSERT_FALSE(ZSTD_isError(compressed)) << ZSTD_getErrorName(compressed);
+      frame.resize(compressed);
+      ASSERT_TRUE(single_segment(frame));
+      // Huffman-coded (not raw) literals, else the case tests nothing.
+      ASSERT_LT(frame.size(), data.size() * 3 / 4) << size << " " << wide;
+      bytes out(data.size());
+      ASSERT_EQ(zstd_decode(frame, out), 1) << size << " " << wide;
+      EXPECT_TRUE(out == data) << size << " " << wide;
+    }
+  }
+}
+
 TEST(DecompressZstd, ChecksumIsSkippedNotVerified) {
   bytes data = sample("text", 5000);
   bytes frame = zstd_compress(data, 3, true);

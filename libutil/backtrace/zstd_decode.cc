@@ -529,11 +529,10 @@ bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
 }
 
 // Builds the table of the fast literal loop from the table of single codes (of max_bits):
-// indexed by the next huffman_max_bits bits, an entry gives the bits its codes take (bits
-// 0-7), the first symbol (8-15), a second one when its code fits in the same bits (16-23),
-// and the count of symbols (24-31).
-void build_pair_table(const uint16_t* single, unsigned max_bits, uint32_t* pairs) {
-  constexpr unsigned width = huffman_max_bits;
+// indexed by the next width bits (at least max_bits), an entry gives the bits its codes take
+// (bits 0-7), the first symbol (8-15), a second one when its code fits in the same bits
+// (16-23), and the count of symbols (24-31).
+void build_pair_table(const uint16_t* single, unsigned max_bits, unsigned width, uint32_t* pairs) {
   const unsigned drop = width - max_bits;
   // The indexes that start with one code are consecutive; the bits after it pick the second.
   for (uint32_t index = 0; index < (1u << width);) {
@@ -555,6 +554,14 @@ void build_pair_table(const uint16_t* single, unsigned max_bits, uint32_t* pairs
   }
 }
 
+// What the fast literal loop changes of a stream, apart from the stream so that it lives in
+// registers: the window is loaded afresh for each run and never kept.
+struct literal_run_state {
+  const unsigned char* position;
+  unsigned consumed;
+  unsigned char* out;
+};
+
 // One Huffman-coded literal stream being decoded into [out, end).
 struct huffman_stream {
   backward_reader reader;
@@ -573,29 +580,13 @@ struct huffman_stream {
     size_t by_output = static_cast<size_t>(end - out) / (2 * run);
     return by_input < by_output ? by_input : by_output;
   }
-  __attribute__((always_inline)) void take_run(const uint32_t* pairs) {
-    reader.position -= reader.consumed >> 3;
-    reader.consumed &= 7;
-    reader.window = read_le64(reader.position);
-    // The window's lowest bit, never read in a run, is set as a marker: after the shifts
-    // it stands at the count of bits consumed, the only set bit below the unread ones.
-    uint64_t bits = (reader.window | 1) << reader.consumed;
-    unsigned char* o = out;
-    for (int i = 0; i < run; ++i) {
-      uint32_t entry = pairs[bits >> (64 - huffman_max_bits)];
-      // Both bytes are written; a lone symbol's second byte is rewritten by the next one.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-      uint16_t both = static_cast<uint16_t>(entry >> 8);
-      memcpy(o, &both, 2);
-#else
-      o[0] = static_cast<unsigned char>(entry >> 8);
-      o[1] = static_cast<unsigned char>(entry >> 16);
-#endif
-      bits <<= entry & 0x3F;
-      o += entry >> 24;
-    }
-    out = o;
-    reader.consumed = static_cast<unsigned>(__builtin_ctzll(bits));
+  literal_run_state fast() const { return {reader.position, reader.consumed, out}; }
+  // Back from the fast loop, with the window of the position it reached.
+  void settle(const literal_run_state& state) {
+    reader.position = state.position;
+    reader.consumed = state.consumed;
+    reader.window = read_le64(state.position);
+    out = state.out;
   }
   // The rest, symbol by symbol with every check.
   bool finish(const uint16_t* table, unsigned bits) {
@@ -612,8 +603,48 @@ struct huffman_stream {
   }
 };
 
+// The widths of pair table the fast loop is built for. The widest pairs the most codes; a
+// literals section much smaller than its table gets the narrowest that holds its codes, since
+// filling 2^huffman_max_bits entries would cost it more than its literals take to decode.
+constexpr unsigned narrow_pair_bits = 8;
+constexpr size_t narrow_pairs_below = 8192; // literals in the section that brings the table
+
+unsigned pair_table_bits(unsigned max_bits, size_t literals) {
+  if (literals >= narrow_pairs_below)
+    return huffman_max_bits;
+  return max_bits < narrow_pair_bits ? narrow_pair_bits : max_bits;
+}
+
+// One run of lookups (see huffman_stream::run) in a pair table of width bits.
+template <unsigned width>
+__attribute__((always_inline)) inline void take_literal_run(literal_run_state& s,
+                                                            const uint32_t* pairs) {
+  s.position -= s.consumed >> 3;
+  // The window's lowest bit, never read in a run, is set as a marker: after the shifts it
+  // stands at the count of bits consumed, the only set bit below the unread ones.
+  uint64_t bits = (read_le64(s.position) | 1) << (s.consumed & 7);
+  unsigned char* o = s.out;
+  for (int i = 0; i < huffman_stream::run; ++i) {
+    uint32_t entry = pairs[bits >> (64 - width)];
+    // Both bytes are written; a lone symbol's second byte is rewritten by the next one. The
+    // bits taken stand lowest in the entry, so that the shift follows the lookup at once.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint16_t both = static_cast<uint16_t>(entry >> 8);
+    memcpy(o, &both, 2);
+#else
+    o[0] = static_cast<unsigned char>(entry >> 8);
+    o[1] = static_cast<unsigned char>(entry >> 16);
+#endif
+    bits <<= entry & 0x3F;
+    o += entry >> 24;
+  }
+  s.out = o;
+  s.consumed = static_cast<unsigned>(__builtin_ctzll(bits));
+}
+
 // Decodes count streams (1 or 4) into consecutive parts of out; the four-stream form runs
 // the streams side by side so that their table lookups overlap.
+template <unsigned width>
 __attribute__((always_inline)) inline bool
 decode_huffman_streams_body(const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
@@ -636,27 +667,33 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
       }
       if (safe == 0)
         break;
-      // Copies in locals, which stay in registers (the array does not).
-      huffman_stream a = s[0], b = s[1], c = s[2], d = s[3];
+      literal_run_state a = s[0].fast(), b = s[1].fast(), c = s[2].fast(), d = s[3].fast();
       for (size_t k = 0; k < safe; ++k) {
-        a.take_run(pairs);
-        b.take_run(pairs);
-        c.take_run(pairs);
-        d.take_run(pairs);
+        take_literal_run<width>(a, pairs);
+        take_literal_run<width>(b, pairs);
+        take_literal_run<width>(c, pairs);
+        take_literal_run<width>(d, pairs);
       }
-      s[0] = a;
-      s[1] = b;
-      s[2] = c;
-      s[3] = d;
+      s[0].settle(a);
+      s[1].settle(b);
+      s[2].settle(c);
+      s[3].settle(d);
     }
-  } else {
-    for (size_t safe; (safe = s[0].safe_runs()) != 0;)
-      for (size_t k = 0; k < safe; ++k)
-        s[0].take_run(pairs);
   }
-  for (int i = 0; i < count; ++i)
-    if (!s[i].finish(table, bits))
+  // The streams' compressed sizes differ, so the first to near its end stops the shared
+  // loop while the others may have hundreds of symbols left: each goes on alone with whole
+  // runs, and only its last few symbols take the checked path.
+  for (int i = 0; i < count; ++i) {
+    huffman_stream& one = s[i];
+    for (size_t safe; (safe = one.safe_runs()) != 0;) {
+      literal_run_state a = one.fast();
+      for (size_t k = 0; k < safe; ++k)
+        take_literal_run<width>(a, pairs);
+      one.settle(a);
+    }
+    if (!one.finish(table, bits))
       return false;
+  }
   return true;
 }
 
@@ -670,17 +707,19 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
 #else
 #define BACKTRACE_BMI2_BUILD 0
 #endif
+template <unsigned width>
 bool decode_huffman_streams_plain(const unsigned char* const* streams, const size_t* sizes,
                                   const size_t* counts, int count, const uint16_t* table,
                                   unsigned bits, const uint32_t* pairs, unsigned char* out) {
-  return decode_huffman_streams_body(streams, sizes, counts, count, table, bits, pairs, out);
+  return decode_huffman_streams_body<width>(streams, sizes, counts, count, table, bits, pairs, out);
 }
 #if BACKTRACE_BMI2_BUILD
+template <unsigned width>
 __attribute__((target("bmi2"))) bool
 decode_huffman_streams_bmi2(const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
                             const uint32_t* pairs, unsigned char* out) {
-  return decode_huffman_streams_body(streams, sizes, counts, count, table, bits, pairs, out);
+  return decode_huffman_streams_body<width>(streams, sizes, counts, count, table, bits, pairs, out);
 }
 #endif
 
@@ -693,15 +732,39 @@ bool processor_has_bmi2() {
 #endif
 }
 
-bool decode_huffman_streams(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
-                            const size_t* counts, int count, const uint16_t* table, unsigned bits,
-                            const uint32_t* pairs, unsigned char* out) {
+template <unsigned width>
+bool decode_huffman_streams_at(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
+                               const size_t* counts, int count, const uint16_t* table,
+                               unsigned bits, const uint32_t* pairs, unsigned char* out) {
 #if BACKTRACE_BMI2_BUILD
   if (bmi2)
-    return decode_huffman_streams_bmi2(streams, sizes, counts, count, table, bits, pairs, out);
+    return decode_huffman_streams_bmi2<width>(streams, sizes, counts, count, table, bits, pairs,
+                                              out);
 #endif
   (void)bmi2;
-  return decode_huffman_streams_plain(streams, sizes, counts, count, table, bits, pairs, out);
+  return decode_huffman_streams_plain<width>(streams, sizes, counts, count, table, bits, pairs,
+                                             out);
+}
+
+// pair_bits is the width the pair table was built with (pair_table_bits).
+bool decode_huffman_streams(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
+                            const size_t* counts, int count, const uint16_t* table, unsigned bits,
+                            const uint32_t* pairs, unsigned pair_bits, unsigned char* out) {
+  static_assert(narrow_pair_bits + 3 == huffman_max_bits, "one build per width");
+  switch (pair_bits) {
+  case narrow_pair_bits:
+    return decode_huffman_streams_at<narrow_pair_bits>(bmi2, streams, sizes, counts, count, table,
+                                                       bits, pairs, out);
+  case narrow_pair_bits + 1:
+    return decode_huffman_streams_at<narrow_pair_bits + 1>(bmi2, streams, sizes, counts, count,
+                                                           table, bits, pairs, out);
+  case narrow_pair_bits + 2:
+    return decode_huffman_streams_at<narrow_pair_bits + 2>(bmi2, streams, sizes, counts, count,
+                                                           table, bits, pairs, out);
+  default:
+    return decode_huffman_streams_at<huffman_max_bits>(bmi2, streams, sizes, counts, count, table,
+                                                       bits, pairs, out);
+  }
 }
 
 // Per-frame decoder state.
@@ -710,6 +773,7 @@ struct frame_state {
   const predefined_tables* predefined;
   bool have_huffman = false;
   unsigned huffman_bits = 0;
+  unsigned pair_bits = huffman_max_bits; // the width of the pair table
   table_slot literal_length, offset, match_length;
   size_t repeat[3] = {1, 4, 8};
   bool bmi2 = false; // which build of the hot loops to run
@@ -800,7 +864,8 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
     if (!read_huffman_table(&p, section_end, frame.scratch + working_at, table,
                             &frame.huffman_bits))
       return false;
-    build_pair_table(table, frame.huffman_bits, pairs);
+    frame.pair_bits = pair_table_bits(frame.huffman_bits, regenerated);
+    build_pair_table(table, frame.huffman_bits, frame.pair_bits, pairs);
     frame.have_huffman = true;
   } else if (!frame.have_huffman) {
     return false;
@@ -810,7 +875,7 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
   if (!four_streams) {
     size_t size = static_cast<size_t>(section_end - p);
     if (!decode_huffman_streams(frame.bmi2, &p, &size, &regenerated, 1, table, frame.huffman_bits,
-                                pairs, tail))
+                                pairs, frame.pair_bits, tail))
       return false;
   } else {
     if (section_end - p < 6)
@@ -828,7 +893,7 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
                                        p + sizes[0] + sizes[1] + sizes[2]};
     size_t counts[4] = {quarter, quarter, quarter, regenerated - 3 * quarter};
     if (!decode_huffman_streams(frame.bmi2, streams, sizes, counts, 4, table, frame.huffman_bits,
-                                pairs, tail))
+                                pairs, frame.pair_bits, tail))
       return false;
   }
   *literals = tail;
