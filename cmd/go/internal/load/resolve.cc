@@ -32,9 +32,14 @@ using detail::isVersionElement;
 
 namespace detail {
 
+// Asked once per path: the loader expands the same roots and directories for every import,
+// and their links stay as they are while a command runs.
 std::string expandPath(const std::string& p) {
-  auto [x, err] = filepath::EvalSymlinks(p);
-  return err ? p : x;
+  static par::Cache<std::string, std::string> expanded;
+  return expanded.Do(p, [&] {
+    auto [x, err] = filepath::EvalSymlinks(p);
+    return err ? p : x;
+  });
 }
 
 } // namespace detail
