@@ -527,9 +527,10 @@ bool IsDirHook(const Context& c, const std::string& path) {
   return !err && fi.IsDir();
 }
 
-// filepath::EvalSymlinks(path), nullopt on an error, asked once per path: a loader asks
-// about the same roots and package directories for every import, and their links stay as
-// they are while a command runs.
+// filepath::EvalSymlinks(path) of a clean path, nullopt on an error, asked once per path: a
+// loader asks about the same roots and package directories for every import, and their links
+// stay as they are while a command runs. An absolute path that is no link itself lies where
+// its parent resolves to, so a tree costs one Lstat per directory.
 std::optional<std::string> evalSymlinksOnce(const std::string& path) {
   static std::mutex mu;
   static std::unordered_map<std::string, std::optional<std::string>> resolved; // guarded by mu
@@ -538,10 +539,17 @@ std::optional<std::string> evalSymlinksOnce(const std::string& path) {
     if (auto it = resolved.find(path); it != resolved.end())
       return it->second;
   }
-  auto [x, err] = filepath::EvalSymlinks(path);
   std::optional<std::string> out;
-  if (!err)
+  std::string parent = filepath::Dir(path);
+  auto [fi, lerr] = os::Lstat(path);
+  if (lerr) {
+    // no such path: an error, as EvalSymlinks gives
+  } else if (filepath::IsAbs(path) && parent != path && !(fi.Mode() & os::ModeSymlink)) {
+    if (auto p = evalSymlinksOnce(parent))
+      out = filepath::Join(*p, filepath::Base(path));
+  } else if (auto [x, err] = filepath::EvalSymlinks(path); !err) {
     out = std::move(x);
+  }
   std::lock_guard<std::mutex> lock(mu);
   resolved.emplace(path, out);
   return out;
