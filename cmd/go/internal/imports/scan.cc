@@ -71,6 +71,9 @@ Result<ImportLists> scanDir(std::string_view dir, const TagSet& tags, bool first
   std::vector<std::string> files;
   for (const golib::os::FileInfo& info : listing) {
     const std::string& name = info.Name();
+    if (strings::HasPrefix(name, "_") || strings::HasPrefix(name, ".") ||
+        !strings::HasSuffix(name, ".go") || !MatchFile(name, tags))
+      continue;
     golib::os::FileMode type = info.Mode().Type();
     std::string path = golib::filepath::Join(dir, name);
     if (type & golib::os::ModeSymlink) {
@@ -79,8 +82,7 @@ Result<ImportLists> scanDir(std::string_view dir, const TagSet& tags, bool first
         continue; // a broken link
       type = target.Mode().Type();
     }
-    if (type.IsRegular() && !strings::HasPrefix(name, "_") && !strings::HasPrefix(name, ".") &&
-        strings::HasSuffix(name, ".go") && MatchFile(name, tags))
+    if (type.IsRegular())
       files.push_back(std::move(path));
   }
   return scanFiles(files, tags, false, firstOnly);
