@@ -77,6 +77,10 @@ std::string Clean(std::string_view p) {
 
 std::string JoinList(std::span<const std::string_view> elems) {
   std::string joined;
+  size_t size = 0;
+  for (std::string_view e : elems)
+    size += e.size() + 1;
+  joined.reserve(size);
   bool any = false;
   for (std::string_view e : elems) {
     if (e.empty())
@@ -88,6 +92,8 @@ std::string JoinList(std::span<const std::string_view> elems) {
   }
   if (!any)
     return "";
+  if (IsClean(joined))
+    return joined;
   return Clean(joined);
 }
 

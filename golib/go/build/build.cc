@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace golib::build {
 
@@ -525,6 +527,34 @@ bool IsDirHook(const Context& c, const std::string& path) {
   return !err && fi.IsDir();
 }
 
+// filepath::EvalSymlinks(path) of a clean path, nullopt on an error, asked once per path: a
+// loader asks about the same roots and package directories for every import, and their links
+// stay as they are while a command runs. An absolute path that is no link itself lies where
+// its parent resolves to, so a tree costs one Lstat per directory.
+std::optional<std::string> evalSymlinksOnce(const std::string& path) {
+  static std::mutex mu;
+  static std::unordered_map<std::string, std::optional<std::string>> resolved; // guarded by mu
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (auto it = resolved.find(path); it != resolved.end())
+      return it->second;
+  }
+  std::optional<std::string> out;
+  std::string parent = filepath::Dir(path);
+  auto [fi, lerr] = os::Lstat(path);
+  if (lerr) {
+    // no such path: an error, as EvalSymlinks gives
+  } else if (filepath::IsAbs(path) && parent != path && !(fi.Mode() & os::ModeSymlink)) {
+    if (auto p = evalSymlinksOnce(parent))
+      out = filepath::Join(*p, filepath::Base(path));
+  } else if (auto [x, err] = filepath::EvalSymlinks(path); !err) {
+    out = std::move(x);
+  }
+  std::lock_guard<std::mutex> lock(mu);
+  resolved.emplace(path, out);
+  return out;
+}
+
 // The path of dir below root, when it is there (also after resolving symbolic links).
 std::optional<std::string> Subdir(std::string_view root, std::string_view dir) {
   auto below = [](const std::string& r, const std::string& d) -> std::optional<std::string> {
@@ -538,11 +568,10 @@ std::optional<std::string> Subdir(std::string_view root, std::string_view dir) {
   std::string r = filepath::Clean(root), d = filepath::Clean(dir);
   if (auto s = below(r, d))
     return s;
-  auto [rr, e1] = filepath::EvalSymlinks(r);
-  auto [dd, e2] = filepath::EvalSymlinks(d);
-  if (e1 || e2)
+  auto rr = evalSymlinksOnce(r), dd = evalSymlinksOnce(d);
+  if (!rr || !dd)
     return std::nullopt;
-  return below(rr, dd);
+  return below(*rr, *dd);
 }
 
 std::vector<std::string> GopathList(const Context& c) {

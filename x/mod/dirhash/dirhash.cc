@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace dirhash {
@@ -27,9 +28,9 @@ using namespace golib;
 constexpr size_t kBlock = 1 << 20;
 
 // Digests everything r gives.
-error DigestAll(io::Reader& r, crypto::Digest& d, std::string& buf) {
+error DigestAll(io::Reader& r, crypto::Digest& d, std::span<char> buf) {
   for (;;) {
-    auto [n, err] = r.Read(std::span<char>(buf.data(), buf.size()));
+    auto [n, err] = r.Read(buf);
     if (n > 0)
       d.Write(std::string_view(buf.data(), n));
     if (err == io::ErrEOF)
@@ -61,7 +62,9 @@ Result<std::string> Hash1(const std::vector<std::string>& files, const Opener& o
   std::vector<error> errs(sorted.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
-    std::string buf(kBlock, '\0');
+    // Left uninitialised: the memory is touched only as far as the reads fill it, and a
+    // go.mod of a few hundred bytes costs no megabyte of cleared pages.
+    std::unique_ptr<char[]> buf(new char[kBlock]);
     for (size_t i; (i = next.fetch_add(1)) < sorted.size();) {
       auto [r, err] = open(sorted[i]);
       if (err) {
@@ -69,7 +72,7 @@ Result<std::string> Hash1(const std::vector<std::string>& files, const Opener& o
         continue;
       }
       auto d = sha256::New();
-      errs[i] = DigestAll(*r, *d, buf);
+      errs[i] = DigestAll(*r, *d, std::span<char>(buf.get(), kBlock));
       sums[i] = d->Sum();
     }
   };

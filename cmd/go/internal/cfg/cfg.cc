@@ -203,11 +203,6 @@ void Init() {
   // Every read of package sources goes through the -overlay view; until fsys::Init installs
   // one, fsys answers from the disk.
   ctxt.ReadDir = [](const std::string& dir) -> golib::Result<std::vector<os::DirEntry>> {
-    // Without an overlay the listing's own entry types do, and no file is stat'ed; a failed
-    // listing is read again through fsys for its error.
-    if (fsys::OverlayFile.empty())
-      if (auto r = os::ReadDir(dir); !r.err)
-        return r;
     auto [infos, err] = fsys::ReadDir(dir);
     if (err)
       return {{}, err};

@@ -6,6 +6,8 @@
 #include "golib/strings/strings.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 namespace fsys {
 
@@ -147,26 +149,53 @@ os::FileInfo fakeFile(std::string name, os::FileInfo real) {
   return real;
 }
 
-// The disk listing as file information (each entry Lstat'ed).
+// One disk listing, kept for as long as the directory shows the same identity and
+// modification time. A listing made less than a second after the directory last changed is
+// not kept: on a file system with coarse time stamps a later change could keep that time.
+struct DiskListing {
+  uint64_t dev = 0, ino = 0;
+  int64_t mtime = 0;
+  std::vector<os::FileInfo> infos;
+};
+
+constexpr int64_t kRacyNanos = 1'000'000'000;
+
+std::mutex listingsMu;
+std::unordered_map<std::string, DiskListing> listings; // guarded by listingsMu
+
+// The disk listing as file information. Each entry carries the name and the type the
+// listing gives (Lstat only where the file system does not say), not its size or time:
+// package loading asks no more, and a loader lists each directory several times.
 Result<std::vector<os::FileInfo>> readDiskDir(const std::string& dir) {
+  auto [st, serr] = os::Stat(dir);
+  if (!serr) {
+    std::lock_guard<std::mutex> lock(listingsMu);
+    if (auto it = listings.find(dir); it != listings.end()) {
+      const DiskListing& l = it->second;
+      if (l.dev == st.dev && l.ino == st.ino && l.mtime == st.ModTime().UnixNano())
+        return {l.infos, nullptr};
+      listings.erase(it);
+    }
+  }
+  int64_t listed_at = golib::time::Now().UnixNano();
   auto [entries, err] = os::ReadDir(dir);
   if (err) {
     if (os::IsNotExist(err))
       return {{}, err};
-    if (auto [info, serr] = os::Stat(dir); !serr && !info.IsDir())
+    if (!serr && !st.IsDir())
       return {{}, os::MakePathError("ReadDir", dir, errNotDir)};
     return {{}, err};
   }
   std::vector<os::FileInfo> infos;
   infos.reserve(entries.size());
-  for (const os::DirEntry& e : entries) {
-    auto [info, ierr] = e.Info();
-    if (ierr) {
-      if (os::IsNotExist(ierr))
-        continue; // removed since the listing
-      return {{}, ierr};
-    }
-    infos.push_back(std::move(info));
+  for (os::DirEntry& e : entries) {
+    os::FileInfo& fi = infos.emplace_back();
+    fi.name = e.Name();
+    fi.mode = e.Type();
+  }
+  if (!serr && st.IsDir() && st.ModTime().UnixNano() < listed_at - kRacyNanos) {
+    std::lock_guard<std::mutex> lock(listingsMu);
+    listings[dir] = DiskListing{st.dev, st.ino, st.ModTime().UnixNano(), infos};
   }
   return {std::move(infos), nullptr};
 }

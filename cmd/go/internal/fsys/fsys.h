@@ -41,7 +41,10 @@ std::pair<std::string, bool> OverlayPath(std::string_view path);
 golib::Result<golib::os::FileInfo> Stat(std::string_view path);
 golib::Result<golib::os::FileInfo> Lstat(std::string_view path);
 golib::Result<bool> IsDir(std::string_view path);
-// The directory's entries as the overlay shows them, sorted by name.
+// The directory's entries as the overlay shows them, sorted by name. An entry from the disk
+// has the name and type the listing gives (size and time are left zero); a replaced file has
+// the information of its replacement. A directory's disk listing is read again only when the
+// directory's modification time has moved.
 golib::Result<std::vector<golib::os::FileInfo>> ReadDir(std::string_view dir);
 // Whether dir holds a regular (or replaced) file whose name ends in ".go".
 golib::Result<bool> IsDirWithGoFiles(std::string_view dir);

@@ -244,4 +244,30 @@ TEST_F(FsysTest, WithoutAnOverlayTheDiskAnswers) {
   EXPECT_EQ(fsys::OverlayPath("x.go"), std::make_pair(std::string("x.go"), false));
 }
 
+TEST_F(FsysTest, ListingsFollowTheDirectory) {
+  // A directory that last changed long ago is listed once and its listing kept; a change to
+  // it (which moves its modification time) is seen by the next call, in the overlay's view as
+  // in the disk's.
+  const std::string d = dir_ + "/d";
+  ASSERT_FALSE(os::Chtimes(d, golib::time::Unix(1000, 0), golib::time::Unix(1000, 0)));
+  EXPECT_EQ(Names(fsys::ReadDir(d).value), "a.go b.go");
+  ASSERT_FALSE(os::MkdirAll(d + "/sub", 0777));
+  ASSERT_FALSE(os::WriteFile(d + "/c.go", "package d // c\n", 0666));
+  ASSERT_FALSE(os::Remove(d + "/a.go"));
+  auto [list, err] = fsys::ReadDir(d);
+  EXPECT_EQ(Names(list), "b.go c.go sub");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_TRUE(list[0].Mode().IsRegular());
+  EXPECT_TRUE(list[2].IsDir());
+  // Kept again once old, and the same listing is given each time.
+  ASSERT_FALSE(os::Chtimes(d, golib::time::Unix(2000, 0), golib::time::Unix(2000, 0)));
+  EXPECT_EQ(Names(fsys::ReadDir(d).value), "b.go c.go sub");
+  EXPECT_EQ(Names(fsys::ReadDir(d).value), "b.go c.go sub");
+  EXPECT_TRUE(fsys::IsDirWithGoFiles(d).value);
+  ASSERT_FALSE(os::Remove(d + "/b.go"));
+  ASSERT_FALSE(os::Remove(d + "/c.go"));
+  EXPECT_EQ(Names(fsys::ReadDir(d).value), "sub");
+  EXPECT_FALSE(fsys::IsDirWithGoFiles(d).value);
+}
+
 } // namespace

@@ -4,8 +4,11 @@
 // reading the rest of the file.
 #include "cmd/go/internal/imports/imports.h"
 
-#include "golib/bufio/bufio.h"
 #include "golib/runtime/panic.h"
+
+#include <array>
+#include <span>
+#include <string_view>
 
 namespace imports {
 
@@ -14,6 +17,7 @@ using golib::Result;
 
 const error errSyntax = golib::errors::New("syntax error");
 const error errNUL = golib::errors::New("unexpected NUL in input");
+const error errNoProgress = golib::errors::New("multiple Read calls return no data or error");
 
 namespace {
 
@@ -27,11 +31,14 @@ constexpr int kMaxCallsAfterError = 10000;
 
 class importReader {
 public:
-  explicit importReader(golib::io::Reader& r) : b_(r, 4096) {
+  // Reads r in blocks of its own: the reader takes the head a byte at a time, and a call into
+  // a buffered reader per byte cost more than the rest of the scan.
+  explicit importReader(golib::io::Reader& r) : r_(r) {
     // A leading byte-order mark is not part of the source.
-    auto [bom, err] = b_.Peek(3);
-    if (!err && bom == "\xEF\xBB\xBF")
-      b_.Discard(3);
+    while (len_ < 3 && !rerr_)
+      fill();
+    if (len_ >= 3 && std::string_view(block_.data(), 3) == "\xEF\xBB\xBF")
+      pos_ = 3;
   }
 
   std::string buf;
@@ -40,18 +47,23 @@ public:
 
   // One byte, appended to buf; 0 at the end of input or on an error.
   unsigned char readByte() {
-    auto [c, e] = b_.ReadByte();
-    if (!e) {
-      buf.push_back(static_cast<char>(c));
-      if (c == 0 && !err)
-        err = errNUL;
-      return c;
+    if (pos_ == len_) {
+      pos_ = len_ = 0;
+      while (pos_ == len_ && !rerr_)
+        fill();
+      if (pos_ == len_) {
+        if (rerr_ == golib::io::ErrEOF)
+          eof = true;
+        else if (!err)
+          err = rerr_;
+        return 0;
+      }
     }
-    if (e == golib::io::ErrEOF)
-      eof = true;
-    else if (!err)
-      err = e;
-    return 0;
+    unsigned char c = static_cast<unsigned char>(block_[pos_++]);
+    buf.push_back(static_cast<char>(c));
+    if (c == 0 && !err)
+      err = errNUL;
+    return c;
   }
 
   // The next byte without consuming it, after space and comments when skipSpace.
@@ -186,7 +198,27 @@ public:
   }
 
 private:
-  golib::bufio::Reader b_;
+  // Appends what one Read gives to the block; a reader that gives nothing many times over
+  // is making no progress.
+  void fill() {
+    for (int i = 0; i < kMaxEmptyReads; ++i) {
+      golib::io::IOResult got =
+          r_.Read(std::span<char>(block_.data() + len_, block_.size() - len_));
+      len_ += got.n;
+      if (got.err)
+        rerr_ = got.err;
+      if (got.n > 0 || rerr_)
+        return;
+    }
+    rerr_ = errNoProgress;
+  }
+
+  static constexpr int kMaxEmptyReads = 100;
+
+  golib::io::Reader& r_;
+  std::array<char, 4096> block_;
+  size_t pos_ = 0, len_ = 0;
+  error rerr_; // the reader's error, given once the block is used up
   unsigned char peek_ = 0;
   int nerr_ = 0;
 };

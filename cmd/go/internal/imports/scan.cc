@@ -65,27 +65,16 @@ Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSe
 namespace {
 
 Result<ImportLists> scanDir(std::string_view dir, const TagSet& tags, bool firstOnly) {
-  // Names and types. Without an overlay the listing's own entry types do, and no file is
-  // stat'ed; a failed listing is read again through fsys for its error.
-  std::vector<std::pair<std::string, golib::os::FileMode>> listing;
-  bool listed = false;
-  if (fsys::OverlayFile.empty())
-    if (auto [entries, oerr] = golib::os::ReadDir(dir); !oerr) {
-      listing.reserve(entries.size());
-      for (const golib::os::DirEntry& e : entries)
-        listing.emplace_back(e.Name(), e.Type());
-      listed = true;
-    }
-  if (!listed) {
-    auto [infos, err] = fsys::ReadDir(dir);
-    if (err)
-      return {{}, err};
-    listing.reserve(infos.size());
-    for (const golib::os::FileInfo& info : infos)
-      listing.emplace_back(info.Name(), info.Mode().Type());
-  }
+  auto [listing, err] = fsys::ReadDir(dir);
+  if (err)
+    return {{}, err};
   std::vector<std::string> files;
-  for (auto& [name, type] : listing) {
+  for (const golib::os::FileInfo& info : listing) {
+    const std::string& name = info.Name();
+    if (strings::HasPrefix(name, "_") || strings::HasPrefix(name, ".") ||
+        !strings::HasSuffix(name, ".go") || !MatchFile(name, tags))
+      continue;
+    golib::os::FileMode type = info.Mode().Type();
     std::string path = golib::filepath::Join(dir, name);
     if (type & golib::os::ModeSymlink) {
       auto [target, serr] = fsys::Stat(path);
@@ -93,8 +82,7 @@ Result<ImportLists> scanDir(std::string_view dir, const TagSet& tags, bool first
         continue; // a broken link
       type = target.Mode().Type();
     }
-    if (type.IsRegular() && !strings::HasPrefix(name, "_") && !strings::HasPrefix(name, ".") &&
-        strings::HasSuffix(name, ".go") && MatchFile(name, tags))
+    if (type.IsRegular())
       files.push_back(std::move(path));
   }
   return scanFiles(files, tags, false, firstOnly);

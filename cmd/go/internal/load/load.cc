@@ -246,18 +246,20 @@ public:
         });
   }
 
+  // One read for all of a package's imports: they share the parent's vendor directories and
+  // most are known already, so one worker each would mostly wait for the others.
   void preloadImports(const std::shared_ptr<build::Package>& parent) {
-    bool parentIsStd = isStandardRecord(*parent);
-    for (const std::string& path : parent->Imports) {
-      if (path == "C" || path == "unsafe")
-        continue;
-      start([this, path, parent, parentIsStd] {
+    start([this, parent] {
+      bool parentIsStd = isStandardRecord(*parent);
+      for (const std::string& path : parent->Imports) {
+        if (path == "C" || path == "unsafe")
+          continue;
         auto r = detail::loadPackageData(path, parent->ImportPath, parent->Dir, parent->Root,
                                          parentIsStd, ResolveImport);
         if (r.p && r.loaded && !r.err && !opts_.IgnoreImports)
           preloadImports(r.p);
-      });
-    }
+      }
+    });
   }
 
   // Stops new starts, drops the queued reads and waits for the running ones.

@@ -32,9 +32,14 @@ using detail::isVersionElement;
 
 namespace detail {
 
+// Asked once per path: the loader expands the same roots and directories for every import,
+// and their links stay as they are while a command runs.
 std::string expandPath(const std::string& p) {
-  auto [x, err] = filepath::EvalSymlinks(p);
-  return err ? p : x;
+  static par::Cache<std::string, std::string> expanded;
+  return expanded.Do(p, [&] {
+    auto [x, err] = filepath::EvalSymlinks(p);
+    return err ? p : x;
+  });
 }
 
 } // namespace detail
@@ -85,6 +90,25 @@ bool hasGoFiles(const std::string& dir) {
   return hasGoFilesCache.Do(dir, [&] {
     auto [ok, err] = fsys::IsDirWithGoFiles(dir);
     return !err && ok;
+  });
+}
+
+// The lengths of the directories from dir up to root (dir below root, both clean) that hold
+// a vendor directory, longest first. Every import of a package asks the same question, so it
+// is asked once per directory.
+par::Cache<std::string, std::vector<size_t>> vendorDirsCache;
+
+std::vector<size_t> vendorDirsAbove(const std::string& dir, const std::string& root) {
+  return vendorDirsCache.Do(dir + '\0' + root, [&] {
+    std::vector<size_t> out;
+    for (size_t i = dir.size() + 1; i-- > root.size();) {
+      if (i < dir.size() && dir[i] != filepath::Separator)
+        continue;
+      // dir.substr(0, i) is a clean directory below the root, so the name needs no Join.
+      if (isDir(dir.substr(0, i) + filepath::Separator + "vendor"))
+        out.push_back(i);
+    }
+    return out;
   });
 }
 
@@ -156,14 +180,8 @@ std::string vendoredImportPath(const std::string& path, const std::string& paren
                  parentRoot, parentDir, sep);
   }
   std::string vpath = "vendor/" + path;
-  for (size_t i = dir.size() + 1; i-- > root.size();) {
-    if (i < dir.size() && dir[i] != filepath::Separator)
-      continue;
+  for (size_t i : vendorDirsAbove(dir, root)) {
     std::string up = dir.substr(0, i);
-    // The vendor directory first: it is asked for again and again and hits the memo. up is
-    // a clean directory below the root, so the name needs no Join.
-    if (!isDir(up + filepath::Separator + "vendor"))
-      continue;
     std::string targ = filepath::Join(up, vpath);
     if (!isDir(targ) || !hasGoFiles(targ))
       continue;

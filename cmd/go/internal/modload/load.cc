@@ -22,6 +22,7 @@
 #include "x/mod/semver/semver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -325,6 +326,12 @@ void loader::buildStacks() {
 
 // ---- Patterns ----
 
+// How many "ignoring symlink" warnings the walks have printed: a walk that printed one is
+// done again rather than remembered, so that each pass prints what it saw.
+namespace {
+std::atomic<int> symlinkWarnings{0};
+} // namespace
+
 void walkTree(search::Match& m, const imports::TagSet& tags, const std::string& root,
               const std::string& prefix, walkPrune prune, std::set<std::string>& have,
               const std::function<bool(std::string_view)>& match,
@@ -349,8 +356,10 @@ void walkTree(search::Match& m, const imports::TagSet& tags, const std::string& 
         std::string name = golib::path::Join(prefix, rel);
         if (!fi->IsDir()) {
           if ((fi->Mode() & golib::os::ModeSymlink) && strings::Contains(m.Pattern(), "..."))
-            if (auto [target, serr] = fsys::Stat(path); !serr && target.IsDir())
+            if (auto [target, serr] = fsys::Stat(path); !serr && target.IsDir()) {
               fmt::Fprintf(golib::os::Stderr(), "warning: ignoring symlink %s\n", path);
+              symlinkWarnings.fetch_add(1, std::memory_order_relaxed);
+            }
           return nullptr;
         }
         if (path != root) {
@@ -595,10 +604,19 @@ std::vector<std::string> computePatternAll(loader& ld) {
   return all;
 }
 
-// Recomputes every match against rs; ld is null while loading passes list their roots.
+// What a "..." pattern matched over a build list, for the next pass over the same list.
+struct walkedMatch {
+  std::vector<Version> buildList;
+  std::vector<std::string> pkgs;
+};
+using walkedMatches = std::map<const search::Match*, walkedMatch>;
+
+// Recomputes every match against rs; ld is null while loading passes list their roots. A
+// "..." pattern whose build list is the one walked before (in walked) keeps the packages that
+// walk found, when it met no error and printed no warning: the trees have not changed.
 void refreshMatches(Context ctx, const std::vector<std::shared_ptr<search::Match>>& matches,
                     const PackageOpts& opts, std::shared_ptr<const Requirements> rs, loader* ld,
-                    const imports::TagSet& tags) {
+                    const imports::TagSet& tags, walkedMatches* walked) {
   for (const auto& mp : matches) {
     search::Match& m = *mp;
     const std::string& pat = m.Pattern();
@@ -625,7 +643,19 @@ void refreshMatches(Context ctx, const std::vector<std::shared_ptr<search::Match
       auto [mg, err] = rs->Graph(ctx);
       if (err)
         m.AddError(err);
-      matchModulePackages(ctx, m, tags, true, mg->BuildList());
+      const std::vector<Version>& buildList = mg->BuildList();
+      if (walked && !err) {
+        auto it = walked->find(&m);
+        if (it != walked->end() && it->second.buildList == buildList) {
+          m.Pkgs = it->second.pkgs;
+          continue;
+        }
+      }
+      int warnings = symlinkWarnings.load(std::memory_order_relaxed);
+      matchModulePackages(ctx, m, tags, true, buildList);
+      if (walked && !err && m.Errs.empty() &&
+          symlinkWarnings.load(std::memory_order_relaxed) == warnings)
+        (*walked)[&m] = {buildList, m.Pkgs};
     } else if (pat == "all") {
       if (!ld) {
         m.Errs.clear();
@@ -1027,15 +1057,17 @@ LoadPackagesResult LoadPackages(Context ctx, PackageOpts opts,
   params.requirements = rs;
   params.allPatternIsRoot = allPatternIsRoot;
   auto matches = res.matches;
-  params.listRoots = [matches, opts, &tags](Context c, std::shared_ptr<const Requirements> r) {
-    refreshMatches(c, matches, opts, r, nullptr, tags);
+  auto walked = std::make_shared<walkedMatches>();
+  params.listRoots = [matches, opts, &tags, walked](Context c,
+                                                    std::shared_ptr<const Requirements> r) {
+    refreshMatches(c, matches, opts, r, nullptr, tags, walked.get());
     std::vector<std::string> roots;
     for (const auto& m : matches)
       roots.insert(roots.end(), m->Pkgs.begin(), m->Pkgs.end());
     return roots;
   };
   std::shared_ptr<loader> ld = runLoader(ctx, std::move(params));
-  refreshMatches(ctx, res.matches, ld->opts(), ld->requirements(), ld.get(), tags);
+  refreshMatches(ctx, res.matches, ld->opts(), ld->requirements(), ld.get(), tags, walked.get());
 
   if (!opts.SilencePackageErrors)
     for (const auto& m : res.matches)

@@ -89,7 +89,9 @@ private:
   std::vector<T> todo_;
 };
 
-// A memo computing each key's value once; callers of a key being computed wait for it.
+// A memo computing each key's value once; callers of a key being computed wait for it. The
+// keys are spread over shards with a lock each: the loader's workers ask the same memos for
+// every import, and one lock would have them queue on it.
 template <typename K, typename V, typename Hash = std::hash<K>> class Cache {
 public:
   // The value for key, computing it with f when no earlier call did. f must not call Do
@@ -97,8 +99,9 @@ public:
   V Do(const K& key, const std::function<V()>& f) {
     std::shared_ptr<entry> e;
     {
-      std::lock_guard lock(mu_);
-      auto& slot = m_[key];
+      shard& sh = shardOf(key);
+      std::lock_guard lock(sh.mu);
+      auto& slot = sh.m[key];
       if (!slot)
         slot = std::make_shared<entry>();
       e = slot;
@@ -117,9 +120,10 @@ public:
   std::optional<V> Get(const K& key) const {
     std::shared_ptr<entry> e;
     {
-      std::lock_guard lock(mu_);
-      auto it = m_.find(key);
-      if (it == m_.end())
+      const shard& sh = shardOf(key);
+      std::lock_guard lock(sh.mu);
+      auto it = sh.m.find(key);
+      if (it == sh.m.end())
         return std::nullopt;
       e = it->second;
     }
@@ -129,18 +133,23 @@ public:
   }
 
   void Clear() {
-    std::lock_guard lock(mu_);
-    m_.clear();
+    for (shard& sh : shards_) {
+      std::lock_guard lock(sh.mu);
+      sh.m.clear();
+    }
   }
   // A computation in progress for key finishes, but its result is no longer reachable.
   void Delete(const K& key) {
-    std::lock_guard lock(mu_);
-    m_.erase(key);
+    shard& sh = shardOf(key);
+    std::lock_guard lock(sh.mu);
+    sh.m.erase(key);
   }
   void DeleteIf(const std::function<bool(const K&)>& pred) {
-    std::lock_guard lock(mu_);
-    for (auto it = m_.begin(); it != m_.end();)
-      it = pred(it->first) ? m_.erase(it) : std::next(it);
+    for (shard& sh : shards_) {
+      std::lock_guard lock(sh.mu);
+      for (auto it = sh.m.begin(); it != sh.m.end();)
+        it = pred(it->first) ? sh.m.erase(it) : std::next(it);
+    }
   }
 
 private:
@@ -149,8 +158,16 @@ private:
     std::mutex mu;
     V result{};
   };
-  mutable std::mutex mu_;
-  std::unordered_map<K, std::shared_ptr<entry>, Hash> m_;
+  struct shard {
+    mutable std::mutex mu;
+    std::unordered_map<K, std::shared_ptr<entry>, Hash> m;
+  };
+  static constexpr size_t kShards = 16;
+
+  shard& shardOf(const K& key) { return shards_[Hash{}(key) % kShards]; }
+  const shard& shardOf(const K& key) const { return shards_[Hash{}(key) % kShards]; }
+
+  shard shards_[kShards];
 };
 
 // Runs added functions with at most a given number active at once.
