@@ -229,9 +229,18 @@ void BM_xz_library(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_inflate_ours)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
-BENCHMARK(BM_inflate_zlib)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
-BENCHMARK(BM_zstd_ours)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(3)->Arg(9)->Arg(19);
-BENCHMARK(BM_zstd_library)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(3)->Arg(9)->Arg(19);
-BENCHMARK(BM_xz_ours)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
-BENCHMARK(BM_xz_library)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(6)->Arg(9);
+// Ours and the peer's side by side, level by level, so that a change in the machine's load
+// falls on both halves of a ratio alike.
+#define KOB_PAIR(ours, peer, level)                                                              \
+  BENCHMARK(ours)->Unit(benchmark::kMillisecond)->Arg(level);                                    \
+  BENCHMARK(peer)->Unit(benchmark::kMillisecond)->Arg(level)
+KOB_PAIR(BM_inflate_ours, BM_inflate_zlib, 1);
+KOB_PAIR(BM_inflate_ours, BM_inflate_zlib, 6);
+KOB_PAIR(BM_inflate_ours, BM_inflate_zlib, 9);
+KOB_PAIR(BM_zstd_ours, BM_zstd_library, 1);
+KOB_PAIR(BM_zstd_ours, BM_zstd_library, 3);
+KOB_PAIR(BM_zstd_ours, BM_zstd_library, 9);
+KOB_PAIR(BM_zstd_ours, BM_zstd_library, 19);
+KOB_PAIR(BM_xz_ours, BM_xz_library, 1);
+KOB_PAIR(BM_xz_ours, BM_xz_library, 6);
+KOB_PAIR(BM_xz_ours, BM_xz_library, 9);
