@@ -34,7 +34,7 @@ bool sameScalar(const ast::FieldDesc& f, const Node* a, const Node* b) {
   case FieldTag::Token:
     return ast::Scalar<token::Token>(f, a) == ast::Scalar<token::Token>(f, b);
   case FieldTag::String:
-    return ast::Scalar<std::string>(f, a) == ast::Scalar<std::string>(f, b);
+    return ast::Scalar<std::string_view>(f, a) == ast::Scalar<std::string_view>(f, b);
   case FieldTag::Bool:
     return ast::Scalar<bool>(f, a) == ast::Scalar<bool>(f, b);
   case FieldTag::Int:
@@ -50,7 +50,8 @@ void copyScalar(const ast::FieldDesc& f, Node* to, const Node* from, token::Pos 
     ast::Scalar<token::Token>(f, to) = ast::Scalar<token::Token>(f, from);
     break;
   case FieldTag::String:
-    ast::Scalar<std::string>(f, to) = ast::Scalar<std::string>(f, from);
+    // Texts view the file's source or the rule's, which lives as long as the program.
+    ast::Scalar<std::string_view>(f, to) = ast::Scalar<std::string_view>(f, from);
     break;
   case FieldTag::Bool:
     ast::Scalar<bool>(f, to) = ast::Scalar<bool>(f, from);

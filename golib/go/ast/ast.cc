@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <tuple>
 
 namespace golib::ast {
 namespace {
@@ -277,27 +279,66 @@ Object* Scope::Insert(Object* obj) {
   return inserted ? nullptr : it->second;
 }
 
+namespace {
+
+// Every node kind, for the switches over kinds.
+#define GOLIB_AST_KINDS(X)                                                                         \
+  X(Comment)                                                                                       \
+  X(CommentGroup) X(Field) X(FieldList) X(BadExpr) X(Ident) X(Ellipsis) X(BasicLit) X(FuncLit)     \
+      X(CompositeLit) X(ParenExpr) X(SelectorExpr) X(IndexExpr) X(IndexListExpr) X(SliceExpr)      \
+          X(TypeAssertExpr) X(CallExpr) X(StarExpr) X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr)     \
+              X(ArrayType) X(StructType) X(FuncType) X(InterfaceType) X(MapType) X(ChanType)       \
+                  X(BadStmt) X(DeclStmt) X(EmptyStmt) X(LabeledStmt) X(ExprStmt) X(SendStmt)       \
+                      X(IncDecStmt) X(AssignStmt) X(GoStmt) X(DeferStmt) X(ReturnStmt)             \
+                          X(BranchStmt) X(BlockStmt) X(IfStmt) X(CaseClause) X(SwitchStmt)         \
+                              X(TypeSwitchStmt) X(CommClause) X(SelectStmt) X(ForStmt)             \
+                                  X(RangeStmt) X(ImportSpec) X(ValueSpec) X(TypeSpec) X(BadDecl)   \
+                                      X(GenDecl) X(FuncDecl) X(File)
+
+void Destroy(Node* n) {
+  switch (n->Kind()) {
+#define END(K)                                                                                     \
+  case NodeKind::K:                                                                                \
+    static_cast<K*>(n)->~K();                                                                      \
+    return;
+    GOLIB_AST_KINDS(END)
+#undef END
+  }
+}
+
+// Larger pieces get blocks of their own, so the rest of the current block stays in use.
+constexpr size_t kBlock = 64 * 1024;
+constexpr size_t kLarge = kBlock / 4;
+
+// Whether s lies within text.
+bool Within(std::string_view s, std::string_view text) {
+  auto at = reinterpret_cast<uintptr_t>(s.data()), from = reinterpret_cast<uintptr_t>(text.data());
+  return at >= from && at + s.size() <= from + text.size();
+}
+
+} // namespace
+
 Arena::~Arena() {
   for (Node* n : nodes_)
-    n->~Node();
-  for (Object* o : objects_)
-    o->~Object();
+    Destroy(n);
   for (Scope* s : scopes_)
     s->~Scope();
 }
 
 void* Arena::Allocate(size_t size, size_t align) {
-  constexpr size_t kBlock = 64 * 1024;
-  size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
-  if (size + pad > left_) {
-    size_t bytes = std::max(size, kBlock);
-    // Blocks are arrays of max_align_t, whose size may exceed its alignment: count in
-    // elements, and leave the memory as it comes (the pages a block never uses cost
-    // nothing).
+  // Blocks are arrays of max_align_t, whose size may exceed its alignment: count in
+  // elements, and leave the memory as it comes (the pages a block never uses cost
+  // nothing).
+  auto block = [this](size_t bytes) {
     size_t n = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
     blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(n));
-    next_ = reinterpret_cast<char*>(blocks_.back().get());
-    left_ = n * sizeof(std::max_align_t);
+    return std::pair{reinterpret_cast<char*>(blocks_.back().get()), n * sizeof(std::max_align_t)};
+  };
+  if (size > kLarge)
+    return block(size).first;
+  size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+  if (size + pad > left_) {
+    std::tie(next_, left_) = block(kBlock);
     pad = 0;
   }
   void* p = next_ + pad;
@@ -306,27 +347,36 @@ void* Arena::Allocate(size_t size, size_t align) {
   return p;
 }
 
+std::string_view Arena::Copy(std::string_view s) {
+  if (s.empty())
+    return {};
+  char* p = static_cast<char*>(Allocate(s.size(), 1));
+  std::memcpy(p, s.data(), s.size());
+  return {p, s.size()};
+}
+
+std::string_view Arena::Source(std::string_view src) {
+  for (std::string_view lent : sources_)
+    if (Within(src, lent))
+      return src;
+  std::string_view own = Copy(src);
+  sources_.push_back(own);
+  return own;
+}
+
+std::string_view Arena::Keep(std::string_view s) {
+  for (std::string_view src : sources_)
+    if (Within(s, src))
+      return s;
+  return Copy(s);
+}
+
 Node* Arena::NewNode(NodeKind k) {
   switch (k) {
 #define KIND(K)                                                                                    \
   case NodeKind::K:                                                                                \
     return New<K>();
-    KIND(Comment)
-    KIND(CommentGroup)
-    KIND(Field)
-    KIND(FieldList)
-    KIND(BadExpr)
-    KIND(Ident) KIND(Ellipsis) KIND(BasicLit) KIND(FuncLit) KIND(CompositeLit) KIND(ParenExpr)
-        KIND(SelectorExpr) KIND(IndexExpr) KIND(IndexListExpr) KIND(SliceExpr) KIND(TypeAssertExpr)
-            KIND(CallExpr) KIND(StarExpr) KIND(UnaryExpr) KIND(BinaryExpr) KIND(KeyValueExpr)
-                KIND(ArrayType) KIND(StructType) KIND(FuncType) KIND(InterfaceType) KIND(MapType)
-                    KIND(ChanType) KIND(BadStmt) KIND(DeclStmt) KIND(EmptyStmt) KIND(LabeledStmt)
-                        KIND(ExprStmt) KIND(SendStmt) KIND(IncDecStmt) KIND(AssignStmt) KIND(GoStmt)
-                            KIND(DeferStmt) KIND(ReturnStmt) KIND(BranchStmt) KIND(BlockStmt)
-                                KIND(IfStmt) KIND(CaseClause) KIND(SwitchStmt) KIND(TypeSwitchStmt)
-                                    KIND(CommClause) KIND(SelectStmt) KIND(ForStmt) KIND(RangeStmt)
-                                        KIND(ImportSpec) KIND(ValueSpec) KIND(TypeSpec)
-                                            KIND(BadDecl) KIND(GenDecl) KIND(FuncDecl) KIND(File)
+    GOLIB_AST_KINDS(KIND)
 #undef KIND
   }
   return nullptr;

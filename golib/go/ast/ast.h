@@ -2,7 +2,8 @@
 // four node classes (Expr, Stmt, Decl, Spec), objects and scopes of the per-file
 // resolution, an arena that owns the nodes of one or more trees, walking and inspection,
 // and comment maps. Fields that hold nodes are plain pointers into the arena; a null
-// pointer is Go's nil.
+// pointer is Go's nil. Names, literals and comment texts are views into text the arena
+// keeps (normally the source the tree was parsed from).
 #pragma once
 
 #include "golib/go/token/token.h"
@@ -83,11 +84,15 @@ inline constexpr int kNodeKindCount = static_cast<int>(NodeKind::File) + 1;
 // The Go type name of a kind ("Ident", "BinaryExpr", ...).
 std::string_view KindName(NodeKind k);
 
+// Nodes are never deleted through a Node pointer: the arena ends them, and leaves alone
+// the kinds whose fields need no destructor (most nodes: those without lists).
 struct Node {
-  virtual ~Node() = default;
   virtual NodeKind Kind() const = 0;
   virtual token::Pos Pos() const = 0;
   virtual token::Pos End() const = 0;
+
+protected:
+  ~Node() = default;
 };
 struct Expr : Node {};
 struct Stmt : Node {};
@@ -109,7 +114,7 @@ struct Scope;
 struct Comment : Node {
   GOLIB_AST_KIND(Comment);
   token::Pos Slash = token::NoPos;
-  std::string Text;
+  std::string_view Text;
 };
 
 // Comments with no blank line or token between them.
@@ -153,7 +158,7 @@ struct BadExpr : Expr {
 struct Ident : Expr {
   GOLIB_AST_KIND(Ident);
   token::Pos NamePos = token::NoPos;
-  std::string Name;
+  std::string_view Name;
   Object* Obj = nullptr;
   bool IsExported() const { return token::IsExported(Name); }
 };
@@ -168,7 +173,7 @@ struct BasicLit : Expr {
   GOLIB_AST_KIND(BasicLit);
   token::Pos ValuePos = token::NoPos;
   token::Token Kind_ = token::Token::ILLEGAL;
-  std::string Value;
+  std::string_view Value;
 };
 
 struct FuncLit : Expr {
@@ -540,7 +545,7 @@ struct File : Node {
   std::vector<ImportSpec*> Imports;    // every import of the file
   std::vector<Ident*> Unresolved;      // identifiers not resolved in the file
   std::vector<CommentGroup*> Comments; // every comment group, in source order
-  std::string GoVersion;               // from a //go:build line's go1.N, else empty
+  std::string_view GoVersion;          // from a //go:build line's go1.N, else empty
 };
 
 #undef GOLIB_AST_KIND
@@ -560,7 +565,7 @@ ObjKindName(ObjKind k); // "bad", "package", "const", "type", "var", "func", "la
 // parameter); Data is a constant's iota.
 struct Object {
   ObjKind Kind = ObjKind::Bad;
-  std::string Name;
+  std::string_view Name;
   Node* Decl = nullptr;
   int Data = 0;
   // Where the name is declared, NoPos when unknown.
@@ -575,8 +580,11 @@ struct Scope {
   Object* Insert(Object* obj);
 };
 
-// Owns the nodes, objects and scopes it makes; trees stay valid while it lives. Objects
-// are carved out of large blocks, so a big tree costs few allocations.
+// Owns the nodes, objects and scopes it makes, and the texts their names, literals and
+// comments view; trees stay valid while it lives. Objects are carved out of large blocks,
+// so a big tree costs few allocations. The texts a tree holds are views into the source
+// it was parsed from: Source makes that source the arena's own (a copy), unless the
+// caller lent it (Lend), promising that it outlives the arena.
 class Arena {
 public:
   Arena() = default;
@@ -587,27 +595,37 @@ public:
   template <typename T, typename... Args> T* New(Args&&... args) {
     static_assert(alignof(T) <= alignof(std::max_align_t));
     T* p = new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
-    if constexpr (std::is_base_of_v<Node, T>)
+    if constexpr (std::is_trivially_destructible_v<T>)
+      ; // nothing to end
+    else if constexpr (std::is_base_of_v<Node, T>)
       nodes_.push_back(p);
-    else if constexpr (std::is_same_v<T, Object>)
-      objects_.push_back(p);
-    else
+    else if constexpr (std::is_same_v<T, Scope>)
       scopes_.push_back(p);
+    else
+      static_assert(std::is_trivially_destructible_v<T>, "the arena ends only nodes and scopes");
     return p;
   }
   // A zero node of a kind.
   Node* NewNode(NodeKind k);
-  size_t NodeCount() const { return nodes_.size(); }
+
+  // src, which must outlive the arena, may be viewed by its trees without a copy.
+  void Lend(std::string_view src) { sources_.push_back(src); }
+  // The text to parse src as: src itself when lent, else the arena's copy of it.
+  std::string_view Source(std::string_view src);
+  // A view of s that lives as long as the arena: s itself when it lies in a source of the
+  // arena, else a copy.
+  std::string_view Keep(std::string_view s);
 
 private:
   void* Allocate(size_t size, size_t align);
+  std::string_view Copy(std::string_view s);
 
   std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
   char* next_ = nullptr;
   size_t left_ = 0;
-  std::vector<Node*> nodes_;
-  std::vector<Object*> objects_;
+  std::vector<Node*> nodes_; // the nodes that need their destructor run
   std::vector<Scope*> scopes_;
+  std::vector<std::string_view> sources_;
 };
 
 // The node's children in field order (non-null node fields and list elements).

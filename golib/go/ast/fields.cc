@@ -57,7 +57,7 @@ template <auto M> FieldDesc F(std::string_view name, bool walked = true) {
     d.tag = FieldTag::Pos;
   } else if constexpr (std::is_same_v<T, token::Token>) {
     d.tag = FieldTag::Token;
-  } else if constexpr (std::is_same_v<T, std::string>) {
+  } else if constexpr (std::is_same_v<T, std::string_view>) {
     d.tag = FieldTag::String;
   } else if constexpr (std::is_same_v<T, bool>) {
     d.tag = FieldTag::Bool;
@@ -314,7 +314,7 @@ struct Copier {
         Scalar<token::Token>(f, c) = Scalar<token::Token>(f, n);
         break;
       case FieldTag::String:
-        Scalar<std::string>(f, c) = Scalar<std::string>(f, n);
+        Scalar<std::string_view>(f, c) = arena.Keep(Scalar<std::string_view>(f, n));
         break;
       case FieldTag::Bool:
         Scalar<bool>(f, c) = Scalar<bool>(f, n);

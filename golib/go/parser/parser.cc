@@ -53,9 +53,9 @@ template <typename T> T* As(Node* n) {
 class Parser {
 public:
   Parser(token::File* file, std::string_view src, unsigned mode, Arena& arena)
-      : file_(file), mode_(mode), a_(arena) {
+      : file_(file), mode_(mode), a_(arena), src_(arena.Source(src)) {
     scanner_.Init(
-        file, src,
+        file, src_,
         [this](const token::Position& pos, const std::string& msg) { AddError(pos, msg); },
         (mode & ParseComments) ? scanner::ScanComments : 0);
   }
@@ -80,7 +80,7 @@ private:
         endline += c == '\n';
     Comment* c = a_.New<Comment>();
     c->Slash = pos_;
-    c->Text = std::move(lit_);
+    c->Text = Text();
     Next0();
     return c;
   }
@@ -222,10 +222,19 @@ private:
   }
 
   template <typename T> T* New() { return a_.New<T>(); }
-  Ident* NewIdent(Pos pos, std::string name) {
+  // The current token's text, as a view that lives as long as the tree: into the source
+  // unless the scanner changed the text (carriage returns dropped from raw strings and
+  // comments).
+  std::string_view Text() const {
+    size_t at = static_cast<size_t>(pos_ - file_->Base());
+    if (src_.compare(at, lit_.size(), lit_) == 0)
+      return src_.substr(at, lit_.size());
+    return a_.Keep(lit_);
+  }
+  Ident* NewIdent(Pos pos, std::string_view name) {
     Ident* id = New<Ident>();
     id->NamePos = pos;
-    id->Name = std::move(name);
+    id->Name = name;
     return id;
   }
   BadExpr* Bad(Pos from, Pos to) {
@@ -246,14 +255,14 @@ private:
   // Identifiers and lists.
   Ident* ParseIdent() {
     Pos pos = pos_;
-    std::string name = "_";
+    std::string_view name = "_";
     if (tok_ == Token::IDENT) {
-      name = std::move(lit_);
+      name = Text();
       Next();
     } else {
       Expect(Token::IDENT);
     }
-    return NewIdent(pos, std::move(name));
+    return NewIdent(pos, name);
   }
   std::vector<Ident*> ParseIdentList() {
     std::vector<Ident*> list{ParseIdent()};
@@ -353,6 +362,7 @@ private:
   token::File* file_;
   unsigned mode_;
   Arena& a_;
+  std::string_view src_; // the text the tree's names, literals and comments view
   scanner::Scanner scanner_;
 
   Pos pos_ = NoPos;
@@ -634,7 +644,7 @@ Field* Parser::ParseFieldDecl() {
     tag = New<BasicLit>();
     tag->ValuePos = pos_;
     tag->Kind_ = tok_;
-    tag->Value = std::move(lit_);
+    tag->Value = Text();
     Next();
   }
   CommentGroup* comment = ExpectSemi();
@@ -1197,7 +1207,7 @@ Expr* Parser::ParseOperand() {
     BasicLit* b = New<BasicLit>();
     b->ValuePos = pos_;
     b->Kind_ = tok_;
-    b->Value = std::move(lit_);
+    b->Value = Text();
     Next();
     return b;
   }
@@ -1909,9 +1919,9 @@ Spec* Parser::ParseImportSpec(CommentGroup* doc) {
     ident = ParseIdent();
   }
   Pos pos = pos_;
-  std::string path;
+  std::string_view path;
   if (tok_ == Token::STRING) {
-    path = std::move(lit_);
+    path = Text();
     Next();
   } else if (token::IsLiteral(tok_)) {
     Error(pos, "import path must be a string");
@@ -1927,7 +1937,7 @@ Spec* Parser::ParseImportSpec(CommentGroup* doc) {
   BasicLit* lit = New<BasicLit>();
   lit->ValuePos = pos;
   lit->Kind_ = Token::STRING;
-  lit->Value = std::move(path);
+  lit->Value = path;
   s->Path = lit;
   s->Comment = comment;
   imports_.push_back(s);

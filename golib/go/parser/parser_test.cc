@@ -284,7 +284,7 @@ TEST(ParserTest, Resolution) {
   ast::Inspect(p.file, [&](ast::Node* n) {
     if (n && n->Kind() == ast::NodeKind::Ident) {
       auto* id = static_cast<ast::Ident*>(n);
-      uses.push_back(id->Name + "@" + p.fset.PositionOf(id->Pos()).String() + "->" +
+      uses.push_back(std::string(id->Name) + "@" + p.fset.PositionOf(id->Pos()).String() + "->" +
                      (id->Obj ? p.fset.PositionOf(id->Obj->Pos()).String() : "nil"));
     }
     return true;

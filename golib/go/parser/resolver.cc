@@ -52,7 +52,7 @@ private:
     obj->Data = data;
     if (Object* prev = scope->Insert(obj)) {
       (void)prev;
-      err_(id->Pos(), id->Name + " redeclared in this block");
+      err_(id->Pos(), std::string(id->Name) + " redeclared in this block");
     }
     id->Obj = obj;
   }
@@ -230,7 +230,8 @@ private:
         obj->Name = s->Label->Name;
         obj->Decl = s;
         if (labels_->scope.Insert(obj))
-          err_(s->Label->Pos(), "label " + s->Label->Name + " redeclared in this block");
+          err_(s->Label->Pos(),
+               "label " + std::string(s->Label->Name) + " redeclared in this block");
         s->Label->Obj = obj;
       }
       Walk(s->Stmt_);

@@ -270,11 +270,11 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
 }
 
 std::string NormalizedNumber(const BasicLit* lit) {
-  const std::string& v = lit->Value;
+  std::string_view v = lit->Value;
   if ((lit->Kind_ != Token::INT && lit->Kind_ != Token::FLOAT && lit->Kind_ != Token::IMAG) ||
       v.size() < 2)
-    return v;
-  std::string x = v;
+    return std::string(v);
+  std::string x(v);
   std::string_view pre = std::string_view(x).substr(0, 2);
   auto lower_last = [&x](char upper, char lower) {
     size_t i = x.rfind(upper);
@@ -707,7 +707,7 @@ private:
     for (size_t i = 0; i < list.size(); ++i) {
       if (i > 0 && LineFor(list[i]->Pos()) != line)
         return true;
-      const std::string& t = list[i]->Text;
+      std::string_view t = list[i]->Text;
       if (t.size() >= 2 && (t[1] == '/' || t.find('\n') != std::string::npos))
         return true;
     }
@@ -800,7 +800,7 @@ private:
   }
 
   void WriteComment(const Comment* c) {
-    const std::string& text = c->Text;
+    std::string_view text = c->Text;
     Position pos = PosFor(c->Pos());
     int saved_indent = indent_;
     bool line_directive = text.starts_with("//line ") && (!pos.IsValid() || pos.Column == 1);
@@ -813,7 +813,7 @@ private:
       size_t start = 0;
       for (;;) {
         size_t nl = text.find('\n', start);
-        lines.push_back(
+        lines.emplace_back(
             text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
         if (nl == std::string::npos)
           break;
@@ -1126,7 +1126,7 @@ private:
     case NodeKind::Ident:
       return static_cast<int>(static_cast<const Ident*>(n)->Name.size());
     case NodeKind::BasicLit: {
-      const std::string& v = static_cast<const BasicLit*>(n)->Value;
+      std::string_view v = static_cast<const BasicLit*>(n)->Value;
       return HasControl(v) ? kInfinity : static_cast<int>(v.size());
     }
     case NodeKind::KeyValueExpr: {

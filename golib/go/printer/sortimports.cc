@@ -21,7 +21,7 @@ std::string ImportPathOf(const Spec* s) {
 
 std::string ImportNameOf(const Spec* s) {
   const Ident* n = static_cast<const ImportSpec*>(s)->Name;
-  return n ? n->Name : std::string();
+  return n ? std::string(n->Name) : std::string();
 }
 
 std::string ImportCommentOf(const Spec* s) {
