@@ -284,16 +284,17 @@ namespace {
 // Every node kind, for the switches over kinds.
 #define GOLIB_AST_KINDS(X)                                                                         \
   X(Comment)                                                                                       \
-  X(CommentGroup) X(Field) X(FieldList) X(BadExpr) X(Ident) X(Ellipsis) X(BasicLit) X(FuncLit)     \
-      X(CompositeLit) X(ParenExpr) X(SelectorExpr) X(IndexExpr) X(IndexListExpr) X(SliceExpr)      \
-          X(TypeAssertExpr) X(CallExpr) X(StarExpr) X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr)     \
-              X(ArrayType) X(StructType) X(FuncType) X(InterfaceType) X(MapType) X(ChanType)       \
-                  X(BadStmt) X(DeclStmt) X(EmptyStmt) X(LabeledStmt) X(ExprStmt) X(SendStmt)       \
-                      X(IncDecStmt) X(AssignStmt) X(GoStmt) X(DeferStmt) X(ReturnStmt)             \
-                          X(BranchStmt) X(BlockStmt) X(IfStmt) X(CaseClause) X(SwitchStmt)         \
-                              X(TypeSwitchStmt) X(CommClause) X(SelectStmt) X(ForStmt)             \
-                                  X(RangeStmt) X(ImportSpec) X(ValueSpec) X(TypeSpec) X(BadDecl)   \
-                                      X(GenDecl) X(FuncDecl) X(File)
+  X(CommentGroup)                                                                                  \
+  X(Field) X(FieldList) X(BadExpr) X(Ident) X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit)     \
+      X(ParenExpr) X(SelectorExpr) X(IndexExpr) X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr)    \
+          X(CallExpr) X(StarExpr) X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr) X(ArrayType)          \
+              X(StructType) X(FuncType) X(InterfaceType) X(MapType) X(ChanType) X(BadStmt)         \
+                  X(DeclStmt) X(EmptyStmt) X(LabeledStmt) X(ExprStmt) X(SendStmt) X(IncDecStmt)    \
+                      X(AssignStmt) X(GoStmt) X(DeferStmt) X(ReturnStmt) X(BranchStmt)             \
+                          X(BlockStmt) X(IfStmt) X(CaseClause) X(SwitchStmt) X(TypeSwitchStmt)     \
+                              X(CommClause) X(SelectStmt) X(ForStmt) X(RangeStmt) X(ImportSpec)    \
+                                  X(ValueSpec) X(TypeSpec) X(BadDecl) X(GenDecl) X(FuncDecl)       \
+                                      X(File)
 
 void Destroy(Node* n) {
   switch (n->Kind()) {
@@ -319,8 +320,9 @@ bool Within(std::string_view s, std::string_view text) {
 } // namespace
 
 Arena::~Arena() {
-  for (Node* n : nodes_)
-    Destroy(n);
+  for (Ends* e = ends_; e; e = e->next)
+    for (size_t i = 0; i < e->used; ++i)
+      Destroy(e->nodes[i]);
   for (Scope* s : scopes_)
     s->~Scope();
 }
@@ -345,6 +347,15 @@ void* Arena::Allocate(size_t size, size_t align) {
   next_ += pad + size;
   left_ -= pad + size;
   return p;
+}
+
+void Arena::ToEnd(Node* n) {
+  if (!ends_ || ends_->used == Ends::kSize) {
+    Ends* e = new (Allocate(sizeof(Ends), alignof(Ends))) Ends;
+    e->next = ends_;
+    ends_ = e;
+  }
+  ends_->nodes[ends_->used++] = n;
 }
 
 std::string_view Arena::Copy(std::string_view s) {

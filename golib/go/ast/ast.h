@@ -598,7 +598,7 @@ public:
     if constexpr (std::is_trivially_destructible_v<T>)
       ; // nothing to end
     else if constexpr (std::is_base_of_v<Node, T>)
-      nodes_.push_back(p);
+      ToEnd(p);
     else if constexpr (std::is_same_v<T, Scope>)
       scopes_.push_back(p);
     else
@@ -619,11 +619,21 @@ public:
 private:
   void* Allocate(size_t size, size_t align);
   std::string_view Copy(std::string_view s);
+  void ToEnd(Node* n);
+
+  // The nodes that need their destructor run, in chunks carved out of the blocks (no
+  // vector to grow by copying).
+  struct Ends {
+    static constexpr size_t kSize = 510;
+    Ends* next = nullptr;
+    size_t used = 0;
+    Node* nodes[kSize];
+  };
 
   std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
   char* next_ = nullptr;
   size_t left_ = 0;
-  std::vector<Node*> nodes_; // the nodes that need their destructor run
+  Ends* ends_ = nullptr;
   std::vector<Scope*> scopes_;
   std::vector<std::string_view> sources_;
 };
