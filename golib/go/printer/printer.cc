@@ -513,6 +513,11 @@ struct Shared {
   int line_begin = 0, line_end = -1; // its offsets
 };
 
+// The room to reserve for the printed text of a file (see PrintNode).
+size_t OutputReserve(const token::File& f) {
+  return static_cast<size_t>(f.Size()) * 2 + 64;
+}
+
 class Printer {
 public:
   Printer(const Config& cfg, const token::FileSet& fset, Shared* shared)
@@ -522,13 +527,18 @@ public:
   }
 
   std::string output;
+  // When set, the text goes on to it between declarations, so output holds only the
+  // declaration being printed.
+  TabWriter* sink = nullptr;
 
   void PrintNode(const Node* node) {
     if (auto* f = As<File>(node)) {
       comments_ = f->Comments;
-      // The text comes out about as long as the source, escapes and padding added.
+      // The text comes out about as long as the source, escapes and padding added: twice
+      // its size leaves room for any but extreme layouts, and the pages of a reserve that
+      // are never written cost nothing (with a sink, only one declaration's worth is).
       if (const token::File* tf = fset_.FileOf(f->Pos()))
-        output.reserve(static_cast<size_t>(tf->Size()) / 8 * 9 + 64);
+        output.reserve(OutputReserve(*tf));
     }
     NextComment();
     Print(const_cast<Node*>(node));
@@ -605,6 +615,8 @@ private:
   }
 
   // Output primitives.
+  static constexpr size_t kSinkChunk = 64 * 1024;
+  bool NothingWritten() const { return output.empty() && !passed_on_; }
   void WriteIndent() {
     int n = cfg_.Indent + indent_;
     output.append(static_cast<size_t>(std::max(n, 0)), '\t');
@@ -730,7 +742,7 @@ private:
 
   void WriteCommentPrefix(const Position& pos, const Position& next, const Comment* prev,
                           Token tok) {
-    if (output.empty())
+    if (NothingWritten())
       return;
     if (pos.IsValid() && pos.File != last_.File) {
       WriteByte('\f', kMaxNewlines);
@@ -1875,7 +1887,7 @@ private:
       Stmt* s = list[k];
       if (s->Kind() == NodeKind::EmptyStmt)
         continue;
-      if (!output.empty())
+      if (!NothingWritten())
         Linebreak(LineFor(s->Pos()), 1, kIgnore, i == 0 || nindent == 0 || LinesFrom(line) > 0);
       RecordLine(&line);
       Stmt_(s, next_is_rbrace && k == list.size() - 1);
@@ -2379,11 +2391,16 @@ private:
       sizes_->Clear();
       Token prev = tok;
       tok = DeclToken(d);
-      if (!output.empty()) {
+      if (!NothingWritten()) {
         int min = prev != tok || GetDoc(d) ? 2 : 1;
         Linebreak(LineFor(d->Pos()), min, kIgnore, tok == Token::FUNC && NumLines(d) > 1);
       }
       DeclOf(d);
+      if (sink && output.size() >= kSinkChunk) {
+        sink->Write(output);
+        output.clear();
+        passed_on_ = true;
+      }
     }
   }
 
@@ -2444,6 +2461,7 @@ private:
   int measure_limit_ = -1;
   int measured_ = 0;
   bool measure_done_ = false;
+  bool passed_on_ = false;           // some of the text went on to the sink
   bool comments_only_group_ = false; // printing the ")" of a group holding only comments
 };
 
@@ -2563,14 +2581,17 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     return errors::New("go/printer: unsupported node type <nil>");
   Shared shared;
   Printer p(*this, fset, &shared);
-  p.PrintNode(node);
   if (Mode & RawFormat) {
+    p.PrintNode(node);
     Trim(p.output);
     out += p.output;
     return nullptr;
   }
   std::string tabbed;
-  tabbed.reserve(p.output.size() + p.output.size() / 8);
+  size_t reserve = 0;
+  if (const token::File* tf = fset.FileOf(node->Pos()); tf && node->Kind() == ast::NodeKind::File)
+    reserve = OutputReserve(*tf);
+  tabbed.reserve(reserve);
   int minwidth = Tabwidth;
   unsigned flags = TabWriter::DiscardEmptyColumns;
   if (Mode & TabIndent) {
@@ -2578,6 +2599,9 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     flags |= TabWriter::TabIndent;
   }
   TabWriter tw(tabbed, minwidth, Tabwidth, 1, (Mode & UseSpaces) ? ' ' : '\t', flags);
+  tw.Reserve(reserve);
+  p.sink = &tw;
+  p.PrintNode(node);
   tw.Write(p.output);
   tw.Flush();
   Trim(tabbed);
