@@ -21,10 +21,10 @@ Pos P(const Node* n) {
 Pos E(const Node* n) {
   return n ? n->End() : NoPos;
 }
-template <typename T> Pos PFront(const std::vector<T*>& v) {
+template <typename V> Pos PFront(const V& v) {
   return v.empty() ? NoPos : P(v.front());
 }
-template <typename T> Pos EBack(const std::vector<T*>& v) {
+template <typename V> Pos EBack(const V& v) {
   return v.empty() ? NoPos : E(v.back());
 }
 Pos Len(Pos p, std::string_view s) {
@@ -223,7 +223,7 @@ std::string_view ObjKindName(ObjKind k) {
 token::Pos Object::Pos() const {
   if (!Decl)
     return NoPos;
-  auto named = [this](const std::vector<Ident*>& names) {
+  auto named = [this](std::span<Ident* const> names) {
     for (const Ident* id : names)
       if (id->Name == Name)
         return id->Pos();
@@ -285,27 +285,16 @@ namespace {
 #define GOLIB_AST_KINDS(X)                                                                         \
   X(Comment)                                                                                       \
   X(CommentGroup)                                                                                  \
-  X(Field) X(FieldList) X(BadExpr) X(Ident) X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit)     \
-      X(ParenExpr) X(SelectorExpr) X(IndexExpr) X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr)    \
-          X(CallExpr) X(StarExpr) X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr) X(ArrayType)          \
-              X(StructType) X(FuncType) X(InterfaceType) X(MapType) X(ChanType) X(BadStmt)         \
-                  X(DeclStmt) X(EmptyStmt) X(LabeledStmt) X(ExprStmt) X(SendStmt) X(IncDecStmt)    \
-                      X(AssignStmt) X(GoStmt) X(DeferStmt) X(ReturnStmt) X(BranchStmt)             \
-                          X(BlockStmt) X(IfStmt) X(CaseClause) X(SwitchStmt) X(TypeSwitchStmt)     \
-                              X(CommClause) X(SelectStmt) X(ForStmt) X(RangeStmt) X(ImportSpec)    \
-                                  X(ValueSpec) X(TypeSpec) X(BadDecl) X(GenDecl) X(FuncDecl)       \
-                                      X(File)
-
-void Destroy(Node* n) {
-  switch (n->Kind()) {
-#define END(K)                                                                                     \
-  case NodeKind::K:                                                                                \
-    static_cast<K*>(n)->~K();                                                                      \
-    return;
-    GOLIB_AST_KINDS(END)
-#undef END
-  }
-}
+  X(Field)                                                                                         \
+  X(FieldList) X(BadExpr) X(Ident) X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr) \
+      X(SelectorExpr) X(IndexExpr) X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr) X(CallExpr)     \
+          X(StarExpr) X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr) X(ArrayType) X(StructType)        \
+              X(FuncType) X(InterfaceType) X(MapType) X(ChanType) X(BadStmt) X(DeclStmt)           \
+                  X(EmptyStmt) X(LabeledStmt) X(ExprStmt) X(SendStmt) X(IncDecStmt) X(AssignStmt)  \
+                      X(GoStmt) X(DeferStmt) X(ReturnStmt) X(BranchStmt) X(BlockStmt) X(IfStmt)    \
+                          X(CaseClause) X(SwitchStmt) X(TypeSwitchStmt) X(CommClause)              \
+                              X(SelectStmt) X(ForStmt) X(RangeStmt) X(ImportSpec) X(ValueSpec)     \
+                                  X(TypeSpec) X(BadDecl) X(GenDecl) X(FuncDecl) X(File)
 
 // Larger pieces get blocks of their own, so the rest of the current block stays in use.
 constexpr size_t kBlock = 64 * 1024;
@@ -319,12 +308,70 @@ bool Within(std::string_view s, std::string_view text) {
 
 } // namespace
 
+namespace {
+thread_local Arena* current_arena = nullptr; // see Arena::Current
+} // namespace
+
+Arena::Arena() : outer_(current_arena) {
+  current_arena = this;
+}
+
 Arena::~Arena() {
-  for (Ends* e = ends_; e; e = e->next)
-    for (size_t i = 0; i < e->used; ++i)
-      Destroy(e->nodes[i]);
+  if (current_arena == this)
+    current_arena = outer_;
   for (Scope* s : scopes_)
     s->~Scope();
+  for (auto [p, size] : large_lists_)
+    ::operator delete(p);
+}
+
+Arena* Arena::Current() {
+  return current_arena;
+}
+
+Arena::CurrentIn::CurrentIn(Arena& a) : prev_(current_arena) {
+  current_arena = &a;
+}
+
+Arena::CurrentIn::~CurrentIn() {
+  current_arena = prev_;
+}
+
+void* Arena::AllocateList(size_t size, size_t align) {
+  size_t words = (size + sizeof(void*) - 1) / sizeof(void*);
+  if (words < kFreeSizes && free_lists_[words] && align <= alignof(void*)) {
+    void* p = free_lists_[words];
+    free_lists_[words] = *static_cast<void**>(p);
+    return p;
+  }
+  if (size <= kLarge)
+    return Allocate(words * sizeof(void*), std::max(align, alignof(void*)));
+  // A long list (a generated table) grows by doubling: give back what it outgrew.
+  void* p = ::operator new(size);
+  large_lists_.emplace(p, size);
+  return p;
+}
+
+void Arena::FreeList(void* p, size_t size) {
+  size_t words = (size + sizeof(void*) - 1) / sizeof(void*);
+  if (words > 0 && words < kFreeSizes) {
+    // The lists that grow while a tree is built leave room of the sizes the next ones take.
+    // Only room of the block being carved is kept (it surely is this arena's); the rest
+    // waits for the arena's end.
+    auto at = reinterpret_cast<uintptr_t>(p), from = reinterpret_cast<uintptr_t>(block_);
+    if (at < from || at >= reinterpret_cast<uintptr_t>(next_))
+      return;
+    *static_cast<void**>(p) = free_lists_[words];
+    free_lists_[words] = p;
+    return;
+  }
+  if (size <= kLarge)
+    return;
+  // A list of another arena stays with it until it ends.
+  if (auto it = large_lists_.find(p); it != large_lists_.end()) {
+    large_lists_.erase(it);
+    ::operator delete(p);
+  }
 }
 
 void* Arena::Allocate(size_t size, size_t align) {
@@ -341,21 +388,13 @@ void* Arena::Allocate(size_t size, size_t align) {
   size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
   if (size + pad > left_) {
     std::tie(next_, left_) = block(kBlock);
+    block_ = next_;
     pad = 0;
   }
   void* p = next_ + pad;
   next_ += pad + size;
   left_ -= pad + size;
   return p;
-}
-
-void Arena::ToEnd(Node* n) {
-  if (!ends_ || ends_->used == Ends::kSize) {
-    Ends* e = new (Allocate(sizeof(Ends), alignof(Ends))) Ends;
-    e->next = ends_;
-    ends_ = e;
-  }
-  ends_->nodes[ends_->used++] = n;
 }
 
 std::string_view Arena::Copy(std::string_view s) {
@@ -454,11 +493,11 @@ bool IsGroup(const Node* n) {
 } // namespace
 
 CommentMap CommentMap::New(const token::FileSet& fset, Node* node,
-                           const std::vector<CommentGroup*>& comments) {
+                           std::span<CommentGroup* const> comments) {
   CommentMap m;
   if (comments.empty() || !node)
     return m;
-  std::vector<CommentGroup*> list(comments);
+  std::vector<CommentGroup*> list(comments.begin(), comments.end());
   std::stable_sort(list.begin(), list.end(), [](const CommentGroup* a, const CommentGroup* b) {
     return a->Pos() < b->Pos();
   });

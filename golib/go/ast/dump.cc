@@ -58,7 +58,7 @@ private:
       v = token::String(ast::Scalar<token::Token>(f, n));
       break;
     case FieldTag::String:
-      v = strconv::Quote(ast::Scalar<std::string_view>(f, n));
+      v = strconv::Quote(ast::Scalar<ast::TextView>(f, n));
       break;
     case FieldTag::Bool:
       v = ast::Scalar<bool>(f, n) ? "true" : "false";

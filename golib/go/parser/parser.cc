@@ -264,18 +264,18 @@ private:
     }
     return NewIdent(pos, name);
   }
-  std::vector<Ident*> ParseIdentList() {
-    std::vector<Ident*> list{ParseIdent()};
+  NodeList<Ident*> ParseIdentList() {
+    NodeList<Ident*> list{ParseIdent()};
     while (tok_ == Token::COMMA) {
       Next();
       list.push_back(ParseIdent());
     }
     return list;
   }
-  std::vector<Expr*> ParseList(bool rhs) {
+  NodeList<Expr*> ParseList(bool rhs) {
     bool old = in_rhs_;
     in_rhs_ = rhs;
-    std::vector<Expr*> list{ParseExpr()};
+    NodeList<Expr*> list{ParseExpr()};
     while (tok_ == Token::COMMA) {
       Next();
       list.push_back(ParseExpr());
@@ -290,7 +290,7 @@ private:
   Expr* ParseTypeName(Ident* ident);
   Expr* ParseQualifiedIdent(Ident* ident);
   Expr* ParseTypeInstance(Expr* typ);
-  Expr* PackIndexExpr(Expr* x, Pos lbrack, std::vector<Expr*> exprs, Pos rbrack);
+  Expr* PackIndexExpr(Expr* x, Pos lbrack, NodeList<Expr*> exprs, Pos rbrack);
   ArrayType* ParseArrayType(Pos lbrack, Expr* len);
   std::pair<Ident*, Expr*> ParseArrayFieldOrTypeInstance(Ident* x);
   Field* ParseFieldDecl();
@@ -301,7 +301,7 @@ private:
     Expr* typ = nullptr;
   };
   Param ParseParamDecl(Ident* name, bool type_sets_ok);
-  std::vector<Field*> ParseParameterList(Ident* name0, Expr* typ0, Token closing);
+  NodeList<Field*> ParseParameterList(Ident* name0, Expr* typ0, Token closing);
   std::pair<FieldList*, FieldList*> ParseParameters(bool accept_tparams);
   FieldList* ParseResult();
   FuncType* ParseFuncType();
@@ -334,7 +334,7 @@ private:
 
   // Statements.
   Stmt* ParseStmt();
-  std::vector<Stmt*> ParseStmtList();
+  NodeList<Stmt*> ParseStmtList();
   BlockStmt* ParseBlockStmt();
   std::pair<Stmt*, bool> ParseSimpleStmt(SimpleMode mode);
   CallExpr* ParseCallExpr(const std::string& call_type);
@@ -370,7 +370,7 @@ private:
   scanner::Scanned scanned_;        // the scanner fills it in place
   std::string& lit_ = scanned_.lit; // the text of the current token
 
-  std::vector<CommentGroup*> comments_;
+  NodeList<CommentGroup*> comments_;
   CommentGroup* lead_comment_ = nullptr;
   CommentGroup* line_comment_ = nullptr;
 
@@ -379,7 +379,7 @@ private:
   int expr_lev_ = 0; // < 0 in control clauses, >= 0 in expressions
   bool in_rhs_ = false;
   int nest_ = 0;
-  std::vector<ImportSpec*> imports_;
+  NodeList<ImportSpec*> imports_;
 
 public:
   // Fills in what a file records beside its declarations, and resolves its identifiers.
@@ -466,7 +466,7 @@ Expr* Parser::ParseQualifiedIdent(Ident* ident) {
   return typ;
 }
 
-Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, std::vector<Expr*> exprs, Pos rbrack) {
+Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, NodeList<Expr*> exprs, Pos rbrack) {
   if (exprs.size() == 1) {
     IndexExpr* ix = New<IndexExpr>();
     ix->X = x;
@@ -486,7 +486,7 @@ Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, std::vector<Expr*> exprs, Pos r
 Expr* Parser::ParseTypeInstance(Expr* typ) {
   Pos opening = Expect(Token::LBRACK);
   ++expr_lev_;
-  std::vector<Expr*> list;
+  NodeList<Expr*> list;
   while (tok_ != Token::RBRACK && tok_ != Token::EOF_) {
     list.push_back(ParseType());
     if (!AtComma("type argument list", Token::RBRACK))
@@ -535,7 +535,7 @@ ArrayType* Parser::ParseArrayType(Pos lbrack, Expr* len) {
 std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
   Pos lbrack = Expect(Token::LBRACK);
   Pos trailing_comma = NoPos;
-  std::vector<Expr*> args;
+  NodeList<Expr*> args;
   if (tok_ != Token::RBRACK) {
     ++expr_lev_;
     args.push_back(ParseRhs());
@@ -573,7 +573,7 @@ std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
 
 Field* Parser::ParseFieldDecl() {
   CommentGroup* doc = lead_comment_;
-  std::vector<Ident*> names;
+  NodeList<Ident*> names;
   Expr* typ = nullptr;
   switch (tok_) {
   case Token::IDENT: {
@@ -754,7 +754,7 @@ Parser::Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
   return f;
 }
 
-std::vector<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing) {
+NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing) {
   bool type_sets_ok = closing == Token::RBRACK;
   std::vector<Param> list;
   int named = 0; // entries with a name and a type
@@ -778,7 +778,7 @@ std::vector<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token c
       break;
     Next();
   }
-  std::vector<Field*> params;
+  NodeList<Field*> params;
   if (list.empty())
     return params;
   if (named == 0) {
@@ -883,7 +883,7 @@ FuncType* Parser::ParseFuncType() {
 
 Field* Parser::ParseMethodSpec() {
   CommentGroup* doc = lead_comment_;
-  std::vector<Ident*> idents;
+  NodeList<Ident*> idents;
   Expr* typ = nullptr;
   Expr* x = ParseTypeName(nullptr);
   if (Ident* ident = As<Ident>(x)) {
@@ -906,7 +906,7 @@ Field* Parser::ParseMethodSpec() {
         idents.push_back(ident);
         typ = ft;
       } else {
-        std::vector<Expr*> list{first};
+        NodeList<Expr*> list{first};
         if (AtComma("type argument list", Token::RBRACK)) {
           ++expr_lev_;
           Next();
@@ -1260,7 +1260,7 @@ Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
   ++expr_lev_;
   Expr* index[3] = {nullptr, nullptr, nullptr};
   Pos colons[2] = {NoPos, NoPos};
-  std::vector<Expr*> args;
+  NodeList<Expr*> args;
   if (tok_ != Token::COLON)
     index[0] = ParseRhs();
   int ncolons = 0;
@@ -1456,8 +1456,8 @@ Stmt* Parser::ParseStmt() {
   }
 }
 
-std::vector<Stmt*> Parser::ParseStmtList() {
-  std::vector<Stmt*> list;
+NodeList<Stmt*> Parser::ParseStmtList() {
+  NodeList<Stmt*> list;
   while (tok_ != Token::CASE && tok_ != Token::DEFAULT && tok_ != Token::RBRACE &&
          tok_ != Token::EOF_)
     list.push_back(ParseStmt());
@@ -1474,7 +1474,7 @@ BlockStmt* Parser::ParseBlockStmt() {
 }
 
 std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
-  std::vector<Expr*> x = ParseList(false);
+  NodeList<Expr*> x = ParseList(false);
   switch (tok_) {
   case Token::DEFINE:
   case Token::ASSIGN:
@@ -1775,7 +1775,7 @@ CommClause* Parser::ParseCommClause() {
   c->Case = pos_;
   if (tok_ == Token::CASE) {
     Next();
-    std::vector<Expr*> lhs = ParseList(false);
+    NodeList<Expr*> lhs = ParseList(false);
     if (tok_ == Token::ARROW) {
       if (lhs.size() > 1)
         ErrorExpected(lhs[0]->Pos(), "1 expression");
@@ -2206,6 +2206,7 @@ Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::st
   if (mode & (PackageClauseOnly | ImportsOnly))
     levels = 0;
   runtime::WithStack(kStackPerLevel * levels + (256 << 10), [&] {
+    Arena::CurrentIn in(arena); // the lists grow in it, whatever the thread
     try {
       f = p.ParseFile();
       if (f)
@@ -2234,6 +2235,7 @@ Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename, std
   // An expression nests as deeply as a file may (see ParseFile).
   size_t levels = std::min(src.size(), static_cast<size_t>(kMaxNesting));
   runtime::WithStack(kStackPerLevel * levels + (256 << 10), [&] {
+    Arena::CurrentIn in(arena);
     try {
       x = p.ParseSingleExpr();
     } catch (const Bailout&) {

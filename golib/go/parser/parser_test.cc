@@ -309,7 +309,8 @@ TEST(ParserTest, CommentMap) {
   EXPECT_EQ(cmap.String(p.fset), "FuncDecl a.go:4:1: 1 comment group\n"
                                  "AssignStmt a.go:6:2: 2 comment groups\n"
                                  "AssignStmt a.go:11:2: 1 comment group\n");
-  EXPECT_EQ(cmap.Comments(), p.file->Comments);
+  EXPECT_EQ(cmap.Comments(),
+            std::vector<ast::CommentGroup*>(p.file->Comments.begin(), p.file->Comments.end()));
   // Filtering by a tree without the statement drops its comments.
   auto* body = static_cast<ast::FuncDecl*>(p.file->Decls[0])->Body;
   body->List.erase(body->List.begin());

@@ -31,7 +31,7 @@ public:
         unresolved.push_back(id);
     }
     f->Scope_ = pkg_;
-    f->Unresolved = std::move(unresolved);
+    f->Unresolved.assign(unresolved.begin(), unresolved.end());
   }
 
 private:
@@ -69,11 +69,11 @@ private:
       pending_.push_back(id);
   }
 
-  void WalkList(const std::vector<Expr*>& list) {
+  void WalkList(std::span<Expr* const> list) {
     for (Expr* x : list)
       Walk(x);
   }
-  void WalkStmts(const std::vector<Stmt*>& list) {
+  void WalkStmts(std::span<Stmt* const> list) {
     for (Stmt* s : list)
       Walk(s);
   }
@@ -393,7 +393,8 @@ private:
             params.push_back(static_cast<IndexExpr*>(t)->Index);
             Walk(static_cast<IndexExpr*>(t)->X);
           } else if (t && t->Kind() == NodeKind::IndexListExpr) {
-            params = static_cast<IndexListExpr*>(t)->Indices;
+            params.assign(static_cast<IndexListExpr*>(t)->Indices.begin(),
+                          static_cast<IndexListExpr*>(t)->Indices.end());
             Walk(static_cast<IndexListExpr*>(t)->X);
           } else {
             Walk(f->Type);

@@ -533,7 +533,7 @@ public:
 
   void PrintNode(const Node* node) {
     if (auto* f = As<File>(node)) {
-      comments_ = f->Comments;
+      comments_.assign(f->Comments.begin(), f->Comments.end());
       // The text comes out about as long as the source, escapes and padding added: twice
       // its size leaves room for any but extreme layouts, and the pages of a reserve that
       // are never written cost nothing (with a sink, only one declaration's worth is).
@@ -714,7 +714,7 @@ private:
     comment_ = nullptr;
     comment_offset_ = kInfinity;
   }
-  bool CommentsHaveNewline(const std::vector<Comment*>& list) {
+  bool CommentsHaveNewline(std::span<Comment* const> list) {
     int line = LineFor(list[0]->Pos());
     for (size_t i = 0; i < list.size(); ++i) {
       if (i > 0 && LineFor(list[i]->Pos()) != line)
@@ -1205,12 +1205,12 @@ private:
   }
 
   // Lists.
-  void IdentList(const std::vector<Ident*>& list, bool indent) {
+  void IdentList(std::span<Ident* const> list, bool indent) {
     std::vector<Expr*> xlist(list.begin(), list.end());
     ExprList(NoPos, xlist, 1, indent ? 0 : kNoIndent, NoPos, false);
   }
 
-  void ExprList(Pos prev0, const std::vector<Expr*>& list, int depth, unsigned mode, Pos next0,
+  void ExprList(Pos prev0, std::span<Expr* const> list, int depth, unsigned mode, Pos next0,
                 bool incomplete) {
     (void)incomplete;
     if (list.empty())
@@ -1390,7 +1390,7 @@ private:
       PExpr(t);
   }
 
-  static int IdentListSize(const std::vector<Ident*>& list, int max_size) {
+  static int IdentListSize(std::span<Ident* const> list, int max_size) {
     int size = 0;
     for (size_t i = 0; i < list.size(); ++i) {
       if (i > 0)
@@ -1408,7 +1408,7 @@ private:
     return n;
   }
 
-  bool IsOneLineFieldList(const std::vector<Field*>& list) {
+  bool IsOneLineFieldList(std::span<Field* const> list) {
     if (list.size() != 1)
       return false;
     const Field* f = list[0];
@@ -1878,7 +1878,7 @@ private:
   }
 
   // Statements.
-  void StmtList(const std::vector<Stmt*>& list, int nindent, bool next_is_rbrace) {
+  void StmtList(std::span<Stmt* const> list, int nindent, bool next_is_rbrace) {
     if (nindent > 0)
       Ws(kIndent);
     int line = 0;
@@ -1939,7 +1939,7 @@ private:
       Ws(kBlank);
   }
 
-  bool IndentList(const std::vector<Expr*>& list) {
+  bool IndentList(std::span<Expr* const> list) {
     if (list.size() < 2)
       return false;
     int b = LineFor(list[0]->Pos());
@@ -2187,7 +2187,7 @@ private:
   }
 
   // Declarations.
-  static std::vector<bool> KeepTypeColumn(const std::vector<Spec*>& specs) {
+  static std::vector<bool> KeepTypeColumn(std::span<Spec* const> specs) {
     std::vector<bool> m(specs.size());
     auto populate = [&m](size_t i, size_t j, bool keep) {
       if (keep)
@@ -2384,7 +2384,7 @@ private:
     }
   }
 
-  void DeclList(const std::vector<Decl*>& list) {
+  void DeclList(std::span<Decl* const> list) {
     Token tok = Token::ILLEGAL;
     for (Decl* d : list) {
       // Sizes are asked for within one declaration only: a small table stays in cache.
