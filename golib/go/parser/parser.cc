@@ -127,7 +127,7 @@ private:
       if (tok_ == Token::SEMICOLON && lit_ == "\n")
         msg += ", found newline";
       else if (token::IsLiteral(tok_))
-        msg += ", found " + lit_;
+        msg += ", found " + std::string(lit_);
       else
         msg += ", found '" + token::String(tok_) + "'";
     }
@@ -226,9 +226,10 @@ private:
   // unless the scanner changed the text (carriage returns dropped from raw strings and
   // comments).
   std::string_view Text() const {
-    size_t at = static_cast<size_t>(pos_ - file_->Base());
-    if (src_.compare(at, lit_.size(), lit_) == 0)
-      return src_.substr(at, lit_.size());
+    auto at = reinterpret_cast<uintptr_t>(lit_.data()),
+         from = reinterpret_cast<uintptr_t>(src_.data());
+    if (at >= from && at + lit_.size() <= from + src_.size())
+      return lit_;
     return a_.Keep(lit_);
   }
   Ident* NewIdent(Pos pos, std::string_view name) {
@@ -367,8 +368,8 @@ private:
 
   Pos pos_ = NoPos;
   Token tok_ = Token::ILLEGAL;
-  scanner::Scanned scanned_;        // the scanner fills it in place
-  std::string& lit_ = scanned_.lit; // the text of the current token
+  scanner::Scanned scanned_;             // the scanner fills it in place
+  std::string_view& lit_ = scanned_.lit; // the text of the current token
 
   NodeList<CommentGroup*> comments_;
   CommentGroup* lead_comment_ = nullptr;
