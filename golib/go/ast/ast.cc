@@ -286,7 +286,8 @@ namespace {
   X(Comment)                                                                                       \
   X(CommentGroup)                                                                                  \
   X(Field)                                                                                         \
-  X(FieldList) X(BadExpr) X(Ident) X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr) \
+  X(FieldList)                                                                                     \
+  X(BadExpr) X(Ident) X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr)              \
       X(SelectorExpr) X(IndexExpr) X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr) X(CallExpr)     \
           X(StarExpr) X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr) X(ArrayType) X(StructType)        \
               X(FuncType) X(InterfaceType) X(MapType) X(ChanType) X(BadStmt) X(DeclStmt)           \
@@ -295,10 +296,6 @@ namespace {
                           X(CaseClause) X(SwitchStmt) X(TypeSwitchStmt) X(CommClause)              \
                               X(SelectStmt) X(ForStmt) X(RangeStmt) X(ImportSpec) X(ValueSpec)     \
                                   X(TypeSpec) X(BadDecl) X(GenDecl) X(FuncDecl) X(File)
-
-// Larger pieces get blocks of their own, so the rest of the current block stays in use.
-constexpr size_t kBlock = 64 * 1024;
-constexpr size_t kLarge = kBlock / 4;
 
 // Whether s lies within text.
 bool Within(std::string_view s, std::string_view text) {
@@ -374,10 +371,10 @@ void Arena::FreeList(void* p, size_t size) {
   }
 }
 
-void* Arena::Allocate(size_t size, size_t align) {
+void* Arena::AllocateBlock(size_t size) {
   // Blocks are arrays of max_align_t, whose size may exceed its alignment: count in
   // elements, and leave the memory as it comes (the pages a block never uses cost
-  // nothing).
+  // nothing). A block starts aligned for anything.
   auto block = [this](size_t bytes) {
     size_t n = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
     blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(n));
@@ -385,15 +382,11 @@ void* Arena::Allocate(size_t size, size_t align) {
   };
   if (size > kLarge)
     return block(size).first;
-  size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
-  if (size + pad > left_) {
-    std::tie(next_, left_) = block(kBlock);
-    block_ = next_;
-    pad = 0;
-  }
-  void* p = next_ + pad;
-  next_ += pad + size;
-  left_ -= pad + size;
+  std::tie(next_, left_) = block(kBlock);
+  block_ = next_;
+  void* p = next_;
+  next_ += size;
+  left_ -= size;
   return p;
 }
 

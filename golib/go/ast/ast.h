@@ -738,7 +738,23 @@ public:
   void FreeList(void* p, size_t size);
 
 private:
-  void* Allocate(size_t size, size_t align);
+  // Larger pieces get blocks of their own, so the rest of the current block stays in use.
+  static constexpr size_t kBlock = 64 * 1024;
+  static constexpr size_t kLarge = kBlock / 4;
+
+  // Most pieces fit in the current block: carved out here, in line.
+  void* Allocate(size_t size, size_t align) {
+    auto at = reinterpret_cast<uintptr_t>(next_);
+    size_t pad = ((at + align - 1) & ~(align - 1)) - at; // align is a power of two
+    if (size <= kLarge && size + pad <= left_) {
+      next_ += pad + size;
+      left_ -= pad + size;
+      return reinterpret_cast<void*>(at + pad);
+    }
+    return AllocateBlock(size);
+  }
+  // A piece in a new block: one of its own (large), else the next block to carve.
+  void* AllocateBlock(size_t size);
   std::string_view Copy(std::string_view s);
 
   std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
