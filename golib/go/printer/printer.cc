@@ -548,8 +548,16 @@ public:
   }
 
 private:
-  // Positions.
+  // Positions. Most look-ups fall on the line of the previous one: answered in line.
   Position PosFor(Pos p) {
+    const Shared& c = *shared_;
+    int offset = p - c.file_base;
+    if (p != NoPos && offset >= 0 && offset <= c.file_size && c.line_begin <= offset &&
+        offset < c.line_end)
+      return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
+    return PosForLine(p);
+  }
+  [[gnu::noinline]] Position PosForLine(Pos p) {
     if (p == NoPos)
       return {};
     Shared& c = *shared_;
