@@ -92,7 +92,7 @@ class Arena;
 // The text of a name, literal or comment: a view of text the arena keeps, in 12 bytes
 // (the size before the pointer, 4-byte aligned), so that an identifier with its position
 // and object takes 32 bytes. It reads as a std::string_view; a std::string does not turn
-// into one by itself (it would not outlive the tree).
+// into one by itself (it would not outlive the tree): say std::string_view, or Arena::Keep.
 class [[gnu::packed, gnu::aligned(4)]] TextView {
 public:
   static constexpr size_t npos = std::string_view::npos;
@@ -100,7 +100,6 @@ public:
   constexpr TextView(std::string_view s)
       : size_(static_cast<uint32_t>(s.size())), data_(s.data()) {}
   constexpr TextView(const char* s) : TextView(std::string_view(s)) {}
-  TextView(const std::string&&) = delete;
 
   constexpr operator std::string_view() const {
     return {data_, size_};
@@ -159,10 +158,23 @@ public:
     return view().rfind(c, pos);
   }
 
+  // One overload for each kind of other side, so that none is ambiguous.
+  friend constexpr bool operator==(TextView a, TextView b) {
+    return a.view() == b.view();
+  }
   friend constexpr bool operator==(TextView a, std::string_view b) {
     return a.view() == b;
   }
+  friend constexpr bool operator==(TextView a, const char* b) {
+    return a.view() == b;
+  }
+  friend constexpr auto operator<=>(TextView a, TextView b) {
+    return a.view() <=> b.view();
+  }
   friend constexpr auto operator<=>(TextView a, std::string_view b) {
+    return a.view() <=> b;
+  }
+  friend constexpr auto operator<=>(TextView a, const char* b) {
     return a.view() <=> b;
   }
 
