@@ -513,9 +513,14 @@ struct Shared {
   int line_begin = 0, line_end = -1; // its offsets
 };
 
-// The room to reserve for the printed text of a file (see PrintNode).
+// The room to reserve for the printed text of a file: about as long as the source,
+// escapes and padding added. A large file (a generated table may double in length) gets
+// twice its size: such reserves are mapped pages, and those never written cost nothing;
+// a small one gets a little more than its size, from the heap, whose pages are in use.
+constexpr size_t kLargeFile = 1 << 20;
 size_t OutputReserve(const token::File& f) {
-  return static_cast<size_t>(f.Size()) * 2 + 64;
+  auto size = static_cast<size_t>(f.Size());
+  return size >= kLargeFile ? size * 2 : size / 8 * 9 + 64;
 }
 
 class Printer {
@@ -534,9 +539,7 @@ public:
   void PrintNode(const Node* node) {
     if (auto* f = As<File>(node)) {
       comments_.assign(f->Comments.begin(), f->Comments.end());
-      // The text comes out about as long as the source, escapes and padding added: twice
-      // its size leaves room for any but extreme layouts, and the pages of a reserve that
-      // are never written cost nothing (with a sink, only one declaration's worth is).
+      // With a sink, only one declaration's worth of the reserve is written.
       if (const token::File* tf = fset_.FileOf(f->Pos()))
         output.reserve(OutputReserve(*tf));
     }
@@ -2607,7 +2610,8 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     flags |= TabWriter::TabIndent;
   }
   TabWriter tw(tabbed, minwidth, Tabwidth, 1, (Mode & UseSpaces) ? ' ' : '\t', flags);
-  tw.Reserve(reserve);
+  if (reserve >= kLargeFile)
+    tw.Reserve(reserve);
   p.sink = &tw;
   p.PrintNode(node);
   tw.Write(p.output);
