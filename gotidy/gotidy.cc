@@ -352,6 +352,7 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
     // report holds only the old and the new text.
     golib::token::FileSet fset;
     ast::Arena arena;
+    arena.Lend(src); // the tree's names and literals view it, with no copy
     unsigned mode = golib::parser::ParseComments;
     if (opts.allErrors)
       mode |= golib::parser::AllErrors;

@@ -34,7 +34,7 @@ bool sameScalar(const ast::FieldDesc& f, const Node* a, const Node* b) {
   case FieldTag::Token:
     return ast::Scalar<token::Token>(f, a) == ast::Scalar<token::Token>(f, b);
   case FieldTag::String:
-    return ast::Scalar<std::string>(f, a) == ast::Scalar<std::string>(f, b);
+    return ast::Scalar<ast::TextView>(f, a) == ast::Scalar<ast::TextView>(f, b);
   case FieldTag::Bool:
     return ast::Scalar<bool>(f, a) == ast::Scalar<bool>(f, b);
   case FieldTag::Int:
@@ -50,7 +50,8 @@ void copyScalar(const ast::FieldDesc& f, Node* to, const Node* from, token::Pos 
     ast::Scalar<token::Token>(f, to) = ast::Scalar<token::Token>(f, from);
     break;
   case FieldTag::String:
-    ast::Scalar<std::string>(f, to) = ast::Scalar<std::string>(f, from);
+    // Texts view the file's source or the rule's, which lives as long as the program.
+    ast::Scalar<ast::TextView>(f, to) = ast::Scalar<ast::TextView>(f, from);
     break;
   case FieldTag::Bool:
     ast::Scalar<bool>(f, to) = ast::Scalar<bool>(f, from);
@@ -240,10 +241,12 @@ bool Match(Bindings* m, const Node* p, const Node* v) {
 
 ast::File* RewriteFile(ast::Arena& arena, const token::FileSet& fset, const ast::Expr* pattern,
                        const ast::Expr* replacement, ast::File* f) {
+  ast::Arena::CurrentIn in(arena); // the file's lists grow in it
   ast::CommentMap cmap = ast::CommentMap::New(fset, f, f->Comments);
   Rewriter rw{arena, pattern, replacement, cmap, {}};
   rw.apply(f);
-  f->Comments = cmap.Filter(f).Comments();
+  std::vector<ast::CommentGroup*> kept = cmap.Filter(f).Comments();
+  f->Comments.assign(kept.begin(), kept.end());
   return f;
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <tuple>
 
 namespace golib::ast {
 namespace {
@@ -19,10 +21,10 @@ Pos P(const Node* n) {
 Pos E(const Node* n) {
   return n ? n->End() : NoPos;
 }
-template <typename T> Pos PFront(const std::vector<T*>& v) {
+template <typename V> Pos PFront(const V& v) {
   return v.empty() ? NoPos : P(v.front());
 }
-template <typename T> Pos EBack(const std::vector<T*>& v) {
+template <typename V> Pos EBack(const V& v) {
   return v.empty() ? NoPos : E(v.back());
 }
 Pos Len(Pos p, std::string_view s) {
@@ -221,7 +223,7 @@ std::string_view ObjKindName(ObjKind k) {
 token::Pos Object::Pos() const {
   if (!Decl)
     return NoPos;
-  auto named = [this](const std::vector<Ident*>& names) {
+  auto named = [this](std::span<Ident* const> names) {
     for (const Ident* id : names)
       if (id->Name == Name)
         return id->Pos();
@@ -277,33 +279,139 @@ Object* Scope::Insert(Object* obj) {
   return inserted ? nullptr : it->second;
 }
 
-Arena::~Arena() {
-  for (Node* n : nodes_)
-    n->~Node();
-  for (Object* o : objects_)
-    o->~Object();
-  for (Scope* s : scopes_)
-    s->~Scope();
+namespace {
+
+// Every node kind, for the switches over kinds.
+#define GOLIB_AST_KINDS(X)                                                                         \
+  X(Comment)                                                                                       \
+  X(CommentGroup)                                                                                  \
+  X(Field)                                                                                         \
+  X(FieldList)                                                                                     \
+  X(BadExpr) X(Ident) X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr)              \
+      X(SelectorExpr) X(IndexExpr) X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr) X(CallExpr)     \
+          X(StarExpr) X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr) X(ArrayType) X(StructType)        \
+              X(FuncType) X(InterfaceType) X(MapType) X(ChanType) X(BadStmt) X(DeclStmt)           \
+                  X(EmptyStmt) X(LabeledStmt) X(ExprStmt) X(SendStmt) X(IncDecStmt) X(AssignStmt)  \
+                      X(GoStmt) X(DeferStmt) X(ReturnStmt) X(BranchStmt) X(BlockStmt) X(IfStmt)    \
+                          X(CaseClause) X(SwitchStmt) X(TypeSwitchStmt) X(CommClause)              \
+                              X(SelectStmt) X(ForStmt) X(RangeStmt) X(ImportSpec) X(ValueSpec)     \
+                                  X(TypeSpec) X(BadDecl) X(GenDecl) X(FuncDecl) X(File)
+
+// Whether s lies within text.
+bool Within(std::string_view s, std::string_view text) {
+  auto at = reinterpret_cast<uintptr_t>(s.data()), from = reinterpret_cast<uintptr_t>(text.data());
+  return at >= from && at + s.size() <= from + text.size();
 }
 
-void* Arena::Allocate(size_t size, size_t align) {
-  constexpr size_t kBlock = 64 * 1024;
-  size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
-  if (size + pad > left_) {
-    size_t bytes = std::max(size, kBlock);
-    // Blocks are arrays of max_align_t, whose size may exceed its alignment: count in
-    // elements, and leave the memory as it comes (the pages a block never uses cost
-    // nothing).
+} // namespace
+
+namespace {
+thread_local Arena* current_arena = nullptr; // see Arena::Current
+} // namespace
+
+Arena::Arena() : outer_(current_arena) {
+  current_arena = this;
+}
+
+Arena::~Arena() {
+  if (current_arena == this)
+    current_arena = outer_;
+  for (Scope* s : scopes_)
+    s->~Scope();
+  for (auto [p, size] : large_lists_)
+    ::operator delete(p);
+}
+
+Arena* Arena::Current() {
+  return current_arena;
+}
+
+Arena::CurrentIn::CurrentIn(Arena& a) : prev_(current_arena) {
+  current_arena = &a;
+}
+
+Arena::CurrentIn::~CurrentIn() {
+  current_arena = prev_;
+}
+
+void* Arena::AllocateList(size_t size, size_t align) {
+  size_t words = (size + sizeof(void*) - 1) / sizeof(void*);
+  if (words < kFreeSizes && free_lists_[words] && align <= alignof(void*)) {
+    void* p = free_lists_[words];
+    free_lists_[words] = *static_cast<void**>(p);
+    return p;
+  }
+  if (size <= kLarge)
+    return Allocate(words * sizeof(void*), std::max(align, alignof(void*)));
+  // A long list (a generated table) grows by doubling: give back what it outgrew.
+  void* p = ::operator new(size);
+  large_lists_.emplace(p, size);
+  return p;
+}
+
+void Arena::FreeList(void* p, size_t size) {
+  size_t words = (size + sizeof(void*) - 1) / sizeof(void*);
+  if (words > 0 && words < kFreeSizes) {
+    // The lists that grow while a tree is built leave room of the sizes the next ones take.
+    // Only room of the block being carved is kept (it surely is this arena's); the rest
+    // waits for the arena's end.
+    auto at = reinterpret_cast<uintptr_t>(p), from = reinterpret_cast<uintptr_t>(block_);
+    if (at < from || at >= reinterpret_cast<uintptr_t>(next_))
+      return;
+    *static_cast<void**>(p) = free_lists_[words];
+    free_lists_[words] = p;
+    return;
+  }
+  if (size <= kLarge)
+    return;
+  // A list of another arena stays with it until it ends.
+  if (auto it = large_lists_.find(p); it != large_lists_.end()) {
+    large_lists_.erase(it);
+    ::operator delete(p);
+  }
+}
+
+void* Arena::AllocateBlock(size_t size) {
+  // Blocks are arrays of max_align_t, whose size may exceed its alignment: count in
+  // elements, and leave the memory as it comes (the pages a block never uses cost
+  // nothing). A block starts aligned for anything.
+  auto block = [this](size_t bytes) {
     size_t n = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
     blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(n));
-    next_ = reinterpret_cast<char*>(blocks_.back().get());
-    left_ = n * sizeof(std::max_align_t);
-    pad = 0;
-  }
-  void* p = next_ + pad;
-  next_ += pad + size;
-  left_ -= pad + size;
+    return std::pair{reinterpret_cast<char*>(blocks_.back().get()), n * sizeof(std::max_align_t)};
+  };
+  if (size > kLarge)
+    return block(size).first;
+  std::tie(next_, left_) = block(kBlock);
+  block_ = next_;
+  void* p = next_;
+  next_ += size;
+  left_ -= size;
   return p;
+}
+
+std::string_view Arena::Copy(std::string_view s) {
+  if (s.empty())
+    return {};
+  char* p = static_cast<char*>(Allocate(s.size(), 1));
+  std::memcpy(p, s.data(), s.size());
+  return {p, s.size()};
+}
+
+std::string_view Arena::Source(std::string_view src) {
+  for (std::string_view lent : sources_)
+    if (Within(src, lent))
+      return src;
+  std::string_view own = Copy(src);
+  sources_.push_back(own);
+  return own;
+}
+
+std::string_view Arena::Keep(std::string_view s) {
+  for (std::string_view src : sources_)
+    if (Within(s, src))
+      return s;
+  return Copy(s);
 }
 
 Node* Arena::NewNode(NodeKind k) {
@@ -311,22 +419,7 @@ Node* Arena::NewNode(NodeKind k) {
 #define KIND(K)                                                                                    \
   case NodeKind::K:                                                                                \
     return New<K>();
-    KIND(Comment)
-    KIND(CommentGroup)
-    KIND(Field)
-    KIND(FieldList)
-    KIND(BadExpr)
-    KIND(Ident) KIND(Ellipsis) KIND(BasicLit) KIND(FuncLit) KIND(CompositeLit) KIND(ParenExpr)
-        KIND(SelectorExpr) KIND(IndexExpr) KIND(IndexListExpr) KIND(SliceExpr) KIND(TypeAssertExpr)
-            KIND(CallExpr) KIND(StarExpr) KIND(UnaryExpr) KIND(BinaryExpr) KIND(KeyValueExpr)
-                KIND(ArrayType) KIND(StructType) KIND(FuncType) KIND(InterfaceType) KIND(MapType)
-                    KIND(ChanType) KIND(BadStmt) KIND(DeclStmt) KIND(EmptyStmt) KIND(LabeledStmt)
-                        KIND(ExprStmt) KIND(SendStmt) KIND(IncDecStmt) KIND(AssignStmt) KIND(GoStmt)
-                            KIND(DeferStmt) KIND(ReturnStmt) KIND(BranchStmt) KIND(BlockStmt)
-                                KIND(IfStmt) KIND(CaseClause) KIND(SwitchStmt) KIND(TypeSwitchStmt)
-                                    KIND(CommClause) KIND(SelectStmt) KIND(ForStmt) KIND(RangeStmt)
-                                        KIND(ImportSpec) KIND(ValueSpec) KIND(TypeSpec)
-                                            KIND(BadDecl) KIND(GenDecl) KIND(FuncDecl) KIND(File)
+    GOLIB_AST_KINDS(KIND)
 #undef KIND
   }
   return nullptr;
@@ -393,11 +486,11 @@ bool IsGroup(const Node* n) {
 } // namespace
 
 CommentMap CommentMap::New(const token::FileSet& fset, Node* node,
-                           const std::vector<CommentGroup*>& comments) {
+                           std::span<CommentGroup* const> comments) {
   CommentMap m;
   if (comments.empty() || !node)
     return m;
-  std::vector<CommentGroup*> list(comments);
+  std::vector<CommentGroup*> list(comments.begin(), comments.end());
   std::stable_sort(list.begin(), list.end(), [](const CommentGroup* a, const CommentGroup* b) {
     return a->Pos() < b->Pos();
   });

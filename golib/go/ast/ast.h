@@ -2,15 +2,19 @@
 // four node classes (Expr, Stmt, Decl, Spec), objects and scopes of the per-file
 // resolution, an arena that owns the nodes of one or more trees, walking and inspection,
 // and comment maps. Fields that hold nodes are plain pointers into the arena; a null
-// pointer is Go's nil.
+// pointer is Go's nil. Names, literals and comment texts are views into text the arena
+// keeps (normally the source the tree was parsed from).
 #pragma once
 
 #include "golib/go/token/token.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,11 +87,127 @@ inline constexpr int kNodeKindCount = static_cast<int>(NodeKind::File) + 1;
 // The Go type name of a kind ("Ident", "BinaryExpr", ...).
 std::string_view KindName(NodeKind k);
 
+class Arena;
+
+// The text of a name, literal or comment: a view of text the arena keeps, in 12 bytes
+// (the size before the pointer, 4-byte aligned), so that an identifier with its position
+// and object takes 32 bytes. It reads as a std::string_view; a std::string does not turn
+// into one by itself (it would not outlive the tree): say std::string_view, or Arena::Keep.
+class [[gnu::packed, gnu::aligned(4)]] TextView {
+public:
+  static constexpr size_t npos = std::string_view::npos;
+  constexpr TextView() = default;
+  constexpr TextView(std::string_view s)
+      : size_(static_cast<uint32_t>(s.size())), data_(s.data()) {}
+  constexpr TextView(const char* s) : TextView(std::string_view(s)) {}
+
+  constexpr operator std::string_view() const {
+    return {data_, size_};
+  }
+  constexpr std::string_view view() const {
+    return {data_, size_};
+  }
+  // What fmt prints.
+  std::string String() const {
+    return std::string(view());
+  }
+
+  constexpr size_t size() const {
+    return size_;
+  }
+  constexpr bool empty() const {
+    return size_ == 0;
+  }
+  constexpr const char* data() const {
+    return data_;
+  }
+  constexpr const char* begin() const {
+    return data_;
+  }
+  constexpr const char* end() const {
+    return data_ + size_;
+  }
+  constexpr char operator[](size_t i) const {
+    return data_[i];
+  }
+  constexpr char front() const {
+    return data_[0];
+  }
+  constexpr char back() const {
+    return data_[size_ - 1];
+  }
+  constexpr std::string_view substr(size_t pos, size_t n = npos) const {
+    return view().substr(pos, n);
+  }
+  constexpr bool starts_with(std::string_view s) const {
+    return view().starts_with(s);
+  }
+  constexpr bool starts_with(char c) const {
+    return view().starts_with(c);
+  }
+  constexpr bool ends_with(std::string_view s) const {
+    return view().ends_with(s);
+  }
+  constexpr size_t find(std::string_view s, size_t pos = 0) const {
+    return view().find(s, pos);
+  }
+  constexpr size_t find(char c, size_t pos = 0) const {
+    return view().find(c, pos);
+  }
+  constexpr size_t rfind(char c, size_t pos = npos) const {
+    return view().rfind(c, pos);
+  }
+
+  // One overload for each kind of other side, so that none is ambiguous.
+  friend constexpr bool operator==(TextView a, TextView b) {
+    return a.view() == b.view();
+  }
+  friend constexpr bool operator==(TextView a, std::string_view b) {
+    return a.view() == b;
+  }
+  friend constexpr bool operator==(TextView a, const char* b) {
+    return a.view() == b;
+  }
+  friend constexpr auto operator<=>(TextView a, TextView b) {
+    return a.view() <=> b.view();
+  }
+  friend constexpr auto operator<=>(TextView a, std::string_view b) {
+    return a.view() <=> b;
+  }
+  friend constexpr auto operator<=>(TextView a, const char* b) {
+    return a.view() <=> b;
+  }
+
+private:
+  uint32_t size_ = 0;
+  const char* data_ = nullptr;
+};
+static_assert(sizeof(TextView) == 12 && alignof(TextView) == 4);
+
+// The allocator of the lists in nodes: their elements live in the arena current on the
+// thread (Arena::Current), small lists carved out of its blocks and never given back
+// before the arena ends, large ones allocated and freed one by one. A list may grow only
+// where the arena of its tree is current.
+template <typename T> struct ArenaAllocator {
+  using value_type = T;
+  ArenaAllocator() = default;
+  template <typename U> ArenaAllocator(const ArenaAllocator<U>&) {}
+  T* allocate(size_t n);
+  void deallocate(T* p, size_t n);
+  friend bool operator==(const ArenaAllocator&, const ArenaAllocator&) { return true; }
+};
+// A list of nodes in a node.
+template <typename T> using NodeList = std::vector<T, ArenaAllocator<T>>;
+
+// Nodes are never deleted through a Node pointer, nor ended: their texts are views, their
+// lists live in the arena, which ends them all at once.
 struct Node {
-  virtual ~Node() = default;
   virtual NodeKind Kind() const = 0;
   virtual token::Pos Pos() const = 0;
   virtual token::Pos End() const = 0;
+
+protected:
+  ~Node() = default;
 };
 struct Expr : Node {};
 struct Stmt : Node {};
@@ -109,13 +229,13 @@ struct Scope;
 struct Comment : Node {
   GOLIB_AST_KIND(Comment);
   token::Pos Slash = token::NoPos;
-  std::string Text;
+  TextView Text;
 };
 
 // Comments with no blank line or token between them.
 struct CommentGroup : Node {
   GOLIB_AST_KIND(CommentGroup);
-  std::vector<Comment*> List; // never empty in a tree
+  NodeList<Comment*> List; // never empty in a tree
   // The text without comment markers, the first space after "//", directives ("//go:x",
   // "//line ...", "//export", "//extern"), trailing space on lines and leading and trailing
   // blank lines; runs of blank lines become one. Newline-terminated unless empty.
@@ -130,7 +250,7 @@ bool IsDirective(std::string_view text);
 struct Field : Node {
   GOLIB_AST_KIND(Field);
   CommentGroup* Doc = nullptr;
-  std::vector<struct Ident*> Names;
+  NodeList<struct Ident*> Names;
   Expr* Type = nullptr;
   struct BasicLit* Tag = nullptr;
   CommentGroup* Comment = nullptr;
@@ -139,7 +259,7 @@ struct Field : Node {
 struct FieldList : Node {
   GOLIB_AST_KIND(FieldList);
   token::Pos Opening = token::NoPos;
-  std::vector<Field*> List;
+  NodeList<Field*> List;
   token::Pos Closing = token::NoPos;
   // The number of names, an anonymous field counting one.
   int NumFields() const;
@@ -153,7 +273,7 @@ struct BadExpr : Expr {
 struct Ident : Expr {
   GOLIB_AST_KIND(Ident);
   token::Pos NamePos = token::NoPos;
-  std::string Name;
+  TextView Name;
   Object* Obj = nullptr;
   bool IsExported() const { return token::IsExported(Name); }
 };
@@ -168,7 +288,7 @@ struct BasicLit : Expr {
   GOLIB_AST_KIND(BasicLit);
   token::Pos ValuePos = token::NoPos;
   token::Token Kind_ = token::Token::ILLEGAL;
-  std::string Value;
+  TextView Value;
 };
 
 struct FuncLit : Expr {
@@ -181,7 +301,7 @@ struct CompositeLit : Expr {
   GOLIB_AST_KIND(CompositeLit);
   Expr* Type = nullptr;
   token::Pos Lbrace = token::NoPos;
-  std::vector<Expr*> Elts;
+  NodeList<Expr*> Elts;
   token::Pos Rbrace = token::NoPos;
   bool Incomplete = false;
 };
@@ -212,7 +332,7 @@ struct IndexListExpr : Expr {
   GOLIB_AST_KIND(IndexListExpr);
   Expr* X = nullptr;
   token::Pos Lbrack = token::NoPos;
-  std::vector<Expr*> Indices;
+  NodeList<Expr*> Indices;
   token::Pos Rbrack = token::NoPos;
 };
 
@@ -240,7 +360,7 @@ struct CallExpr : Expr {
   GOLIB_AST_KIND(CallExpr);
   Expr* Fun = nullptr;
   token::Pos Lparen = token::NoPos;
-  std::vector<Expr*> Args;
+  NodeList<Expr*> Args;
   token::Pos Ellipsis = token::NoPos; // of a final "..."
   token::Pos Rparen = token::NoPos;
 };
@@ -368,10 +488,10 @@ struct IncDecStmt : Stmt {
 
 struct AssignStmt : Stmt {
   GOLIB_AST_KIND(AssignStmt);
-  std::vector<Expr*> Lhs;
+  NodeList<Expr*> Lhs;
   token::Pos TokPos = token::NoPos;
   token::Token Tok = token::Token::ILLEGAL;
-  std::vector<Expr*> Rhs;
+  NodeList<Expr*> Rhs;
 };
 
 struct GoStmt : Stmt {
@@ -389,7 +509,7 @@ struct DeferStmt : Stmt {
 struct ReturnStmt : Stmt {
   GOLIB_AST_KIND(ReturnStmt);
   token::Pos Return = token::NoPos;
-  std::vector<Expr*> Results;
+  NodeList<Expr*> Results;
 };
 
 struct BranchStmt : Stmt {
@@ -402,7 +522,7 @@ struct BranchStmt : Stmt {
 struct BlockStmt : Stmt {
   GOLIB_AST_KIND(BlockStmt);
   token::Pos Lbrace = token::NoPos;
-  std::vector<Stmt*> List;
+  NodeList<Stmt*> List;
   token::Pos Rbrace = token::NoPos;
 };
 
@@ -419,9 +539,9 @@ struct IfStmt : Stmt {
 struct CaseClause : Stmt {
   GOLIB_AST_KIND(CaseClause);
   token::Pos Case = token::NoPos;
-  std::vector<Expr*> List;
+  NodeList<Expr*> List;
   token::Pos Colon = token::NoPos;
-  std::vector<Stmt*> Body;
+  NodeList<Stmt*> Body;
 };
 
 struct SwitchStmt : Stmt {
@@ -446,7 +566,7 @@ struct CommClause : Stmt {
   token::Pos Case = token::NoPos;
   Stmt* Comm = nullptr;
   token::Pos Colon = token::NoPos;
-  std::vector<Stmt*> Body;
+  NodeList<Stmt*> Body;
 };
 
 struct SelectStmt : Stmt {
@@ -488,9 +608,9 @@ struct ImportSpec : Spec {
 struct ValueSpec : Spec {
   GOLIB_AST_KIND(ValueSpec);
   CommentGroup* Doc = nullptr;
-  std::vector<Ident*> Names;
+  NodeList<Ident*> Names;
   Expr* Type = nullptr;
-  std::vector<Expr*> Values;
+  NodeList<Expr*> Values;
   CommentGroup* Comment = nullptr;
 };
 
@@ -516,7 +636,7 @@ struct GenDecl : Decl {
   token::Pos TokPos = token::NoPos;
   token::Token Tok = token::Token::ILLEGAL;
   token::Pos Lparen = token::NoPos;
-  std::vector<Spec*> Specs;
+  NodeList<Spec*> Specs;
   token::Pos Rparen = token::NoPos;
 };
 
@@ -534,13 +654,13 @@ struct File : Node {
   CommentGroup* Doc = nullptr;
   token::Pos Package = token::NoPos;
   Ident* Name = nullptr;
-  std::vector<Decl*> Decls;
+  NodeList<Decl*> Decls;
   token::Pos FileStart = token::NoPos, FileEnd = token::NoPos;
-  Scope* Scope_ = nullptr;             // the package scope of this file
-  std::vector<ImportSpec*> Imports;    // every import of the file
-  std::vector<Ident*> Unresolved;      // identifiers not resolved in the file
-  std::vector<CommentGroup*> Comments; // every comment group, in source order
-  std::string GoVersion;               // from a //go:build line's go1.N, else empty
+  Scope* Scope_ = nullptr;          // the package scope of this file
+  NodeList<ImportSpec*> Imports;    // every import of the file
+  NodeList<Ident*> Unresolved;      // identifiers not resolved in the file
+  NodeList<CommentGroup*> Comments; // every comment group, in source order
+  TextView GoVersion;               // from a //go:build line's go1.N, else empty
 };
 
 #undef GOLIB_AST_KIND
@@ -560,7 +680,7 @@ ObjKindName(ObjKind k); // "bad", "package", "const", "type", "var", "func", "la
 // parameter); Data is a constant's iota.
 struct Object {
   ObjKind Kind = ObjKind::Bad;
-  std::string Name;
+  TextView Name;
   Node* Decl = nullptr;
   int Data = 0;
   // Where the name is declared, NoPos when unknown.
@@ -575,11 +695,16 @@ struct Scope {
   Object* Insert(Object* obj);
 };
 
-// Owns the nodes, objects and scopes it makes; trees stay valid while it lives. Objects
-// are carved out of large blocks, so a big tree costs few allocations.
+// Owns the nodes, objects and scopes it makes, the elements of the nodes' lists, and the
+// texts their names, literals and comments view; trees stay valid while it lives. Objects
+// are carved out of large blocks, so a big tree costs few allocations. The texts a tree
+// holds are views into the source it was parsed from: Source makes that source the
+// arena's own (a copy), unless the caller lent it (Lend), promising that it outlives the
+// arena. Lists grow in the arena current on the thread: the one made last on it that still
+// lives (arenas end in the reverse order of their making), or the one a CurrentIn names.
 class Arena {
 public:
-  Arena() = default;
+  Arena();
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   ~Arena();
@@ -587,28 +712,86 @@ public:
   template <typename T, typename... Args> T* New(Args&&... args) {
     static_assert(alignof(T) <= alignof(std::max_align_t));
     T* p = new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
-    if constexpr (std::is_base_of_v<Node, T>)
-      nodes_.push_back(p);
-    else if constexpr (std::is_same_v<T, Object>)
-      objects_.push_back(p);
-    else
+    // Nodes and objects are never ended: what they hold lives in the arena.
+    if constexpr (std::is_same_v<T, Scope>)
       scopes_.push_back(p);
+    else
+      static_assert(std::is_base_of_v<Node, T> || std::is_trivially_destructible_v<T>,
+                    "the arena ends only scopes");
     return p;
   }
   // A zero node of a kind.
   Node* NewNode(NodeKind k);
-  size_t NodeCount() const { return nodes_.size(); }
+
+  // src, which must outlive the arena, may be viewed by its trees without a copy.
+  void Lend(std::string_view src) { sources_.push_back(src); }
+  // The text to parse src as: src itself when lent, else the arena's copy of it.
+  std::string_view Source(std::string_view src);
+  // A view of s that lives as long as the arena: s itself when it lies in a source of the
+  // arena, else a copy.
+  std::string_view Keep(std::string_view s);
+
+  // The arena lists grow in on this thread; null when none lives.
+  static Arena* Current();
+  // Makes an arena current on this thread while it lives (a parser running on a thread
+  // of its own).
+  class CurrentIn {
+  public:
+    explicit CurrentIn(Arena& a);
+    ~CurrentIn();
+    CurrentIn(const CurrentIn&) = delete;
+    CurrentIn& operator=(const CurrentIn&) = delete;
+
+  private:
+    Arena* prev_;
+  };
+  // Room for the elements of a list; small pieces are given back only with the arena.
+  void* AllocateList(size_t size, size_t align);
+  void FreeList(void* p, size_t size);
 
 private:
-  void* Allocate(size_t size, size_t align);
+  // Larger pieces get blocks of their own, so the rest of the current block stays in use.
+  static constexpr size_t kBlock = 64 * 1024;
+  static constexpr size_t kLarge = kBlock / 4;
+
+  // Most pieces fit in the current block: carved out here, in line.
+  void* Allocate(size_t size, size_t align) {
+    auto at = reinterpret_cast<uintptr_t>(next_);
+    size_t pad = ((at + align - 1) & ~(align - 1)) - at; // align is a power of two
+    if (size <= kLarge && size + pad <= left_) {
+      next_ += pad + size;
+      left_ -= pad + size;
+      return reinterpret_cast<void*>(at + pad);
+    }
+    return AllocateBlock(size);
+  }
+  // A piece in a new block: one of its own (large), else the next block to carve.
+  void* AllocateBlock(size_t size);
+  std::string_view Copy(std::string_view s);
 
   std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+  char* block_ = nullptr; // the block small pieces are carved out of
   char* next_ = nullptr;
   size_t left_ = 0;
-  std::vector<Node*> nodes_;
-  std::vector<Object*> objects_;
   std::vector<Scope*> scopes_;
+  std::vector<std::string_view> sources_;
+  std::unordered_map<void*, size_t> large_lists_; // allocated one by one
+  // Room small lists outgrew, by size in words, for the next lists of that size.
+  static constexpr size_t kFreeSizes = 32;
+  void* free_lists_[kFreeSizes] = {};
+  Arena* outer_; // the arena current before this one
 };
+
+template <typename T> T* ArenaAllocator<T>::allocate(size_t n) {
+  Arena* a = Arena::Current();
+  if (!a)
+    throw std::logic_error("a list of a syntax tree grows where no arena lives");
+  return static_cast<T*>(a->AllocateList(n * sizeof(T), alignof(T)));
+}
+template <typename T> void ArenaAllocator<T>::deallocate(T* p, size_t n) {
+  if (Arena* a = Arena::Current())
+    a->FreeList(p, n * sizeof(T));
+}
 
 // The node's children in field order (non-null node fields and list elements).
 std::vector<Node*> Children(const Node* n);
@@ -634,7 +817,7 @@ public:
 
   // The map of comments of a file, over the nodes of node (normally the file itself).
   static CommentMap New(const token::FileSet& fset, Node* node,
-                        const std::vector<CommentGroup*>& comments);
+                        std::span<CommentGroup* const> comments);
   // The part of the map whose nodes are in the tree of node.
   CommentMap Filter(Node* node) const;
   // Every comment group, in source order.

@@ -27,7 +27,7 @@ TEST(CommentTest, GroupText) {
   auto comment = [&arena](token::Pos p, std::string text) {
     Comment* c = arena.New<Comment>();
     c->Slash = p;
-    c->Text = std::move(text);
+    c->Text = arena.Keep(text);
     return c;
   };
   for (const auto& c : cases) {

@@ -58,7 +58,7 @@ private:
       v = token::String(ast::Scalar<token::Token>(f, n));
       break;
     case FieldTag::String:
-      v = strconv::Quote(ast::Scalar<std::string>(f, n));
+      v = strconv::Quote(ast::Scalar<ast::TextView>(f, n));
       break;
     case FieldTag::Bool:
       v = ast::Scalar<bool>(f, n) ? "true" : "false";
@@ -72,7 +72,8 @@ private:
       const Object* obj = ast::Scalar<Object*>(f, n);
       if (!obj)
         return;
-      v = std::string(ObjKindName(obj->Kind)) + " " + obj->Name + "@" + Pos(obj->Pos());
+      v = std::string(ObjKindName(obj->Kind)) + " " + std::string(obj->Name) + "@" +
+          Pos(obj->Pos());
       break;
     }
     case FieldTag::Scope: {
@@ -96,7 +97,8 @@ private:
         v = "[";
         size_t len = ListLen(f, n);
         for (size_t i = 0; i < len; ++i)
-          v += (i ? " " : "") + static_cast<const Ident*>(ListAt(f, n, i))->Name;
+          v += std::string(i ? " " : "") +
+               std::string(static_cast<const Ident*>(ListAt(f, n, i))->Name);
         v += "]";
         break;
       }

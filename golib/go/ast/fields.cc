@@ -14,7 +14,7 @@ template <typename C, typename T, T C::*M> struct Member<M> {
 };
 
 template <typename T> struct ListElem {};
-template <typename E> struct ListElem<std::vector<E*>> { using Elem = E; };
+template <typename E> struct ListElem<NodeList<E*>> { using Elem = E; };
 
 template <auto M> void* Addr(Node* n) {
   using C = typename Member<M>::Class;
@@ -22,13 +22,13 @@ template <auto M> void* Addr(Node* n) {
 }
 
 template <typename E> size_t Len(const void* p) {
-  return static_cast<const std::vector<E*>*>(p)->size();
+  return static_cast<const NodeList<E*>*>(p)->size();
 }
 template <typename E> Node* At(const void* p, size_t i) {
-  return (*static_cast<const std::vector<E*>*>(p))[i];
+  return (*static_cast<const NodeList<E*>*>(p))[i];
 }
 template <typename E> void Assign(void* p, std::span<Node* const> values) {
-  auto& v = *static_cast<std::vector<E*>*>(p);
+  auto& v = *static_cast<NodeList<E*>*>(p);
   v.clear();
   v.reserve(values.size());
   for (Node* n : values)
@@ -57,7 +57,7 @@ template <auto M> FieldDesc F(std::string_view name, bool walked = true) {
     d.tag = FieldTag::Pos;
   } else if constexpr (std::is_same_v<T, token::Token>) {
     d.tag = FieldTag::Token;
-  } else if constexpr (std::is_same_v<T, std::string>) {
+  } else if constexpr (std::is_same_v<T, TextView>) {
     d.tag = FieldTag::String;
   } else if constexpr (std::is_same_v<T, bool>) {
     d.tag = FieldTag::Bool;
@@ -314,7 +314,7 @@ struct Copier {
         Scalar<token::Token>(f, c) = Scalar<token::Token>(f, n);
         break;
       case FieldTag::String:
-        Scalar<std::string>(f, c) = Scalar<std::string>(f, n);
+        Scalar<TextView>(f, c) = arena.Keep(Scalar<TextView>(f, n));
         break;
       case FieldTag::Bool:
         Scalar<bool>(f, c) = Scalar<bool>(f, n);
@@ -331,6 +331,7 @@ struct Copier {
 } // namespace
 
 Node* Copy(Arena& arena, const Node* n) {
+  Arena::CurrentIn in(arena);
   Copier c{arena, {}};
   return c.Run(n);
 }

@@ -59,7 +59,7 @@ size_t ListLen(const FieldDesc& f, const Node* n);
 Node* ListAt(const FieldDesc& f, const Node* n, size_t i);
 bool SetList(const FieldDesc& f, Node* n, std::span<Node* const> values);
 // Scalars: the tag fixes the type (Pos and Int: int, Token: token::Token, String:
-// std::string, Bool: bool, Object: Object*, Scope: Scope*).
+// TextView, Bool: bool, Object: Object*, Scope: Scope*).
 template <typename T> T& Scalar(const FieldDesc& f, Node* n) {
   return *static_cast<T*>(f.addr(n));
 }

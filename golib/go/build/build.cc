@@ -977,7 +977,7 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
       bad_go_file(name, perr ? perr : errors::New(filename + ": expected package clause"));
       continue;
     }
-    std::string pkg = f->Name->Name;
+    std::string pkg(f->Name->Name);
     if (pkg == "documentation") {
       p.IgnoredGoFiles.push_back(name);
       continue;
@@ -1028,7 +1028,7 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
         continue;
       for (ast::Spec* sp : gd->Specs) {
         auto* spec = static_cast<ast::ImportSpec*>(sp);
-        std::string quoted_path = spec->Path->Value;
+        std::string quoted_path(spec->Path->Value);
         std::string ipath = UnquotePath(quoted_path, &file_err);
         if (file_err)
           break;

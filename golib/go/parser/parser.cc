@@ -53,9 +53,9 @@ template <typename T> T* As(Node* n) {
 class Parser {
 public:
   Parser(token::File* file, std::string_view src, unsigned mode, Arena& arena)
-      : file_(file), mode_(mode), a_(arena) {
+      : file_(file), mode_(mode), a_(arena), src_(arena.Source(src)) {
     scanner_.Init(
-        file, src,
+        file, src_,
         [this](const token::Position& pos, const std::string& msg) { AddError(pos, msg); },
         (mode & ParseComments) ? scanner::ScanComments : 0);
   }
@@ -80,7 +80,7 @@ private:
         endline += c == '\n';
     Comment* c = a_.New<Comment>();
     c->Slash = pos_;
-    c->Text = std::move(lit_);
+    c->Text = Text();
     Next0();
     return c;
   }
@@ -127,7 +127,7 @@ private:
       if (tok_ == Token::SEMICOLON && lit_ == "\n")
         msg += ", found newline";
       else if (token::IsLiteral(tok_))
-        msg += ", found " + lit_;
+        msg += ", found " + std::string(lit_);
       else
         msg += ", found '" + token::String(tok_) + "'";
     }
@@ -222,10 +222,20 @@ private:
   }
 
   template <typename T> T* New() { return a_.New<T>(); }
-  Ident* NewIdent(Pos pos, std::string name) {
+  // The current token's text, as a view that lives as long as the tree: into the source
+  // unless the scanner changed the text (carriage returns dropped from raw strings and
+  // comments).
+  std::string_view Text() const {
+    auto at = reinterpret_cast<uintptr_t>(lit_.data()),
+         from = reinterpret_cast<uintptr_t>(src_.data());
+    if (at >= from && at + lit_.size() <= from + src_.size())
+      return lit_;
+    return a_.Keep(lit_);
+  }
+  Ident* NewIdent(Pos pos, std::string_view name) {
     Ident* id = New<Ident>();
     id->NamePos = pos;
-    id->Name = std::move(name);
+    id->Name = name;
     return id;
   }
   BadExpr* Bad(Pos from, Pos to) {
@@ -246,27 +256,27 @@ private:
   // Identifiers and lists.
   Ident* ParseIdent() {
     Pos pos = pos_;
-    std::string name = "_";
+    std::string_view name = "_";
     if (tok_ == Token::IDENT) {
-      name = std::move(lit_);
+      name = Text();
       Next();
     } else {
       Expect(Token::IDENT);
     }
-    return NewIdent(pos, std::move(name));
+    return NewIdent(pos, name);
   }
-  std::vector<Ident*> ParseIdentList() {
-    std::vector<Ident*> list{ParseIdent()};
+  NodeList<Ident*> ParseIdentList() {
+    NodeList<Ident*> list{ParseIdent()};
     while (tok_ == Token::COMMA) {
       Next();
       list.push_back(ParseIdent());
     }
     return list;
   }
-  std::vector<Expr*> ParseList(bool rhs) {
+  NodeList<Expr*> ParseList(bool rhs) {
     bool old = in_rhs_;
     in_rhs_ = rhs;
-    std::vector<Expr*> list{ParseExpr()};
+    NodeList<Expr*> list{ParseExpr()};
     while (tok_ == Token::COMMA) {
       Next();
       list.push_back(ParseExpr());
@@ -281,7 +291,7 @@ private:
   Expr* ParseTypeName(Ident* ident);
   Expr* ParseQualifiedIdent(Ident* ident);
   Expr* ParseTypeInstance(Expr* typ);
-  Expr* PackIndexExpr(Expr* x, Pos lbrack, std::vector<Expr*> exprs, Pos rbrack);
+  Expr* PackIndexExpr(Expr* x, Pos lbrack, NodeList<Expr*> exprs, Pos rbrack);
   ArrayType* ParseArrayType(Pos lbrack, Expr* len);
   std::pair<Ident*, Expr*> ParseArrayFieldOrTypeInstance(Ident* x);
   Field* ParseFieldDecl();
@@ -292,7 +302,7 @@ private:
     Expr* typ = nullptr;
   };
   Param ParseParamDecl(Ident* name, bool type_sets_ok);
-  std::vector<Field*> ParseParameterList(Ident* name0, Expr* typ0, Token closing);
+  NodeList<Field*> ParseParameterList(Ident* name0, Expr* typ0, Token closing);
   std::pair<FieldList*, FieldList*> ParseParameters(bool accept_tparams);
   FieldList* ParseResult();
   FuncType* ParseFuncType();
@@ -325,7 +335,7 @@ private:
 
   // Statements.
   Stmt* ParseStmt();
-  std::vector<Stmt*> ParseStmtList();
+  NodeList<Stmt*> ParseStmtList();
   BlockStmt* ParseBlockStmt();
   std::pair<Stmt*, bool> ParseSimpleStmt(SimpleMode mode);
   CallExpr* ParseCallExpr(const std::string& call_type);
@@ -353,14 +363,15 @@ private:
   token::File* file_;
   unsigned mode_;
   Arena& a_;
+  std::string_view src_; // the text the tree's names, literals and comments view
   scanner::Scanner scanner_;
 
   Pos pos_ = NoPos;
   Token tok_ = Token::ILLEGAL;
-  scanner::Scanned scanned_;        // the scanner fills it in place
-  std::string& lit_ = scanned_.lit; // the text of the current token
+  scanner::Scanned scanned_;             // the scanner fills it in place
+  std::string_view& lit_ = scanned_.lit; // the text of the current token
 
-  std::vector<CommentGroup*> comments_;
+  NodeList<CommentGroup*> comments_;
   CommentGroup* lead_comment_ = nullptr;
   CommentGroup* line_comment_ = nullptr;
 
@@ -369,7 +380,7 @@ private:
   int expr_lev_ = 0; // < 0 in control clauses, >= 0 in expressions
   bool in_rhs_ = false;
   int nest_ = 0;
-  std::vector<ImportSpec*> imports_;
+  NodeList<ImportSpec*> imports_;
 
 public:
   // Fills in what a file records beside its declarations, and resolves its identifiers.
@@ -456,7 +467,7 @@ Expr* Parser::ParseQualifiedIdent(Ident* ident) {
   return typ;
 }
 
-Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, std::vector<Expr*> exprs, Pos rbrack) {
+Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, NodeList<Expr*> exprs, Pos rbrack) {
   if (exprs.size() == 1) {
     IndexExpr* ix = New<IndexExpr>();
     ix->X = x;
@@ -476,7 +487,7 @@ Expr* Parser::PackIndexExpr(Expr* x, Pos lbrack, std::vector<Expr*> exprs, Pos r
 Expr* Parser::ParseTypeInstance(Expr* typ) {
   Pos opening = Expect(Token::LBRACK);
   ++expr_lev_;
-  std::vector<Expr*> list;
+  NodeList<Expr*> list;
   while (tok_ != Token::RBRACK && tok_ != Token::EOF_) {
     list.push_back(ParseType());
     if (!AtComma("type argument list", Token::RBRACK))
@@ -525,7 +536,7 @@ ArrayType* Parser::ParseArrayType(Pos lbrack, Expr* len) {
 std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
   Pos lbrack = Expect(Token::LBRACK);
   Pos trailing_comma = NoPos;
-  std::vector<Expr*> args;
+  NodeList<Expr*> args;
   if (tok_ != Token::RBRACK) {
     ++expr_lev_;
     args.push_back(ParseRhs());
@@ -563,7 +574,7 @@ std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
 
 Field* Parser::ParseFieldDecl() {
   CommentGroup* doc = lead_comment_;
-  std::vector<Ident*> names;
+  NodeList<Ident*> names;
   Expr* typ = nullptr;
   switch (tok_) {
   case Token::IDENT: {
@@ -634,7 +645,7 @@ Field* Parser::ParseFieldDecl() {
     tag = New<BasicLit>();
     tag->ValuePos = pos_;
     tag->Kind_ = tok_;
-    tag->Value = std::move(lit_);
+    tag->Value = Text();
     Next();
   }
   CommentGroup* comment = ExpectSemi();
@@ -744,7 +755,7 @@ Parser::Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
   return f;
 }
 
-std::vector<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing) {
+NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing) {
   bool type_sets_ok = closing == Token::RBRACK;
   std::vector<Param> list;
   int named = 0; // entries with a name and a type
@@ -768,7 +779,7 @@ std::vector<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token c
       break;
     Next();
   }
-  std::vector<Field*> params;
+  NodeList<Field*> params;
   if (list.empty())
     return params;
   if (named == 0) {
@@ -873,7 +884,7 @@ FuncType* Parser::ParseFuncType() {
 
 Field* Parser::ParseMethodSpec() {
   CommentGroup* doc = lead_comment_;
-  std::vector<Ident*> idents;
+  NodeList<Ident*> idents;
   Expr* typ = nullptr;
   Expr* x = ParseTypeName(nullptr);
   if (Ident* ident = As<Ident>(x)) {
@@ -896,7 +907,7 @@ Field* Parser::ParseMethodSpec() {
         idents.push_back(ident);
         typ = ft;
       } else {
-        std::vector<Expr*> list{first};
+        NodeList<Expr*> list{first};
         if (AtComma("type argument list", Token::RBRACK)) {
           ++expr_lev_;
           Next();
@@ -1197,7 +1208,7 @@ Expr* Parser::ParseOperand() {
     BasicLit* b = New<BasicLit>();
     b->ValuePos = pos_;
     b->Kind_ = tok_;
-    b->Value = std::move(lit_);
+    b->Value = Text();
     Next();
     return b;
   }
@@ -1250,7 +1261,7 @@ Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
   ++expr_lev_;
   Expr* index[3] = {nullptr, nullptr, nullptr};
   Pos colons[2] = {NoPos, NoPos};
-  std::vector<Expr*> args;
+  NodeList<Expr*> args;
   if (tok_ != Token::COLON)
     index[0] = ParseRhs();
   int ncolons = 0;
@@ -1446,8 +1457,8 @@ Stmt* Parser::ParseStmt() {
   }
 }
 
-std::vector<Stmt*> Parser::ParseStmtList() {
-  std::vector<Stmt*> list;
+NodeList<Stmt*> Parser::ParseStmtList() {
+  NodeList<Stmt*> list;
   while (tok_ != Token::CASE && tok_ != Token::DEFAULT && tok_ != Token::RBRACE &&
          tok_ != Token::EOF_)
     list.push_back(ParseStmt());
@@ -1464,7 +1475,7 @@ BlockStmt* Parser::ParseBlockStmt() {
 }
 
 std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
-  std::vector<Expr*> x = ParseList(false);
+  NodeList<Expr*> x = ParseList(false);
   switch (tok_) {
   case Token::DEFINE:
   case Token::ASSIGN:
@@ -1765,7 +1776,7 @@ CommClause* Parser::ParseCommClause() {
   c->Case = pos_;
   if (tok_ == Token::CASE) {
     Next();
-    std::vector<Expr*> lhs = ParseList(false);
+    NodeList<Expr*> lhs = ParseList(false);
     if (tok_ == Token::ARROW) {
       if (lhs.size() > 1)
         ErrorExpected(lhs[0]->Pos(), "1 expression");
@@ -1909,9 +1920,9 @@ Spec* Parser::ParseImportSpec(CommentGroup* doc) {
     ident = ParseIdent();
   }
   Pos pos = pos_;
-  std::string path;
+  std::string_view path;
   if (tok_ == Token::STRING) {
-    path = std::move(lit_);
+    path = Text();
     Next();
   } else if (token::IsLiteral(tok_)) {
     Error(pos, "import path must be a string");
@@ -1927,7 +1938,7 @@ Spec* Parser::ParseImportSpec(CommentGroup* doc) {
   BasicLit* lit = New<BasicLit>();
   lit->ValuePos = pos;
   lit->Kind_ = Token::STRING;
-  lit->Value = std::move(path);
+  lit->Value = path;
   s->Path = lit;
   s->Comment = comment;
   imports_.push_back(s);
@@ -2196,6 +2207,7 @@ Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::st
   if (mode & (PackageClauseOnly | ImportsOnly))
     levels = 0;
   runtime::WithStack(kStackPerLevel * levels + (256 << 10), [&] {
+    Arena::CurrentIn in(arena); // the lists grow in it, whatever the thread
     try {
       f = p.ParseFile();
       if (f)
@@ -2224,6 +2236,7 @@ Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename, std
   // An expression nests as deeply as a file may (see ParseFile).
   size_t levels = std::min(src.size(), static_cast<size_t>(kMaxNesting));
   runtime::WithStack(kStackPerLevel * levels + (256 << 10), [&] {
+    Arena::CurrentIn in(arena);
     try {
       x = p.ParseSingleExpr();
     } catch (const Bailout&) {

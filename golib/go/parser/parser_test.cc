@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace golib::parser {
@@ -284,7 +285,7 @@ TEST(ParserTest, Resolution) {
   ast::Inspect(p.file, [&](ast::Node* n) {
     if (n && n->Kind() == ast::NodeKind::Ident) {
       auto* id = static_cast<ast::Ident*>(n);
-      uses.push_back(id->Name + "@" + p.fset.PositionOf(id->Pos()).String() + "->" +
+      uses.push_back(std::string(id->Name) + "@" + p.fset.PositionOf(id->Pos()).String() + "->" +
                      (id->Obj ? p.fset.PositionOf(id->Obj->Pos()).String() : "nil"));
     }
     return true;
@@ -309,7 +310,8 @@ TEST(ParserTest, CommentMap) {
   EXPECT_EQ(cmap.String(p.fset), "FuncDecl a.go:4:1: 1 comment group\n"
                                  "AssignStmt a.go:6:2: 2 comment groups\n"
                                  "AssignStmt a.go:11:2: 1 comment group\n");
-  EXPECT_EQ(cmap.Comments(), p.file->Comments);
+  EXPECT_EQ(cmap.Comments(),
+            std::vector<ast::CommentGroup*>(p.file->Comments.begin(), p.file->Comments.end()));
   // Filtering by a tree without the statement drops its comments.
   auto* body = static_cast<ast::FuncDecl*>(p.file->Decls[0])->Body;
   body->List.erase(body->List.begin());
@@ -348,6 +350,65 @@ TEST(ParserTest, FieldDescriptions) {
                                              "Body"}));
   for (int k = 0; k < ast::kNodeKindCount; ++k)
     EXPECT_FALSE(ast::Fields(static_cast<ast::NodeKind>(k)).empty()) << k;
+}
+
+// Names, literals and comments view text the arena keeps: a copy of a source it was not
+// lent, the lent source itself, a copy of a text the scanner changed; Copy gives the texts
+// it brings a home in its own arena; lists grow in the arena even when the parser runs on
+// a thread of its own (deep nesting).
+TEST(ParserTest, TreeTextsLiveInTheArena) {
+  auto within = [](std::string_view s, std::string_view text) {
+    return s.data() >= text.data() && s.data() + s.size() <= text.data() + text.size();
+  };
+  auto first_value = [](ast::File* f) {
+    auto* g = static_cast<ast::GenDecl*>(f->Decls.at(0));
+    return static_cast<ast::ValueSpec*>(g->Specs.at(0));
+  };
+  token::FileSet fset;
+  auto arena = std::make_unique<ast::Arena>();
+  ast::ValueSpec* spec = nullptr;
+  {
+    std::string src = "package p\n\n// doc\nvar name = `raw\r\ntext`\n";
+    // No objects: Copy shares them, and they end with this arena.
+    auto [f, err] = ParseFile(fset, "a.go", src, ParseComments | SkipObjectResolution, *arena);
+    ASSERT_FALSE(err) << err.Error();
+    spec = first_value(f);
+    EXPECT_FALSE(within(spec->Names[0]->Name, src));
+    std::fill(src.begin(), src.end(), 'x'); // the tree holds its own copy
+  }
+  EXPECT_EQ(spec->Names[0]->Name, "name");
+  EXPECT_EQ(static_cast<ast::BasicLit*>(spec->Values[0])->Value, "`raw\ntext`");
+
+  std::string lent = "package p\nvar lent, other = \"s\", `a\r\nb`\n";
+  ast::Arena borrowing;
+  borrowing.Lend(lent);
+  auto [g, gerr] = ParseFile(fset, "b.go", lent, 0, borrowing);
+  ASSERT_FALSE(gerr) << gerr.Error();
+  ast::ValueSpec* lspec = first_value(g);
+  EXPECT_TRUE(within(lspec->Names[1]->Name, lent));
+  EXPECT_TRUE(within(static_cast<ast::BasicLit*>(lspec->Values[0])->Value, lent));
+  auto* raw = static_cast<ast::BasicLit*>(lspec->Values[1]);
+  EXPECT_EQ(raw->Value, "`a\nb`");
+  EXPECT_FALSE(within(raw->Value, lent)); // carriage return dropped: a copy
+
+  ast::Arena other;
+  ast::Node* copy = ast::Copy(other, spec);
+  arena.reset();
+  EXPECT_EQ(ast::Dump(fset, copy, {.positions = false}),
+            "ValueSpec\n"
+            "  Names[0]: Ident NamePos=- Name=\"name\"\n"
+            "  Values[0]: BasicLit ValuePos=- Kind=STRING Value=\"`raw\\ntext`\"\n");
+
+  std::string deep = "package p\nvar v = " + std::string(3000, '(') + "[]int{1, 2, 3}" +
+                     std::string(3000, ')') + "\n";
+  ast::Arena deep_arena;
+  auto [d, derr] = ParseFile(fset, "c.go", deep, 0, deep_arena);
+  ASSERT_FALSE(derr) << derr.Error();
+  ast::Expr* x = first_value(d)->Values[0];
+  while (x->Kind() == ast::NodeKind::ParenExpr)
+    x = static_cast<ast::ParenExpr*>(x)->X;
+  ASSERT_EQ(x->Kind(), ast::NodeKind::CompositeLit);
+  EXPECT_EQ(static_cast<ast::CompositeLit*>(x)->Elts.size(), 3u);
 }
 
 TEST(ParserCorpusTest, EveryFileParsesAndCopies) {

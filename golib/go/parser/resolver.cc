@@ -31,7 +31,7 @@ public:
         unresolved.push_back(id);
     }
     f->Scope_ = pkg_;
-    f->Unresolved = std::move(unresolved);
+    f->Unresolved.assign(unresolved.begin(), unresolved.end());
   }
 
 private:
@@ -52,7 +52,7 @@ private:
     obj->Data = data;
     if (Object* prev = scope->Insert(obj)) {
       (void)prev;
-      err_(id->Pos(), id->Name + " redeclared in this block");
+      err_(id->Pos(), std::string(id->Name) + " redeclared in this block");
     }
     id->Obj = obj;
   }
@@ -69,11 +69,11 @@ private:
       pending_.push_back(id);
   }
 
-  void WalkList(const std::vector<Expr*>& list) {
+  void WalkList(std::span<Expr* const> list) {
     for (Expr* x : list)
       Walk(x);
   }
-  void WalkStmts(const std::vector<Stmt*>& list) {
+  void WalkStmts(std::span<Stmt* const> list) {
     for (Stmt* s : list)
       Walk(s);
   }
@@ -230,7 +230,8 @@ private:
         obj->Name = s->Label->Name;
         obj->Decl = s;
         if (labels_->scope.Insert(obj))
-          err_(s->Label->Pos(), "label " + s->Label->Name + " redeclared in this block");
+          err_(s->Label->Pos(),
+               "label " + std::string(s->Label->Name) + " redeclared in this block");
         s->Label->Obj = obj;
       }
       Walk(s->Stmt_);
@@ -392,7 +393,8 @@ private:
             params.push_back(static_cast<IndexExpr*>(t)->Index);
             Walk(static_cast<IndexExpr*>(t)->X);
           } else if (t && t->Kind() == NodeKind::IndexListExpr) {
-            params = static_cast<IndexListExpr*>(t)->Indices;
+            params.assign(static_cast<IndexListExpr*>(t)->Indices.begin(),
+                          static_cast<IndexListExpr*>(t)->Indices.end());
             Walk(static_cast<IndexListExpr*>(t)->X);
           } else {
             Walk(f->Type);

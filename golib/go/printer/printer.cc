@@ -270,11 +270,11 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
 }
 
 std::string NormalizedNumber(const BasicLit* lit) {
-  const std::string& v = lit->Value;
+  std::string_view v = lit->Value;
   if ((lit->Kind_ != Token::INT && lit->Kind_ != Token::FLOAT && lit->Kind_ != Token::IMAG) ||
       v.size() < 2)
-    return v;
-  std::string x = v;
+    return std::string(v);
+  std::string x(v);
   std::string_view pre = std::string_view(x).substr(0, 2);
   auto lower_last = [&x](char upper, char lower) {
     size_t i = x.rfind(upper);
@@ -513,6 +513,16 @@ struct Shared {
   int line_begin = 0, line_end = -1; // its offsets
 };
 
+// The room to reserve for the printed text of a file: about as long as the source,
+// escapes and padding added. A large file (a generated table may double in length) gets
+// twice its size: such reserves are mapped pages, and those never written cost nothing;
+// a small one gets a little more than its size, from the heap, whose pages are in use.
+constexpr size_t kLargeFile = 1 << 20;
+size_t OutputReserve(const token::File& f) {
+  auto size = static_cast<size_t>(f.Size());
+  return size >= kLargeFile ? size * 2 : size / 8 * 9 + 64;
+}
+
 class Printer {
 public:
   Printer(const Config& cfg, const token::FileSet& fset, Shared* shared)
@@ -522,13 +532,16 @@ public:
   }
 
   std::string output;
+  // When set, the text goes on to it between declarations, so output holds only the
+  // declaration being printed.
+  TabWriter* sink = nullptr;
 
   void PrintNode(const Node* node) {
     if (auto* f = As<File>(node)) {
-      comments_ = f->Comments;
-      // The text comes out about as long as the source, escapes and padding added.
+      comments_.assign(f->Comments.begin(), f->Comments.end());
+      // With a sink, only one declaration's worth of the reserve is written.
       if (const token::File* tf = fset_.FileOf(f->Pos()))
-        output.reserve(static_cast<size_t>(tf->Size()) / 8 * 9 + 64);
+        output.reserve(OutputReserve(*tf));
     }
     NextComment();
     Print(const_cast<Node*>(node));
@@ -538,8 +551,16 @@ public:
   }
 
 private:
-  // Positions.
+  // Positions. Most look-ups fall on the line of the previous one: answered in line.
   Position PosFor(Pos p) {
+    const Shared& c = *shared_;
+    int offset = p - c.file_base;
+    if (p != NoPos && offset >= 0 && offset <= c.file_size && c.line_begin <= offset &&
+        offset < c.line_end)
+      return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
+    return PosForLine(p);
+  }
+  [[gnu::noinline]] Position PosForLine(Pos p) {
     if (p == NoPos)
       return {};
     Shared& c = *shared_;
@@ -605,6 +626,8 @@ private:
   }
 
   // Output primitives.
+  static constexpr size_t kSinkChunk = 64 * 1024;
+  bool NothingWritten() const { return output.empty() && !passed_on_; }
   void WriteIndent() {
     int n = cfg_.Indent + indent_;
     output.append(static_cast<size_t>(std::max(n, 0)), '\t');
@@ -702,12 +725,12 @@ private:
     comment_ = nullptr;
     comment_offset_ = kInfinity;
   }
-  bool CommentsHaveNewline(const std::vector<Comment*>& list) {
+  bool CommentsHaveNewline(std::span<Comment* const> list) {
     int line = LineFor(list[0]->Pos());
     for (size_t i = 0; i < list.size(); ++i) {
       if (i > 0 && LineFor(list[i]->Pos()) != line)
         return true;
-      const std::string& t = list[i]->Text;
+      std::string_view t = list[i]->Text;
       if (t.size() >= 2 && (t[1] == '/' || t.find('\n') != std::string::npos))
         return true;
     }
@@ -730,7 +753,7 @@ private:
 
   void WriteCommentPrefix(const Position& pos, const Position& next, const Comment* prev,
                           Token tok) {
-    if (output.empty())
+    if (NothingWritten())
       return;
     if (pos.IsValid() && pos.File != last_.File) {
       WriteByte('\f', kMaxNewlines);
@@ -800,7 +823,7 @@ private:
   }
 
   void WriteComment(const Comment* c) {
-    const std::string& text = c->Text;
+    std::string_view text = c->Text;
     Position pos = PosFor(c->Pos());
     int saved_indent = indent_;
     bool line_directive = text.starts_with("//line ") && (!pos.IsValid() || pos.Column == 1);
@@ -813,7 +836,7 @@ private:
       size_t start = 0;
       for (;;) {
         size_t nl = text.find('\n', start);
-        lines.push_back(
+        lines.emplace_back(
             text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
         if (nl == std::string::npos)
           break;
@@ -1126,7 +1149,7 @@ private:
     case NodeKind::Ident:
       return static_cast<int>(static_cast<const Ident*>(n)->Name.size());
     case NodeKind::BasicLit: {
-      const std::string& v = static_cast<const BasicLit*>(n)->Value;
+      std::string_view v = static_cast<const BasicLit*>(n)->Value;
       return HasControl(v) ? kInfinity : static_cast<int>(v.size());
     }
     case NodeKind::KeyValueExpr: {
@@ -1193,12 +1216,12 @@ private:
   }
 
   // Lists.
-  void IdentList(const std::vector<Ident*>& list, bool indent) {
+  void IdentList(std::span<Ident* const> list, bool indent) {
     std::vector<Expr*> xlist(list.begin(), list.end());
     ExprList(NoPos, xlist, 1, indent ? 0 : kNoIndent, NoPos, false);
   }
 
-  void ExprList(Pos prev0, const std::vector<Expr*>& list, int depth, unsigned mode, Pos next0,
+  void ExprList(Pos prev0, std::span<Expr* const> list, int depth, unsigned mode, Pos next0,
                 bool incomplete) {
     (void)incomplete;
     if (list.empty())
@@ -1378,7 +1401,7 @@ private:
       PExpr(t);
   }
 
-  static int IdentListSize(const std::vector<Ident*>& list, int max_size) {
+  static int IdentListSize(std::span<Ident* const> list, int max_size) {
     int size = 0;
     for (size_t i = 0; i < list.size(); ++i) {
       if (i > 0)
@@ -1396,7 +1419,7 @@ private:
     return n;
   }
 
-  bool IsOneLineFieldList(const std::vector<Field*>& list) {
+  bool IsOneLineFieldList(std::span<Field* const> list) {
     if (list.size() != 1)
       return false;
     const Field* f = list[0];
@@ -1866,7 +1889,7 @@ private:
   }
 
   // Statements.
-  void StmtList(const std::vector<Stmt*>& list, int nindent, bool next_is_rbrace) {
+  void StmtList(std::span<Stmt* const> list, int nindent, bool next_is_rbrace) {
     if (nindent > 0)
       Ws(kIndent);
     int line = 0;
@@ -1875,7 +1898,7 @@ private:
       Stmt* s = list[k];
       if (s->Kind() == NodeKind::EmptyStmt)
         continue;
-      if (!output.empty())
+      if (!NothingWritten())
         Linebreak(LineFor(s->Pos()), 1, kIgnore, i == 0 || nindent == 0 || LinesFrom(line) > 0);
       RecordLine(&line);
       Stmt_(s, next_is_rbrace && k == list.size() - 1);
@@ -1927,7 +1950,7 @@ private:
       Ws(kBlank);
   }
 
-  bool IndentList(const std::vector<Expr*>& list) {
+  bool IndentList(std::span<Expr* const> list) {
     if (list.size() < 2)
       return false;
     int b = LineFor(list[0]->Pos());
@@ -2175,7 +2198,7 @@ private:
   }
 
   // Declarations.
-  static std::vector<bool> KeepTypeColumn(const std::vector<Spec*>& specs) {
+  static std::vector<bool> KeepTypeColumn(std::span<Spec* const> specs) {
     std::vector<bool> m(specs.size());
     auto populate = [&m](size_t i, size_t j, bool keep) {
       if (keep)
@@ -2372,18 +2395,23 @@ private:
     }
   }
 
-  void DeclList(const std::vector<Decl*>& list) {
+  void DeclList(std::span<Decl* const> list) {
     Token tok = Token::ILLEGAL;
     for (Decl* d : list) {
       // Sizes are asked for within one declaration only: a small table stays in cache.
       sizes_->Clear();
       Token prev = tok;
       tok = DeclToken(d);
-      if (!output.empty()) {
+      if (!NothingWritten()) {
         int min = prev != tok || GetDoc(d) ? 2 : 1;
         Linebreak(LineFor(d->Pos()), min, kIgnore, tok == Token::FUNC && NumLines(d) > 1);
       }
       DeclOf(d);
+      if (sink && output.size() >= kSinkChunk) {
+        sink->Write(output);
+        output.clear();
+        passed_on_ = true;
+      }
     }
   }
 
@@ -2444,6 +2472,7 @@ private:
   int measure_limit_ = -1;
   int measured_ = 0;
   bool measure_done_ = false;
+  bool passed_on_ = false;           // some of the text went on to the sink
   bool comments_only_group_ = false; // printing the ")" of a group holding only comments
 };
 
@@ -2563,14 +2592,17 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     return errors::New("go/printer: unsupported node type <nil>");
   Shared shared;
   Printer p(*this, fset, &shared);
-  p.PrintNode(node);
   if (Mode & RawFormat) {
+    p.PrintNode(node);
     Trim(p.output);
     out += p.output;
     return nullptr;
   }
   std::string tabbed;
-  tabbed.reserve(p.output.size() + p.output.size() / 8);
+  size_t reserve = 0;
+  if (const token::File* tf = fset.FileOf(node->Pos()); tf && node->Kind() == ast::NodeKind::File)
+    reserve = OutputReserve(*tf);
+  tabbed.reserve(reserve);
   int minwidth = Tabwidth;
   unsigned flags = TabWriter::DiscardEmptyColumns;
   if (Mode & TabIndent) {
@@ -2578,6 +2610,10 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     flags |= TabWriter::TabIndent;
   }
   TabWriter tw(tabbed, minwidth, Tabwidth, 1, (Mode & UseSpaces) ? ' ' : '\t', flags);
+  if (reserve >= kLargeFile)
+    tw.Reserve(reserve);
+  p.sink = &tw;
+  p.PrintNode(node);
   tw.Write(p.output);
   tw.Flush();
   Trim(tabbed);

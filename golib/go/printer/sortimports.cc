@@ -21,7 +21,7 @@ std::string ImportPathOf(const Spec* s) {
 
 std::string ImportNameOf(const Spec* s) {
   const Ident* n = static_cast<const ImportSpec*>(s)->Name;
-  return n ? n->Name : std::string();
+  return n ? std::string(n->Name) : std::string();
 }
 
 std::string ImportCommentOf(const Spec* s) {
@@ -140,7 +140,7 @@ void SortImports(token::FileSet& fset, File* f) {
     auto run = SortSpecs(
         fset, f, std::vector<Spec*>(g->Specs.begin() + static_cast<long>(i), g->Specs.end()));
     specs.insert(specs.end(), run.begin(), run.end());
-    g->Specs = std::move(specs);
+    g->Specs.assign(specs.begin(), specs.end()); // no longer than before: nothing grows
     // Dropped duplicates may leave a blank line before the parenthesis.
     if (!g->Specs.empty()) {
       int last_line = LineAt(fset, g->Specs.back()->Pos());

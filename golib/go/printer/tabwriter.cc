@@ -68,6 +68,13 @@ void TabWriter::Reset() {
   line_start_.push_back(0);
 }
 
+void TabWriter::Reserve(size_t bytes) {
+  buf_.reserve(bytes);
+  // A cell holds three bytes of text or more, but for empty cells.
+  cells_.reserve(bytes / 3);
+  line_start_.reserve(bytes / 8);
+}
+
 void TabWriter::Append(std::string_view text) {
   buf_.append(text);
   cell_.size += static_cast<int>(text.size());

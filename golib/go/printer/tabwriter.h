@@ -25,13 +25,18 @@ public:
 
   void Write(std::string_view text);
   void Flush();
+  // Reserves room for about this much text in a column block: a long block (a generated
+  // table) then grows no buffer by copying.
+  void Reserve(size_t bytes);
 
 private:
+  // Eight bytes: a table of a million lines buffers a few million cells.
   struct Cell {
-    int size = 0;  // bytes in buf_
-    int width = 0; // runes, escapes not counted
-    bool htab = false;
+    int size = 0;       // bytes in buf_
+    int width : 31 = 0; // runes, escapes not counted
+    bool htab : 1 = false;
   };
+  static_assert(sizeof(Cell) == 8);
 
   void Reset();
   void Append(std::string_view text);

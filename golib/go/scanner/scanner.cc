@@ -283,7 +283,7 @@ void Scanner::SkipWhitespace() {
     Next();
 }
 
-std::string Scanner::ScanComment() {
+std::string_view Scanner::ScanComment() {
   // The first '/' is consumed; ch_ is the second character.
   int offs = offset_ - 1;
   bool cr = false;
@@ -316,7 +316,10 @@ std::string Scanner::ScanComment() {
     UpdateLineInfo(offset_ + 1, offs, lit.substr(7));
   else if (general && lit.starts_with("/*line ") && lit.ends_with("*/"))
     UpdateLineInfo(offset_, offs, lit.substr(7, lit.size() - 9));
-  return cr ? StripCR(lit, general) : std::string(lit);
+  if (!cr)
+    return lit;
+  own_ = StripCR(lit, general);
+  return own_;
 }
 
 namespace {
@@ -427,14 +430,14 @@ bool Scanner::FindLineEnd() {
   return found;
 }
 
-void Scanner::ScanIdentifier(std::string& lit) {
+void Scanner::ScanIdentifier(std::string_view& lit) {
   int offs = offset_;
   SkipRun([](unsigned char c) {
     return (Lower(c) >= 'a' && Lower(c) <= 'z') || c == '_' || IsDecimal(c);
   });
   while (IsLetter(ch_) || IsDigit(ch_))
     Next();
-  lit.assign(src_.substr(offs, offset_ - offs));
+  lit = src_.substr(offs, offset_ - offs);
 }
 
 void Scanner::ScanDigits(int base, int& invalid, bool& separators) {
@@ -456,7 +459,7 @@ void Scanner::ScanDigits(int base, int& invalid, bool& separators) {
   }
 }
 
-Token Scanner::ScanNumber(std::string& lit) {
+Token Scanner::ScanNumber(std::string_view& lit) {
   int offs = offset_;
   Token tok = Token::INT;
   int base = 10;
@@ -534,7 +537,7 @@ Token Scanner::ScanNumber(std::string& lit) {
     tok = Token::IMAG;
     Next();
   }
-  lit.assign(src_.substr(offs, offset_ - offs));
+  lit = src_.substr(offs, offset_ - offs);
   if (tok == Token::INT && invalid >= 0)
     Fail(invalid,
          "invalid digit '" + std::string(1, src_[invalid]) + "' in " + LiteralName(prefix));
@@ -609,7 +612,7 @@ bool Scanner::ScanEscape(char32_t quote) {
   return true;
 }
 
-std::string Scanner::ScanRune() {
+std::string_view Scanner::ScanRune() {
   int offs = offset_ - 1;
   bool valid = true;
   int n = 0;
@@ -631,10 +634,10 @@ std::string Scanner::ScanRune() {
   }
   if (valid && n != 1)
     Fail(offs, "illegal rune literal");
-  return std::string(src_.substr(offs, offset_ - offs));
+  return src_.substr(offs, offset_ - offs);
 }
 
-std::string Scanner::ScanString() {
+std::string_view Scanner::ScanString() {
   int offs = offset_ - 1;
   for (;;) {
     char32_t c = ch_;
@@ -648,10 +651,10 @@ std::string Scanner::ScanString() {
     if (c == '\\')
       ScanEscape('"');
   }
-  return std::string(src_.substr(offs, offset_ - offs));
+  return src_.substr(offs, offset_ - offs);
 }
 
-std::string Scanner::ScanRawString() {
+std::string_view Scanner::ScanRawString() {
   int offs = offset_ - 1;
   bool cr = false;
   for (;;) {
@@ -667,12 +670,12 @@ std::string Scanner::ScanRawString() {
   }
   std::string_view lit = src_.substr(offs, offset_ - offs);
   if (!cr)
-    return std::string(lit);
-  std::string out;
+    return lit;
+  own_.clear();
   for (char c : lit)
     if (c != '\r')
-      out += c;
-  return out;
+      own_ += c;
+  return own_;
 }
 
 Token Scanner::Switch2(Token t0, Token t1) {
@@ -716,7 +719,7 @@ void Scanner::Scan(Scanned& t) {
     SkipWhitespace();
     t.pos = file_->GetPos(offset_);
     t.tok = Token::EOF_;
-    t.lit.clear();
+    t.lit = {};
     bool semi = false;
     if (IsLetter(ch_)) {
       ScanIdentifier(t.lit);
@@ -816,13 +819,13 @@ void Scanner::Scan(Scanned& t) {
             insert_semi_ = false;
             return SetSemicolon(t);
           }
-          std::string comment = ScanComment();
+          std::string_view comment = ScanComment();
           if (!(mode_ & ScanComments)) {
             insert_semi_ = false;
             continue;
           }
           t.tok = Token::COMMENT;
-          t.lit = std::move(comment);
+          t.lit = comment;
         } else {
           t.tok = Switch2(Token::QUO, Token::QUO_ASSIGN);
         }
@@ -870,7 +873,9 @@ void Scanner::Scan(Scanned& t) {
           Fail(file_->Offset(t.pos), "illegal character " + CodePoint(c));
         semi = insert_semi_; // keep the state from before
         t.tok = Token::ILLEGAL;
-        utf8::AppendRune(t.lit, static_cast<rune>(c));
+        own_.clear();
+        utf8::AppendRune(own_, static_cast<rune>(c));
+        t.lit = own_;
       }
     }
     if (!(mode_ & DontInsertSemis))

@@ -62,10 +62,12 @@ enum Mode : unsigned {
   DontInsertSemis = 2, // no automatic semicolons
 };
 
+// A token; lit views the source (or, for a text the scanner changed, the scanner's own
+// copy) and stays valid until the next Scan.
 struct Scanned {
   token::Pos pos = token::NoPos;
   token::Token tok = token::Token::EOF_;
-  std::string lit;
+  std::string_view lit;
 };
 
 class Scanner {
@@ -76,7 +78,7 @@ public:
   // The next token: identifiers, keywords, literals and comments carry their text as lit;
   // an automatic semicolon has lit "\n" (also at the end of the text), a written one ";".
   Scanned Scan();
-  // The same into t, whose text buffer is reused.
+  // The same into t.
   void Scan(Scanned& t);
   int ErrorCount() const { return error_count_; }
 
@@ -89,20 +91,20 @@ private:
   unsigned char Peek() const;
   void Fail(int offset, const std::string& msg);
   void SkipWhitespace();
-  std::string ScanComment();
+  std::string_view ScanComment();
   void UpdateLineInfo(int next, int offs, std::string_view text);
   bool FindLineEnd();
-  void ScanIdentifier(std::string& lit);
+  void ScanIdentifier(std::string_view& lit);
   static void SetSemicolon(Scanned& t) {
     t.tok = token::Token::SEMICOLON;
-    t.lit.assign(1, '\n');
+    t.lit = "\n";
   }
-  token::Token ScanNumber(std::string& lit);
+  token::Token ScanNumber(std::string_view& lit);
   void ScanDigits(int base, int& invalid, bool& separators);
   bool ScanEscape(char32_t quote);
-  std::string ScanRune();
-  std::string ScanString();
-  std::string ScanRawString();
+  std::string_view ScanRune();
+  std::string_view ScanString();
+  std::string_view ScanRawString();
   token::Token Switch2(token::Token t0, token::Token t1);
   token::Token Switch3(token::Token t0, token::Token t1, char32_t c2, token::Token t2);
   token::Token Switch4(token::Token t0, token::Token t1, char32_t c2, token::Token t2,
@@ -110,6 +112,7 @@ private:
 
   token::File* file_ = nullptr;
   std::string_view src_;
+  std::string own_; // the text of the last token the scanner changed
   ErrorHandler err_;
   unsigned mode_ = 0;
 

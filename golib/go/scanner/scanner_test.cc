@@ -37,7 +37,7 @@ Run ScanAll(std::string_view src, unsigned mode = ScanComments) {
       break;
     std::string text = token::String(t.tok);
     if (!t.lit.empty())
-      text += " " + t.lit;
+      text += " " + std::string(t.lit);
     run.tokens.push_back(text);
   }
   return run;

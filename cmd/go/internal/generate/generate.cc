@@ -341,7 +341,8 @@ bool generateFile(const std::string& pkgName, const std::string& absFile) {
   auto [f, perr] = golib::parser::ParseFile(fset, "", src, golib::parser::PackageClauseOnly, arena);
   if (perr || !f || !f->Name)
     return true; // a file whose package clause does not parse is not ours to run
-  return Generator(std::move(src), absFile, pkgName.empty() ? f->Name->Name : pkgName).run();
+  return Generator(std::move(src), absFile, pkgName.empty() ? std::string(f->Name->Name) : pkgName)
+      .run();
 }
 
 void runGenerate(golib::context::Context ctx, base::Command&, std::vector<std::string> args) {

@@ -287,7 +287,7 @@ error loadTestFile(testFuncs& t, const std::string& filename, const std::string&
     const auto* fn = dynamic_cast<const ast::FuncDecl*>(d);
     if (fn == nullptr || fn->Recv != nullptr)
       continue;
-    const std::string& name = fn->Name->Name;
+    const std::string name(fn->Name->Name);
     std::vector<testFunc>* list = nullptr;
     std::string_view arg;
     if (name == "TestMain") {
