@@ -58,8 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The parser makes room for its own recursion; the checks below walk the tree
   // recursively (dump, copy, comment map), so they run on a stack with room for the
   // deepest tree the input can make.
-  size_t levels = std::min(size, static_cast<size_t>(parser::kMaxNesting));
-  runtime::WithStack(parser::kStackPerLevel * 4 * levels + (256 << 10),
-                     [&] { CheckInput(src); });
+  runtime::WithStack(parser::StackForInput(size, 4), [&] { CheckInput(src); });
   return 0;
 }

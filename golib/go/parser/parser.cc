@@ -2201,12 +2201,10 @@ Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::st
     return {nullptr, errors::New("file set full")};
   Parser p(tf, src, mode, arena);
   File* f = nullptr;
-  // Each level of nesting takes a few recursive calls; the input cannot nest deeper than
-  // it has bytes, and the import declarations alone do not nest.
-  size_t levels = std::min(src.size(), static_cast<size_t>(kMaxNesting));
-  if (mode & (PackageClauseOnly | ImportsOnly))
-    levels = 0;
-  runtime::WithStack(kStackPerLevel * levels + (256 << 10), [&] {
+  // Each level of nesting takes a few recursive calls; the import declarations alone do not
+  // nest.
+  const bool flat = mode & (PackageClauseOnly | ImportsOnly);
+  runtime::WithStack(StackForInput(flat ? 0 : src.size()), [&] {
     Arena::CurrentIn in(arena); // the lists grow in it, whatever the thread
     try {
       f = p.ParseFile();
@@ -2234,8 +2232,7 @@ Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename, std
   Parser p(tf, src, mode, arena);
   Expr* x = nullptr;
   // An expression nests as deeply as a file may (see ParseFile).
-  size_t levels = std::min(src.size(), static_cast<size_t>(kMaxNesting));
-  runtime::WithStack(kStackPerLevel * levels + (256 << 10), [&] {
+  runtime::WithStack(StackForInput(src.size()), [&] {
     Arena::CurrentIn in(arena);
     try {
       x = p.ParseSingleExpr();

@@ -9,6 +9,7 @@
 #include "golib/go/ast/ast.h"
 #include "golib/go/token/token.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -43,6 +44,13 @@ inline constexpr size_t kStackPerLevel = 16 * 1024;
 #else
 inline constexpr size_t kStackPerLevel = 1024;
 #endif
+
+// The stack for parsing (times = 1) or walking the tree of an input of BYTES bytes: an input
+// cannot nest deeper than it has bytes, nor deeper than kMaxNesting; the rest is room for the
+// frames around the recursion.
+inline constexpr size_t StackForInput(size_t bytes, size_t times = 1) {
+  return kStackPerLevel * times * std::min(bytes, static_cast<size_t>(kMaxNesting)) + (256 << 10);
+}
 
 // Parses one file into arena. The tree may be partial (or null when the package clause
 // is wrong) together with an error from an ErrorList, sorted.
