@@ -214,10 +214,109 @@ bool read_dynamic_tables(bit_reader& reader, uint16_t* scratch) {
                              scratch + distance_table_at);
 }
 
-// Decodes the symbols of one Huffman-coded block.
+// The fast loop of a block's symbols, while at least 8 input bytes and 258 bytes of output
+// room remain: each refill then brings the buffer to at least 56 bits, enough for a length
+// code, its extra bits, a distance code and its extra bits (15 + 5 + 15 + 13), so no symbol
+// needs a bit-count check, and no literal or match can run past the output. The reader and
+// the output position live in locals, which stores to the output cannot alias. Returns 1 at
+// the end of the block, 0 on a corrupt code, and -1 when the careful loop must go on.
+int inflate_codes_fast(bit_reader& reader, const uint16_t* literal_table,
+                       const uint16_t* distance_table, unsigned char* output, size_t output_size,
+                       size_t& written) {
+  const unsigned char* position = reader.position;
+  const unsigned char* const input_end = reader.end;
+  uint64_t buffer = reader.buffer;
+  unsigned count = reader.count;
+  unsigned char* out = output + written;
+  unsigned char* const out_end = output + output_size;
+  int result = -1;
+  while (input_end - position >= 8 && out_end - out >= 258) {
+    if (count < 48) {
+      uint64_t word;
+      memcpy(&word, position, 8);
+      if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+        word = __builtin_bswap64(word);
+      buffer |= word << count;
+      unsigned taken = (63 - count) >> 3;
+      position += taken;
+      count += taken * 8;
+    }
+    unsigned entry = literal_table[buffer & 0xFF];
+    unsigned length;
+    if ((entry & link_flag) == 0) {
+      length = ((entry >> 9) & 7) + 1;
+    } else {
+      unsigned width = ((entry >> 9) & 7) + 1;
+      entry = literal_table[first_level + (entry & 0x1FF) +
+                            ((buffer >> 8) & ((uint64_t{1} << width) - 1))];
+      length = ((entry >> 9) & 7) + 9;
+    }
+    buffer >>= length;
+    count -= length;
+    unsigned symbol = entry & 0x1FF;
+    if (symbol < 256) {
+      *out++ = static_cast<unsigned char>(symbol);
+      continue;
+    }
+    if (symbol == 256) {
+      result = 1;
+      break;
+    }
+    symbol -= 257;
+    if (symbol >= 29) {
+      result = 0;
+      break;
+    }
+    unsigned extra_bits = length_extra[symbol];
+    size_t match_length =
+        length_base[symbol] + static_cast<unsigned>(buffer & ((uint64_t{1} << extra_bits) - 1));
+    buffer >>= extra_bits;
+    count -= extra_bits;
+
+    entry = distance_table[buffer & 0xFF];
+    if ((entry & link_flag) == 0) {
+      length = ((entry >> 9) & 7) + 1;
+    } else {
+      unsigned width = ((entry >> 9) & 7) + 1;
+      entry = distance_table[first_level + (entry & 0x1FF) +
+                             ((buffer >> 8) & ((uint64_t{1} << width) - 1))];
+      length = ((entry >> 9) & 7) + 9;
+    }
+    buffer >>= length;
+    count -= length;
+    symbol = entry & 0x1FF;
+    if (symbol >= 30) {
+      result = 0;
+      break;
+    }
+    extra_bits = distance_extra[symbol];
+    size_t distance =
+        distance_base[symbol] + static_cast<unsigned>(buffer & ((uint64_t{1} << extra_bits) - 1));
+    buffer >>= extra_bits;
+    count -= extra_bits;
+    if (distance > static_cast<size_t>(out - output)) {
+      result = 0;
+      break;
+    }
+    copy_match_within(out, distance, match_length, out_end);
+    out += match_length;
+  }
+  reader.position = position;
+  reader.buffer = buffer;
+  reader.count = count;
+  written = static_cast<size_t>(out - output);
+  return result;
+}
+
+// Decodes the symbols of one Huffman-coded block: the fast loop while it can run, then
+// symbol by symbol with every bit count and bound checked.
 bool inflate_codes(bit_reader& reader, const uint16_t* literal_table,
                    const uint16_t* distance_table, unsigned char* output, size_t output_size,
                    size_t& written) {
+  int fast =
+      inflate_codes_fast(reader, literal_table, distance_table, output, output_size, written);
+  if (fast >= 0)
+    return fast == 1;
   for (;;) {
     if (reader.count < 48)
       reader.refill();
