@@ -3,6 +3,7 @@
 // back the original bytes; the forms we reject and corrupt inputs must fail cleanly.
 #include "libutil/backtrace/decompress.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -351,6 +352,27 @@ TEST(BuildInflateTable, RejectsInvalidCodes) {
   EXPECT_EQ(build_inflate_table(deep, 16, scratch, table.data()), 1);
   deep[15] = 14; // now over-subscribed at length 14
   EXPECT_EQ(build_inflate_table(deep, 16, scratch, table.data()), 0);
+}
+
+// Every complete code of up to 288 symbols builds, however deep: random code trees whose
+// leaves are split from the newest one half of the time, so many codes reach 15 bits.
+TEST(BuildInflateTable, BuildsDeepCompleteCodes) {
+  std::mt19937 random(7);
+  uint16_t scratch[32 + 320];
+  std::vector<uint16_t> table(inflate_table_entries);
+  for (int round = 0; round < 3000; ++round) {
+    size_t count = round % 3 == 0 ? 30 : 286 + round % 3;
+    std::vector<unsigned char> depths{0};
+    while (depths.size() < count) {
+      size_t leaf = random() % 2 ? depths.size() - 1 : random() % depths.size();
+      if (depths[leaf] == 15)
+        continue;
+      ++depths[leaf];
+      depths.push_back(depths[leaf]);
+    }
+    std::shuffle(depths.begin(), depths.end(), random);
+    ASSERT_EQ(build_inflate_table(depths.data(), count, scratch, table.data()), 1) << round;
+  }
 }
 
 TEST(ExpandZdebugSection, TagSizeAndData) {

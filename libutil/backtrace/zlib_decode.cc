@@ -12,14 +12,21 @@
 namespace backtrace {
 namespace {
 
-// Table entries (16 bits). A leaf holds the symbol in bits 0-8 and, in bits 9-11, the code
-// length minus one (first level) or minus nine (second level). A first-level link has
-// link_flag set, the second-level table's start (relative to entry 256) in bits 0-8 and
-// its width beyond 8 bits, minus one, in bits 9-11.
-constexpr uint16_t link_flag = 0x1000;
+// Table entries (16 bits). The first level is indexed by the next 9 bits of input. A leaf
+// holds the symbol in bits 0-8 and the whole code length in bits 9-12. A first-level link
+// has link_flag set, the second-level table's start (relative to entry 512) in bits 0-8 and
+// its width beyond 9 bits in bits 9-12.
+constexpr uint16_t link_flag = 0x2000;
 // An unfilled slot decodes as symbol 511, which no alphabet accepts.
 constexpr uint16_t empty_entry = 0x01FF;
-constexpr size_t first_level = 256;
+constexpr unsigned root_bits = 9;
+constexpr size_t first_level = size_t{1} << root_bits;
+// Room for the second-level tables. Canonical codes that share their first 9 bits are
+// consecutive, so in a complete code only a group in which the code length changes holds
+// fewer codes than entries, and those groups add at most 4 + 8 + 16 + 32 + 64 entries to
+// one per symbol: 288 symbols fit in 412.
+constexpr size_t second_level = inflate_table_entries - first_level;
+static_assert(second_level >= 412 && second_level <= 512, "link starts have 9 bits");
 constexpr unsigned max_code_length = 15;
 
 // Scratch layout, in 16-bit words. The code-length code's table only lives while the
@@ -103,19 +110,26 @@ struct bit_reader {
   }
 };
 
+// The leaf entry for the code at the bottom of bits.
+inline unsigned table_entry(const uint16_t* table, uint64_t bits) {
+  unsigned entry = table[bits & (first_level - 1)];
+  if ((entry & link_flag) != 0) {
+    unsigned width = (entry >> 9) & 15;
+    entry =
+        table[first_level + (entry & 0x1FF) + ((bits >> root_bits) & ((uint64_t{1} << width) - 1))];
+  }
+  return entry;
+}
+
+inline unsigned entry_length(unsigned entry) {
+  return (entry >> 9) & 15;
+}
+
 // Decodes one symbol with table; the caller has refilled when needed. Returns -1 when the
 // code runs past the available bits.
 inline int decode_symbol(bit_reader& reader, const uint16_t* table) {
-  uint16_t entry = table[reader.buffer & 0xFF];
-  unsigned length;
-  if ((entry & link_flag) == 0) {
-    length = ((entry >> 9) & 7) + 1;
-  } else {
-    unsigned width = ((entry >> 9) & 7) + 1;
-    entry = table[first_level + (entry & 0x1FF) +
-                  ((reader.buffer >> 8) & ((uint64_t{1} << width) - 1))];
-    length = ((entry >> 9) & 7) + 9;
-  }
+  unsigned entry = table_entry(table, reader.buffer);
+  unsigned length = entry_length(entry);
   if (length > reader.count)
     return -1;
   reader.buffer >>= length;
@@ -241,16 +255,8 @@ int inflate_codes_fast(bit_reader& reader, const uint16_t* literal_table,
       position += taken;
       count += taken * 8;
     }
-    unsigned entry = literal_table[buffer & 0xFF];
-    unsigned length;
-    if ((entry & link_flag) == 0) {
-      length = ((entry >> 9) & 7) + 1;
-    } else {
-      unsigned width = ((entry >> 9) & 7) + 1;
-      entry = literal_table[first_level + (entry & 0x1FF) +
-                            ((buffer >> 8) & ((uint64_t{1} << width) - 1))];
-      length = ((entry >> 9) & 7) + 9;
-    }
+    unsigned entry = table_entry(literal_table, buffer);
+    unsigned length = entry_length(entry);
     buffer >>= length;
     count -= length;
     unsigned symbol = entry & 0x1FF;
@@ -273,15 +279,8 @@ int inflate_codes_fast(bit_reader& reader, const uint16_t* literal_table,
     buffer >>= extra_bits;
     count -= extra_bits;
 
-    entry = distance_table[buffer & 0xFF];
-    if ((entry & link_flag) == 0) {
-      length = ((entry >> 9) & 7) + 1;
-    } else {
-      unsigned width = ((entry >> 9) & 7) + 1;
-      entry = distance_table[first_level + (entry & 0x1FF) +
-                             ((buffer >> 8) & ((uint64_t{1} << width) - 1))];
-      length = ((entry >> 9) & 7) + 9;
-    }
+    entry = table_entry(distance_table, buffer);
+    length = entry_length(entry);
     buffer >>= length;
     count -= length;
     symbol = entry & 0x1FF;
@@ -409,14 +408,15 @@ int build_inflate_table(const unsigned char* code_lengths, size_t count, uint16_
     if (code_lengths[i] != 0)
       sorted[first_sorted[code_lengths[i]]++] = static_cast<uint16_t>(i);
 
-  for (size_t i = 0; i < inflate_table_entries; ++i)
+  // The first level is cleared here, each second-level table when it is placed.
+  for (size_t i = 0; i < first_level; ++i)
     table[i] = empty_entry;
 
   // Canonical codes: consecutive values within a length, shortest lengths first.
   unsigned code = 0;
   unsigned previous_length = 0;
   size_t next_second_level = 0;
-  unsigned group_prefix = ~0u; // first 8 bits (reversed) of the current long-code group
+  unsigned group_prefix = ~0u; // first 9 bits (reversed) of the current long-code group
   unsigned group_start = 0;
   unsigned group_width = 0;
   for (unsigned k = 0; k < sorted_count; ++k) {
@@ -426,15 +426,15 @@ int build_inflate_table(const unsigned char* code_lengths, size_t count, uint16_
     previous_length = length;
     if (code >= (1u << length))
       return 0; // over-subscribed
-    if (length <= 8) {
+    if (length <= root_bits) {
       unsigned reversed = reverse_bits(code, length);
       for (unsigned slot = reversed; slot < first_level; slot += 1u << length) {
         if (table[slot] != empty_entry)
           return 0;
-        table[slot] = static_cast<uint16_t>(symbol | (length - 1) << 9);
+        table[slot] = static_cast<uint16_t>(symbol | length << 9);
       }
     } else {
-      unsigned prefix = reverse_bits(code >> (length - 8), 8);
+      unsigned prefix = reverse_bits(code >> (length - root_bits), root_bits);
       if (prefix != group_prefix) {
         // A new group: its width is that of its longest code, the last one of the group
         // in canonical order.
@@ -445,19 +445,22 @@ int build_inflate_table(const unsigned char* code_lengths, size_t count, uint16_
           unsigned next_length = code_lengths[sorted[j]];
           probe_code = (probe_code + 1) << (next_length - probe_length);
           probe_length = next_length;
-          if ((probe_code >> (next_length - 8)) != ((code >> (length - 8)) & 0xFF))
+          if ((probe_code >> (next_length - root_bits)) != (code >> (length - root_bits)))
             break;
           last_length = next_length;
         }
         group_prefix = prefix;
-        group_width = last_length - 8;
+        group_width = last_length - root_bits;
         group_start = static_cast<unsigned>(next_second_level);
-        if (group_start > 511 || table[prefix] != empty_entry)
+        if (next_second_level + (size_t{1} << group_width) > second_level ||
+            table[prefix] != empty_entry)
           return 0;
         next_second_level += size_t{1} << group_width;
-        table[prefix] = static_cast<uint16_t>(link_flag | (group_width - 1) << 9 | group_start);
+        table[prefix] = static_cast<uint16_t>(link_flag | group_width << 9 | group_start);
+        for (size_t i = 0; i < (size_t{1} << group_width); ++i)
+          table[first_level + group_start + i] = empty_entry;
       }
-      unsigned low_length = length - 8;
+      unsigned low_length = length - root_bits;
       if (low_length > group_width)
         return 0;
       unsigned reversed = reverse_bits(code & ((1u << low_length) - 1), low_length);
@@ -465,7 +468,7 @@ int build_inflate_table(const unsigned char* code_lengths, size_t count, uint16_
       for (unsigned slot = reversed; slot < (1u << group_width); slot += 1u << low_length) {
         if (second[slot] != empty_entry)
           return 0;
-        second[slot] = static_cast<uint16_t>(symbol | (length - 9) << 9);
+        second[slot] = static_cast<uint16_t>(symbol | length << 9);
       }
     }
     ++code;
