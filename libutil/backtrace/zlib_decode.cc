@@ -61,6 +61,19 @@ unsigned reverse_bits(unsigned code, unsigned length) {
   return result;
 }
 
+// Tops a bit buffer up to 56 bits or more from the 8 bytes at position, all of which must be
+// input, and moves position past the whole bytes taken.
+inline void refill_from_word(const unsigned char*& position, uint64_t& buffer, unsigned& count) {
+  uint64_t word;
+  memcpy(&word, position, 8);
+  if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+    word = __builtin_bswap64(word);
+  buffer |= word << count;
+  unsigned taken = (63 - count) >> 3;
+  position += taken;
+  count += taken * 8;
+}
+
 // Least-significant-bit-first reader. The buffer may hold bits beyond count that are
 // genuine input (a wide load runs ahead); count says how many may be consumed.
 struct bit_reader {
@@ -72,14 +85,7 @@ struct bit_reader {
   // Brings count to at least 56 when the input allows, else takes what is left.
   void refill() {
     if (end - position >= 8) {
-      uint64_t word;
-      memcpy(&word, position, 8);
-      if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-        word = __builtin_bswap64(word);
-      buffer |= word << count;
-      unsigned taken = (63 - count) >> 3;
-      position += taken;
-      count += taken * 8;
+      refill_from_word(position, buffer, count);
       return;
     }
     while (count <= 56 && position < end) {
@@ -246,14 +252,7 @@ int inflate_codes_fast(bit_reader& reader, const uint16_t* literal_table,
   int result = -1;
   while (input_end - position >= 8 && out_end - out >= 258) {
     if (count < 48) {
-      uint64_t word;
-      memcpy(&word, position, 8);
-      if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-        word = __builtin_bswap64(word);
-      buffer |= word << count;
-      unsigned taken = (63 - count) >> 3;
-      position += taken;
-      count += taken * 8;
+      refill_from_word(position, buffer, count);
     }
     unsigned entry = table_entry(literal_table, buffer);
     unsigned length = entry_length(entry);
