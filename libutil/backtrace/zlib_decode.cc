@@ -251,9 +251,8 @@ int inflate_codes_fast(bit_reader& reader, const uint16_t* literal_table,
   unsigned char* const out_end = output + output_size;
   int result = -1;
   while (input_end - position >= 8 && out_end - out >= 258) {
-    if (count < 48) {
+    if (count < 48)
       refill_from_word(position, buffer, count);
-    }
     unsigned entry = table_entry(literal_table, buffer);
     unsigned length = entry_length(entry);
     buffer >>= length;
