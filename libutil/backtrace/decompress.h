@@ -15,7 +15,7 @@ namespace backtrace {
 
 // Scratch sizes the callers allocate once: the older ".z" form needs only the DEFLATE
 // tables; ELF-compressed sections (zlib or zstd) need the Zstandard tables.
-constexpr size_t zdebug_scratch_size = 5044;
+constexpr size_t zdebug_scratch_size = 5120;
 constexpr size_t compressed_section_scratch_size = 24576;
 
 // CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320). Passing the result of an earlier
@@ -34,7 +34,7 @@ int inflate_zlib_buffer(const unsigned char* input, size_t input_size, uint16_t*
 // Builds a two-level DEFLATE decoding table for count (at most 320) code lengths (each
 // 0..15) into table, using scratch (at least 32 + count 16-bit words) for the sort. table
 // holds inflate_table_entries entries. Returns 1, or 0 for an invalid or unsupported code.
-constexpr size_t inflate_table_entries = 896;
+constexpr size_t inflate_table_entries = 1024;
 int build_inflate_table(const unsigned char* code_lengths, size_t count, uint16_t* scratch,
                         uint16_t* table);
 

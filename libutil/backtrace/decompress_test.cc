@@ -3,6 +3,7 @@
 // back the original bytes; the forms we reject and corrupt inputs must fail cleanly.
 #include "libutil/backtrace/decompress.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -265,6 +266,75 @@ TEST(InflateZlib, HandMadeBlocks) {
   EXPECT_EQ(inflate(overrun.finish(hello), out), 0);
 }
 
+// A fixed-code block's symbols, Huffman codes written first bit first as DEFLATE packs them.
+struct fixed_block_writer : bit_writer {
+  void code(unsigned value, unsigned length) {
+    for (unsigned i = length; i-- > 0;)
+      put((value >> i) & 1, 1);
+  }
+  void symbol(unsigned s) {
+    if (s < 144)
+      code(0x30 + s, 8);
+    else if (s < 256)
+      code(0x190 + s - 144, 9);
+    else if (s < 280)
+      code(s - 256, 7);
+    else
+      code(0xC0 + s - 280, 8);
+  }
+};
+
+// Faults met well inside a long block, where the decoder takes its fast path (plenty of
+// input and output left), are refused as they are near the end of the input.
+TEST(InflateZlib, FaultsInsideALongBlock) {
+  struct {
+    const char* name;
+    unsigned prefix;  // literals before the item
+    unsigned item[3]; // length symbol, distance symbol, its extra bits
+    int expected;
+  } cases[] = {
+      {"a match of the written bytes", 300, {257, 3, 0}, 1},
+      {"a match with extra bits", 300, {265, 8, 5}, 1},
+      {"length symbol 286", 300, {286}, 0},
+      {"length symbol 287", 300, {287}, 0},
+      {"distance symbol 30", 300, {257, 30}, 0},
+      {"distance symbol 31", 300, {257, 31}, 0},
+      {"a distance before the output", 2, {257, 3, 0}, 0},
+      {"a distance with extra bits before the output", 10, {265, 8, 5}, 0},
+  };
+  for (auto& c : cases) {
+    fixed_block_writer w;
+    w.put(1, 1);
+    w.put(1, 2);
+    bytes expected;
+    for (unsigned i = 0; i < c.prefix; ++i) {
+      w.symbol('a' + i % 26);
+      expected.push_back(static_cast<unsigned char>('a' + i % 26));
+    }
+    unsigned symbol = c.item[0];
+    w.symbol(symbol);
+    if (symbol == 257 || symbol == 265) {
+      unsigned length = symbol == 257 ? 3 : 12; // 265 is 11 or 12 with one extra bit
+      if (symbol == 265)
+        w.put(1, 1);
+      w.code(c.item[1], 5);
+      unsigned distance = c.item[1] == 3 ? 4 : 17 + c.item[2]; // 8 is 17-24 with 3 bits
+      if (c.item[1] == 8)
+        w.put(c.item[2], 3);
+      for (unsigned i = 0; c.expected == 1 && i < length; ++i)
+        expected.push_back(expected[expected.size() - distance]);
+    }
+    for (int i = 0; i < 300; ++i) // more literals: the fault is far from the end
+      w.symbol('z');
+    expected.insert(expected.end(), 300, 'z');
+    w.symbol(256);
+    bytes out(expected.size());
+    EXPECT_EQ(inflate(w.finish(expected), out), c.expected) << c.name;
+    if (c.expected == 1)
+      EXPECT_TRUE(out == expected) << c.name;
+  }
+}
+
 TEST(BuildInflateTable, RejectsInvalidCodes) {
   uint16_t scratch[32 + 320];
   std::vector<uint16_t> table(inflate_table_entries);
@@ -282,6 +352,27 @@ TEST(BuildInflateTable, RejectsInvalidCodes) {
   EXPECT_EQ(build_inflate_table(deep, 16, scratch, table.data()), 1);
   deep[15] = 14; // now over-subscribed at length 14
   EXPECT_EQ(build_inflate_table(deep, 16, scratch, table.data()), 0);
+}
+
+// Every complete code of up to 288 symbols builds, however deep: random code trees whose
+// leaves are split from the newest one half of the time, so many codes reach 15 bits.
+TEST(BuildInflateTable, BuildsDeepCompleteCodes) {
+  std::mt19937 random(7);
+  uint16_t scratch[32 + 320];
+  std::vector<uint16_t> table(inflate_table_entries);
+  for (int round = 0; round < 3000; ++round) {
+    size_t count = round % 3 == 0 ? 30 : 286 + round % 3;
+    std::vector<unsigned char> depths{0};
+    while (depths.size() < count) {
+      size_t leaf = random() % 2 ? depths.size() - 1 : random() % depths.size();
+      if (depths[leaf] == 15)
+        continue;
+      ++depths[leaf];
+      depths.push_back(depths[leaf]);
+    }
+    std::shuffle(depths.begin(), depths.end(), random);
+    ASSERT_EQ(build_inflate_table(depths.data(), count, scratch, table.data()), 1) << round;
+  }
 }
 
 TEST(ExpandZdebugSection, TagSizeAndData) {

@@ -12,14 +12,21 @@
 namespace backtrace {
 namespace {
 
-// Table entries (16 bits). A leaf holds the symbol in bits 0-8 and, in bits 9-11, the code
-// length minus one (first level) or minus nine (second level). A first-level link has
-// link_flag set, the second-level table's start (relative to entry 256) in bits 0-8 and
-// its width beyond 8 bits, minus one, in bits 9-11.
-constexpr uint16_t link_flag = 0x1000;
+// Table entries (16 bits). The first level is indexed by the next 9 bits of input. A leaf
+// holds the symbol in bits 0-8 and the whole code length in bits 9-12. A first-level link
+// has link_flag set, the second-level table's start (relative to entry 512) in bits 0-8 and
+// its width beyond 9 bits in bits 9-12.
+constexpr uint16_t link_flag = 0x2000;
 // An unfilled slot decodes as symbol 511, which no alphabet accepts.
 constexpr uint16_t empty_entry = 0x01FF;
-constexpr size_t first_level = 256;
+constexpr unsigned root_bits = 9;
+constexpr size_t first_level = size_t{1} << root_bits;
+// Room for the second-level tables. Canonical codes that share their first 9 bits are
+// consecutive, so in a complete code only a group in which the code length changes holds
+// fewer codes than entries, and those groups add at most 4 + 8 + 16 + 32 + 64 entries to
+// one per symbol: 288 symbols fit in 412.
+constexpr size_t second_level = inflate_table_entries - first_level;
+static_assert(second_level >= 412 && second_level <= 512, "link starts have 9 bits");
 constexpr unsigned max_code_length = 15;
 
 // Scratch layout, in 16-bit words. The code-length code's table only lives while the
@@ -54,6 +61,19 @@ unsigned reverse_bits(unsigned code, unsigned length) {
   return result;
 }
 
+// Tops a bit buffer up to 56 bits or more from the 8 bytes at position, all of which must be
+// input, and moves position past the whole bytes taken.
+inline void refill_from_word(const unsigned char*& position, uint64_t& buffer, unsigned& count) {
+  uint64_t word;
+  memcpy(&word, position, 8);
+  if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+    word = __builtin_bswap64(word);
+  buffer |= word << count;
+  unsigned taken = (63 - count) >> 3;
+  position += taken;
+  count += taken * 8;
+}
+
 // Least-significant-bit-first reader. The buffer may hold bits beyond count that are
 // genuine input (a wide load runs ahead); count says how many may be consumed.
 struct bit_reader {
@@ -65,14 +85,7 @@ struct bit_reader {
   // Brings count to at least 56 when the input allows, else takes what is left.
   void refill() {
     if (end - position >= 8) {
-      uint64_t word;
-      memcpy(&word, position, 8);
-      if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
-        word = __builtin_bswap64(word);
-      buffer |= word << count;
-      unsigned taken = (63 - count) >> 3;
-      position += taken;
-      count += taken * 8;
+      refill_from_word(position, buffer, count);
       return;
     }
     while (count <= 56 && position < end) {
@@ -103,19 +116,26 @@ struct bit_reader {
   }
 };
 
+// The leaf entry for the code at the bottom of bits.
+inline unsigned table_entry(const uint16_t* table, uint64_t bits) {
+  unsigned entry = table[bits & (first_level - 1)];
+  if ((entry & link_flag) != 0) {
+    unsigned width = (entry >> 9) & 15;
+    entry =
+        table[first_level + (entry & 0x1FF) + ((bits >> root_bits) & ((uint64_t{1} << width) - 1))];
+  }
+  return entry;
+}
+
+inline unsigned entry_length(unsigned entry) {
+  return (entry >> 9) & 15;
+}
+
 // Decodes one symbol with table; the caller has refilled when needed. Returns -1 when the
 // code runs past the available bits.
 inline int decode_symbol(bit_reader& reader, const uint16_t* table) {
-  uint16_t entry = table[reader.buffer & 0xFF];
-  unsigned length;
-  if ((entry & link_flag) == 0) {
-    length = ((entry >> 9) & 7) + 1;
-  } else {
-    unsigned width = ((entry >> 9) & 7) + 1;
-    entry = table[first_level + (entry & 0x1FF) +
-                  ((reader.buffer >> 8) & ((uint64_t{1} << width) - 1))];
-    length = ((entry >> 9) & 7) + 9;
-  }
+  unsigned entry = table_entry(table, reader.buffer);
+  unsigned length = entry_length(entry);
   if (length > reader.count)
     return -1;
   reader.buffer >>= length;
@@ -214,10 +234,86 @@ bool read_dynamic_tables(bit_reader& reader, uint16_t* scratch) {
                              scratch + distance_table_at);
 }
 
-// Decodes the symbols of one Huffman-coded block.
+// The fast loop of a block's symbols, while at least 8 input bytes and 258 bytes of output
+// room remain: each refill then brings the buffer to at least 56 bits, enough for a length
+// code, its extra bits, a distance code and its extra bits (15 + 5 + 15 + 13), so no symbol
+// needs a bit-count check, and no literal or match can run past the output. The reader and
+// the output position live in locals, which stores to the output cannot alias. Returns 1 at
+// the end of the block, 0 on a corrupt code, and -1 when the careful loop must go on.
+int inflate_codes_fast(bit_reader& reader, const uint16_t* literal_table,
+                       const uint16_t* distance_table, unsigned char* output, size_t output_size,
+                       size_t& written) {
+  const unsigned char* position = reader.position;
+  const unsigned char* const input_end = reader.end;
+  uint64_t buffer = reader.buffer;
+  unsigned count = reader.count;
+  unsigned char* out = output + written;
+  unsigned char* const out_end = output + output_size;
+  int result = -1;
+  while (input_end - position >= 8 && out_end - out >= 258) {
+    if (count < 48)
+      refill_from_word(position, buffer, count);
+    unsigned entry = table_entry(literal_table, buffer);
+    unsigned length = entry_length(entry);
+    buffer >>= length;
+    count -= length;
+    unsigned symbol = entry & 0x1FF;
+    if (symbol < 256) {
+      *out++ = static_cast<unsigned char>(symbol);
+      continue;
+    }
+    if (symbol == 256) {
+      result = 1;
+      break;
+    }
+    symbol -= 257;
+    if (symbol >= 29) {
+      result = 0;
+      break;
+    }
+    unsigned extra_bits = length_extra[symbol];
+    size_t match_length =
+        length_base[symbol] + static_cast<unsigned>(buffer & ((uint64_t{1} << extra_bits) - 1));
+    buffer >>= extra_bits;
+    count -= extra_bits;
+
+    entry = table_entry(distance_table, buffer);
+    length = entry_length(entry);
+    buffer >>= length;
+    count -= length;
+    symbol = entry & 0x1FF;
+    if (symbol >= 30) {
+      result = 0;
+      break;
+    }
+    extra_bits = distance_extra[symbol];
+    size_t distance =
+        distance_base[symbol] + static_cast<unsigned>(buffer & ((uint64_t{1} << extra_bits) - 1));
+    buffer >>= extra_bits;
+    count -= extra_bits;
+    if (distance > static_cast<size_t>(out - output)) {
+      result = 0;
+      break;
+    }
+    copy_match_within(out, distance, match_length, out_end);
+    out += match_length;
+  }
+  reader.position = position;
+  reader.buffer = buffer;
+  reader.count = count;
+  written = static_cast<size_t>(out - output);
+  return result;
+}
+
+// Decodes the symbols of one Huffman-coded block: the fast loop while it can run, then
+// symbol by symbol with every bit count and bound checked.
 bool inflate_codes(bit_reader& reader, const uint16_t* literal_table,
                    const uint16_t* distance_table, unsigned char* output, size_t output_size,
                    size_t& written) {
+  int fast =
+      inflate_codes_fast(reader, literal_table, distance_table, output, output_size, written);
+  if (fast >= 0)
+    return fast == 1;
   for (;;) {
     if (reader.count < 48)
       reader.refill();
@@ -310,14 +406,15 @@ int build_inflate_table(const unsigned char* code_lengths, size_t count, uint16_
     if (code_lengths[i] != 0)
       sorted[first_sorted[code_lengths[i]]++] = static_cast<uint16_t>(i);
 
-  for (size_t i = 0; i < inflate_table_entries; ++i)
+  // The first level is cleared here, each second-level table when it is placed.
+  for (size_t i = 0; i < first_level; ++i)
     table[i] = empty_entry;
 
   // Canonical codes: consecutive values within a length, shortest lengths first.
   unsigned code = 0;
   unsigned previous_length = 0;
   size_t next_second_level = 0;
-  unsigned group_prefix = ~0u; // first 8 bits (reversed) of the current long-code group
+  unsigned group_prefix = ~0u; // first 9 bits (reversed) of the current long-code group
   unsigned group_start = 0;
   unsigned group_width = 0;
   for (unsigned k = 0; k < sorted_count; ++k) {
@@ -327,15 +424,15 @@ int build_inflate_table(const unsigned char* code_lengths, size_t count, uint16_
     previous_length = length;
     if (code >= (1u << length))
       return 0; // over-subscribed
-    if (length <= 8) {
+    if (length <= root_bits) {
       unsigned reversed = reverse_bits(code, length);
       for (unsigned slot = reversed; slot < first_level; slot += 1u << length) {
         if (table[slot] != empty_entry)
           return 0;
-        table[slot] = static_cast<uint16_t>(symbol | (length - 1) << 9);
+        table[slot] = static_cast<uint16_t>(symbol | length << 9);
       }
     } else {
-      unsigned prefix = reverse_bits(code >> (length - 8), 8);
+      unsigned prefix = reverse_bits(code >> (length - root_bits), root_bits);
       if (prefix != group_prefix) {
         // A new group: its width is that of its longest code, the last one of the group
         // in canonical order.
@@ -346,19 +443,22 @@ int build_inflate_table(const unsigned char* code_lengths, size_t count, uint16_
           unsigned next_length = code_lengths[sorted[j]];
           probe_code = (probe_code + 1) << (next_length - probe_length);
           probe_length = next_length;
-          if ((probe_code >> (next_length - 8)) != ((code >> (length - 8)) & 0xFF))
+          if ((probe_code >> (next_length - root_bits)) != (code >> (length - root_bits)))
             break;
           last_length = next_length;
         }
         group_prefix = prefix;
-        group_width = last_length - 8;
+        group_width = last_length - root_bits;
         group_start = static_cast<unsigned>(next_second_level);
-        if (group_start > 511 || table[prefix] != empty_entry)
+        if (next_second_level + (size_t{1} << group_width) > second_level ||
+            table[prefix] != empty_entry)
           return 0;
         next_second_level += size_t{1} << group_width;
-        table[prefix] = static_cast<uint16_t>(link_flag | (group_width - 1) << 9 | group_start);
+        table[prefix] = static_cast<uint16_t>(link_flag | group_width << 9 | group_start);
+        for (size_t i = 0; i < (size_t{1} << group_width); ++i)
+          table[first_level + group_start + i] = empty_entry;
       }
-      unsigned low_length = length - 8;
+      unsigned low_length = length - root_bits;
       if (low_length > group_width)
         return 0;
       unsigned reversed = reverse_bits(code & ((1u << low_length) - 1), low_length);
@@ -366,7 +466,7 @@ int build_inflate_table(const unsigned char* code_lengths, size_t count, uint16_
       for (unsigned slot = reversed; slot < (1u << group_width); slot += 1u << low_length) {
         if (second[slot] != empty_entry)
           return 0;
-        second[slot] = static_cast<uint16_t>(symbol | (length - 9) << 9);
+        second[slot] = static_cast<uint16_t>(symbol | length << 9);
       }
     }
     ++code;
