@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <iostream>
+#include <malloc.h>
 #include <mutex>
 #include <random>
 
@@ -485,6 +486,10 @@ int Main(const std::vector<std::string>& args) {
   // recurse as deep as the input nests, and the rewrite walks as deep as operator chains
   // are long. Only the pages touched take memory.
   golib::debug::SetMaxStack(size_t{1} << 30);
+  // Each file's tree and texts are freed as soon as it is done, and the next file needs as
+  // much again: up to the weight in flight per processor, what is freed stays in the
+  // process rather than going back to the system only to be faulted in afresh.
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kWeightPerProc));
   // The walk runs on such a stack too: with one processor, the sequencer runs the tasks
   // on the walking thread.
   auto code = golib::MakeChan<int>(1);
