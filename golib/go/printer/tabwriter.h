@@ -3,6 +3,9 @@
 // '\n' or '\f' (which also ends every column block). The cells of a column block are padded
 // to the widest cell plus padding; text between two Escape bytes is taken as it stands and
 // counts by its runes. Escape bytes pass through (the printer's trimmer removes them).
+//
+// The lines of a block are laid out where they stand: in the text given to Write while it
+// runs, and only what a Write leaves unfinished is kept, to go on with the next text.
 #pragma once
 
 #include <string>
@@ -30,21 +33,20 @@ public:
   void Reserve(size_t bytes);
 
 private:
-  // Eight bytes: a table of a million lines buffers a few million cells.
+  // Eight bytes: a table of a million lines buffers a few million cells. A cell's text is
+  // followed by the byte that ended it.
   struct Cell {
-    int size = 0;       // bytes in buf_
-    int width : 31 = 0; // runes, escapes not counted
+    int size = 0;       // bytes of text
+    int width : 31 = 0; // runes, escapes not counted; only for cells that end in a column
     bool htab : 1 = false;
   };
   static_assert(sizeof(Cell) == 8);
 
   void Reset();
-  void Append(std::string_view text);
-  void UpdateWidth();
-  int TerminateCell(bool htab);
-  void EndEscape();
-  int Format(int pos, int line0, int line1);
-  int WriteLines(int pos, int line0, int line1);
+  void Scan();
+  void EndBlock(size_t at);
+  size_t Format(size_t pos, int line0, int line1);
+  size_t WriteLines(size_t pos, int line0, int line1);
   void WritePadding(int textw, int cellw, bool use_tabs);
 
   std::string& out_;
@@ -52,9 +54,13 @@ private:
   char padchar_;
   unsigned flags_;
 
-  std::string buf_;
-  int pos_ = 0;
-  Cell cell_;
+  // The text being laid out: the caller's while Write runs, else (and while a Write goes on
+  // with it) carry_, the unfinished block that an earlier Write left. Offsets are into it.
+  std::string_view src_;
+  std::string carry_;
+  size_t block_ = 0; // where the buffered lines begin
+  size_t scan_ = 0;  // the next byte to look at
+  size_t cell_ = 0;  // where the open cell begins
   bool in_escape_ = false;
   // The cells of all buffered lines in a row; line i holds the cells from line_start_[i]
   // up to the next line's first (the last line's end where no line follows).
