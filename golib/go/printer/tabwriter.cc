@@ -88,9 +88,10 @@ void TabWriter::Reset() {
   carry_.clear();
   block_ = scan_ = cell_ = 0;
   in_escape_ = false;
+  lead_ = true;
+  text_ = pad_ = 0;
   cells_.clear();
   line_start_.clear();
-  widths_.clear();
   line_start_.push_back(0);
 }
 
@@ -148,14 +149,18 @@ void TabWriter::Scan() {
     Cell c;
     c.size = static_cast<int>(i - cell_);
     c.htab = ch == '\t';
-    // Only a cell that a tab ends can stand in a column; the last of a line never does.
+    c.lead = lead_ && c.size == 0;
+    lead_ = c.lead;
+    // The last cell of a line never stands in a column.
     if (ch == '\t' || ch == '\v')
       c.width = CellWidth(src_.substr(cell_, i - cell_));
     cells_.push_back(c);
+    text_ += static_cast<size_t>(c.size);
     cell_ = ++i;
     if (ch == '\n' || ch == '\f') {
       int ncells = static_cast<int>(cells_.size()) - line_start_.back();
       line_start_.push_back(static_cast<int>(cells_.size()));
+      lead_ = true;
       // A line of one cell does not take part in any column: what is buffered can go.
       if (ch == '\f' || ncells == 1)
         EndBlock(i);
@@ -165,10 +170,13 @@ void TabWriter::Scan() {
 }
 
 void TabWriter::EndBlock(size_t at) {
-  Format(block_, 0, Lines());
+  // The open line is empty.
+  Format(0, Lines() - 1, 0);
+  WriteBlock();
   cells_.clear();
   line_start_.clear();
   line_start_.push_back(0);
+  text_ = pad_ = 0;
   block_ = at;
 }
 
@@ -177,88 +185,84 @@ void TabWriter::Flush() {
     Cell c;
     c.size = static_cast<int>(src_.size() - cell_);
     cells_.push_back(c);
+    text_ += static_cast<size_t>(c.size);
   }
-  Format(block_, 0, Lines());
+  Format(0, Lines(), 0);
+  WriteBlock();
   Reset();
 }
 
-size_t TabWriter::Format(size_t pos, int line0, int line1) {
-  size_t column = widths_.size();
+void TabWriter::Format(int line0, int line1, size_t column) {
+  if (line1 - line0 == 1) {
+    // One line (most blocks are): each of its columns is as wide as its own cell.
+    for (size_t j = column; j + 1 < static_cast<size_t>(LineCells(line0)); ++j) {
+      Cell& c = CellAt(line0, j);
+      bool discard = c.width == 0 && !c.htab && (flags_ & DiscardEmptyColumns);
+      Pad(c, discard ? 0 : std::max(minwidth_, c.width + padding_));
+    }
+    return;
+  }
   for (int i = line0; i < line1; ++i) {
     if (column + 1 >= static_cast<size_t>(LineCells(i)))
       continue;
-    // A cell in this column: the lines before it are done, and a block begins.
-    pos = WriteLines(pos, line0, i);
-    line0 = i;
+    // A cell in this column: a block begins, as wide as its widest cell.
+    int first = i;
     int width = minwidth_;
     bool discardable = true;
-    for (; i < line1; ++i) {
-      if (column + 1 >= static_cast<size_t>(LineCells(i)))
-        break;
-      const Cell& c = cells_[static_cast<size_t>(line_start_[static_cast<size_t>(i)]) + column];
+    for (; i < line1 && column + 1 < static_cast<size_t>(LineCells(i)); ++i) {
+      const Cell& c = CellAt(i, column);
       width = std::max(width, c.width + padding_);
       if (c.width > 0 || c.htab)
         discardable = false;
     }
     if (discardable && (flags_ & DiscardEmptyColumns))
       width = 0;
-    widths_.push_back(width);
-    pos = Format(pos, line0, i);
-    widths_.pop_back();
-    line0 = i;
+    for (int k = first; k < i; ++k)
+      Pad(CellAt(k, column), width);
+    Format(first, i, column + 1);
   }
-  return WriteLines(pos, line0, line1);
 }
 
-void TabWriter::WritePadding(int textw, int cellw, bool use_tabs) {
-  if (padchar_ == '\t' || use_tabs) {
-    if (tabwidth_ == 0)
-      return;
-    cellw = (cellw + tabwidth_ - 1) / tabwidth_ * tabwidth_;
-    int n = cellw - textw;
-    out_.append(static_cast<size_t>((std::max(n, 0) + tabwidth_ - 1) / tabwidth_), '\t');
-    return;
-  }
-  out_.append(static_cast<size_t>(std::max(cellw - textw, 0)), padchar_);
+char TabWriter::PadChar(const Cell& c) const {
+  // Leading empty cells indent with tabs.
+  return c.lead && (flags_ & TabIndent) ? '\t' : padchar_;
 }
 
-size_t TabWriter::WriteLines(size_t pos, int line0, int line1) {
-  for (int i = line0; i < line1; ++i) {
-    bool use_tabs = (flags_ & TabIndent) != 0;
-    size_t first = static_cast<size_t>(line_start_[static_cast<size_t>(i)]);
-    size_t ncells = static_cast<size_t>(LineEnd(i)) - first;
-    bool more = i + 1 < Lines();
-    if (ncells == 0) {
-      if (more)
-        out_.push_back('\n');
-      continue;
+void TabWriter::Pad(Cell& c, int cellw) {
+  int n = 0;
+  if (PadChar(c) == '\t') {
+    if (tabwidth_ != 0) {
+      cellw = (cellw + tabwidth_ - 1) / tabwidth_ * tabwidth_;
+      n = (std::max(cellw - c.width, 0) + tabwidth_ - 1) / tabwidth_;
     }
-    // The cells that may stand in a column: all but the last.
-    for (size_t j = 0; j + 1 < ncells; ++j) {
-      const Cell& c = cells_[first + j];
-      if (c.size == 0) {
-        if (j < widths_.size())
-          WritePadding(c.width, widths_[j], use_tabs);
-      } else {
-        use_tabs = false;
-        out_.append(src_.data() + pos, static_cast<size_t>(c.size));
-        if (j < widths_.size())
-          WritePadding(c.width, widths_[j], false);
+  } else {
+    n = std::max(cellw - c.width, 0);
+  }
+  c.width = n;
+  pad_ += static_cast<size_t>(n);
+}
+
+void TabWriter::WriteBlock() {
+  size_t at = out_.size();
+  out_.resize(at + text_ + pad_ + static_cast<size_t>(Lines() - 1));
+  char* d = out_.data() + at;
+  size_t pos = block_;
+  for (int i = 0; i < Lines(); ++i) {
+    size_t end = static_cast<size_t>(LineEnd(i));
+    for (size_t k = static_cast<size_t>(line_start_[static_cast<size_t>(i)]); k < end; ++k) {
+      const Cell& c = cells_[k];
+      size_t size = static_cast<size_t>(c.size);
+      std::memcpy(d, src_.data() + pos, size);
+      d += size;
+      pos += size + 1;
+      if (k + 1 < end) { // the last cell of a line has no padding
+        std::memset(d, PadChar(c), static_cast<size_t>(c.width));
+        d += c.width;
       }
-      pos += static_cast<size_t>(c.size) + 1;
     }
-    // The last cell goes out with its line's end: the '\n' after it, or one for a '\f'.
-    size_t size = static_cast<size_t>(cells_[first + ncells - 1].size);
-    if (more && src_[pos + size] == '\n') {
-      out_.append(src_.data() + pos, size + 1);
-    } else {
-      out_.append(src_.data() + pos, size);
-      if (more)
-        out_.push_back('\n');
-    }
-    pos += size + 1;
+    if (i + 1 < Lines())
+      *d++ = '\n';
   }
-  return pos;
 }
 
 } // namespace golib::printer

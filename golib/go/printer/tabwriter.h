@@ -36,18 +36,22 @@ private:
   // Eight bytes: a table of a million lines buffers a few million cells. A cell's text is
   // followed by the byte that ended it.
   struct Cell {
-    int size = 0;       // bytes of text
-    int width : 31 = 0; // runes, escapes not counted; only for cells that end in a column
+    int size = 0; // bytes of text
+    // Runes, escapes not counted (only for cells that a tab ends: the only ones that can
+    // stand in a column); once the columns are laid out, the padding that follows the text.
+    int width : 30 = 0;
     bool htab : 1 = false;
+    bool lead : 1 = false; // empty, as are all before it in its line
   };
   static_assert(sizeof(Cell) == 8);
 
   void Reset();
   void Scan();
   void EndBlock(size_t at);
-  size_t Format(size_t pos, int line0, int line1);
-  size_t WriteLines(size_t pos, int line0, int line1);
-  void WritePadding(int textw, int cellw, bool use_tabs);
+  void Format(int line0, int line1, size_t column);
+  void Pad(Cell& c, int cellw);
+  char PadChar(const Cell& c) const;
+  void WriteBlock();
 
   std::string& out_;
   int minwidth_, tabwidth_, padding_;
@@ -62,11 +66,13 @@ private:
   size_t scan_ = 0;  // the next byte to look at
   size_t cell_ = 0;  // where the open cell begins
   bool in_escape_ = false;
+  bool lead_ = true; // the open line has only empty cells so far
+  // Bytes of the buffered lines' cell text and of their padding: what they take in out_.
+  size_t text_ = 0, pad_ = 0;
   // The cells of all buffered lines in a row; line i holds the cells from line_start_[i]
   // up to the next line's first (the last line's end where no line follows).
   std::vector<Cell> cells_;
   std::vector<int> line_start_;
-  std::vector<int> widths_;
 
   int Lines() const { return static_cast<int>(line_start_.size()); }
   int LineEnd(int i) const {
@@ -74,6 +80,9 @@ private:
                            : static_cast<int>(cells_.size());
   }
   int LineCells(int i) const { return LineEnd(i) - line_start_[static_cast<size_t>(i)]; }
+  Cell& CellAt(int line, size_t column) {
+    return cells_[static_cast<size_t>(line_start_[static_cast<size_t>(line)]) + column];
+  }
 };
 
 } // namespace golib::printer
