@@ -103,12 +103,12 @@ void Sequencer::AddReport(error err) {
 }
 
 int Sequencer::GetExitCode() {
-  auto c = golib::MakeChan<int>(1);
-  Add(0, [c](Reporter& r) {
-    c.Send(r.ExitCode());
-    return error();
-  });
-  return c.Recv();
+  // What a task that only reads the exit status would see, without a thread to run it: the
+  // state once every earlier task is done, handed on to any later one.
+  ReporterState* st = prev_.Recv();
+  int code = st->exitCode;
+  prev_.Send(st);
+  return code;
 }
 
 } // namespace gotidy
