@@ -246,23 +246,43 @@ void TabWriter::WriteBlock() {
   size_t at = out_.size();
   out_.resize(at + text_ + pad_ + static_cast<size_t>(Lines() - 1));
   char* d = out_.data() + at;
-  size_t pos = block_;
+  const char* s = src_.data();
+  // Most of a block goes out as it came in (an indent of one tab per level, a line ended by
+  // '\n'): such bytes are copied in runs, from run up to pos.
+  size_t run = block_, pos = block_;
+  auto put_run = [&] {
+    std::memcpy(d, s + run, pos - run);
+    d += pos - run;
+  };
   for (int i = 0; i < Lines(); ++i) {
+    size_t first = static_cast<size_t>(line_start_[static_cast<size_t>(i)]);
     size_t end = static_cast<size_t>(LineEnd(i));
-    for (size_t k = static_cast<size_t>(line_start_[static_cast<size_t>(i)]); k < end; ++k) {
+    bool more = i + 1 < Lines();
+    for (size_t k = first; k < end; ++k) {
       const Cell& c = cells_[k];
-      size_t size = static_cast<size_t>(c.size);
-      std::memcpy(d, src_.data() + pos, size);
-      d += size;
-      pos += size + 1;
-      if (k + 1 < end) { // the last cell of a line has no padding
-        std::memset(d, PadChar(c), static_cast<size_t>(c.width));
+      pos += static_cast<size_t>(c.size); // at the byte that ended the cell
+      if (k + 1 < end) {
+        char pad = PadChar(c);
+        if (c.width == 1 && s[pos] == pad) {
+          ++pos;
+          continue;
+        }
+        put_run();
+        std::memset(d, pad, static_cast<size_t>(c.width));
         d += c.width;
+      } else if (!more) {
+        break; // the text that Flush found unfinished: nothing ended it
+      } else if (s[pos] == '\n') {
+        ++pos;
+        continue;
+      } else {
+        put_run();
+        *d++ = '\n';
       }
+      run = ++pos;
     }
-    if (i + 1 < Lines())
-      *d++ = '\n';
   }
+  put_run();
 }
 
 } // namespace golib::printer
