@@ -170,9 +170,20 @@ void TabWriter::Scan() {
 }
 
 void TabWriter::EndBlock(size_t at) {
-  // The open line is empty.
-  Format(0, Lines() - 1, 0);
-  WriteBlock();
+  if (cells_.size() == 1) {
+    // A line of one cell (a declaration's first line, a blank line) goes out as it came.
+    std::string_view line = src_.substr(block_, at - block_);
+    if (line.back() == '\n') {
+      out_.append(line);
+    } else {
+      out_.append(line.substr(0, line.size() - 1));
+      out_.push_back('\n');
+    }
+  } else {
+    // The open line is empty.
+    Format(0, Lines() - 1, 0);
+    WriteBlock();
+  }
   cells_.clear();
   line_start_.clear();
   line_start_.push_back(0);
