@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <iostream>
+#include <malloc.h>
 #include <mutex>
 #include <random>
 
@@ -407,14 +408,13 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
   return nullptr;
 }
 
-int Main(const std::vector<std::string>& args) {
-  // A write beyond the file-size limit must fail as an error, so that the backup goes back.
-  std::signal(SIGXFSZ, SIG_IGN);
-  // As a goroutine's may grow, each task's stack may reach 1 GB: the parser and printer
-  // recurse as deep as the input nests, and the rewrite walks as deep as operator chains
-  // are long. Only the pages touched take memory.
-  golib::debug::SetMaxStack(size_t{1} << 30);
-  int64_t maxWeight = int64_t{2 << 20} * golib::runtime::GOMAXPROCS(0);
+namespace {
+
+// The bytes of files in flight per processor.
+constexpr int64_t kWeightPerProc = int64_t{2} << 20;
+
+int run(const std::vector<std::string>& args) {
+  int64_t maxWeight = kWeightPerProc * golib::runtime::GOMAXPROCS(0);
   Sequencer s(maxWeight, os::Stdout(), os::Stderr());
 
   golib::flag::FlagSet flags("gotidy", golib::flag::ErrorHandling::ExitOnError);
@@ -475,6 +475,26 @@ int Main(const std::vector<std::string>& args) {
     profile->Close();
   }
   return code;
+}
+
+} // namespace
+
+int Main(const std::vector<std::string>& args) {
+  // A write beyond the file-size limit must fail as an error, so that the backup goes back.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // As a goroutine's may grow, each task's stack may reach 1 GB: the parser and printer
+  // recurse as deep as the input nests, and the rewrite walks as deep as operator chains
+  // are long. Only the pages touched take memory.
+  golib::debug::SetMaxStack(size_t{1} << 30);
+  // Each file's tree and texts are freed as soon as it is done, and the next file needs as
+  // much again: up to the weight in flight per processor, what is freed stays in the
+  // process rather than going back to the system only to be faulted in afresh.
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kWeightPerProc));
+  // The walk runs on such a stack too: with one processor, the sequencer runs the tasks
+  // on the walking thread.
+  auto code = golib::MakeChan<int>(1);
+  golib::Go([&args, code] { code.Send(run(args)); });
+  return code.Recv();
 }
 
 } // namespace gotidy

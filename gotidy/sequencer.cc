@@ -51,9 +51,9 @@ int Reporter::ExitCode() {
 }
 
 Sequencer::Sequencer(int64_t maxWeight, golib::io::Writer& out, golib::io::Writer& err, int procs)
-    : maxWeight_(maxWeight), sem_(std::make_shared<golib::semaphore::Weighted>(maxWeight)),
-      procs_(std::make_shared<golib::semaphore::Weighted>(
-          procs > 0 ? procs : golib::runtime::GOMAXPROCS(0))),
+    : maxWeight_(maxWeight), procCount_(procs > 0 ? procs : golib::runtime::GOMAXPROCS(0)),
+      sem_(std::make_shared<golib::semaphore::Weighted>(maxWeight)),
+      procs_(std::make_shared<golib::semaphore::Weighted>(procCount_)),
       prev_(golib::MakeChan<ReporterState*>(1)), state_(std::make_unique<ReporterState>()) {
   state_->out = &out;
   state_->err = &err;
@@ -74,6 +74,17 @@ void Sequencer::Add(int64_t weight, Task task) {
   // The task starts with a processor, so that no more threads run than the limit allows;
   // it gives the processor back while it waits for its turn to report.
   procs_->Acquire(golib::context::Background(), 1);
+  if (procCount_ == 1 && prev_.Len() == 1) {
+    // Nothing else can compute meanwhile, and the output is free: a thread of its own
+    // would only cost two hand-overs.
+    Reporter r(prev_);
+    if (error err = task(r))
+      r.Report(err);
+    prev_.Send(r.State());
+    sem_->Release(weight);
+    procs_->Release(1);
+    return;
+  }
   auto next = golib::MakeChan<ReporterState*>(1);
   Chan<ReporterState*> prev = prev_;
   prev_ = next;
@@ -92,12 +103,12 @@ void Sequencer::AddReport(error err) {
 }
 
 int Sequencer::GetExitCode() {
-  auto c = golib::MakeChan<int>(1);
-  Add(0, [c](Reporter& r) {
-    c.Send(r.ExitCode());
-    return error();
-  });
-  return c.Recv();
+  // What a task that only reads the exit status would see, without a thread to run it: the
+  // state once every earlier task is done, handed on to any later one.
+  ReporterState* st = prev_.Recv();
+  int code = st->exitCode;
+  prev_.Send(st);
+  return code;
 }
 
 } // namespace gotidy

@@ -58,7 +58,10 @@ public:
   // Waits for every task.
   ~Sequencer();
 
-  // Runs task once weight is free; a weight below 0 or above the maximum runs alone.
+  // Runs task once weight is free; a weight below 0 or above the maximum runs alone. With
+  // one processor, a task whose turn to report has come (every earlier one is done) runs
+  // at once on the calling thread, with no hand-over to another: that thread needs the
+  // stack the tasks need.
   void Add(int64_t weight, Task task);
   // Adds a task that only reports err.
   void AddReport(golib::error err);
@@ -67,6 +70,7 @@ public:
 
 private:
   int64_t maxWeight_;
+  int procCount_;
   // Shared with the running tasks, which may release after the sequencer is gone.
   std::shared_ptr<golib::semaphore::Weighted> sem_;
   std::shared_ptr<golib::semaphore::Weighted> procs_;

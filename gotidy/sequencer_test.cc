@@ -100,6 +100,26 @@ TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
   EXPECT_TRUE(others_computed);
 }
 
+// With one processor no task can compute beside another: each runs where it is added, with
+// its output and errors still in order.
+TEST(Sequencer, OneProcessorRunsTasksOnTheAddingThread) {
+  StringWriter out, err;
+  Sequencer s(100, out, err, 1);
+  std::vector<std::thread::id> threads;
+  for (int i = 0; i < 4; ++i)
+    s.Add(i == 2 ? -1 : 10, [&, i](Reporter& r) -> error {
+      threads.push_back(std::this_thread::get_id());
+      if (i == 1)
+        return golib::errors::New("1 failed");
+      return r.Write(std::to_string(i) + "\n");
+    });
+  s.AddReport(golib::errors::New("reported"));
+  EXPECT_EQ(s.GetExitCode(), 2);
+  EXPECT_EQ(out.text, "0\n2\n3\n");
+  EXPECT_EQ(err.text, "1 failed\nreported\n");
+  EXPECT_EQ(threads, std::vector<std::thread::id>(4, std::this_thread::get_id()));
+}
+
 // A reader that gives a fixed text, whatever the file information says.
 class TextReader : public golib::io::Reader {
 public:

@@ -9,23 +9,29 @@
 namespace golib::printer {
 namespace {
 
-int RuneCount(std::string_view s) {
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = kOnes * 0x80;
+
+uint64_t Load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The width of a cell's text: its runes, Escape bytes not counted.
+int CellWidth(std::string_view s) {
   int n = 0;
   for (size_t i = 0; i < s.size();) {
     // Eight ASCII bytes at a time.
-    if (i + 8 <= s.size()) {
-      uint64_t w;
-      std::memcpy(&w, s.data() + i, 8);
-      if ((w & 0x8080808080808080ull) == 0) {
-        i += 8;
-        n += 8;
-        continue;
-      }
+    if (i + 8 <= s.size() && (Load8(s.data() + i) & kHighs) == 0) {
+      i += 8;
+      n += 8;
+      continue;
     }
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
+    if (c < 0x80 || c == static_cast<unsigned char>(kEscape)) {
       ++i;
-      ++n;
+      n += c < 0x80;
       continue;
     }
     size_t len = 1;
@@ -55,167 +61,239 @@ bool IsControl(char c) {
   return kControlBytes[static_cast<unsigned char>(c)];
 }
 
+// The first control byte at or after i, or the end of s.
+size_t FindControl(std::string_view s, size_t i) {
+  // Eight bytes at a time: the control bytes are those below '\r' and the Escape byte, so
+  // a word with neither holds none.
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w = Load8(s.data() + i);
+    uint64_t below = (w - kOnes * '\r') & ~w & kHighs;
+    uint64_t escape = (~w - kOnes) & w & kHighs;
+    if ((below | escape) == 0)
+      continue;
+    for (size_t k = i; k < i + 8; ++k)
+      if (IsControl(s[k]))
+        return k;
+  }
+  for (; i < s.size(); ++i)
+    if (IsControl(s[i]))
+      return i;
+  return s.size();
+}
+
 } // namespace
 
 void TabWriter::Reset() {
-  buf_.clear();
-  pos_ = 0;
-  cell_ = {};
+  src_ = {};
+  carry_.clear();
+  block_ = scan_ = cell_ = 0;
   in_escape_ = false;
+  lead_ = true;
+  text_ = pad_ = 0;
   cells_.clear();
   line_start_.clear();
-  widths_.clear();
   line_start_.push_back(0);
 }
 
 void TabWriter::Reserve(size_t bytes) {
-  buf_.reserve(bytes);
+  carry_.reserve(bytes);
   // A cell holds three bytes of text or more, but for empty cells.
   cells_.reserve(bytes / 3);
   line_start_.reserve(bytes / 8);
 }
 
-void TabWriter::Append(std::string_view text) {
-  buf_.append(text);
-  cell_.size += static_cast<int>(text.size());
-}
-
-void TabWriter::UpdateWidth() {
-  cell_.width += RuneCount(std::string_view(buf_).substr(pos_));
-  pos_ = static_cast<int>(buf_.size());
-}
-
-int TabWriter::TerminateCell(bool htab) {
-  cell_.htab = htab;
-  cells_.push_back(cell_);
-  cell_ = {};
-  return static_cast<int>(cells_.size()) - line_start_.back();
-}
-
-void TabWriter::EndEscape() {
-  UpdateWidth();
-  cell_.width -= 2; // the Escape bytes themselves
-  pos_ = static_cast<int>(buf_.size());
-  in_escape_ = false;
-}
-
 void TabWriter::Write(std::string_view text) {
-  size_t n = 0;
-  size_t i = 0;
-  while (i < text.size()) {
+  if (text.empty())
+    return;
+  if (carry_.empty()) {
+    src_ = text;
+  } else {
+    carry_.append(text);
+    src_ = carry_;
+  }
+  Scan();
+  // Only the unfinished block stays.
+  if (src_.data() == carry_.data())
+    carry_.erase(0, block_);
+  else
+    carry_.assign(src_.substr(block_));
+  src_ = carry_;
+  scan_ -= block_;
+  cell_ -= block_;
+  block_ = 0;
+}
+
+void TabWriter::Scan() {
+  const size_t end = src_.size();
+  size_t i = scan_;
+  while (i < end) {
     if (in_escape_) {
-      size_t e = text.find(kEscape, i);
-      if (e == std::string_view::npos)
+      i = src_.find(kEscape, i);
+      if (i == std::string_view::npos) {
+        i = end;
         break;
-      Append(text.substr(n, e + 1 - n));
-      n = i = e + 1;
-      EndEscape();
+      }
+      ++i;
+      in_escape_ = false;
       continue;
     }
-    // Plain text up to the next control byte.
-    while (i < text.size() && !IsControl(text[i]))
-      ++i;
-    if (i == text.size())
+    i = FindControl(src_, i);
+    if (i == end)
       break;
-    char ch = text[i];
+    char ch = src_[i];
     if (ch == kEscape) {
-      Append(text.substr(n, i - n));
-      UpdateWidth();
-      n = i;
       in_escape_ = true;
       ++i;
       continue;
     }
-    Append(text.substr(n, i - n));
-    UpdateWidth();
-    n = ++i;
-    int ncells = TerminateCell(ch == '\t');
+    Cell c;
+    c.size = static_cast<int>(i - cell_);
+    c.htab = ch == '\t';
+    c.lead = lead_ && c.size == 0;
+    lead_ = c.lead;
+    // The last cell of a line never stands in a column.
+    if (ch == '\t' || ch == '\v')
+      c.width = CellWidth(src_.substr(cell_, i - cell_));
+    cells_.push_back(c);
+    text_ += static_cast<size_t>(c.size);
+    cell_ = ++i;
     if (ch == '\n' || ch == '\f') {
+      int ncells = static_cast<int>(cells_.size()) - line_start_.back();
       line_start_.push_back(static_cast<int>(cells_.size()));
+      lead_ = true;
       // A line of one cell does not take part in any column: what is buffered can go.
       if (ch == '\f' || ncells == 1)
-        Flush();
+        EndBlock(i);
     }
   }
-  Append(text.substr(n));
+  scan_ = i;
+}
+
+void TabWriter::EndBlock(size_t at) {
+  if (cells_.size() == 1) {
+    // A line of one cell (a declaration's first line, a blank line) goes out as it came.
+    std::string_view line = src_.substr(block_, at - block_);
+    if (line.back() == '\n') {
+      out_.append(line);
+    } else {
+      out_.append(line.substr(0, line.size() - 1));
+      out_.push_back('\n');
+    }
+  } else {
+    // The open line is empty.
+    Format(0, Lines() - 1, 0);
+    WriteBlock();
+  }
+  cells_.clear();
+  line_start_.clear();
+  line_start_.push_back(0);
+  text_ = pad_ = 0;
+  block_ = at;
 }
 
 void TabWriter::Flush() {
-  if (cell_.size > 0) {
-    if (in_escape_)
-      EndEscape();
-    TerminateCell(false);
+  if (src_.size() > cell_) {
+    Cell c;
+    c.size = static_cast<int>(src_.size() - cell_);
+    cells_.push_back(c);
+    text_ += static_cast<size_t>(c.size);
   }
-  Format(0, 0, Lines());
+  Format(0, Lines(), 0);
+  WriteBlock();
   Reset();
 }
 
-int TabWriter::Format(int pos, int line0, int line1) {
-  size_t column = widths_.size();
+void TabWriter::Format(int line0, int line1, size_t column) {
+  if (line1 - line0 == 1) {
+    // One line (most blocks are): each of its columns is as wide as its own cell.
+    for (size_t j = column; j + 1 < static_cast<size_t>(LineCells(line0)); ++j) {
+      Cell& c = CellAt(line0, j);
+      bool discard = c.width == 0 && !c.htab && (flags_ & DiscardEmptyColumns);
+      Pad(c, discard ? 0 : std::max(minwidth_, c.width + padding_));
+    }
+    return;
+  }
   for (int i = line0; i < line1; ++i) {
     if (column + 1 >= static_cast<size_t>(LineCells(i)))
       continue;
-    // A cell in this column: the lines before it are done, and a block begins.
-    pos = WriteLines(pos, line0, i);
-    line0 = i;
+    // A cell in this column: a block begins, as wide as its widest cell.
+    int first = i;
     int width = minwidth_;
     bool discardable = true;
-    for (; i < line1; ++i) {
-      if (column + 1 >= static_cast<size_t>(LineCells(i)))
-        break;
-      const Cell& c = cells_[static_cast<size_t>(line_start_[static_cast<size_t>(i)]) + column];
+    for (; i < line1 && column + 1 < static_cast<size_t>(LineCells(i)); ++i) {
+      const Cell& c = CellAt(i, column);
       width = std::max(width, c.width + padding_);
       if (c.width > 0 || c.htab)
         discardable = false;
     }
     if (discardable && (flags_ & DiscardEmptyColumns))
       width = 0;
-    widths_.push_back(width);
-    pos = Format(pos, line0, i);
-    widths_.pop_back();
-    line0 = i;
+    for (int k = first; k < i; ++k)
+      Pad(CellAt(k, column), width);
+    Format(first, i, column + 1);
   }
-  return WriteLines(pos, line0, line1);
 }
 
-void TabWriter::WritePadding(int textw, int cellw, bool use_tabs) {
-  if (padchar_ == '\t' || use_tabs) {
-    if (tabwidth_ == 0)
-      return;
-    cellw = (cellw + tabwidth_ - 1) / tabwidth_ * tabwidth_;
-    int n = cellw - textw;
-    out_.append(static_cast<size_t>((std::max(n, 0) + tabwidth_ - 1) / tabwidth_), '\t');
-    return;
-  }
-  out_.append(static_cast<size_t>(std::max(cellw - textw, 0)), padchar_);
+char TabWriter::PadChar(const Cell& c) const {
+  // Leading empty cells indent with tabs.
+  return c.lead && (flags_ & TabIndent) ? '\t' : padchar_;
 }
 
-int TabWriter::WriteLines(int pos, int line0, int line1) {
-  for (int i = line0; i < line1; ++i) {
-    bool use_tabs = (flags_ & TabIndent) != 0;
+void TabWriter::Pad(Cell& c, int cellw) {
+  int n = 0;
+  if (PadChar(c) == '\t') {
+    if (tabwidth_ != 0) {
+      cellw = (cellw + tabwidth_ - 1) / tabwidth_ * tabwidth_;
+      n = (std::max(cellw - c.width, 0) + tabwidth_ - 1) / tabwidth_;
+    }
+  } else {
+    n = std::max(cellw - c.width, 0);
+  }
+  c.width = n;
+  pad_ += static_cast<size_t>(n);
+}
+
+void TabWriter::WriteBlock() {
+  size_t at = out_.size();
+  out_.resize(at + text_ + pad_ + static_cast<size_t>(Lines() - 1));
+  char* d = out_.data() + at;
+  const char* s = src_.data();
+  // Most of a block goes out as it came in (an indent of one tab per level, a line ended by
+  // '\n'): such bytes are copied in runs, from run up to pos.
+  size_t run = block_, pos = block_;
+  auto put_run = [&] {
+    std::memcpy(d, s + run, pos - run);
+    d += pos - run;
+  };
+  for (int i = 0; i < Lines(); ++i) {
     size_t first = static_cast<size_t>(line_start_[static_cast<size_t>(i)]);
-    size_t ncells = static_cast<size_t>(LineEnd(i)) - first;
-    for (size_t j = 0; j < ncells; ++j) {
-      const Cell& c = cells_[first + j];
-      if (c.size == 0) {
-        if (j < widths_.size())
-          WritePadding(c.width, widths_[j], use_tabs);
+    size_t end = static_cast<size_t>(LineEnd(i));
+    bool more = i + 1 < Lines();
+    for (size_t k = first; k < end; ++k) {
+      const Cell& c = cells_[k];
+      pos += static_cast<size_t>(c.size); // at the byte that ended the cell
+      if (k + 1 < end) {
+        char pad = PadChar(c);
+        if (c.width == 1 && s[pos] == pad) {
+          ++pos;
+          continue;
+        }
+        put_run();
+        std::memset(d, pad, static_cast<size_t>(c.width));
+        d += c.width;
+      } else if (!more) {
+        break; // the text that Flush found unfinished: nothing ended it
+      } else if (s[pos] == '\n') {
+        ++pos;
+        continue;
       } else {
-        use_tabs = false;
-        out_.append(buf_, static_cast<size_t>(pos), static_cast<size_t>(c.size));
-        pos += c.size;
-        if (j < widths_.size())
-          WritePadding(c.width, widths_[j], false);
+        put_run();
+        *d++ = '\n';
       }
-    }
-    if (i + 1 == Lines()) {
-      out_.append(buf_, static_cast<size_t>(pos), static_cast<size_t>(cell_.size));
-      pos += cell_.size;
-    } else {
-      out_ += '\n';
+      run = ++pos;
     }
   }
-  return pos;
+  put_run();
 }
 
 } // namespace golib::printer

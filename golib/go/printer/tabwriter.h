@@ -3,6 +3,9 @@
 // '\n' or '\f' (which also ends every column block). The cells of a column block are padded
 // to the widest cell plus padding; text between two Escape bytes is taken as it stands and
 // counts by its runes. Escape bytes pass through (the printer's trimmer removes them).
+//
+// The lines of a block are laid out where they stand: in the text given to Write while it
+// runs, and only what a Write leaves unfinished is kept, to go on with the next text.
 #pragma once
 
 #include <string>
@@ -30,37 +33,46 @@ public:
   void Reserve(size_t bytes);
 
 private:
-  // Eight bytes: a table of a million lines buffers a few million cells.
+  // Eight bytes: a table of a million lines buffers a few million cells. A cell's text is
+  // followed by the byte that ended it.
   struct Cell {
-    int size = 0;       // bytes in buf_
-    int width : 31 = 0; // runes, escapes not counted
+    int size = 0; // bytes of text
+    // Runes, escapes not counted (only for cells that a tab ends: the only ones that can
+    // stand in a column); once the columns are laid out, the padding that follows the text.
+    int width : 30 = 0;
     bool htab : 1 = false;
+    bool lead : 1 = false; // empty, as are all before it in its line
   };
   static_assert(sizeof(Cell) == 8);
 
   void Reset();
-  void Append(std::string_view text);
-  void UpdateWidth();
-  int TerminateCell(bool htab);
-  void EndEscape();
-  int Format(int pos, int line0, int line1);
-  int WriteLines(int pos, int line0, int line1);
-  void WritePadding(int textw, int cellw, bool use_tabs);
+  void Scan();
+  void EndBlock(size_t at);
+  void Format(int line0, int line1, size_t column);
+  void Pad(Cell& c, int cellw);
+  char PadChar(const Cell& c) const;
+  void WriteBlock();
 
   std::string& out_;
   int minwidth_, tabwidth_, padding_;
   char padchar_;
   unsigned flags_;
 
-  std::string buf_;
-  int pos_ = 0;
-  Cell cell_;
+  // The text being laid out: the caller's while Write runs, else (and while a Write goes on
+  // with it) carry_, the unfinished block that an earlier Write left. Offsets are into it.
+  std::string_view src_;
+  std::string carry_;
+  size_t block_ = 0; // where the buffered lines begin
+  size_t scan_ = 0;  // the next byte to look at
+  size_t cell_ = 0;  // where the open cell begins
   bool in_escape_ = false;
+  bool lead_ = true; // the open line has only empty cells so far
+  // Bytes of the buffered lines' cell text and of their padding: what they take in out_.
+  size_t text_ = 0, pad_ = 0;
   // The cells of all buffered lines in a row; line i holds the cells from line_start_[i]
   // up to the next line's first (the last line's end where no line follows).
   std::vector<Cell> cells_;
   std::vector<int> line_start_;
-  std::vector<int> widths_;
 
   int Lines() const { return static_cast<int>(line_start_.size()); }
   int LineEnd(int i) const {
@@ -68,6 +80,9 @@ private:
                            : static_cast<int>(cells_.size());
   }
   int LineCells(int i) const { return LineEnd(i) - line_start_[static_cast<size_t>(i)]; }
+  Cell& CellAt(int line, size_t column) {
+    return cells_[static_cast<size_t>(line_start_[static_cast<size_t>(line)]) + column];
+  }
 };
 
 } // namespace golib::printer
