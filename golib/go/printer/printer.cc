@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace golib::printer {
 namespace {
@@ -81,12 +82,56 @@ bool IsTrimmerByte(char c) {
   return kTrimmerBytes[static_cast<unsigned char>(c)];
 }
 
+// The printer's text. A token comes a few bytes at a time, so appends are done in line.
+// Room is taken with new[], which leaves it unwritten: a large reserve maps pages only as
+// they fill.
+class Buffer {
+public:
+  void Reserve(size_t n) {
+    if (n > cap_)
+      Grow(n - size_);
+  }
+  void Put(char c) {
+    if (size_ == cap_)
+      Grow(1);
+    data_[size_++] = c;
+  }
+  void Put(char c, size_t n) {
+    if (cap_ - size_ < n)
+      Grow(n);
+    std::fill_n(data_.get() + size_, n, c);
+    size_ += n;
+  }
+  void Put(std::string_view s) {
+    if (cap_ - size_ < s.size())
+      Grow(s.size());
+    std::copy_n(s.data(), s.size(), data_.get() + size_);
+    size_ += s.size();
+  }
+  std::string_view View() const { return {data_.get(), size_}; }
+  char* Data() { return data_.get(); }
+  size_t Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
+  void Clear() { size_ = 0; }
+
+private:
+  [[gnu::noinline]] void Grow(size_t more) {
+    size_t cap = std::max({cap_ * 2, size_ + more, size_t{256}});
+    std::unique_ptr<char[]> data(new char[cap]);
+    std::copy_n(data_.get(), size_, data.get());
+    data_ = std::move(data);
+    cap_ = cap;
+  }
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, cap_ = 0;
+};
+
 // The trimmer, in place: drops Escape bytes and the blanks and tabs before a line end, turns
 // '\v' into '\t' and '\f' into '\n'; escaped text passes unchanged. Blanks and tabs at the
 // very end stay out too. Blanks are written as they come and taken back at a line end.
-void Trim(std::string& data) {
+size_t Trim(char* data, size_t n) {
   constexpr size_t kNone = std::string::npos;
-  size_t n = data.size();
   size_t w = 0;
   size_t space = kNone; // where the blanks and tabs not yet known to be trailing begin
   size_t r = 0;
@@ -95,10 +140,9 @@ void Trim(std::string& data) {
     if (b == kEscape) {
       // Escaped text passes as it is.
       space = kNone;
-      size_t e = data.find(kEscape, r + 1);
+      size_t e = std::string_view(data, n).find(kEscape, r + 1);
       size_t end = e == kNone ? n : e;
-      std::copy(data.begin() + static_cast<long>(r + 1), data.begin() + static_cast<long>(end),
-                data.begin() + static_cast<long>(w));
+      std::copy(data + r + 1, data + end, data + w);
       w += end - r - 1;
       r = end + 1;
       continue;
@@ -124,7 +168,10 @@ void Trim(std::string& data) {
   }
   if (space != kNone)
     w = space;
-  data.resize(w);
+  return w;
+}
+void Trim(std::string& data) {
+  data.resize(Trim(data.data(), data.size()));
 }
 
 bool HasControl(std::string_view s) {
@@ -531,7 +578,7 @@ public:
     out_ = {0, 0, 1, 1};
   }
 
-  std::string output;
+  Buffer output;
   // When set, the text goes on to it between declarations, so output holds only the
   // declaration being printed.
   TabWriter* sink = nullptr;
@@ -541,7 +588,7 @@ public:
       comments_.assign(f->Comments.begin(), f->Comments.end());
       // With a sink, only one declaration's worth of the reserve is written.
       if (const token::File* tf = fset_.FileOf(f->Pos()))
-        output.reserve(OutputReserve(*tf));
+        output.Reserve(OutputReserve(*tf));
     }
     NextComment();
     Print(const_cast<Node*>(node));
@@ -627,17 +674,28 @@ private:
 
   // Output primitives.
   static constexpr size_t kSinkChunk = 64 * 1024;
-  bool NothingWritten() const { return output.empty() && !passed_on_; }
+  bool NothingWritten() const { return output.Empty() && !passed_on_; }
   void WriteIndent() {
     int n = cfg_.Indent + indent_;
-    output.append(static_cast<size_t>(std::max(n, 0)), '\t');
+    output.Put('\t', static_cast<size_t>(std::max(n, 0)));
     pos_.Offset += n;
     pos_.Column += n;
     out_.Column += n;
   }
+  // Most bytes are one blank or tab in the middle of a line.
   void WriteByte(char ch, int n) {
     if (measure_done_)
       return;
+    if (n != 1 || end_alignment_ || out_.Column == 1 || ch == '\n' || ch == '\f') {
+      WriteBytes(ch, n);
+      return;
+    }
+    output.Put(ch);
+    ++pos_.Offset;
+    ++pos_.Column;
+    ++out_.Column;
+  }
+  [[gnu::noinline]] void WriteBytes(char ch, int n) {
     if (end_alignment_) {
       if (ch == '\t' || ch == '\v') {
         ch = ' ';
@@ -648,7 +706,7 @@ private:
     }
     if (out_.Column == 1)
       WriteIndent();
-    output.append(static_cast<size_t>(n), ch);
+    output.Put(ch, static_cast<size_t>(n));
     pos_.Offset += n;
     if (ch == '\n' || ch == '\f') {
       if (measure_limit_ >= 0)
@@ -669,13 +727,26 @@ private:
       WriteIndent();
     if (pos.IsValid())
       pos_ = pos;
+    if (is_lit || measure_limit_ >= 0) {
+      WriteText(s, is_lit);
+      return;
+    }
+    // Tokens and names hold neither line breaks nor Escape bytes.
+    output.Put(s);
+    int n = static_cast<int>(s.size());
+    pos_.Offset += n;
+    pos_.Column += n;
+    out_.Column += n;
+    last_ = pos_;
+  }
+  // Literals and comments, and all text while measuring.
+  [[gnu::noinline]] void WriteText(std::string_view s, bool is_lit) {
     if (is_lit)
-      output += kEscape;
-    output.append(s);
+      output.Put(kEscape);
+    output.Put(s);
     int nlines = 0;
     size_t li = 0;
     bool escapes = false;
-    // Tokens and names hold neither line breaks nor Escape bytes.
     for (size_t i = 0; is_lit && i < s.size(); ++i) {
       if (!kLineOrEscape[static_cast<unsigned char>(s[i])])
         continue;
@@ -707,7 +778,7 @@ private:
       out_.Column += static_cast<int>(s.size());
     }
     if (is_lit)
-      output += kEscape;
+      output.Put(kEscape);
     last_ = pos_;
   }
 
@@ -897,7 +968,8 @@ private:
     return false;
   }
 
-  std::pair<bool, bool> IntersperseComments(const Position& next, Token tok) {
+  // Kept out of line: the per-token path stays small where no comment is near.
+  [[gnu::noinline]] std::pair<bool, bool> IntersperseComments(const Position& next, Token tok) {
     const Comment* last = nullptr;
     while (CommentBefore(next)) {
       for (const Comment* c : comment_->List) {
@@ -951,13 +1023,17 @@ private:
         WriteByte(ch, 1);
       }
     }
-    wsbuf_.erase(wsbuf_.begin(), wsbuf_.begin() + static_cast<long>(n));
+    if (n == wsbuf_.size())
+      wsbuf_.clear();
+    else
+      wsbuf_.erase(wsbuf_.begin(), wsbuf_.begin() + static_cast<long>(n));
   }
 
   std::pair<bool, bool> Flush(const Position& next, Token tok) {
     if (CommentBefore(next))
       return IntersperseComments(next, tok);
-    WriteWhitespace(wsbuf_.size());
+    if (!wsbuf_.empty())
+      WriteWhitespace(wsbuf_.size());
     return {false, false};
   }
 
@@ -1122,7 +1198,7 @@ private:
     sub.PrintNode(n);
     if (sub.measure_done_)
       return size;
-    int text = TrimmedLineSize(sub.output);
+    int text = TrimmedLineSize(sub.output.View());
     if (text >= 0 && text <= max_size) {
       size = text;
       sizes_->Set(n, size);
@@ -2407,9 +2483,9 @@ private:
         Linebreak(LineFor(d->Pos()), min, kIgnore, tok == Token::FUNC && NumLines(d) > 1);
       }
       DeclOf(d);
-      if (sink && output.size() >= kSinkChunk) {
-        sink->Write(output);
-        output.clear();
+      if (sink && output.Size() >= kSinkChunk) {
+        sink->Write(output.View());
+        output.Clear();
         passed_on_ = true;
       }
     }
@@ -2594,8 +2670,8 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
   Printer p(*this, fset, &shared);
   if (Mode & RawFormat) {
     p.PrintNode(node);
-    Trim(p.output);
-    out += p.output;
+    std::string_view text = p.output.View();
+    out.append(text.substr(0, Trim(p.output.Data(), text.size())));
     return nullptr;
   }
   std::string tabbed;
@@ -2614,7 +2690,7 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     tw.Reserve(reserve);
   p.sink = &tw;
   p.PrintNode(node);
-  tw.Write(p.output);
+  tw.Write(p.output.View());
   tw.Flush();
   Trim(tabbed);
   if (node->Kind() == ast::NodeKind::File)
