@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace golib::printer {
@@ -127,48 +128,59 @@ private:
   size_t size_ = 0, cap_ = 0;
 };
 
-// The trimmer, in place: drops Escape bytes and the blanks and tabs before a line end, turns
-// '\v' into '\t' and '\f' into '\n'; escaped text passes unchanged. Blanks and tabs at the
-// very end stay out too. Blanks are written as they come and taken back at a line end.
+// The trimmer, in place: drops Escape bytes and the blanks and tabs before a line end (and
+// at the very end); escaped text passes unchanged. It takes the tab writer's output, which
+// holds no '\v' or '\f' outside escaped text, so it goes from line end to line end.
 size_t Trim(char* data, size_t n) {
-  constexpr size_t kNone = std::string::npos;
-  size_t w = 0;
-  size_t space = kNone; // where the blanks and tabs not yet known to be trailing begin
-  size_t r = 0;
+  auto find = [data, n](char c, size_t from) {
+    const void* p = from < n ? std::memchr(data + from, c, n - from) : nullptr;
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - data) : n;
+  };
+  size_t w = 0, r = 0;
+  size_t escape = find(kEscape, 0), nl = find('\n', 0);
+  auto move = [&](size_t from, size_t to) {
+    if (w != from)
+      std::memmove(data + w, data + from, to - from);
+    w += to - from;
+  };
   while (r < n) {
-    char b = data[r];
-    if (b == kEscape) {
-      // Escaped text passes as it is.
-      space = kNone;
-      size_t e = std::string_view(data, n).find(kEscape, r + 1);
-      size_t end = e == kNone ? n : e;
-      std::copy(data + r + 1, data + end, data + w);
-      w += end - r - 1;
-      r = end + 1;
-      continue;
-    }
-    if (b == ' ' || b == '\t' || b == '\v') {
-      if (space == kNone)
-        space = w;
-      data[w++] = b == '\v' ? '\t' : b;
-      ++r;
-      continue;
-    }
-    if (b == '\n' || b == '\f') {
-      if (space != kNone)
-        w = space;
-      space = kNone;
+    // Up to the next line end or Escape: blanks before the line end (or at the very end) go.
+    if (nl < r)
+      nl = find('\n', r);
+    size_t end = std::min(nl, escape);
+    size_t keep = end;
+    if (end == nl)
+      while (keep > r && (data[keep - 1] == ' ' || data[keep - 1] == '\t'))
+        --keep;
+    move(r, keep);
+    if (end == n)
+      break;
+    if (end == nl) {
       data[w++] = '\n';
-      ++r;
+      r = nl + 1;
+      nl = find('\n', r);
       continue;
     }
-    space = kNone;
-    while (r < n && !IsTrimmerByte(data[r]))
-      data[w++] = data[r++];
+    // Escaped text passes as it is.
+    size_t close = find(kEscape, escape + 1);
+    move(escape + 1, close);
+    r = close + 1;
+    escape = find(kEscape, r);
   }
-  if (space != kNone)
-    w = space;
   return w;
+}
+// Without the tab writer, its cell and section ends become tabs and line ends (escaped text
+// aside) before the trimmer sees them.
+void Untab(char* data, size_t n) {
+  bool escaped = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (data[i] == kEscape)
+      escaped = !escaped;
+    else if (!escaped && data[i] == '\v')
+      data[i] = '\t';
+    else if (!escaped && data[i] == '\f')
+      data[i] = '\n';
+  }
 }
 void Trim(std::string& data) {
   data.resize(Trim(data.data(), data.size()));
@@ -2671,6 +2683,7 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
   if (Mode & RawFormat) {
     p.PrintNode(node);
     std::string_view text = p.output.View();
+    Untab(p.output.Data(), text.size());
     out.append(text.substr(0, Trim(p.output.Data(), text.size())));
     return nullptr;
   }
