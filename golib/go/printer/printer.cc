@@ -73,9 +73,10 @@ constexpr auto kTrimmerBytes = [] {
     t[static_cast<unsigned char>(c)] = true;
   return t;
 }();
-constexpr auto kLineOrEscape = [] {
+// The bytes the tab writer reads as cell or line ends, and Escape.
+constexpr auto kTabWriterBytes = [] {
   std::array<bool, 256> t{};
-  for (char c : {'\n', '\f', kEscape})
+  for (char c : {'\t', '\v', '\n', '\f', kEscape})
     t[static_cast<unsigned char>(c)] = true;
   return t;
 }();
@@ -752,24 +753,30 @@ private:
     last_ = pos_;
   }
   // Literals and comments, and all text while measuring.
+  // A literal goes between Escape bytes only where the tab writer would read some of it as
+  // cell or line ends (or it is empty, which makes a cell that is not): elsewhere the tab
+  // writer and the trimmer take it as they take it escaped, as it begins and ends with a
+  // byte that is no blank.
   [[gnu::noinline]] void WriteText(std::string_view s, bool is_lit) {
-    if (is_lit)
-      output.Put(kEscape);
-    output.Put(s);
     int nlines = 0;
     size_t li = 0;
-    bool escapes = false;
+    bool escapes = false, escape = is_lit && s.empty();
     for (size_t i = 0; is_lit && i < s.size(); ++i) {
-      if (!kLineOrEscape[static_cast<unsigned char>(s[i])])
+      char c = s[i];
+      if (!kTabWriterBytes[static_cast<unsigned char>(c)])
         continue;
-      if (s[i] == kEscape) {
+      escape = true;
+      if (c == kEscape) {
         escapes = true;
-      } else {
+      } else if (c == '\n' || c == '\f') {
         ++nlines;
         li = i;
         end_alignment_ = true;
       }
     }
+    if (escape)
+      output.Put(kEscape);
+    output.Put(s);
     if (measure_limit_ >= 0) {
       if (nlines > 0)
         measure_done_ = true;
@@ -789,7 +796,7 @@ private:
       pos_.Column += static_cast<int>(s.size());
       out_.Column += static_cast<int>(s.size());
     }
-    if (is_lit)
+    if (escape)
       output.Put(kEscape);
     last_ = pos_;
   }
