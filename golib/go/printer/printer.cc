@@ -250,12 +250,12 @@ std::string_view CommonPrefix(std::string_view a, std::string_view b) {
   return a.substr(0, i);
 }
 
-std::string TrimRight(std::string_view s) {
+std::string_view TrimRight(std::string_view s) {
   size_t end = s.size();
   while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\t' || s[end - 1] == '\n' ||
                      s[end - 1] == '\r' || s[end - 1] == '\f' || s[end - 1] == '\v'))
     --end;
-  return std::string(s.substr(0, end));
+  return s.substr(0, end);
 }
 
 // Removes the indentation the lines of a /*-style comment share, keeping a column of
@@ -329,12 +329,14 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
       lines[i] = lines[i].substr(std::min(prefix.size(), lines[i].size()));
 }
 
-std::string NormalizedNumber(const BasicLit* lit) {
+// The literal as printed; a number is rewritten in x (kept by the caller, so that its
+// room serves every literal).
+std::string_view NormalizedNumber(const BasicLit* lit, std::string& x) {
   std::string_view v = lit->Value;
   if ((lit->Kind_ != Token::INT && lit->Kind_ != Token::FLOAT && lit->Kind_ != Token::IMAG) ||
       v.size() < 2)
-    return std::string(v);
-  std::string x(v);
+    return v;
+  x = v;
   std::string_view pre = std::string_view(x).substr(0, 2);
   auto lower_last = [&x](char upper, char lower) {
     size_t i = x.rfind(upper);
@@ -1158,7 +1160,7 @@ private:
     NoteOpen();
     last_tok_ = lit->Kind_;
     if (cfg_.Mode & NormalizeNumbers)
-      Emit(NormalizedNumber(lit), true, true);
+      Emit(NormalizedNumber(lit, number_), true, true);
     else
       Emit(lit->Value, true, true);
   }
@@ -1312,7 +1314,18 @@ private:
 
   // Lists.
   void IdentList(std::span<Ident* const> list, bool indent) {
-    std::vector<Expr*> xlist(list.begin(), list.end());
+    // Most lists of names are short: they are copied on the stack.
+    constexpr size_t kShortList = 8;
+    std::array<Expr*, kShortList> short_list;
+    std::vector<Expr*> long_list;
+    std::span<Expr*> xlist;
+    if (list.size() > kShortList) {
+      long_list.assign(list.begin(), list.end());
+      xlist = long_list;
+    } else {
+      std::copy(list.begin(), list.end(), short_list.begin());
+      xlist = std::span(short_list.data(), list.size());
+    }
     ExprList(NoPos, xlist, 1, indent ? 0 : kNoIndent, NoPos, false);
   }
 
@@ -1838,9 +1851,8 @@ private:
       Expr1(x->X, token::HighestPrec, 1);
       SetPos(x->Lbrack);
       Tok(Token::LBRACK);
-      std::vector<Expr*> indices{x->Low, x->High};
-      if (x->Max)
-        indices.push_back(x->Max);
+      std::array<Expr*, 3> all{x->Low, x->High, x->Max};
+      std::span<Expr* const> indices(all.data(), x->Max ? 3 : 2);
       bool needs_blanks = false;
       if (depth <= 1) {
         int count = 0;
@@ -2558,6 +2570,7 @@ private:
   int comment_offset_ = kInfinity;
   bool comment_newline_ = false;
 
+  std::string number_; // the last number literal rewritten
   Pos cached_pos_ = NoPos;
   int cached_line_ = 0;
 
