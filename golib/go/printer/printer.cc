@@ -735,7 +735,7 @@ private:
     pos_.Column += n;
     out_.Column += n;
   }
-  void WriteString(const Position& pos, std::string_view s, bool is_lit) {
+  [[gnu::always_inline]] void WriteString(const Position& pos, std::string_view s, bool is_lit) {
     if (measure_done_)
       return;
     if (out_.Column == 1)
@@ -1050,11 +1050,16 @@ private:
       wsbuf_.erase(wsbuf_.begin(), wsbuf_.begin() + static_cast<long>(n));
   }
 
-  std::pair<bool, bool> Flush(const Position& next, Token tok) {
+  [[gnu::always_inline]] std::pair<bool, bool> Flush(const Position& next, Token tok) {
     if (CommentBefore(next))
       return IntersperseComments(next, tok);
-    if (!wsbuf_.empty())
+    // Most often one blank is pending, or nothing.
+    if (wsbuf_.size() == 1 && wsbuf_[0] == kBlank) {
+      WriteByte(' ', 1);
+      wsbuf_.clear();
+    } else if (!wsbuf_.empty()) {
       WriteWhitespace(wsbuf_.size());
+    }
     return {false, false};
   }
 
@@ -1065,7 +1070,7 @@ private:
     else if (last_tok_ != Token::ILLEGAL)
       prev_open_ = Token::ILLEGAL;
   }
-  void Ws(WhiteSpace x) {
+  [[gnu::always_inline]] void Ws(WhiteSpace x) {
     NoteOpen();
     if (x == kIgnore)
       return;
@@ -1096,7 +1101,7 @@ private:
       return false;
     }
   }
-  void Emit(std::string_view data, bool is_lit, bool implied_semi) {
+  [[gnu::always_inline]] void Emit(std::string_view data, bool is_lit, bool implied_semi) {
     if (measure_done_)
       return;
     Position next = pos_;
