@@ -616,9 +616,9 @@ private:
   // Positions. Most look-ups fall on the line of the previous one: answered in line.
   Position PosFor(Pos p) {
     const Shared& c = *shared_;
+    // The line's offsets lie within the file (NoPos lies before every file).
     int offset = p - c.file_base;
-    if (p != NoPos && offset >= 0 && offset <= c.file_size && c.line_begin <= offset &&
-        offset < c.line_end)
+    if (c.line_begin <= offset && offset < c.line_end)
       return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
     return PosForLine(p);
   }
@@ -672,7 +672,7 @@ private:
     }
     c.last_line = index;
     c.line_begin = c.lines[index];
-    c.line_end = index + 1 < c.lines.size() ? c.lines[index + 1] : kInfinity;
+    c.line_end = index + 1 < c.lines.size() ? c.lines[index + 1] : c.file_size + 1;
     return {c.file_base, offset, static_cast<int>(index) + 1, offset - c.lines[index] + 1};
   }
   int LineFor(Pos p) {
