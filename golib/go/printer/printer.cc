@@ -110,6 +110,17 @@ public:
     std::copy_n(s.data(), s.size(), data_.get() + size_);
     size_ += s.size();
   }
+  // Text of at most kPadded bytes that kPadded bytes may be read from: while the room
+  // lasts, all kPadded are copied (a fixed copy, no call), and the size counts only s.
+  static constexpr size_t kPadded = 16;
+  void PutPadded(std::string_view s) {
+    if (cap_ - size_ < kPadded) {
+      Put(s);
+      return;
+    }
+    std::memcpy(data_.get() + size_, s.data(), kPadded);
+    size_ += s.size();
+  }
   std::string_view View() const { return {data_.get(), size_}; }
   char* Data() { return data_.get(); }
   size_t Size() const { return size_; }
@@ -735,7 +746,8 @@ private:
     pos_.Column += n;
     out_.Column += n;
   }
-  [[gnu::always_inline]] void WriteString(const Position& pos, std::string_view s, bool is_lit) {
+  [[gnu::always_inline]] void WriteString(const Position& pos, std::string_view s, bool is_lit,
+                                          bool padded = false) {
     if (measure_done_)
       return;
     if (out_.Column == 1)
@@ -747,7 +759,10 @@ private:
       return;
     }
     // Tokens and names hold neither line breaks nor Escape bytes.
-    output.Put(s);
+    if (padded)
+      output.PutPadded(s);
+    else
+      output.Put(s);
     int n = static_cast<int>(s.size());
     pos_.Offset += n;
     pos_.Column += n;
@@ -1101,7 +1116,8 @@ private:
       return false;
     }
   }
-  [[gnu::always_inline]] void Emit(std::string_view data, bool is_lit, bool implied_semi) {
+  [[gnu::always_inline]] void Emit(std::string_view data, bool is_lit, bool implied_semi,
+                                   bool padded = false) {
     if (measure_done_)
       return;
     Position next = pos_;
@@ -1119,18 +1135,28 @@ private:
       *line_ptr_ = out_.Line;
       line_ptr_ = nullptr;
     }
-    WriteString(next, data, is_lit);
+    WriteString(next, data, is_lit, padded);
     implied_semi_ = implied_semi;
   }
-  // Token texts, made once.
+  // Token texts, made once, each padded to Buffer::kPadded bytes (the longest is
+  // "fallthrough", or "token(255)" for a value no token has).
+  struct Spelling {
+    std::array<char, Buffer::kPadded> text{};
+    size_t size = 0;
+  };
   static std::string_view TokenText(Token t) {
     static const auto* texts = [] {
-      auto* v = new std::vector<std::string>;
-      for (int i = 0; i < 256; ++i) // every value a Token can hold
-        v->push_back(token::String(static_cast<Token>(i)));
+      auto* v = new std::array<Spelling, 256>; // every value a Token can hold
+      for (size_t i = 0; i < v->size(); ++i) {
+        std::string s = token::String(static_cast<Token>(i));
+        Spelling& sp = (*v)[i];
+        sp.size = std::min(s.size(), sp.text.size());
+        std::copy_n(s.data(), sp.size, sp.text.data());
+      }
       return v;
     }();
-    return (*texts)[static_cast<uint8_t>(t)];
+    const Spelling& sp = (*texts)[static_cast<uint8_t>(t)];
+    return {sp.text.data(), sp.size};
   }
   void Tok(Token t) {
     NoteOpen();
@@ -1154,7 +1180,7 @@ private:
       break;
     }
     last_tok_ = t;
-    Emit(s, false, implied);
+    Emit(s, false, implied, true);
   }
   void Name(const Ident* id) {
     NoteOpen();
