@@ -702,8 +702,17 @@ private:
   static constexpr size_t kSinkChunk = 64 * 1024;
   bool NothingWritten() const { return output.Empty() && !passed_on_; }
   void WriteIndent() {
+    static constexpr auto kTabs = [] {
+      std::array<char, Buffer::kPadded> t{};
+      t.fill('\t');
+      return t;
+    }();
     int n = cfg_.Indent + indent_;
-    output.Put('\t', static_cast<size_t>(std::max(n, 0)));
+    auto tabs = static_cast<size_t>(std::max(n, 0));
+    if (tabs <= kTabs.size())
+      output.PutPadded({kTabs.data(), tabs});
+    else
+      output.Put('\t', tabs);
     pos_.Offset += n;
     pos_.Column += n;
     out_.Column += n;
