@@ -1276,13 +1276,94 @@ private:
   // The limit lists measure their elements and keys with.
   static constexpr int kListMax = 1000000;
 
+  // The size of an operand or type printed from names alone, with no blank and no line
+  // break: a name, a literal, a selector of a name on the name's line, and *T, []T, [N]T,
+  // [...]T and map[K]V of these; -1 for anything else.
+  int NameSize(const Expr* x) {
+    switch (x->Kind()) {
+    case NodeKind::Ident:
+      return static_cast<int>(static_cast<const Ident*>(x)->Name.size());
+    case NodeKind::BasicLit: {
+      std::string_view v = static_cast<const BasicLit*>(x)->Value;
+      return HasControl(v) ? -1 : static_cast<int>(v.size());
+    }
+    case NodeKind::SelectorExpr: {
+      auto* s = static_cast<const SelectorExpr*>(x);
+      auto* id = As<Ident>(s->X);
+      if (!id)
+        return -1;
+      int line = LineFor(id->Pos());
+      if (line <= 0 || LineFor(s->Sel->Pos()) != line)
+        return -1;
+      return static_cast<int>(id->Name.size() + 1 + s->Sel->Name.size());
+    }
+    case NodeKind::StarExpr: {
+      int elt = NameSize(static_cast<const StarExpr*>(x)->X);
+      return elt < 0 ? -1 : 1 + elt;
+    }
+    case NodeKind::ArrayType: {
+      auto* a = static_cast<const ArrayType*>(x);
+      int len = 0;
+      if (auto* e = As<Ellipsis>(a->Len); e && !e->Elt)
+        len = 3;
+      else if (a->Len)
+        len = a->Len->Kind() == NodeKind::BasicLit ? NameSize(a->Len) : -1;
+      int elt = NameSize(a->Elt);
+      return len < 0 || elt < 0 ? -1 : 2 + len + elt;
+    }
+    case NodeKind::MapType: {
+      auto* m = static_cast<const MapType*>(x);
+      int key = NameSize(m->Key), value = NameSize(m->Value);
+      return key < 0 || value < 0 ? -1 : 5 + key + value; // "map[" and "]"
+    }
+    default:
+      return -1;
+    }
+  }
+  // The size of what a list of elements on one line prints ("a, b"), the parts measured as
+  // lists measure them; kInfinity past every limit.
+  int OneLineListSize(std::span<Expr* const> list) {
+    int size = 2 * static_cast<int>(list.size()) - 2; // each ", "
+    for (const Expr* e : list) {
+      int elt = NodeSize(e, kListMax);
+      if (elt > kListMax || size > kListMax)
+        return kInfinity; // past every limit: as good as more than one line
+      size += elt;
+    }
+    return size;
+  }
+
   // The size of the shapes whose text follows from their parts: names and literals (a
-  // measuring printer does not normalise numbers), key-value pairs, and untyped composite
-  // literals written on one line with elements of these shapes (the list prints as
+  // measuring printer does not normalise numbers), types and selectors of names, key-value
+  // pairs, calls of a name or selector with such arguments and composite literals of such
+  // types (or none), written on one line with elements of these shapes (a list prints as
   // "a, b"). kInfinity for more than one line; -1 for every other node. The parts are
   // measured with the limit lists use for them, so what is kept for them stays the same.
   int SizeWithoutPrinting(const Node* n) {
     switch (n->Kind()) {
+    case NodeKind::SelectorExpr:
+    case NodeKind::ArrayType:
+    case NodeKind::MapType:
+      return NameSize(static_cast<const Expr*>(n));
+    case NodeKind::CallExpr: {
+      auto* c = static_cast<const CallExpr*>(n);
+      NodeKind f = c->Fun->Kind();
+      if ((f != NodeKind::Ident && f != NodeKind::SelectorExpr) || token::IsValid(c->Ellipsis))
+        return -1;
+      int fun = NameSize(c->Fun);
+      int line = LineFor(c->Lparen);
+      if (fun < 0 || line <= 0 || LineFor(c->Rparen) != line)
+        return -1;
+      if (c->Args.empty())
+        return fun + 2;
+      if (LineFor(c->Args[0]->Pos()) != line || LineFor(c->Args.back()->End()) != line)
+        return -1;
+      for (const Expr* a : c->Args)
+        if (NameSize(a) < 0)
+          return -1;
+      int args = OneLineListSize(c->Args);
+      return args > kListMax ? kInfinity : fun + 2 + args;
+    }
     case NodeKind::Ident:
       return static_cast<int>(static_cast<const Ident*>(n)->Name.size());
     case NodeKind::BasicLit: {
@@ -1299,11 +1380,24 @@ private:
     }
     case NodeKind::CompositeLit: {
       auto* c = static_cast<const CompositeLit*>(n);
-      if (c->Type || c->Elts.empty())
+      // A type printed in operand position may gain parentheses: names, selectors, arrays
+      // and maps do not.
+      int type = 0;
+      if (c->Type) {
+        NodeKind t = c->Type->Kind();
+        if (t != NodeKind::Ident && t != NodeKind::SelectorExpr && t != NodeKind::ArrayType &&
+            t != NodeKind::MapType)
+          return -1;
+        type = NameSize(c->Type);
+      } else if (c->Elts.empty()) {
         return -1;
+      }
       int line = LineFor(c->Lbrace);
-      if (line <= 0 || LineFor(c->Elts[0]->Pos()) != line ||
-          LineFor(c->Elts.back()->End()) != line || LineFor(c->Rbrace) != line)
+      if (type < 0 || line <= 0 || LineFor(c->Rbrace) != line)
+        return -1;
+      if (c->Elts.empty())
+        return type + 2;
+      if (LineFor(c->Elts[0]->Pos()) != line || LineFor(c->Elts.back()->End()) != line)
         return -1;
       for (const Expr* e : c->Elts) {
         NodeKind k = e->Kind();
@@ -1311,14 +1405,8 @@ private:
             k != NodeKind::CompositeLit)
           return -1;
       }
-      int size = 2 * static_cast<int>(c->Elts.size()); // the braces and each ", "
-      for (const Expr* e : c->Elts) {
-        int elt = NodeSize(e, kListMax);
-        if (elt > kListMax || size > kListMax)
-          return kInfinity; // past every limit: as good as more than one line
-        size += elt;
-      }
-      return size;
+      int elts = OneLineListSize(c->Elts);
+      return elts > kListMax ? kInfinity : type + 2 + elts; // the braces
     }
     default:
       return -1;
