@@ -121,6 +121,11 @@ public:
     std::memcpy(data_.get() + size_, s.data(), kPadded);
     size_ += s.size();
   }
+  void Swap(Buffer& other) {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(cap_, other.cap_);
+  }
   std::string_view View() const { return {data_.get(), size_}; }
   char* Data() { return data_.get(); }
   size_t Size() const { return size_; }
@@ -584,6 +589,12 @@ struct Shared {
   std::vector<int> lines;
   size_t last_line = 0;              // the index of the line found last
   int line_begin = 0, line_end = -1; // its offsets
+  // The buffers of measuring printers that ended, for the next ones (they nest).
+  struct Spare {
+    Buffer output;
+    std::vector<char> wsbuf;
+  };
+  std::vector<Spare> spares;
 };
 
 // The room to reserve for the printed text of a file: about as long as the source,
@@ -1256,14 +1267,23 @@ private:
     cfg.Tabwidth = 0;
     Printer sub(cfg, fset_, shared_);
     sub.measure_limit_ = max_size;
+    if (!shared_->spares.empty()) {
+      Shared::Spare& spare = shared_->spares.back();
+      sub.output.Swap(spare.output);
+      sub.wsbuf_.swap(spare.wsbuf);
+      shared_->spares.pop_back();
+    }
     sub.PrintNode(n);
-    if (sub.measure_done_)
-      return size;
-    int text = TrimmedLineSize(sub.output.View());
+    int text = sub.measure_done_ ? -1 : TrimmedLineSize(sub.output.View());
     if (text >= 0 && text <= max_size) {
       size = text;
       sizes_->Set(n, size);
     }
+    Shared::Spare& spare = shared_->spares.emplace_back();
+    sub.output.Clear();
+    sub.wsbuf_.clear();
+    spare.output.Swap(sub.output);
+    spare.wsbuf.swap(sub.wsbuf_);
     return size;
   }
   void CheckMeasure(int more) {
