@@ -1353,6 +1353,24 @@ private:
     return size;
   }
 
+  // The size of a list written on one line between brackets at open and close ("(a, b)"),
+  // each element passing ok; -1 where it is not on one line or an element does not pass.
+  template <typename Ok>
+  int BracketedSize(Pos open, std::span<Expr* const> list, Pos close, Ok ok) {
+    int line = LineFor(open);
+    if (line <= 0 || LineFor(close) != line)
+      return -1;
+    if (list.empty())
+      return 2;
+    if (LineFor(list[0]->Pos()) != line || LineFor(list.back()->End()) != line)
+      return -1;
+    for (const Expr* e : list)
+      if (!ok(e))
+        return -1;
+    int size = OneLineListSize(list);
+    return size > kListMax ? kInfinity : 2 + size;
+  }
+
   // The size of the shapes whose text follows from their parts: names and literals (a
   // measuring printer does not normalise numbers), types and selectors of names, key-value
   // pairs, calls of a name or selector with such arguments and composite literals of such
@@ -1371,18 +1389,11 @@ private:
       if ((f != NodeKind::Ident && f != NodeKind::SelectorExpr) || token::IsValid(c->Ellipsis))
         return -1;
       int fun = NameSize(c->Fun);
-      int line = LineFor(c->Lparen);
-      if (fun < 0 || line <= 0 || LineFor(c->Rparen) != line)
+      if (fun < 0)
         return -1;
-      if (c->Args.empty())
-        return fun + 2;
-      if (LineFor(c->Args[0]->Pos()) != line || LineFor(c->Args.back()->End()) != line)
-        return -1;
-      for (const Expr* a : c->Args)
-        if (NameSize(a) < 0)
-          return -1;
-      int args = OneLineListSize(c->Args);
-      return args > kListMax ? kInfinity : fun + 2 + args;
+      int args = BracketedSize(c->Lparen, c->Args, c->Rparen,
+                               [this](const Expr* a) { return NameSize(a) >= 0; });
+      return args < 0 ? -1 : args > kListMax ? kInfinity : fun + args;
     }
     case NodeKind::Ident:
       return static_cast<int>(static_cast<const Ident*>(n)->Name.size());
@@ -1412,21 +1423,14 @@ private:
       } else if (c->Elts.empty()) {
         return -1;
       }
-      int line = LineFor(c->Lbrace);
-      if (type < 0 || line <= 0 || LineFor(c->Rbrace) != line)
+      if (type < 0)
         return -1;
-      if (c->Elts.empty())
-        return type + 2;
-      if (LineFor(c->Elts[0]->Pos()) != line || LineFor(c->Elts.back()->End()) != line)
-        return -1;
-      for (const Expr* e : c->Elts) {
+      int elts = BracketedSize(c->Lbrace, c->Elts, c->Rbrace, [](const Expr* e) {
         NodeKind k = e->Kind();
-        if (k != NodeKind::Ident && k != NodeKind::BasicLit && k != NodeKind::KeyValueExpr &&
-            k != NodeKind::CompositeLit)
-          return -1;
-      }
-      int elts = OneLineListSize(c->Elts);
-      return elts > kListMax ? kInfinity : type + 2 + elts; // the braces
+        return k == NodeKind::Ident || k == NodeKind::BasicLit || k == NodeKind::KeyValueExpr ||
+               k == NodeKind::CompositeLit;
+      });
+      return elts < 0 ? -1 : elts > kListMax ? kInfinity : type + elts;
     }
     default:
       return -1;
