@@ -1088,6 +1088,10 @@ private:
   [[gnu::always_inline]] std::pair<bool, bool> Flush(const Position& next, Token tok) {
     if (CommentBefore(next))
       return IntersperseComments(next, tok);
+    FlushWhitespace();
+    return {false, false};
+  }
+  [[gnu::always_inline]] void FlushWhitespace() {
     // Most often one blank is pending, or nothing.
     if (wsbuf_.size() == 1 && wsbuf_[0] == kBlank) {
       WriteByte(' ', 1);
@@ -1095,7 +1099,6 @@ private:
     } else if (!wsbuf_.empty()) {
       WriteWhitespace(wsbuf_.size());
     }
-    return {false, false};
   }
 
   // The print operation, one item at a time.
@@ -1141,7 +1144,22 @@ private:
     if (measure_done_)
       return;
     Position next = pos_;
-    auto [wrote_newline, dropped_ff] = Flush(next, last_tok_);
+    if (CommentBefore(next))
+      implied_semi = EmitComments(next, implied_semi);
+    else
+      FlushWhitespace();
+    if (line_ptr_) {
+      *line_ptr_ = out_.Line;
+      line_ptr_ = nullptr;
+    }
+    WriteString(next, data, is_lit, padded);
+    implied_semi_ = implied_semi;
+  }
+  // The comments before a token at next, and the line breaks from the last of them to it
+  // (white space alone never leaves the output above the token's line); what the token
+  // then implies.
+  [[gnu::noinline]] bool EmitComments(const Position& next, bool implied_semi) {
+    auto [wrote_newline, dropped_ff] = IntersperseComments(next, last_tok_);
     if (!implied_semi_) {
       int n = NLimit(next.Line - pos_.Line);
       if (wrote_newline && n == kMaxNewlines)
@@ -1151,12 +1169,7 @@ private:
         implied_semi = false;
       }
     }
-    if (line_ptr_) {
-      *line_ptr_ = out_.Line;
-      line_ptr_ = nullptr;
-    }
-    WriteString(next, data, is_lit, padded);
-    implied_semi_ = implied_semi;
+    return implied_semi;
   }
   // Token texts, made once, each padded to Buffer::kPadded bytes (the longest is
   // "fallthrough", or "token(255)" for a value no token has).
