@@ -1101,15 +1101,9 @@ private:
     }
   }
 
-  // The print operation, one item at a time.
-  void NoteOpen() {
-    if (last_tok_ == Token::LPAREN || last_tok_ == Token::LBRACK)
-      prev_open_ = last_tok_;
-    else if (last_tok_ != Token::ILLEGAL)
-      prev_open_ = Token::ILLEGAL;
-  }
+  // The print operation, one item at a time. After each token, prev_open_ says whether it
+  // was an opening parenthesis or bracket, for the comments before the next token.
   [[gnu::always_inline]] void Ws(WhiteSpace x) {
-    NoteOpen();
     if (x == kIgnore)
       return;
     wsbuf_.push_back(x);
@@ -1117,10 +1111,7 @@ private:
       implied_semi_ = false;
     last_tok_ = Token::ILLEGAL;
   }
-  void ToggleMode(int m) {
-    NoteOpen();
-    mode_ ^= m;
-  }
+  void ToggleMode(int m) { mode_ ^= m; }
   static bool MayCombine(Token prev, char next) {
     switch (prev) {
     case Token::INT:
@@ -1192,7 +1183,6 @@ private:
     return {sp.text.data(), sp.size};
   }
   void Tok(Token t) {
-    NoteOpen();
     std::string_view s = TokenText(t);
     if (MayCombine(last_tok_, s[0]))
       wsbuf_.assign(1, kBlank);
@@ -1214,24 +1204,25 @@ private:
     }
     last_tok_ = t;
     Emit(s, false, implied, true);
+    prev_open_ = t == Token::LPAREN || t == Token::LBRACK ? t : Token::ILLEGAL;
   }
   void Name(const Ident* id) {
-    NoteOpen();
     last_tok_ = Token::IDENT;
     Emit(id->Name, false, true);
+    prev_open_ = Token::ILLEGAL;
   }
   void Lit(const BasicLit* lit) {
-    NoteOpen();
     last_tok_ = lit->Kind_;
     if (cfg_.Mode & NormalizeNumbers)
       Emit(NormalizedNumber(lit, number_), true, true);
     else
       Emit(lit->Value, true, true);
+    prev_open_ = Token::ILLEGAL;
   }
   void Str(std::string_view s) {
-    NoteOpen();
     last_tok_ = Token::STRING;
     Emit(s, true, true);
+    prev_open_ = Token::ILLEGAL;
   }
 
   int Linebreak(int line, int min, WhiteSpace ws, bool new_section) {
