@@ -1162,31 +1162,7 @@ private:
     }
     return implied_semi;
   }
-  // Token texts, made once, each padded to Buffer::kPadded bytes (the longest is
-  // "fallthrough", or "token(255)" for a value no token has).
-  struct Spelling {
-    std::array<char, Buffer::kPadded> text{};
-    size_t size = 0;
-  };
-  static std::string_view TokenText(Token t) {
-    static const auto* texts = [] {
-      auto* v = new std::array<Spelling, 256>; // every value a Token can hold
-      for (size_t i = 0; i < v->size(); ++i) {
-        std::string s = token::String(static_cast<Token>(i));
-        Spelling& sp = (*v)[i];
-        sp.size = std::min(s.size(), sp.text.size());
-        std::copy_n(s.data(), sp.size, sp.text.data());
-      }
-      return v;
-    }();
-    const Spelling& sp = (*texts)[static_cast<uint8_t>(t)];
-    return {sp.text.data(), sp.size};
-  }
-  void Tok(Token t) {
-    std::string_view s = TokenText(t);
-    if (MayCombine(last_tok_, s[0]))
-      wsbuf_.assign(1, kBlank);
-    bool implied = false;
+  static bool ImpliesSemi(Token t) {
     switch (t) {
     case Token::BREAK:
     case Token::CONTINUE:
@@ -1197,13 +1173,53 @@ private:
     case Token::RPAREN:
     case Token::RBRACK:
     case Token::RBRACE:
-      implied = true;
-      break;
+      return true;
     default:
-      break;
+      return false;
     }
+  }
+  // Token texts, made once, each padded to Buffer::kPadded bytes (the longest is
+  // "fallthrough", or "token(255)" for a value no token has), with what MayCombine and
+  // ImpliesSemi say of them: the tokens a text may combine with are bits of after.
+  struct Spelling {
+    std::array<char, Buffer::kPadded> text{};
+    size_t size = 0;
+    bool implied = false;
+    uint8_t combines = 0; // the bits of the tokens after which a blank must separate it
+  };
+  struct Spellings {
+    std::array<Spelling, 256> tokens; // every value a Token can hold
+    std::array<uint8_t, 256> after{}; // a bit for each token that may combine with the next
+  };
+  static const Spellings& TokenSpellings() {
+    static const auto* spellings = [] {
+      auto* v = new Spellings;
+      constexpr Token kCombining[] = {Token::INT, Token::ADD, Token::SUB,
+                                      Token::QUO, Token::LSS, Token::AND};
+      for (size_t k = 0; k < std::size(kCombining); ++k)
+        v->after[static_cast<uint8_t>(kCombining[k])] = static_cast<uint8_t>(1u << k);
+      for (size_t i = 0; i < v->tokens.size(); ++i) {
+        auto t = static_cast<Token>(i);
+        std::string s = token::String(t);
+        Spelling& sp = v->tokens[i];
+        sp.size = std::min(s.size(), sp.text.size());
+        std::copy_n(s.data(), sp.size, sp.text.data());
+        sp.implied = ImpliesSemi(t);
+        for (size_t k = 0; k < std::size(kCombining); ++k)
+          if (MayCombine(kCombining[k], sp.text[0]))
+            sp.combines |= static_cast<uint8_t>(1u << k);
+      }
+      return v;
+    }();
+    return *spellings;
+  }
+  void Tok(Token t) {
+    const Spellings& all = TokenSpellings();
+    const Spelling& sp = all.tokens[static_cast<uint8_t>(t)];
+    if (sp.combines & all.after[static_cast<uint8_t>(last_tok_)])
+      wsbuf_.assign(1, kBlank);
     last_tok_ = t;
-    Emit(s, false, implied, true);
+    Emit({sp.text.data(), sp.size}, false, sp.implied, true);
     prev_open_ = t == Token::LPAREN || t == Token::LBRACK ? t : Token::ILLEGAL;
   }
   void Name(const Ident* id) {
