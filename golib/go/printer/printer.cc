@@ -586,7 +586,11 @@ private:
 struct Shared {
   SizeTable sizes;
   int file_base = 0, file_size = -1;
-  std::vector<int> lines;
+  std::vector<int> lines; // line starts, from 0, rising
+  // For each block of 1 << kBlockShift bytes of the file, the line holding its first byte: a
+  // look-up goes from there over the few lines the block holds, however far it jumps.
+  static constexpr int kBlockShift = 6;
+  std::vector<int> block_lines;
   size_t last_line = 0;              // the index of the line found last
   int line_begin = 0, line_end = -1; // its offsets
   // The buffers of measuring printers that ended, for the next ones (they nest).
@@ -655,43 +659,24 @@ private:
       c.file_base = f->Base();
       c.file_size = f->Size();
       c.lines = f->Lines();
+      c.block_lines.resize(static_cast<size_t>(c.file_size >> Shared::kBlockShift) + 1);
+      size_t line = 0;
+      for (size_t b = 0; b < c.block_lines.size(); ++b) {
+        int first = static_cast<int>(b << Shared::kBlockShift);
+        while (line + 1 < c.lines.size() && c.lines[line + 1] <= first)
+          ++line;
+        c.block_lines[b] = static_cast<int>(line);
+      }
       c.last_line = 0;
       c.line_end = -1;
     }
     int offset = p - c.file_base;
     if (c.line_begin <= offset && offset < c.line_end)
       return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
-    // Most look-ups fall on the line of the previous one or the next.
-    size_t index = c.last_line;
-    auto on = [&c, offset](size_t i) {
-      return i < c.lines.size() && c.lines[i] <= offset &&
-             (i + 1 == c.lines.size() || offset < c.lines[i + 1]);
-    };
-    if (!on(index)) {
-      if (on(index + 1)) {
-        ++index;
-      } else {
-        // Search outward from the last line first: look-ups jump back and forth by a few
-        // lines at a time (a node's end, then the next node's start).
-        auto begin = c.lines.begin(), end = c.lines.end();
-        size_t n = c.lines.size();
-        if (index < n && c.lines[index] <= offset) {
-          size_t step = 1;
-          while (index + step < n && c.lines[index + step] <= offset)
-            step *= 2;
-          begin += static_cast<long>(index + step / 2);
-          end = begin + static_cast<long>(std::min(step - step / 2, n - index - step / 2));
-        } else if (index < n) {
-          size_t step = 1;
-          while (step <= index && c.lines[index - step] > offset)
-            step *= 2;
-          begin += static_cast<long>(step <= index ? index - step : 0);
-          end = c.lines.begin() + static_cast<long>(index - step / 2);
-        }
-        auto it = std::upper_bound(begin, end, offset);
-        index = static_cast<size_t>(it - c.lines.begin()) - 1;
-      }
-    }
+    auto index =
+        static_cast<size_t>(c.block_lines[static_cast<size_t>(offset >> Shared::kBlockShift)]);
+    while (index + 1 < c.lines.size() && c.lines[index + 1] <= offset)
+      ++index;
     c.last_line = index;
     c.line_begin = c.lines[index];
     c.line_end = index + 1 < c.lines.size() ? c.lines[index + 1] : c.file_size + 1;
