@@ -13,6 +13,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 namespace golib::printer {
 namespace {
@@ -71,9 +73,10 @@ constexpr auto kTrimmerBytes = [] {
     t[static_cast<unsigned char>(c)] = true;
   return t;
 }();
-constexpr auto kLineOrEscape = [] {
+// The bytes the tab writer reads as cell or line ends, and Escape.
+constexpr auto kTabWriterBytes = [] {
   std::array<bool, 256> t{};
-  for (char c : {'\n', '\f', kEscape})
+  for (char c : {'\t', '\v', '\n', '\f', kEscape})
     t[static_cast<unsigned char>(c)] = true;
   return t;
 }();
@@ -81,50 +84,123 @@ bool IsTrimmerByte(char c) {
   return kTrimmerBytes[static_cast<unsigned char>(c)];
 }
 
-// The trimmer, in place: drops Escape bytes and the blanks and tabs before a line end, turns
-// '\v' into '\t' and '\f' into '\n'; escaped text passes unchanged. Blanks and tabs at the
-// very end stay out too. Blanks are written as they come and taken back at a line end.
-void Trim(std::string& data) {
-  constexpr size_t kNone = std::string::npos;
-  size_t n = data.size();
-  size_t w = 0;
-  size_t space = kNone; // where the blanks and tabs not yet known to be trailing begin
-  size_t r = 0;
-  while (r < n) {
-    char b = data[r];
-    if (b == kEscape) {
-      // Escaped text passes as it is.
-      space = kNone;
-      size_t e = data.find(kEscape, r + 1);
-      size_t end = e == kNone ? n : e;
-      std::copy(data.begin() + static_cast<long>(r + 1), data.begin() + static_cast<long>(end),
-                data.begin() + static_cast<long>(w));
-      w += end - r - 1;
-      r = end + 1;
-      continue;
-    }
-    if (b == ' ' || b == '\t' || b == '\v') {
-      if (space == kNone)
-        space = w;
-      data[w++] = b == '\v' ? '\t' : b;
-      ++r;
-      continue;
-    }
-    if (b == '\n' || b == '\f') {
-      if (space != kNone)
-        w = space;
-      space = kNone;
-      data[w++] = '\n';
-      ++r;
-      continue;
-    }
-    space = kNone;
-    while (r < n && !IsTrimmerByte(data[r]))
-      data[w++] = data[r++];
+// The printer's text. A token comes a few bytes at a time, so appends are done in line.
+// Room is taken with new[], which leaves it unwritten: a large reserve maps pages only as
+// they fill.
+class Buffer {
+public:
+  void Reserve(size_t n) {
+    if (n > cap_)
+      Grow(n - size_);
   }
-  if (space != kNone)
-    w = space;
-  data.resize(w);
+  void Put(char c) {
+    if (size_ == cap_)
+      Grow(1);
+    data_[size_++] = c;
+  }
+  void Put(char c, size_t n) {
+    if (cap_ - size_ < n)
+      Grow(n);
+    std::fill_n(data_.get() + size_, n, c);
+    size_ += n;
+  }
+  void Put(std::string_view s) {
+    if (cap_ - size_ < s.size())
+      Grow(s.size());
+    std::copy_n(s.data(), s.size(), data_.get() + size_);
+    size_ += s.size();
+  }
+  // Text of at most kPadded bytes that kPadded bytes may be read from: while the room
+  // lasts, all kPadded are copied (a fixed copy, no call), and the size counts only s.
+  static constexpr size_t kPadded = 16;
+  void PutPadded(std::string_view s) {
+    if (cap_ - size_ < kPadded) {
+      Put(s);
+      return;
+    }
+    std::memcpy(data_.get() + size_, s.data(), kPadded);
+    size_ += s.size();
+  }
+  void Swap(Buffer& other) {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(cap_, other.cap_);
+  }
+  std::string_view View() const { return {data_.get(), size_}; }
+  char* Data() { return data_.get(); }
+  size_t Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
+  void Clear() { size_ = 0; }
+
+private:
+  [[gnu::noinline]] void Grow(size_t more) {
+    size_t cap = std::max({cap_ * 2, size_ + more, size_t{256}});
+    std::unique_ptr<char[]> data(new char[cap]);
+    std::copy_n(data_.get(), size_, data.get());
+    data_ = std::move(data);
+    cap_ = cap;
+  }
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0, cap_ = 0;
+};
+
+// The trimmer, in place: drops Escape bytes and the blanks and tabs before a line end (and
+// at the very end); escaped text passes unchanged. It takes the tab writer's output, which
+// holds no '\v' or '\f' outside escaped text, so it goes from line end to line end.
+size_t Trim(char* data, size_t n) {
+  auto find = [data, n](char c, size_t from) {
+    const void* p = from < n ? std::memchr(data + from, c, n - from) : nullptr;
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - data) : n;
+  };
+  size_t w = 0, r = 0;
+  size_t escape = find(kEscape, 0), nl = find('\n', 0);
+  auto move = [&](size_t from, size_t to) {
+    if (w != from)
+      std::memmove(data + w, data + from, to - from);
+    w += to - from;
+  };
+  while (r < n) {
+    // Up to the next line end or Escape: blanks before the line end (or at the very end) go.
+    if (nl < r)
+      nl = find('\n', r);
+    size_t end = std::min(nl, escape);
+    size_t keep = end;
+    if (end == nl)
+      while (keep > r && (data[keep - 1] == ' ' || data[keep - 1] == '\t'))
+        --keep;
+    move(r, keep);
+    if (end == n)
+      break;
+    if (end == nl) {
+      data[w++] = '\n';
+      r = nl + 1;
+      nl = find('\n', r);
+      continue;
+    }
+    // Escaped text passes as it is.
+    size_t close = find(kEscape, escape + 1);
+    move(escape + 1, close);
+    r = close + 1;
+    escape = find(kEscape, r);
+  }
+  return w;
+}
+// Without the tab writer, its cell and section ends become tabs and line ends (escaped text
+// aside) before the trimmer sees them.
+void Untab(char* data, size_t n) {
+  bool escaped = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (data[i] == kEscape)
+      escaped = !escaped;
+    else if (!escaped && data[i] == '\v')
+      data[i] = '\t';
+    else if (!escaped && data[i] == '\f')
+      data[i] = '\n';
+  }
+}
+void Trim(std::string& data) {
+  data.resize(Trim(data.data(), data.size()));
 }
 
 bool HasControl(std::string_view s) {
@@ -190,12 +266,12 @@ std::string_view CommonPrefix(std::string_view a, std::string_view b) {
   return a.substr(0, i);
 }
 
-std::string TrimRight(std::string_view s) {
+std::string_view TrimRight(std::string_view s) {
   size_t end = s.size();
   while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\t' || s[end - 1] == '\n' ||
                      s[end - 1] == '\r' || s[end - 1] == '\f' || s[end - 1] == '\v'))
     --end;
-  return std::string(s.substr(0, end));
+  return s.substr(0, end);
 }
 
 // Removes the indentation the lines of a /*-style comment share, keeping a column of
@@ -269,12 +345,14 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
       lines[i] = lines[i].substr(std::min(prefix.size(), lines[i].size()));
 }
 
-std::string NormalizedNumber(const BasicLit* lit) {
+// The literal as printed; a number is rewritten in x (kept by the caller, so that its
+// room serves every literal).
+std::string_view NormalizedNumber(const BasicLit* lit, std::string& x) {
   std::string_view v = lit->Value;
   if ((lit->Kind_ != Token::INT && lit->Kind_ != Token::FLOAT && lit->Kind_ != Token::IMAG) ||
       v.size() < 2)
-    return std::string(v);
-  std::string x(v);
+    return v;
+  x = v;
   std::string_view pre = std::string_view(x).substr(0, 2);
   auto lower_last = [&x](char upper, char lower) {
     size_t i = x.rfind(upper);
@@ -508,9 +586,19 @@ private:
 struct Shared {
   SizeTable sizes;
   int file_base = 0, file_size = -1;
-  std::vector<int> lines;
+  std::vector<int> lines; // line starts, from 0, rising
+  // For each block of 1 << kBlockShift bytes of the file, the line holding its first byte: a
+  // look-up goes from there over the few lines the block holds, however far it jumps.
+  static constexpr int kBlockShift = 6;
+  std::vector<int> block_lines;
   size_t last_line = 0;              // the index of the line found last
   int line_begin = 0, line_end = -1; // its offsets
+  // The buffers of measuring printers that ended, for the next ones (they nest).
+  struct Spare {
+    Buffer output;
+    std::vector<char> wsbuf;
+  };
+  std::vector<Spare> spares;
 };
 
 // The room to reserve for the printed text of a file: about as long as the source,
@@ -531,7 +619,7 @@ public:
     out_ = {0, 0, 1, 1};
   }
 
-  std::string output;
+  Buffer output;
   // When set, the text goes on to it between declarations, so output holds only the
   // declaration being printed.
   TabWriter* sink = nullptr;
@@ -541,7 +629,7 @@ public:
       comments_.assign(f->Comments.begin(), f->Comments.end());
       // With a sink, only one declaration's worth of the reserve is written.
       if (const token::File* tf = fset_.FileOf(f->Pos()))
-        output.reserve(OutputReserve(*tf));
+        output.Reserve(OutputReserve(*tf));
     }
     NextComment();
     Print(const_cast<Node*>(node));
@@ -554,9 +642,9 @@ private:
   // Positions. Most look-ups fall on the line of the previous one: answered in line.
   Position PosFor(Pos p) {
     const Shared& c = *shared_;
+    // The line's offsets lie within the file (NoPos lies before every file).
     int offset = p - c.file_base;
-    if (p != NoPos && offset >= 0 && offset <= c.file_size && c.line_begin <= offset &&
-        offset < c.line_end)
+    if (c.line_begin <= offset && offset < c.line_end)
       return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
     return PosForLine(p);
   }
@@ -571,46 +659,27 @@ private:
       c.file_base = f->Base();
       c.file_size = f->Size();
       c.lines = f->Lines();
+      c.block_lines.resize(static_cast<size_t>(c.file_size >> Shared::kBlockShift) + 1);
+      size_t line = 0;
+      for (size_t b = 0; b < c.block_lines.size(); ++b) {
+        int first = static_cast<int>(b << Shared::kBlockShift);
+        while (line + 1 < c.lines.size() && c.lines[line + 1] <= first)
+          ++line;
+        c.block_lines[b] = static_cast<int>(line);
+      }
       c.last_line = 0;
       c.line_end = -1;
     }
     int offset = p - c.file_base;
     if (c.line_begin <= offset && offset < c.line_end)
       return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
-    // Most look-ups fall on the line of the previous one or the next.
-    size_t index = c.last_line;
-    auto on = [&c, offset](size_t i) {
-      return i < c.lines.size() && c.lines[i] <= offset &&
-             (i + 1 == c.lines.size() || offset < c.lines[i + 1]);
-    };
-    if (!on(index)) {
-      if (on(index + 1)) {
-        ++index;
-      } else {
-        // Search outward from the last line first: look-ups jump back and forth by a few
-        // lines at a time (a node's end, then the next node's start).
-        auto begin = c.lines.begin(), end = c.lines.end();
-        size_t n = c.lines.size();
-        if (index < n && c.lines[index] <= offset) {
-          size_t step = 1;
-          while (index + step < n && c.lines[index + step] <= offset)
-            step *= 2;
-          begin += static_cast<long>(index + step / 2);
-          end = begin + static_cast<long>(std::min(step - step / 2, n - index - step / 2));
-        } else if (index < n) {
-          size_t step = 1;
-          while (step <= index && c.lines[index - step] > offset)
-            step *= 2;
-          begin += static_cast<long>(step <= index ? index - step : 0);
-          end = c.lines.begin() + static_cast<long>(index - step / 2);
-        }
-        auto it = std::upper_bound(begin, end, offset);
-        index = static_cast<size_t>(it - c.lines.begin()) - 1;
-      }
-    }
+    auto index =
+        static_cast<size_t>(c.block_lines[static_cast<size_t>(offset >> Shared::kBlockShift)]);
+    while (index + 1 < c.lines.size() && c.lines[index + 1] <= offset)
+      ++index;
     c.last_line = index;
     c.line_begin = c.lines[index];
-    c.line_end = index + 1 < c.lines.size() ? c.lines[index + 1] : kInfinity;
+    c.line_end = index + 1 < c.lines.size() ? c.lines[index + 1] : c.file_size + 1;
     return {c.file_base, offset, static_cast<int>(index) + 1, offset - c.lines[index] + 1};
   }
   int LineFor(Pos p) {
@@ -627,17 +696,37 @@ private:
 
   // Output primitives.
   static constexpr size_t kSinkChunk = 64 * 1024;
-  bool NothingWritten() const { return output.empty() && !passed_on_; }
+  bool NothingWritten() const { return output.Empty() && !passed_on_; }
   void WriteIndent() {
+    static constexpr auto kTabs = [] {
+      std::array<char, Buffer::kPadded> t{};
+      t.fill('\t');
+      return t;
+    }();
     int n = cfg_.Indent + indent_;
-    output.append(static_cast<size_t>(std::max(n, 0)), '\t');
+    auto tabs = static_cast<size_t>(std::max(n, 0));
+    if (tabs <= kTabs.size())
+      output.PutPadded({kTabs.data(), tabs});
+    else
+      output.Put('\t', tabs);
     pos_.Offset += n;
     pos_.Column += n;
     out_.Column += n;
   }
+  // Most bytes are one blank or tab in the middle of a line.
   void WriteByte(char ch, int n) {
     if (measure_done_)
       return;
+    if (n != 1 || end_alignment_ || out_.Column == 1 || ch == '\n' || ch == '\f') {
+      WriteBytes(ch, n);
+      return;
+    }
+    output.Put(ch);
+    ++pos_.Offset;
+    ++pos_.Column;
+    ++out_.Column;
+  }
+  [[gnu::noinline]] void WriteBytes(char ch, int n) {
     if (end_alignment_) {
       if (ch == '\t' || ch == '\v') {
         ch = ' ';
@@ -648,7 +737,7 @@ private:
     }
     if (out_.Column == 1)
       WriteIndent();
-    output.append(static_cast<size_t>(n), ch);
+    output.Put(ch, static_cast<size_t>(n));
     pos_.Offset += n;
     if (ch == '\n' || ch == '\f') {
       if (measure_limit_ >= 0)
@@ -662,31 +751,54 @@ private:
     pos_.Column += n;
     out_.Column += n;
   }
-  void WriteString(const Position& pos, std::string_view s, bool is_lit) {
+  [[gnu::always_inline]] void WriteString(const Position& pos, std::string_view s, bool is_lit,
+                                          bool padded = false) {
     if (measure_done_)
       return;
     if (out_.Column == 1)
       WriteIndent();
     if (pos.IsValid())
       pos_ = pos;
-    if (is_lit)
-      output += kEscape;
-    output.append(s);
+    if (is_lit || measure_limit_ >= 0) {
+      WriteText(s, is_lit);
+      return;
+    }
+    // Tokens and names hold neither line breaks nor Escape bytes.
+    if (padded)
+      output.PutPadded(s);
+    else
+      output.Put(s);
+    int n = static_cast<int>(s.size());
+    pos_.Offset += n;
+    pos_.Column += n;
+    out_.Column += n;
+    last_ = pos_;
+  }
+  // Literals and comments, and all text while measuring.
+  // A literal goes between Escape bytes only where the tab writer would read some of it as
+  // cell or line ends (or it is empty, which makes a cell that is not): elsewhere the tab
+  // writer and the trimmer take it as they take it escaped, as it begins and ends with a
+  // byte that is no blank.
+  [[gnu::noinline]] void WriteText(std::string_view s, bool is_lit) {
     int nlines = 0;
     size_t li = 0;
-    bool escapes = false;
-    // Tokens and names hold neither line breaks nor Escape bytes.
+    bool escapes = false, escape = is_lit && s.empty();
     for (size_t i = 0; is_lit && i < s.size(); ++i) {
-      if (!kLineOrEscape[static_cast<unsigned char>(s[i])])
+      char c = s[i];
+      if (!kTabWriterBytes[static_cast<unsigned char>(c)])
         continue;
-      if (s[i] == kEscape) {
+      escape = true;
+      if (c == kEscape) {
         escapes = true;
-      } else {
+      } else if (c == '\n' || c == '\f') {
         ++nlines;
         li = i;
         end_alignment_ = true;
       }
     }
+    if (escape)
+      output.Put(kEscape);
+    output.Put(s);
     if (measure_limit_ >= 0) {
       if (nlines > 0)
         measure_done_ = true;
@@ -706,8 +818,8 @@ private:
       pos_.Column += static_cast<int>(s.size());
       out_.Column += static_cast<int>(s.size());
     }
-    if (is_lit)
-      output += kEscape;
+    if (escape)
+      output.Put(kEscape);
     last_ = pos_;
   }
 
@@ -897,7 +1009,8 @@ private:
     return false;
   }
 
-  std::pair<bool, bool> IntersperseComments(const Position& next, Token tok) {
+  // Kept out of line: the per-token path stays small where no comment is near.
+  [[gnu::noinline]] std::pair<bool, bool> IntersperseComments(const Position& next, Token tok) {
     const Comment* last = nullptr;
     while (CommentBefore(next)) {
       for (const Comment* c : comment_->List) {
@@ -951,25 +1064,31 @@ private:
         WriteByte(ch, 1);
       }
     }
-    wsbuf_.erase(wsbuf_.begin(), wsbuf_.begin() + static_cast<long>(n));
+    if (n == wsbuf_.size())
+      wsbuf_.clear();
+    else
+      wsbuf_.erase(wsbuf_.begin(), wsbuf_.begin() + static_cast<long>(n));
   }
 
-  std::pair<bool, bool> Flush(const Position& next, Token tok) {
+  [[gnu::always_inline]] std::pair<bool, bool> Flush(const Position& next, Token tok) {
     if (CommentBefore(next))
       return IntersperseComments(next, tok);
-    WriteWhitespace(wsbuf_.size());
+    FlushWhitespace();
     return {false, false};
   }
-
-  // The print operation, one item at a time.
-  void NoteOpen() {
-    if (last_tok_ == Token::LPAREN || last_tok_ == Token::LBRACK)
-      prev_open_ = last_tok_;
-    else if (last_tok_ != Token::ILLEGAL)
-      prev_open_ = Token::ILLEGAL;
+  [[gnu::always_inline]] void FlushWhitespace() {
+    // Most often one blank is pending, or nothing.
+    if (wsbuf_.size() == 1 && wsbuf_[0] == kBlank) {
+      WriteByte(' ', 1);
+      wsbuf_.clear();
+    } else if (!wsbuf_.empty()) {
+      WriteWhitespace(wsbuf_.size());
+    }
   }
-  void Ws(WhiteSpace x) {
-    NoteOpen();
+
+  // The print operation, one item at a time. After each token, prev_open_ says whether it
+  // was an opening parenthesis or bracket, for the comments before the next token.
+  [[gnu::always_inline]] void Ws(WhiteSpace x) {
     if (x == kIgnore)
       return;
     wsbuf_.push_back(x);
@@ -977,10 +1096,7 @@ private:
       implied_semi_ = false;
     last_tok_ = Token::ILLEGAL;
   }
-  void ToggleMode(int m) {
-    NoteOpen();
-    mode_ ^= m;
-  }
+  void ToggleMode(int m) { mode_ ^= m; }
   static bool MayCombine(Token prev, char next) {
     switch (prev) {
     case Token::INT:
@@ -999,11 +1115,27 @@ private:
       return false;
     }
   }
-  void Emit(std::string_view data, bool is_lit, bool implied_semi) {
+  [[gnu::always_inline]] void Emit(std::string_view data, bool is_lit, bool implied_semi,
+                                   bool padded = false) {
     if (measure_done_)
       return;
     Position next = pos_;
-    auto [wrote_newline, dropped_ff] = Flush(next, last_tok_);
+    if (CommentBefore(next))
+      implied_semi = EmitComments(next, implied_semi);
+    else
+      FlushWhitespace();
+    if (line_ptr_) {
+      *line_ptr_ = out_.Line;
+      line_ptr_ = nullptr;
+    }
+    WriteString(next, data, is_lit, padded);
+    implied_semi_ = implied_semi;
+  }
+  // The comments before a token at next, and the line breaks from the last of them to it
+  // (white space alone never leaves the output above the token's line); what the token
+  // then implies.
+  [[gnu::noinline]] bool EmitComments(const Position& next, bool implied_semi) {
+    auto [wrote_newline, dropped_ff] = IntersperseComments(next, last_tok_);
     if (!implied_semi_) {
       int n = NLimit(next.Line - pos_.Line);
       if (wrote_newline && n == kMaxNewlines)
@@ -1013,29 +1145,9 @@ private:
         implied_semi = false;
       }
     }
-    if (line_ptr_) {
-      *line_ptr_ = out_.Line;
-      line_ptr_ = nullptr;
-    }
-    WriteString(next, data, is_lit);
-    implied_semi_ = implied_semi;
+    return implied_semi;
   }
-  // Token texts, made once.
-  static std::string_view TokenText(Token t) {
-    static const auto* texts = [] {
-      auto* v = new std::vector<std::string>;
-      for (int i = 0; i < 256; ++i) // every value a Token can hold
-        v->push_back(token::String(static_cast<Token>(i)));
-      return v;
-    }();
-    return (*texts)[static_cast<uint8_t>(t)];
-  }
-  void Tok(Token t) {
-    NoteOpen();
-    std::string_view s = TokenText(t);
-    if (MayCombine(last_tok_, s[0]))
-      wsbuf_.assign(1, kBlank);
-    bool implied = false;
+  static bool ImpliesSemi(Token t) {
     switch (t) {
     case Token::BREAK:
     case Token::CONTINUE:
@@ -1046,31 +1158,72 @@ private:
     case Token::RPAREN:
     case Token::RBRACK:
     case Token::RBRACE:
-      implied = true;
-      break;
+      return true;
     default:
-      break;
+      return false;
     }
+  }
+  // Token texts, made once, each padded to Buffer::kPadded bytes (the longest is
+  // "fallthrough", or "token(255)" for a value no token has), with what MayCombine and
+  // ImpliesSemi say of them: the tokens a text may combine with are bits of after.
+  struct Spelling {
+    std::array<char, Buffer::kPadded> text{};
+    size_t size = 0;
+    bool implied = false;
+    uint8_t combines = 0; // the bits of the tokens after which a blank must separate it
+  };
+  struct Spellings {
+    std::array<Spelling, 256> tokens; // every value a Token can hold
+    std::array<uint8_t, 256> after{}; // a bit for each token that may combine with the next
+  };
+  static const Spellings& TokenSpellings() {
+    static const auto* spellings = [] {
+      auto* v = new Spellings;
+      constexpr Token kCombining[] = {Token::INT, Token::ADD, Token::SUB,
+                                      Token::QUO, Token::LSS, Token::AND};
+      for (size_t k = 0; k < std::size(kCombining); ++k)
+        v->after[static_cast<uint8_t>(kCombining[k])] = static_cast<uint8_t>(1u << k);
+      for (size_t i = 0; i < v->tokens.size(); ++i) {
+        auto t = static_cast<Token>(i);
+        std::string s = token::String(t);
+        Spelling& sp = v->tokens[i];
+        sp.size = std::min(s.size(), sp.text.size());
+        std::copy_n(s.data(), sp.size, sp.text.data());
+        sp.implied = ImpliesSemi(t);
+        for (size_t k = 0; k < std::size(kCombining); ++k)
+          if (MayCombine(kCombining[k], sp.text[0]))
+            sp.combines |= static_cast<uint8_t>(1u << k);
+      }
+      return v;
+    }();
+    return *spellings;
+  }
+  void Tok(Token t) {
+    const Spellings& all = TokenSpellings();
+    const Spelling& sp = all.tokens[static_cast<uint8_t>(t)];
+    if (sp.combines & all.after[static_cast<uint8_t>(last_tok_)])
+      wsbuf_.assign(1, kBlank);
     last_tok_ = t;
-    Emit(s, false, implied);
+    Emit({sp.text.data(), sp.size}, false, sp.implied, true);
+    prev_open_ = t == Token::LPAREN || t == Token::LBRACK ? t : Token::ILLEGAL;
   }
   void Name(const Ident* id) {
-    NoteOpen();
     last_tok_ = Token::IDENT;
     Emit(id->Name, false, true);
+    prev_open_ = Token::ILLEGAL;
   }
   void Lit(const BasicLit* lit) {
-    NoteOpen();
     last_tok_ = lit->Kind_;
     if (cfg_.Mode & NormalizeNumbers)
-      Emit(NormalizedNumber(lit), true, true);
+      Emit(NormalizedNumber(lit, number_), true, true);
     else
       Emit(lit->Value, true, true);
+    prev_open_ = Token::ILLEGAL;
   }
   void Str(std::string_view s) {
-    NoteOpen();
     last_tok_ = Token::STRING;
     Emit(s, true, true);
+    prev_open_ = Token::ILLEGAL;
   }
 
   int Linebreak(int line, int min, WhiteSpace ws, bool new_section) {
@@ -1119,14 +1272,23 @@ private:
     cfg.Tabwidth = 0;
     Printer sub(cfg, fset_, shared_);
     sub.measure_limit_ = max_size;
+    if (!shared_->spares.empty()) {
+      Shared::Spare& spare = shared_->spares.back();
+      sub.output.Swap(spare.output);
+      sub.wsbuf_.swap(spare.wsbuf);
+      shared_->spares.pop_back();
+    }
     sub.PrintNode(n);
-    if (sub.measure_done_)
-      return size;
-    int text = TrimmedLineSize(sub.output);
+    int text = sub.measure_done_ ? -1 : TrimmedLineSize(sub.output.View());
     if (text >= 0 && text <= max_size) {
       size = text;
       sizes_->Set(n, size);
     }
+    Shared::Spare& spare = shared_->spares.emplace_back();
+    sub.output.Clear();
+    sub.wsbuf_.clear();
+    spare.output.Swap(sub.output);
+    spare.wsbuf.swap(sub.wsbuf_);
     return size;
   }
   void CheckMeasure(int more) {
@@ -1139,13 +1301,105 @@ private:
   // The limit lists measure their elements and keys with.
   static constexpr int kListMax = 1000000;
 
+  // The size of an operand or type printed from names alone, with no blank and no line
+  // break: a name, a literal, a selector of a name on the name's line, and *T, []T, [N]T,
+  // [...]T and map[K]V of these; -1 for anything else.
+  int NameSize(const Expr* x) {
+    switch (x->Kind()) {
+    case NodeKind::Ident:
+      return static_cast<int>(static_cast<const Ident*>(x)->Name.size());
+    case NodeKind::BasicLit: {
+      std::string_view v = static_cast<const BasicLit*>(x)->Value;
+      return HasControl(v) ? -1 : static_cast<int>(v.size());
+    }
+    case NodeKind::SelectorExpr: {
+      auto* s = static_cast<const SelectorExpr*>(x);
+      auto* id = As<Ident>(s->X);
+      if (!id)
+        return -1;
+      int line = LineFor(id->Pos());
+      if (line <= 0 || LineFor(s->Sel->Pos()) != line)
+        return -1;
+      return static_cast<int>(id->Name.size() + 1 + s->Sel->Name.size());
+    }
+    case NodeKind::StarExpr: {
+      int elt = NameSize(static_cast<const StarExpr*>(x)->X);
+      return elt < 0 ? -1 : 1 + elt;
+    }
+    case NodeKind::ArrayType: {
+      auto* a = static_cast<const ArrayType*>(x);
+      int len = 0;
+      if (auto* e = As<Ellipsis>(a->Len); e && !e->Elt)
+        len = 3;
+      else if (a->Len)
+        len = a->Len->Kind() == NodeKind::BasicLit ? NameSize(a->Len) : -1;
+      int elt = NameSize(a->Elt);
+      return len < 0 || elt < 0 ? -1 : 2 + len + elt;
+    }
+    case NodeKind::MapType: {
+      auto* m = static_cast<const MapType*>(x);
+      int key = NameSize(m->Key), value = NameSize(m->Value);
+      return key < 0 || value < 0 ? -1 : 5 + key + value; // "map[" and "]"
+    }
+    default:
+      return -1;
+    }
+  }
+  // The size of what a list of elements on one line prints ("a, b"), the parts measured as
+  // lists measure them; kInfinity past every limit.
+  int OneLineListSize(std::span<Expr* const> list) {
+    int size = 2 * static_cast<int>(list.size()) - 2; // each ", "
+    for (const Expr* e : list) {
+      int elt = NodeSize(e, kListMax);
+      if (elt > kListMax || size > kListMax)
+        return kInfinity; // past every limit: as good as more than one line
+      size += elt;
+    }
+    return size;
+  }
+
+  // The size of a list written on one line between brackets at open and close ("(a, b)"),
+  // each element passing ok; -1 where it is not on one line or an element does not pass.
+  template <typename Ok>
+  int BracketedSize(Pos open, std::span<Expr* const> list, Pos close, Ok ok) {
+    int line = LineFor(open);
+    if (line <= 0 || LineFor(close) != line)
+      return -1;
+    if (list.empty())
+      return 2;
+    if (LineFor(list[0]->Pos()) != line || LineFor(list.back()->End()) != line)
+      return -1;
+    for (const Expr* e : list)
+      if (!ok(e))
+        return -1;
+    int size = OneLineListSize(list);
+    return size > kListMax ? kInfinity : 2 + size;
+  }
+
   // The size of the shapes whose text follows from their parts: names and literals (a
-  // measuring printer does not normalise numbers), key-value pairs, and untyped composite
-  // literals written on one line with elements of these shapes (the list prints as
+  // measuring printer does not normalise numbers), types and selectors of names, key-value
+  // pairs, calls of a name or selector with such arguments and composite literals of such
+  // types (or none), written on one line with elements of these shapes (a list prints as
   // "a, b"). kInfinity for more than one line; -1 for every other node. The parts are
   // measured with the limit lists use for them, so what is kept for them stays the same.
   int SizeWithoutPrinting(const Node* n) {
     switch (n->Kind()) {
+    case NodeKind::SelectorExpr:
+    case NodeKind::ArrayType:
+    case NodeKind::MapType:
+      return NameSize(static_cast<const Expr*>(n));
+    case NodeKind::CallExpr: {
+      auto* c = static_cast<const CallExpr*>(n);
+      NodeKind f = c->Fun->Kind();
+      if ((f != NodeKind::Ident && f != NodeKind::SelectorExpr) || token::IsValid(c->Ellipsis))
+        return -1;
+      int fun = NameSize(c->Fun);
+      if (fun < 0)
+        return -1;
+      int args = BracketedSize(c->Lparen, c->Args, c->Rparen,
+                               [this](const Expr* a) { return NameSize(a) >= 0; });
+      return args < 0 ? -1 : args > kListMax ? kInfinity : fun + args;
+    }
     case NodeKind::Ident:
       return static_cast<int>(static_cast<const Ident*>(n)->Name.size());
     case NodeKind::BasicLit: {
@@ -1162,26 +1416,26 @@ private:
     }
     case NodeKind::CompositeLit: {
       auto* c = static_cast<const CompositeLit*>(n);
-      if (c->Type || c->Elts.empty())
-        return -1;
-      int line = LineFor(c->Lbrace);
-      if (line <= 0 || LineFor(c->Elts[0]->Pos()) != line ||
-          LineFor(c->Elts.back()->End()) != line || LineFor(c->Rbrace) != line)
-        return -1;
-      for (const Expr* e : c->Elts) {
-        NodeKind k = e->Kind();
-        if (k != NodeKind::Ident && k != NodeKind::BasicLit && k != NodeKind::KeyValueExpr &&
-            k != NodeKind::CompositeLit)
+      // A type printed in operand position may gain parentheses: names, selectors, arrays
+      // and maps do not.
+      int type = 0;
+      if (c->Type) {
+        NodeKind t = c->Type->Kind();
+        if (t != NodeKind::Ident && t != NodeKind::SelectorExpr && t != NodeKind::ArrayType &&
+            t != NodeKind::MapType)
           return -1;
+        type = NameSize(c->Type);
+      } else if (c->Elts.empty()) {
+        return -1;
       }
-      int size = 2 * static_cast<int>(c->Elts.size()); // the braces and each ", "
-      for (const Expr* e : c->Elts) {
-        int elt = NodeSize(e, kListMax);
-        if (elt > kListMax || size > kListMax)
-          return kInfinity; // past every limit: as good as more than one line
-        size += elt;
-      }
-      return size;
+      if (type < 0)
+        return -1;
+      int elts = BracketedSize(c->Lbrace, c->Elts, c->Rbrace, [](const Expr* e) {
+        NodeKind k = e->Kind();
+        return k == NodeKind::Ident || k == NodeKind::BasicLit || k == NodeKind::KeyValueExpr ||
+               k == NodeKind::CompositeLit;
+      });
+      return elts < 0 ? -1 : elts > kListMax ? kInfinity : type + elts;
     }
     default:
       return -1;
@@ -1217,7 +1471,18 @@ private:
 
   // Lists.
   void IdentList(std::span<Ident* const> list, bool indent) {
-    std::vector<Expr*> xlist(list.begin(), list.end());
+    // Most lists of names are short: they are copied on the stack.
+    constexpr size_t kShortList = 8;
+    std::array<Expr*, kShortList> short_list;
+    std::vector<Expr*> long_list;
+    std::span<Expr*> xlist;
+    if (list.size() > kShortList) {
+      long_list.assign(list.begin(), list.end());
+      xlist = long_list;
+    } else {
+      std::copy(list.begin(), list.end(), short_list.begin());
+      xlist = std::span(short_list.data(), list.size());
+    }
     ExprList(NoPos, xlist, 1, indent ? 0 : kNoIndent, NoPos, false);
   }
 
@@ -1743,9 +2008,8 @@ private:
       Expr1(x->X, token::HighestPrec, 1);
       SetPos(x->Lbrack);
       Tok(Token::LBRACK);
-      std::vector<Expr*> indices{x->Low, x->High};
-      if (x->Max)
-        indices.push_back(x->Max);
+      std::array<Expr*, 3> all{x->Low, x->High, x->Max};
+      std::span<Expr* const> indices(all.data(), x->Max ? 3 : 2);
       bool needs_blanks = false;
       if (depth <= 1) {
         int count = 0;
@@ -2407,9 +2671,9 @@ private:
         Linebreak(LineFor(d->Pos()), min, kIgnore, tok == Token::FUNC && NumLines(d) > 1);
       }
       DeclOf(d);
-      if (sink && output.size() >= kSinkChunk) {
-        sink->Write(output);
-        output.clear();
+      if (sink && output.Size() >= kSinkChunk) {
+        sink->Write(output.View());
+        output.Clear();
         passed_on_ = true;
       }
     }
@@ -2463,6 +2727,7 @@ private:
   int comment_offset_ = kInfinity;
   bool comment_newline_ = false;
 
+  std::string number_; // the last number literal rewritten
   Pos cached_pos_ = NoPos;
   int cached_line_ = 0;
 
@@ -2594,8 +2859,9 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
   Printer p(*this, fset, &shared);
   if (Mode & RawFormat) {
     p.PrintNode(node);
-    Trim(p.output);
-    out += p.output;
+    std::string_view text = p.output.View();
+    Untab(p.output.Data(), text.size());
+    out.append(text.substr(0, Trim(p.output.Data(), text.size())));
     return nullptr;
   }
   std::string tabbed;
@@ -2614,7 +2880,7 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     tw.Reserve(reserve);
   p.sink = &tw;
   p.PrintNode(node);
-  tw.Write(p.output);
+  tw.Write(p.output.View());
   tw.Flush();
   Trim(tabbed);
   if (node->Kind() == ast::NodeKind::File)

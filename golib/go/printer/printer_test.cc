@@ -308,6 +308,23 @@ TEST(PrinterTest, IndentAndNodes) {
   EXPECT_TRUE(Fprint(out, fset, nullptr));
 }
 
+// Without tab stops, cell ends are tabs and section ends line ends, but inside literals;
+// blanks before a line end go all the same.
+TEST(PrinterTest, RawFormat) {
+  token::FileSet fset;
+  ast::Arena arena;
+  auto [f, err] = parser::ParseFile(
+      fset, "a.go", "package p\ntype T struct {\na int // c\nbcd string\n}\nvar s = `x\vy \f`\n",
+      parser::ParseComments, arena);
+  ASSERT_FALSE(err);
+  Config cfg;
+  cfg.Mode = RawFormat | TabIndent;
+  std::string out;
+  EXPECT_FALSE(cfg.Fprint(out, fset, f));
+  EXPECT_EQ(out, "package p\n\ntype T struct {\n\ta\tint\t// c\n\tbcd\tstring\n}\n\n"
+                 "var s = `x\vy \f`\n");
+}
+
 // Formatting any output again changes nothing: the parser's fixtures and fuzz seeds.
 TEST(PrinterTest, Idempotent) {
   int seen = 0;
