@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 namespace golib::token {
 namespace {
@@ -99,16 +98,27 @@ constexpr std::array<std::string_view, kTokenCount> kNames = [] {
   return n;
 }();
 
-const std::unordered_map<std::string_view, Token>& Keywords() {
-  static const auto* table = [] {
-    auto* m = new std::unordered_map<std::string_view, Token>;
-    for (int i = static_cast<int>(Token::keyword_beg) + 1; i < static_cast<int>(Token::keyword_end);
-         ++i)
-      m->emplace(kNames[i], static_cast<Token>(i));
-    return m;
-  }();
-  return *table;
+// Keywords by a hash of their first two letters and their length. No two keywords share a
+// slot (building the table fails to compile otherwise), so one comparison tells whether an
+// identifier is the keyword of its slot.
+constexpr size_t kKeywordSlots = 64;
+constexpr size_t KeywordSlot(std::string_view s) {
+  return (static_cast<unsigned char>(s[0]) * 4u + static_cast<unsigned char>(s[1]) * 48u +
+          s.size()) &
+         (kKeywordSlots - 1);
 }
+constexpr std::array<Token, kKeywordSlots> kKeywords = [] {
+  std::array<Token, kKeywordSlots> t{};
+  t.fill(Token::IDENT);
+  for (int i = static_cast<int>(Token::keyword_beg) + 1; i < static_cast<int>(Token::keyword_end);
+       ++i) {
+    Token& slot = t[KeywordSlot(kNames[i])];
+    if (slot != Token::IDENT)
+      throw "two keywords share a slot: choose other factors in KeywordSlot";
+    slot = static_cast<Token>(i);
+  }
+  return t;
+}();
 
 bool Between(Token t, Token lo, Token hi) {
   return static_cast<int>(lo) < static_cast<int>(t) && static_cast<int>(t) < static_cast<int>(hi);
@@ -155,19 +165,11 @@ int Precedence(Token t) {
 }
 
 Token Lookup(std::string_view ident) {
-  // Every keyword is 2 to 11 lower-case letters: most identifiers are ruled out by their
-  // length or first letter before any hashing.
-  static const auto* first = [] {
-    auto* set = new std::array<bool, 256>{};
-    for (const auto& [name, tok] : Keywords())
-      (*set)[static_cast<unsigned char>(name[0])] = true;
-    return set;
-  }();
-  if (ident.size() < 2 || ident.size() > 11 || !(*first)[static_cast<unsigned char>(ident[0])])
+  // Every keyword has 2 to 11 letters.
+  if (ident.size() < 2 || ident.size() > 11)
     return Token::IDENT;
-  const auto& k = Keywords();
-  auto it = k.find(ident);
-  return it == k.end() ? Token::IDENT : it->second;
+  Token t = kKeywords[KeywordSlot(ident)];
+  return t != Token::IDENT && kNames[static_cast<int>(t)] == ident ? t : Token::IDENT;
 }
 
 bool IsLiteral(Token t) {
@@ -180,7 +182,7 @@ bool IsKeyword(Token t) {
   return Between(t, Token::keyword_beg, Token::keyword_end);
 }
 bool IsKeyword(std::string_view name) {
-  return Keywords().contains(name);
+  return Lookup(name) != Token::IDENT;
 }
 
 bool IsIdentifier(std::string_view name) {
@@ -264,10 +266,6 @@ int File::LineStart(int line) const {
   if (line < 1 || line > static_cast<int>(lines_.size()))
     return -1;
   return lines_[line - 1];
-}
-
-Pos File::GetPos(int offset) const {
-  return base_ + std::clamp(offset, 0, size_);
 }
 
 int File::Offset(Pos p) const {

@@ -4,6 +4,7 @@
 // table of line starts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -203,7 +204,7 @@ public:
   void AddLineColumnInfo(int offset, std::string filename, int line, int column);
 
   // The Pos of an offset (clamped to 0..Size) and back.
-  Pos GetPos(int offset) const;
+  Pos GetPos(int offset) const { return base_ + std::clamp(offset, 0, size_); }
   int Offset(Pos p) const;
   // The physical line of p.
   int Line(Pos p) const;
