@@ -7,6 +7,7 @@
 #include "golib/unicode/utf8/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <tuple>
 
@@ -39,9 +40,44 @@ bool IsDecimal(char32_t c) {
 bool IsHex(char32_t c) {
   return IsDecimal(c) || (Lower(c) >= 'a' && Lower(c) <= 'f');
 }
+
+// Classes of ASCII bytes, for the loops that pass runs of them without decoding. None holds
+// a newline (each starts a line), a NUL or a non-ASCII byte (those are decoded and checked).
+enum : uint8_t {
+  kLetterByte = 1,     // a letter or '_'
+  kIdentByte = 2,      // a letter, '_' or a digit
+  kBlankByte = 4,      // white space other than a newline
+  kLineTextByte = 8,   // text of a line comment: no control character but a tab
+  kBlockTextByte = 16, // text of a general comment that needs no look: neither '*' nor CR
+  kStringByte = 32,    // text of an interpreted string: neither '"' nor '\\'
+};
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 1; c < utf8::RuneSelf; ++c) {
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (letter)
+      t[c] |= kLetterByte;
+    if (letter || (c >= '0' && c <= '9'))
+      t[c] |= kIdentByte;
+    if (c == ' ' || c == '\t' || c == '\r')
+      t[c] |= kBlankByte;
+    if (c >= ' ' || c == '\t')
+      t[c] |= kLineTextByte;
+    if (c != '\n' && c != '*' && c != '\r')
+      t[c] |= kBlockTextByte;
+    if (c != '\n' && c != '"' && c != '\\')
+      t[c] |= kStringByte;
+  }
+  return t;
+}();
+bool IsAsciiIn(char32_t c, uint8_t byte_class) {
+  return c < utf8::RuneSelf && (kByteClass[c] & byte_class);
+}
+
 bool IsLetter(char32_t c) {
-  return (Lower(c) >= 'a' && Lower(c) <= 'z') || c == '_' ||
-         (c >= utf8::RuneSelf && c != kEnd && unicode::IsLetter(static_cast<rune>(c)));
+  if (c < utf8::RuneSelf)
+    return kByteClass[c] & kLetterByte;
+  return c != kEnd && unicode::IsLetter(static_cast<rune>(c));
 }
 bool IsDigit(char32_t c) {
   return IsDecimal(c) ||
@@ -234,14 +270,16 @@ inline void Scanner::Next() {
   NextRune();
 }
 
-template <typename Keep> inline void Scanner::SkipRun(Keep keep) {
+inline void Scanner::SkipRun(uint8_t byte_class) {
+  const char* s = src_.data();
+  size_t n = src_.size();
   size_t i = static_cast<size_t>(rd_offset_);
-  while (i < src_.size() && keep(static_cast<unsigned char>(src_[i])))
+  while (i < n && (kByteClass[static_cast<unsigned char>(s[i])] & byte_class))
     ++i;
   if (i > static_cast<size_t>(rd_offset_)) {
     offset_ = static_cast<int>(i) - 1;
     rd_offset_ = static_cast<int>(i);
-    ch_ = static_cast<unsigned char>(src_[i - 1]);
+    ch_ = static_cast<unsigned char>(s[i - 1]);
   }
 }
 
@@ -278,9 +316,14 @@ unsigned char Scanner::Peek() const {
                                                     : 0;
 }
 
-void Scanner::SkipWhitespace() {
-  while (ch_ == ' ' || ch_ == '\t' || (ch_ == '\n' && !insert_semi_) || ch_ == '\r')
+inline void Scanner::SkipWhitespace() {
+  for (;;) {
+    if (IsAsciiIn(ch_, kBlankByte))
+      SkipRun(kBlankByte);
+    else if (ch_ != '\n' || insert_semi_)
+      return;
     Next();
+  }
 }
 
 std::string_view Scanner::ScanComment() {
@@ -292,21 +335,26 @@ std::string_view Scanner::ScanComment() {
     Next();
     while (ch_ != '\n' && ch_ != kEnd) {
       cr |= ch_ == '\r';
-      SkipRun([](unsigned char c) { return (c >= ' ' || c == '\t') && c < utf8::RuneSelf; });
+      SkipRun(kLineTextByte);
       Next();
     }
   } else {
     Next();
     bool closed = false;
     while (ch_ != kEnd) {
-      char32_t c = ch_;
-      cr |= c == '\r';
-      Next();
-      if (c == '*' && ch_ == '/') {
+      if (ch_ == '*') {
         Next();
-        closed = true;
-        break;
+        if (ch_ == '/') {
+          Next();
+          closed = true;
+          break;
+        }
+        continue;
       }
+      cr |= ch_ == '\r';
+      if (ch_ != '\n')
+        SkipRun(kBlockTextByte);
+      Next();
     }
     if (!closed)
       Fail(offs, "comment not terminated");
@@ -432,12 +480,13 @@ bool Scanner::FindLineEnd() {
 
 void Scanner::ScanIdentifier(std::string_view& lit) {
   int offs = offset_;
-  SkipRun([](unsigned char c) {
-    return (Lower(c) >= 'a' && Lower(c) <= 'z') || c == '_' || IsDecimal(c);
-  });
-  while (IsLetter(ch_) || IsDigit(ch_))
+  // ASCII letters and digits pass in runs; the run stops at any other byte, so after it ch_
+  // is a letter or digit only when it is not ASCII.
+  do {
+    SkipRun(kIdentByte);
     Next();
-  lit = src_.substr(offs, offset_ - offs);
+  } while (ch_ >= utf8::RuneSelf && (IsLetter(ch_) || IsDigit(ch_)));
+  lit = std::string_view(src_.data() + offs, static_cast<size_t>(offset_ - offs));
 }
 
 void Scanner::ScanDigits(int base, int& invalid, bool& separators) {
@@ -645,6 +694,8 @@ std::string_view Scanner::ScanString() {
       Fail(offs, "string literal not terminated");
       break;
     }
+    if (c != '"' && c != '\\')
+      SkipRun(kStringByte);
     Next();
     if (c == '"')
       break;

@@ -6,6 +6,7 @@
 #include "golib/errors/errors.h"
 #include "golib/go/token/token.h"
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -85,9 +86,9 @@ public:
 private:
   void Next();
   void NextRune();
-  // Moves over the bytes after ch_ for which keep holds (it must hold for no newline, NUL
-  // or non-ASCII byte), leaving ch_ on the last of them.
-  template <typename Keep> void SkipRun(Keep keep);
+  // Moves over the bytes after ch_ of a class (see scanner.cc: no class holds a newline, a
+  // NUL or a non-ASCII byte), leaving ch_ on the last of them. ch_ must not be a newline.
+  void SkipRun(uint8_t byte_class);
   unsigned char Peek() const;
   void Fail(int offset, const std::string& msg);
   void SkipWhitespace();
