@@ -72,9 +72,10 @@ private:
     pos_ = scanned_.pos;
     tok_ = scanned_.tok;
   }
-  int Line(Pos p) const { return file_->Line(p); }
+  // The line of the current token.
+  int Line() const { return scanned_.line; }
   Comment* ConsumeComment(int& endline) {
-    endline = Line(pos_);
+    endline = Line();
     if (lit_.size() > 1 && lit_[1] == '*')
       for (char c : lit_)
         endline += c == '\n';
@@ -86,8 +87,8 @@ private:
   }
   CommentGroup* ConsumeCommentGroup(int n, int& endline) {
     CommentGroup* g = a_.New<CommentGroup>();
-    endline = Line(pos_);
-    while (tok_ == Token::COMMENT && Line(pos_) <= endline + n)
+    endline = Line();
+    while (tok_ == Token::COMMENT && Line() <= endline + n)
       g->List.push_back(ConsumeComment(endline));
     comments_.push_back(g);
     return g;
@@ -96,22 +97,23 @@ private:
     lead_comment_ = nullptr;
     line_comment_ = nullptr;
     Pos prev = pos_;
+    int prev_line = Line();
     Next0();
     if (tok_ != Token::COMMENT)
       return;
     CommentGroup* comment = nullptr;
     int endline = 0;
-    if (prev != NoPos && Line(pos_) == Line(prev)) {
+    if (prev != NoPos && Line() == prev_line) {
       // On the line of the previous token: a line comment, unless a token follows on
       // the same line.
       comment = ConsumeCommentGroup(0, endline);
-      if (Line(pos_) != endline || tok_ == Token::SEMICOLON || tok_ == Token::EOF_)
+      if (Line() != endline || tok_ == Token::SEMICOLON || tok_ == Token::EOF_)
         line_comment_ = comment;
     }
     endline = -1;
     while (tok_ == Token::COMMENT)
       comment = ConsumeCommentGroup(1, endline);
-    if (endline + 1 == Line(pos_))
+    if (endline + 1 == Line())
       lead_comment_ = comment;
   }
 

@@ -244,6 +244,7 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   ch_ = ' ';
   offset_ = 0;
   rd_offset_ = 0;
+  line_ = 1;
   insert_semi_ = false;
   error_count_ = 0;
   Next();
@@ -292,8 +293,10 @@ void Scanner::NextRune() {
     return;
   }
   offset_ = rd_offset_;
-  if (ch_ == '\n')
+  if (ch_ == '\n') {
     file_->AddLine(offset_);
+    ++line_;
+  }
   char32_t r = static_cast<unsigned char>(src_[rd_offset_]);
   int width = 1;
   if (r == 0) {
@@ -435,7 +438,7 @@ void Scanner::UpdateLineInfo(int next, int offs, std::string_view text) {
 bool Scanner::FindLineEnd() {
   // Looks past the comments that start here: true when a newline or the end of the text
   // comes before the next token. The scanner's state is restored afterwards.
-  auto saved = std::make_tuple(ch_, offset_, rd_offset_);
+  auto saved = std::make_tuple(ch_, offset_, rd_offset_, line_);
   auto saved_errors = error_count_;
   ErrorHandler handler = std::move(err_);
   err_ = nullptr; // errors are reported when the comments are scanned for real
@@ -474,7 +477,7 @@ bool Scanner::FindLineEnd() {
   }
   err_ = std::move(handler);
   error_count_ = saved_errors;
-  std::tie(ch_, offset_, rd_offset_) = saved;
+  std::tie(ch_, offset_, rd_offset_, line_) = saved;
   return found;
 }
 
@@ -769,6 +772,7 @@ void Scanner::Scan(Scanned& t) {
   for (;;) {
     SkipWhitespace();
     t.pos = file_->GetPos(offset_);
+    t.line = line_;
     t.tok = Token::EOF_;
     t.lit = {};
     bool semi = false;

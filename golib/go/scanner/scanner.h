@@ -64,9 +64,11 @@ enum Mode : unsigned {
 };
 
 // A token; lit views the source (or, for a text the scanner changed, the scanner's own
-// copy) and stays valid until the next Scan.
+// copy) and stays valid until the next Scan. line is the physical line of pos, as the
+// file's line table has it (File::Line), without a look-up.
 struct Scanned {
   token::Pos pos = token::NoPos;
+  int line = 0;
   token::Token tok = token::Token::EOF_;
   std::string_view lit;
 };
@@ -120,6 +122,7 @@ private:
   char32_t ch_ = 0;   // current character, -1 (as char32_t) at the end
   int offset_ = 0;    // offset of ch_
   int rd_offset_ = 0; // offset after ch_
+  int line_ = 1;      // the line of offset_
   bool insert_semi_ = false;
   int error_count_ = 0;
 };
