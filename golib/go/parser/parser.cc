@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
+#include <vector>
 
 namespace golib::parser {
 namespace {
@@ -123,8 +125,8 @@ private:
       throw Bailout{};
   }
   void Error(Pos pos, const std::string& msg) { AddError(file_->PositionOf(pos), msg); }
-  void ErrorExpected(Pos pos, std::string msg) {
-    msg = "expected " + msg;
+  void ErrorExpected(Pos pos, std::string_view what) {
+    std::string msg = "expected " + std::string(what);
     if (pos == pos_) {
       if (tok_ == Token::SEMICOLON && lit_ == "\n")
         msg += ", found newline";
@@ -152,9 +154,9 @@ private:
     Next();
     return pos;
   }
-  Pos ExpectClosing(Token tok, const std::string& context) {
+  Pos ExpectClosing(Token tok, std::string_view context) {
     if (tok_ != tok && tok_ == Token::SEMICOLON && lit_ == "\n") {
-      Error(pos_, "missing ',' before newline in " + context);
+      Error(pos_, "missing ',' before newline in " + std::string(context));
       Next();
     }
     return Expect(tok);
@@ -176,14 +178,14 @@ private:
       return nullptr;
     }
   }
-  bool AtComma(const std::string& context, Token follow) {
+  bool AtComma(std::string_view context, Token follow) {
     if (tok_ == Token::COMMA)
       return true;
     if (tok_ != follow) {
       std::string msg = "missing ','";
       if (tok_ == Token::SEMICOLON && lit_ == "\n")
         msg += " before newline";
-      Error(pos_, msg + " in " + context);
+      Error(pos_, msg + " in " + std::string(context));
       return true; // as if the comma were there
     }
     return false;
@@ -217,10 +219,12 @@ private:
     ~Nest() { --p->nest_; }
   };
   void Enter() {
-    if (++nest_ > kMaxNesting) {
-      Error(pos_, "exceeded max nesting depth");
-      throw Bailout{};
-    }
+    if (++nest_ > kMaxNesting) [[unlikely]]
+      TooDeep();
+  }
+  [[noreturn, gnu::noinline]] void TooDeep() {
+    Error(pos_, "exceeded max nesting depth");
+    throw Bailout{};
   }
 
   template <typename T> T* New() { return a_.New<T>(); }
@@ -248,7 +252,7 @@ private:
   }
   // Reports that what was expected here, skips to a token of sync and stands in for the
   // missing expression.
-  BadExpr* ExpectedExpr(const std::string& what, std::initializer_list<Token> sync) {
+  BadExpr* ExpectedExpr(std::string_view what, std::initializer_list<Token> sync) {
     Pos pos = pos_;
     ErrorExpected(pos, what);
     Advance(sync);
@@ -340,11 +344,11 @@ private:
   NodeList<Stmt*> ParseStmtList();
   BlockStmt* ParseBlockStmt();
   std::pair<Stmt*, bool> ParseSimpleStmt(SimpleMode mode);
-  CallExpr* ParseCallExpr(const std::string& call_type);
+  CallExpr* ParseCallExpr(std::string_view call_type);
   Stmt* ParseGoDefer(Token tok);
   ReturnStmt* ParseReturnStmt();
   BranchStmt* ParseBranchStmt(Token tok);
-  Expr* MakeExpr(Stmt* s, const std::string& want);
+  Expr* MakeExpr(Stmt* s, std::string_view want);
   std::pair<Stmt*, Expr*> ParseIfHeader();
   IfStmt* ParseIfStmt();
   CaseClause* ParseCaseClause();
@@ -382,6 +386,7 @@ private:
   int expr_lev_ = 0; // < 0 in control clauses, >= 0 in expressions
   bool in_rhs_ = false;
   int nest_ = 0;
+  std::vector<Param> params_; // see ParseParameterList
   NodeList<ImportSpec*> imports_;
 
 public:
@@ -759,7 +764,14 @@ Parser::Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
 
 NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing) {
   bool type_sets_ok = closing == Token::RBRACK;
-  std::vector<Param> list;
+  // The entries go on params_ after those of the lists this one is nested in, and leave it
+  // with the list.
+  const size_t base = params_.size();
+  struct Drop {
+    std::vector<Param>& params;
+    size_t base;
+    ~Drop() { params.resize(base); }
+  } drop{params_, base};
   int named = 0; // entries with a name and a type
   while (name0 || (tok_ != closing && tok_ != Token::EOF_)) {
     Param par;
@@ -773,7 +785,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
     name0 = nullptr;
     typ0 = nullptr;
     if (par.name || par.typ) {
-      list.push_back(par);
+      params_.push_back(par);
       if (par.name && par.typ)
         ++named;
     }
@@ -781,6 +793,8 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
       break;
     Next();
   }
+  // Nothing below parses: the entries stay where they are.
+  std::span<Param> list(params_.data() + base, params_.size() - base);
   NodeList<Field*> params;
   if (list.empty())
     return params;
@@ -1559,16 +1573,16 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
   }
 }
 
-CallExpr* Parser::ParseCallExpr(const std::string& call_type) {
+CallExpr* Parser::ParseCallExpr(std::string_view call_type) {
   Expr* x = ParseRhs();
   if (Expr* t = Unparen(x); t != x) {
-    Error(x->Pos(), "expression in " + call_type + " must not be parenthesized");
+    Error(x->Pos(), "expression in " + std::string(call_type) + " must not be parenthesized");
     x = t;
   }
   if (CallExpr* call = As<CallExpr>(x))
     return call;
   if (x->Kind() != NodeKind::BadExpr)
-    Error(SafePos(x->End()), "expression in " + call_type + " must be function call");
+    Error(SafePos(x->End()), "expression in " + std::string(call_type) + " must be function call");
   return nullptr;
 }
 
@@ -1613,13 +1627,13 @@ BranchStmt* Parser::ParseBranchStmt(Token tok) {
   return s;
 }
 
-Expr* Parser::MakeExpr(Stmt* s, const std::string& want) {
+Expr* Parser::MakeExpr(Stmt* s, std::string_view want) {
   if (!s)
     return nullptr;
   if (ExprStmt* es = As<ExprStmt>(s))
     return es->X;
   std::string found = s->Kind() == NodeKind::AssignStmt ? "assignment" : "simple statement";
-  Error(s->Pos(), "expected " + want + ", found " + found +
+  Error(s->Pos(), "expected " + std::string(want) + ", found " + found +
                       " (missing parentheses around composite literal?)");
   return Bad(s->Pos(), SafePos(s->End()));
 }
