@@ -768,175 +768,178 @@ Token Scanner::Switch4(Token t0, Token t1, char32_t c2, Token t2, Token t3) {
   return t0;
 }
 
+// Straight code, no loop: a loop around all of it would have the compiler prepare, at
+// every call, for its every path.
 void Scanner::Scan(Scanned& t) {
-  for (;;) {
-    SkipWhitespace();
-    t.pos = file_->GetPos(offset_);
-    t.line = line_;
-    t.tok = Token::EOF_;
-    t.lit = {};
-    bool semi = false;
-    if (IsLetter(ch_)) {
-      ScanIdentifier(t.lit);
-      t.tok = t.lit.size() > 1 ? token::Lookup(t.lit) : Token::IDENT;
-      semi = t.tok == Token::IDENT || t.tok == Token::BREAK || t.tok == Token::CONTINUE ||
-             t.tok == Token::FALLTHROUGH || t.tok == Token::RETURN;
-    } else if (IsDecimal(ch_) || (ch_ == '.' && IsDecimal(Peek()))) {
+  SkipWhitespace();
+  t.pos = file_->GetPos(offset_);
+  t.line = line_;
+  t.tok = Token::EOF_;
+  t.lit = {};
+  bool semi = false;
+  if (IsLetter(ch_)) {
+    ScanIdentifier(t.lit);
+    t.tok = t.lit.size() > 1 ? token::Lookup(t.lit) : Token::IDENT;
+    semi = t.tok == Token::IDENT || t.tok == Token::BREAK || t.tok == Token::CONTINUE ||
+           t.tok == Token::FALLTHROUGH || t.tok == Token::RETURN;
+  } else if (IsDecimal(ch_) || (ch_ == '.' && IsDecimal(Peek()))) {
+    semi = true;
+    t.tok = ScanNumber(t.lit);
+  } else {
+    char32_t c = ch_;
+    Next();
+    switch (c) {
+    case kEnd:
+      if (insert_semi_) {
+        insert_semi_ = false;
+        return SetSemicolon(t);
+      }
+      t.tok = Token::EOF_;
+      break;
+    case '\n':
+      // Only reached when a semicolon is due; SkipWhitespace passes other newlines.
+      insert_semi_ = false;
+      return SetSemicolon(t);
+    case '"':
       semi = true;
-      t.tok = ScanNumber(t.lit);
-    } else {
-      char32_t c = ch_;
-      Next();
-      switch (c) {
-      case kEnd:
-        if (insert_semi_) {
+      t.tok = Token::STRING;
+      t.lit = ScanString();
+      break;
+    case '\'':
+      semi = true;
+      t.tok = Token::CHAR;
+      t.lit = ScanRune();
+      break;
+    case '`':
+      semi = true;
+      t.tok = Token::STRING;
+      t.lit = ScanRawString();
+      break;
+    case ':':
+      t.tok = Switch2(Token::COLON, Token::DEFINE);
+      break;
+    case '.':
+      t.tok = Token::PERIOD;
+      if (ch_ == '.' && Peek() == '.') {
+        Next();
+        Next();
+        t.tok = Token::ELLIPSIS;
+      }
+      break;
+    case ',':
+      t.tok = Token::COMMA;
+      break;
+    case ';':
+      t.tok = Token::SEMICOLON;
+      t.lit = ";";
+      break;
+    case '(':
+      t.tok = Token::LPAREN;
+      break;
+    case ')':
+      semi = true;
+      t.tok = Token::RPAREN;
+      break;
+    case '[':
+      t.tok = Token::LBRACK;
+      break;
+    case ']':
+      semi = true;
+      t.tok = Token::RBRACK;
+      break;
+    case '{':
+      t.tok = Token::LBRACE;
+      break;
+    case '}':
+      semi = true;
+      t.tok = Token::RBRACE;
+      break;
+    case '+':
+      t.tok = Switch3(Token::ADD, Token::ADD_ASSIGN, '+', Token::INC);
+      semi = t.tok == Token::INC;
+      break;
+    case '-':
+      t.tok = Switch3(Token::SUB, Token::SUB_ASSIGN, '-', Token::DEC);
+      semi = t.tok == Token::DEC;
+      break;
+    case '*':
+      t.tok = Switch2(Token::MUL, Token::MUL_ASSIGN);
+      break;
+    case '/':
+      if (ch_ == '/' || ch_ == '*') {
+        if (insert_semi_ && FindLineEnd()) {
+          // The semicolon comes first, at the comment; the comment is scanned next.
+          ch_ = '/';
+          offset_ = file_->Offset(t.pos);
+          rd_offset_ = offset_ + 1;
           insert_semi_ = false;
           return SetSemicolon(t);
         }
-        t.tok = Token::EOF_;
-        break;
-      case '\n':
-        // Only reached when a semicolon is due; SkipWhitespace passes other newlines.
-        insert_semi_ = false;
-        return SetSemicolon(t);
-      case '"':
-        semi = true;
-        t.tok = Token::STRING;
-        t.lit = ScanString();
-        break;
-      case '\'':
-        semi = true;
-        t.tok = Token::CHAR;
-        t.lit = ScanRune();
-        break;
-      case '`':
-        semi = true;
-        t.tok = Token::STRING;
-        t.lit = ScanRawString();
-        break;
-      case ':':
-        t.tok = Switch2(Token::COLON, Token::DEFINE);
-        break;
-      case '.':
-        t.tok = Token::PERIOD;
-        if (ch_ == '.' && Peek() == '.') {
-          Next();
-          Next();
-          t.tok = Token::ELLIPSIS;
+        std::string_view comment = ScanComment();
+        if (!(mode_ & ScanComments)) {
+          insert_semi_ = false;
+          return ScanAfterComment(t);
         }
-        break;
-      case ',':
-        t.tok = Token::COMMA;
-        break;
-      case ';':
-        t.tok = Token::SEMICOLON;
-        t.lit = ";";
-        break;
-      case '(':
-        t.tok = Token::LPAREN;
-        break;
-      case ')':
-        semi = true;
-        t.tok = Token::RPAREN;
-        break;
-      case '[':
-        t.tok = Token::LBRACK;
-        break;
-      case ']':
-        semi = true;
-        t.tok = Token::RBRACK;
-        break;
-      case '{':
-        t.tok = Token::LBRACE;
-        break;
-      case '}':
-        semi = true;
-        t.tok = Token::RBRACE;
-        break;
-      case '+':
-        t.tok = Switch3(Token::ADD, Token::ADD_ASSIGN, '+', Token::INC);
-        semi = t.tok == Token::INC;
-        break;
-      case '-':
-        t.tok = Switch3(Token::SUB, Token::SUB_ASSIGN, '-', Token::DEC);
-        semi = t.tok == Token::DEC;
-        break;
-      case '*':
-        t.tok = Switch2(Token::MUL, Token::MUL_ASSIGN);
-        break;
-      case '/':
-        if (ch_ == '/' || ch_ == '*') {
-          if (insert_semi_ && FindLineEnd()) {
-            // The semicolon comes first, at the comment; the comment is scanned next.
-            ch_ = '/';
-            offset_ = file_->Offset(t.pos);
-            rd_offset_ = offset_ + 1;
-            insert_semi_ = false;
-            return SetSemicolon(t);
-          }
-          std::string_view comment = ScanComment();
-          if (!(mode_ & ScanComments)) {
-            insert_semi_ = false;
-            continue;
-          }
-          t.tok = Token::COMMENT;
-          t.lit = comment;
-        } else {
-          t.tok = Switch2(Token::QUO, Token::QUO_ASSIGN);
-        }
-        break;
-      case '%':
-        t.tok = Switch2(Token::REM, Token::REM_ASSIGN);
-        break;
-      case '^':
-        t.tok = Switch2(Token::XOR, Token::XOR_ASSIGN);
-        break;
-      case '<':
-        if (ch_ == '-') {
-          Next();
-          t.tok = Token::ARROW;
-        } else {
-          t.tok = Switch4(Token::LSS, Token::LEQ, '<', Token::SHL, Token::SHL_ASSIGN);
-        }
-        break;
-      case '>':
-        t.tok = Switch4(Token::GTR, Token::GEQ, '>', Token::SHR, Token::SHR_ASSIGN);
-        break;
-      case '=':
-        t.tok = Switch2(Token::ASSIGN, Token::EQL);
-        break;
-      case '!':
-        t.tok = Switch2(Token::NOT, Token::NEQ);
-        break;
-      case '&':
-        if (ch_ == '^') {
-          Next();
-          t.tok = Switch2(Token::AND_NOT, Token::AND_NOT_ASSIGN);
-        } else {
-          t.tok = Switch3(Token::AND, Token::AND_ASSIGN, '&', Token::LAND);
-        }
-        break;
-      case '|':
-        t.tok = Switch3(Token::OR, Token::OR_ASSIGN, '|', Token::LOR);
-        break;
-      case '~':
-        t.tok = Token::TILDE;
-        break;
-      default:
-        // A BOM in the middle, a NUL and a bad encoding have been reported already.
-        if (c != kBOM && c != 0 && !(c == utf8::RuneError && src_[file_->Offset(t.pos)] != '\xef'))
-          Fail(file_->Offset(t.pos), "illegal character " + CodePoint(c));
-        semi = insert_semi_; // keep the state from before
-        t.tok = Token::ILLEGAL;
-        own_.clear();
-        utf8::AppendRune(own_, static_cast<rune>(c));
-        t.lit = own_;
+        t.tok = Token::COMMENT;
+        t.lit = comment;
+      } else {
+        t.tok = Switch2(Token::QUO, Token::QUO_ASSIGN);
       }
+      break;
+    case '%':
+      t.tok = Switch2(Token::REM, Token::REM_ASSIGN);
+      break;
+    case '^':
+      t.tok = Switch2(Token::XOR, Token::XOR_ASSIGN);
+      break;
+    case '<':
+      if (ch_ == '-') {
+        Next();
+        t.tok = Token::ARROW;
+      } else {
+        t.tok = Switch4(Token::LSS, Token::LEQ, '<', Token::SHL, Token::SHL_ASSIGN);
+      }
+      break;
+    case '>':
+      t.tok = Switch4(Token::GTR, Token::GEQ, '>', Token::SHR, Token::SHR_ASSIGN);
+      break;
+    case '=':
+      t.tok = Switch2(Token::ASSIGN, Token::EQL);
+      break;
+    case '!':
+      t.tok = Switch2(Token::NOT, Token::NEQ);
+      break;
+    case '&':
+      if (ch_ == '^') {
+        Next();
+        t.tok = Switch2(Token::AND_NOT, Token::AND_NOT_ASSIGN);
+      } else {
+        t.tok = Switch3(Token::AND, Token::AND_ASSIGN, '&', Token::LAND);
+      }
+      break;
+    case '|':
+      t.tok = Switch3(Token::OR, Token::OR_ASSIGN, '|', Token::LOR);
+      break;
+    case '~':
+      t.tok = Token::TILDE;
+      break;
+    default:
+      // A BOM in the middle, a NUL and a bad encoding have been reported already.
+      if (c != kBOM && c != 0 && !(c == utf8::RuneError && src_[file_->Offset(t.pos)] != '\xef'))
+        Fail(file_->Offset(t.pos), "illegal character " + CodePoint(c));
+      semi = insert_semi_; // keep the state from before
+      t.tok = Token::ILLEGAL;
+      own_.clear();
+      utf8::AppendRune(own_, static_cast<rune>(c));
+      t.lit = own_;
     }
-    if (!(mode_ & DontInsertSemis))
-      insert_semi_ = semi;
-    return;
   }
+  if (!(mode_ & DontInsertSemis))
+    insert_semi_ = semi;
+}
+
+void Scanner::ScanAfterComment(Scanned& t) {
+  Scan(t);
 }
 
 Scanned Scanner::Scan() {

@@ -86,6 +86,8 @@ public:
   int ErrorCount() const { return error_count_; }
 
 private:
+  // Scan again, after a comment it does not return (not in line: see Scan).
+  [[gnu::noinline]] void ScanAfterComment(Scanned& t);
   void Next();
   void NextRune();
   // Moves over the bytes after ch_ of a class (see scanner.cc: no class holds a newline, a
