@@ -71,54 +71,9 @@ constexpr std::array<std::string_view, kTokenCount> kNames = [] {
   set(Token::SEMICOLON, ";");
   set(Token::COLON, ":");
   set(Token::TILDE, "~");
-  set(Token::BREAK, "break");
-  set(Token::CASE, "case");
-  set(Token::CHAN, "chan");
-  set(Token::CONST, "const");
-  set(Token::CONTINUE, "continue");
-  set(Token::DEFAULT, "default");
-  set(Token::DEFER, "defer");
-  set(Token::ELSE, "else");
-  set(Token::FALLTHROUGH, "fallthrough");
-  set(Token::FOR, "for");
-  set(Token::FUNC, "func");
-  set(Token::GO, "go");
-  set(Token::GOTO, "goto");
-  set(Token::IF, "if");
-  set(Token::IMPORT, "import");
-  set(Token::INTERFACE, "interface");
-  set(Token::MAP, "map");
-  set(Token::PACKAGE, "package");
-  set(Token::RANGE, "range");
-  set(Token::RETURN, "return");
-  set(Token::SELECT, "select");
-  set(Token::STRUCT, "struct");
-  set(Token::SWITCH, "switch");
-  set(Token::TYPE, "type");
-  set(Token::VAR, "var");
+  for (int i = 0; i < detail::kKeywordCount; ++i)
+    n[static_cast<int>(Token::keyword_beg) + 1 + i] = detail::kKeywordNames[i];
   return n;
-}();
-
-// Keywords by a hash of their first two letters and their length. No two keywords share a
-// slot (building the table fails to compile otherwise), so one comparison tells whether an
-// identifier is the keyword of its slot.
-constexpr size_t kKeywordSlots = 64;
-constexpr size_t KeywordSlot(std::string_view s) {
-  return (static_cast<unsigned char>(s[0]) * 4u + static_cast<unsigned char>(s[1]) * 48u +
-          s.size()) &
-         (kKeywordSlots - 1);
-}
-constexpr std::array<Token, kKeywordSlots> kKeywords = [] {
-  std::array<Token, kKeywordSlots> t{};
-  t.fill(Token::IDENT);
-  for (int i = static_cast<int>(Token::keyword_beg) + 1; i < static_cast<int>(Token::keyword_end);
-       ++i) {
-    Token& slot = t[KeywordSlot(kNames[i])];
-    if (slot != Token::IDENT)
-      throw "two keywords share a slot: choose other factors in KeywordSlot";
-    slot = static_cast<Token>(i);
-  }
-  return t;
 }();
 
 bool Between(Token t, Token lo, Token hi) {
@@ -163,14 +118,6 @@ int Precedence(Token t) {
   default:
     return LowestPrec;
   }
-}
-
-Token Lookup(std::string_view ident) {
-  // Every keyword has 2 to 11 letters.
-  if (ident.size() < 2 || ident.size() > 11)
-    return Token::IDENT;
-  Token t = kKeywords[KeywordSlot(ident)];
-  return t != Token::IDENT && kNames[static_cast<int>(t)] == ident ? t : Token::IDENT;
 }
 
 bool IsLiteral(Token t) {

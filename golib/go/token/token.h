@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -133,8 +134,54 @@ inline constexpr int UnaryPrec = 6;
 inline constexpr int HighestPrec = 7;
 int Precedence(Token t);
 
-// The keyword token for an identifier text, else IDENT.
-Token Lookup(std::string_view ident);
+namespace detail {
+
+// The keywords' texts, in the order of their tokens.
+inline constexpr int kKeywordCount =
+    static_cast<int>(Token::keyword_end) - static_cast<int>(Token::keyword_beg) - 1;
+inline constexpr std::string_view kKeywordNames[kKeywordCount] = {
+    "break",  "case",        "chan", "const",   "continue", "default", "defer",
+    "else",   "fallthrough", "for",  "func",    "go",       "goto",    "if",
+    "import", "interface",   "map",  "package", "range",    "return",  "select",
+    "struct", "switch",      "type", "var"};
+
+// Keywords by a hash of their first two letters and their length. No two keywords share a
+// slot (building the table fails to compile otherwise), so one comparison tells whether an
+// identifier of 2 to 11 bytes is the keyword of its slot.
+inline constexpr size_t kKeywordSlots = 64;
+constexpr size_t KeywordSlot(std::string_view s) {
+  return (static_cast<unsigned char>(s[0]) * 4u + static_cast<unsigned char>(s[1]) * 48u +
+          s.size()) &
+         (kKeywordSlots - 1);
+}
+inline constexpr std::array<Token, kKeywordSlots> kKeywordOfSlot = [] {
+  std::array<Token, kKeywordSlots> t{};
+  t.fill(Token::IDENT);
+  for (int i = 0; i < kKeywordCount; ++i) {
+    Token& slot = t[KeywordSlot(kKeywordNames[i])];
+    if (slot != Token::IDENT)
+      throw "two keywords share a slot: choose other factors in KeywordSlot";
+    slot = static_cast<Token>(static_cast<int>(Token::keyword_beg) + 1 + i);
+  }
+  return t;
+}();
+
+} // namespace detail
+
+// The keyword token for an identifier text, else IDENT. Inline: the scanner asks for every
+// identifier.
+inline Token Lookup(std::string_view ident) {
+  // Every keyword has 2 to 11 letters.
+  if (ident.size() < 2 || ident.size() > 11)
+    return Token::IDENT;
+  Token t = detail::kKeywordOfSlot[detail::KeywordSlot(ident)];
+  if (t == Token::IDENT)
+    return t;
+  return detail::kKeywordNames[static_cast<int>(t) - static_cast<int>(Token::keyword_beg) - 1] ==
+                 ident
+             ? t
+             : Token::IDENT;
+}
 
 bool IsLiteral(Token t);
 bool IsOperator(Token t);
