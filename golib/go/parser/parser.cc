@@ -331,6 +331,7 @@ private:
   Expr* ParseBinaryExpr(Expr* x, int prec1);
   Expr* ParseUnaryExpr();
   Expr* ParsePrimaryExpr(Expr* x);
+  [[gnu::noinline]] Expr* ParseSuffixes(Expr* x); // of a primary expression
   Expr* ParseOperand();
   Expr* ParseFuncTypeOrLit();
   Expr* ParseIndexOrSliceOrInstance(Expr* x);
@@ -1138,6 +1139,18 @@ Expr* Parser::ParseUnaryExpr() {
 Expr* Parser::ParsePrimaryExpr(Expr* x) {
   if (!x)
     x = ParseOperand();
+  // Most operands have no selector, index, call or literal after them: they leave here,
+  // before the loop that parses those, which the compiler sets up at its start.
+  if (tok_ != Token::PERIOD && tok_ != Token::LBRACK && tok_ != Token::LPAREN &&
+      tok_ != Token::LBRACE) {
+    Enter(); // the level the loop would count
+    --nest_;
+    return x;
+  }
+  return ParseSuffixes(x);
+}
+
+Expr* Parser::ParseSuffixes(Expr* x) {
   int depth = 0; // each selector, index or call nests the tree one level deeper
   struct Restore {
     Parser* p;
