@@ -238,6 +238,8 @@ void PrintError(std::ostream& out, const error& err) {
 
 void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
   file_ = file;
+  base_ = file->Base();
+  file_size_ = file->Size();
   src_ = src;
   err_ = std::move(err);
   mode_ = mode;
@@ -772,7 +774,8 @@ Token Scanner::Switch4(Token t0, Token t1, char32_t c2, Token t2, Token t3) {
 // every call, for its every path.
 void Scanner::Scan(Scanned& t) {
   SkipWhitespace();
-  t.pos = file_->GetPos(offset_);
+  // File::GetPos, without its look at the file and its clamp below 0.
+  t.pos = base_ + std::min(offset_, file_size_);
   t.line = line_;
   t.tok = Token::EOF_;
   t.lit = {};

@@ -116,6 +116,8 @@ private:
                        token::Token t3);
 
   token::File* file_ = nullptr;
+  int base_ = 0;      // the file's base
+  int file_size_ = 0; // and its size
   std::string_view src_;
   std::string own_; // the text of the last token the scanner changed
   ErrorHandler err_;
