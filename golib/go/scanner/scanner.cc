@@ -483,7 +483,7 @@ bool Scanner::FindLineEnd() {
   return found;
 }
 
-void Scanner::ScanIdentifier(std::string_view& lit) {
+inline void Scanner::ScanIdentifier(std::string_view& lit) {
   int offs = offset_;
   // ASCII letters and digits pass in runs; the run stops at any other byte, so after it ch_
   // is a letter or digit only when it is not ASCII.

@@ -99,7 +99,7 @@ private:
   std::string_view ScanComment();
   void UpdateLineInfo(int next, int offs, std::string_view text);
   bool FindLineEnd();
-  void ScanIdentifier(std::string_view& lit);
+  [[gnu::always_inline]] void ScanIdentifier(std::string_view& lit);
   static void SetSemicolon(Scanned& t) {
     t.tok = token::Token::SEMICOLON;
     t.lit = "\n";
