@@ -95,14 +95,19 @@ private:
     comments_.push_back(g);
     return g;
   }
-  void Next() {
+  // In line everywhere: most tokens have no comment before them.
+  [[gnu::always_inline]] void Next() {
     lead_comment_ = nullptr;
     line_comment_ = nullptr;
     Pos prev = pos_;
     int prev_line = Line();
     Next0();
-    if (tok_ != Token::COMMENT)
-      return;
+    if (tok_ == Token::COMMENT) [[unlikely]]
+      GroupComments(prev, prev_line);
+  }
+  // The comments before the next token, in groups; the last group may be its lead comment,
+  // the first the line comment of the token before them (at prev, on prev_line).
+  [[gnu::noinline]] void GroupComments(Pos prev, int prev_line) {
     CommentGroup* comment = nullptr;
     int endline = 0;
     if (prev != NoPos && Line() == prev_line) {
