@@ -142,12 +142,15 @@ private:
     }
     Error(pos, msg);
   }
-  Pos Expect(Token tok) {
+  [[gnu::always_inline]] Pos Expect(Token tok) {
     Pos pos = pos_;
-    if (tok_ != tok)
-      ErrorExpected(pos, "'" + token::String(tok) + "'");
+    if (tok_ != tok) [[unlikely]]
+      ExpectedToken(tok);
     Next();
     return pos;
+  }
+  [[gnu::noinline]] void ExpectedToken(Token tok) {
+    ErrorExpected(pos_, "'" + token::String(tok) + "'");
   }
   // Like Expect, but NoPos when the token is missing.
   Pos Expect2(Token tok) {
@@ -183,17 +186,20 @@ private:
       return nullptr;
     }
   }
-  bool AtComma(std::string_view context, Token follow) {
+  [[gnu::always_inline]] bool AtComma(std::string_view context, Token follow) {
     if (tok_ == Token::COMMA)
       return true;
-    if (tok_ != follow) {
-      std::string msg = "missing ','";
-      if (tok_ == Token::SEMICOLON && lit_ == "\n")
-        msg += " before newline";
-      Error(pos_, msg + " in " + std::string(context));
+    if (tok_ != follow) [[unlikely]] {
+      MissingComma(context);
       return true; // as if the comma were there
     }
     return false;
+  }
+  [[gnu::noinline]] void MissingComma(std::string_view context) {
+    std::string msg = "missing ','";
+    if (tok_ == Token::SEMICOLON && lit_ == "\n")
+      msg += " before newline";
+    Error(pos_, msg + " in " + std::string(context));
   }
   // Skips to a token of the set; gives up skipping after repeated stops at one place, so
   // that recovery always makes progress.
