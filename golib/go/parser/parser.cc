@@ -271,7 +271,7 @@ private:
   }
 
   // Identifiers and lists.
-  Ident* ParseIdent() {
+  [[gnu::always_inline]] Ident* ParseIdent() {
     Pos pos = pos_;
     std::string_view name = "_";
     if (tok_ == Token::IDENT) {
