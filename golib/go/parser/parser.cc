@@ -162,17 +162,26 @@ private:
     Next();
     return pos;
   }
-  Pos ExpectClosing(Token tok, std::string_view context) {
-    if (tok_ != tok && tok_ == Token::SEMICOLON && lit_ == "\n") {
-      Error(pos_, "missing ',' before newline in " + std::string(context));
-      Next();
-    }
+  [[gnu::always_inline]] Pos ExpectClosing(Token tok, std::string_view context) {
+    if (tok_ != tok && tok_ == Token::SEMICOLON && lit_ == "\n") [[unlikely]]
+      MissingCommaBeforeNewline(context);
     return Expect(tok);
   }
+  [[gnu::noinline]] void MissingCommaBeforeNewline(std::string_view context) {
+    Error(pos_, "missing ',' before newline in " + std::string(context));
+    Next();
+  }
   // The group of line comments after the statement's end.
-  CommentGroup* ExpectSemi() {
+  [[gnu::always_inline]] CommentGroup* ExpectSemi() {
     if (tok_ == Token::RPAREN || tok_ == Token::RBRACE)
       return nullptr;
+    if (tok_ == Token::SEMICOLON) [[likely]] {
+      Next();
+      return line_comment_;
+    }
+    return NoSemi();
+  }
+  [[gnu::noinline]] CommentGroup* NoSemi() {
     switch (tok_) {
     case Token::COMMA:
       ErrorExpected(pos_, "';'");
