@@ -248,6 +248,26 @@ private:
   }
 
   template <typename T> T* New() { return a_.New<T>(); }
+  // A list being parsed: its elements wait on a vector of the parser, after those of the
+  // lists it is nested in, and move to the arena once, at their final number, instead of
+  // growing there by copying.
+  template <typename T> class ListOf {
+  public:
+    explicit ListOf(std::vector<T>& pending) : pending_(pending), base_(pending.size()) {}
+    ~ListOf() { pending_.resize(base_); }
+    ListOf(const ListOf&) = delete;
+    ListOf& operator=(const ListOf&) = delete;
+    void push_back(T x) { pending_.push_back(x); }
+    NodeList<T> Take() {
+      NodeList<T> list(pending_.begin() + static_cast<std::ptrdiff_t>(base_), pending_.end());
+      pending_.resize(base_);
+      return list;
+    }
+
+  private:
+    std::vector<T>& pending_;
+    size_t base_;
+  };
   // The current token's text, as a view that lives as long as the tree: into the source
   // unless the scanner changed the text (carriage returns dropped from raw strings and
   // comments).
@@ -407,7 +427,9 @@ private:
   int expr_lev_ = 0; // < 0 in control clauses, >= 0 in expressions
   bool in_rhs_ = false;
   int nest_ = 0;
-  std::vector<Param> params_; // see ParseParameterList
+  std::vector<Param> params_;        // see ParseParameterList
+  std::vector<Expr*> pending_exprs_; // see ListOf
+  std::vector<Stmt*> pending_stmts_;
   NodeList<ImportSpec*> imports_;
 
 public:
@@ -1368,8 +1390,9 @@ CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   c->Fun = fun;
   c->Lparen = Expect(Token::LPAREN);
   ++expr_lev_;
+  ListOf<Expr*> args(pending_exprs_);
   while (tok_ != Token::RPAREN && tok_ != Token::EOF_ && c->Ellipsis == NoPos) {
-    c->Args.push_back(ParseRhs()); // make and new take a type
+    args.push_back(ParseRhs()); // make and new take a type
     if (tok_ == Token::ELLIPSIS) {
       c->Ellipsis = pos_;
       Next();
@@ -1378,6 +1401,7 @@ CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
       break;
     Next();
   }
+  c->Args = args.Take();
   --expr_lev_;
   c->Rparen = ExpectClosing(Token::RPAREN, "argument list");
   return c;
@@ -1408,12 +1432,14 @@ CompositeLit* Parser::ParseLiteralValue(Expr* type) {
   c->Type = type;
   c->Lbrace = Expect(Token::LBRACE);
   ++expr_lev_;
+  ListOf<Expr*> elts(pending_exprs_);
   while (tok_ != Token::RBRACE && tok_ != Token::EOF_) {
-    c->Elts.push_back(ParseElement());
+    elts.push_back(ParseElement());
     if (!AtComma("composite literal", Token::RBRACE))
       break;
     Next();
   }
+  c->Elts = elts.Take();
   --expr_lev_;
   c->Rbrace = ExpectClosing(Token::RBRACE, "composite literal");
   return c;
@@ -1507,11 +1533,11 @@ Stmt* Parser::ParseStmt() {
 }
 
 NodeList<Stmt*> Parser::ParseStmtList() {
-  NodeList<Stmt*> list;
+  ListOf<Stmt*> list(pending_stmts_);
   while (tok_ != Token::CASE && tok_ != Token::DEFAULT && tok_ != Token::RBRACE &&
          tok_ != Token::EOF_)
     list.push_back(ParseStmt());
-  return list;
+  return list.Take();
 }
 
 // A block is one level with the statement it makes (or the function it is the body of).
