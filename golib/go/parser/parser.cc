@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
+#include <vector>
 
 namespace golib::parser {
 namespace {
@@ -72,9 +74,10 @@ private:
     pos_ = scanned_.pos;
     tok_ = scanned_.tok;
   }
-  int Line(Pos p) const { return file_->Line(p); }
+  // The line of the current token.
+  int Line() const { return scanned_.line; }
   Comment* ConsumeComment(int& endline) {
-    endline = Line(pos_);
+    endline = Line();
     if (lit_.size() > 1 && lit_[1] == '*')
       for (char c : lit_)
         endline += c == '\n';
@@ -86,32 +89,38 @@ private:
   }
   CommentGroup* ConsumeCommentGroup(int n, int& endline) {
     CommentGroup* g = a_.New<CommentGroup>();
-    endline = Line(pos_);
-    while (tok_ == Token::COMMENT && Line(pos_) <= endline + n)
+    endline = Line();
+    while (tok_ == Token::COMMENT && Line() <= endline + n)
       g->List.push_back(ConsumeComment(endline));
     comments_.push_back(g);
     return g;
   }
-  void Next() {
+  // In line everywhere: most tokens have no comment before them.
+  [[gnu::always_inline]] void Next() {
     lead_comment_ = nullptr;
     line_comment_ = nullptr;
     Pos prev = pos_;
+    int prev_line = Line();
     Next0();
-    if (tok_ != Token::COMMENT)
-      return;
+    if (tok_ == Token::COMMENT) [[unlikely]]
+      GroupComments(prev, prev_line);
+  }
+  // The comments before the next token, in groups; the last group may be its lead comment,
+  // the first the line comment of the token before them (at prev, on prev_line).
+  [[gnu::noinline]] void GroupComments(Pos prev, int prev_line) {
     CommentGroup* comment = nullptr;
     int endline = 0;
-    if (prev != NoPos && Line(pos_) == Line(prev)) {
+    if (prev != NoPos && Line() == prev_line) {
       // On the line of the previous token: a line comment, unless a token follows on
       // the same line.
       comment = ConsumeCommentGroup(0, endline);
-      if (Line(pos_) != endline || tok_ == Token::SEMICOLON || tok_ == Token::EOF_)
+      if (Line() != endline || tok_ == Token::SEMICOLON || tok_ == Token::EOF_)
         line_comment_ = comment;
     }
     endline = -1;
     while (tok_ == Token::COMMENT)
       comment = ConsumeCommentGroup(1, endline);
-    if (endline + 1 == Line(pos_))
+    if (endline + 1 == Line())
       lead_comment_ = comment;
   }
 
@@ -121,8 +130,8 @@ private:
       throw Bailout{};
   }
   void Error(Pos pos, const std::string& msg) { AddError(file_->PositionOf(pos), msg); }
-  void ErrorExpected(Pos pos, std::string msg) {
-    msg = "expected " + msg;
+  void ErrorExpected(Pos pos, std::string_view what) {
+    std::string msg = "expected " + std::string(what);
     if (pos == pos_) {
       if (tok_ == Token::SEMICOLON && lit_ == "\n")
         msg += ", found newline";
@@ -133,12 +142,15 @@ private:
     }
     Error(pos, msg);
   }
-  Pos Expect(Token tok) {
+  [[gnu::always_inline]] Pos Expect(Token tok) {
     Pos pos = pos_;
-    if (tok_ != tok)
-      ErrorExpected(pos, "'" + token::String(tok) + "'");
+    if (tok_ != tok) [[unlikely]]
+      ExpectedToken(tok);
     Next();
     return pos;
+  }
+  [[gnu::noinline]] void ExpectedToken(Token tok) {
+    ErrorExpected(pos_, "'" + token::String(tok) + "'");
   }
   // Like Expect, but NoPos when the token is missing.
   Pos Expect2(Token tok) {
@@ -150,17 +162,26 @@ private:
     Next();
     return pos;
   }
-  Pos ExpectClosing(Token tok, const std::string& context) {
-    if (tok_ != tok && tok_ == Token::SEMICOLON && lit_ == "\n") {
-      Error(pos_, "missing ',' before newline in " + context);
-      Next();
-    }
+  [[gnu::always_inline]] Pos ExpectClosing(Token tok, std::string_view context) {
+    if (tok_ != tok && tok_ == Token::SEMICOLON && lit_ == "\n") [[unlikely]]
+      MissingCommaBeforeNewline(context);
     return Expect(tok);
   }
+  [[gnu::noinline]] void MissingCommaBeforeNewline(std::string_view context) {
+    Error(pos_, "missing ',' before newline in " + std::string(context));
+    Next();
+  }
   // The group of line comments after the statement's end.
-  CommentGroup* ExpectSemi() {
+  [[gnu::always_inline]] CommentGroup* ExpectSemi() {
     if (tok_ == Token::RPAREN || tok_ == Token::RBRACE)
       return nullptr;
+    if (tok_ == Token::SEMICOLON) [[likely]] {
+      Next();
+      return line_comment_;
+    }
+    return NoSemi();
+  }
+  [[gnu::noinline]] CommentGroup* NoSemi() {
     switch (tok_) {
     case Token::COMMA:
       ErrorExpected(pos_, "';'");
@@ -174,17 +195,20 @@ private:
       return nullptr;
     }
   }
-  bool AtComma(const std::string& context, Token follow) {
+  [[gnu::always_inline]] bool AtComma(std::string_view context, Token follow) {
     if (tok_ == Token::COMMA)
       return true;
-    if (tok_ != follow) {
-      std::string msg = "missing ','";
-      if (tok_ == Token::SEMICOLON && lit_ == "\n")
-        msg += " before newline";
-      Error(pos_, msg + " in " + context);
+    if (tok_ != follow) [[unlikely]] {
+      MissingComma(context);
       return true; // as if the comma were there
     }
     return false;
+  }
+  [[gnu::noinline]] void MissingComma(std::string_view context) {
+    std::string msg = "missing ','";
+    if (tok_ == Token::SEMICOLON && lit_ == "\n")
+      msg += " before newline";
+    Error(pos_, msg + " in " + std::string(context));
   }
   // Skips to a token of the set; gives up skipping after repeated stops at one place, so
   // that recovery always makes progress.
@@ -215,13 +239,35 @@ private:
     ~Nest() { --p->nest_; }
   };
   void Enter() {
-    if (++nest_ > kMaxNesting) {
-      Error(pos_, "exceeded max nesting depth");
-      throw Bailout{};
-    }
+    if (++nest_ > kMaxNesting) [[unlikely]]
+      TooDeep();
+  }
+  [[noreturn, gnu::noinline]] void TooDeep() {
+    Error(pos_, "exceeded max nesting depth");
+    throw Bailout{};
   }
 
   template <typename T> T* New() { return a_.New<T>(); }
+  // A list being parsed: its elements wait on a vector of the parser, after those of the
+  // lists it is nested in, and move to the arena once, at their final number, instead of
+  // growing there by copying.
+  template <typename T> class ListOf {
+  public:
+    explicit ListOf(std::vector<T>& pending) : pending_(pending), base_(pending.size()) {}
+    ~ListOf() { pending_.resize(base_); }
+    ListOf(const ListOf&) = delete;
+    ListOf& operator=(const ListOf&) = delete;
+    void push_back(T x) { pending_.push_back(x); }
+    NodeList<T> Take() {
+      NodeList<T> list(pending_.begin() + static_cast<std::ptrdiff_t>(base_), pending_.end());
+      pending_.resize(base_);
+      return list;
+    }
+
+  private:
+    std::vector<T>& pending_;
+    size_t base_;
+  };
   // The current token's text, as a view that lives as long as the tree: into the source
   // unless the scanner changed the text (carriage returns dropped from raw strings and
   // comments).
@@ -246,7 +292,7 @@ private:
   }
   // Reports that what was expected here, skips to a token of sync and stands in for the
   // missing expression.
-  BadExpr* ExpectedExpr(const std::string& what, std::initializer_list<Token> sync) {
+  BadExpr* ExpectedExpr(std::string_view what, std::initializer_list<Token> sync) {
     Pos pos = pos_;
     ErrorExpected(pos, what);
     Advance(sync);
@@ -254,7 +300,7 @@ private:
   }
 
   // Identifiers and lists.
-  Ident* ParseIdent() {
+  [[gnu::always_inline]] Ident* ParseIdent() {
     Pos pos = pos_;
     std::string_view name = "_";
     if (tok_ == Token::IDENT) {
@@ -325,6 +371,7 @@ private:
   Expr* ParseBinaryExpr(Expr* x, int prec1);
   Expr* ParseUnaryExpr();
   Expr* ParsePrimaryExpr(Expr* x);
+  [[gnu::noinline]] Expr* ParseSuffixes(Expr* x); // of a primary expression
   Expr* ParseOperand();
   Expr* ParseFuncTypeOrLit();
   Expr* ParseIndexOrSliceOrInstance(Expr* x);
@@ -338,11 +385,11 @@ private:
   NodeList<Stmt*> ParseStmtList();
   BlockStmt* ParseBlockStmt();
   std::pair<Stmt*, bool> ParseSimpleStmt(SimpleMode mode);
-  CallExpr* ParseCallExpr(const std::string& call_type);
+  CallExpr* ParseCallExpr(std::string_view call_type);
   Stmt* ParseGoDefer(Token tok);
   ReturnStmt* ParseReturnStmt();
   BranchStmt* ParseBranchStmt(Token tok);
-  Expr* MakeExpr(Stmt* s, const std::string& want);
+  Expr* MakeExpr(Stmt* s, std::string_view want);
   std::pair<Stmt*, Expr*> ParseIfHeader();
   IfStmt* ParseIfStmt();
   CaseClause* ParseCaseClause();
@@ -380,6 +427,9 @@ private:
   int expr_lev_ = 0; // < 0 in control clauses, >= 0 in expressions
   bool in_rhs_ = false;
   int nest_ = 0;
+  std::vector<Param> params_;        // see ParseParameterList
+  std::vector<Expr*> pending_exprs_; // see ListOf
+  std::vector<Stmt*> pending_stmts_;
   NodeList<ImportSpec*> imports_;
 
 public:
@@ -757,7 +807,14 @@ Parser::Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
 
 NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing) {
   bool type_sets_ok = closing == Token::RBRACK;
-  std::vector<Param> list;
+  // The entries go on params_ after those of the lists this one is nested in, and leave it
+  // with the list.
+  const size_t base = params_.size();
+  struct Drop {
+    std::vector<Param>& params;
+    size_t base;
+    ~Drop() { params.resize(base); }
+  } drop{params_, base};
   int named = 0; // entries with a name and a type
   while (name0 || (tok_ != closing && tok_ != Token::EOF_)) {
     Param par;
@@ -771,7 +828,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
     name0 = nullptr;
     typ0 = nullptr;
     if (par.name || par.typ) {
-      list.push_back(par);
+      params_.push_back(par);
       if (par.name && par.typ)
         ++named;
     }
@@ -779,6 +836,8 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
       break;
     Next();
   }
+  // Nothing below parses: the entries stay where they are.
+  std::span<Param> list(params_.data() + base, params_.size() - base);
   NodeList<Field*> params;
   if (list.empty())
     return params;
@@ -1122,6 +1181,18 @@ Expr* Parser::ParseUnaryExpr() {
 Expr* Parser::ParsePrimaryExpr(Expr* x) {
   if (!x)
     x = ParseOperand();
+  // Most operands have no selector, index, call or literal after them: they leave here,
+  // before the loop that parses those, which the compiler sets up at its start.
+  if (tok_ != Token::PERIOD && tok_ != Token::LBRACK && tok_ != Token::LPAREN &&
+      tok_ != Token::LBRACE) {
+    Enter(); // the level the loop would count
+    --nest_;
+    return x;
+  }
+  return ParseSuffixes(x);
+}
+
+Expr* Parser::ParseSuffixes(Expr* x) {
   int depth = 0; // each selector, index or call nests the tree one level deeper
   struct Restore {
     Parser* p;
@@ -1319,8 +1390,9 @@ CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   c->Fun = fun;
   c->Lparen = Expect(Token::LPAREN);
   ++expr_lev_;
+  ListOf<Expr*> args(pending_exprs_);
   while (tok_ != Token::RPAREN && tok_ != Token::EOF_ && c->Ellipsis == NoPos) {
-    c->Args.push_back(ParseRhs()); // make and new take a type
+    args.push_back(ParseRhs()); // make and new take a type
     if (tok_ == Token::ELLIPSIS) {
       c->Ellipsis = pos_;
       Next();
@@ -1329,6 +1401,7 @@ CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
       break;
     Next();
   }
+  c->Args = args.Take();
   --expr_lev_;
   c->Rparen = ExpectClosing(Token::RPAREN, "argument list");
   return c;
@@ -1359,12 +1432,14 @@ CompositeLit* Parser::ParseLiteralValue(Expr* type) {
   c->Type = type;
   c->Lbrace = Expect(Token::LBRACE);
   ++expr_lev_;
+  ListOf<Expr*> elts(pending_exprs_);
   while (tok_ != Token::RBRACE && tok_ != Token::EOF_) {
-    c->Elts.push_back(ParseElement());
+    elts.push_back(ParseElement());
     if (!AtComma("composite literal", Token::RBRACE))
       break;
     Next();
   }
+  c->Elts = elts.Take();
   --expr_lev_;
   c->Rbrace = ExpectClosing(Token::RBRACE, "composite literal");
   return c;
@@ -1458,11 +1533,11 @@ Stmt* Parser::ParseStmt() {
 }
 
 NodeList<Stmt*> Parser::ParseStmtList() {
-  NodeList<Stmt*> list;
+  ListOf<Stmt*> list(pending_stmts_);
   while (tok_ != Token::CASE && tok_ != Token::DEFAULT && tok_ != Token::RBRACE &&
          tok_ != Token::EOF_)
     list.push_back(ParseStmt());
-  return list;
+  return list.Take();
 }
 
 // A block is one level with the statement it makes (or the function it is the body of).
@@ -1557,16 +1632,16 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
   }
 }
 
-CallExpr* Parser::ParseCallExpr(const std::string& call_type) {
+CallExpr* Parser::ParseCallExpr(std::string_view call_type) {
   Expr* x = ParseRhs();
   if (Expr* t = Unparen(x); t != x) {
-    Error(x->Pos(), "expression in " + call_type + " must not be parenthesized");
+    Error(x->Pos(), "expression in " + std::string(call_type) + " must not be parenthesized");
     x = t;
   }
   if (CallExpr* call = As<CallExpr>(x))
     return call;
   if (x->Kind() != NodeKind::BadExpr)
-    Error(SafePos(x->End()), "expression in " + call_type + " must be function call");
+    Error(SafePos(x->End()), "expression in " + std::string(call_type) + " must be function call");
   return nullptr;
 }
 
@@ -1611,13 +1686,13 @@ BranchStmt* Parser::ParseBranchStmt(Token tok) {
   return s;
 }
 
-Expr* Parser::MakeExpr(Stmt* s, const std::string& want) {
+Expr* Parser::MakeExpr(Stmt* s, std::string_view want) {
   if (!s)
     return nullptr;
   if (ExprStmt* es = As<ExprStmt>(s))
     return es->X;
   std::string found = s->Kind() == NodeKind::AssignStmt ? "assignment" : "simple statement";
-  Error(s->Pos(), "expected " + want + ", found " + found +
+  Error(s->Pos(), "expected " + std::string(want) + ", found " + found +
                       " (missing parentheses around composite literal?)");
   return Bad(s->Pos(), SafePos(s->End()));
 }

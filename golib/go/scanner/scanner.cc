@@ -7,6 +7,7 @@
 #include "golib/unicode/utf8/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <tuple>
 
@@ -39,9 +40,44 @@ bool IsDecimal(char32_t c) {
 bool IsHex(char32_t c) {
   return IsDecimal(c) || (Lower(c) >= 'a' && Lower(c) <= 'f');
 }
+
+// Classes of ASCII bytes, for the loops that pass runs of them without decoding. None holds
+// a newline (each starts a line), a NUL or a non-ASCII byte (those are decoded and checked).
+enum : uint8_t {
+  kLetterByte = 1,     // a letter or '_'
+  kIdentByte = 2,      // a letter, '_' or a digit
+  kBlankByte = 4,      // white space other than a newline
+  kLineTextByte = 8,   // text of a line comment: no control character but a tab
+  kBlockTextByte = 16, // text of a general comment that needs no look: neither '*' nor CR
+  kStringByte = 32,    // text of an interpreted string: neither '"' nor '\\'
+};
+constexpr std::array<uint8_t, 256> kByteClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 1; c < utf8::RuneSelf; ++c) {
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (letter)
+      t[c] |= kLetterByte;
+    if (letter || (c >= '0' && c <= '9'))
+      t[c] |= kIdentByte;
+    if (c == ' ' || c == '\t' || c == '\r')
+      t[c] |= kBlankByte;
+    if (c >= ' ' || c == '\t')
+      t[c] |= kLineTextByte;
+    if (c != '\n' && c != '*' && c != '\r')
+      t[c] |= kBlockTextByte;
+    if (c != '\n' && c != '"' && c != '\\')
+      t[c] |= kStringByte;
+  }
+  return t;
+}();
+bool IsAsciiIn(char32_t c, uint8_t byte_class) {
+  return c < utf8::RuneSelf && (kByteClass[c] & byte_class);
+}
+
 bool IsLetter(char32_t c) {
-  return (Lower(c) >= 'a' && Lower(c) <= 'z') || c == '_' ||
-         (c >= utf8::RuneSelf && c != kEnd && unicode::IsLetter(static_cast<rune>(c)));
+  if (c < utf8::RuneSelf)
+    return kByteClass[c] & kLetterByte;
+  return c != kEnd && unicode::IsLetter(static_cast<rune>(c));
 }
 bool IsDigit(char32_t c) {
   return IsDecimal(c) ||
@@ -202,12 +238,15 @@ void PrintError(std::ostream& out, const error& err) {
 
 void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
   file_ = file;
+  base_ = file->Base();
+  file_size_ = file->Size();
   src_ = src;
   err_ = std::move(err);
   mode_ = mode;
   ch_ = ' ';
   offset_ = 0;
   rd_offset_ = 0;
+  line_ = 1;
   insert_semi_ = false;
   error_count_ = 0;
   Next();
@@ -234,14 +273,16 @@ inline void Scanner::Next() {
   NextRune();
 }
 
-template <typename Keep> inline void Scanner::SkipRun(Keep keep) {
+inline void Scanner::SkipRun(uint8_t byte_class) {
+  const char* s = src_.data();
+  size_t n = src_.size();
   size_t i = static_cast<size_t>(rd_offset_);
-  while (i < src_.size() && keep(static_cast<unsigned char>(src_[i])))
+  while (i < n && (kByteClass[static_cast<unsigned char>(s[i])] & byte_class))
     ++i;
   if (i > static_cast<size_t>(rd_offset_)) {
     offset_ = static_cast<int>(i) - 1;
     rd_offset_ = static_cast<int>(i);
-    ch_ = static_cast<unsigned char>(src_[i - 1]);
+    ch_ = static_cast<unsigned char>(s[i - 1]);
   }
 }
 
@@ -254,8 +295,10 @@ void Scanner::NextRune() {
     return;
   }
   offset_ = rd_offset_;
-  if (ch_ == '\n')
+  if (ch_ == '\n') {
     file_->AddLine(offset_);
+    ++line_;
+  }
   char32_t r = static_cast<unsigned char>(src_[rd_offset_]);
   int width = 1;
   if (r == 0) {
@@ -278,9 +321,14 @@ unsigned char Scanner::Peek() const {
                                                     : 0;
 }
 
-void Scanner::SkipWhitespace() {
-  while (ch_ == ' ' || ch_ == '\t' || (ch_ == '\n' && !insert_semi_) || ch_ == '\r')
+inline void Scanner::SkipWhitespace() {
+  for (;;) {
+    if (IsAsciiIn(ch_, kBlankByte))
+      SkipRun(kBlankByte);
+    else if (ch_ != '\n' || insert_semi_)
+      return;
     Next();
+  }
 }
 
 std::string_view Scanner::ScanComment() {
@@ -292,21 +340,26 @@ std::string_view Scanner::ScanComment() {
     Next();
     while (ch_ != '\n' && ch_ != kEnd) {
       cr |= ch_ == '\r';
-      SkipRun([](unsigned char c) { return (c >= ' ' || c == '\t') && c < utf8::RuneSelf; });
+      SkipRun(kLineTextByte);
       Next();
     }
   } else {
     Next();
     bool closed = false;
     while (ch_ != kEnd) {
-      char32_t c = ch_;
-      cr |= c == '\r';
-      Next();
-      if (c == '*' && ch_ == '/') {
+      if (ch_ == '*') {
         Next();
-        closed = true;
-        break;
+        if (ch_ == '/') {
+          Next();
+          closed = true;
+          break;
+        }
+        continue;
       }
+      cr |= ch_ == '\r';
+      if (ch_ != '\n')
+        SkipRun(kBlockTextByte);
+      Next();
     }
     if (!closed)
       Fail(offs, "comment not terminated");
@@ -387,7 +440,7 @@ void Scanner::UpdateLineInfo(int next, int offs, std::string_view text) {
 bool Scanner::FindLineEnd() {
   // Looks past the comments that start here: true when a newline or the end of the text
   // comes before the next token. The scanner's state is restored afterwards.
-  auto saved = std::make_tuple(ch_, offset_, rd_offset_);
+  auto saved = std::make_tuple(ch_, offset_, rd_offset_, line_);
   auto saved_errors = error_count_;
   ErrorHandler handler = std::move(err_);
   err_ = nullptr; // errors are reported when the comments are scanned for real
@@ -426,18 +479,19 @@ bool Scanner::FindLineEnd() {
   }
   err_ = std::move(handler);
   error_count_ = saved_errors;
-  std::tie(ch_, offset_, rd_offset_) = saved;
+  std::tie(ch_, offset_, rd_offset_, line_) = saved;
   return found;
 }
 
-void Scanner::ScanIdentifier(std::string_view& lit) {
+inline void Scanner::ScanIdentifier(std::string_view& lit) {
   int offs = offset_;
-  SkipRun([](unsigned char c) {
-    return (Lower(c) >= 'a' && Lower(c) <= 'z') || c == '_' || IsDecimal(c);
-  });
-  while (IsLetter(ch_) || IsDigit(ch_))
+  // ASCII letters and digits pass in runs; the run stops at any other byte, so after it ch_
+  // is a letter or digit only when it is not ASCII.
+  do {
+    SkipRun(kIdentByte);
     Next();
-  lit = src_.substr(offs, offset_ - offs);
+  } while (ch_ >= utf8::RuneSelf && (IsLetter(ch_) || IsDigit(ch_)));
+  lit = std::string_view(src_.data() + offs, static_cast<size_t>(offset_ - offs));
 }
 
 void Scanner::ScanDigits(int base, int& invalid, bool& separators) {
@@ -645,6 +699,8 @@ std::string_view Scanner::ScanString() {
       Fail(offs, "string literal not terminated");
       break;
     }
+    if (c != '"' && c != '\\')
+      SkipRun(kStringByte);
     Next();
     if (c == '"')
       break;
@@ -714,174 +770,179 @@ Token Scanner::Switch4(Token t0, Token t1, char32_t c2, Token t2, Token t3) {
   return t0;
 }
 
+// Straight code, no loop: a loop around all of it would have the compiler prepare, at
+// every call, for its every path.
 void Scanner::Scan(Scanned& t) {
-  for (;;) {
-    SkipWhitespace();
-    t.pos = file_->GetPos(offset_);
-    t.tok = Token::EOF_;
-    t.lit = {};
-    bool semi = false;
-    if (IsLetter(ch_)) {
-      ScanIdentifier(t.lit);
-      t.tok = t.lit.size() > 1 ? token::Lookup(t.lit) : Token::IDENT;
-      semi = t.tok == Token::IDENT || t.tok == Token::BREAK || t.tok == Token::CONTINUE ||
-             t.tok == Token::FALLTHROUGH || t.tok == Token::RETURN;
-    } else if (IsDecimal(ch_) || (ch_ == '.' && IsDecimal(Peek()))) {
+  SkipWhitespace();
+  // File::GetPos, without its look at the file and its clamp below 0.
+  t.pos = base_ + std::min(offset_, file_size_);
+  t.line = line_;
+  t.tok = Token::EOF_;
+  t.lit = {};
+  bool semi = false;
+  if (IsLetter(ch_)) {
+    ScanIdentifier(t.lit);
+    t.tok = t.lit.size() > 1 ? token::Lookup(t.lit) : Token::IDENT;
+    semi = t.tok == Token::IDENT || t.tok == Token::BREAK || t.tok == Token::CONTINUE ||
+           t.tok == Token::FALLTHROUGH || t.tok == Token::RETURN;
+  } else if (IsDecimal(ch_) || (ch_ == '.' && IsDecimal(Peek()))) {
+    semi = true;
+    t.tok = ScanNumber(t.lit);
+  } else {
+    char32_t c = ch_;
+    Next();
+    switch (c) {
+    case kEnd:
+      if (insert_semi_) {
+        insert_semi_ = false;
+        return SetSemicolon(t);
+      }
+      t.tok = Token::EOF_;
+      break;
+    case '\n':
+      // Only reached when a semicolon is due; SkipWhitespace passes other newlines.
+      insert_semi_ = false;
+      return SetSemicolon(t);
+    case '"':
       semi = true;
-      t.tok = ScanNumber(t.lit);
-    } else {
-      char32_t c = ch_;
-      Next();
-      switch (c) {
-      case kEnd:
-        if (insert_semi_) {
+      t.tok = Token::STRING;
+      t.lit = ScanString();
+      break;
+    case '\'':
+      semi = true;
+      t.tok = Token::CHAR;
+      t.lit = ScanRune();
+      break;
+    case '`':
+      semi = true;
+      t.tok = Token::STRING;
+      t.lit = ScanRawString();
+      break;
+    case ':':
+      t.tok = Switch2(Token::COLON, Token::DEFINE);
+      break;
+    case '.':
+      t.tok = Token::PERIOD;
+      if (ch_ == '.' && Peek() == '.') {
+        Next();
+        Next();
+        t.tok = Token::ELLIPSIS;
+      }
+      break;
+    case ',':
+      t.tok = Token::COMMA;
+      break;
+    case ';':
+      t.tok = Token::SEMICOLON;
+      t.lit = ";";
+      break;
+    case '(':
+      t.tok = Token::LPAREN;
+      break;
+    case ')':
+      semi = true;
+      t.tok = Token::RPAREN;
+      break;
+    case '[':
+      t.tok = Token::LBRACK;
+      break;
+    case ']':
+      semi = true;
+      t.tok = Token::RBRACK;
+      break;
+    case '{':
+      t.tok = Token::LBRACE;
+      break;
+    case '}':
+      semi = true;
+      t.tok = Token::RBRACE;
+      break;
+    case '+':
+      t.tok = Switch3(Token::ADD, Token::ADD_ASSIGN, '+', Token::INC);
+      semi = t.tok == Token::INC;
+      break;
+    case '-':
+      t.tok = Switch3(Token::SUB, Token::SUB_ASSIGN, '-', Token::DEC);
+      semi = t.tok == Token::DEC;
+      break;
+    case '*':
+      t.tok = Switch2(Token::MUL, Token::MUL_ASSIGN);
+      break;
+    case '/':
+      if (ch_ == '/' || ch_ == '*') {
+        if (insert_semi_ && FindLineEnd()) {
+          // The semicolon comes first, at the comment; the comment is scanned next.
+          ch_ = '/';
+          offset_ = file_->Offset(t.pos);
+          rd_offset_ = offset_ + 1;
           insert_semi_ = false;
           return SetSemicolon(t);
         }
-        t.tok = Token::EOF_;
-        break;
-      case '\n':
-        // Only reached when a semicolon is due; SkipWhitespace passes other newlines.
-        insert_semi_ = false;
-        return SetSemicolon(t);
-      case '"':
-        semi = true;
-        t.tok = Token::STRING;
-        t.lit = ScanString();
-        break;
-      case '\'':
-        semi = true;
-        t.tok = Token::CHAR;
-        t.lit = ScanRune();
-        break;
-      case '`':
-        semi = true;
-        t.tok = Token::STRING;
-        t.lit = ScanRawString();
-        break;
-      case ':':
-        t.tok = Switch2(Token::COLON, Token::DEFINE);
-        break;
-      case '.':
-        t.tok = Token::PERIOD;
-        if (ch_ == '.' && Peek() == '.') {
-          Next();
-          Next();
-          t.tok = Token::ELLIPSIS;
+        std::string_view comment = ScanComment();
+        if (!(mode_ & ScanComments)) {
+          insert_semi_ = false;
+          return ScanAfterComment(t);
         }
-        break;
-      case ',':
-        t.tok = Token::COMMA;
-        break;
-      case ';':
-        t.tok = Token::SEMICOLON;
-        t.lit = ";";
-        break;
-      case '(':
-        t.tok = Token::LPAREN;
-        break;
-      case ')':
-        semi = true;
-        t.tok = Token::RPAREN;
-        break;
-      case '[':
-        t.tok = Token::LBRACK;
-        break;
-      case ']':
-        semi = true;
-        t.tok = Token::RBRACK;
-        break;
-      case '{':
-        t.tok = Token::LBRACE;
-        break;
-      case '}':
-        semi = true;
-        t.tok = Token::RBRACE;
-        break;
-      case '+':
-        t.tok = Switch3(Token::ADD, Token::ADD_ASSIGN, '+', Token::INC);
-        semi = t.tok == Token::INC;
-        break;
-      case '-':
-        t.tok = Switch3(Token::SUB, Token::SUB_ASSIGN, '-', Token::DEC);
-        semi = t.tok == Token::DEC;
-        break;
-      case '*':
-        t.tok = Switch2(Token::MUL, Token::MUL_ASSIGN);
-        break;
-      case '/':
-        if (ch_ == '/' || ch_ == '*') {
-          if (insert_semi_ && FindLineEnd()) {
-            // The semicolon comes first, at the comment; the comment is scanned next.
-            ch_ = '/';
-            offset_ = file_->Offset(t.pos);
-            rd_offset_ = offset_ + 1;
-            insert_semi_ = false;
-            return SetSemicolon(t);
-          }
-          std::string_view comment = ScanComment();
-          if (!(mode_ & ScanComments)) {
-            insert_semi_ = false;
-            continue;
-          }
-          t.tok = Token::COMMENT;
-          t.lit = comment;
-        } else {
-          t.tok = Switch2(Token::QUO, Token::QUO_ASSIGN);
-        }
-        break;
-      case '%':
-        t.tok = Switch2(Token::REM, Token::REM_ASSIGN);
-        break;
-      case '^':
-        t.tok = Switch2(Token::XOR, Token::XOR_ASSIGN);
-        break;
-      case '<':
-        if (ch_ == '-') {
-          Next();
-          t.tok = Token::ARROW;
-        } else {
-          t.tok = Switch4(Token::LSS, Token::LEQ, '<', Token::SHL, Token::SHL_ASSIGN);
-        }
-        break;
-      case '>':
-        t.tok = Switch4(Token::GTR, Token::GEQ, '>', Token::SHR, Token::SHR_ASSIGN);
-        break;
-      case '=':
-        t.tok = Switch2(Token::ASSIGN, Token::EQL);
-        break;
-      case '!':
-        t.tok = Switch2(Token::NOT, Token::NEQ);
-        break;
-      case '&':
-        if (ch_ == '^') {
-          Next();
-          t.tok = Switch2(Token::AND_NOT, Token::AND_NOT_ASSIGN);
-        } else {
-          t.tok = Switch3(Token::AND, Token::AND_ASSIGN, '&', Token::LAND);
-        }
-        break;
-      case '|':
-        t.tok = Switch3(Token::OR, Token::OR_ASSIGN, '|', Token::LOR);
-        break;
-      case '~':
-        t.tok = Token::TILDE;
-        break;
-      default:
-        // A BOM in the middle, a NUL and a bad encoding have been reported already.
-        if (c != kBOM && c != 0 && !(c == utf8::RuneError && src_[file_->Offset(t.pos)] != '\xef'))
-          Fail(file_->Offset(t.pos), "illegal character " + CodePoint(c));
-        semi = insert_semi_; // keep the state from before
-        t.tok = Token::ILLEGAL;
-        own_.clear();
-        utf8::AppendRune(own_, static_cast<rune>(c));
-        t.lit = own_;
+        t.tok = Token::COMMENT;
+        t.lit = comment;
+      } else {
+        t.tok = Switch2(Token::QUO, Token::QUO_ASSIGN);
       }
+      break;
+    case '%':
+      t.tok = Switch2(Token::REM, Token::REM_ASSIGN);
+      break;
+    case '^':
+      t.tok = Switch2(Token::XOR, Token::XOR_ASSIGN);
+      break;
+    case '<':
+      if (ch_ == '-') {
+        Next();
+        t.tok = Token::ARROW;
+      } else {
+        t.tok = Switch4(Token::LSS, Token::LEQ, '<', Token::SHL, Token::SHL_ASSIGN);
+      }
+      break;
+    case '>':
+      t.tok = Switch4(Token::GTR, Token::GEQ, '>', Token::SHR, Token::SHR_ASSIGN);
+      break;
+    case '=':
+      t.tok = Switch2(Token::ASSIGN, Token::EQL);
+      break;
+    case '!':
+      t.tok = Switch2(Token::NOT, Token::NEQ);
+      break;
+    case '&':
+      if (ch_ == '^') {
+        Next();
+        t.tok = Switch2(Token::AND_NOT, Token::AND_NOT_ASSIGN);
+      } else {
+        t.tok = Switch3(Token::AND, Token::AND_ASSIGN, '&', Token::LAND);
+      }
+      break;
+    case '|':
+      t.tok = Switch3(Token::OR, Token::OR_ASSIGN, '|', Token::LOR);
+      break;
+    case '~':
+      t.tok = Token::TILDE;
+      break;
+    default:
+      // A BOM in the middle, a NUL and a bad encoding have been reported already.
+      if (c != kBOM && c != 0 && !(c == utf8::RuneError && src_[file_->Offset(t.pos)] != '\xef'))
+        Fail(file_->Offset(t.pos), "illegal character " + CodePoint(c));
+      semi = insert_semi_; // keep the state from before
+      t.tok = Token::ILLEGAL;
+      own_.clear();
+      utf8::AppendRune(own_, static_cast<rune>(c));
+      t.lit = own_;
     }
-    if (!(mode_ & DontInsertSemis))
-      insert_semi_ = semi;
-    return;
   }
+  if (!(mode_ & DontInsertSemis))
+    insert_semi_ = semi;
+}
+
+void Scanner::ScanAfterComment(Scanned& t) {
+  Scan(t);
 }
 
 Scanned Scanner::Scan() {

@@ -6,6 +6,7 @@
 #include "golib/errors/errors.h"
 #include "golib/go/token/token.h"
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -63,9 +64,11 @@ enum Mode : unsigned {
 };
 
 // A token; lit views the source (or, for a text the scanner changed, the scanner's own
-// copy) and stays valid until the next Scan.
+// copy) and stays valid until the next Scan. line is the physical line of pos, as the
+// file's line table has it (File::Line), without a look-up.
 struct Scanned {
   token::Pos pos = token::NoPos;
+  int line = 0;
   token::Token tok = token::Token::EOF_;
   std::string_view lit;
 };
@@ -83,18 +86,20 @@ public:
   int ErrorCount() const { return error_count_; }
 
 private:
+  // Scan again, after a comment it does not return (not in line: see Scan).
+  [[gnu::noinline]] void ScanAfterComment(Scanned& t);
   void Next();
   void NextRune();
-  // Moves over the bytes after ch_ for which keep holds (it must hold for no newline, NUL
-  // or non-ASCII byte), leaving ch_ on the last of them.
-  template <typename Keep> void SkipRun(Keep keep);
+  // Moves over the bytes after ch_ of a class (see scanner.cc: no class holds a newline, a
+  // NUL or a non-ASCII byte), leaving ch_ on the last of them. ch_ must not be a newline.
+  void SkipRun(uint8_t byte_class);
   unsigned char Peek() const;
   void Fail(int offset, const std::string& msg);
   void SkipWhitespace();
   std::string_view ScanComment();
   void UpdateLineInfo(int next, int offs, std::string_view text);
   bool FindLineEnd();
-  void ScanIdentifier(std::string_view& lit);
+  [[gnu::always_inline]] void ScanIdentifier(std::string_view& lit);
   static void SetSemicolon(Scanned& t) {
     t.tok = token::Token::SEMICOLON;
     t.lit = "\n";
@@ -111,6 +116,8 @@ private:
                        token::Token t3);
 
   token::File* file_ = nullptr;
+  int base_ = 0;      // the file's base
+  int file_size_ = 0; // and its size
   std::string_view src_;
   std::string own_; // the text of the last token the scanner changed
   ErrorHandler err_;
@@ -119,6 +126,7 @@ private:
   char32_t ch_ = 0;   // current character, -1 (as char32_t) at the end
   int offset_ = 0;    // offset of ch_
   int rd_offset_ = 0; // offset after ch_
+  int line_ = 1;      // the line of offset_
   bool insert_semi_ = false;
   int error_count_ = 0;
 };

@@ -216,6 +216,38 @@ TEST(ScannerTest, PositionsAndLineTable) {
   EXPECT_EQ(f->Lines(), (std::vector<int>{0, 2, 7, 8}));
 }
 
+// The line each token carries is the one the file's line table gives its position: at the
+// end after a last newline, on semicolons before comments, past newlines in comments and
+// raw strings, after a BOM and bad bytes.
+TEST(ScannerTest, TokenLinesMatchTheLineTable) {
+  const std::string_view srcs[] = {
+      "",
+      "\n",
+      "x\n",
+      "x\n\n",
+      "\xef\xbb\xbfx\ny",
+      "x /* a\nb */ y\n",
+      "return // c\n\n/* d */ x\r\n",
+      "x = `a\nb\r\nc` + \"s\"\n\n",
+      "a\x00b \xff\n\xc3\xa9\n/* unterminated\n",
+      "//line f.go:10\nx\n/*line g.go:1:1*/y\n",
+  };
+  for (std::string_view src : srcs)
+    for (unsigned mode : {0u, unsigned(ScanComments), unsigned(DontInsertSemis)}) {
+      token::FileSet fset;
+      token::File* f = fset.AddFile("p.go", -1, static_cast<int>(src.size()));
+      Scanner s;
+      s.Init(f, src, nullptr, mode);
+      for (;;) {
+        Scanned t = s.Scan();
+        EXPECT_EQ(t.line, f->Line(t.pos))
+            << testing::PrintToString(src) << " mode " << mode << " offset " << f->Offset(t.pos);
+        if (t.tok == Token::EOF_)
+          break;
+      }
+    }
+}
+
 // Every Go file of the installed third-party corpus scans without an error.
 TEST(ScannerTest, Corpus) {
   const auto paths = corpus::Files();
@@ -232,9 +264,13 @@ TEST(ScannerTest, Corpus) {
     s.Init(
         f, src, [&errors](const token::Position& p, const std::string& m) { errors.Add(p, m); },
         ScanComments);
-    while (s.Scan().tok != Token::EOF_) {
+    int wrong_lines = 0;
+    for (Scanned t; t.tok != Token::EOF_ || t.pos == token::NoPos;) {
+      s.Scan(t);
+      wrong_lines += t.line != f->Line(t.pos);
     }
     EXPECT_EQ(errors.Len(), 0) << errors.Text();
+    EXPECT_EQ(wrong_lines, 0) << path;
     ++files;
   }
   EXPECT_GT(files, 100);

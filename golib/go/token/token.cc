@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <mutex>
 
 namespace golib::token {
 namespace {
@@ -71,44 +71,10 @@ constexpr std::array<std::string_view, kTokenCount> kNames = [] {
   set(Token::SEMICOLON, ";");
   set(Token::COLON, ":");
   set(Token::TILDE, "~");
-  set(Token::BREAK, "break");
-  set(Token::CASE, "case");
-  set(Token::CHAN, "chan");
-  set(Token::CONST, "const");
-  set(Token::CONTINUE, "continue");
-  set(Token::DEFAULT, "default");
-  set(Token::DEFER, "defer");
-  set(Token::ELSE, "else");
-  set(Token::FALLTHROUGH, "fallthrough");
-  set(Token::FOR, "for");
-  set(Token::FUNC, "func");
-  set(Token::GO, "go");
-  set(Token::GOTO, "goto");
-  set(Token::IF, "if");
-  set(Token::IMPORT, "import");
-  set(Token::INTERFACE, "interface");
-  set(Token::MAP, "map");
-  set(Token::PACKAGE, "package");
-  set(Token::RANGE, "range");
-  set(Token::RETURN, "return");
-  set(Token::SELECT, "select");
-  set(Token::STRUCT, "struct");
-  set(Token::SWITCH, "switch");
-  set(Token::TYPE, "type");
-  set(Token::VAR, "var");
+  for (int i = 0; i < detail::kKeywordCount; ++i)
+    n[static_cast<int>(Token::keyword_beg) + 1 + i] = detail::kKeywordNames[i];
   return n;
 }();
-
-const std::unordered_map<std::string_view, Token>& Keywords() {
-  static const auto* table = [] {
-    auto* m = new std::unordered_map<std::string_view, Token>;
-    for (int i = static_cast<int>(Token::keyword_beg) + 1; i < static_cast<int>(Token::keyword_end);
-         ++i)
-      m->emplace(kNames[i], static_cast<Token>(i));
-    return m;
-  }();
-  return *table;
-}
 
 bool Between(Token t, Token lo, Token hi) {
   return static_cast<int>(lo) < static_cast<int>(t) && static_cast<int>(t) < static_cast<int>(hi);
@@ -154,22 +120,6 @@ int Precedence(Token t) {
   }
 }
 
-Token Lookup(std::string_view ident) {
-  // Every keyword is 2 to 11 lower-case letters: most identifiers are ruled out by their
-  // length or first letter before any hashing.
-  static const auto* first = [] {
-    auto* set = new std::array<bool, 256>{};
-    for (const auto& [name, tok] : Keywords())
-      (*set)[static_cast<unsigned char>(name[0])] = true;
-    return set;
-  }();
-  if (ident.size() < 2 || ident.size() > 11 || !(*first)[static_cast<unsigned char>(ident[0])])
-    return Token::IDENT;
-  const auto& k = Keywords();
-  auto it = k.find(ident);
-  return it == k.end() ? Token::IDENT : it->second;
-}
-
 bool IsLiteral(Token t) {
   return Between(t, Token::literal_beg, Token::literal_end);
 }
@@ -180,7 +130,7 @@ bool IsKeyword(Token t) {
   return Between(t, Token::keyword_beg, Token::keyword_end);
 }
 bool IsKeyword(std::string_view name) {
-  return Keywords().contains(name);
+  return Lookup(name) != Token::IDENT;
 }
 
 bool IsIdentifier(std::string_view name) {
@@ -264,10 +214,6 @@ int File::LineStart(int line) const {
   if (line < 1 || line > static_cast<int>(lines_.size()))
     return -1;
   return lines_[line - 1];
-}
-
-Pos File::GetPos(int offset) const {
-  return base_ + std::clamp(offset, 0, size_);
 }
 
 int File::Offset(Pos p) const {

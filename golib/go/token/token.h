@@ -4,11 +4,14 @@
 // table of line starts.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace golib::token {
@@ -131,8 +134,54 @@ inline constexpr int UnaryPrec = 6;
 inline constexpr int HighestPrec = 7;
 int Precedence(Token t);
 
-// The keyword token for an identifier text, else IDENT.
-Token Lookup(std::string_view ident);
+namespace detail {
+
+// The keywords' texts, in the order of their tokens.
+inline constexpr int kKeywordCount =
+    static_cast<int>(Token::keyword_end) - static_cast<int>(Token::keyword_beg) - 1;
+inline constexpr std::string_view kKeywordNames[kKeywordCount] = {
+    "break",  "case",        "chan", "const",   "continue", "default", "defer",
+    "else",   "fallthrough", "for",  "func",    "go",       "goto",    "if",
+    "import", "interface",   "map",  "package", "range",    "return",  "select",
+    "struct", "switch",      "type", "var"};
+
+// Keywords by a hash of their first two letters and their length. No two keywords share a
+// slot (building the table fails to compile otherwise), so one comparison tells whether an
+// identifier of 2 to 11 bytes is the keyword of its slot.
+inline constexpr size_t kKeywordSlots = 64;
+constexpr size_t KeywordSlot(std::string_view s) {
+  return (static_cast<unsigned char>(s[0]) * 4u + static_cast<unsigned char>(s[1]) * 48u +
+          s.size()) &
+         (kKeywordSlots - 1);
+}
+inline constexpr std::array<Token, kKeywordSlots> kKeywordOfSlot = [] {
+  std::array<Token, kKeywordSlots> t{};
+  t.fill(Token::IDENT);
+  for (int i = 0; i < kKeywordCount; ++i) {
+    Token& slot = t[KeywordSlot(kKeywordNames[i])];
+    if (slot != Token::IDENT)
+      throw "two keywords share a slot: choose other factors in KeywordSlot";
+    slot = static_cast<Token>(static_cast<int>(Token::keyword_beg) + 1 + i);
+  }
+  return t;
+}();
+
+} // namespace detail
+
+// The keyword token for an identifier text, else IDENT. Inline: the scanner asks for every
+// identifier.
+inline Token Lookup(std::string_view ident) {
+  // Every keyword has 2 to 11 letters.
+  if (ident.size() < 2 || ident.size() > 11)
+    return Token::IDENT;
+  Token t = detail::kKeywordOfSlot[detail::KeywordSlot(ident)];
+  if (t == Token::IDENT)
+    return t;
+  return detail::kKeywordNames[static_cast<int>(t) - static_cast<int>(Token::keyword_beg) - 1] ==
+                 ident
+             ? t
+             : Token::IDENT;
+}
 
 bool IsLiteral(Token t);
 bool IsOperator(Token t);
@@ -141,6 +190,27 @@ bool IsKeyword(Token t);
 bool IsKeyword(std::string_view name);
 bool IsIdentifier(std::string_view name);
 bool IsExported(std::string_view name);
+
+namespace detail {
+
+// The lock of a file or file set. What it guards is short work in memory (a look-up in a
+// line table, one line start added), so it is a flag taken with one atomic exchange
+// rather than a mutex, which costs a call to lock and another to unlock: the scanner
+// takes it at every line. A waiter yields until the holder is done.
+class SpinLock {
+public:
+  void lock() {
+    while (locked_.exchange(true, std::memory_order_acquire))
+      while (locked_.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+  }
+  void unlock() { locked_.store(false, std::memory_order_release); }
+
+private:
+  std::atomic<bool> locked_{false};
+};
+
+} // namespace detail
 
 // A compact position within a file set; NoPos (0) is no position.
 using Pos = int;
@@ -203,7 +273,7 @@ public:
   void AddLineColumnInfo(int offset, std::string filename, int line, int column);
 
   // The Pos of an offset (clamped to 0..Size) and back.
-  Pos GetPos(int offset) const;
+  Pos GetPos(int offset) const { return base_ + std::clamp(offset, 0, size_); }
   int Offset(Pos p) const;
   // The physical line of p.
   int Line(Pos p) const;
@@ -215,7 +285,7 @@ private:
   std::string name_;
   int base_;
   int size_;
-  mutable std::mutex mu_;
+  mutable detail::SpinLock mu_;
   std::vector<int> lines_{0};
   std::vector<LineInfo> infos_;
 };
@@ -239,7 +309,7 @@ public:
   std::vector<File*> Files() const;
 
 private:
-  mutable std::mutex mu_;
+  mutable detail::SpinLock mu_;
   int base_ = 1;
   std::vector<std::unique_ptr<File>> files_;
 };

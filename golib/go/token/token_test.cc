@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace golib::token {
 namespace {
 
@@ -38,6 +41,33 @@ TEST(TokenTest, NamesClassesAndPrecedence) {
   EXPECT_EQ(Lookup("func"), Token::FUNC);
   EXPECT_EQ(Lookup("Func"), Token::IDENT);
   EXPECT_EQ(Lookup("any"), Token::IDENT);
+}
+
+// The keyword table is hashed: every keyword finds itself, and no near miss (one letter
+// changed, added or dropped) finds any keyword but the one it spells.
+TEST(TokenTest, LookupFindsExactlyTheKeywords) {
+  std::map<std::string, Token> keywords;
+  for (int i = static_cast<int>(Token::keyword_beg) + 1; i < static_cast<int>(Token::keyword_end);
+       ++i)
+    keywords[String(static_cast<Token>(i))] = static_cast<Token>(i);
+  ASSERT_EQ(keywords.size(), 25u);
+  auto expect = [&keywords](const std::string& s) {
+    auto it = keywords.find(s);
+    EXPECT_EQ(Lookup(s), it == keywords.end() ? Token::IDENT : it->second) << s;
+    EXPECT_EQ(IsKeyword(s), it != keywords.end()) << s;
+  };
+  for (const auto& [kw, tok] : keywords) {
+    expect(kw);
+    expect(kw + "x");
+    expect(kw.substr(0, kw.size() - 1));
+    expect(kw.substr(1));
+    for (size_t i = 0; i < kw.size(); ++i)
+      for (char c : std::string("abcdefghijklmnopqrstuvwxyzABCZ_09\x80")) {
+        std::string s = kw;
+        s[i] = c;
+        expect(s);
+      }
+  }
 }
 
 TEST(TokenTest, IdentifierPredicates) {
