@@ -154,9 +154,13 @@ struct forward_reader {
   uint32_t peek(unsigned bits) const {
     uint64_t value = 0;
     size_t byte = bit >> 3;
-    for (unsigned i = 0; i < 5; ++i)
-      if (begin + byte + i < end)
-        value |= static_cast<uint64_t>(begin[byte + i]) << (8 * i);
+    if (byte + 8 <= static_cast<size_t>(end - begin)) {
+      value = read_le64(begin + byte);
+    } else {
+      for (unsigned i = 0; i < 5; ++i)
+        if (begin + byte + i < end)
+          value |= static_cast<uint64_t>(begin[byte + i]) << (8 * i);
+    }
     value >>= (bit & 7);
     return static_cast<uint32_t>(value & ((uint64_t{1} << bits) - 1));
   }
@@ -293,22 +297,38 @@ bool build_fse_table(const int16_t* norm, unsigned symbol_count, unsigned log,
   unsigned step = (size >> 1) + (size >> 3) + 3;
   unsigned mask = size - 1;
   unsigned position = 0;
+  // The symbols in order, each as often as its count, are written eight at a time and then
+  // dealt out by the step: no branch depends on the counts, which no predictor can learn.
+  unsigned char order[(1u << literal_length_max_log) + 8];
+  static_assert(literal_length_max_log >= match_length_max_log &&
+                    literal_length_max_log >= offset_max_log && literal_length_max_log >= 6,
+                "the largest table");
+  unsigned placed = 0; // states of the symbols written so far
+  for (unsigned s = 0; s < symbol_count; ++s) {
+    int count = norm[s] < 0 ? 0 : norm[s];
+    if (count > static_cast<int>(high + 1 - placed))
+      return false;
+    uint64_t eight = 0x0101010101010101u * s;
+    for (int i = 0; i < count; i += 8)
+      memcpy(order + placed + i, &eight, 8);
+    placed += static_cast<unsigned>(count);
+  }
+  if (placed != high + 1)
+    return false;
   if (high == mask) {
-    // No "less than one" symbol holds the top states: every step lands on a free one.
-    for (unsigned s = 0; s < symbol_count; ++s) {
-      for (int i = 0; i < norm[s]; ++i) {
-        table[position].next_base = static_cast<uint16_t>(s);
-        position = (position + step) & mask;
-      }
+    // No "less than one" symbol holds the top states: every step lands on a free one. The
+    // table has an even number of states (at least 32).
+    for (unsigned i = 0; i < size; i += 2) {
+      table[position].next_base = order[i];
+      table[(position + step) & mask].next_base = order[i + 1];
+      position = (position + 2 * step) & mask;
     }
   } else {
-    for (unsigned s = 0; s < symbol_count; ++s) {
-      for (int i = 0; i < norm[s]; ++i) {
-        table[position].next_base = static_cast<uint16_t>(s);
-        do
-          position = (position + step) & mask;
-        while (position > high);
-      }
+    for (unsigned i = 0; i < placed; ++i) {
+      table[position].next_base = order[i];
+      do
+        position = (position + step) & mask;
+      while (position > high);
     }
   }
   if (position != 0)
@@ -413,7 +433,8 @@ bool build_sequence_table(unsigned mode, const unsigned char** cursor, const uns
 // Reads the Huffman table description at *cursor and builds the decoding table: entries
 // hold the symbol in the high byte and the bits to consume in the low byte.
 bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
-                        unsigned char* working, uint16_t* table, unsigned* max_bits) {
+                        unsigned char* working, uint16_t* table, unsigned* max_bits,
+                        uint32_t* codes_of_length) {
   if (*cursor >= end)
     return false;
   unsigned header = *(*cursor)++;
@@ -505,6 +526,10 @@ bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
   for (unsigned i = 0; i < count; ++i)
     if (weights[i] != 0)
       next_code[weights[i]] += uint32_t{1} << (weights[i] - 1);
+  for (unsigned length = 0; length <= huffman_max_bits; ++length)
+    codes_of_length[length] = 0;
+  for (unsigned weight = 1; weight <= bits; ++weight)
+    codes_of_length[bits + 1 - weight] = next_code[weight] >> (weight - 1);
   uint32_t position = 0;
   for (unsigned weight = 1; weight <= huffman_max_bits + 1; ++weight) {
     uint32_t size = next_code[weight];
@@ -573,11 +598,11 @@ struct huffman_stream {
   static constexpr int run = 5;
   static_assert(run * huffman_max_bits <= 57, "a run fits in the window");
   // How many runs can be taken without checks: each reload is a plain step back of at most
-  // 8 bytes, and each run writes at most two symbols a lookup.
-  size_t safe_runs() const {
+  // 8 bytes, and each run writes at most per_run symbols.
+  size_t safe_runs(size_t per_run) const {
     size_t room = static_cast<size_t>(reader.position - reader.start);
     size_t by_input = room < 8 ? 0 : (room - 8) / 8 + 1;
-    size_t by_output = static_cast<size_t>(end - out) / (2 * run);
+    size_t by_output = static_cast<size_t>(end - out) / per_run;
     return by_input < by_output ? by_input : by_output;
   }
   literal_run_state fast() const { return {reader.position, reader.consumed, out}; }
@@ -602,6 +627,19 @@ struct huffman_stream {
     return !reader.overflowed();
   }
 };
+
+// Whether the fast loop should take its codes in pairs: a pair lookup costs more than a
+// single one, and pays only when a good share of the lookups of width bits find two codes.
+// A code of length l stands at 2^-l of the lookups, so that share follows from the number
+// of codes of each length.
+bool pairs_pay_off(const uint32_t* codes_of_length, unsigned width) {
+  uint64_t share = 0; // in units of 2^-(2 * huffman_max_bits) of the lookups
+  for (unsigned first = 1; first <= huffman_max_bits; ++first)
+    for (unsigned second = 1; first + second <= width; ++second)
+      share += uint64_t{codes_of_length[first]} * codes_of_length[second]
+               << (2 * huffman_max_bits - first - second);
+  return share >= (uint64_t{1} << (2 * huffman_max_bits)) / 2;
+}
 
 // The widths of pair table the fast loop is built for. The widest pairs the most codes; a
 // literals section much smaller than its table gets the narrowest that holds its codes, since
@@ -642,13 +680,61 @@ __attribute__((always_inline)) inline void take_literal_run(literal_run_state& s
   s.consumed = static_cast<unsigned>(__builtin_ctzll(bits));
 }
 
+// The table of the single-symbol fast loop: one code a lookup, its symbol and length side by
+// side, so that a lookup is two byte loads, a store and a shift. Where few codes pair up
+// (literals of high entropy) this beats the pair table, whose lookups cost more each.
+struct literal_code {
+  unsigned char symbol;
+  unsigned char length;
+};
+static_assert(sizeof(literal_code) == 2, "table layout");
+
+void build_single_table(const uint16_t* single, unsigned max_bits, unsigned width,
+                        literal_code* codes) {
+  const unsigned drop = width - max_bits;
+  for (uint32_t index = 0; index < (1u << width); ++index) {
+    uint16_t entry = single[index >> drop];
+    codes[index] = {static_cast<unsigned char>(entry >> 8), static_cast<unsigned char>(entry)};
+  }
+}
+
+// Lookups of width bits in a single-symbol run: as many as fit in the window's 56 bits below
+// its top byte's unread bits, with the marker bit below them.
+constexpr int single_run(unsigned width) {
+  return static_cast<int>(56 / width);
+}
+
+// One run of single-symbol lookups in a table of width bits.
+template <unsigned width>
+__attribute__((always_inline)) inline void take_single_run(literal_run_state& s,
+                                                           const literal_code* codes) {
+  s.position -= s.consumed >> 3;
+  uint64_t bits = (read_le64(s.position) | 1) << (s.consumed & 7);
+  unsigned char* o = s.out;
+  for (int i = 0; i < single_run(width); ++i) {
+    const literal_code& code = codes[bits >> (64 - width)];
+    o[i] = code.symbol;
+    bits <<= code.length;
+  }
+  s.out = o + single_run(width);
+  s.consumed = static_cast<unsigned>(__builtin_ctzll(bits));
+}
+
 // Decodes count streams (1 or 4) into consecutive parts of out; the four-stream form runs
 // the streams side by side so that their table lookups overlap.
-template <unsigned width>
+template <unsigned width, bool paired>
 __attribute__((always_inline)) inline bool
 decode_huffman_streams_body(const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
-                            const uint32_t* pairs, unsigned char* out) {
+                            const void* fast_table, unsigned char* out) {
+  // The most symbols a run writes, and the run itself.
+  constexpr size_t per_run = paired ? 2 * huffman_stream::run : single_run(width);
+  auto take = [fast_table](literal_run_state & state) __attribute__((always_inline)) {
+    if constexpr (paired)
+      take_literal_run<width>(state, static_cast<const uint32_t*>(fast_table));
+    else
+      take_single_run<width>(state, static_cast<const literal_code*>(fast_table));
+  };
   huffman_stream s[4];
   for (int i = 0; i < count; ++i) {
     if (!s[i].reader.init(streams[i], sizes[i]))
@@ -660,19 +746,19 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
   // Runs usually take fewer bits and symbols than the worst case counted: count again.
   if (count == 4) {
     for (;;) {
-      size_t safe = s[0].safe_runs();
+      size_t safe = s[0].safe_runs(per_run);
       for (int i = 1; i < 4; ++i) {
-        size_t runs = s[i].safe_runs();
+        size_t runs = s[i].safe_runs(per_run);
         safe = runs < safe ? runs : safe;
       }
       if (safe == 0)
         break;
       literal_run_state a = s[0].fast(), b = s[1].fast(), c = s[2].fast(), d = s[3].fast();
       for (size_t k = 0; k < safe; ++k) {
-        take_literal_run<width>(a, pairs);
-        take_literal_run<width>(b, pairs);
-        take_literal_run<width>(c, pairs);
-        take_literal_run<width>(d, pairs);
+        take(a);
+        take(b);
+        take(c);
+        take(d);
       }
       s[0].settle(a);
       s[1].settle(b);
@@ -685,10 +771,10 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
   // runs, and only its last few symbols take the checked path.
   for (int i = 0; i < count; ++i) {
     huffman_stream& one = s[i];
-    for (size_t safe; (safe = one.safe_runs()) != 0;) {
+    for (size_t safe; (safe = one.safe_runs(per_run)) != 0;) {
       literal_run_state a = one.fast();
       for (size_t k = 0; k < safe; ++k)
-        take_literal_run<width>(a, pairs);
+        take(a);
       one.settle(a);
     }
     if (!one.finish(table, bits))
@@ -707,19 +793,21 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
 #else
 #define BACKTRACE_BMI2_BUILD 0
 #endif
-template <unsigned width>
+template <unsigned width, bool paired>
 bool decode_huffman_streams_plain(const unsigned char* const* streams, const size_t* sizes,
                                   const size_t* counts, int count, const uint16_t* table,
-                                  unsigned bits, const uint32_t* pairs, unsigned char* out) {
-  return decode_huffman_streams_body<width>(streams, sizes, counts, count, table, bits, pairs, out);
+                                  unsigned bits, const void* fast_table, unsigned char* out) {
+  return decode_huffman_streams_body<width, paired>(streams, sizes, counts, count, table, bits,
+                                                    fast_table, out);
 }
 #if BACKTRACE_BMI2_BUILD
-template <unsigned width>
+template <unsigned width, bool paired>
 __attribute__((target("bmi2"))) bool
 decode_huffman_streams_bmi2(const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
-                            const uint32_t* pairs, unsigned char* out) {
-  return decode_huffman_streams_body<width>(streams, sizes, counts, count, table, bits, pairs, out);
+                            const void* fast_table, unsigned char* out) {
+  return decode_huffman_streams_body<width, paired>(streams, sizes, counts, count, table, bits,
+                                                    fast_table, out);
 }
 #endif
 
@@ -732,39 +820,52 @@ bool processor_has_bmi2() {
 #endif
 }
 
-template <unsigned width>
+template <unsigned width, bool paired>
 bool decode_huffman_streams_at(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
                                const size_t* counts, int count, const uint16_t* table,
-                               unsigned bits, const uint32_t* pairs, unsigned char* out) {
+                               unsigned bits, const void* fast_table, unsigned char* out) {
 #if BACKTRACE_BMI2_BUILD
   if (bmi2)
-    return decode_huffman_streams_bmi2<width>(streams, sizes, counts, count, table, bits, pairs,
-                                              out);
+    return decode_huffman_streams_bmi2<width, paired>(streams, sizes, counts, count, table, bits,
+                                                      fast_table, out);
 #endif
   (void)bmi2;
-  return decode_huffman_streams_plain<width>(streams, sizes, counts, count, table, bits, pairs,
-                                             out);
+  return decode_huffman_streams_plain<width, paired>(streams, sizes, counts, count, table, bits,
+                                                     fast_table, out);
 }
 
-// pair_bits is the width the pair table was built with (pair_table_bits).
+template <bool paired>
+bool decode_huffman_streams_of(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
+                               const size_t* counts, int count, const uint16_t* table,
+                               unsigned bits, const void* fast_table, unsigned fast_bits,
+                               unsigned char* out) {
+  static_assert(narrow_pair_bits + 3 == huffman_max_bits, "one build per width");
+  switch (fast_bits) {
+  case narrow_pair_bits:
+    return decode_huffman_streams_at<narrow_pair_bits, paired>(bmi2, streams, sizes, counts, count,
+                                                               table, bits, fast_table, out);
+  case narrow_pair_bits + 1:
+    return decode_huffman_streams_at<narrow_pair_bits + 1, paired>(
+        bmi2, streams, sizes, counts, count, table, bits, fast_table, out);
+  case narrow_pair_bits + 2:
+    return decode_huffman_streams_at<narrow_pair_bits + 2, paired>(
+        bmi2, streams, sizes, counts, count, table, bits, fast_table, out);
+  default:
+    return decode_huffman_streams_at<huffman_max_bits, paired>(bmi2, streams, sizes, counts, count,
+                                                               table, bits, fast_table, out);
+  }
+}
+
+// fast_table is the table of the fast loop, built with fast_bits (pair_table_bits) as a pair
+// table or, without paired, a single-symbol one.
 bool decode_huffman_streams(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
-                            const uint32_t* pairs, unsigned pair_bits, unsigned char* out) {
-  static_assert(narrow_pair_bits + 3 == huffman_max_bits, "one build per width");
-  switch (pair_bits) {
-  case narrow_pair_bits:
-    return decode_huffman_streams_at<narrow_pair_bits>(bmi2, streams, sizes, counts, count, table,
-                                                       bits, pairs, out);
-  case narrow_pair_bits + 1:
-    return decode_huffman_streams_at<narrow_pair_bits + 1>(bmi2, streams, sizes, counts, count,
-                                                           table, bits, pairs, out);
-  case narrow_pair_bits + 2:
-    return decode_huffman_streams_at<narrow_pair_bits + 2>(bmi2, streams, sizes, counts, count,
-                                                           table, bits, pairs, out);
-  default:
-    return decode_huffman_streams_at<huffman_max_bits>(bmi2, streams, sizes, counts, count, table,
-                                                       bits, pairs, out);
-  }
+                            const void* fast_table, unsigned fast_bits, bool paired,
+                            unsigned char* out) {
+  return paired ? decode_huffman_streams_of<true>(bmi2, streams, sizes, counts, count, table, bits,
+                                                  fast_table, fast_bits, out)
+                : decode_huffman_streams_of<false>(bmi2, streams, sizes, counts, count, table, bits,
+                                                   fast_table, fast_bits, out);
 }
 
 // Per-frame decoder state.
@@ -773,7 +874,8 @@ struct frame_state {
   const predefined_tables* predefined;
   bool have_huffman = false;
   unsigned huffman_bits = 0;
-  unsigned pair_bits = huffman_max_bits; // the width of the pair table
+  unsigned pair_bits = huffman_max_bits; // the width of the fast loop's table
+  bool paired = true;                    // whether that table is a pair table
   table_slot literal_length, offset, match_length;
   size_t repeat[3] = {1, 4, 8};
   bool bmi2 = false; // which build of the hot loops to run
@@ -861,11 +963,17 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
   auto* table = reinterpret_cast<uint16_t*>(frame.scratch + huffman_table_at);
   auto* pairs = reinterpret_cast<uint32_t*>(frame.scratch + pair_table_at);
   if (type == 2) {
-    if (!read_huffman_table(&p, section_end, frame.scratch + working_at, table,
-                            &frame.huffman_bits))
+    uint32_t codes_of_length[huffman_max_bits + 1];
+    if (!read_huffman_table(&p, section_end, frame.scratch + working_at, table, &frame.huffman_bits,
+                            codes_of_length))
       return false;
     frame.pair_bits = pair_table_bits(frame.huffman_bits, regenerated);
-    build_pair_table(table, frame.huffman_bits, frame.pair_bits, pairs);
+    frame.paired = pairs_pay_off(codes_of_length, frame.pair_bits);
+    if (frame.paired)
+      build_pair_table(table, frame.huffman_bits, frame.pair_bits, pairs);
+    else
+      build_single_table(table, frame.huffman_bits, frame.pair_bits,
+                         reinterpret_cast<literal_code*>(pairs));
     frame.have_huffman = true;
   } else if (!frame.have_huffman) {
     return false;
@@ -875,7 +983,7 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
   if (!four_streams) {
     size_t size = static_cast<size_t>(section_end - p);
     if (!decode_huffman_streams(frame.bmi2, &p, &size, &regenerated, 1, table, frame.huffman_bits,
-                                pairs, frame.pair_bits, tail))
+                                pairs, frame.pair_bits, frame.paired, tail))
       return false;
   } else {
     if (section_end - p < 6)
@@ -893,7 +1001,7 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
                                        p + sizes[0] + sizes[1] + sizes[2]};
     size_t counts[4] = {quarter, quarter, quarter, regenerated - 3 * quarter};
     if (!decode_huffman_streams(frame.bmi2, streams, sizes, counts, 4, table, frame.huffman_bits,
-                                pairs, frame.pair_bits, tail))
+                                pairs, frame.pair_bits, frame.paired, tail))
       return false;
   }
   *literals = tail;
@@ -909,36 +1017,67 @@ __attribute__((noinline, cold)) void copy_literals_slow(unsigned char* out,
   memmove(out, from, length);
 }
 
-// Copies a literal run. Short runs move 16 bytes at once when both the source (up to
+// Runs of up to this many bytes, literal or match, are copied as two 16-byte blocks with no
+// branch on their length: a loop that stops at the length would guess its end wrong for a
+// good share of the sequences.
+constexpr size_t short_copy = 32;
+
+// Copies a literal run. Short runs move as two 16-byte blocks when both the source (up to
 // read_end) and the destination (up to write_end) have that much room.
 __attribute__((always_inline)) inline void copy_literals(unsigned char* out,
                                                          const unsigned char* from, size_t length,
                                                          const unsigned char* read_end,
                                                          const unsigned char* write_end) {
-  if (__builtin_expect(length <= 16 && read_end - from >= 16 && write_end - out >= 16, 1))
+  if (__builtin_expect((length <= short_copy) & (read_end - from >= 32) & (write_end - out >= 32),
+                       1)) {
     memcpy(out, from, 16);
-  else
+    memcpy(out + 16, from + 16, 16);
+  } else {
     copy_literals_slow(out, from, length);
+  }
+}
+
+// Copies a match of the sequence loop, written up to limit at most (see copy_match_within).
+// A short match copies as two 16-byte blocks when it comes from at least 16 bytes back (the
+// second block then reads only what the first has written) or from no nearer than its
+// length (a block then reads only bytes from before out). A match of up to 16 bytes
+// repeats the first block's source for the second, so that the second load does not wait
+// for the first block's store.
+__attribute__((always_inline)) inline void copy_sequence_match(unsigned char* out, size_t distance,
+                                                               size_t length,
+                                                               const unsigned char* limit) {
+  if (__builtin_expect((length <= short_copy) & (limit - out >= 32) &
+                           ((distance >= 16) | (distance >= length)),
+                       1)) {
+    const unsigned char* from = out - distance;
+    const unsigned char* second = length > 16 ? from + 16 : from;
+    // Through a block, since a near source overlaps the bytes it is copied to.
+    unsigned char block[16];
+    memcpy(block, from, 16);
+    memcpy(out, block, 16);
+    memcpy(block, second, 16);
+    memcpy(out + 16, block, 16);
+  } else {
+    copy_match_within(out, distance, length, limit);
+  }
 }
 
 // The offset an offset value stands for, with the repeated offsets moved on. Offset codes of
 // two or more extra bits give values above 3: a new offset; 1 to 3 pick a repeated one.
+// About a third of the sequences repeat an offset, in no order a branch predictor could
+// learn, so the choice is made with selects rather than jumps: a new offset moves in at the
+// front like the repeated offset that index 3 stands for.
 __attribute__((always_inline)) inline size_t resolve_offset(size_t value, unsigned extra_bits,
                                                             size_t literal_length, size_t& repeat0,
                                                             size_t& repeat1, size_t& repeat2) {
-  if (extra_bits > 1) {
-    repeat2 = repeat1;
-    repeat1 = repeat0;
-    repeat0 = value - 3;
-    return repeat0;
-  }
-  size_t index = value - 1 + (literal_length == 0 ? 1 : 0);
-  if (index == 0)
-    return repeat0;
-  size_t offset = index == 1 ? repeat1 : index == 2 ? repeat2 : repeat0 - 1;
-  if (index >= 2)
-    repeat2 = repeat1;
-  repeat1 = repeat0;
+  bool fresh = extra_bits > 1;
+  size_t index = fresh ? 3 : value - 1 + (literal_length == 0 ? 1 : 0);
+  size_t front = fresh ? value - 3 : repeat0 - 1;
+  size_t offset = index == 1 ? repeat1 : repeat2;
+  offset = index == 3 ? front : offset;
+  offset = index == 0 ? repeat0 : offset;
+  repeat2 = index >= 2 ? repeat1 : repeat2;
+  repeat1 = index >= 1 ? repeat0 : repeat1;
   repeat0 = offset;
   return offset;
 }
@@ -1011,7 +1150,7 @@ run_sequences_body(sequence_reader* decoder_io, size_t count, unsigned char* out
     if (offset - 1 >= static_cast<size_t>(op - output) ||
         match_length > static_cast<size_t>(limit - op))
       return false;
-    copy_match_within(op, offset, match_length, limit);
+    copy_sequence_match(op, offset, match_length, limit);
     op += match_length;
     return true;
   };
