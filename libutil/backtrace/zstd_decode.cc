@@ -284,22 +284,22 @@ bool convert_symbol(conversion kind, unsigned symbol, fse_entry* entry) {
 bool build_fse_table(const int16_t* norm, unsigned symbol_count, unsigned log,
                      uint16_t* symbol_next, conversion kind, fse_entry* table) {
   unsigned size = 1u << log;
+  unsigned mask = size - 1;
   unsigned high = size - 1;
-  // The table's symbols are kept in next_base until the states are filled in.
+  // The table's symbols are kept in next_base until the states are filled in. A "less than
+  // one" symbol takes the top free state; every symbol is written there, without a branch,
+  // and the others are overwritten by the next such symbol or by the spread below.
   for (unsigned s = 0; s < symbol_count; ++s) {
-    if (norm[s] == -1) {
-      table[high--].next_base = static_cast<uint16_t>(s);
-      symbol_next[s] = 1;
-    } else {
-      symbol_next[s] = static_cast<uint16_t>(norm[s]);
-    }
+    bool less_than_one = norm[s] == -1;
+    table[high & mask].next_base = static_cast<uint16_t>(s);
+    high -= less_than_one ? 1 : 0;
+    symbol_next[s] = static_cast<uint16_t>(less_than_one ? 1 : norm[s]);
   }
   unsigned step = (size >> 1) + (size >> 3) + 3;
-  unsigned mask = size - 1;
   unsigned position = 0;
   // The symbols in order, each as often as its count, are written eight at a time and then
   // dealt out by the step: no branch depends on the counts, which no predictor can learn.
-  unsigned char order[(1u << literal_length_max_log) + 8];
+  unsigned char order[(1u << literal_length_max_log) + 16];
   static_assert(literal_length_max_log >= match_length_max_log &&
                     literal_length_max_log >= offset_max_log && literal_length_max_log >= 6,
                 "the largest table");
@@ -308,8 +308,11 @@ bool build_fse_table(const int16_t* norm, unsigned symbol_count, unsigned log,
     int count = norm[s] < 0 ? 0 : norm[s];
     if (count > static_cast<int>(high + 1 - placed))
       return false;
+    // Two blocks whatever the count (most counts are small), more only for large ones.
     uint64_t eight = 0x0101010101010101u * s;
-    for (int i = 0; i < count; i += 8)
+    memcpy(order + placed, &eight, 8);
+    memcpy(order + placed + 8, &eight, 8);
+    for (int i = 16; i < count; i += 8)
       memcpy(order + placed + i, &eight, 8);
     placed += static_cast<unsigned>(count);
   }
@@ -333,11 +336,35 @@ bool build_fse_table(const int16_t* norm, unsigned symbol_count, unsigned log,
   }
   if (position != 0)
     return false;
-  // Each symbol's value is converted once, not once per state.
+  // Each symbol's value is converted once, not once per state; a symbol beyond the
+  // alphabet fails only if it has states.
   fse_entry converted[256];
-  for (unsigned s = 0; s < symbol_count; ++s)
-    if (norm[s] != 0 && !convert_symbol(kind, s, &converted[s]))
+  unsigned alphabet = kind == conversion::literal_length ? literal_length_max_symbol + 1
+                      : kind == conversion::match_length ? match_length_max_symbol + 1
+                      : kind == conversion::offset       ? offset_max_symbol + 1
+                                                         : 256;
+  unsigned convertible = symbol_count < alphabet ? symbol_count : alphabet;
+  for (unsigned s = convertible; s < symbol_count; ++s)
+    if (norm[s] != 0)
       return false;
+  switch (kind) {
+  case conversion::none:
+    for (unsigned s = 0; s < convertible; ++s)
+      convert_symbol(conversion::none, s, &converted[s]);
+    break;
+  case conversion::literal_length:
+    for (unsigned s = 0; s < convertible; ++s)
+      convert_symbol(conversion::literal_length, s, &converted[s]);
+    break;
+  case conversion::match_length:
+    for (unsigned s = 0; s < convertible; ++s)
+      convert_symbol(conversion::match_length, s, &converted[s]);
+    break;
+  case conversion::offset:
+    for (unsigned s = 0; s < convertible; ++s)
+      convert_symbol(conversion::offset, s, &converted[s]);
+    break;
+  }
   for (unsigned u = 0; u < size; ++u) {
     unsigned symbol = table[u].next_base;
     unsigned next = symbol_next[symbol]++;
@@ -501,8 +528,7 @@ bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
   for (unsigned i = 0; i < count; ++i) {
     if (weights[i] > 12)
       return false;
-    if (weights[i] != 0)
-      total += uint32_t{1} << (weights[i] - 1);
+    total += (uint32_t{1} << weights[i]) >> 1; // nothing for a weight of 0
   }
   if (total == 0)
     return false;
@@ -520,34 +546,49 @@ bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
     return false;
 
   // Lowest weights (longest codes) take the lowest codes, by symbol within a weight: each
-  // weight's codes start where the lower weights' end, and one pass over the symbols fills
-  // them in.
-  uint32_t next_code[huffman_max_bits + 2] = {};
+  // weight's codes start where the lower weights' end. The symbols are sorted by weight
+  // first, so that the runs of one weight, all of one length, are filled by a loop whose
+  // count stays the same from one symbol to the next.
+  uint32_t symbols_of_weight[huffman_max_bits + 2] = {};
   for (unsigned i = 0; i < count; ++i)
-    if (weights[i] != 0)
-      next_code[weights[i]] += uint32_t{1} << (weights[i] - 1);
+    ++symbols_of_weight[weights[i]];
   for (unsigned length = 0; length <= huffman_max_bits; ++length)
     codes_of_length[length] = 0;
   for (unsigned weight = 1; weight <= bits; ++weight)
-    codes_of_length[bits + 1 - weight] = next_code[weight] >> (weight - 1);
+    codes_of_length[bits + 1 - weight] = symbols_of_weight[weight];
+  uint32_t first_code[huffman_max_bits + 2];
   uint32_t position = 0;
   for (unsigned weight = 1; weight <= huffman_max_bits + 1; ++weight) {
-    uint32_t size = next_code[weight];
-    next_code[weight] = position;
-    position += size;
+    first_code[weight] = position;
+    position += symbols_of_weight[weight] << (weight - 1);
   }
   if (position != (1u << bits))
     return false;
-  for (unsigned symbol = 0; symbol < count; ++symbol) {
-    unsigned weight = weights[symbol];
-    if (weight == 0)
-      continue;
+  unsigned char sorted[256];
+  unsigned bucket[huffman_max_bits + 2];
+  unsigned at = 0;
+  for (unsigned weight = 0; weight <= huffman_max_bits + 1; ++weight) {
+    bucket[weight] = at;
+    at += symbols_of_weight[weight];
+  }
+  for (unsigned symbol = 0; symbol < count; ++symbol)
+    sorted[bucket[weights[symbol]]++] = static_cast<unsigned char>(symbol);
+  unsigned next = symbols_of_weight[0]; // the first symbol of weight 1 in sorted
+  for (unsigned weight = 1; weight <= bits; ++weight) {
     unsigned span = 1u << (weight - 1);
-    uint16_t entry = static_cast<uint16_t>(symbol << 8 | (bits + 1 - weight));
-    uint16_t* run = table + next_code[weight];
-    next_code[weight] += span;
-    for (unsigned i = 0; i < span; ++i)
-      run[i] = entry;
+    uint16_t* run = table + first_code[weight];
+    for (unsigned k = 0; k < symbols_of_weight[weight]; ++k, run += span) {
+      uint16_t entry = static_cast<uint16_t>(sorted[next + k] << 8 | (bits + 1 - weight));
+      if (span >= 4) {
+        uint64_t four = entry * uint64_t{0x0001000100010001};
+        for (unsigned i = 0; i < span; i += 4)
+          memcpy(run + i, &four, 8);
+      } else {
+        for (unsigned i = 0; i < span; ++i)
+          run[i] = entry;
+      }
+    }
+    next += symbols_of_weight[weight];
   }
   *max_bits = bits;
   return true;
