@@ -347,24 +347,8 @@ bool build_fse_table(const int16_t* norm, unsigned symbol_count, unsigned log,
   for (unsigned s = convertible; s < symbol_count; ++s)
     if (norm[s] != 0)
       return false;
-  switch (kind) {
-  case conversion::none:
-    for (unsigned s = 0; s < convertible; ++s)
-      convert_symbol(conversion::none, s, &converted[s]);
-    break;
-  case conversion::literal_length:
-    for (unsigned s = 0; s < convertible; ++s)
-      convert_symbol(conversion::literal_length, s, &converted[s]);
-    break;
-  case conversion::match_length:
-    for (unsigned s = 0; s < convertible; ++s)
-      convert_symbol(conversion::match_length, s, &converted[s]);
-    break;
-  case conversion::offset:
-    for (unsigned s = 0; s < convertible; ++s)
-      convert_symbol(conversion::offset, s, &converted[s]);
-    break;
-  }
+  for (unsigned s = 0; s < convertible; ++s)
+    convert_symbol(kind, s, &converted[s]);
   for (unsigned u = 0; u < size; ++u) {
     unsigned symbol = table[u].next_base;
     unsigned next = symbol_next[symbol]++;
@@ -694,33 +678,6 @@ unsigned pair_table_bits(unsigned max_bits, size_t literals) {
   return max_bits < narrow_pair_bits ? narrow_pair_bits : max_bits;
 }
 
-// One run of lookups (see huffman_stream::run) in a pair table of width bits.
-template <unsigned width>
-__attribute__((always_inline)) inline void take_literal_run(literal_run_state& s,
-                                                            const uint32_t* pairs) {
-  s.position -= s.consumed >> 3;
-  // The window's lowest bit, never read in a run, is set as a marker: after the shifts it
-  // stands at the count of bits consumed, the only set bit below the unread ones.
-  uint64_t bits = (read_le64(s.position) | 1) << (s.consumed & 7);
-  unsigned char* o = s.out;
-  for (int i = 0; i < huffman_stream::run; ++i) {
-    uint32_t entry = pairs[bits >> (64 - width)];
-    // Both bytes are written; a lone symbol's second byte is rewritten by the next one. The
-    // bits taken stand lowest in the entry, so that the shift follows the lookup at once.
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint16_t both = static_cast<uint16_t>(entry >> 8);
-    memcpy(o, &both, 2);
-#else
-    o[0] = static_cast<unsigned char>(entry >> 8);
-    o[1] = static_cast<unsigned char>(entry >> 16);
-#endif
-    bits <<= entry & 0x3F;
-    o += entry >> 24;
-  }
-  s.out = o;
-  s.consumed = static_cast<unsigned>(__builtin_ctzll(bits));
-}
-
 // The table of the single-symbol fast loop: one code a lookup, its symbol and length side by
 // side, so that a lookup is two byte loads, a store and a shift. Where few codes pair up
 // (literals of high entropy) this beats the pair table, whose lookups cost more each.
@@ -745,19 +702,43 @@ constexpr int single_run(unsigned width) {
   return static_cast<int>(56 / width);
 }
 
-// One run of single-symbol lookups in a table of width bits.
-template <unsigned width>
-__attribute__((always_inline)) inline void take_single_run(literal_run_state& s,
-                                                           const literal_code* codes) {
+// One run of lookups in a table of width bits: huffman_stream::run of them in a pair table,
+// single_run(width) in a single-symbol one.
+template <unsigned width, bool paired>
+__attribute__((always_inline)) inline void take_literal_run(literal_run_state& s,
+                                                            const void* fast_table) {
   s.position -= s.consumed >> 3;
+  // The window's lowest bit, never read in a run, is set as a marker: after the shifts it
+  // stands at the count of bits consumed, the only set bit below the unread ones.
   uint64_t bits = (read_le64(s.position) | 1) << (s.consumed & 7);
   unsigned char* o = s.out;
-  for (int i = 0; i < single_run(width); ++i) {
-    const literal_code& code = codes[bits >> (64 - width)];
-    o[i] = code.symbol;
-    bits <<= code.length;
+  if constexpr (paired) {
+    const auto* pairs = static_cast<const uint32_t*>(fast_table);
+    for (int i = 0; i < huffman_stream::run; ++i) {
+      uint32_t entry = pairs[bits >> (64 - width)];
+      // Both bytes are written; a lone symbol's second byte is rewritten by the next one.
+      // The bits taken stand lowest in the entry, so that the shift follows the lookup at
+      // once.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      uint16_t both = static_cast<uint16_t>(entry >> 8);
+      memcpy(o, &both, 2);
+#else
+      o[0] = static_cast<unsigned char>(entry >> 8);
+      o[1] = static_cast<unsigned char>(entry >> 16);
+#endif
+      bits <<= entry & 0x3F;
+      o += entry >> 24;
+    }
+  } else {
+    const auto* codes = static_cast<const literal_code*>(fast_table);
+    for (int i = 0; i < single_run(width); ++i) {
+      const literal_code& code = codes[bits >> (64 - width)];
+      o[i] = code.symbol;
+      bits <<= code.length;
+    }
+    o += single_run(width);
   }
-  s.out = o + single_run(width);
+  s.out = o;
   s.consumed = static_cast<unsigned>(__builtin_ctzll(bits));
 }
 
@@ -771,10 +752,7 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
   // The most symbols a run writes, and the run itself.
   constexpr size_t per_run = paired ? 2 * huffman_stream::run : single_run(width);
   auto take = [fast_table](literal_run_state & state) __attribute__((always_inline)) {
-    if constexpr (paired)
-      take_literal_run<width>(state, static_cast<const uint32_t*>(fast_table));
-    else
-      take_single_run<width>(state, static_cast<const literal_code*>(fast_table));
+    take_literal_run<width, paired>(state, fast_table);
   };
   huffman_stream s[4];
   for (int i = 0; i < count; ++i) {
