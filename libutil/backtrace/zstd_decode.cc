@@ -154,9 +154,13 @@ struct forward_reader {
   uint32_t peek(unsigned bits) const {
     uint64_t value = 0;
     size_t byte = bit >> 3;
-    for (unsigned i = 0; i < 5; ++i)
-      if (begin + byte + i < end)
-        value |= static_cast<uint64_t>(begin[byte + i]) << (8 * i);
+    if (byte + 8 <= static_cast<size_t>(end - begin)) {
+      value = read_le64(begin + byte);
+    } else {
+      for (unsigned i = 0; i < 5; ++i)
+        if (begin + byte + i < end)
+          value |= static_cast<uint64_t>(begin[byte + i]) << (8 * i);
+    }
     value >>= (bit & 7);
     return static_cast<uint32_t>(value & ((uint64_t{1} << bits) - 1));
   }
@@ -280,44 +284,71 @@ bool convert_symbol(conversion kind, unsigned symbol, fse_entry* entry) {
 bool build_fse_table(const int16_t* norm, unsigned symbol_count, unsigned log,
                      uint16_t* symbol_next, conversion kind, fse_entry* table) {
   unsigned size = 1u << log;
+  unsigned mask = size - 1;
   unsigned high = size - 1;
-  // The table's symbols are kept in next_base until the states are filled in.
+  // The table's symbols are kept in next_base until the states are filled in. A "less than
+  // one" symbol takes the top free state; every symbol is written there, without a branch,
+  // and the others are overwritten by the next such symbol or by the spread below.
   for (unsigned s = 0; s < symbol_count; ++s) {
-    if (norm[s] == -1) {
-      table[high--].next_base = static_cast<uint16_t>(s);
-      symbol_next[s] = 1;
-    } else {
-      symbol_next[s] = static_cast<uint16_t>(norm[s]);
-    }
+    bool less_than_one = norm[s] == -1;
+    table[high & mask].next_base = static_cast<uint16_t>(s);
+    high -= less_than_one ? 1 : 0;
+    symbol_next[s] = static_cast<uint16_t>(less_than_one ? 1 : norm[s]);
   }
   unsigned step = (size >> 1) + (size >> 3) + 3;
-  unsigned mask = size - 1;
   unsigned position = 0;
+  // The symbols in order, each as often as its count, are written eight at a time and then
+  // dealt out by the step: no branch depends on the counts, which no predictor can learn.
+  unsigned char order[(1u << literal_length_max_log) + 16];
+  static_assert(literal_length_max_log >= match_length_max_log &&
+                    literal_length_max_log >= offset_max_log && literal_length_max_log >= 6,
+                "the largest table");
+  unsigned placed = 0; // states of the symbols written so far
+  for (unsigned s = 0; s < symbol_count; ++s) {
+    int count = norm[s] < 0 ? 0 : norm[s];
+    if (count > static_cast<int>(high + 1 - placed))
+      return false;
+    // Two blocks whatever the count (most counts are small), more only for large ones.
+    uint64_t eight = 0x0101010101010101u * s;
+    memcpy(order + placed, &eight, 8);
+    memcpy(order + placed + 8, &eight, 8);
+    for (int i = 16; i < count; i += 8)
+      memcpy(order + placed + i, &eight, 8);
+    placed += static_cast<unsigned>(count);
+  }
+  if (placed != high + 1)
+    return false;
   if (high == mask) {
-    // No "less than one" symbol holds the top states: every step lands on a free one.
-    for (unsigned s = 0; s < symbol_count; ++s) {
-      for (int i = 0; i < norm[s]; ++i) {
-        table[position].next_base = static_cast<uint16_t>(s);
-        position = (position + step) & mask;
-      }
+    // No "less than one" symbol holds the top states: every step lands on a free one. The
+    // table has an even number of states (at least 32).
+    for (unsigned i = 0; i < size; i += 2) {
+      table[position].next_base = order[i];
+      table[(position + step) & mask].next_base = order[i + 1];
+      position = (position + 2 * step) & mask;
     }
   } else {
-    for (unsigned s = 0; s < symbol_count; ++s) {
-      for (int i = 0; i < norm[s]; ++i) {
-        table[position].next_base = static_cast<uint16_t>(s);
-        do
-          position = (position + step) & mask;
-        while (position > high);
-      }
+    for (unsigned i = 0; i < placed; ++i) {
+      table[position].next_base = order[i];
+      do
+        position = (position + step) & mask;
+      while (position > high);
     }
   }
   if (position != 0)
     return false;
-  // Each symbol's value is converted once, not once per state.
+  // Each symbol's value is converted once, not once per state; a symbol beyond the
+  // alphabet fails only if it has states.
   fse_entry converted[256];
-  for (unsigned s = 0; s < symbol_count; ++s)
-    if (norm[s] != 0 && !convert_symbol(kind, s, &converted[s]))
+  unsigned alphabet = kind == conversion::literal_length ? literal_length_max_symbol + 1
+                      : kind == conversion::match_length ? match_length_max_symbol + 1
+                      : kind == conversion::offset       ? offset_max_symbol + 1
+                                                         : 256;
+  unsigned convertible = symbol_count < alphabet ? symbol_count : alphabet;
+  for (unsigned s = convertible; s < symbol_count; ++s)
+    if (norm[s] != 0)
       return false;
+  for (unsigned s = 0; s < convertible; ++s)
+    convert_symbol(kind, s, &converted[s]);
   for (unsigned u = 0; u < size; ++u) {
     unsigned symbol = table[u].next_base;
     unsigned next = symbol_next[symbol]++;
@@ -413,7 +444,8 @@ bool build_sequence_table(unsigned mode, const unsigned char** cursor, const uns
 // Reads the Huffman table description at *cursor and builds the decoding table: entries
 // hold the symbol in the high byte and the bits to consume in the low byte.
 bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
-                        unsigned char* working, uint16_t* table, unsigned* max_bits) {
+                        unsigned char* working, uint16_t* table, unsigned* max_bits,
+                        uint32_t* codes_of_length) {
   if (*cursor >= end)
     return false;
   unsigned header = *(*cursor)++;
@@ -480,8 +512,7 @@ bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
   for (unsigned i = 0; i < count; ++i) {
     if (weights[i] > 12)
       return false;
-    if (weights[i] != 0)
-      total += uint32_t{1} << (weights[i] - 1);
+    total += (uint32_t{1} << weights[i]) >> 1; // nothing for a weight of 0
   }
   if (total == 0)
     return false;
@@ -499,30 +530,49 @@ bool read_huffman_table(const unsigned char** cursor, const unsigned char* end,
     return false;
 
   // Lowest weights (longest codes) take the lowest codes, by symbol within a weight: each
-  // weight's codes start where the lower weights' end, and one pass over the symbols fills
-  // them in.
-  uint32_t next_code[huffman_max_bits + 2] = {};
+  // weight's codes start where the lower weights' end. The symbols are sorted by weight
+  // first, so that the runs of one weight, all of one length, are filled by a loop whose
+  // count stays the same from one symbol to the next.
+  uint32_t symbols_of_weight[huffman_max_bits + 2] = {};
   for (unsigned i = 0; i < count; ++i)
-    if (weights[i] != 0)
-      next_code[weights[i]] += uint32_t{1} << (weights[i] - 1);
+    ++symbols_of_weight[weights[i]];
+  for (unsigned length = 0; length <= huffman_max_bits; ++length)
+    codes_of_length[length] = 0;
+  for (unsigned weight = 1; weight <= bits; ++weight)
+    codes_of_length[bits + 1 - weight] = symbols_of_weight[weight];
+  uint32_t first_code[huffman_max_bits + 2];
   uint32_t position = 0;
   for (unsigned weight = 1; weight <= huffman_max_bits + 1; ++weight) {
-    uint32_t size = next_code[weight];
-    next_code[weight] = position;
-    position += size;
+    first_code[weight] = position;
+    position += symbols_of_weight[weight] << (weight - 1);
   }
   if (position != (1u << bits))
     return false;
-  for (unsigned symbol = 0; symbol < count; ++symbol) {
-    unsigned weight = weights[symbol];
-    if (weight == 0)
-      continue;
+  unsigned char sorted[256];
+  unsigned bucket[huffman_max_bits + 2];
+  unsigned at = 0;
+  for (unsigned weight = 0; weight <= huffman_max_bits + 1; ++weight) {
+    bucket[weight] = at;
+    at += symbols_of_weight[weight];
+  }
+  for (unsigned symbol = 0; symbol < count; ++symbol)
+    sorted[bucket[weights[symbol]]++] = static_cast<unsigned char>(symbol);
+  unsigned next = symbols_of_weight[0]; // the first symbol of weight 1 in sorted
+  for (unsigned weight = 1; weight <= bits; ++weight) {
     unsigned span = 1u << (weight - 1);
-    uint16_t entry = static_cast<uint16_t>(symbol << 8 | (bits + 1 - weight));
-    uint16_t* run = table + next_code[weight];
-    next_code[weight] += span;
-    for (unsigned i = 0; i < span; ++i)
-      run[i] = entry;
+    uint16_t* run = table + first_code[weight];
+    for (unsigned k = 0; k < symbols_of_weight[weight]; ++k, run += span) {
+      uint16_t entry = static_cast<uint16_t>(sorted[next + k] << 8 | (bits + 1 - weight));
+      if (span >= 4) {
+        uint64_t four = entry * uint64_t{0x0001000100010001};
+        for (unsigned i = 0; i < span; i += 4)
+          memcpy(run + i, &four, 8);
+      } else {
+        for (unsigned i = 0; i < span; ++i)
+          run[i] = entry;
+      }
+    }
+    next += symbols_of_weight[weight];
   }
   *max_bits = bits;
   return true;
@@ -573,11 +623,11 @@ struct huffman_stream {
   static constexpr int run = 5;
   static_assert(run * huffman_max_bits <= 57, "a run fits in the window");
   // How many runs can be taken without checks: each reload is a plain step back of at most
-  // 8 bytes, and each run writes at most two symbols a lookup.
-  size_t safe_runs() const {
+  // 8 bytes, and each run writes at most per_run symbols.
+  size_t safe_runs(size_t per_run) const {
     size_t room = static_cast<size_t>(reader.position - reader.start);
     size_t by_input = room < 8 ? 0 : (room - 8) / 8 + 1;
-    size_t by_output = static_cast<size_t>(end - out) / (2 * run);
+    size_t by_output = static_cast<size_t>(end - out) / per_run;
     return by_input < by_output ? by_input : by_output;
   }
   literal_run_state fast() const { return {reader.position, reader.consumed, out}; }
@@ -603,6 +653,19 @@ struct huffman_stream {
   }
 };
 
+// Whether the fast loop should take its codes in pairs: a pair lookup costs more than a
+// single one, and pays only when a good share of the lookups of width bits find two codes.
+// A code of length l stands at 2^-l of the lookups, so that share follows from the number
+// of codes of each length.
+bool pairs_pay_off(const uint32_t* codes_of_length, unsigned width) {
+  uint64_t share = 0; // in units of 2^-(2 * huffman_max_bits) of the lookups
+  for (unsigned first = 1; first <= huffman_max_bits; ++first)
+    for (unsigned second = 1; first + second <= width; ++second)
+      share += uint64_t{codes_of_length[first]} * codes_of_length[second]
+               << (2 * huffman_max_bits - first - second);
+  return share >= (uint64_t{1} << (2 * huffman_max_bits)) / 2;
+}
+
 // The widths of pair table the fast loop is built for. The widest pairs the most codes; a
 // literals section much smaller than its table gets the narrowest that holds its codes, since
 // filling 2^huffman_max_bits entries would cost it more than its literals take to decode.
@@ -615,28 +678,65 @@ unsigned pair_table_bits(unsigned max_bits, size_t literals) {
   return max_bits < narrow_pair_bits ? narrow_pair_bits : max_bits;
 }
 
-// One run of lookups (see huffman_stream::run) in a pair table of width bits.
-template <unsigned width>
+// The table of the single-symbol fast loop: one code a lookup, its symbol and length side by
+// side, so that a lookup is two byte loads, a store and a shift. Where few codes pair up
+// (literals of high entropy) this beats the pair table, whose lookups cost more each.
+struct literal_code {
+  unsigned char symbol;
+  unsigned char length;
+};
+static_assert(sizeof(literal_code) == 2, "table layout");
+
+void build_single_table(const uint16_t* single, unsigned max_bits, unsigned width,
+                        literal_code* codes) {
+  const unsigned drop = width - max_bits;
+  for (uint32_t index = 0; index < (1u << width); ++index) {
+    uint16_t entry = single[index >> drop];
+    codes[index] = {static_cast<unsigned char>(entry >> 8), static_cast<unsigned char>(entry)};
+  }
+}
+
+// Lookups of width bits in a single-symbol run: as many as fit in the window's 56 bits below
+// its top byte's unread bits, with the marker bit below them.
+constexpr int single_run(unsigned width) {
+  return static_cast<int>(56 / width);
+}
+
+// One run of lookups in a table of width bits: huffman_stream::run of them in a pair table,
+// single_run(width) in a single-symbol one.
+template <unsigned width, bool paired>
 __attribute__((always_inline)) inline void take_literal_run(literal_run_state& s,
-                                                            const uint32_t* pairs) {
+                                                            const void* fast_table) {
   s.position -= s.consumed >> 3;
   // The window's lowest bit, never read in a run, is set as a marker: after the shifts it
   // stands at the count of bits consumed, the only set bit below the unread ones.
   uint64_t bits = (read_le64(s.position) | 1) << (s.consumed & 7);
   unsigned char* o = s.out;
-  for (int i = 0; i < huffman_stream::run; ++i) {
-    uint32_t entry = pairs[bits >> (64 - width)];
-    // Both bytes are written; a lone symbol's second byte is rewritten by the next one. The
-    // bits taken stand lowest in the entry, so that the shift follows the lookup at once.
+  if constexpr (paired) {
+    const auto* pairs = static_cast<const uint32_t*>(fast_table);
+    for (int i = 0; i < huffman_stream::run; ++i) {
+      uint32_t entry = pairs[bits >> (64 - width)];
+      // Both bytes are written; a lone symbol's second byte is rewritten by the next one.
+      // The bits taken stand lowest in the entry, so that the shift follows the lookup at
+      // once.
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    uint16_t both = static_cast<uint16_t>(entry >> 8);
-    memcpy(o, &both, 2);
+      uint16_t both = static_cast<uint16_t>(entry >> 8);
+      memcpy(o, &both, 2);
 #else
-    o[0] = static_cast<unsigned char>(entry >> 8);
-    o[1] = static_cast<unsigned char>(entry >> 16);
+      o[0] = static_cast<unsigned char>(entry >> 8);
+      o[1] = static_cast<unsigned char>(entry >> 16);
 #endif
-    bits <<= entry & 0x3F;
-    o += entry >> 24;
+      bits <<= entry & 0x3F;
+      o += entry >> 24;
+    }
+  } else {
+    const auto* codes = static_cast<const literal_code*>(fast_table);
+    for (int i = 0; i < single_run(width); ++i) {
+      const literal_code& code = codes[bits >> (64 - width)];
+      o[i] = code.symbol;
+      bits <<= code.length;
+    }
+    o += single_run(width);
   }
   s.out = o;
   s.consumed = static_cast<unsigned>(__builtin_ctzll(bits));
@@ -644,11 +744,16 @@ __attribute__((always_inline)) inline void take_literal_run(literal_run_state& s
 
 // Decodes count streams (1 or 4) into consecutive parts of out; the four-stream form runs
 // the streams side by side so that their table lookups overlap.
-template <unsigned width>
+template <unsigned width, bool paired>
 __attribute__((always_inline)) inline bool
 decode_huffman_streams_body(const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
-                            const uint32_t* pairs, unsigned char* out) {
+                            const void* fast_table, unsigned char* out) {
+  // The most symbols a run writes, and the run itself.
+  constexpr size_t per_run = paired ? 2 * huffman_stream::run : single_run(width);
+  auto take = [fast_table](literal_run_state & state) __attribute__((always_inline)) {
+    take_literal_run<width, paired>(state, fast_table);
+  };
   huffman_stream s[4];
   for (int i = 0; i < count; ++i) {
     if (!s[i].reader.init(streams[i], sizes[i]))
@@ -660,19 +765,19 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
   // Runs usually take fewer bits and symbols than the worst case counted: count again.
   if (count == 4) {
     for (;;) {
-      size_t safe = s[0].safe_runs();
+      size_t safe = s[0].safe_runs(per_run);
       for (int i = 1; i < 4; ++i) {
-        size_t runs = s[i].safe_runs();
+        size_t runs = s[i].safe_runs(per_run);
         safe = runs < safe ? runs : safe;
       }
       if (safe == 0)
         break;
       literal_run_state a = s[0].fast(), b = s[1].fast(), c = s[2].fast(), d = s[3].fast();
       for (size_t k = 0; k < safe; ++k) {
-        take_literal_run<width>(a, pairs);
-        take_literal_run<width>(b, pairs);
-        take_literal_run<width>(c, pairs);
-        take_literal_run<width>(d, pairs);
+        take(a);
+        take(b);
+        take(c);
+        take(d);
       }
       s[0].settle(a);
       s[1].settle(b);
@@ -685,10 +790,10 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
   // runs, and only its last few symbols take the checked path.
   for (int i = 0; i < count; ++i) {
     huffman_stream& one = s[i];
-    for (size_t safe; (safe = one.safe_runs()) != 0;) {
+    for (size_t safe; (safe = one.safe_runs(per_run)) != 0;) {
       literal_run_state a = one.fast();
       for (size_t k = 0; k < safe; ++k)
-        take_literal_run<width>(a, pairs);
+        take(a);
       one.settle(a);
     }
     if (!one.finish(table, bits))
@@ -707,19 +812,21 @@ decode_huffman_streams_body(const unsigned char* const* streams, const size_t* s
 #else
 #define BACKTRACE_BMI2_BUILD 0
 #endif
-template <unsigned width>
+template <unsigned width, bool paired>
 bool decode_huffman_streams_plain(const unsigned char* const* streams, const size_t* sizes,
                                   const size_t* counts, int count, const uint16_t* table,
-                                  unsigned bits, const uint32_t* pairs, unsigned char* out) {
-  return decode_huffman_streams_body<width>(streams, sizes, counts, count, table, bits, pairs, out);
+                                  unsigned bits, const void* fast_table, unsigned char* out) {
+  return decode_huffman_streams_body<width, paired>(streams, sizes, counts, count, table, bits,
+                                                    fast_table, out);
 }
 #if BACKTRACE_BMI2_BUILD
-template <unsigned width>
+template <unsigned width, bool paired>
 __attribute__((target("bmi2"))) bool
 decode_huffman_streams_bmi2(const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
-                            const uint32_t* pairs, unsigned char* out) {
-  return decode_huffman_streams_body<width>(streams, sizes, counts, count, table, bits, pairs, out);
+                            const void* fast_table, unsigned char* out) {
+  return decode_huffman_streams_body<width, paired>(streams, sizes, counts, count, table, bits,
+                                                    fast_table, out);
 }
 #endif
 
@@ -732,39 +839,52 @@ bool processor_has_bmi2() {
 #endif
 }
 
-template <unsigned width>
+template <unsigned width, bool paired>
 bool decode_huffman_streams_at(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
                                const size_t* counts, int count, const uint16_t* table,
-                               unsigned bits, const uint32_t* pairs, unsigned char* out) {
+                               unsigned bits, const void* fast_table, unsigned char* out) {
 #if BACKTRACE_BMI2_BUILD
   if (bmi2)
-    return decode_huffman_streams_bmi2<width>(streams, sizes, counts, count, table, bits, pairs,
-                                              out);
+    return decode_huffman_streams_bmi2<width, paired>(streams, sizes, counts, count, table, bits,
+                                                      fast_table, out);
 #endif
   (void)bmi2;
-  return decode_huffman_streams_plain<width>(streams, sizes, counts, count, table, bits, pairs,
-                                             out);
+  return decode_huffman_streams_plain<width, paired>(streams, sizes, counts, count, table, bits,
+                                                     fast_table, out);
 }
 
-// pair_bits is the width the pair table was built with (pair_table_bits).
+template <bool paired>
+bool decode_huffman_streams_of(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
+                               const size_t* counts, int count, const uint16_t* table,
+                               unsigned bits, const void* fast_table, unsigned fast_bits,
+                               unsigned char* out) {
+  static_assert(narrow_pair_bits + 3 == huffman_max_bits, "one build per width");
+  switch (fast_bits) {
+  case narrow_pair_bits:
+    return decode_huffman_streams_at<narrow_pair_bits, paired>(bmi2, streams, sizes, counts, count,
+                                                               table, bits, fast_table, out);
+  case narrow_pair_bits + 1:
+    return decode_huffman_streams_at<narrow_pair_bits + 1, paired>(
+        bmi2, streams, sizes, counts, count, table, bits, fast_table, out);
+  case narrow_pair_bits + 2:
+    return decode_huffman_streams_at<narrow_pair_bits + 2, paired>(
+        bmi2, streams, sizes, counts, count, table, bits, fast_table, out);
+  default:
+    return decode_huffman_streams_at<huffman_max_bits, paired>(bmi2, streams, sizes, counts, count,
+                                                               table, bits, fast_table, out);
+  }
+}
+
+// fast_table is the table of the fast loop, built with fast_bits (pair_table_bits) as a pair
+// table or, without paired, a single-symbol one.
 bool decode_huffman_streams(bool bmi2, const unsigned char* const* streams, const size_t* sizes,
                             const size_t* counts, int count, const uint16_t* table, unsigned bits,
-                            const uint32_t* pairs, unsigned pair_bits, unsigned char* out) {
-  static_assert(narrow_pair_bits + 3 == huffman_max_bits, "one build per width");
-  switch (pair_bits) {
-  case narrow_pair_bits:
-    return decode_huffman_streams_at<narrow_pair_bits>(bmi2, streams, sizes, counts, count, table,
-                                                       bits, pairs, out);
-  case narrow_pair_bits + 1:
-    return decode_huffman_streams_at<narrow_pair_bits + 1>(bmi2, streams, sizes, counts, count,
-                                                           table, bits, pairs, out);
-  case narrow_pair_bits + 2:
-    return decode_huffman_streams_at<narrow_pair_bits + 2>(bmi2, streams, sizes, counts, count,
-                                                           table, bits, pairs, out);
-  default:
-    return decode_huffman_streams_at<huffman_max_bits>(bmi2, streams, sizes, counts, count, table,
-                                                       bits, pairs, out);
-  }
+                            const void* fast_table, unsigned fast_bits, bool paired,
+                            unsigned char* out) {
+  return paired ? decode_huffman_streams_of<true>(bmi2, streams, sizes, counts, count, table, bits,
+                                                  fast_table, fast_bits, out)
+                : decode_huffman_streams_of<false>(bmi2, streams, sizes, counts, count, table, bits,
+                                                   fast_table, fast_bits, out);
 }
 
 // Per-frame decoder state.
@@ -773,7 +893,8 @@ struct frame_state {
   const predefined_tables* predefined;
   bool have_huffman = false;
   unsigned huffman_bits = 0;
-  unsigned pair_bits = huffman_max_bits; // the width of the pair table
+  unsigned pair_bits = huffman_max_bits; // the width of the fast loop's table
+  bool paired = true;                    // whether that table is a pair table
   table_slot literal_length, offset, match_length;
   size_t repeat[3] = {1, 4, 8};
   bool bmi2 = false; // which build of the hot loops to run
@@ -861,11 +982,17 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
   auto* table = reinterpret_cast<uint16_t*>(frame.scratch + huffman_table_at);
   auto* pairs = reinterpret_cast<uint32_t*>(frame.scratch + pair_table_at);
   if (type == 2) {
-    if (!read_huffman_table(&p, section_end, frame.scratch + working_at, table,
-                            &frame.huffman_bits))
+    uint32_t codes_of_length[huffman_max_bits + 1];
+    if (!read_huffman_table(&p, section_end, frame.scratch + working_at, table, &frame.huffman_bits,
+                            codes_of_length))
       return false;
     frame.pair_bits = pair_table_bits(frame.huffman_bits, regenerated);
-    build_pair_table(table, frame.huffman_bits, frame.pair_bits, pairs);
+    frame.paired = pairs_pay_off(codes_of_length, frame.pair_bits);
+    if (frame.paired)
+      build_pair_table(table, frame.huffman_bits, frame.pair_bits, pairs);
+    else
+      build_single_table(table, frame.huffman_bits, frame.pair_bits,
+                         reinterpret_cast<literal_code*>(pairs));
     frame.have_huffman = true;
   } else if (!frame.have_huffman) {
     return false;
@@ -875,7 +1002,7 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
   if (!four_streams) {
     size_t size = static_cast<size_t>(section_end - p);
     if (!decode_huffman_streams(frame.bmi2, &p, &size, &regenerated, 1, table, frame.huffman_bits,
-                                pairs, frame.pair_bits, tail))
+                                pairs, frame.pair_bits, frame.paired, tail))
       return false;
   } else {
     if (section_end - p < 6)
@@ -893,7 +1020,7 @@ bool read_literals(frame_state& frame, const unsigned char** cursor, const unsig
                                        p + sizes[0] + sizes[1] + sizes[2]};
     size_t counts[4] = {quarter, quarter, quarter, regenerated - 3 * quarter};
     if (!decode_huffman_streams(frame.bmi2, streams, sizes, counts, 4, table, frame.huffman_bits,
-                                pairs, frame.pair_bits, tail))
+                                pairs, frame.pair_bits, frame.paired, tail))
       return false;
   }
   *literals = tail;
@@ -909,36 +1036,67 @@ __attribute__((noinline, cold)) void copy_literals_slow(unsigned char* out,
   memmove(out, from, length);
 }
 
-// Copies a literal run. Short runs move 16 bytes at once when both the source (up to
+// Runs of up to this many bytes, literal or match, are copied as two 16-byte blocks with no
+// branch on their length: a loop that stops at the length would guess its end wrong for a
+// good share of the sequences.
+constexpr size_t short_copy = 32;
+
+// Copies a literal run. Short runs move as two 16-byte blocks when both the source (up to
 // read_end) and the destination (up to write_end) have that much room.
 __attribute__((always_inline)) inline void copy_literals(unsigned char* out,
                                                          const unsigned char* from, size_t length,
                                                          const unsigned char* read_end,
                                                          const unsigned char* write_end) {
-  if (__builtin_expect(length <= 16 && read_end - from >= 16 && write_end - out >= 16, 1))
+  if (__builtin_expect((length <= short_copy) & (read_end - from >= 32) & (write_end - out >= 32),
+                       1)) {
     memcpy(out, from, 16);
-  else
+    memcpy(out + 16, from + 16, 16);
+  } else {
     copy_literals_slow(out, from, length);
+  }
+}
+
+// Copies a match of the sequence loop, written up to limit at most (see copy_match_within).
+// A short match copies as two 16-byte blocks when it comes from at least 16 bytes back (the
+// second block then reads only what the first has written) or from no nearer than its
+// length (a block then reads only bytes from before out). A match of up to 16 bytes
+// repeats the first block's source for the second, so that the second load does not wait
+// for the first block's store.
+__attribute__((always_inline)) inline void copy_sequence_match(unsigned char* out, size_t distance,
+                                                               size_t length,
+                                                               const unsigned char* limit) {
+  if (__builtin_expect((length <= short_copy) & (limit - out >= 32) &
+                           ((distance >= 16) | (distance >= length)),
+                       1)) {
+    const unsigned char* from = out - distance;
+    const unsigned char* second = length > 16 ? from + 16 : from;
+    // Through a block, since a near source overlaps the bytes it is copied to.
+    unsigned char block[16];
+    memcpy(block, from, 16);
+    memcpy(out, block, 16);
+    memcpy(block, second, 16);
+    memcpy(out + 16, block, 16);
+  } else {
+    copy_match_within(out, distance, length, limit);
+  }
 }
 
 // The offset an offset value stands for, with the repeated offsets moved on. Offset codes of
 // two or more extra bits give values above 3: a new offset; 1 to 3 pick a repeated one.
+// About a third of the sequences repeat an offset, in no order a branch predictor could
+// learn, so the choice is made with selects rather than jumps: a new offset moves in at the
+// front like the repeated offset that index 3 stands for.
 __attribute__((always_inline)) inline size_t resolve_offset(size_t value, unsigned extra_bits,
                                                             size_t literal_length, size_t& repeat0,
                                                             size_t& repeat1, size_t& repeat2) {
-  if (extra_bits > 1) {
-    repeat2 = repeat1;
-    repeat1 = repeat0;
-    repeat0 = value - 3;
-    return repeat0;
-  }
-  size_t index = value - 1 + (literal_length == 0 ? 1 : 0);
-  if (index == 0)
-    return repeat0;
-  size_t offset = index == 1 ? repeat1 : index == 2 ? repeat2 : repeat0 - 1;
-  if (index >= 2)
-    repeat2 = repeat1;
-  repeat1 = repeat0;
+  bool fresh = extra_bits > 1;
+  size_t index = fresh ? 3 : value - 1 + (literal_length == 0 ? 1 : 0);
+  size_t front = fresh ? value - 3 : repeat0 - 1;
+  size_t offset = index == 1 ? repeat1 : repeat2;
+  offset = index == 3 ? front : offset;
+  offset = index == 0 ? repeat0 : offset;
+  repeat2 = index >= 2 ? repeat1 : repeat2;
+  repeat1 = index >= 1 ? repeat0 : repeat1;
   repeat0 = offset;
   return offset;
 }
@@ -1011,7 +1169,7 @@ run_sequences_body(sequence_reader* decoder_io, size_t count, unsigned char* out
     if (offset - 1 >= static_cast<size_t>(op - output) ||
         match_length > static_cast<size_t>(limit - op))
       return false;
-    copy_match_within(op, offset, match_length, limit);
+    copy_sequence_match(op, offset, match_length, limit);
     op += match_length;
     return true;
   };
