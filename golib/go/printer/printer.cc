@@ -73,13 +73,6 @@ constexpr auto kTrimmerBytes = [] {
     t[static_cast<unsigned char>(c)] = true;
   return t;
 }();
-// The bytes the tab writer reads as cell or line ends, and Escape.
-constexpr auto kTabWriterBytes = [] {
-  std::array<bool, 256> t{};
-  for (char c : {'\t', '\v', '\n', '\f', kEscape})
-    t[static_cast<unsigned char>(c)] = true;
-  return t;
-}();
 bool IsTrimmerByte(char c) {
   return kTrimmerBytes[static_cast<unsigned char>(c)];
 }
@@ -785,7 +778,7 @@ private:
     bool escapes = false, escape = is_lit && s.empty();
     for (size_t i = 0; is_lit && i < s.size(); ++i) {
       char c = s[i];
-      if (!kTabWriterBytes[static_cast<unsigned char>(c)])
+      if (!IsTabWriterControl(c))
         continue;
       escape = true;
       if (c == kEscape) {

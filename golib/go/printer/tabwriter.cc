@@ -51,16 +51,6 @@ int CellWidth(std::string_view s) {
   return n;
 }
 
-constexpr auto kControlBytes = [] {
-  std::array<bool, 256> t{};
-  for (char c : {'\t', '\v', '\n', '\f', kEscape})
-    t[static_cast<unsigned char>(c)] = true;
-  return t;
-}();
-bool IsControl(char c) {
-  return kControlBytes[static_cast<unsigned char>(c)];
-}
-
 // The first control byte at or after i, or the end of s.
 size_t FindControl(std::string_view s, size_t i) {
   // Eight bytes at a time: the control bytes are those below '\r' and the Escape byte, so
@@ -72,11 +62,11 @@ size_t FindControl(std::string_view s, size_t i) {
     if ((below | escape) == 0)
       continue;
     for (size_t k = i; k < i + 8; ++k)
-      if (IsControl(s[k]))
+      if (IsTabWriterControl(s[k]))
         return k;
   }
   for (; i < s.size(); ++i)
-    if (IsControl(s[i]))
+    if (IsTabWriterControl(s[i]))
       return i;
   return s.size();
 }

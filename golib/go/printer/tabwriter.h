@@ -8,6 +8,7 @@
 // runs, and only what a Write leaves unfinished is kept, to go on with the next text.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,17 @@
 namespace golib::printer {
 
 inline constexpr char kEscape = '\xff';
+
+// The bytes the tab writer reads as cell or line ends, and Escape.
+inline constexpr std::array<bool, 256> kTabWriterControlBytes = [] {
+  std::array<bool, 256> t{};
+  for (char c : {'\t', '\v', '\n', '\f', kEscape})
+    t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+inline bool IsTabWriterControl(char c) {
+  return kTabWriterControlBytes[static_cast<unsigned char>(c)];
+}
 
 class TabWriter {
 public:
