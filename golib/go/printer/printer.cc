@@ -666,14 +666,22 @@ private:
     int offset = p - c.file_base;
     if (c.line_begin <= offset && offset < c.line_end)
       return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
-    auto index =
-        static_cast<size_t>(c.block_lines[static_cast<size_t>(offset >> Shared::kBlockShift)]);
-    while (index + 1 < c.lines.size() && c.lines[index + 1] <= offset)
+    const int* starts = c.lines.data();
+    size_t nlines = c.lines.size(), index = c.last_line;
+    // Most look-ups that leave the line found last fall on the line after it.
+    if (!(index + 1 < nlines && starts[index + 1] <= offset &&
+          (index + 2 >= nlines || offset < starts[index + 2]))) {
+      index =
+          static_cast<size_t>(c.block_lines[static_cast<size_t>(offset >> Shared::kBlockShift)]);
+      while (index + 1 < nlines && starts[index + 1] <= offset)
+        ++index;
+    } else {
       ++index;
+    }
     c.last_line = index;
-    c.line_begin = c.lines[index];
-    c.line_end = index + 1 < c.lines.size() ? c.lines[index + 1] : c.file_size + 1;
-    return {c.file_base, offset, static_cast<int>(index) + 1, offset - c.lines[index] + 1};
+    c.line_begin = starts[index];
+    c.line_end = index + 1 < nlines ? starts[index + 1] : c.file_size + 1;
+    return {c.file_base, offset, static_cast<int>(index) + 1, offset - starts[index] + 1};
   }
   int LineFor(Pos p) {
     if (p != cached_pos_) {
