@@ -122,6 +122,9 @@ public:
   std::string_view View() const { return {data_.get(), size_}; }
   char* Data() { return data_.get(); }
   size_t Size() const { return size_; }
+  // Writing in place: Room() bytes may be written at Data() + Size(), then counted.
+  size_t Room() const { return cap_ - size_; }
+  void Advance(size_t n) { size_ += n; }
   bool Empty() const { return size_ == 0; }
   void Clear() { size_ = 0; }
 
@@ -1199,18 +1202,84 @@ private:
     }();
     return *spellings;
   }
+  // Most tokens and names go out in the middle of a line, with no comment before them and
+  // at most one blank pending (or one that must separate them from the token before):
+  // that case is written here in a few steps, without a call; any other takes Emit.
+  [[gnu::always_inline]] bool TakesShortPath(bool blank) const {
+    // A comment that the implied semicolon holds back still takes the long way.
+    if (measure_limit_ >= 0 || comment_offset_ < pos_.Offset || out_.Column == 1 ||
+        !pos_.IsValid() || line_ptr_ || output.Room() <= Buffer::kPadded)
+      return false;
+    return blank || wsbuf_.empty() || (wsbuf_.size() == 1 && wsbuf_[0] == kBlank);
+  }
+  // s may be read for Buffer::kPadded bytes; the room is there. The token keeps its
+  // position: the blank before it moves only the output column.
+  [[gnu::always_inline]] void PutShort(std::string_view s, bool blank, bool implied_semi) {
+    char* at = output.Data() + output.Size();
+    size_t n = s.size();
+    if (blank || !wsbuf_.empty()) {
+      *at++ = ' ';
+      ++out_.Column;
+      wsbuf_.clear();
+      ++n;
+    }
+    std::memcpy(at, s.data(), Buffer::kPadded);
+    output.Advance(n);
+    pos_.Offset += static_cast<int>(s.size());
+    pos_.Column += static_cast<int>(s.size());
+    out_.Column += static_cast<int>(s.size());
+    last_ = pos_;
+    implied_semi_ = implied_semi;
+  }
+  const Spellings& spellings_ = TokenSpellings(); // looked up once, not on every token
   void Tok(Token t) {
-    const Spellings& all = TokenSpellings();
+    const Spellings& all = spellings_;
     const Spelling& sp = all.tokens[static_cast<uint8_t>(t)];
-    if (sp.combines & all.after[static_cast<uint8_t>(last_tok_)])
+    bool blank = sp.combines & all.after[static_cast<uint8_t>(last_tok_)];
+    if (!TakesShortPath(blank)) {
+      EmitTok(t, blank);
+      return;
+    }
+    PutShort({sp.text.data(), sp.size}, blank, sp.implied);
+    last_tok_ = t;
+    prev_open_ = t == Token::LPAREN || t == Token::LBRACK ? t : Token::ILLEGAL;
+  }
+  [[gnu::noinline]] void EmitTok(Token t, bool blank) {
+    const Spelling& sp = spellings_.tokens[static_cast<uint8_t>(t)];
+    if (blank)
       wsbuf_.assign(1, kBlank);
     last_tok_ = t;
     Emit({sp.text.data(), sp.size}, false, sp.implied, true);
     prev_open_ = t == Token::LPAREN || t == Token::LBRACK ? t : Token::ILLEGAL;
   }
   void Name(const Ident* id) {
+    std::string_view name = id->Name;
+    size_t n = name.size();
+    if (n == 0 || n > Buffer::kPadded || !TakesShortPath(false)) {
+      EmitName(name);
+      return;
+    }
+    // A copy that may be read for kPadded bytes, in two overlapping fixed-size moves.
+    std::array<char, Buffer::kPadded> text{};
+    const char* from = name.data();
+    if (n >= 8) {
+      std::memcpy(text.data(), from, 8);
+      std::memcpy(text.data() + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(text.data(), from, 4);
+      std::memcpy(text.data() + n - 4, from + n - 4, 4);
+    } else {
+      text[0] = from[0];
+      text[n / 2] = from[n / 2];
+      text[n - 1] = from[n - 1];
+    }
+    PutShort({text.data(), n}, false, true);
     last_tok_ = Token::IDENT;
-    Emit(id->Name, false, true);
+    prev_open_ = Token::ILLEGAL;
+  }
+  [[gnu::noinline]] void EmitName(std::string_view name) {
+    last_tok_ = Token::IDENT;
+    Emit(name, false, true);
     prev_open_ = Token::ILLEGAL;
   }
   void Lit(const BasicLit* lit) {
