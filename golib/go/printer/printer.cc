@@ -741,7 +741,10 @@ private:
     }
     if (out_.Column == 1)
       WriteIndent();
-    output.Put(ch, static_cast<size_t>(n));
+    if (n == 1)
+      output.Put(ch); // most often: no fill
+    else
+      output.Put(ch, static_cast<size_t>(n));
     pos_.Offset += n;
     if (ch == '\n' || ch == '\f') {
       if (measure_limit_ >= 0)
