@@ -217,6 +217,16 @@ bool MayHoldTabWriterControl(const char* p) {
   uint64_t escape = (~w - kOnes) & w & kHighs;          // some byte of all ones
   return (below_cr | escape) != 0;
 }
+bool HasTabWriterControl(std::string_view s) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8)
+    if (MayHoldTabWriterControl(s.data() + i))
+      break;
+  for (; i < s.size(); ++i)
+    if (IsTabWriterControl(s[i]))
+      return true;
+  return false;
+}
 
 // The size of what Trim makes of data, or -1 when that does not fit on one line: a line
 // break, or any other control character left after trimming (a tab between words, or one
@@ -1304,10 +1314,29 @@ private:
   }
   void Lit(const BasicLit* lit) {
     last_tok_ = lit->Kind_;
-    if (cfg_.Mode & NormalizeNumbers)
-      Emit(NormalizedNumber(lit, number_), true, true);
-    else
-      Emit(lit->Value, true, true);
+    std::string_view text =
+        cfg_.Mode & NormalizeNumbers ? NormalizedNumber(lit, number_) : lit->Value.view();
+    // A literal that the tab writer takes as it is goes the short way too.
+    if (!text.empty() && output.Room() > text.size() + Buffer::kPadded && TakesShortPath(false) &&
+        !HasTabWriterControl(text)) {
+      char* at = output.Data() + output.Size();
+      size_t n = text.size();
+      if (!wsbuf_.empty()) {
+        *at++ = ' ';
+        ++out_.Column;
+        wsbuf_.clear();
+        ++n;
+      }
+      std::memcpy(at, text.data(), text.size());
+      output.Advance(n);
+      pos_.Offset += static_cast<int>(text.size());
+      pos_.Column += static_cast<int>(text.size());
+      out_.Column += static_cast<int>(text.size());
+      last_ = pos_;
+      implied_semi_ = true;
+    } else {
+      Emit(text, true, true);
+    }
     prev_open_ = Token::ILLEGAL;
   }
   void Str(std::string_view s) {
