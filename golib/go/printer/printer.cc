@@ -1237,8 +1237,8 @@ private:
   // that case is written here in a few steps, without a call; any other takes Emit.
   [[gnu::always_inline]] bool TakesShortPath(bool blank) const {
     // A comment that the implied semicolon holds back still takes the long way.
-    if (measure_limit_ >= 0 || comment_offset_ < pos_.Offset || out_.Column == 1 ||
-        !pos_.IsValid() || line_ptr_ || output.Room() <= Buffer::kPadded)
+    if (measure_done_ || comment_offset_ < pos_.Offset || out_.Column == 1 || !pos_.IsValid() ||
+        line_ptr_ || output.Room() <= Buffer::kPadded)
       return false;
     return blank || wsbuf_.empty() || (wsbuf_.size() == 1 && wsbuf_[0] == kBlank);
   }
@@ -1260,6 +1260,7 @@ private:
     out_.Column += static_cast<int>(s.size());
     last_ = pos_;
     implied_semi_ = implied_semi;
+    CheckMeasure(static_cast<int>(s.size())); // a blank does not count
   }
   const Spellings& spellings_ = TokenSpellings(); // looked up once, not on every token
   void Tok(Token t) {
@@ -1334,6 +1335,7 @@ private:
       out_.Column += static_cast<int>(text.size());
       last_ = pos_;
       implied_semi_ = true;
+      CheckMeasure(static_cast<int>(text.size()));
     } else {
       Emit(text, true, true);
     }
