@@ -609,8 +609,9 @@ struct Shared {
   // look-up goes from there over the few lines the block holds, however far it jumps.
   static constexpr int kBlockShift = 6;
   std::vector<int> block_lines;
-  size_t last_line = 0;              // the index of the line found last
-  int line_begin = 0, line_end = -1; // its offsets
+  size_t last_line = 0;   // the index of the line found last
+  int line_begin = 0;     // its first offset
+  unsigned line_size = 0; // and how many offsets it holds (none before a file is entered)
   // The buffers of measuring printers that ended, for the next ones (they nest).
   struct Spare {
     Buffer output;
@@ -662,7 +663,7 @@ private:
     const Shared& c = *shared_;
     // The line's offsets lie within the file (NoPos lies before every file).
     int offset = p - c.file_base;
-    if (c.line_begin <= offset && offset < c.line_end)
+    if (static_cast<unsigned>(offset) - static_cast<unsigned>(c.line_begin) < c.line_size)
       return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
     return PosForLine(p);
   }
@@ -686,10 +687,10 @@ private:
         c.block_lines[b] = static_cast<int>(line);
       }
       c.last_line = 0;
-      c.line_end = -1;
+      c.line_size = 0;
     }
     int offset = p - c.file_base;
-    if (c.line_begin <= offset && offset < c.line_end)
+    if (static_cast<unsigned>(offset) - static_cast<unsigned>(c.line_begin) < c.line_size)
       return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
     const int* starts = c.lines.data();
     size_t nlines = c.lines.size(), index = c.last_line;
@@ -705,7 +706,8 @@ private:
     }
     c.last_line = index;
     c.line_begin = starts[index];
-    c.line_end = index + 1 < nlines ? starts[index + 1] : c.file_size + 1;
+    c.line_size = static_cast<unsigned>((index + 1 < nlines ? starts[index + 1] : c.file_size + 1) -
+                                        starts[index]);
     return {c.file_base, offset, static_cast<int>(index) + 1, offset - starts[index] + 1};
   }
   int LineFor(Pos p) {
