@@ -710,13 +710,7 @@ private:
                                         starts[index]);
     return {c.file_base, offset, static_cast<int>(index) + 1, offset - starts[index] + 1};
   }
-  int LineFor(Pos p) {
-    if (p != cached_pos_) {
-      cached_pos_ = p;
-      cached_line_ = PosFor(p).Line;
-    }
-    return cached_line_;
-  }
+  int LineFor(Pos p) { return PosFor(p).Line; }
   void SetPos(Pos p) {
     if (token::IsValid(p))
       pos_ = PosFor(p);
@@ -2851,8 +2845,6 @@ private:
   bool comment_newline_ = false;
 
   std::string number_; // the last number literal rewritten
-  Pos cached_pos_ = NoPos;
-  int cached_line_ = 0;
 
   // Measuring (NodeSize): the most bytes of text that matter, or -1 when printing.
   // Once the answer is known (a line break, too many bytes), the rest of the walk writes
