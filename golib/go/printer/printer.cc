@@ -748,7 +748,9 @@ private:
     ++pos_.Column;
     ++out_.Column;
   }
-  [[gnu::noinline]] void WriteBytes(char ch, int n) {
+  [[gnu::noinline]] void WriteBytes(char ch, int n) { PutBytes(ch, n); }
+  // The line breaks of pending white space are written in line.
+  [[gnu::always_inline]] void PutBytes(char ch, int n) {
     if (end_alignment_) {
       if (ch == '\t' || ch == '\v') {
         ch = ' ';
@@ -1088,7 +1090,8 @@ private:
           --i;
           break;
         }
-        WriteByte(ch, 1);
+        if (!measure_done_)
+          PutBytes(ch, 1);
         break;
       default:
         WriteByte(ch, 1);
