@@ -1203,7 +1203,8 @@ private:
     std::array<char, Buffer::kPadded> text{};
     size_t size = 0;
     bool implied = false;
-    uint8_t combines = 0; // the bits of the tokens after which a blank must separate it
+    uint8_t combines = 0;        // the bits of the tokens after which a blank must separate it
+    Token open = Token::ILLEGAL; // what prev_open_ becomes after it
   };
   struct Spellings {
     std::array<Spelling, 256> tokens; // every value a Token can hold
@@ -1223,6 +1224,8 @@ private:
         sp.size = std::min(s.size(), sp.text.size());
         std::copy_n(s.data(), sp.size, sp.text.data());
         sp.implied = ImpliesSemi(t);
+        if (t == Token::LPAREN || t == Token::LBRACK)
+          sp.open = t;
         for (size_t k = 0; k < std::size(kCombining); ++k)
           if (MayCombine(kCombining[k], sp.text[0]))
             sp.combines |= static_cast<uint8_t>(1u << k);
@@ -1272,7 +1275,7 @@ private:
     }
     PutShort({sp.text.data(), sp.size}, blank, sp.implied);
     last_tok_ = t;
-    prev_open_ = t == Token::LPAREN || t == Token::LBRACK ? t : Token::ILLEGAL;
+    prev_open_ = sp.open;
   }
   [[gnu::noinline]] void EmitTok(Token t, bool blank) {
     const Spelling& sp = spellings_.tokens[static_cast<uint8_t>(t)];
@@ -1280,7 +1283,7 @@ private:
       wsbuf_.assign(1, kBlank);
     last_tok_ = t;
     Emit({sp.text.data(), sp.size}, false, sp.implied, true);
-    prev_open_ = t == Token::LPAREN || t == Token::LBRACK ? t : Token::ILLEGAL;
+    prev_open_ = sp.open;
   }
   void Name(const Ident* id) {
     std::string_view name = id->Name;
