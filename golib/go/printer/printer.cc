@@ -1244,9 +1244,10 @@ private:
       return false;
     return blank || wsbuf_.empty() || (wsbuf_.size() == 1 && wsbuf_[0] == kBlank);
   }
-  // s may be read for Buffer::kPadded bytes; the room is there. The token keeps its
-  // position: the blank before it moves only the output column.
-  [[gnu::always_inline]] void PutShort(std::string_view s, bool blank, bool implied_semi) {
+  // The room is there, and s may be read for Buffer::kPadded bytes where padded. The token
+  // keeps its position: the blank before it moves only the output column.
+  [[gnu::always_inline]] void PutShort(std::string_view s, bool blank, bool implied_semi,
+                                       bool padded = true) {
     char* at = output.Data() + output.Size();
     size_t n = s.size();
     if (blank || !wsbuf_.empty()) {
@@ -1255,7 +1256,7 @@ private:
       wsbuf_.clear();
       ++n;
     }
-    std::memcpy(at, s.data(), Buffer::kPadded);
+    std::memcpy(at, s.data(), padded ? Buffer::kPadded : s.size());
     output.Advance(n);
     pos_.Offset += static_cast<int>(s.size());
     pos_.Column += static_cast<int>(s.size());
@@ -1321,26 +1322,10 @@ private:
         cfg_.Mode & NormalizeNumbers ? NormalizedNumber(lit, number_) : lit->Value.view();
     // A literal that the tab writer takes as it is goes the short way too.
     if (!text.empty() && output.Room() > text.size() + Buffer::kPadded && TakesShortPath(false) &&
-        !HasTabWriterControl(text)) {
-      char* at = output.Data() + output.Size();
-      size_t n = text.size();
-      if (!wsbuf_.empty()) {
-        *at++ = ' ';
-        ++out_.Column;
-        wsbuf_.clear();
-        ++n;
-      }
-      std::memcpy(at, text.data(), text.size());
-      output.Advance(n);
-      pos_.Offset += static_cast<int>(text.size());
-      pos_.Column += static_cast<int>(text.size());
-      out_.Column += static_cast<int>(text.size());
-      last_ = pos_;
-      implied_semi_ = true;
-      CheckMeasure(static_cast<int>(text.size()));
-    } else {
+        !HasTabWriterControl(text))
+      PutShort(text, false, true, false);
+    else
       Emit(text, true, true);
-    }
     prev_open_ = Token::ILLEGAL;
   }
   void Str(std::string_view s) {
