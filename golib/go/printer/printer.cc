@@ -122,6 +122,9 @@ public:
   std::string_view View() const { return {data_.get(), size_}; }
   char* Data() { return data_.get(); }
   size_t Size() const { return size_; }
+  // Writing in place: Room() bytes may be written at Data() + Size(), then counted.
+  size_t Room() const { return cap_ - size_; }
+  void Advance(size_t n) { size_ += n; }
   bool Empty() const { return size_ == 0; }
   void Clear() { size_ = 0; }
 
@@ -199,6 +202,28 @@ void Trim(std::string& data) {
 bool HasControl(std::string_view s) {
   for (char c : s)
     if (static_cast<unsigned char>(c) < ' ')
+      return true;
+  return false;
+}
+
+// Whether the eight bytes at p may hold a byte the tab writer reads as a cell or line end
+// ('\t', '\n', '\v', '\f': all below '\r') or Escape (all bits set); false means none.
+bool MayHoldTabWriterControl(const char* p) {
+  static_assert(kEscape == '\xff');
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  uint64_t below_cr = (w - kOnes * '\r') & ~w & kHighs; // some byte below '\r'
+  uint64_t escape = (~w - kOnes) & w & kHighs;          // some byte of all ones
+  return (below_cr | escape) != 0;
+}
+bool HasTabWriterControl(std::string_view s) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8)
+    if (MayHoldTabWriterControl(s.data() + i))
+      break;
+  for (; i < s.size(); ++i)
+    if (IsTabWriterControl(s[i]))
       return true;
   return false;
 }
@@ -584,8 +609,9 @@ struct Shared {
   // look-up goes from there over the few lines the block holds, however far it jumps.
   static constexpr int kBlockShift = 6;
   std::vector<int> block_lines;
-  size_t last_line = 0;              // the index of the line found last
-  int line_begin = 0, line_end = -1; // its offsets
+  size_t last_line = 0;   // the index of the line found last
+  int line_begin = 0;     // its first offset
+  unsigned line_size = 0; // and how many offsets it holds (none before a file is entered)
   // The buffers of measuring printers that ended, for the next ones (they nest).
   struct Spare {
     Buffer output;
@@ -637,7 +663,7 @@ private:
     const Shared& c = *shared_;
     // The line's offsets lie within the file (NoPos lies before every file).
     int offset = p - c.file_base;
-    if (c.line_begin <= offset && offset < c.line_end)
+    if (static_cast<unsigned>(offset) - static_cast<unsigned>(c.line_begin) < c.line_size)
       return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
     return PosForLine(p);
   }
@@ -661,27 +687,30 @@ private:
         c.block_lines[b] = static_cast<int>(line);
       }
       c.last_line = 0;
-      c.line_end = -1;
+      c.line_size = 0;
     }
     int offset = p - c.file_base;
-    if (c.line_begin <= offset && offset < c.line_end)
+    if (static_cast<unsigned>(offset) - static_cast<unsigned>(c.line_begin) < c.line_size)
       return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
-    auto index =
-        static_cast<size_t>(c.block_lines[static_cast<size_t>(offset >> Shared::kBlockShift)]);
-    while (index + 1 < c.lines.size() && c.lines[index + 1] <= offset)
+    const int* starts = c.lines.data();
+    size_t nlines = c.lines.size(), index = c.last_line;
+    // Most look-ups that leave the line found last fall on the line after it.
+    if (!(index + 1 < nlines && starts[index + 1] <= offset &&
+          (index + 2 >= nlines || offset < starts[index + 2]))) {
+      index =
+          static_cast<size_t>(c.block_lines[static_cast<size_t>(offset >> Shared::kBlockShift)]);
+      while (index + 1 < nlines && starts[index + 1] <= offset)
+        ++index;
+    } else {
       ++index;
-    c.last_line = index;
-    c.line_begin = c.lines[index];
-    c.line_end = index + 1 < c.lines.size() ? c.lines[index + 1] : c.file_size + 1;
-    return {c.file_base, offset, static_cast<int>(index) + 1, offset - c.lines[index] + 1};
-  }
-  int LineFor(Pos p) {
-    if (p != cached_pos_) {
-      cached_pos_ = p;
-      cached_line_ = PosFor(p).Line;
     }
-    return cached_line_;
+    c.last_line = index;
+    c.line_begin = starts[index];
+    c.line_size = static_cast<unsigned>((index + 1 < nlines ? starts[index + 1] : c.file_size + 1) -
+                                        starts[index]);
+    return {c.file_base, offset, static_cast<int>(index) + 1, offset - starts[index] + 1};
   }
+  int LineFor(Pos p) { return PosFor(p).Line; }
   void SetPos(Pos p) {
     if (token::IsValid(p))
       pos_ = PosFor(p);
@@ -719,7 +748,9 @@ private:
     ++pos_.Column;
     ++out_.Column;
   }
-  [[gnu::noinline]] void WriteBytes(char ch, int n) {
+  [[gnu::noinline]] void WriteBytes(char ch, int n) { PutBytes(ch, n); }
+  // The line breaks of pending white space are written in line.
+  [[gnu::always_inline]] void PutBytes(char ch, int n) {
     if (end_alignment_) {
       if (ch == '\t' || ch == '\v') {
         ch = ' ';
@@ -730,7 +761,10 @@ private:
     }
     if (out_.Column == 1)
       WriteIndent();
-    output.Put(ch, static_cast<size_t>(n));
+    if (n == 1)
+      output.Put(ch); // most often: no fill
+    else
+      output.Put(ch, static_cast<size_t>(n));
     pos_.Offset += n;
     if (ch == '\n' || ch == '\f') {
       if (measure_limit_ >= 0)
@@ -777,6 +811,11 @@ private:
     size_t li = 0;
     bool escapes = false, escape = is_lit && s.empty();
     for (size_t i = 0; is_lit && i < s.size(); ++i) {
+      // Eight bytes at a time while none of them is a tab writer control byte.
+      if (i + 8 <= s.size() && !MayHoldTabWriterControl(s.data() + i)) {
+        i += 7;
+        continue;
+      }
       char c = s[i];
       if (!IsTabWriterControl(c))
         continue;
@@ -1051,7 +1090,8 @@ private:
           --i;
           break;
         }
-        WriteByte(ch, 1);
+        if (!measure_done_)
+          PutBytes(ch, 1);
         break;
       default:
         WriteByte(ch, 1);
@@ -1163,7 +1203,8 @@ private:
     std::array<char, Buffer::kPadded> text{};
     size_t size = 0;
     bool implied = false;
-    uint8_t combines = 0; // the bits of the tokens after which a blank must separate it
+    uint8_t combines = 0;        // the bits of the tokens after which a blank must separate it
+    Token open = Token::ILLEGAL; // what prev_open_ becomes after it
   };
   struct Spellings {
     std::array<Spelling, 256> tokens; // every value a Token can hold
@@ -1183,6 +1224,8 @@ private:
         sp.size = std::min(s.size(), sp.text.size());
         std::copy_n(s.data(), sp.size, sp.text.data());
         sp.implied = ImpliesSemi(t);
+        if (t == Token::LPAREN || t == Token::LBRACK)
+          sp.open = t;
         for (size_t k = 0; k < std::size(kCombining); ++k)
           if (MayCombine(kCombining[k], sp.text[0]))
             sp.combines |= static_cast<uint8_t>(1u << k);
@@ -1191,26 +1234,98 @@ private:
     }();
     return *spellings;
   }
+  // Most tokens and names go out in the middle of a line, with no comment before them and
+  // at most one blank pending (or one that must separate them from the token before):
+  // that case is written here in a few steps, without a call; any other takes Emit.
+  [[gnu::always_inline]] bool TakesShortPath(bool blank) const {
+    // A comment that the implied semicolon holds back still takes the long way.
+    if (measure_done_ || comment_offset_ < pos_.Offset || out_.Column == 1 || !pos_.IsValid() ||
+        line_ptr_ || output.Room() <= Buffer::kPadded)
+      return false;
+    return blank || wsbuf_.empty() || (wsbuf_.size() == 1 && wsbuf_[0] == kBlank);
+  }
+  // The room is there, and s may be read for Buffer::kPadded bytes where padded. The token
+  // keeps its position: the blank before it moves only the output column.
+  [[gnu::always_inline]] void PutShort(std::string_view s, bool blank, bool implied_semi,
+                                       bool padded = true) {
+    char* at = output.Data() + output.Size();
+    size_t n = s.size();
+    if (blank || !wsbuf_.empty()) {
+      *at++ = ' ';
+      ++out_.Column;
+      wsbuf_.clear();
+      ++n;
+    }
+    std::memcpy(at, s.data(), padded ? Buffer::kPadded : s.size());
+    output.Advance(n);
+    pos_.Offset += static_cast<int>(s.size());
+    pos_.Column += static_cast<int>(s.size());
+    out_.Column += static_cast<int>(s.size());
+    last_ = pos_;
+    implied_semi_ = implied_semi;
+    CheckMeasure(static_cast<int>(s.size())); // a blank does not count
+  }
+  const Spellings& spellings_ = TokenSpellings(); // looked up once, not on every token
   void Tok(Token t) {
-    const Spellings& all = TokenSpellings();
+    const Spellings& all = spellings_;
     const Spelling& sp = all.tokens[static_cast<uint8_t>(t)];
-    if (sp.combines & all.after[static_cast<uint8_t>(last_tok_)])
+    bool blank = sp.combines & all.after[static_cast<uint8_t>(last_tok_)];
+    if (!TakesShortPath(blank)) {
+      EmitTok(t, blank);
+      return;
+    }
+    PutShort({sp.text.data(), sp.size}, blank, sp.implied);
+    last_tok_ = t;
+    prev_open_ = sp.open;
+  }
+  [[gnu::noinline]] void EmitTok(Token t, bool blank) {
+    const Spelling& sp = spellings_.tokens[static_cast<uint8_t>(t)];
+    if (blank)
       wsbuf_.assign(1, kBlank);
     last_tok_ = t;
     Emit({sp.text.data(), sp.size}, false, sp.implied, true);
-    prev_open_ = t == Token::LPAREN || t == Token::LBRACK ? t : Token::ILLEGAL;
+    prev_open_ = sp.open;
   }
   void Name(const Ident* id) {
+    std::string_view name = id->Name;
+    size_t n = name.size();
+    if (n == 0 || n > Buffer::kPadded || !TakesShortPath(false)) {
+      EmitName(name);
+      return;
+    }
+    // A copy that may be read for kPadded bytes, in two overlapping fixed-size moves.
+    std::array<char, Buffer::kPadded> text{};
+    const char* from = name.data();
+    if (n >= 8) {
+      std::memcpy(text.data(), from, 8);
+      std::memcpy(text.data() + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(text.data(), from, 4);
+      std::memcpy(text.data() + n - 4, from + n - 4, 4);
+    } else {
+      text[0] = from[0];
+      text[n / 2] = from[n / 2];
+      text[n - 1] = from[n - 1];
+    }
+    PutShort({text.data(), n}, false, true);
     last_tok_ = Token::IDENT;
-    Emit(id->Name, false, true);
+    prev_open_ = Token::ILLEGAL;
+  }
+  [[gnu::noinline]] void EmitName(std::string_view name) {
+    last_tok_ = Token::IDENT;
+    Emit(name, false, true);
     prev_open_ = Token::ILLEGAL;
   }
   void Lit(const BasicLit* lit) {
     last_tok_ = lit->Kind_;
-    if (cfg_.Mode & NormalizeNumbers)
-      Emit(NormalizedNumber(lit, number_), true, true);
+    std::string_view text =
+        cfg_.Mode & NormalizeNumbers ? NormalizedNumber(lit, number_) : lit->Value.view();
+    // A literal that the tab writer takes as it is goes the short way too.
+    if (!text.empty() && output.Room() > text.size() + Buffer::kPadded && TakesShortPath(false) &&
+        !HasTabWriterControl(text))
+      PutShort(text, false, true, false);
     else
-      Emit(lit->Value, true, true);
+      Emit(text, true, true);
     prev_open_ = Token::ILLEGAL;
   }
   void Str(std::string_view s) {
@@ -2721,8 +2836,6 @@ private:
   bool comment_newline_ = false;
 
   std::string number_; // the last number literal rewritten
-  Pos cached_pos_ = NoPos;
-  int cached_line_ = 0;
 
   // Measuring (NodeSize): the most bytes of text that matter, or -1 when printing.
   // Once the answer is known (a line break, too many bytes), the rest of the walk writes

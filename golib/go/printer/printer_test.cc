@@ -214,6 +214,15 @@ TEST(PrinterTest, Layout) {
        "var m = map[string]int{\n\t\"a\tb\": 1,\n\t\"longer key\": 2,\n}\n"},
       {"var m = map[string]string{\n\"a\": `x\vy`,\n\"bcd\": \"z\",\n\"ef\": \"w\",\n}\n",
        "var m = map[string]string{\n\t\"a\": `x\vy`,\n\t\"bcd\": \"z\",\n\t\"ef\":  \"w\",\n}\n"},
+      // The same where the control byte stands further into a long literal, or nowhere.
+      {"var m = map[string]int{\n\"ab\tcdefghijklmno\": 1,\n\"longer key\": 2,\n}\n",
+       "var m = map[string]int{\n\t\"ab\tcdefghijklmno\": 1,\n\t\"longer key\": 2,\n}\n"},
+      {"var m = map[string]string{\n\"a\": `abcdef\nghijklmnopqrstu`,\n"
+       "\"bcd\": \"z\",\n\"ef\": \"w\",\n}\n",
+       "var m = map[string]string{\n\t\"a\": `abcdef\nghijklmnopqrstu`,\n"
+       "\t\"bcd\": \"z\",\n\t\"ef\":  \"w\",\n}\n"},
+      {"var m = map[string]int{\n\"abcdefghijklmnopq\": 1,\n\"b\": 2,\n}\n",
+       "var m = map[string]int{\n\t\"abcdefghijklmnopq\": 1,\n\t\"b\":                 2,\n}\n"},
       // Comments alone in a declaration group keep the indent of specs.
       {"const (\n\t// keep\n)\n", "const (\n\t// keep\n)\n"},
       {"var (\n// one\n\t/* two */\n)\n", "var (\n\t// one\n\t/* two */\n)\n"},
