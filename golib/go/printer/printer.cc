@@ -1510,6 +1510,8 @@ private:
     int count = 0;
     int prev_line = prev.Line;
     for (size_t i = 0; i < list.size(); ++i) {
+      if (measure_done_)
+        return; // a measure that ended: nothing more counts
       Expr* x = list[i];
       line = LineFor(x->Pos());
       bool use_ff = true;
@@ -2151,7 +2153,7 @@ private:
       Ws(kIndent);
     int line = 0;
     size_t i = 0;
-    for (size_t k = 0; k < list.size(); ++k) {
+    for (size_t k = 0; k < list.size() && !measure_done_; ++k) {
       Stmt* s = list[k];
       if (s->Kind() == NodeKind::EmptyStmt)
         continue;
