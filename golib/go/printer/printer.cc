@@ -1338,6 +1338,245 @@ private:
       return -1;
     }
   }
+  // The size of x written from its parts where all of it stands on one line of the source,
+  // as a measuring printer prints it at precedence prec and depth; -1 where that is not
+  // known without printing. On one line, lists print as "a, b", selectors and operators
+  // break no line, and only a blank rule of the operators needs the depth.
+  bool OnLine(Pos p, int line) { return token::IsValid(p) && LineFor(p) == line; }
+  static int TokenSize(Token t) {
+    return static_cast<int>(TokenSpellings().tokens[static_cast<uint8_t>(t)].size);
+  }
+  // Whether x, printed at prec, begins with an operator (which may fuse with one before it).
+  static bool BeginsWithOperator(const Expr* x, int prec) {
+    switch (x->Kind()) {
+    case NodeKind::UnaryExpr:
+    case NodeKind::StarExpr:
+      return token::UnaryPrec >= prec;
+    case NodeKind::BinaryExpr: {
+      auto* b = static_cast<const BinaryExpr*>(x);
+      return Prec(b->Op) >= prec && BeginsWithOperator(b->X, Prec(b->Op));
+    }
+    default:
+      return false;
+    }
+  }
+  int FlatListSize(std::span<Expr* const> list, int depth, int line) {
+    int size = 2 * static_cast<int>(list.size()) - 2; // each ", "
+    for (const Expr* e : list) {
+      int elt = FlatSize(e, token::LowestPrec, depth, line);
+      if (elt < 0)
+        return -1;
+      size += elt;
+    }
+    return size;
+  }
+  int FlatSize(const Expr* x, int prec, int depth, int line) {
+    if (LineFor(x->Pos()) != line || LineFor(x->End()) != line)
+      return -1;
+    auto sum = [](std::initializer_list<int> parts) {
+      int size = 0;
+      for (int p : parts) {
+        if (p < 0 || p >= kListMax)
+          return -1;
+        size += p;
+      }
+      return size;
+    };
+    switch (x->Kind()) {
+    case NodeKind::Ident:
+      return static_cast<int>(static_cast<const Ident*>(x)->Name.size());
+    case NodeKind::BasicLit: {
+      std::string_view v = static_cast<const BasicLit*>(x)->Value;
+      for (char c : v)
+        if (static_cast<unsigned char>(c) < ' ' || c == kEscape)
+          return -1;
+      return static_cast<int>(v.size());
+    }
+    case NodeKind::ParenExpr: {
+      auto* p = static_cast<const ParenExpr*>(x);
+      if (As<ParenExpr>(p->X))
+        return FlatSize(p->X, token::LowestPrec, depth, line);
+      if (!OnLine(p->Rparen, line))
+        return -1;
+      return sum({2, FlatSize(p->X, token::LowestPrec, ReduceDepth(depth), line)});
+    }
+    case NodeKind::SelectorExpr: {
+      auto* s = static_cast<const SelectorExpr*>(x);
+      // After a number, the period would be read as part of it: the printer adds a blank.
+      if (As<BasicLit>(s->X) || !OnLine(s->Sel->Pos(), line))
+        return -1;
+      return sum({FlatSize(s->X, token::HighestPrec, depth, line), 1,
+                  static_cast<int>(s->Sel->Name.size())});
+    }
+    case NodeKind::TypeAssertExpr: {
+      auto* t = static_cast<const TypeAssertExpr*>(x);
+      if (As<BasicLit>(t->X) || !OnLine(t->Lparen, line) || !OnLine(t->Rparen, line))
+        return -1;
+      int type = t->Type ? FlatSize(t->Type, token::LowestPrec, 1, line) : 4; // "type"
+      return sum({FlatSize(t->X, token::HighestPrec, depth, line), 3, type});
+    }
+    case NodeKind::IndexExpr: {
+      auto* i = static_cast<const IndexExpr*>(x);
+      if (!OnLine(i->Lbrack, line) || !OnLine(i->Rbrack, line))
+        return -1;
+      return sum({FlatSize(i->X, token::HighestPrec, 1, line), 2,
+                  FlatSize(i->Index, token::LowestPrec, depth + 1, line)});
+    }
+    case NodeKind::IndexListExpr: {
+      auto* i = static_cast<const IndexListExpr*>(x);
+      if (i->Indices.empty() || !OnLine(i->Lbrack, line) || !OnLine(i->Rbrack, line))
+        return -1;
+      return sum({FlatSize(i->X, token::HighestPrec, 1, line), 2,
+                  FlatListSize(i->Indices, depth + 1, line)});
+    }
+    case NodeKind::CallExpr: {
+      auto* c = static_cast<const CallExpr*>(x);
+      NodeKind f = c->Fun->Kind();
+      if (f == NodeKind::FuncType || f == NodeKind::ChanType || token::IsValid(c->Ellipsis) ||
+          !OnLine(c->Lparen, line) || !OnLine(c->Rparen, line))
+        return -1;
+      if (c->Args.size() > 1)
+        ++depth;
+      int args = c->Args.empty() ? 0 : FlatListSize(c->Args, depth, line);
+      return sum({FlatSize(c->Fun, token::HighestPrec, depth, line), 2, args});
+    }
+    case NodeKind::StarExpr: {
+      auto* s = static_cast<const StarExpr*>(x);
+      int paren = token::UnaryPrec < prec ? 2 : 0;
+      return sum({paren, 1, FlatSize(s->X, token::LowestPrec, 1, line)});
+    }
+    case NodeKind::UnaryExpr: {
+      auto* u = static_cast<const UnaryExpr*>(x);
+      if (BeginsWithOperator(u->X, token::UnaryPrec))
+        return -1;
+      // In parentheses it is printed anew, at depth 1.
+      bool paren = token::UnaryPrec < prec;
+      int blank = u->Op == Token::RANGE ? 1 : 0;
+      return sum({paren ? 2 : 0, TokenSize(u->Op), blank,
+                  FlatSize(u->X, token::UnaryPrec, paren ? 1 : depth, line)});
+    }
+    case NodeKind::BinaryExpr:
+      return FlatBinarySize(static_cast<const BinaryExpr*>(x), prec, std::max(depth, 1), line);
+    case NodeKind::KeyValueExpr: {
+      auto* kv = static_cast<const KeyValueExpr*>(x);
+      if (!kv->Key || !kv->Value || !OnLine(kv->Colon, line))
+        return -1;
+      return sum({FlatSize(kv->Key, token::LowestPrec, 1, line), 2,
+                  FlatSize(kv->Value, token::LowestPrec, 1, line)});
+    }
+    case NodeKind::CompositeLit: {
+      auto* c = static_cast<const CompositeLit*>(x);
+      if ((!c->Type && c->Elts.empty()) || !OnLine(c->Lbrace, line) || !OnLine(c->Rbrace, line))
+        return -1;
+      int type = c->Type ? FlatSize(c->Type, token::HighestPrec, depth, line) : 0;
+      int elts = c->Elts.empty() ? 0 : FlatListSize(c->Elts, 1, line);
+      return sum({type, 2, elts});
+    }
+    case NodeKind::ArrayType: {
+      auto* a = static_cast<const ArrayType*>(x);
+      int len = 0;
+      if (auto* e = As<Ellipsis>(a->Len))
+        len = e->Elt ? -1 : 3;
+      else if (a->Len)
+        len = FlatSize(a->Len, token::LowestPrec, 1, line);
+      return sum({2, len, FlatSize(a->Elt, token::LowestPrec, 1, line)});
+    }
+    case NodeKind::MapType: {
+      auto* m = static_cast<const MapType*>(x);
+      return sum({5, FlatSize(m->Key, token::LowestPrec, 1, line),
+                  FlatSize(m->Value, token::LowestPrec, 1, line)});
+    }
+    case NodeKind::StructType:
+    case NodeKind::InterfaceType: {
+      // Only the empty ones: "struct{}", "interface{}".
+      bool is_struct = x->Kind() == NodeKind::StructType;
+      const FieldList* fields = is_struct ? static_cast<const StructType*>(x)->Fields
+                                          : static_cast<const InterfaceType*>(x)->Methods;
+      if (!fields || !fields->List.empty() || !OnLine(fields->Opening, line) ||
+          !OnLine(fields->Closing, line))
+        return -1;
+      return is_struct ? 8 : 11;
+    }
+    default:
+      return -1;
+    }
+  }
+  // A chain of one precedence as BinaryExprOf prints it, its blanks from the same rules.
+  int FlatBinarySize(const BinaryExpr* x, int prec1, int depth, int line) {
+    int prec = Prec(x->Op);
+    if (prec < prec1) {
+      int inner = FlatBinarySize(x, token::LowestPrec, ReduceDepth(depth), line);
+      return inner < 0 ? -1 : inner + 2;
+    }
+    constexpr size_t kMaxChain = 16;
+    std::array<const BinaryExpr*, kMaxChain> chain;
+    size_t n = 0;
+    for (const BinaryExpr* b = x; b && Prec(b->Op) == prec; b = As<BinaryExpr>(b->X)) {
+      if (n == kMaxChain)
+        return -1;
+      chain[n++] = b;
+    }
+    BinaryFlags flags;
+    const BinaryExpr* last = chain[n - 1];
+    if (auto* l = As<BinaryExpr>(last->X); l && Prec(l->Op) > prec)
+      WalkBinary(l, flags);
+    int size = FlatSize(last->X, prec, depth + DiffPrec(last->X, prec), line);
+    for (size_t i = n; i-- > 0 && size >= 0;) {
+      const BinaryExpr* b = chain[i];
+      WalkOwn(b, flags);
+      // An operand that begins with an operator may fuse with this one: the printer decides.
+      if (!OnLine(b->OpPos, line) || BeginsWithOperator(b->Y, prec + 1))
+        return -1;
+      int y = FlatSize(b->Y, prec + 1, depth + 1, line);
+      if (y < 0 || y >= kListMax || size >= kListMax)
+        return -1;
+      size += (prec < CutoffOf(flags, depth) ? 2 : 0) + TokenSize(b->Op) + y;
+    }
+    return size;
+  }
+  // Whether printing x surely breaks a line: a list whose first element stands on a line
+  // after its opening bracket, a function literal whose body goes on lines of its own, or
+  // such a part printed first.
+  bool SurelyBreaks(const Expr* x) {
+    auto first_below = [this](Pos open, std::span<Expr* const> list) {
+      if (list.empty() || !token::IsValid(open))
+        return false;
+      int line = LineFor(open), first = LineFor(list[0]->Pos());
+      return 0 < line && line < first;
+    };
+    switch (x->Kind()) {
+    case NodeKind::CompositeLit: {
+      auto* c = static_cast<const CompositeLit*>(x);
+      return first_below(c->Lbrace, c->Elts) || (!c->Elts.empty() && SurelyBreaks(c->Elts[0]));
+    }
+    case NodeKind::CallExpr: {
+      auto* c = static_cast<const CallExpr*>(x);
+      return SurelyBreaks(c->Fun) || first_below(c->Lparen, c->Args) ||
+             (!c->Args.empty() && SurelyBreaks(c->Args[0]));
+    }
+    case NodeKind::FuncLit: {
+      const BlockStmt* b = static_cast<const FuncLit*>(x)->Body;
+      if (!b)
+        return false;
+      bool lines = token::IsValid(b->Lbrace) && token::IsValid(b->Rbrace) &&
+                   LineFor(b->Lbrace) != LineFor(b->Rbrace);
+      return lines || b->List.size() > 5; // as BodySize decides
+    }
+    case NodeKind::UnaryExpr:
+      return SurelyBreaks(static_cast<const UnaryExpr*>(x)->X);
+    case NodeKind::StarExpr:
+      return SurelyBreaks(static_cast<const StarExpr*>(x)->X);
+    case NodeKind::ParenExpr:
+      return SurelyBreaks(static_cast<const ParenExpr*>(x)->X);
+    case NodeKind::SelectorExpr:
+      return SurelyBreaks(static_cast<const SelectorExpr*>(x)->X);
+    case NodeKind::IndexExpr:
+      return SurelyBreaks(static_cast<const IndexExpr*>(x)->X);
+    default:
+      return false;
+    }
+  }
+
   // The size of what a list of elements on one line prints ("a, b"), the parts measured as
   // lists measure them; kInfinity past every limit.
   int OneLineListSize(std::span<Expr* const> list) {
@@ -1376,6 +1615,17 @@ private:
   // "a, b"). kInfinity for more than one line; -1 for every other node. The parts are
   // measured with the limit lists use for them, so what is kept for them stays the same.
   int SizeWithoutPrinting(const Node* n) {
+    int known = KnownShapeSize(n);
+    if (known >= 0 || !IsExprKind(n->Kind()))
+      return known;
+    auto* x = static_cast<const Expr*>(n);
+    if (int line = LineFor(x->Pos()); line > 0)
+      if (int flat = FlatSize(x, token::LowestPrec, 1, line); flat >= 0)
+        return flat;
+    return SurelyBreaks(x) ? kInfinity : -1;
+  }
+  static bool IsExprKind(NodeKind k) { return NodeKind::BadExpr <= k && k <= NodeKind::ChanType; }
+  int KnownShapeSize(const Node* n) {
     switch (n->Kind()) {
     case NodeKind::SelectorExpr:
     case NodeKind::ArrayType:
