@@ -1714,6 +1714,10 @@ private:
 
   // Lists.
   void IdentList(std::span<Ident* const> list, bool indent) {
+    if (list.size() == 1) {
+      Expr0(list[0], 1); // as ExprList prints one name
+      return;
+    }
     // Most lists of names are short: they are copied on the stack.
     constexpr size_t kShortList = 8;
     std::array<Expr*, kShortList> short_list;
@@ -1734,8 +1738,13 @@ private:
     (void)incomplete;
     if (list.empty())
       return;
+    // One element with no positions around it (a result, a value, a name): nothing breaks
+    // or aligns it.
+    if (list.size() == 1 && prev0 == NoPos && next0 == NoPos) {
+      Expr0(list[0], depth);
+      return;
+    }
     Position prev = PosFor(prev0);
-    Position next = PosFor(next0);
     int line = LineFor(list[0]->Pos());
     int end_line = LineFor(list.back()->End());
     if (prev.IsValid() && prev.Line == line && line == end_line) {
@@ -1749,6 +1758,7 @@ private:
       }
       return;
     }
+    Position next = PosFor(next0);
     WhiteSpace ws = (mode & kNoIndent) ? kIgnore : kIndent;
     int prev_break = -1;
     if (prev.IsValid() && prev.Line < line && Linebreak(line, 0, ws, true) > 0) {
