@@ -1765,6 +1765,18 @@ private:
       ws = kIgnore;
       prev_break = 0;
     }
+    // Sizes decide only how a line break between elements is made, and how a pair before
+    // one is aligned: a list with no break between its elements measures nothing. Without
+    // the positions of the tokens around it (generated code) sizes count for nothing either.
+    bool measure = false;
+    if (prev.IsValid() && next.IsValid()) {
+      int end = prev.Line;
+      for (size_t i = 0; i < list.size() && !measure; ++i) {
+        int begin = LineFor(list[i]->Pos());
+        measure = 0 < end && end < begin;
+        end = LineFor(list[i]->End());
+      }
+    }
     int size = 0;
     double lnsum = 0;
     int count = 0;
@@ -1778,10 +1790,8 @@ private:
       int prev_size = size;
       constexpr int kInf = kListMax;
       auto* pair = As<KeyValueExpr>(x);
-      // Without the positions of the tokens around the list (generated code) sizes count
-      // for nothing: measure nothing then.
       size = 0;
-      if (prev.IsValid() && next.IsValid() && (size = NodeSize(x, kInf)) <= kInf) {
+      if (measure && (size = NodeSize(x, kInf)) <= kInf) {
         if (pair)
           size = NodeSize(pair->Key, kInf);
       } else {
