@@ -1251,6 +1251,13 @@ private:
       int known = SizeWithoutPrinting(n);
       return known <= max_size ? known : size;
     }
+    // So are expressions on one line whose size follows from their parts.
+    if (IsExprKind(n->Kind())) {
+      auto* x = static_cast<const Expr*>(n);
+      if (int line = LineFor(x->Pos()); line > 0)
+        if (int flat = FlatSize(x, token::LowestPrec, 1, line); flat >= 0)
+          return flat <= max_size ? flat : size;
+    }
     auto [known_size, added] = sizes_->TryAdd(n, size);
     if (!added)
       return *known_size;
@@ -1341,7 +1348,8 @@ private:
   // The size of x written from its parts where all of it stands on one line of the source,
   // as a measuring printer prints it at precedence prec and depth; -1 where that is not
   // known without printing. On one line, lists print as "a, b", selectors and operators
-  // break no line, and only a blank rule of the operators needs the depth.
+  // break no line, and only a blank rule of the operators needs the depth. No size is kept:
+  // a list asks for each of its elements once.
   bool OnLine(Pos p, int line) { return token::IsValid(p) && LineFor(p) == line; }
   static int TokenSize(Token t) {
     return static_cast<int>(TokenSpellings().tokens[static_cast<uint8_t>(t)].size);
@@ -1361,6 +1369,9 @@ private:
     }
   }
   int FlatListSize(std::span<Expr* const> list, int depth, int line) {
+    // ExprList prints a list on one line where it ends on the line it begins.
+    if (LineFor(list.back()->End()) != line)
+      return -1;
     int size = 2 * static_cast<int>(list.size()) - 2; // each ", "
     for (const Expr* e : list) {
       int elt = FlatSize(e, token::LowestPrec, depth, line);
@@ -1371,7 +1382,9 @@ private:
     return size;
   }
   int FlatSize(const Expr* x, int prec, int depth, int line) {
-    if (LineFor(x->Pos()) != line || LineFor(x->End()) != line)
+    // Every position the printer takes stands on the line: the line breaks it decides from
+    // them (between elements, before a selector or an operand) are none.
+    if (LineFor(x->Pos()) != line)
       return -1;
     auto sum = [](std::initializer_list<int> parts) {
       int size = 0;
@@ -1476,7 +1489,7 @@ private:
       auto* a = static_cast<const ArrayType*>(x);
       int len = 0;
       if (auto* e = As<Ellipsis>(a->Len))
-        len = e->Elt ? -1 : 3;
+        len = e->Elt || LineFor(e->Pos()) != line ? -1 : 3;
       else if (a->Len)
         len = FlatSize(a->Len, token::LowestPrec, 1, line);
       return sum({2, len, FlatSize(a->Elt, token::LowestPrec, 1, line)});
@@ -1618,11 +1631,7 @@ private:
     int known = KnownShapeSize(n);
     if (known >= 0 || !IsExprKind(n->Kind()))
       return known;
-    auto* x = static_cast<const Expr*>(n);
-    if (int line = LineFor(x->Pos()); line > 0)
-      if (int flat = FlatSize(x, token::LowestPrec, 1, line); flat >= 0)
-        return flat;
-    return SurelyBreaks(x) ? kInfinity : -1;
+    return SurelyBreaks(static_cast<const Expr*>(n)) ? kInfinity : -1;
   }
   static bool IsExprKind(NodeKind k) { return NodeKind::BadExpr <= k && k <= NodeKind::ChanType; }
   int KnownShapeSize(const Node* n) {
