@@ -1383,9 +1383,8 @@ private:
   }
   int FlatSize(const Expr* x, int prec, int depth, int line) {
     // Every position the printer takes stands on the line: the line breaks it decides from
-    // them (between elements, before a selector or an operand) are none.
-    if (LineFor(x->Pos()) != line)
-      return -1;
+    // them (between elements, before a selector or an operand) are none. A node that
+    // begins with an operand takes the operand's position, looked at there.
     auto sum = [](std::initializer_list<int> parts) {
       int size = 0;
       for (int p : parts) {
@@ -1396,10 +1395,15 @@ private:
       return size;
     };
     switch (x->Kind()) {
-    case NodeKind::Ident:
-      return static_cast<int>(static_cast<const Ident*>(x)->Name.size());
+    case NodeKind::Ident: {
+      auto* id = static_cast<const Ident*>(x);
+      return OnLine(id->NamePos, line) ? static_cast<int>(id->Name.size()) : -1;
+    }
     case NodeKind::BasicLit: {
-      std::string_view v = static_cast<const BasicLit*>(x)->Value;
+      auto* lit = static_cast<const BasicLit*>(x);
+      if (!OnLine(lit->ValuePos, line))
+        return -1;
+      std::string_view v = lit->Value;
       for (char c : v)
         if (static_cast<unsigned char>(c) < ' ' || c == kEscape)
           return -1;
@@ -1409,14 +1413,14 @@ private:
       auto* p = static_cast<const ParenExpr*>(x);
       if (As<ParenExpr>(p->X))
         return FlatSize(p->X, token::LowestPrec, depth, line);
-      if (!OnLine(p->Rparen, line))
+      if (!OnLine(p->Lparen, line) || !OnLine(p->Rparen, line))
         return -1;
       return sum({2, FlatSize(p->X, token::LowestPrec, ReduceDepth(depth), line)});
     }
     case NodeKind::SelectorExpr: {
       auto* s = static_cast<const SelectorExpr*>(x);
       // After a number, the period would be read as part of it: the printer adds a blank.
-      if (As<BasicLit>(s->X) || !OnLine(s->Sel->Pos(), line))
+      if (As<BasicLit>(s->X) || !OnLine(s->Sel->NamePos, line))
         return -1;
       return sum({FlatSize(s->X, token::HighestPrec, depth, line), 1,
                   static_cast<int>(s->Sel->Name.size())});
@@ -1455,12 +1459,14 @@ private:
     }
     case NodeKind::StarExpr: {
       auto* s = static_cast<const StarExpr*>(x);
+      if (!OnLine(s->Star, line))
+        return -1;
       int paren = token::UnaryPrec < prec ? 2 : 0;
       return sum({paren, 1, FlatSize(s->X, token::LowestPrec, 1, line)});
     }
     case NodeKind::UnaryExpr: {
       auto* u = static_cast<const UnaryExpr*>(x);
-      if (BeginsWithOperator(u->X, token::UnaryPrec))
+      if (!OnLine(u->OpPos, line) || BeginsWithOperator(u->X, token::UnaryPrec))
         return -1;
       // In parentheses it is printed anew, at depth 1.
       bool paren = token::UnaryPrec < prec;
@@ -1487,6 +1493,8 @@ private:
     }
     case NodeKind::ArrayType: {
       auto* a = static_cast<const ArrayType*>(x);
+      if (!OnLine(a->Lbrack, line))
+        return -1;
       int len = 0;
       if (auto* e = As<Ellipsis>(a->Len))
         len = e->Elt || LineFor(e->Pos()) != line ? -1 : 3;
@@ -1496,6 +1504,8 @@ private:
     }
     case NodeKind::MapType: {
       auto* m = static_cast<const MapType*>(x);
+      if (!OnLine(m->Map, line))
+        return -1;
       return sum({5, FlatSize(m->Key, token::LowestPrec, 1, line),
                   FlatSize(m->Value, token::LowestPrec, 1, line)});
     }
@@ -1505,8 +1515,8 @@ private:
       bool is_struct = x->Kind() == NodeKind::StructType;
       const FieldList* fields = is_struct ? static_cast<const StructType*>(x)->Fields
                                           : static_cast<const InterfaceType*>(x)->Methods;
-      if (!fields || !fields->List.empty() || !OnLine(fields->Opening, line) ||
-          !OnLine(fields->Closing, line))
+      if (!OnLine(x->Pos(), line) || !fields || !fields->List.empty() ||
+          !OnLine(fields->Opening, line) || !OnLine(fields->Closing, line))
         return -1;
       return is_struct ? 8 : 11;
     }
