@@ -1734,7 +1734,7 @@ private:
   // Lists.
   void IdentList(std::span<Ident* const> list, bool indent) {
     if (list.size() == 1) {
-      Expr0(list[0], 1); // as ExprList prints one name
+      Operand(list[0], token::LowestPrec, 1); // as ExprList prints one name
       return;
     }
     // Most lists of names are short: they are copied on the stack.
@@ -1760,7 +1760,7 @@ private:
     // One element with no positions around it (a result, a value, a name): nothing breaks
     // or aligns it.
     if (list.size() == 1 && prev0 == NoPos && next0 == NoPos) {
-      Expr0(list[0], depth);
+      Operand(list[0], token::LowestPrec, depth);
       return;
     }
     Position prev = PosFor(prev0);
@@ -1773,7 +1773,7 @@ private:
           Tok(Token::COMMA);
           Ws(kBlank);
         }
-        Expr0(list[i], depth);
+        Operand(list[i], token::LowestPrec, depth);
       }
       return;
     }
@@ -1849,13 +1849,13 @@ private:
           Ws(kBlank);
       }
       if (list.size() > 1 && pair && size > 0 && needs_linebreak) {
-        Expr1(pair->Key, token::LowestPrec, 1);
+        Operand(pair->Key, token::LowestPrec, 1);
         SetPos(pair->Colon);
         Tok(Token::COLON);
         Ws(kVtab);
-        Expr1(pair->Value, token::LowestPrec, 1);
+        Operand(pair->Value, token::LowestPrec, 1);
       } else {
-        Expr0(x, depth);
+        Operand(x, token::LowestPrec, depth);
       }
       if (size > 0) {
         lnsum += std::log(static_cast<double>(size));
@@ -1903,7 +1903,7 @@ private:
           IdentList(par->Names, ws == kIndent);
           Ws(kBlank);
         }
-        PExpr(StripParensAlways(par->Type));
+        Operand(StripParensAlways(par->Type), token::LowestPrec, 1);
         prev_line = par_line_end;
       }
       int closing = LineFor(fields->Closing);
@@ -1935,7 +1935,7 @@ private:
     if (n > 0) {
       Ws(kBlank);
       if (n == 1 && res->List[0]->Names.empty()) {
-        PExpr(StripParensAlways(res->List[0]->Type));
+        Operand(StripParensAlways(res->List[0]->Type), token::LowestPrec, 1);
         return;
       }
       Parameters(res, kFuncParam);
@@ -2119,7 +2119,7 @@ private:
       WalkOwn(chain[i], flags);
       cutoffs[i] = CutoffOf(flags, depth);
     }
-    Expr1(last->X, prec, depth + DiffPrec(last->X, prec));
+    Operand(last->X, prec, depth + DiffPrec(last->X, prec));
     for (size_t i = n; i-- > 0;) {
       if (measure_done_)
         return;
@@ -2140,14 +2140,14 @@ private:
       }
       if (print_blank)
         Ws(kBlank);
-      Expr1(b->Y, prec + 1, depth + 1);
+      Operand(b->Y, prec + 1, depth + 1);
       if (ws == kIgnore)
         Ws(kUnindent);
     }
   }
 
   bool SelectorExprOf(const SelectorExpr* x, int depth, bool is_method) {
-    Expr1(x->X, token::HighestPrec, depth);
+    Operand(x->X, token::HighestPrec, depth);
     Tok(Token::PERIOD);
     if (int line = LineFor(x->Sel->Pos()); pos_.IsValid() && pos_.Line < line) {
       Ws(kIndent);
@@ -2166,11 +2166,23 @@ private:
   bool PossibleSelectorExpr(Expr* x, int prec1, int depth) {
     if (auto* s = As<SelectorExpr>(x))
       return SelectorExprOf(s, depth, true);
-    Expr1(x, prec1, depth);
+    Operand(x, prec1, depth);
     return false;
   }
 
   void Expr0(Expr* x, int depth) { Expr1(x, token::LowestPrec, depth); }
+  // Most operands are names: printed here, without the dispatch of Expr1.
+  void Operand(Expr* x, int prec1, int depth) {
+    if (x->Kind() != NodeKind::Ident) {
+      Expr1(x, prec1, depth);
+      return;
+    }
+    auto* id = static_cast<Ident*>(x);
+    if (measure_done_)
+      return;
+    SetPos(id->NamePos);
+    Name(id);
+  }
   void PExpr(ast::Expr* x) { Expr1(x, token::LowestPrec, 1); }
 
   void Expr1(Expr* expr, int prec1, int depth) {
@@ -2192,11 +2204,11 @@ private:
     }
     case NodeKind::KeyValueExpr: {
       auto* x = static_cast<KeyValueExpr*>(expr);
-      PExpr(x->Key);
+      Operand(x->Key, token::LowestPrec, 1);
       SetPos(x->Colon);
       Tok(Token::COLON);
       Ws(kBlank);
-      PExpr(x->Value);
+      Operand(x->Value, token::LowestPrec, 1);
       break;
     }
     case NodeKind::StarExpr: {
@@ -2269,10 +2281,10 @@ private:
     }
     case NodeKind::IndexExpr: {
       auto* x = static_cast<IndexExpr*>(expr);
-      Expr1(x->X, token::HighestPrec, 1);
+      Operand(x->X, token::HighestPrec, 1);
       SetPos(x->Lbrack);
       Tok(Token::LBRACK);
-      Expr0(x->Index, depth + 1);
+      Operand(x->Index, token::LowestPrec, depth + 1);
       SetPos(x->Rbrack);
       Tok(Token::RBRACK);
       break;
