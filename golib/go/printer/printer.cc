@@ -2149,18 +2149,20 @@ private:
   bool SelectorExprOf(const SelectorExpr* x, int depth, bool is_method) {
     Operand(x->X, token::HighestPrec, depth);
     Tok(Token::PERIOD);
-    if (int line = LineFor(x->Sel->Pos()); pos_.IsValid() && pos_.Line < line) {
+    // The selector's position, looked up once for its line and for the name.
+    Pos p = x->Sel->NamePos;
+    Position sel = PosFor(p);
+    bool below = pos_.IsValid() && pos_.Line < sel.Line;
+    if (below) {
       Ws(kIndent);
       Ws(kNewline);
-      SetPos(x->Sel->Pos());
-      Name(x->Sel);
-      if (!is_method)
-        Ws(kUnindent);
-      return true;
     }
-    SetPos(x->Sel->Pos());
+    if (token::IsValid(p))
+      pos_ = sel;
     Name(x->Sel);
-    return false;
+    if (below && !is_method)
+      Ws(kUnindent);
+    return below;
   }
 
   bool PossibleSelectorExpr(Expr* x, int prec1, int depth) {
