@@ -1585,6 +1585,10 @@ private:
                    LineFor(b->Lbrace) != LineFor(b->Rbrace);
       return lines || b->List.size() > 5; // as BodySize decides
     }
+    case NodeKind::KeyValueExpr: {
+      auto* kv = static_cast<const KeyValueExpr*>(x);
+      return kv->Key && kv->Value && SurelyBreaks(kv->Value);
+    }
     case NodeKind::UnaryExpr:
       return SurelyBreaks(static_cast<const UnaryExpr*>(x)->X);
     case NodeKind::StarExpr:
@@ -1638,10 +1642,9 @@ private:
   // "a, b"). kInfinity for more than one line; -1 for every other node. The parts are
   // measured with the limit lists use for them, so what is kept for them stays the same.
   int SizeWithoutPrinting(const Node* n) {
-    int known = KnownShapeSize(n);
-    if (known >= 0 || !IsExprKind(n->Kind()))
-      return known;
-    return SurelyBreaks(static_cast<const Expr*>(n)) ? kInfinity : -1;
+    if (IsExprKind(n->Kind()) && SurelyBreaks(static_cast<const Expr*>(n)))
+      return kInfinity;
+    return KnownShapeSize(n);
   }
   static bool IsExprKind(NodeKind k) { return NodeKind::BadExpr <= k && k <= NodeKind::ChanType; }
   int KnownShapeSize(const Node* n) {
