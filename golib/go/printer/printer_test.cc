@@ -161,6 +161,17 @@ TEST(PrinterTest, GenericsFixture) {
   EXPECT_EQ(back, src) << FirstDiff(back, src);
 }
 
+// Lists whose alignment sections break by the one-line size of each key or element, over
+// every shape the printer measures from its parts, some a byte from a break.
+TEST(PrinterTest, SizesFixture) {
+  std::string src = ReadFile(fs::path(GOLIB_GO_PRINTER_TESTDATA) / "sizes.go");
+  ASSERT_FALSE(src.empty());
+  std::string err;
+  std::string out = Format(src, &err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(out, src) << FirstDiff(out, src);
+}
+
 TEST(PrinterTest, ImportSorting) {
   struct Case {
     std::string imports, want;
