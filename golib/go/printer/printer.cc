@@ -1366,6 +1366,13 @@ private:
       int known = SizeWithoutPrinting(n);
       return known <= max_size ? known : size;
     }
+    // So are expressions on one line whose size follows from their parts.
+    if (IsExprKind(n->Kind())) {
+      auto* x = static_cast<const Expr*>(n);
+      if (int line = LineFor(x->Pos()); line > 0)
+        if (int flat = FlatSize(x, token::LowestPrec, 1, line); flat >= 0)
+          return flat <= max_size ? flat : size;
+    }
     auto [known_size, added] = sizes_->TryAdd(n, size);
     if (!added)
       return *known_size;
@@ -1453,6 +1460,265 @@ private:
       return -1;
     }
   }
+  // The size of x written from its parts where all of it stands on one line of the source,
+  // as a measuring printer prints it at precedence prec and depth; -1 where that is not
+  // known without printing. On one line, lists print as "a, b", selectors and operators
+  // break no line, and only a blank rule of the operators needs the depth. No size is kept:
+  // a list asks for each of its elements once.
+  bool OnLine(Pos p, int line) { return token::IsValid(p) && LineFor(p) == line; }
+  static int TokenSize(Token t) {
+    return static_cast<int>(TokenSpellings().tokens[static_cast<uint8_t>(t)].size);
+  }
+  // Whether x, printed at prec, begins with an operator (which may fuse with one before it).
+  static bool BeginsWithOperator(const Expr* x, int prec) {
+    switch (x->Kind()) {
+    case NodeKind::UnaryExpr:
+    case NodeKind::StarExpr:
+      return token::UnaryPrec >= prec;
+    case NodeKind::BinaryExpr: {
+      auto* b = static_cast<const BinaryExpr*>(x);
+      return Prec(b->Op) >= prec && BeginsWithOperator(b->X, Prec(b->Op));
+    }
+    default:
+      return false;
+    }
+  }
+  int FlatListSize(std::span<Expr* const> list, int depth, int line) {
+    // ExprList prints a list on one line where it ends on the line it begins.
+    if (LineFor(list.back()->End()) != line)
+      return -1;
+    int size = 2 * static_cast<int>(list.size()) - 2; // each ", "
+    for (const Expr* e : list) {
+      int elt = FlatSize(e, token::LowestPrec, depth, line);
+      if (elt < 0)
+        return -1;
+      size += elt;
+    }
+    return size;
+  }
+  int FlatSize(const Expr* x, int prec, int depth, int line) {
+    // Every position the printer takes stands on the line: the line breaks it decides from
+    // them (between elements, before a selector or an operand) are none. A node that
+    // begins with an operand takes the operand's position, looked at there.
+    auto sum = [](std::initializer_list<int> parts) {
+      int size = 0;
+      for (int p : parts) {
+        if (p < 0 || p >= kListMax)
+          return -1;
+        size += p;
+      }
+      return size;
+    };
+    switch (x->Kind()) {
+    case NodeKind::Ident: {
+      auto* id = static_cast<const Ident*>(x);
+      return OnLine(id->NamePos, line) ? static_cast<int>(id->Name.size()) : -1;
+    }
+    case NodeKind::BasicLit: {
+      auto* lit = static_cast<const BasicLit*>(x);
+      if (!OnLine(lit->ValuePos, line))
+        return -1;
+      std::string_view v = lit->Value;
+      for (char c : v)
+        if (static_cast<unsigned char>(c) < ' ' || c == kEscape)
+          return -1;
+      return static_cast<int>(v.size());
+    }
+    case NodeKind::ParenExpr: {
+      auto* p = static_cast<const ParenExpr*>(x);
+      if (As<ParenExpr>(p->X))
+        return FlatSize(p->X, token::LowestPrec, depth, line);
+      if (!OnLine(p->Lparen, line) || !OnLine(p->Rparen, line))
+        return -1;
+      return sum({2, FlatSize(p->X, token::LowestPrec, ReduceDepth(depth), line)});
+    }
+    case NodeKind::SelectorExpr: {
+      auto* s = static_cast<const SelectorExpr*>(x);
+      // After a number, the period would be read as part of it: the printer adds a blank.
+      if (As<BasicLit>(s->X) || !OnLine(s->Sel->NamePos, line))
+        return -1;
+      return sum({FlatSize(s->X, token::HighestPrec, depth, line), 1,
+                  static_cast<int>(s->Sel->Name.size())});
+    }
+    case NodeKind::TypeAssertExpr: {
+      auto* t = static_cast<const TypeAssertExpr*>(x);
+      if (As<BasicLit>(t->X) || !OnLine(t->Lparen, line) || !OnLine(t->Rparen, line))
+        return -1;
+      int type = t->Type ? FlatSize(t->Type, token::LowestPrec, 1, line) : 4; // "type"
+      return sum({FlatSize(t->X, token::HighestPrec, depth, line), 3, type});
+    }
+    case NodeKind::IndexExpr: {
+      auto* i = static_cast<const IndexExpr*>(x);
+      if (!OnLine(i->Lbrack, line) || !OnLine(i->Rbrack, line))
+        return -1;
+      return sum({FlatSize(i->X, token::HighestPrec, 1, line), 2,
+                  FlatSize(i->Index, token::LowestPrec, depth + 1, line)});
+    }
+    case NodeKind::IndexListExpr: {
+      auto* i = static_cast<const IndexListExpr*>(x);
+      if (i->Indices.empty() || !OnLine(i->Lbrack, line) || !OnLine(i->Rbrack, line))
+        return -1;
+      return sum({FlatSize(i->X, token::HighestPrec, 1, line), 2,
+                  FlatListSize(i->Indices, depth + 1, line)});
+    }
+    case NodeKind::CallExpr: {
+      auto* c = static_cast<const CallExpr*>(x);
+      NodeKind f = c->Fun->Kind();
+      if (f == NodeKind::FuncType || f == NodeKind::ChanType || token::IsValid(c->Ellipsis) ||
+          !OnLine(c->Lparen, line) || !OnLine(c->Rparen, line))
+        return -1;
+      if (c->Args.size() > 1)
+        ++depth;
+      int args = c->Args.empty() ? 0 : FlatListSize(c->Args, depth, line);
+      return sum({FlatSize(c->Fun, token::HighestPrec, depth, line), 2, args});
+    }
+    case NodeKind::StarExpr: {
+      auto* s = static_cast<const StarExpr*>(x);
+      if (!OnLine(s->Star, line))
+        return -1;
+      int paren = token::UnaryPrec < prec ? 2 : 0;
+      return sum({paren, 1, FlatSize(s->X, token::LowestPrec, 1, line)});
+    }
+    case NodeKind::UnaryExpr: {
+      auto* u = static_cast<const UnaryExpr*>(x);
+      if (!OnLine(u->OpPos, line) || BeginsWithOperator(u->X, token::UnaryPrec))
+        return -1;
+      // In parentheses it is printed anew, at depth 1.
+      bool paren = token::UnaryPrec < prec;
+      int blank = u->Op == Token::RANGE ? 1 : 0;
+      return sum({paren ? 2 : 0, TokenSize(u->Op), blank,
+                  FlatSize(u->X, token::UnaryPrec, paren ? 1 : depth, line)});
+    }
+    case NodeKind::BinaryExpr:
+      return FlatBinarySize(static_cast<const BinaryExpr*>(x), prec, std::max(depth, 1), line);
+    case NodeKind::KeyValueExpr: {
+      auto* kv = static_cast<const KeyValueExpr*>(x);
+      if (!kv->Key || !kv->Value || !OnLine(kv->Colon, line))
+        return -1;
+      return sum({FlatSize(kv->Key, token::LowestPrec, 1, line), 2,
+                  FlatSize(kv->Value, token::LowestPrec, 1, line)});
+    }
+    case NodeKind::CompositeLit: {
+      auto* c = static_cast<const CompositeLit*>(x);
+      if ((!c->Type && c->Elts.empty()) || !OnLine(c->Lbrace, line) || !OnLine(c->Rbrace, line))
+        return -1;
+      int type = c->Type ? FlatSize(c->Type, token::HighestPrec, depth, line) : 0;
+      int elts = c->Elts.empty() ? 0 : FlatListSize(c->Elts, 1, line);
+      return sum({type, 2, elts});
+    }
+    case NodeKind::ArrayType: {
+      auto* a = static_cast<const ArrayType*>(x);
+      if (!OnLine(a->Lbrack, line))
+        return -1;
+      int len = 0;
+      if (auto* e = As<Ellipsis>(a->Len))
+        len = e->Elt || LineFor(e->Pos()) != line ? -1 : 3;
+      else if (a->Len)
+        len = FlatSize(a->Len, token::LowestPrec, 1, line);
+      return sum({2, len, FlatSize(a->Elt, token::LowestPrec, 1, line)});
+    }
+    case NodeKind::MapType: {
+      auto* m = static_cast<const MapType*>(x);
+      if (!OnLine(m->Map, line))
+        return -1;
+      return sum({5, FlatSize(m->Key, token::LowestPrec, 1, line),
+                  FlatSize(m->Value, token::LowestPrec, 1, line)});
+    }
+    case NodeKind::StructType:
+    case NodeKind::InterfaceType: {
+      // Only the empty ones: "struct{}", "interface{}".
+      bool is_struct = x->Kind() == NodeKind::StructType;
+      const FieldList* fields = is_struct ? static_cast<const StructType*>(x)->Fields
+                                          : static_cast<const InterfaceType*>(x)->Methods;
+      if (!OnLine(x->Pos(), line) || !fields || !fields->List.empty() ||
+          !OnLine(fields->Opening, line) || !OnLine(fields->Closing, line))
+        return -1;
+      return is_struct ? 8 : 11;
+    }
+    default:
+      return -1;
+    }
+  }
+  // A chain of one precedence as BinaryExprOf prints it, its blanks from the same rules.
+  int FlatBinarySize(const BinaryExpr* x, int prec1, int depth, int line) {
+    int prec = Prec(x->Op);
+    if (prec < prec1) {
+      int inner = FlatBinarySize(x, token::LowestPrec, ReduceDepth(depth), line);
+      return inner < 0 ? -1 : inner + 2;
+    }
+    constexpr size_t kMaxChain = 16;
+    std::array<const BinaryExpr*, kMaxChain> chain;
+    size_t n = 0;
+    for (const BinaryExpr* b = x; b && Prec(b->Op) == prec; b = As<BinaryExpr>(b->X)) {
+      if (n == kMaxChain)
+        return -1;
+      chain[n++] = b;
+    }
+    BinaryFlags flags;
+    const BinaryExpr* last = chain[n - 1];
+    if (auto* l = As<BinaryExpr>(last->X); l && Prec(l->Op) > prec)
+      WalkBinary(l, flags);
+    int size = FlatSize(last->X, prec, depth + DiffPrec(last->X, prec), line);
+    for (size_t i = n; i-- > 0 && size >= 0;) {
+      const BinaryExpr* b = chain[i];
+      WalkOwn(b, flags);
+      // An operand that begins with an operator may fuse with this one: the printer decides.
+      if (!OnLine(b->OpPos, line) || BeginsWithOperator(b->Y, prec + 1))
+        return -1;
+      int y = FlatSize(b->Y, prec + 1, depth + 1, line);
+      if (y < 0 || y >= kListMax || size >= kListMax)
+        return -1;
+      size += (prec < CutoffOf(flags, depth) ? 2 : 0) + TokenSize(b->Op) + y;
+    }
+    return size;
+  }
+  // Whether printing x surely breaks a line: a list whose first element stands on a line
+  // after its opening bracket, a function literal whose body goes on lines of its own, or
+  // such a part printed first.
+  bool SurelyBreaks(const Expr* x) {
+    auto first_below = [this](Pos open, std::span<Expr* const> list) {
+      if (list.empty() || !token::IsValid(open))
+        return false;
+      int line = LineFor(open), first = LineFor(list[0]->Pos());
+      return 0 < line && line < first;
+    };
+    switch (x->Kind()) {
+    case NodeKind::CompositeLit: {
+      auto* c = static_cast<const CompositeLit*>(x);
+      return first_below(c->Lbrace, c->Elts) || (!c->Elts.empty() && SurelyBreaks(c->Elts[0]));
+    }
+    case NodeKind::CallExpr: {
+      auto* c = static_cast<const CallExpr*>(x);
+      return SurelyBreaks(c->Fun) || first_below(c->Lparen, c->Args) ||
+             (!c->Args.empty() && SurelyBreaks(c->Args[0]));
+    }
+    case NodeKind::FuncLit: {
+      const BlockStmt* b = static_cast<const FuncLit*>(x)->Body;
+      if (!b)
+        return false;
+      bool lines = token::IsValid(b->Lbrace) && token::IsValid(b->Rbrace) &&
+                   LineFor(b->Lbrace) != LineFor(b->Rbrace);
+      return lines || b->List.size() > 5; // as BodySize decides
+    }
+    case NodeKind::KeyValueExpr: {
+      auto* kv = static_cast<const KeyValueExpr*>(x);
+      return kv->Key && kv->Value && SurelyBreaks(kv->Value);
+    }
+    case NodeKind::UnaryExpr:
+      return SurelyBreaks(static_cast<const UnaryExpr*>(x)->X);
+    case NodeKind::StarExpr:
+      return SurelyBreaks(static_cast<const StarExpr*>(x)->X);
+    case NodeKind::ParenExpr:
+      return SurelyBreaks(static_cast<const ParenExpr*>(x)->X);
+    case NodeKind::SelectorExpr:
+      return SurelyBreaks(static_cast<const SelectorExpr*>(x)->X);
+    case NodeKind::IndexExpr:
+      return SurelyBreaks(static_cast<const IndexExpr*>(x)->X);
+    default:
+      return false;
+    }
+  }
+
   // The size of what a list of elements on one line prints ("a, b"), the parts measured as
   // lists measure them; kInfinity past every limit.
   int OneLineListSize(std::span<Expr* const> list) {
@@ -1491,6 +1757,12 @@ private:
   // "a, b"). kInfinity for more than one line; -1 for every other node. The parts are
   // measured with the limit lists use for them, so what is kept for them stays the same.
   int SizeWithoutPrinting(const Node* n) {
+    if (IsExprKind(n->Kind()) && SurelyBreaks(static_cast<const Expr*>(n)))
+      return kInfinity;
+    return KnownShapeSize(n);
+  }
+  static bool IsExprKind(NodeKind k) { return NodeKind::BadExpr <= k && k <= NodeKind::ChanType; }
+  int KnownShapeSize(const Node* n) {
     switch (n->Kind()) {
     case NodeKind::SelectorExpr:
     case NodeKind::ArrayType:
@@ -1579,6 +1851,10 @@ private:
 
   // Lists.
   void IdentList(std::span<Ident* const> list, bool indent) {
+    if (list.size() == 1) {
+      Operand(list[0], token::LowestPrec, 1); // as ExprList prints one name
+      return;
+    }
     // Most lists of names are short: they are copied on the stack.
     constexpr size_t kShortList = 8;
     std::array<Expr*, kShortList> short_list;
@@ -1599,8 +1875,13 @@ private:
     (void)incomplete;
     if (list.empty())
       return;
+    // One element with no positions around it (a result, a value, a name): nothing breaks
+    // or aligns it.
+    if (list.size() == 1 && prev0 == NoPos && next0 == NoPos) {
+      Operand(list[0], token::LowestPrec, depth);
+      return;
+    }
     Position prev = PosFor(prev0);
-    Position next = PosFor(next0);
     int line = LineFor(list[0]->Pos());
     int end_line = LineFor(list.back()->End());
     if (prev.IsValid() && prev.Line == line && line == end_line) {
@@ -1610,31 +1891,44 @@ private:
           Tok(Token::COMMA);
           Ws(kBlank);
         }
-        Expr0(list[i], depth);
+        Operand(list[i], token::LowestPrec, depth);
       }
       return;
     }
+    Position next = PosFor(next0);
     WhiteSpace ws = (mode & kNoIndent) ? kIgnore : kIndent;
     int prev_break = -1;
     if (prev.IsValid() && prev.Line < line && Linebreak(line, 0, ws, true) > 0) {
       ws = kIgnore;
       prev_break = 0;
     }
+    // Sizes decide only how a line break between elements is made, and how a pair before
+    // one is aligned: a list with no break between its elements measures nothing. Without
+    // the positions of the tokens around it (generated code) sizes count for nothing either.
+    bool measure = false;
+    if (prev.IsValid() && next.IsValid()) {
+      int end = prev.Line;
+      for (size_t i = 0; i < list.size() && !measure; ++i) {
+        int begin = LineFor(list[i]->Pos());
+        measure = 0 < end && end < begin;
+        end = LineFor(list[i]->End());
+      }
+    }
     int size = 0;
     double lnsum = 0;
     int count = 0;
     int prev_line = prev.Line;
     for (size_t i = 0; i < list.size(); ++i) {
+      if (measure_done_)
+        return; // a measure that ended: nothing more counts
       Expr* x = list[i];
       line = LineFor(x->Pos());
       bool use_ff = true;
       int prev_size = size;
       constexpr int kInf = kListMax;
       auto* pair = As<KeyValueExpr>(x);
-      // Without the positions of the tokens around the list (generated code) sizes count
-      // for nothing: measure nothing then.
       size = 0;
-      if (prev.IsValid() && next.IsValid() && (size = NodeSize(x, kInf)) <= kInf) {
+      if (measure && (size = NodeSize(x, kInf)) <= kInf) {
         if (pair)
           size = NodeSize(pair->Key, kInf);
       } else {
@@ -1673,13 +1967,13 @@ private:
           Ws(kBlank);
       }
       if (list.size() > 1 && pair && size > 0 && needs_linebreak) {
-        Expr1(pair->Key, token::LowestPrec, 1);
+        Operand(pair->Key, token::LowestPrec, 1);
         SetPos(pair->Colon);
         Tok(Token::COLON);
         Ws(kVtab);
-        Expr1(pair->Value, token::LowestPrec, 1);
+        Operand(pair->Value, token::LowestPrec, 1);
       } else {
-        Expr0(x, depth);
+        Operand(x, token::LowestPrec, depth);
       }
       if (size > 0) {
         lnsum += std::log(static_cast<double>(size));
@@ -1727,7 +2021,7 @@ private:
           IdentList(par->Names, ws == kIndent);
           Ws(kBlank);
         }
-        PExpr(StripParensAlways(par->Type));
+        Operand(StripParensAlways(par->Type), token::LowestPrec, 1);
         prev_line = par_line_end;
       }
       int closing = LineFor(fields->Closing);
@@ -1759,7 +2053,7 @@ private:
     if (n > 0) {
       Ws(kBlank);
       if (n == 1 && res->List[0]->Names.empty()) {
-        PExpr(StripParensAlways(res->List[0]->Type));
+        Operand(StripParensAlways(res->List[0]->Type), token::LowestPrec, 1);
         return;
       }
       Parameters(res, kFuncParam);
@@ -1943,7 +2237,7 @@ private:
       WalkOwn(chain[i], flags);
       cutoffs[i] = CutoffOf(flags, depth);
     }
-    Expr1(last->X, prec, depth + DiffPrec(last->X, prec));
+    Operand(last->X, prec, depth + DiffPrec(last->X, prec));
     for (size_t i = n; i-- > 0;) {
       if (measure_done_)
         return;
@@ -1964,37 +2258,51 @@ private:
       }
       if (print_blank)
         Ws(kBlank);
-      Expr1(b->Y, prec + 1, depth + 1);
+      Operand(b->Y, prec + 1, depth + 1);
       if (ws == kIgnore)
         Ws(kUnindent);
     }
   }
 
   bool SelectorExprOf(const SelectorExpr* x, int depth, bool is_method) {
-    Expr1(x->X, token::HighestPrec, depth);
+    Operand(x->X, token::HighestPrec, depth);
     Tok(Token::PERIOD);
-    if (int line = LineFor(x->Sel->Pos()); pos_.IsValid() && pos_.Line < line) {
+    // The selector's position, looked up once for its line and for the name.
+    Pos p = x->Sel->NamePos;
+    Position sel = PosFor(p);
+    bool below = pos_.IsValid() && pos_.Line < sel.Line;
+    if (below) {
       Ws(kIndent);
       Ws(kNewline);
-      SetPos(x->Sel->Pos());
-      Name(x->Sel);
-      if (!is_method)
-        Ws(kUnindent);
-      return true;
     }
-    SetPos(x->Sel->Pos());
+    if (token::IsValid(p))
+      pos_ = sel;
     Name(x->Sel);
-    return false;
+    if (below && !is_method)
+      Ws(kUnindent);
+    return below;
   }
 
   bool PossibleSelectorExpr(Expr* x, int prec1, int depth) {
     if (auto* s = As<SelectorExpr>(x))
       return SelectorExprOf(s, depth, true);
-    Expr1(x, prec1, depth);
+    Operand(x, prec1, depth);
     return false;
   }
 
   void Expr0(Expr* x, int depth) { Expr1(x, token::LowestPrec, depth); }
+  // Most operands are names: printed here, without the dispatch of Expr1.
+  void Operand(Expr* x, int prec1, int depth) {
+    if (x->Kind() != NodeKind::Ident) {
+      Expr1(x, prec1, depth);
+      return;
+    }
+    auto* id = static_cast<Ident*>(x);
+    if (measure_done_)
+      return;
+    SetPos(id->NamePos);
+    Name(id);
+  }
   void PExpr(ast::Expr* x) { Expr1(x, token::LowestPrec, 1); }
 
   void Expr1(Expr* expr, int prec1, int depth) {
@@ -2016,11 +2324,11 @@ private:
     }
     case NodeKind::KeyValueExpr: {
       auto* x = static_cast<KeyValueExpr*>(expr);
-      PExpr(x->Key);
+      Operand(x->Key, token::LowestPrec, 1);
       SetPos(x->Colon);
       Tok(Token::COLON);
       Ws(kBlank);
-      PExpr(x->Value);
+      Operand(x->Value, token::LowestPrec, 1);
       break;
     }
     case NodeKind::StarExpr: {
@@ -2093,10 +2401,10 @@ private:
     }
     case NodeKind::IndexExpr: {
       auto* x = static_cast<IndexExpr*>(expr);
-      Expr1(x->X, token::HighestPrec, 1);
+      Operand(x->X, token::HighestPrec, 1);
       SetPos(x->Lbrack);
       Tok(Token::LBRACK);
-      Expr0(x->Index, depth + 1);
+      Operand(x->Index, token::LowestPrec, depth + 1);
       SetPos(x->Rbrack);
       Tok(Token::RBRACK);
       break;
@@ -2266,7 +2574,7 @@ private:
       Ws(kIndent);
     int line = 0;
     size_t i = 0;
-    for (size_t k = 0; k < list.size(); ++k) {
+    for (size_t k = 0; k < list.size() && !measure_done_; ++k) {
       Stmt* s = list[k];
       if (s->Kind() == NodeKind::EmptyStmt)
         continue;

@@ -148,17 +148,28 @@ TEST(PrinterCorpusTest, CanonicalFilesPrintUnchanged) {
   std::cout << same << " of " << files.size() << " unchanged\n";
 }
 
-// A file of type parameters, constraints and instantiations, formatted by hand (the corpus
-// has none); its squeezed copy prints back to it too.
-TEST(PrinterTest, GenericsFixture) {
-  std::string src = ReadFile(fs::path(GOLIB_GO_PRINTER_TESTDATA) / "generics.go");
-  ASSERT_FALSE(src.empty());
+// A fixture in canonical layout prints unchanged, and so does its squeezed copy.
+void ExpectFixturePrintsItself(const char* name) {
+  std::string src = ReadFile(fs::path(GOLIB_GO_PRINTER_TESTDATA) / name);
+  ASSERT_FALSE(src.empty()) << name;
   std::string err;
   std::string out = Format(src, &err);
   EXPECT_EQ(err, "");
   EXPECT_EQ(out, src) << FirstDiff(out, src);
   std::string back = Format(Squeeze(src));
   EXPECT_EQ(back, src) << FirstDiff(back, src);
+}
+
+// A file of type parameters, constraints and instantiations, formatted by hand (the corpus
+// has none).
+TEST(PrinterTest, GenericsFixture) {
+  ExpectFixturePrintsItself("generics.go");
+}
+
+// Lists whose alignment sections break by the one-line size of each key or element, over
+// every shape the printer measures from its parts, some a byte from a break.
+TEST(PrinterTest, SizesFixture) {
+  ExpectFixturePrintsItself("sizes.go");
 }
 
 TEST(PrinterTest, ImportSorting) {
