@@ -287,12 +287,13 @@ namespace {
   X(CommentGroup)                                                                                  \
   X(Field)                                                                                         \
   X(FieldList)                                                                                     \
-  X(BadExpr) X(Ident) X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr)              \
-      X(SelectorExpr) X(IndexExpr) X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr) X(CallExpr)     \
-          X(StarExpr) X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr) X(ArrayType) X(StructType)        \
-              X(FuncType) X(InterfaceType) X(MapType) X(ChanType) X(BadStmt) X(DeclStmt)           \
-                  X(EmptyStmt) X(LabeledStmt) X(ExprStmt) X(SendStmt) X(IncDecStmt) X(AssignStmt)  \
-                      X(GoStmt) X(DeferStmt) X(ReturnStmt) X(BranchStmt) X(BlockStmt) X(IfStmt)    \
+  X(BadExpr)                                                                                       \
+  X(Ident) X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr) X(SelectorExpr)         \
+      X(IndexExpr) X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr) X(CallExpr) X(StarExpr)         \
+          X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr) X(ArrayType) X(StructType) X(FuncType)        \
+              X(InterfaceType) X(MapType) X(ChanType) X(BadStmt) X(DeclStmt) X(EmptyStmt)          \
+                  X(LabeledStmt) X(ExprStmt) X(SendStmt) X(IncDecStmt) X(AssignStmt) X(GoStmt)     \
+                      X(DeferStmt) X(ReturnStmt) X(BranchStmt) X(BlockStmt) X(IfStmt)              \
                           X(CaseClause) X(SwitchStmt) X(TypeSwitchStmt) X(CommClause)              \
                               X(SelectStmt) X(ForStmt) X(RangeStmt) X(ImportSpec) X(ValueSpec)     \
                                   X(TypeSpec) X(BadDecl) X(GenDecl) X(FuncDecl) X(File)
@@ -305,9 +306,11 @@ bool Within(std::string_view s, std::string_view text) {
 
 } // namespace
 
-namespace {
-thread_local Arena* current_arena = nullptr; // see Arena::Current
-} // namespace
+using detail::current_arena;
+
+void detail::NoArenaForList() {
+  throw std::logic_error("a list of a syntax tree grows where no arena lives");
+}
 
 Arena::Arena() : outer_(current_arena) {
   current_arena = this;
@@ -322,10 +325,6 @@ Arena::~Arena() {
     ::operator delete(p);
 }
 
-Arena* Arena::Current() {
-  return current_arena;
-}
-
 Arena::CurrentIn::CurrentIn(Arena& a) : prev_(current_arena) {
   current_arena = &a;
 }
@@ -334,13 +333,8 @@ Arena::CurrentIn::~CurrentIn() {
   current_arena = prev_;
 }
 
-void* Arena::AllocateList(size_t size, size_t align) {
+void* Arena::AllocateLongList(size_t size, size_t align) {
   size_t words = (size + sizeof(void*) - 1) / sizeof(void*);
-  if (words < kFreeSizes && free_lists_[words] && align <= alignof(void*)) {
-    void* p = free_lists_[words];
-    free_lists_[words] = *static_cast<void**>(p);
-    return p;
-  }
   if (size <= kLarge)
     return Allocate(words * sizeof(void*), std::max(align, alignof(void*)));
   // A long list (a generated table) grows by doubling: give back what it outgrew.

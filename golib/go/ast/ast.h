@@ -695,6 +695,12 @@ struct Scope {
   Object* Insert(Object* obj);
 };
 
+namespace detail {
+// The arena current on this thread (Arena::Current), read in line by every list that grows.
+inline constinit thread_local Arena* current_arena = nullptr;
+[[noreturn]] void NoArenaForList();
+} // namespace detail
+
 // Owns the nodes, objects and scopes it makes, the elements of the nodes' lists, and the
 // texts their names, literals and comments view; trees stay valid while it lives. Objects
 // are carved out of large blocks, so a big tree costs few allocations. The texts a tree
@@ -732,7 +738,7 @@ public:
   std::string_view Keep(std::string_view s);
 
   // The arena lists grow in on this thread; null when none lives.
-  static Arena* Current();
+  static Arena* Current() { return detail::current_arena; }
   // Makes an arena current on this thread while it lives (a parser running on a thread
   // of its own).
   class CurrentIn {
@@ -746,7 +752,18 @@ public:
     Arena* prev_;
   };
   // Room for the elements of a list; small pieces are given back only with the arena.
-  void* AllocateList(size_t size, size_t align);
+  // Short lists, the most, take room another list gave back or carve the block in line.
+  void* AllocateList(size_t size, size_t align) {
+    size_t words = (size + sizeof(void*) - 1) / sizeof(void*);
+    if (words < kFreeSizes && align <= alignof(void*)) [[likely]] {
+      if (void* p = free_lists_[words]) {
+        free_lists_[words] = *static_cast<void**>(p);
+        return p;
+      }
+      return Allocate(words * sizeof(void*), alignof(void*));
+    }
+    return AllocateLongList(size, align);
+  }
   void FreeList(void* p, size_t size);
 
 private:
@@ -767,6 +784,7 @@ private:
   }
   // A piece in a new block: one of its own (large), else the next block to carve.
   void* AllocateBlock(size_t size);
+  void* AllocateLongList(size_t size, size_t align);
   std::string_view Copy(std::string_view s);
 
   std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
@@ -784,8 +802,8 @@ private:
 
 template <typename T> T* ArenaAllocator<T>::allocate(size_t n) {
   Arena* a = Arena::Current();
-  if (!a)
-    throw std::logic_error("a list of a syntax tree grows where no arena lives");
+  if (!a) [[unlikely]]
+    detail::NoArenaForList();
   return static_cast<T*>(a->AllocateList(n * sizeof(T), alignof(T)));
 }
 template <typename T> void ArenaAllocator<T>::deallocate(T* p, size_t n) {

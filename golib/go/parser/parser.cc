@@ -267,6 +267,8 @@ private:
   }
 
   template <typename T> T* New() { return a_.New<T>(); }
+  // A list of one element, the commonest.
+  template <typename T> static NodeList<T> One(T x) { return NodeList<T>(1, x); }
   // A list being parsed: its elements wait on a vector of the parser, after those of the
   // lists it is nested in, and move to the arena once, at their final number, instead of
   // growing there by copying.
@@ -277,6 +279,8 @@ private:
     ListOf(const ListOf&) = delete;
     ListOf& operator=(const ListOf&) = delete;
     void push_back(T x) { pending_.push_back(x); }
+    size_t size() const { return pending_.size() - base_; }
+    void clear() { pending_.resize(base_); }
     NodeList<T> Take() {
       NodeList<T> list(pending_.begin() + static_cast<std::ptrdiff_t>(base_), pending_.end());
       pending_.resize(base_);
@@ -331,20 +335,35 @@ private:
     return NewIdent(pos, name);
   }
   NodeList<Ident*> ParseIdentList() {
-    NodeList<Ident*> list{ParseIdent()};
+    Ident* first = ParseIdent();
+    if (cur_.tok != Token::COMMA)
+      return One(first);
+    ListOf<Ident*> list(pending_idents_);
+    list.push_back(first);
     while (cur_.tok == Token::COMMA) {
       Next();
       list.push_back(ParseIdent());
     }
-    return list;
+    return list.Take();
   }
-  NodeList<Expr*> ParseList(bool rhs) {
+  // An expression list; first, when given, is its first element, parsed already (with
+  // in_rhs_ as rhs).
+  NodeList<Expr*> ParseList(bool rhs, Expr* first = nullptr) {
     bool old = in_rhs_;
     in_rhs_ = rhs;
-    NodeList<Expr*> list{ParseExpr()};
-    while (cur_.tok == Token::COMMA) {
-      Next();
-      list.push_back(ParseExpr());
+    if (!first)
+      first = ParseExpr();
+    NodeList<Expr*> list;
+    if (cur_.tok != Token::COMMA) {
+      list = One(first);
+    } else {
+      ListOf<Expr*> more(pending_exprs_);
+      more.push_back(first);
+      while (cur_.tok == Token::COMMA) {
+        Next();
+        more.push_back(ParseExpr());
+      }
+      list = more.Take();
     }
     in_rhs_ = old;
     return list;
@@ -450,6 +469,9 @@ private:
   std::vector<Expr*> pending_exprs_; // see ListOf
   std::vector<Stmt*> pending_stmts_;
   std::vector<Comment*> pending_comments_;
+  std::vector<Ident*> pending_idents_;
+  std::vector<Field*> pending_fields_;
+  std::vector<Spec*> pending_specs_;
   NodeList<ImportSpec*> imports_;
 
 public:
@@ -644,7 +666,7 @@ std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
 
 Field* Parser::ParseFieldDecl() {
   CommentGroup* doc = LeadComment();
-  NodeList<Ident*> names;
+  ListOf<Ident*> names(pending_idents_);
   Expr* typ = nullptr;
   switch (cur_.tok) {
   case Token::IDENT: {
@@ -721,7 +743,7 @@ Field* Parser::ParseFieldDecl() {
   CommentGroup* comment = ExpectSemi();
   Field* f = New<Field>();
   f->Doc = doc;
-  f->Names = std::move(names);
+  f->Names = names.Take();
   f->Type = typ;
   f->Tag = tag;
   f->Comment = comment;
@@ -733,8 +755,10 @@ StructType* Parser::ParseStructType() {
   t->Struct = Expect(Token::STRUCT);
   FieldList* fl = New<FieldList>();
   fl->Opening = Expect(Token::LBRACE);
+  ListOf<Field*> fields(pending_fields_);
   while (cur_.tok == Token::IDENT || cur_.tok == Token::MUL || cur_.tok == Token::LPAREN)
-    fl->List.push_back(ParseFieldDecl());
+    fields.push_back(ParseFieldDecl());
+  fl->List = fields.Take();
   fl->Closing = Expect(Token::RBRACE);
   t->Fields = fl;
   return t;
@@ -896,6 +920,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
             type_sets_ok ? "missing type constraint" : "mixed named and unnamed parameters");
   }
   if (named == 0) {
+    params.reserve(list.size());
     for (auto& par : list) {
       Field* f = New<Field>();
       f->Type = par.typ;
@@ -903,15 +928,21 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
     }
     return params;
   }
-  // Names sharing one type make one field.
-  Field* cur = nullptr;
-  for (auto& par : list) {
-    if (!cur || par.typ != cur->Type) {
-      cur = New<Field>();
-      cur->Type = par.typ;
-      params.push_back(cur);
-    }
-    cur->Names.push_back(par.name);
+  // Names sharing one type make one field; each list is made at its final size.
+  size_t nfields = 0;
+  for (size_t i = 0; i < list.size(); ++i)
+    nfields += i == 0 || list[i].typ != list[i - 1].typ;
+  params.reserve(nfields);
+  for (size_t i = 0; i < list.size();) {
+    size_t end = i + 1;
+    while (end < list.size() && list[end].typ == list[i].typ)
+      ++end;
+    Field* f = New<Field>();
+    f->Type = list[i].typ;
+    f->Names.reserve(end - i);
+    for (; i < end; ++i)
+      f->Names.push_back(list[i].name);
+    params.push_back(f);
   }
   return params;
 }
@@ -944,7 +975,7 @@ FieldList* Parser::ParseResult() {
     FieldList* fl = New<FieldList>();
     Field* f = New<Field>();
     f->Type = typ;
-    fl->List.push_back(f);
+    fl->List = One(f);
     return fl;
   }
   return nullptr;
@@ -1006,7 +1037,7 @@ Field* Parser::ParseMethodSpec() {
       FuncType* ft = New<FuncType>();
       ft->Params = params;
       ft->Results = ParseResult();
-      idents.push_back(ident);
+      idents = One(ident);
       typ = ft;
     } else {
       typ = x;
@@ -1060,27 +1091,29 @@ InterfaceType* Parser::ParseInterfaceType() {
   t->Interface = Expect(Token::INTERFACE);
   FieldList* fl = New<FieldList>();
   fl->Opening = Expect(Token::LBRACE);
+  ListOf<Field*> methods(pending_fields_);
   for (;;) {
     if (cur_.tok == Token::IDENT) {
       Field* f = ParseMethodSpec();
       if (f->Names.empty())
         f->Type = EmbeddedElem(f->Type);
       f->Comment = ExpectSemi();
-      fl->List.push_back(f);
+      methods.push_back(f);
     } else if (cur_.tok == Token::TILDE) {
       Field* f = New<Field>();
       f->Type = EmbeddedElem(nullptr);
       f->Comment = ExpectSemi();
-      fl->List.push_back(f);
+      methods.push_back(f);
     } else if (Expr* typ = TryIdentOrType()) {
       Field* f = New<Field>();
       f->Type = EmbeddedElem(typ);
       f->Comment = ExpectSemi();
-      fl->List.push_back(f);
+      methods.push_back(f);
     } else {
       break;
     }
   }
+  fl->List = methods.Take();
   fl->Closing = Expect(Token::RBRACE);
   t->Methods = fl;
   return t;
@@ -1570,7 +1603,15 @@ BlockStmt* Parser::ParseBlockStmt() {
 }
 
 std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
-  NodeList<Expr*> x = ParseList(false);
+  // Most statements have one expression before the operator: a list is made only for an
+  // assignment, or where a comma follows (x is then the whole list).
+  bool old = in_rhs_;
+  in_rhs_ = false;
+  Expr* x0 = ParseExpr();
+  in_rhs_ = old;
+  NodeList<Expr*> x;
+  if (cur_.tok == Token::COMMA)
+    x = ParseList(false, x0);
   switch (cur_.tok) {
   case Token::DEFINE:
   case Token::ASSIGN:
@@ -1586,7 +1627,10 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
   case Token::SHR_ASSIGN:
   case Token::AND_NOT_ASSIGN: {
     AssignStmt* s = New<AssignStmt>();
-    s->Lhs = std::move(x);
+    if (x.empty())
+      s->Lhs = One(x0);
+    else
+      s->Lhs = std::move(x);
     s->TokPos = cur_.pos;
     s->Tok = cur_.tok;
     Next();
@@ -1598,7 +1642,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
       r->Op = Token::RANGE;
       Next();
       r->X = ParseRhs();
-      s->Rhs.push_back(r);
+      s->Rhs = One<Expr*>(r);
       is_range = true;
     } else {
       s->Rhs = ParseList(true);
@@ -1608,13 +1652,13 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
   default:
     break;
   }
-  if (x.size() > 1)
-    ErrorExpected(x[0]->Pos(), "1 expression");
+  if (!x.empty())
+    ErrorExpected(x0->Pos(), "1 expression");
   switch (cur_.tok) {
   case Token::COLON: {
     Pos colon = cur_.pos;
     Next();
-    if (Ident* label = As<Ident>(x[0]); label && mode == SimpleMode::LabelOk) {
+    if (Ident* label = As<Ident>(x0); label && mode == SimpleMode::LabelOk) {
       LabeledStmt* s = New<LabeledStmt>();
       s->Label = label;
       s->Colon = colon;
@@ -1623,13 +1667,13 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
     }
     Error(colon, "illegal label declaration");
     BadStmt* s = New<BadStmt>();
-    s->From = x[0]->Pos();
+    s->From = x0->Pos();
     s->To = colon + 1;
     return {s, false};
   }
   case Token::ARROW: {
     SendStmt* s = New<SendStmt>();
-    s->Chan = x[0];
+    s->Chan = x0;
     s->Arrow = cur_.pos;
     Next();
     s->Value = ParseRhs();
@@ -1638,7 +1682,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
   case Token::INC:
   case Token::DEC: {
     IncDecStmt* s = New<IncDecStmt>();
-    s->X = x[0];
+    s->X = x0;
     s->TokPos = cur_.pos;
     s->Tok = cur_.tok;
     Next();
@@ -1646,7 +1690,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
   }
   default: {
     ExprStmt* s = New<ExprStmt>();
-    s->X = x[0];
+    s->X = x0;
     return {s, false};
   }
   }
@@ -1846,8 +1890,10 @@ Stmt* Parser::ParseSwitchStmt() {
   bool type_switch = IsTypeSwitchGuard(s2);
   BlockStmt* body = New<BlockStmt>();
   body->Lbrace = Expect(Token::LBRACE);
+  ListOf<Stmt*> clauses(pending_stmts_);
   while (cur_.tok == Token::CASE || cur_.tok == Token::DEFAULT)
-    body->List.push_back(ParseCaseClause());
+    clauses.push_back(ParseCaseClause());
+  body->List = clauses.Take();
   body->Rbrace = Expect(Token::RBRACE);
   ExpectSemi();
   if (type_switch) {
@@ -1891,7 +1937,7 @@ CommClause* Parser::ParseCommClause() {
       s->TokPos = cur_.pos;
       s->Tok = cur_.tok;
       Next();
-      s->Rhs.push_back(ParseRhs());
+      s->Rhs = One(ParseRhs());
       c->Comm = s;
     } else {
       if (lhs.size() > 1)
@@ -1914,8 +1960,10 @@ SelectStmt* Parser::ParseSelectStmt() {
   s->Select = Expect(Token::SELECT);
   BlockStmt* body = New<BlockStmt>();
   body->Lbrace = Expect(Token::LBRACE);
+  ListOf<Stmt*> clauses(pending_stmts_);
   while (cur_.tok == Token::CASE || cur_.tok == Token::DEFAULT)
-    body->List.push_back(ParseCommClause());
+    clauses.push_back(ParseCommClause());
+  body->List = clauses.Take();
   body->Rbrace = Expect(Token::RBRACE);
   ExpectSemi();
   s->Body = body;
@@ -1941,7 +1989,7 @@ Stmt* Parser::ParseForStmt() {
         Next();
         r->X = ParseRhs();
         AssignStmt* as = New<AssignStmt>();
-        as->Rhs.push_back(r);
+        as->Rhs = One<Expr*>(r);
         s2 = as;
         is_range = true;
       } else {
@@ -2178,12 +2226,14 @@ GenDecl* Parser::ParseGenDecl(Token keyword) {
   if (cur_.tok == Token::LPAREN) {
     d->Lparen = cur_.pos;
     Next();
+    ListOf<Spec*> specs(pending_specs_);
     for (int iota = 0; cur_.tok != Token::RPAREN && cur_.tok != Token::EOF_; ++iota)
-      d->Specs.push_back(spec(LeadComment(), iota));
+      specs.push_back(spec(LeadComment(), iota));
+    d->Specs = specs.Take();
     d->Rparen = Expect2(Token::RPAREN);
     ExpectSemi();
   } else {
-    d->Specs.push_back(spec(nullptr, 0));
+    d->Specs = One(spec(nullptr, 0));
   }
   return d;
 }
