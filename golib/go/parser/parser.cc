@@ -282,7 +282,10 @@ private:
     size_t size() const { return pending_.size() - base_; }
     void clear() { pending_.resize(base_); }
     NodeList<T> Take() {
-      NodeList<T> list(pending_.begin() + static_cast<std::ptrdiff_t>(base_), pending_.end());
+      T* first = pending_.data() + base_;
+      T* last = pending_.data() + pending_.size();
+      // Most lists have one element: that is stored without a call to copy it.
+      NodeList<T> list = last - first == 1 ? NodeList<T>(1, *first) : NodeList<T>(first, last);
       pending_.resize(base_);
       return list;
     }
@@ -327,7 +330,7 @@ private:
     Pos pos = cur_.pos;
     std::string_view name = "_";
     if (cur_.tok == Token::IDENT) {
-      name = Text();
+      name = cur_.lit; // the scanner views identifiers in the source as they stand
       Next();
     } else {
       Expect(Token::IDENT);
@@ -398,7 +401,13 @@ private:
   ChanType* ParseChanType();
 
   // Expressions.
-  Expr* ParseExpr() { return ParseBinaryExpr(nullptr, token::LowestPrec + 1); }
+  // Most expressions are a single operand: they cost no call to look for operators.
+  Expr* ParseExpr() {
+    Expr* x = ParseUnaryExpr();
+    if (kPrecedence[Operator()] > token::LowestPrec)
+      x = ParseBinaryExpr(x, token::LowestPrec + 1);
+    return x;
+  }
   Expr* ParseRhs() {
     bool old = in_rhs_;
     in_rhs_ = true;
@@ -407,6 +416,8 @@ private:
     return x;
   }
   Expr* ParseBinaryExpr(Expr* x, int prec1);
+  // The current token as a binary operator: "=" is "==" where an assignment cannot be.
+  Token Operator() const { return in_rhs_ && cur_.tok == Token::ASSIGN ? Token::EQL : cur_.tok; }
   Expr* ParseUnaryExpr();
   Expr* ParsePrimaryExpr(Expr* x);
   [[gnu::noinline]] Expr* ParseSuffixes(Expr* x); // of a primary expression
@@ -1156,14 +1167,17 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
   // A chain of operators is parsed in this loop, not by recursion, and builds a left-deep
   // tree of any length: it is no nesting. The tree walkers follow such chains in loops.
   for (;;) {
-    Token op = cur_.tok;
-    if (in_rhs_ && op == Token::ASSIGN)
-      op = Token::EQL;
+    Token op = Operator();
     int oprec = kPrecedence[op];
     if (oprec < prec1)
       break;
-    Pos pos = Expect(cur_.tok);
-    Expr* y = ParseBinaryExpr(nullptr, oprec + 1);
+    Pos pos = cur_.pos;
+    Next();
+    // The right operand takes the operators that bind tighter than op; most have none
+    // after them, and cost no call for them.
+    Expr* y = ParseUnaryExpr();
+    if (kPrecedence[Operator()] > oprec)
+      y = ParseBinaryExpr(y, oprec + 1);
     BinaryExpr* b = New<BinaryExpr>();
     b->X = x;
     b->OpPos = pos;
@@ -1238,8 +1252,8 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
   // before the loop that parses those, which the compiler sets up at its start.
   if (cur_.tok != Token::PERIOD && cur_.tok != Token::LBRACK && cur_.tok != Token::LPAREN &&
       cur_.tok != Token::LBRACE) {
-    Enter(); // the level the loop would count
-    --nest_;
+    if (nest_ >= kMaxNesting) [[unlikely]]
+      TooDeep(); // at the level the loop would count
     return x;
   }
   return ParseSuffixes(x);
