@@ -771,17 +771,22 @@ private:
   static constexpr size_t kBlock = 64 * 1024;
   static constexpr size_t kLarge = kBlock / 4;
 
-  // Most pieces fit in the current block: carved out here, in line.
+  // Pieces are carved in whole grains, so the next one starts aligned for a pointer.
+  static constexpr size_t kGrain = alignof(void*);
+
+  // Most pieces fit in the current block: carved out here, in line, with no padding (for a
+  // node, the test is one comparison).
   void* Allocate(size_t size, size_t align) {
-    auto at = reinterpret_cast<uintptr_t>(next_);
-    size_t pad = ((at + align - 1) & ~(align - 1)) - at; // align is a power of two
-    if (size <= kLarge && size + pad <= left_) {
-      next_ += pad + size;
-      left_ -= pad + size;
-      return reinterpret_cast<void*>(at + pad);
+    size = (size + kGrain - 1) & ~(kGrain - 1);
+    if (align <= kGrain && size <= kLarge && size <= static_cast<size_t>(end_ - next_)) [[likely]] {
+      void* p = next_;
+      next_ += size;
+      return p;
     }
-    return AllocateBlock(size);
+    return AllocateAligned(size, align);
   }
+  // A piece of size grains that needs more alignment, or more room than the block has left.
+  void* AllocateAligned(size_t size, size_t align);
   // A piece in a new block: one of its own (large), else the next block to carve.
   void* AllocateBlock(size_t size);
   void* AllocateLongList(size_t size, size_t align);
@@ -789,8 +794,8 @@ private:
 
   std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
   char* block_ = nullptr; // the block small pieces are carved out of
-  char* next_ = nullptr;
-  size_t left_ = 0;
+  char* next_ = nullptr;  // where the next piece of block_ starts, aligned to kGrain
+  char* end_ = nullptr;   // the end of block_
   std::vector<Scope*> scopes_;
   std::vector<std::string_view> sources_;
   std::unordered_map<void*, size_t> large_lists_; // allocated one by one
