@@ -419,6 +419,20 @@ private:
   // The current token as a binary operator: "=" is "==" where an assignment cannot be.
   Token Operator() const { return in_rhs_ && cur_.tok == Token::ASSIGN ? Token::EQL : cur_.tok; }
   Expr* ParseUnaryExpr();
+  [[gnu::noinline]] Expr* ParseOtherUnaryExpr(); // an operator, or an operand of another kind
+  BasicLit* ParseBasicLit() {
+    BasicLit* b = New<BasicLit>();
+    b->ValuePos = cur_.pos;
+    b->Kind_ = cur_.tok;
+    b->Value = Text();
+    Next();
+    return b;
+  }
+  // Whether the current token may start a selector, index, call or composite literal.
+  bool AtSuffix() const {
+    return cur_.tok == Token::PERIOD || cur_.tok == Token::LBRACK || cur_.tok == Token::LPAREN ||
+           cur_.tok == Token::LBRACE;
+  }
   Expr* ParsePrimaryExpr(Expr* x);
   [[gnu::noinline]] Expr* ParseSuffixes(Expr* x); // of a primary expression
   Expr* ParseOperand();
@@ -1189,6 +1203,23 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
 }
 
 Expr* Parser::ParseUnaryExpr() {
+  // An identifier or a basic literal, most operands, takes the short way: the level it
+  // counts is only checked where nothing nests below it.
+  if (cur_.tok < Token::IDENT || cur_.tok > Token::STRING) [[unlikely]]
+    return ParseOtherUnaryExpr();
+  if (nest_ >= kMaxNesting) [[unlikely]]
+    TooDeep();
+  Expr* x = cur_.tok == Token::IDENT ? static_cast<Expr*>(ParseIdent()) : ParseBasicLit();
+  if (!AtSuffix()) {
+    if (nest_ + 1 >= kMaxNesting) [[unlikely]]
+      TooDeep(); // at the level the suffix loop would count
+    return x;
+  }
+  Nest nest(this);
+  return ParseSuffixes(x);
+}
+
+Expr* Parser::ParseOtherUnaryExpr() {
   Nest nest(this);
   switch (cur_.tok) {
   case Token::ADD:
@@ -1250,8 +1281,7 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
     x = ParseOperand();
   // Most operands have no selector, index, call or literal after them: they leave here,
   // before the loop that parses those, which the compiler sets up at its start.
-  if (cur_.tok != Token::PERIOD && cur_.tok != Token::LBRACK && cur_.tok != Token::LPAREN &&
-      cur_.tok != Token::LBRACE) {
+  if (!AtSuffix()) {
     if (nest_ >= kMaxNesting) [[unlikely]]
       TooDeep(); // at the level the loop would count
     return x;
@@ -1342,14 +1372,8 @@ Expr* Parser::ParseOperand() {
   case Token::FLOAT:
   case Token::IMAG:
   case Token::CHAR:
-  case Token::STRING: {
-    BasicLit* b = New<BasicLit>();
-    b->ValuePos = cur_.pos;
-    b->Kind_ = cur_.tok;
-    b->Value = Text();
-    Next();
-    return b;
-  }
+  case Token::STRING:
+    return ParseBasicLit();
   case Token::LPAREN: {
     ParenExpr* p = New<ParenExpr>();
     p->Lparen = cur_.pos;
