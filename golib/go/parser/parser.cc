@@ -437,8 +437,9 @@ private:
   [[gnu::noinline]] Expr* ParseSuffixes(Expr* x); // of a primary expression
   Expr* ParseOperand();
   Expr* ParseFuncTypeOrLit();
-  Expr* ParseIndexOrSliceOrInstance(Expr* x);
-  CallExpr* ParseCallOrConversion(Expr* fun);
+  [[gnu::noinline]] Expr* ParseIndexOrSliceOrInstance(Expr* x);
+  [[gnu::noinline]] CallExpr* ParseCallOrConversion(Expr* fun);
+  [[gnu::noinline]] Expr* ParseTypeAssertOrBadSelector(Expr* x); // after the period
   Expr* ParseValue();
   Expr* ParseElement();
   CompositeLit* ParseLiteralValue(Expr* type);
@@ -1289,16 +1290,17 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
   return ParseSuffixes(x);
 }
 
+// The loop is kept small (the calls, indices and the rarer forms out of line), so that
+// it costs little to set up for the one selector or call most operands have.
 Expr* Parser::ParseSuffixes(Expr* x) {
-  int depth = 0; // each selector, index or call nests the tree one level deeper
+  // Each selector, index or call nests the tree one level deeper.
   struct Restore {
     Parser* p;
-    int& depth;
-    ~Restore() { p->nest_ -= depth; }
-  } restore{this, depth};
+    int outer;
+    ~Restore() { p->nest_ = outer; }
+  } restore{this, nest_};
   for (;;) {
     Enter();
-    ++depth;
     switch (cur_.tok) {
     case Token::PERIOD:
       Next();
@@ -1307,25 +1309,8 @@ Expr* Parser::ParseSuffixes(Expr* x) {
         s->X = x;
         s->Sel = ParseIdent();
         x = s;
-      } else if (cur_.tok == Token::LPAREN) {
-        TypeAssertExpr* t = New<TypeAssertExpr>();
-        t->X = x;
-        t->Lparen = Expect(Token::LPAREN);
-        if (cur_.tok == Token::TYPE)
-          Next(); // x.(type) of a type switch
-        else
-          t->Type = ParseType();
-        t->Rparen = Expect(Token::RPAREN);
-        x = t;
       } else {
-        Pos pos = cur_.pos;
-        ErrorExpected(pos, "selector or type assertion");
-        if (cur_.tok != Token::RBRACE)
-          Next();
-        SelectorExpr* s = New<SelectorExpr>();
-        s->X = x;
-        s->Sel = NewIdent(pos, "_");
-        x = s;
+        x = ParseTypeAssertOrBadSelector(x);
       }
       break;
     case Token::LBRACK:
@@ -1362,6 +1347,28 @@ Expr* Parser::ParseSuffixes(Expr* x) {
       return x;
     }
   }
+}
+
+Expr* Parser::ParseTypeAssertOrBadSelector(Expr* x) {
+  if (cur_.tok == Token::LPAREN) {
+    TypeAssertExpr* t = New<TypeAssertExpr>();
+    t->X = x;
+    t->Lparen = Expect(Token::LPAREN);
+    if (cur_.tok == Token::TYPE)
+      Next(); // x.(type) of a type switch
+    else
+      t->Type = ParseType();
+    t->Rparen = Expect(Token::RPAREN);
+    return t;
+  }
+  Pos pos = cur_.pos;
+  ErrorExpected(pos, "selector or type assertion");
+  if (cur_.tok != Token::RBRACE)
+    Next();
+  SelectorExpr* s = New<SelectorExpr>();
+  s->X = x;
+  s->Sel = NewIdent(pos, "_");
+  return s;
 }
 
 Expr* Parser::ParseOperand() {
