@@ -281,7 +281,7 @@ private:
     void push_back(T x) { pending_.push_back(x); }
     size_t size() const { return pending_.size() - base_; }
     void clear() { pending_.resize(base_); }
-    NodeList<T> Take() {
+    [[gnu::always_inline]] NodeList<T> Take() {
       T* first = pending_.data() + base_;
       T* last = pending_.data() + pending_.size();
       // Most lists have one element: that is stored without a call to copy it.
