@@ -523,14 +523,20 @@ Expr* Parser::ParseType() {
 }
 
 Expr* Parser::TryIdentOrType() {
-  Nest nest(this);
-  switch (cur_.tok) {
-  case Token::IDENT: {
+  // A type name, the commonest type, counts its level only where type arguments nest
+  // below it.
+  if (cur_.tok == Token::IDENT) {
+    if (nest_ >= kMaxNesting) [[unlikely]]
+      TooDeep();
     Expr* typ = ParseTypeName(nullptr);
-    if (cur_.tok == Token::LBRACK)
+    if (cur_.tok == Token::LBRACK) {
+      Nest nest(this);
       typ = ParseTypeInstance(typ);
+    }
     return typ;
   }
+  Nest nest(this);
+  switch (cur_.tok) {
   case Token::LBRACK: {
     Pos lbrack = Expect(Token::LBRACK);
     return ParseArrayType(lbrack, nullptr);
@@ -565,7 +571,7 @@ Expr* Parser::TryIdentOrType() {
   }
 }
 
-Expr* Parser::ParseTypeName(Ident* ident) {
+inline Expr* Parser::ParseTypeName(Ident* ident) {
   if (!ident)
     ident = ParseIdent();
   if (cur_.tok == Token::PERIOD) {
@@ -965,9 +971,13 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
       ++end;
     Field* f = New<Field>();
     f->Type = list[i].typ;
-    f->Names.reserve(end - i);
-    for (; i < end; ++i)
-      f->Names.push_back(list[i].name);
+    if (end - i == 1) {
+      f->Names = One(list[i++].name);
+    } else {
+      f->Names.reserve(end - i);
+      for (; i < end; ++i)
+        f->Names.push_back(list[i].name);
+    }
     params.push_back(f);
   }
   return params;
@@ -1488,9 +1498,18 @@ CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   c->Fun = fun;
   c->Lparen = Expect(Token::LPAREN);
   ++expr_lev_;
+  // Most calls have one argument or none: a pending list is made only for a second one.
+  Expr* first = nullptr;
   ListOf<Expr*> args(pending_exprs_);
   while (cur_.tok != Token::RPAREN && cur_.tok != Token::EOF_ && c->Ellipsis == NoPos) {
-    args.push_back(ParseRhs()); // make and new take a type
+    Expr* arg = ParseRhs(); // make and new take a type
+    if (!first) {
+      first = arg;
+    } else {
+      if (args.size() == 0)
+        args.push_back(first);
+      args.push_back(arg);
+    }
     if (cur_.tok == Token::ELLIPSIS) {
       c->Ellipsis = cur_.pos;
       Next();
@@ -1499,7 +1518,10 @@ CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
       break;
     Next();
   }
-  c->Args = args.Take();
+  if (args.size() > 0)
+    c->Args = args.Take();
+  else if (first)
+    c->Args = One(first);
   --expr_lev_;
   c->Rparen = ExpectClosing(Token::RPAREN, "argument list");
   return c;
