@@ -191,6 +191,52 @@ TEST(ParserTest, NestingIsLimited) {
   }
 }
 
+// The deepest nesting each construct may have, exactly: every level the parser counts (an
+// operand, a type, a suffix, a statement, a composite literal) is counted once, whether
+// it takes the parser's short way (names, literals) or the full one.
+TEST(ParserTest, NestingLimitIsExact) {
+  struct Case {
+    std::string head, open, mid, close;
+    int deepest;       // of open...close around mid that parses
+    std::string error; // one more
+  };
+  const Case cases[] = {
+      {"var _ = ", "(", "1", ")", 9998, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ = ", "(", "x", ")", 9998, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ ", "[]", "int", "", 9999, "a.go:2:20007: exceeded max nesting depth"},
+      {"var _ = ", "!", "x", "", 9998, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ = ", "^", "1", "", 9998, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ = ", "<-", "c", "", 9998, "a.go:2:20008: exceeded max nesting depth"},
+      {"var _ = T", "{", "", "}", 9998, "a.go:2:10008: exceeded max nesting depth"},
+      {"var _ = ", "[]any{", "", "}", 3333, "a.go:2:20007: exceeded max nesting depth"},
+      {"var _ = ", "a.", "b", "", 9998, "a.go:2:20008: exceeded max nesting depth"},
+      {"var _ = ", "f(", "x", ")", 4999, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ = ", "f()(", "", ")", 3333, "a.go:2:13342: exceeded max nesting depth"},
+      {"var _ = ", "x[", "0", "]", 4999, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ ", "T[", "int", "]", 9999, "a.go:2:20007: exceeded max nesting depth"},
+      {"var _ ", "map[int]", "int", "", 9999, "a.go:2:80003: exceeded max nesting depth"},
+      {"var _ ", "chan ", "int", "", 9999, "a.go:2:50007: exceeded max nesting depth"},
+      {"var _ ", "[]struct{f ", "int", "}", 9998, "a.go:2:109996: exceeded max nesting depth"},
+      {"func f() {", "if x {", "", "}", 4999, "a.go:2:30008: exceeded max nesting depth"},
+  };
+  auto nested = [](const Case& c, int n) {
+    std::string src = "package p\n" + c.head;
+    for (int i = 0; i < n; ++i)
+      src += c.open;
+    src += c.mid;
+    for (int i = 0; i < n; ++i)
+      src += c.close;
+    if (c.open == "if x {")
+      src += "}";
+    return src + "\n";
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Parsed(nested(c, c.deepest), 0).err) << c.open;
+    std::string text = Errors(Parsed(nested(c, c.deepest + 1), 0).err);
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.error) << c.open;
+  }
+}
+
 TEST(ParserTest, Modes) {
   const std::string src = "// Doc.\npackage p // line\n\nimport \"a\"\nimport (\"b\"; c \"c\")\n\n"
                           "func f() {}\n";
