@@ -351,7 +351,7 @@ private:
   }
   // An expression list; first, when given, is its first element, parsed already (with
   // in_rhs_ as rhs).
-  NodeList<Expr*> ParseList(bool rhs, Expr* first = nullptr) {
+  [[gnu::always_inline]] NodeList<Expr*> ParseList(bool rhs, Expr* first = nullptr) {
     bool old = in_rhs_;
     in_rhs_ = rhs;
     if (!first)
@@ -420,7 +420,7 @@ private:
   Token Operator() const { return in_rhs_ && cur_.tok == Token::ASSIGN ? Token::EQL : cur_.tok; }
   Expr* ParseUnaryExpr();
   [[gnu::noinline]] Expr* ParseOtherUnaryExpr(); // an operator, or an operand of another kind
-  BasicLit* ParseBasicLit() {
+  [[gnu::always_inline]] BasicLit* ParseBasicLit() {
     BasicLit* b = New<BasicLit>();
     b->ValuePos = cur_.pos;
     b->Kind_ = cur_.tok;
