@@ -128,6 +128,21 @@ TEST(ParserTest, Errors) {
   }
 }
 
+// A file of head, then n times open, mid, and n times close (an if statement closing
+// its function too).
+std::string Nested(const std::string& head, const std::string& open, const std::string& mid,
+                   const std::string& close, int n) {
+  std::string src = "package p\n" + head;
+  for (int i = 0; i < n; ++i)
+    src += open;
+  src += mid;
+  for (int i = 0; i < n; ++i)
+    src += close;
+  if (open == "if x {")
+    src += "}";
+  return src + "\n";
+}
+
 // Nesting stops at 10,000 levels, with the stack it needs (this runs on the main thread);
 // operator chains are no nesting, whatever their length.
 TEST(ParserTest, NestingIsLimited) {
@@ -146,17 +161,7 @@ TEST(ParserTest, NestingIsLimited) {
       {"var _ ", "[]struct{f ", "int", "}"},
       {"var _ = ", "func() int { return ", "1", "}"},
   };
-  auto nested = [](const Case& c, int n) {
-    std::string src = "package p\n" + c.head;
-    for (int i = 0; i < n; ++i)
-      src += c.open;
-    src += c.mid;
-    for (int i = 0; i < n; ++i)
-      src += c.close;
-    if (c.open == "if x {")
-      src += "}";
-    return src + "\n";
-  };
+  auto nested = [](const Case& c, int n) { return Nested(c.head, c.open, c.mid, c.close, n); };
   for (const Case& c : cases) {
     EXPECT_FALSE(Parsed(nested(c, 4000), 0).err) << c.open;
     EXPECT_NE(Errors(Parsed(nested(c, 100000), 0).err).find("exceeded max nesting depth"),
@@ -219,17 +224,7 @@ TEST(ParserTest, NestingLimitIsExact) {
       {"var _ ", "[]struct{f ", "int", "}", 9998, "a.go:2:109996: exceeded max nesting depth"},
       {"func f() {", "if x {", "", "}", 4999, "a.go:2:30008: exceeded max nesting depth"},
   };
-  auto nested = [](const Case& c, int n) {
-    std::string src = "package p\n" + c.head;
-    for (int i = 0; i < n; ++i)
-      src += c.open;
-    src += c.mid;
-    for (int i = 0; i < n; ++i)
-      src += c.close;
-    if (c.open == "if x {")
-      src += "}";
-    return src + "\n";
-  };
+  auto nested = [](const Case& c, int n) { return Nested(c.head, c.open, c.mid, c.close, n); };
   for (const Case& c : cases) {
     EXPECT_FALSE(Parsed(nested(c, c.deepest), 0).err) << c.open;
     std::string text = Errors(Parsed(nested(c, c.deepest + 1), 0).err);
