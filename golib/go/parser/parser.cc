@@ -439,6 +439,22 @@ private:
   Expr* ParseFuncTypeOrLit();
   [[gnu::noinline]] Expr* ParseIndexOrSliceOrInstance(Expr* x);
   [[gnu::noinline]] CallExpr* ParseCallOrConversion(Expr* fun);
+  // An argument of call c, with the "..." that may follow it.
+  Expr* ParseArgument(CallExpr* c) {
+    Expr* x = ParseRhs(); // make and new take a type
+    if (cur_.tok == Token::ELLIPSIS) {
+      c->Ellipsis = cur_.pos;
+      Next();
+    }
+    return x;
+  }
+  // Past the comma after an argument of c, whether another argument follows.
+  bool AtMoreArguments(CallExpr* c) {
+    if (!AtComma("argument list", Token::RPAREN))
+      return false;
+    Next();
+    return cur_.tok != Token::RPAREN && cur_.tok != Token::EOF_ && c->Ellipsis == NoPos;
+  }
   [[gnu::noinline]] Expr* ParseTypeAssertOrBadSelector(Expr* x); // after the period
   Expr* ParseValue();
   Expr* ParseElement();
@@ -1499,29 +1515,19 @@ CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   c->Lparen = Expect(Token::LPAREN);
   ++expr_lev_;
   // Most calls have one argument or none: a pending list is made only for a second one.
-  Expr* first = nullptr;
-  ListOf<Expr*> args(pending_exprs_);
-  while (cur_.tok != Token::RPAREN && cur_.tok != Token::EOF_ && c->Ellipsis == NoPos) {
-    Expr* arg = ParseRhs(); // make and new take a type
-    if (!first) {
-      first = arg;
+  if (cur_.tok != Token::RPAREN && cur_.tok != Token::EOF_) {
+    Expr* first = ParseArgument(c);
+    if (AtMoreArguments(c)) {
+      ListOf<Expr*> args(pending_exprs_);
+      args.push_back(first);
+      do
+        args.push_back(ParseArgument(c));
+      while (AtMoreArguments(c));
+      c->Args = args.Take();
     } else {
-      if (args.size() == 0)
-        args.push_back(first);
-      args.push_back(arg);
+      c->Args = One(first);
     }
-    if (cur_.tok == Token::ELLIPSIS) {
-      c->Ellipsis = cur_.pos;
-      Next();
-    }
-    if (!AtComma("argument list", Token::RPAREN))
-      break;
-    Next();
   }
-  if (args.size() > 0)
-    c->Args = args.Take();
-  else if (first)
-    c->Args = One(first);
   --expr_lev_;
   c->Rparen = ExpectClosing(Token::RPAREN, "argument list");
   return c;
