@@ -287,15 +287,17 @@ namespace {
   X(CommentGroup)                                                                                  \
   X(Field)                                                                                         \
   X(FieldList)                                                                                     \
-  X(BadExpr) X(Ident) X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr)              \
-      X(SelectorExpr) X(IndexExpr) X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr) X(CallExpr)     \
-          X(StarExpr) X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr) X(ArrayType) X(StructType)        \
-              X(FuncType) X(InterfaceType) X(MapType) X(ChanType) X(BadStmt) X(DeclStmt)           \
-                  X(EmptyStmt) X(LabeledStmt) X(ExprStmt) X(SendStmt) X(IncDecStmt) X(AssignStmt)  \
-                      X(GoStmt) X(DeferStmt) X(ReturnStmt) X(BranchStmt) X(BlockStmt) X(IfStmt)    \
-                          X(CaseClause) X(SwitchStmt) X(TypeSwitchStmt) X(CommClause)              \
-                              X(SelectStmt) X(ForStmt) X(RangeStmt) X(ImportSpec) X(ValueSpec)     \
-                                  X(TypeSpec) X(BadDecl) X(GenDecl) X(FuncDecl) X(File)
+  X(BadExpr)                                                                                       \
+  X(Ident)                                                                                         \
+  X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr) X(SelectorExpr) X(IndexExpr)     \
+      X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr) X(CallExpr) X(StarExpr) X(UnaryExpr)         \
+          X(BinaryExpr) X(KeyValueExpr) X(ArrayType) X(StructType) X(FuncType) X(InterfaceType)    \
+              X(MapType) X(ChanType) X(BadStmt) X(DeclStmt) X(EmptyStmt) X(LabeledStmt)            \
+                  X(ExprStmt) X(SendStmt) X(IncDecStmt) X(AssignStmt) X(GoStmt) X(DeferStmt)       \
+                      X(ReturnStmt) X(BranchStmt) X(BlockStmt) X(IfStmt) X(CaseClause)             \
+                          X(SwitchStmt) X(TypeSwitchStmt) X(CommClause) X(SelectStmt) X(ForStmt)   \
+                              X(RangeStmt) X(ImportSpec) X(ValueSpec) X(TypeSpec) X(BadDecl)       \
+                                  X(GenDecl) X(FuncDecl) X(File)
 
 // Whether s lies within text.
 bool Within(std::string_view s, std::string_view text) {
@@ -305,9 +307,11 @@ bool Within(std::string_view s, std::string_view text) {
 
 } // namespace
 
-namespace {
-thread_local Arena* current_arena = nullptr; // see Arena::Current
-} // namespace
+using detail::current_arena;
+
+void detail::NoArenaForList() {
+  throw std::logic_error("a list of a syntax tree grows where no arena lives");
+}
 
 Arena::Arena() : outer_(current_arena) {
   current_arena = this;
@@ -322,10 +326,6 @@ Arena::~Arena() {
     ::operator delete(p);
 }
 
-Arena* Arena::Current() {
-  return current_arena;
-}
-
 Arena::CurrentIn::CurrentIn(Arena& a) : prev_(current_arena) {
   current_arena = &a;
 }
@@ -334,13 +334,8 @@ Arena::CurrentIn::~CurrentIn() {
   current_arena = prev_;
 }
 
-void* Arena::AllocateList(size_t size, size_t align) {
+void* Arena::AllocateLongList(size_t size, size_t align) {
   size_t words = (size + sizeof(void*) - 1) / sizeof(void*);
-  if (words < kFreeSizes && free_lists_[words] && align <= alignof(void*)) {
-    void* p = free_lists_[words];
-    free_lists_[words] = *static_cast<void**>(p);
-    return p;
-  }
   if (size <= kLarge)
     return Allocate(words * sizeof(void*), std::max(align, alignof(void*)));
   // A long list (a generated table) grows by doubling: give back what it outgrew.
@@ -371,6 +366,18 @@ void Arena::FreeList(void* p, size_t size) {
   }
 }
 
+void* Arena::AllocateAligned(size_t size, size_t align) {
+  if (size <= kLarge) {
+    auto at = reinterpret_cast<uintptr_t>(next_);
+    size_t pad = ((at + align - 1) & ~(align - 1)) - at; // align is a power of two
+    if (size + pad <= static_cast<size_t>(end_ - next_)) {
+      next_ += pad + size;
+      return next_ - size;
+    }
+  }
+  return AllocateBlock(size);
+}
+
 void* Arena::AllocateBlock(size_t size) {
   // Blocks are arrays of max_align_t, whose size may exceed its alignment: count in
   // elements, and leave the memory as it comes (the pages a block never uses cost
@@ -382,12 +389,11 @@ void* Arena::AllocateBlock(size_t size) {
   };
   if (size > kLarge)
     return block(size).first;
-  std::tie(next_, left_) = block(kBlock);
-  block_ = next_;
-  void* p = next_;
-  next_ += size;
-  left_ -= size;
-  return p;
+  auto [start, bytes] = block(kBlock);
+  block_ = start;
+  end_ = start + bytes;
+  next_ = start + size;
+  return start;
 }
 
 std::string_view Arena::Copy(std::string_view s) {

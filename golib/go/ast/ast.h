@@ -695,6 +695,12 @@ struct Scope {
   Object* Insert(Object* obj);
 };
 
+namespace detail {
+// The arena current on this thread (Arena::Current), read in line by every list that grows.
+inline constinit thread_local Arena* current_arena = nullptr;
+[[noreturn]] void NoArenaForList();
+} // namespace detail
+
 // Owns the nodes, objects and scopes it makes, the elements of the nodes' lists, and the
 // texts their names, literals and comments view; trees stay valid while it lives. Objects
 // are carved out of large blocks, so a big tree costs few allocations. The texts a tree
@@ -732,7 +738,7 @@ public:
   std::string_view Keep(std::string_view s);
 
   // The arena lists grow in on this thread; null when none lives.
-  static Arena* Current();
+  static Arena* Current() { return detail::current_arena; }
   // Makes an arena current on this thread while it lives (a parser running on a thread
   // of its own).
   class CurrentIn {
@@ -746,7 +752,18 @@ public:
     Arena* prev_;
   };
   // Room for the elements of a list; small pieces are given back only with the arena.
-  void* AllocateList(size_t size, size_t align);
+  // Short lists, the most, take room another list gave back or carve the block in line.
+  void* AllocateList(size_t size, size_t align) {
+    size_t words = (size + sizeof(void*) - 1) / sizeof(void*);
+    if (words < kFreeSizes && align <= alignof(void*)) [[likely]] {
+      if (void* p = free_lists_[words]) {
+        free_lists_[words] = *static_cast<void**>(p);
+        return p;
+      }
+      return Allocate(words * sizeof(void*), alignof(void*));
+    }
+    return AllocateLongList(size, align);
+  }
   void FreeList(void* p, size_t size);
 
 private:
@@ -754,25 +771,31 @@ private:
   static constexpr size_t kBlock = 64 * 1024;
   static constexpr size_t kLarge = kBlock / 4;
 
-  // Most pieces fit in the current block: carved out here, in line.
+  // Pieces are carved in whole grains, so the next one starts aligned for a pointer.
+  static constexpr size_t kGrain = alignof(void*);
+
+  // Most pieces fit in the current block: carved out here, in line, with no padding (for a
+  // node, the test is one comparison).
   void* Allocate(size_t size, size_t align) {
-    auto at = reinterpret_cast<uintptr_t>(next_);
-    size_t pad = ((at + align - 1) & ~(align - 1)) - at; // align is a power of two
-    if (size <= kLarge && size + pad <= left_) {
-      next_ += pad + size;
-      left_ -= pad + size;
-      return reinterpret_cast<void*>(at + pad);
+    size = (size + kGrain - 1) & ~(kGrain - 1);
+    if (align <= kGrain && size <= kLarge && size <= static_cast<size_t>(end_ - next_)) [[likely]] {
+      void* p = next_;
+      next_ += size;
+      return p;
     }
-    return AllocateBlock(size);
+    return AllocateAligned(size, align);
   }
+  // A piece of size grains that needs more alignment, or more room than the block has left.
+  void* AllocateAligned(size_t size, size_t align);
   // A piece in a new block: one of its own (large), else the next block to carve.
   void* AllocateBlock(size_t size);
+  void* AllocateLongList(size_t size, size_t align);
   std::string_view Copy(std::string_view s);
 
   std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
   char* block_ = nullptr; // the block small pieces are carved out of
-  char* next_ = nullptr;
-  size_t left_ = 0;
+  char* next_ = nullptr;  // where the next piece of block_ starts, aligned to kGrain
+  char* end_ = nullptr;   // the end of block_
   std::vector<Scope*> scopes_;
   std::vector<std::string_view> sources_;
   std::unordered_map<void*, size_t> large_lists_; // allocated one by one
@@ -784,8 +807,8 @@ private:
 
 template <typename T> T* ArenaAllocator<T>::allocate(size_t n) {
   Arena* a = Arena::Current();
-  if (!a)
-    throw std::logic_error("a list of a syntax tree grows where no arena lives");
+  if (!a) [[unlikely]]
+    detail::NoArenaForList();
   return static_cast<T*>(a->AllocateList(n * sizeof(T), alignof(T)));
 }
 template <typename T> void ArenaAllocator<T>::deallocate(T* p, size_t n) {

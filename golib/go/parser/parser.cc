@@ -42,6 +42,18 @@ const std::initializer_list<Token> kStmtStart = {
 const std::initializer_list<Token> kExprEnd = {Token::COMMA,  Token::COLON,  Token::SEMICOLON,
                                                Token::RPAREN, Token::RBRACK, Token::RBRACE};
 
+// The precedence of each token as a binary operator (0: none), looked up for every
+// operand without a call.
+struct PrecedenceTable {
+  int8_t of[token::kTokenCount];
+  PrecedenceTable() {
+    for (int t = 0; t < token::kTokenCount; ++t)
+      of[t] = static_cast<int8_t>(token::Precedence(static_cast<Token>(t)));
+  }
+  int operator[](Token t) const { return of[static_cast<int>(t)]; }
+};
+const PrecedenceTable kPrecedence;
+
 Expr* Unparen(Expr* x) {
   while (x && x->Kind() == NodeKind::ParenExpr)
     x = static_cast<ParenExpr*>(x)->X;
@@ -69,20 +81,16 @@ public:
 
 private:
   // Tokens and comments.
-  void Next0() {
-    scanner_.Scan(scanned_);
-    pos_ = scanned_.pos;
-    tok_ = scanned_.tok;
-  }
+  void Next0() { scanner_.Scan(cur_); }
   // The line of the current token.
-  int Line() const { return scanned_.line; }
+  int Line() const { return cur_.line; }
   Comment* ConsumeComment(int& endline) {
     endline = Line();
-    if (lit_.size() > 1 && lit_[1] == '*')
-      for (char c : lit_)
+    if (cur_.lit.size() > 1 && cur_.lit[1] == '*')
+      for (char c : cur_.lit)
         endline += c == '\n';
     Comment* c = a_.New<Comment>();
-    c->Slash = pos_;
+    c->Slash = cur_.pos;
     c->Text = Text();
     Next0();
     return c;
@@ -90,39 +98,50 @@ private:
   CommentGroup* ConsumeCommentGroup(int n, int& endline) {
     CommentGroup* g = a_.New<CommentGroup>();
     endline = Line();
-    while (tok_ == Token::COMMENT && Line() <= endline + n)
-      g->List.push_back(ConsumeComment(endline));
+    ListOf<Comment*> list(pending_comments_);
+    while (cur_.tok == Token::COMMENT && Line() <= endline + n)
+      list.push_back(ConsumeComment(endline));
+    g->List = list.Take();
     comments_.push_back(g);
     return g;
   }
-  // In line everywhere: most tokens have no comment before them.
+  // In line everywhere: most tokens have no comment before them, and pay for no comment
+  // bookkeeping (see LeadComment).
   [[gnu::always_inline]] void Next() {
-    lead_comment_ = nullptr;
-    line_comment_ = nullptr;
-    Pos prev = pos_;
     int prev_line = Line();
     Next0();
-    if (tok_ == Token::COMMENT) [[unlikely]]
-      GroupComments(prev, prev_line);
+    if (cur_.tok == Token::COMMENT) [[unlikely]]
+      GroupComments(prev_line);
   }
   // The comments before the next token, in groups; the last group may be its lead comment,
-  // the first the line comment of the token before them (at prev, on prev_line).
-  [[gnu::noinline]] void GroupComments(Pos prev, int prev_line) {
+  // the first the line comment of the token before them (on prev_line, 0 before the first
+  // token).
+  [[gnu::noinline]] void GroupComments(int prev_line) {
     CommentGroup* comment = nullptr;
+    CommentGroup* line_comment = nullptr;
     int endline = 0;
-    if (prev != NoPos && Line() == prev_line) {
+    if (prev_line != 0 && Line() == prev_line) {
       // On the line of the previous token: a line comment, unless a token follows on
       // the same line.
       comment = ConsumeCommentGroup(0, endline);
-      if (Line() != endline || tok_ == Token::SEMICOLON || tok_ == Token::EOF_)
-        line_comment_ = comment;
+      if (Line() != endline || cur_.tok == Token::SEMICOLON || cur_.tok == Token::EOF_)
+        line_comment = comment;
     }
     endline = -1;
-    while (tok_ == Token::COMMENT)
+    while (cur_.tok == Token::COMMENT)
       comment = ConsumeCommentGroup(1, endline);
-    if (endline + 1 == Line())
-      lead_comment_ = comment;
+    commented_pos_ = cur_.pos;
+    commented_tok_ = cur_.tok;
+    line_comment_ = line_comment;
+    lead_comment_ = endline + 1 == Line() ? comment : nullptr;
   }
+  // Whether the comments grouped last came right before the current token: the lead and
+  // line comments stand only there.
+  bool AfterComments() const { return cur_.pos == commented_pos_ && cur_.tok == commented_tok_; }
+  // The comment group ending on the line before the current token.
+  CommentGroup* LeadComment() const { return AfterComments() ? lead_comment_ : nullptr; }
+  // The comment group on the line of the token before the current one, after it.
+  CommentGroup* LineComment() const { return AfterComments() ? line_comment_ : nullptr; }
 
   // Errors.
   void AddError(const token::Position& pos, const std::string& msg) {
@@ -132,73 +151,73 @@ private:
   void Error(Pos pos, const std::string& msg) { AddError(file_->PositionOf(pos), msg); }
   void ErrorExpected(Pos pos, std::string_view what) {
     std::string msg = "expected " + std::string(what);
-    if (pos == pos_) {
-      if (tok_ == Token::SEMICOLON && lit_ == "\n")
+    if (pos == cur_.pos) {
+      if (cur_.tok == Token::SEMICOLON && cur_.lit == "\n")
         msg += ", found newline";
-      else if (token::IsLiteral(tok_))
-        msg += ", found " + std::string(lit_);
+      else if (token::IsLiteral(cur_.tok))
+        msg += ", found " + std::string(cur_.lit);
       else
-        msg += ", found '" + token::String(tok_) + "'";
+        msg += ", found '" + token::String(cur_.tok) + "'";
     }
     Error(pos, msg);
   }
   [[gnu::always_inline]] Pos Expect(Token tok) {
-    Pos pos = pos_;
-    if (tok_ != tok) [[unlikely]]
+    Pos pos = cur_.pos;
+    if (cur_.tok != tok) [[unlikely]]
       ExpectedToken(tok);
     Next();
     return pos;
   }
   [[gnu::noinline]] void ExpectedToken(Token tok) {
-    ErrorExpected(pos_, "'" + token::String(tok) + "'");
+    ErrorExpected(cur_.pos, "'" + token::String(tok) + "'");
   }
   // Like Expect, but NoPos when the token is missing.
   Pos Expect2(Token tok) {
     Pos pos = NoPos;
-    if (tok_ == tok)
-      pos = pos_;
+    if (cur_.tok == tok)
+      pos = cur_.pos;
     else
-      ErrorExpected(pos_, "'" + token::String(tok) + "'");
+      ErrorExpected(cur_.pos, "'" + token::String(tok) + "'");
     Next();
     return pos;
   }
   [[gnu::always_inline]] Pos ExpectClosing(Token tok, std::string_view context) {
-    if (tok_ != tok && tok_ == Token::SEMICOLON && lit_ == "\n") [[unlikely]]
+    if (cur_.tok != tok && cur_.tok == Token::SEMICOLON && cur_.lit == "\n") [[unlikely]]
       MissingCommaBeforeNewline(context);
     return Expect(tok);
   }
   [[gnu::noinline]] void MissingCommaBeforeNewline(std::string_view context) {
-    Error(pos_, "missing ',' before newline in " + std::string(context));
+    Error(cur_.pos, "missing ',' before newline in " + std::string(context));
     Next();
   }
   // The group of line comments after the statement's end.
   [[gnu::always_inline]] CommentGroup* ExpectSemi() {
-    if (tok_ == Token::RPAREN || tok_ == Token::RBRACE)
+    if (cur_.tok == Token::RPAREN || cur_.tok == Token::RBRACE)
       return nullptr;
-    if (tok_ == Token::SEMICOLON) [[likely]] {
+    if (cur_.tok == Token::SEMICOLON) [[likely]] {
       Next();
-      return line_comment_;
+      return LineComment();
     }
     return NoSemi();
   }
   [[gnu::noinline]] CommentGroup* NoSemi() {
-    switch (tok_) {
+    switch (cur_.tok) {
     case Token::COMMA:
-      ErrorExpected(pos_, "';'");
+      ErrorExpected(cur_.pos, "';'");
       [[fallthrough]];
     case Token::SEMICOLON:
       Next();
-      return line_comment_;
+      return LineComment();
     default:
-      ErrorExpected(pos_, "';'");
+      ErrorExpected(cur_.pos, "';'");
       Advance(kStmtStart);
       return nullptr;
     }
   }
   [[gnu::always_inline]] bool AtComma(std::string_view context, Token follow) {
-    if (tok_ == Token::COMMA)
+    if (cur_.tok == Token::COMMA)
       return true;
-    if (tok_ != follow) [[unlikely]] {
+    if (cur_.tok != follow) [[unlikely]] {
       MissingComma(context);
       return true; // as if the comma were there
     }
@@ -206,21 +225,21 @@ private:
   }
   [[gnu::noinline]] void MissingComma(std::string_view context) {
     std::string msg = "missing ','";
-    if (tok_ == Token::SEMICOLON && lit_ == "\n")
+    if (cur_.tok == Token::SEMICOLON && cur_.lit == "\n")
       msg += " before newline";
-    Error(pos_, msg + " in " + std::string(context));
+    Error(cur_.pos, msg + " in " + std::string(context));
   }
   // Skips to a token of the set; gives up skipping after repeated stops at one place, so
   // that recovery always makes progress.
   void Advance(std::initializer_list<Token> to) {
-    for (; tok_ != Token::EOF_; Next()) {
-      if (In(tok_, to)) {
-        if (pos_ == sync_pos_ && sync_count_ < 10) {
+    for (; cur_.tok != Token::EOF_; Next()) {
+      if (In(cur_.tok, to)) {
+        if (cur_.pos == sync_pos_ && sync_count_ < 10) {
           ++sync_count_;
           return;
         }
-        if (pos_ > sync_pos_) {
-          sync_pos_ = pos_;
+        if (cur_.pos > sync_pos_) {
+          sync_pos_ = cur_.pos;
           sync_count_ = 0;
           return;
         }
@@ -243,11 +262,13 @@ private:
       TooDeep();
   }
   [[noreturn, gnu::noinline]] void TooDeep() {
-    Error(pos_, "exceeded max nesting depth");
+    Error(cur_.pos, "exceeded max nesting depth");
     throw Bailout{};
   }
 
   template <typename T> T* New() { return a_.New<T>(); }
+  // A list of one element, the commonest.
+  template <typename T> static NodeList<T> One(T x) { return NodeList<T>(1, x); }
   // A list being parsed: its elements wait on a vector of the parser, after those of the
   // lists it is nested in, and move to the arena once, at their final number, instead of
   // growing there by copying.
@@ -258,8 +279,13 @@ private:
     ListOf(const ListOf&) = delete;
     ListOf& operator=(const ListOf&) = delete;
     void push_back(T x) { pending_.push_back(x); }
-    NodeList<T> Take() {
-      NodeList<T> list(pending_.begin() + static_cast<std::ptrdiff_t>(base_), pending_.end());
+    size_t size() const { return pending_.size() - base_; }
+    void clear() { pending_.resize(base_); }
+    [[gnu::always_inline]] NodeList<T> Take() {
+      T* first = pending_.data() + base_;
+      T* last = pending_.data() + pending_.size();
+      // Most lists have one element: that is stored without a call to copy it.
+      NodeList<T> list = last - first == 1 ? NodeList<T>(1, *first) : NodeList<T>(first, last);
       pending_.resize(base_);
       return list;
     }
@@ -272,11 +298,11 @@ private:
   // unless the scanner changed the text (carriage returns dropped from raw strings and
   // comments).
   std::string_view Text() const {
-    auto at = reinterpret_cast<uintptr_t>(lit_.data()),
+    auto at = reinterpret_cast<uintptr_t>(cur_.lit.data()),
          from = reinterpret_cast<uintptr_t>(src_.data());
-    if (at >= from && at + lit_.size() <= from + src_.size())
-      return lit_;
-    return a_.Keep(lit_);
+    if (at >= from && at + cur_.lit.size() <= from + src_.size())
+      return cur_.lit;
+    return a_.Keep(cur_.lit);
   }
   Ident* NewIdent(Pos pos, std::string_view name) {
     Ident* id = New<Ident>();
@@ -293,18 +319,18 @@ private:
   // Reports that what was expected here, skips to a token of sync and stands in for the
   // missing expression.
   BadExpr* ExpectedExpr(std::string_view what, std::initializer_list<Token> sync) {
-    Pos pos = pos_;
+    Pos pos = cur_.pos;
     ErrorExpected(pos, what);
     Advance(sync);
-    return Bad(pos, pos_);
+    return Bad(pos, cur_.pos);
   }
 
   // Identifiers and lists.
   [[gnu::always_inline]] Ident* ParseIdent() {
-    Pos pos = pos_;
+    Pos pos = cur_.pos;
     std::string_view name = "_";
-    if (tok_ == Token::IDENT) {
-      name = Text();
+    if (cur_.tok == Token::IDENT) {
+      name = cur_.lit; // the scanner views identifiers in the source as they stand
       Next();
     } else {
       Expect(Token::IDENT);
@@ -312,20 +338,35 @@ private:
     return NewIdent(pos, name);
   }
   NodeList<Ident*> ParseIdentList() {
-    NodeList<Ident*> list{ParseIdent()};
-    while (tok_ == Token::COMMA) {
+    Ident* first = ParseIdent();
+    if (cur_.tok != Token::COMMA)
+      return One(first);
+    ListOf<Ident*> list(pending_idents_);
+    list.push_back(first);
+    while (cur_.tok == Token::COMMA) {
       Next();
       list.push_back(ParseIdent());
     }
-    return list;
+    return list.Take();
   }
-  NodeList<Expr*> ParseList(bool rhs) {
+  // An expression list; first, when given, is its first element, parsed already (with
+  // in_rhs_ as rhs).
+  [[gnu::always_inline]] NodeList<Expr*> ParseList(bool rhs, Expr* first = nullptr) {
     bool old = in_rhs_;
     in_rhs_ = rhs;
-    NodeList<Expr*> list{ParseExpr()};
-    while (tok_ == Token::COMMA) {
-      Next();
-      list.push_back(ParseExpr());
+    if (!first)
+      first = ParseExpr();
+    NodeList<Expr*> list;
+    if (cur_.tok != Token::COMMA) {
+      list = One(first);
+    } else {
+      ListOf<Expr*> more(pending_exprs_);
+      more.push_back(first);
+      while (cur_.tok == Token::COMMA) {
+        Next();
+        more.push_back(ParseExpr());
+      }
+      list = more.Take();
     }
     in_rhs_ = old;
     return list;
@@ -360,7 +401,13 @@ private:
   ChanType* ParseChanType();
 
   // Expressions.
-  Expr* ParseExpr() { return ParseBinaryExpr(nullptr, token::LowestPrec + 1); }
+  // Most expressions are a single operand: they cost no call to look for operators.
+  Expr* ParseExpr() {
+    Expr* x = ParseUnaryExpr();
+    if (kPrecedence[Operator()] > token::LowestPrec)
+      x = ParseBinaryExpr(x, token::LowestPrec + 1);
+    return x;
+  }
   Expr* ParseRhs() {
     bool old = in_rhs_;
     in_rhs_ = true;
@@ -369,13 +416,46 @@ private:
     return x;
   }
   Expr* ParseBinaryExpr(Expr* x, int prec1);
+  // The current token as a binary operator: "=" is "==" where an assignment cannot be.
+  Token Operator() const { return in_rhs_ && cur_.tok == Token::ASSIGN ? Token::EQL : cur_.tok; }
   Expr* ParseUnaryExpr();
+  [[gnu::noinline]] Expr* ParseOtherUnaryExpr(); // an operator, or an operand of another kind
+  [[gnu::always_inline]] BasicLit* ParseBasicLit() {
+    BasicLit* b = New<BasicLit>();
+    b->ValuePos = cur_.pos;
+    b->Kind_ = cur_.tok;
+    b->Value = Text();
+    Next();
+    return b;
+  }
+  // Whether the current token may start a selector, index, call or composite literal.
+  bool AtSuffix() const {
+    return cur_.tok == Token::PERIOD || cur_.tok == Token::LBRACK || cur_.tok == Token::LPAREN ||
+           cur_.tok == Token::LBRACE;
+  }
   Expr* ParsePrimaryExpr(Expr* x);
   [[gnu::noinline]] Expr* ParseSuffixes(Expr* x); // of a primary expression
   Expr* ParseOperand();
   Expr* ParseFuncTypeOrLit();
-  Expr* ParseIndexOrSliceOrInstance(Expr* x);
-  CallExpr* ParseCallOrConversion(Expr* fun);
+  [[gnu::noinline]] Expr* ParseIndexOrSliceOrInstance(Expr* x);
+  [[gnu::noinline]] CallExpr* ParseCallOrConversion(Expr* fun);
+  // An argument of call c, with the "..." that may follow it.
+  Expr* ParseArgument(CallExpr* c) {
+    Expr* x = ParseRhs(); // make and new take a type
+    if (cur_.tok == Token::ELLIPSIS) {
+      c->Ellipsis = cur_.pos;
+      Next();
+    }
+    return x;
+  }
+  // Past the comma after an argument of c, whether another argument follows.
+  bool AtMoreArguments(CallExpr* c) {
+    if (!AtComma("argument list", Token::RPAREN))
+      return false;
+    Next();
+    return cur_.tok != Token::RPAREN && cur_.tok != Token::EOF_ && c->Ellipsis == NoPos;
+  }
+  [[gnu::noinline]] Expr* ParseTypeAssertOrBadSelector(Expr* x); // after the period
   Expr* ParseValue();
   Expr* ParseElement();
   CompositeLit* ParseLiteralValue(Expr* type);
@@ -413,14 +493,14 @@ private:
   std::string_view src_; // the text the tree's names, literals and comments view
   scanner::Scanner scanner_;
 
-  Pos pos_ = NoPos;
-  Token tok_ = Token::ILLEGAL;
-  scanner::Scanned scanned_;             // the scanner fills it in place
-  std::string_view& lit_ = scanned_.lit; // the text of the current token
+  scanner::Scanned cur_; // the current token, which the scanner fills in place
 
   NodeList<CommentGroup*> comments_;
+  // The comments before the token at commented_pos_ (see AfterComments).
   CommentGroup* lead_comment_ = nullptr;
   CommentGroup* line_comment_ = nullptr;
+  Pos commented_pos_ = NoPos;
+  Token commented_tok_ = Token::ILLEGAL;
 
   Pos sync_pos_ = NoPos;
   int sync_count_ = 0;
@@ -430,6 +510,10 @@ private:
   std::vector<Param> params_;        // see ParseParameterList
   std::vector<Expr*> pending_exprs_; // see ListOf
   std::vector<Stmt*> pending_stmts_;
+  std::vector<Comment*> pending_comments_;
+  std::vector<Ident*> pending_idents_;
+  std::vector<Field*> pending_fields_;
+  std::vector<Spec*> pending_specs_;
   NodeList<ImportSpec*> imports_;
 
 public:
@@ -455,14 +539,20 @@ Expr* Parser::ParseType() {
 }
 
 Expr* Parser::TryIdentOrType() {
-  Nest nest(this);
-  switch (tok_) {
-  case Token::IDENT: {
+  // A type name, the commonest type, counts its level only where type arguments nest
+  // below it.
+  if (cur_.tok == Token::IDENT) {
+    if (nest_ >= kMaxNesting) [[unlikely]]
+      TooDeep();
     Expr* typ = ParseTypeName(nullptr);
-    if (tok_ == Token::LBRACK)
+    if (cur_.tok == Token::LBRACK) {
+      Nest nest(this);
       typ = ParseTypeInstance(typ);
+    }
     return typ;
   }
+  Nest nest(this);
+  switch (cur_.tok) {
   case Token::LBRACK: {
     Pos lbrack = Expect(Token::LBRACK);
     return ParseArrayType(lbrack, nullptr);
@@ -486,7 +576,7 @@ Expr* Parser::TryIdentOrType() {
     return ParseChanType();
   case Token::LPAREN: {
     ParenExpr* p = New<ParenExpr>();
-    p->Lparen = pos_;
+    p->Lparen = cur_.pos;
     Next();
     p->X = ParseType();
     p->Rparen = Expect(Token::RPAREN);
@@ -497,10 +587,10 @@ Expr* Parser::TryIdentOrType() {
   }
 }
 
-Expr* Parser::ParseTypeName(Ident* ident) {
+inline Expr* Parser::ParseTypeName(Ident* ident) {
   if (!ident)
     ident = ParseIdent();
-  if (tok_ == Token::PERIOD) {
+  if (cur_.tok == Token::PERIOD) {
     Next();
     SelectorExpr* s = New<SelectorExpr>();
     s->X = ident;
@@ -512,7 +602,7 @@ Expr* Parser::ParseTypeName(Ident* ident) {
 
 Expr* Parser::ParseQualifiedIdent(Ident* ident) {
   Expr* typ = ParseTypeName(ident);
-  if (tok_ == Token::LBRACK)
+  if (cur_.tok == Token::LBRACK)
     typ = ParseTypeInstance(typ);
   return typ;
 }
@@ -538,7 +628,7 @@ Expr* Parser::ParseTypeInstance(Expr* typ) {
   Pos opening = Expect(Token::LBRACK);
   ++expr_lev_;
   NodeList<Expr*> list;
-  while (tok_ != Token::RBRACK && tok_ != Token::EOF_) {
+  while (cur_.tok != Token::RBRACK && cur_.tok != Token::EOF_) {
     list.push_back(ParseType());
     if (!AtComma("type argument list", Token::RBRACK))
       break;
@@ -561,18 +651,18 @@ Expr* Parser::ParseTypeInstance(Expr* typ) {
 ArrayType* Parser::ParseArrayType(Pos lbrack, Expr* len) {
   if (!len) {
     ++expr_lev_;
-    if (tok_ == Token::ELLIPSIS) {
+    if (cur_.tok == Token::ELLIPSIS) {
       Ellipsis* e = New<Ellipsis>();
-      e->Ellipsis_ = pos_;
+      e->Ellipsis_ = cur_.pos;
       len = e;
       Next();
-    } else if (tok_ != Token::RBRACK) {
+    } else if (cur_.tok != Token::RBRACK) {
       len = ParseRhs();
     }
     --expr_lev_;
   }
-  if (tok_ == Token::COMMA) {
-    Error(pos_, "unexpected comma; expecting ]");
+  if (cur_.tok == Token::COMMA) {
+    Error(cur_.pos, "unexpected comma; expecting ]");
     Next();
   }
   Expect(Token::RBRACK);
@@ -587,13 +677,13 @@ std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
   Pos lbrack = Expect(Token::LBRACK);
   Pos trailing_comma = NoPos;
   NodeList<Expr*> args;
-  if (tok_ != Token::RBRACK) {
+  if (cur_.tok != Token::RBRACK) {
     ++expr_lev_;
     args.push_back(ParseRhs());
-    while (tok_ == Token::COMMA) {
-      Pos comma = pos_;
+    while (cur_.tok == Token::COMMA) {
+      Pos comma = cur_.pos;
       Next();
-      if (tok_ == Token::RBRACK) {
+      if (cur_.tok == Token::RBRACK) {
         trailing_comma = comma;
         break;
       }
@@ -623,25 +713,25 @@ std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
 }
 
 Field* Parser::ParseFieldDecl() {
-  CommentGroup* doc = lead_comment_;
-  NodeList<Ident*> names;
+  CommentGroup* doc = LeadComment();
+  ListOf<Ident*> names(pending_idents_);
   Expr* typ = nullptr;
-  switch (tok_) {
+  switch (cur_.tok) {
   case Token::IDENT: {
     Ident* name = ParseIdent();
-    if (tok_ == Token::PERIOD || tok_ == Token::STRING || tok_ == Token::SEMICOLON ||
-        tok_ == Token::RBRACE) {
+    if (cur_.tok == Token::PERIOD || cur_.tok == Token::STRING || cur_.tok == Token::SEMICOLON ||
+        cur_.tok == Token::RBRACE) {
       typ = name; // an embedded type
-      if (tok_ == Token::PERIOD)
+      if (cur_.tok == Token::PERIOD)
         typ = ParseQualifiedIdent(name);
     } else {
       names.push_back(name);
-      while (tok_ == Token::COMMA) {
+      while (cur_.tok == Token::COMMA) {
         Next();
         names.push_back(ParseIdent());
       }
       // A field of array type [N]E or []E, or an embedded instance T[A, B].
-      if (names.size() == 1 && tok_ == Token::LBRACK) {
+      if (names.size() == 1 && cur_.tok == Token::LBRACK) {
         auto [n, t] = ParseArrayFieldOrTypeInstance(name);
         typ = t;
         if (!n)
@@ -653,14 +743,14 @@ Field* Parser::ParseFieldDecl() {
     break;
   }
   case Token::MUL: {
-    Pos star = pos_;
+    Pos star = cur_.pos;
     Next();
     Expr* x;
-    if (tok_ == Token::LPAREN) {
-      Error(pos_, "cannot parenthesize embedded type");
+    if (cur_.tok == Token::LPAREN) {
+      Error(cur_.pos, "cannot parenthesize embedded type");
       Next();
       x = ParseQualifiedIdent(nullptr);
-      if (tok_ == Token::RPAREN)
+      if (cur_.tok == Token::RPAREN)
         Next();
     } else {
       x = ParseQualifiedIdent(nullptr);
@@ -672,18 +762,18 @@ Field* Parser::ParseFieldDecl() {
     break;
   }
   case Token::LPAREN: {
-    Error(pos_, "cannot parenthesize embedded type");
+    Error(cur_.pos, "cannot parenthesize embedded type");
     Next();
-    if (tok_ == Token::MUL) {
+    if (cur_.tok == Token::MUL) {
       StarExpr* s = New<StarExpr>();
-      s->Star = pos_;
+      s->Star = cur_.pos;
       Next();
       s->X = ParseQualifiedIdent(nullptr);
       typ = s;
     } else {
       typ = ParseQualifiedIdent(nullptr);
     }
-    if (tok_ == Token::RPAREN)
+    if (cur_.tok == Token::RPAREN)
       Next();
     break;
   }
@@ -691,17 +781,17 @@ Field* Parser::ParseFieldDecl() {
     typ = ExpectedExpr("field name or embedded type", kExprEnd);
   }
   BasicLit* tag = nullptr;
-  if (tok_ == Token::STRING) {
+  if (cur_.tok == Token::STRING) {
     tag = New<BasicLit>();
-    tag->ValuePos = pos_;
-    tag->Kind_ = tok_;
+    tag->ValuePos = cur_.pos;
+    tag->Kind_ = cur_.tok;
     tag->Value = Text();
     Next();
   }
   CommentGroup* comment = ExpectSemi();
   Field* f = New<Field>();
   f->Doc = doc;
-  f->Names = std::move(names);
+  f->Names = names.Take();
   f->Type = typ;
   f->Tag = tag;
   f->Comment = comment;
@@ -713,8 +803,10 @@ StructType* Parser::ParseStructType() {
   t->Struct = Expect(Token::STRUCT);
   FieldList* fl = New<FieldList>();
   fl->Opening = Expect(Token::LBRACE);
-  while (tok_ == Token::IDENT || tok_ == Token::MUL || tok_ == Token::LPAREN)
-    fl->List.push_back(ParseFieldDecl());
+  ListOf<Field*> fields(pending_fields_);
+  while (cur_.tok == Token::IDENT || cur_.tok == Token::MUL || cur_.tok == Token::LPAREN)
+    fields.push_back(ParseFieldDecl());
+  fl->List = fields.Take();
   fl->Closing = Expect(Token::RBRACE);
   t->Fields = fl;
   return t;
@@ -729,17 +821,17 @@ Expr* Parser::ParseDotsType() {
 
 Parser::Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
   Param f;
-  Token ptok = tok_;
+  Token ptok = cur_.tok;
   if (name) {
     ptok = Token::IDENT; // the name was read already
-  } else if (type_sets_ok && tok_ == Token::TILDE) {
+  } else if (type_sets_ok && cur_.tok == Token::TILDE) {
     f.typ = EmbeddedElem(nullptr);
     return f;
   }
   switch (ptok) {
   case Token::IDENT:
     f.name = name ? name : ParseIdent();
-    switch (tok_) {
+    switch (cur_.tok) {
     case Token::IDENT:
     case Token::MUL:
     case Token::ARROW:
@@ -796,11 +888,11 @@ Parser::Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
     f.typ = ParseDotsType();
     return f;
   default:
-    ErrorExpected(pos_, "')'");
+    ErrorExpected(cur_.pos, "')'");
     Advance(kExprEnd);
     break;
   }
-  if (type_sets_ok && tok_ == Token::OR && f.typ)
+  if (type_sets_ok && cur_.tok == Token::OR && f.typ)
     f.typ = EmbeddedElem(f.typ);
   return f;
 }
@@ -816,7 +908,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
     ~Drop() { params.resize(base); }
   } drop{params_, base};
   int named = 0; // entries with a name and a type
-  while (name0 || (tok_ != closing && tok_ != Token::EOF_)) {
+  while (name0 || (cur_.tok != closing && cur_.tok != Token::EOF_)) {
     Param par;
     if (typ0) {
       if (type_sets_ok)
@@ -849,7 +941,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
         par.name = nullptr;
       }
     if (type_sets_ok) {
-      Pos p = list[0].typ ? list[0].typ->Pos() : pos_;
+      Pos p = list[0].typ ? list[0].typ->Pos() : cur_.pos;
       Error(p, "all type parameters must be named");
     }
   } else if (named != static_cast<int>(list.size())) {
@@ -868,7 +960,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
         par.typ = typ;
       } else {
         err_pos = par.name->Pos();
-        par.typ = Bad(err_pos, pos_);
+        par.typ = Bad(err_pos, cur_.pos);
       }
     }
     if (err_pos != NoPos)
@@ -876,6 +968,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
             type_sets_ok ? "missing type constraint" : "mixed named and unnamed parameters");
   }
   if (named == 0) {
+    params.reserve(list.size());
     for (auto& par : list) {
       Field* f = New<Field>();
       f->Type = par.typ;
@@ -883,24 +976,34 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
     }
     return params;
   }
-  // Names sharing one type make one field.
-  Field* cur = nullptr;
-  for (auto& par : list) {
-    if (!cur || par.typ != cur->Type) {
-      cur = New<Field>();
-      cur->Type = par.typ;
-      params.push_back(cur);
+  // Names sharing one type make one field; each list is made at its final size.
+  size_t nfields = 0;
+  for (size_t i = 0; i < list.size(); ++i)
+    nfields += i == 0 || list[i].typ != list[i - 1].typ;
+  params.reserve(nfields);
+  for (size_t i = 0; i < list.size();) {
+    size_t end = i + 1;
+    while (end < list.size() && list[end].typ == list[i].typ)
+      ++end;
+    Field* f = New<Field>();
+    f->Type = list[i].typ;
+    if (end - i == 1) {
+      f->Names = One(list[i++].name);
+    } else {
+      f->Names.reserve(end - i);
+      for (; i < end; ++i)
+        f->Names.push_back(list[i].name);
     }
-    cur->Names.push_back(par.name);
+    params.push_back(f);
   }
   return params;
 }
 
 std::pair<FieldList*, FieldList*> Parser::ParseParameters(bool accept_tparams) {
   FieldList* tparams = nullptr;
-  if (accept_tparams && tok_ == Token::LBRACK) {
+  if (accept_tparams && cur_.tok == Token::LBRACK) {
     tparams = New<FieldList>();
-    tparams->Opening = pos_;
+    tparams->Opening = cur_.pos;
     Next();
     tparams->List = ParseParameterList(nullptr, nullptr, Token::RBRACK);
     tparams->Closing = Expect(Token::RBRACK);
@@ -911,20 +1014,20 @@ std::pair<FieldList*, FieldList*> Parser::ParseParameters(bool accept_tparams) {
   }
   FieldList* params = New<FieldList>();
   params->Opening = Expect(Token::LPAREN);
-  if (tok_ != Token::RPAREN)
+  if (cur_.tok != Token::RPAREN)
     params->List = ParseParameterList(nullptr, nullptr, Token::RPAREN);
   params->Closing = Expect(Token::RPAREN);
   return {tparams, params};
 }
 
 FieldList* Parser::ParseResult() {
-  if (tok_ == Token::LPAREN)
+  if (cur_.tok == Token::LPAREN)
     return ParseParameters(false).second;
   if (Expr* typ = TryIdentOrType()) {
     FieldList* fl = New<FieldList>();
     Field* f = New<Field>();
     f->Type = typ;
-    fl->List.push_back(f);
+    fl->List = One(f);
     return fl;
   }
   return nullptr;
@@ -942,20 +1045,20 @@ FuncType* Parser::ParseFuncType() {
 }
 
 Field* Parser::ParseMethodSpec() {
-  CommentGroup* doc = lead_comment_;
+  CommentGroup* doc = LeadComment();
   NodeList<Ident*> idents;
   Expr* typ = nullptr;
   Expr* x = ParseTypeName(nullptr);
   if (Ident* ident = As<Ident>(x)) {
-    if (tok_ == Token::LBRACK) {
+    if (cur_.tok == Token::LBRACK) {
       // A generic method (an error) or an embedded instance.
-      Pos lbrack = pos_;
+      Pos lbrack = cur_.pos;
       Next();
       ++expr_lev_;
       Expr* first = ParseExpr();
       --expr_lev_;
       Ident* name0 = As<Ident>(first);
-      if (name0 && tok_ != Token::COMMA && tok_ != Token::RBRACK) {
+      if (name0 && cur_.tok != Token::COMMA && cur_.tok != Token::RBRACK) {
         ParseParameterList(name0, nullptr, Token::RBRACK);
         Expect(Token::RBRACK);
         Error(lbrack, "interface method must have no type parameters");
@@ -970,7 +1073,7 @@ Field* Parser::ParseMethodSpec() {
         if (AtComma("type argument list", Token::RBRACK)) {
           ++expr_lev_;
           Next();
-          while (tok_ != Token::RBRACK && tok_ != Token::EOF_) {
+          while (cur_.tok != Token::RBRACK && cur_.tok != Token::EOF_) {
             list.push_back(ParseType());
             if (!AtComma("type argument list", Token::RBRACK))
               break;
@@ -981,19 +1084,19 @@ Field* Parser::ParseMethodSpec() {
         Pos rbrack = ExpectClosing(Token::RBRACK, "type argument list");
         typ = PackIndexExpr(ident, lbrack, std::move(list), rbrack);
       }
-    } else if (tok_ == Token::LPAREN) {
+    } else if (cur_.tok == Token::LPAREN) {
       auto params = ParseParameters(false).second;
       FuncType* ft = New<FuncType>();
       ft->Params = params;
       ft->Results = ParseResult();
-      idents.push_back(ident);
+      idents = One(ident);
       typ = ft;
     } else {
       typ = x;
     }
   } else {
     typ = x;
-    if (tok_ == Token::LBRACK)
+    if (cur_.tok == Token::LBRACK)
       typ = ParseTypeInstance(typ);
   }
   Field* f = New<Field>();
@@ -1007,12 +1110,12 @@ Expr* Parser::EmbeddedElem(Expr* x) {
   if (!x)
     x = EmbeddedTerm();
   int depth = 0;
-  while (tok_ == Token::OR) {
+  while (cur_.tok == Token::OR) {
     Enter();
     ++depth;
     BinaryExpr* b = New<BinaryExpr>();
     b->X = x;
-    b->OpPos = pos_;
+    b->OpPos = cur_.pos;
     b->Op = Token::OR;
     Next();
     b->Y = EmbeddedTerm();
@@ -1023,9 +1126,9 @@ Expr* Parser::EmbeddedElem(Expr* x) {
 }
 
 Expr* Parser::EmbeddedTerm() {
-  if (tok_ == Token::TILDE) {
+  if (cur_.tok == Token::TILDE) {
     UnaryExpr* u = New<UnaryExpr>();
-    u->OpPos = pos_;
+    u->OpPos = cur_.pos;
     u->Op = Token::TILDE;
     Next();
     u->X = ParseType();
@@ -1040,27 +1143,29 @@ InterfaceType* Parser::ParseInterfaceType() {
   t->Interface = Expect(Token::INTERFACE);
   FieldList* fl = New<FieldList>();
   fl->Opening = Expect(Token::LBRACE);
+  ListOf<Field*> methods(pending_fields_);
   for (;;) {
-    if (tok_ == Token::IDENT) {
+    if (cur_.tok == Token::IDENT) {
       Field* f = ParseMethodSpec();
       if (f->Names.empty())
         f->Type = EmbeddedElem(f->Type);
       f->Comment = ExpectSemi();
-      fl->List.push_back(f);
-    } else if (tok_ == Token::TILDE) {
+      methods.push_back(f);
+    } else if (cur_.tok == Token::TILDE) {
       Field* f = New<Field>();
       f->Type = EmbeddedElem(nullptr);
       f->Comment = ExpectSemi();
-      fl->List.push_back(f);
+      methods.push_back(f);
     } else if (Expr* typ = TryIdentOrType()) {
       Field* f = New<Field>();
       f->Type = EmbeddedElem(typ);
       f->Comment = ExpectSemi();
-      fl->List.push_back(f);
+      methods.push_back(f);
     } else {
       break;
     }
   }
+  fl->List = methods.Take();
   fl->Closing = Expect(Token::RBRACE);
   t->Methods = fl;
   return t;
@@ -1078,11 +1183,11 @@ MapType* Parser::ParseMapType() {
 
 ChanType* Parser::ParseChanType() {
   ChanType* t = New<ChanType>();
-  t->Begin = pos_;
-  if (tok_ == Token::CHAN) {
+  t->Begin = cur_.pos;
+  if (cur_.tok == Token::CHAN) {
     Next();
-    if (tok_ == Token::ARROW) {
-      t->Arrow = pos_;
+    if (cur_.tok == Token::ARROW) {
+      t->Arrow = cur_.pos;
       Next();
       t->Dir = SEND;
     }
@@ -1103,14 +1208,17 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
   // A chain of operators is parsed in this loop, not by recursion, and builds a left-deep
   // tree of any length: it is no nesting. The tree walkers follow such chains in loops.
   for (;;) {
-    Token op = tok_;
-    if (in_rhs_ && op == Token::ASSIGN)
-      op = Token::EQL;
-    int oprec = token::Precedence(op);
+    Token op = Operator();
+    int oprec = kPrecedence[op];
     if (oprec < prec1)
       break;
-    Pos pos = Expect(tok_);
-    Expr* y = ParseBinaryExpr(nullptr, oprec + 1);
+    Pos pos = cur_.pos;
+    Next();
+    // The right operand takes the operators that bind tighter than op; most have none
+    // after them, and cost no call for them.
+    Expr* y = ParseUnaryExpr();
+    if (kPrecedence[Operator()] > oprec)
+      y = ParseBinaryExpr(y, oprec + 1);
     BinaryExpr* b = New<BinaryExpr>();
     b->X = x;
     b->OpPos = pos;
@@ -1122,8 +1230,25 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
 }
 
 Expr* Parser::ParseUnaryExpr() {
+  // An identifier or a basic literal, most operands, takes the short way: the level it
+  // counts is only checked where nothing nests below it.
+  if (cur_.tok < Token::IDENT || cur_.tok > Token::STRING) [[unlikely]]
+    return ParseOtherUnaryExpr();
+  if (nest_ >= kMaxNesting) [[unlikely]]
+    TooDeep();
+  Expr* x = cur_.tok == Token::IDENT ? static_cast<Expr*>(ParseIdent()) : ParseBasicLit();
+  if (!AtSuffix()) {
+    if (nest_ + 1 >= kMaxNesting) [[unlikely]]
+      TooDeep(); // at the level the suffix loop would count
+    return x;
+  }
   Nest nest(this);
-  switch (tok_) {
+  return ParseSuffixes(x);
+}
+
+Expr* Parser::ParseOtherUnaryExpr() {
+  Nest nest(this);
+  switch (cur_.tok) {
   case Token::ADD:
   case Token::SUB:
   case Token::NOT:
@@ -1131,14 +1256,14 @@ Expr* Parser::ParseUnaryExpr() {
   case Token::AND:
   case Token::TILDE: {
     UnaryExpr* u = New<UnaryExpr>();
-    u->OpPos = pos_;
-    u->Op = tok_;
+    u->OpPos = cur_.pos;
+    u->Op = cur_.tok;
     Next();
     u->X = ParseUnaryExpr();
     return u;
   }
   case Token::ARROW: {
-    Pos arrow = pos_;
+    Pos arrow = cur_.pos;
     Next();
     // <-chan T is a channel type, <-x a receive: only the operand tells.
     Expr* x = ParseUnaryExpr();
@@ -1168,7 +1293,7 @@ Expr* Parser::ParseUnaryExpr() {
   }
   case Token::MUL: {
     StarExpr* s = New<StarExpr>();
-    s->Star = pos_;
+    s->Star = cur_.pos;
     Next();
     s->X = ParseUnaryExpr();
     return s;
@@ -1183,52 +1308,35 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
     x = ParseOperand();
   // Most operands have no selector, index, call or literal after them: they leave here,
   // before the loop that parses those, which the compiler sets up at its start.
-  if (tok_ != Token::PERIOD && tok_ != Token::LBRACK && tok_ != Token::LPAREN &&
-      tok_ != Token::LBRACE) {
-    Enter(); // the level the loop would count
-    --nest_;
+  if (!AtSuffix()) {
+    if (nest_ >= kMaxNesting) [[unlikely]]
+      TooDeep(); // at the level the loop would count
     return x;
   }
   return ParseSuffixes(x);
 }
 
+// The loop is kept small (the calls, indices and the rarer forms out of line), so that
+// it costs little to set up for the one selector or call most operands have.
 Expr* Parser::ParseSuffixes(Expr* x) {
-  int depth = 0; // each selector, index or call nests the tree one level deeper
+  // Each selector, index or call nests the tree one level deeper.
   struct Restore {
     Parser* p;
-    int& depth;
-    ~Restore() { p->nest_ -= depth; }
-  } restore{this, depth};
+    int outer;
+    ~Restore() { p->nest_ = outer; }
+  } restore{this, nest_};
   for (;;) {
     Enter();
-    ++depth;
-    switch (tok_) {
+    switch (cur_.tok) {
     case Token::PERIOD:
       Next();
-      if (tok_ == Token::IDENT) {
+      if (cur_.tok == Token::IDENT) {
         SelectorExpr* s = New<SelectorExpr>();
         s->X = x;
         s->Sel = ParseIdent();
         x = s;
-      } else if (tok_ == Token::LPAREN) {
-        TypeAssertExpr* t = New<TypeAssertExpr>();
-        t->X = x;
-        t->Lparen = Expect(Token::LPAREN);
-        if (tok_ == Token::TYPE)
-          Next(); // x.(type) of a type switch
-        else
-          t->Type = ParseType();
-        t->Rparen = Expect(Token::RPAREN);
-        x = t;
       } else {
-        Pos pos = pos_;
-        ErrorExpected(pos, "selector or type assertion");
-        if (tok_ != Token::RBRACE)
-          Next();
-        SelectorExpr* s = New<SelectorExpr>();
-        s->X = x;
-        s->Sel = NewIdent(pos, "_");
-        x = s;
+        x = ParseTypeAssertOrBadSelector(x);
       }
       break;
     case Token::LBRACK:
@@ -1267,25 +1375,41 @@ Expr* Parser::ParseSuffixes(Expr* x) {
   }
 }
 
+Expr* Parser::ParseTypeAssertOrBadSelector(Expr* x) {
+  if (cur_.tok == Token::LPAREN) {
+    TypeAssertExpr* t = New<TypeAssertExpr>();
+    t->X = x;
+    t->Lparen = Expect(Token::LPAREN);
+    if (cur_.tok == Token::TYPE)
+      Next(); // x.(type) of a type switch
+    else
+      t->Type = ParseType();
+    t->Rparen = Expect(Token::RPAREN);
+    return t;
+  }
+  Pos pos = cur_.pos;
+  ErrorExpected(pos, "selector or type assertion");
+  if (cur_.tok != Token::RBRACE)
+    Next();
+  SelectorExpr* s = New<SelectorExpr>();
+  s->X = x;
+  s->Sel = NewIdent(pos, "_");
+  return s;
+}
+
 Expr* Parser::ParseOperand() {
-  switch (tok_) {
+  switch (cur_.tok) {
   case Token::IDENT:
     return ParseIdent();
   case Token::INT:
   case Token::FLOAT:
   case Token::IMAG:
   case Token::CHAR:
-  case Token::STRING: {
-    BasicLit* b = New<BasicLit>();
-    b->ValuePos = pos_;
-    b->Kind_ = tok_;
-    b->Value = Text();
-    Next();
-    return b;
-  }
+  case Token::STRING:
+    return ParseBasicLit();
   case Token::LPAREN: {
     ParenExpr* p = New<ParenExpr>();
-    p->Lparen = pos_;
+    p->Lparen = cur_.pos;
     Next();
     ++expr_lev_;
     p->X = ParseRhs(); // types may be parenthesised too
@@ -1305,7 +1429,7 @@ Expr* Parser::ParseOperand() {
 
 Expr* Parser::ParseFuncTypeOrLit() {
   FuncType* typ = ParseFuncType();
-  if (tok_ != Token::LBRACE)
+  if (cur_.tok != Token::LBRACE)
     return typ;
   ++expr_lev_;
   FuncLit* f = New<FuncLit>();
@@ -1317,10 +1441,10 @@ Expr* Parser::ParseFuncTypeOrLit() {
 
 Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
   Pos lbrack = Expect(Token::LBRACK);
-  if (tok_ == Token::RBRACK) {
+  if (cur_.tok == Token::RBRACK) {
     // An empty index: accepted with an error.
-    ErrorExpected(pos_, "operand");
-    Pos rbrack = pos_;
+    ErrorExpected(cur_.pos, "operand");
+    Pos rbrack = cur_.pos;
     Next();
     IndexExpr* ix = New<IndexExpr>();
     ix->X = x;
@@ -1333,21 +1457,21 @@ Expr* Parser::ParseIndexOrSliceOrInstance(Expr* x) {
   Expr* index[3] = {nullptr, nullptr, nullptr};
   Pos colons[2] = {NoPos, NoPos};
   NodeList<Expr*> args;
-  if (tok_ != Token::COLON)
+  if (cur_.tok != Token::COLON)
     index[0] = ParseRhs();
   int ncolons = 0;
-  if (tok_ == Token::COLON) {
-    while (tok_ == Token::COLON && ncolons < 2) {
-      colons[ncolons++] = pos_;
+  if (cur_.tok == Token::COLON) {
+    while (cur_.tok == Token::COLON && ncolons < 2) {
+      colons[ncolons++] = cur_.pos;
       Next();
-      if (tok_ != Token::COLON && tok_ != Token::RBRACK && tok_ != Token::EOF_)
+      if (cur_.tok != Token::COLON && cur_.tok != Token::RBRACK && cur_.tok != Token::EOF_)
         index[ncolons] = ParseRhs();
     }
-  } else if (tok_ == Token::COMMA) {
+  } else if (cur_.tok == Token::COMMA) {
     args.push_back(index[0]);
-    while (tok_ == Token::COMMA) {
+    while (cur_.tok == Token::COMMA) {
       Next();
-      if (tok_ != Token::RBRACK && tok_ != Token::EOF_)
+      if (cur_.tok != Token::RBRACK && cur_.tok != Token::EOF_)
         args.push_back(ParseType());
     }
   }
@@ -1390,35 +1514,37 @@ CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   c->Fun = fun;
   c->Lparen = Expect(Token::LPAREN);
   ++expr_lev_;
-  ListOf<Expr*> args(pending_exprs_);
-  while (tok_ != Token::RPAREN && tok_ != Token::EOF_ && c->Ellipsis == NoPos) {
-    args.push_back(ParseRhs()); // make and new take a type
-    if (tok_ == Token::ELLIPSIS) {
-      c->Ellipsis = pos_;
-      Next();
+  // Most calls have one argument or none: a pending list is made only for a second one.
+  if (cur_.tok != Token::RPAREN && cur_.tok != Token::EOF_) {
+    Expr* first = ParseArgument(c);
+    if (AtMoreArguments(c)) {
+      ListOf<Expr*> args(pending_exprs_);
+      args.push_back(first);
+      do
+        args.push_back(ParseArgument(c));
+      while (AtMoreArguments(c));
+      c->Args = args.Take();
+    } else {
+      c->Args = One(first);
     }
-    if (!AtComma("argument list", Token::RPAREN))
-      break;
-    Next();
   }
-  c->Args = args.Take();
   --expr_lev_;
   c->Rparen = ExpectClosing(Token::RPAREN, "argument list");
   return c;
 }
 
 Expr* Parser::ParseValue() {
-  if (tok_ == Token::LBRACE)
+  if (cur_.tok == Token::LBRACE)
     return ParseLiteralValue(nullptr);
   return ParseExpr();
 }
 
 Expr* Parser::ParseElement() {
   Expr* x = ParseValue();
-  if (tok_ == Token::COLON) {
+  if (cur_.tok == Token::COLON) {
     KeyValueExpr* kv = New<KeyValueExpr>();
     kv->Key = x;
-    kv->Colon = pos_;
+    kv->Colon = cur_.pos;
     Next();
     kv->Value = ParseValue();
     return kv;
@@ -1433,7 +1559,7 @@ CompositeLit* Parser::ParseLiteralValue(Expr* type) {
   c->Lbrace = Expect(Token::LBRACE);
   ++expr_lev_;
   ListOf<Expr*> elts(pending_exprs_);
-  while (tok_ != Token::RBRACE && tok_ != Token::EOF_) {
+  while (cur_.tok != Token::RBRACE && cur_.tok != Token::EOF_) {
     elts.push_back(ParseElement());
     if (!AtComma("composite literal", Token::RBRACE))
       break;
@@ -1449,7 +1575,7 @@ CompositeLit* Parser::ParseLiteralValue(Expr* type) {
 
 Stmt* Parser::ParseStmt() {
   Nest nest(this);
-  switch (tok_) {
+  switch (cur_.tok) {
   case Token::CONST:
   case Token::TYPE:
   case Token::VAR: {
@@ -1485,14 +1611,14 @@ Stmt* Parser::ParseStmt() {
   }
   case Token::GO:
   case Token::DEFER:
-    return ParseGoDefer(tok_);
+    return ParseGoDefer(cur_.tok);
   case Token::RETURN:
     return ParseReturnStmt();
   case Token::BREAK:
   case Token::CONTINUE:
   case Token::GOTO:
   case Token::FALLTHROUGH:
-    return ParseBranchStmt(tok_);
+    return ParseBranchStmt(cur_.tok);
   case Token::LBRACE: {
     BlockStmt* b = ParseBlockStmt();
     ExpectSemi();
@@ -1508,25 +1634,25 @@ Stmt* Parser::ParseStmt() {
     return ParseForStmt();
   case Token::SEMICOLON: {
     EmptyStmt* s = New<EmptyStmt>();
-    s->Semicolon = pos_;
-    s->Implicit = lit_ == "\n";
+    s->Semicolon = cur_.pos;
+    s->Implicit = cur_.lit == "\n";
     Next();
     return s;
   }
   case Token::RBRACE: {
     // The semicolon before a closing brace may be left out.
     EmptyStmt* s = New<EmptyStmt>();
-    s->Semicolon = pos_;
+    s->Semicolon = cur_.pos;
     s->Implicit = true;
     return s;
   }
   default: {
-    Pos pos = pos_;
+    Pos pos = cur_.pos;
     ErrorExpected(pos, "statement");
     Advance(kStmtStart);
     BadStmt* s = New<BadStmt>();
     s->From = pos;
-    s->To = pos_;
+    s->To = cur_.pos;
     return s;
   }
   }
@@ -1534,8 +1660,8 @@ Stmt* Parser::ParseStmt() {
 
 NodeList<Stmt*> Parser::ParseStmtList() {
   ListOf<Stmt*> list(pending_stmts_);
-  while (tok_ != Token::CASE && tok_ != Token::DEFAULT && tok_ != Token::RBRACE &&
-         tok_ != Token::EOF_)
+  while (cur_.tok != Token::CASE && cur_.tok != Token::DEFAULT && cur_.tok != Token::RBRACE &&
+         cur_.tok != Token::EOF_)
     list.push_back(ParseStmt());
   return list.Take();
 }
@@ -1550,8 +1676,16 @@ BlockStmt* Parser::ParseBlockStmt() {
 }
 
 std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
-  NodeList<Expr*> x = ParseList(false);
-  switch (tok_) {
+  // Most statements have one expression before the operator: a list is made only for an
+  // assignment, or where a comma follows (x is then the whole list).
+  bool old = in_rhs_;
+  in_rhs_ = false;
+  Expr* x0 = ParseExpr();
+  in_rhs_ = old;
+  NodeList<Expr*> x;
+  if (cur_.tok == Token::COMMA)
+    x = ParseList(false, x0);
+  switch (cur_.tok) {
   case Token::DEFINE:
   case Token::ASSIGN:
   case Token::ADD_ASSIGN:
@@ -1566,19 +1700,22 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
   case Token::SHR_ASSIGN:
   case Token::AND_NOT_ASSIGN: {
     AssignStmt* s = New<AssignStmt>();
-    s->Lhs = std::move(x);
-    s->TokPos = pos_;
-    s->Tok = tok_;
+    if (x.empty())
+      s->Lhs = One(x0);
+    else
+      s->Lhs = std::move(x);
+    s->TokPos = cur_.pos;
+    s->Tok = cur_.tok;
     Next();
     bool is_range = false;
-    if (mode == SimpleMode::RangeOk && tok_ == Token::RANGE &&
+    if (mode == SimpleMode::RangeOk && cur_.tok == Token::RANGE &&
         (s->Tok == Token::DEFINE || s->Tok == Token::ASSIGN)) {
       UnaryExpr* r = New<UnaryExpr>();
-      r->OpPos = pos_;
+      r->OpPos = cur_.pos;
       r->Op = Token::RANGE;
       Next();
       r->X = ParseRhs();
-      s->Rhs.push_back(r);
+      s->Rhs = One<Expr*>(r);
       is_range = true;
     } else {
       s->Rhs = ParseList(true);
@@ -1588,13 +1725,13 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
   default:
     break;
   }
-  if (x.size() > 1)
-    ErrorExpected(x[0]->Pos(), "1 expression");
-  switch (tok_) {
+  if (!x.empty())
+    ErrorExpected(x0->Pos(), "1 expression");
+  switch (cur_.tok) {
   case Token::COLON: {
-    Pos colon = pos_;
+    Pos colon = cur_.pos;
     Next();
-    if (Ident* label = As<Ident>(x[0]); label && mode == SimpleMode::LabelOk) {
+    if (Ident* label = As<Ident>(x0); label && mode == SimpleMode::LabelOk) {
       LabeledStmt* s = New<LabeledStmt>();
       s->Label = label;
       s->Colon = colon;
@@ -1603,14 +1740,14 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
     }
     Error(colon, "illegal label declaration");
     BadStmt* s = New<BadStmt>();
-    s->From = x[0]->Pos();
+    s->From = x0->Pos();
     s->To = colon + 1;
     return {s, false};
   }
   case Token::ARROW: {
     SendStmt* s = New<SendStmt>();
-    s->Chan = x[0];
-    s->Arrow = pos_;
+    s->Chan = x0;
+    s->Arrow = cur_.pos;
     Next();
     s->Value = ParseRhs();
     return {s, false};
@@ -1618,15 +1755,15 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
   case Token::INC:
   case Token::DEC: {
     IncDecStmt* s = New<IncDecStmt>();
-    s->X = x[0];
-    s->TokPos = pos_;
-    s->Tok = tok_;
+    s->X = x0;
+    s->TokPos = cur_.pos;
+    s->Tok = cur_.tok;
     Next();
     return {s, false};
   }
   default: {
     ExprStmt* s = New<ExprStmt>();
-    s->X = x[0];
+    s->X = x0;
     return {s, false};
   }
   }
@@ -1670,7 +1807,7 @@ Stmt* Parser::ParseGoDefer(Token tok) {
 ReturnStmt* Parser::ParseReturnStmt() {
   ReturnStmt* s = New<ReturnStmt>();
   s->Return = Expect(Token::RETURN);
-  if (tok_ != Token::SEMICOLON && tok_ != Token::RBRACE)
+  if (cur_.tok != Token::SEMICOLON && cur_.tok != Token::RBRACE)
     s->Results = ParseList(true);
   ExpectSemi();
   return s;
@@ -1680,7 +1817,7 @@ BranchStmt* Parser::ParseBranchStmt(Token tok) {
   BranchStmt* s = New<BranchStmt>();
   s->TokPos = Expect(tok);
   s->Tok = tok;
-  if (tok != Token::FALLTHROUGH && tok_ == Token::IDENT)
+  if (tok != Token::FALLTHROUGH && cur_.tok == Token::IDENT)
     s->Label = ParseIdent();
   ExpectSemi();
   return s;
@@ -1698,32 +1835,32 @@ Expr* Parser::MakeExpr(Stmt* s, std::string_view want) {
 }
 
 std::pair<Stmt*, Expr*> Parser::ParseIfHeader() {
-  if (tok_ == Token::LBRACE) {
-    Error(pos_, "missing condition in if statement");
-    return {nullptr, Bad(pos_, pos_)};
+  if (cur_.tok == Token::LBRACE) {
+    Error(cur_.pos, "missing condition in if statement");
+    return {nullptr, Bad(cur_.pos, cur_.pos)};
   }
   int prev_lev = expr_lev_;
   expr_lev_ = -1;
   Stmt* init = nullptr;
-  if (tok_ != Token::SEMICOLON) {
-    if (tok_ == Token::VAR) {
+  if (cur_.tok != Token::SEMICOLON) {
+    if (cur_.tok == Token::VAR) {
       Next();
-      Error(pos_, "var declaration not allowed in if initializer");
+      Error(cur_.pos, "var declaration not allowed in if initializer");
     }
     init = ParseSimpleStmt(SimpleMode::Basic).first;
   }
   Stmt* cond_stmt = nullptr;
   Pos semi_pos = NoPos;
   std::string semi_lit;
-  if (tok_ != Token::LBRACE) {
-    if (tok_ == Token::SEMICOLON) {
-      semi_pos = pos_;
-      semi_lit = lit_;
+  if (cur_.tok != Token::LBRACE) {
+    if (cur_.tok == Token::SEMICOLON) {
+      semi_pos = cur_.pos;
+      semi_lit = cur_.lit;
       Next();
     } else {
       Expect(Token::SEMICOLON);
     }
-    if (tok_ != Token::LBRACE)
+    if (cur_.tok != Token::LBRACE)
       cond_stmt = ParseSimpleStmt(SimpleMode::Basic).first;
   } else {
     cond_stmt = init;
@@ -1737,7 +1874,7 @@ std::pair<Stmt*, Expr*> Parser::ParseIfHeader() {
                                      : "missing condition in if statement");
   }
   if (!cond)
-    cond = Bad(pos_, pos_);
+    cond = Bad(cur_.pos, cur_.pos);
   expr_lev_ = prev_lev;
   return {init, cond};
 }
@@ -1748,18 +1885,18 @@ IfStmt* Parser::ParseIfStmt() {
   s->If = Expect(Token::IF);
   std::tie(s->Init, s->Cond) = ParseIfHeader();
   s->Body = ParseBlockStmt();
-  if (tok_ == Token::ELSE) {
+  if (cur_.tok == Token::ELSE) {
     Next();
-    if (tok_ == Token::IF) {
+    if (cur_.tok == Token::IF) {
       s->Else = ParseIfStmt();
-    } else if (tok_ == Token::LBRACE) {
+    } else if (cur_.tok == Token::LBRACE) {
       s->Else = ParseBlockStmt();
       ExpectSemi();
     } else {
-      ErrorExpected(pos_, "if statement or block");
+      ErrorExpected(cur_.pos, "if statement or block");
       BadStmt* b = New<BadStmt>();
-      b->From = pos_;
-      b->To = pos_;
+      b->From = cur_.pos;
+      b->To = cur_.pos;
       s->Else = b;
     }
   } else {
@@ -1770,8 +1907,8 @@ IfStmt* Parser::ParseIfStmt() {
 
 CaseClause* Parser::ParseCaseClause() {
   CaseClause* c = New<CaseClause>();
-  c->Case = pos_;
-  if (tok_ == Token::CASE) {
+  c->Case = cur_.pos;
+  if (cur_.tok == Token::CASE) {
     Next();
     c->List = ParseList(true);
   } else {
@@ -1809,16 +1946,16 @@ Stmt* Parser::ParseSwitchStmt() {
   Pos pos = Expect(Token::SWITCH);
   Stmt* s1 = nullptr;
   Stmt* s2 = nullptr;
-  if (tok_ != Token::LBRACE) {
+  if (cur_.tok != Token::LBRACE) {
     int prev_lev = expr_lev_;
     expr_lev_ = -1;
-    if (tok_ != Token::SEMICOLON)
+    if (cur_.tok != Token::SEMICOLON)
       s2 = ParseSimpleStmt(SimpleMode::Basic).first;
-    if (tok_ == Token::SEMICOLON) {
+    if (cur_.tok == Token::SEMICOLON) {
       Next();
       s1 = s2;
       s2 = nullptr;
-      if (tok_ != Token::LBRACE)
+      if (cur_.tok != Token::LBRACE)
         s2 = ParseSimpleStmt(SimpleMode::Basic).first;
     }
     expr_lev_ = prev_lev;
@@ -1826,8 +1963,10 @@ Stmt* Parser::ParseSwitchStmt() {
   bool type_switch = IsTypeSwitchGuard(s2);
   BlockStmt* body = New<BlockStmt>();
   body->Lbrace = Expect(Token::LBRACE);
-  while (tok_ == Token::CASE || tok_ == Token::DEFAULT)
-    body->List.push_back(ParseCaseClause());
+  ListOf<Stmt*> clauses(pending_stmts_);
+  while (cur_.tok == Token::CASE || cur_.tok == Token::DEFAULT)
+    clauses.push_back(ParseCaseClause());
+  body->List = clauses.Take();
   body->Rbrace = Expect(Token::RBRACE);
   ExpectSemi();
   if (type_switch) {
@@ -1848,30 +1987,30 @@ Stmt* Parser::ParseSwitchStmt() {
 
 CommClause* Parser::ParseCommClause() {
   CommClause* c = New<CommClause>();
-  c->Case = pos_;
-  if (tok_ == Token::CASE) {
+  c->Case = cur_.pos;
+  if (cur_.tok == Token::CASE) {
     Next();
     NodeList<Expr*> lhs = ParseList(false);
-    if (tok_ == Token::ARROW) {
+    if (cur_.tok == Token::ARROW) {
       if (lhs.size() > 1)
         ErrorExpected(lhs[0]->Pos(), "1 expression");
       SendStmt* s = New<SendStmt>();
       s->Chan = lhs[0];
-      s->Arrow = pos_;
+      s->Arrow = cur_.pos;
       Next();
       s->Value = ParseRhs();
       c->Comm = s;
-    } else if (tok_ == Token::ASSIGN || tok_ == Token::DEFINE) {
+    } else if (cur_.tok == Token::ASSIGN || cur_.tok == Token::DEFINE) {
       if (lhs.size() > 2) {
         ErrorExpected(lhs[0]->Pos(), "1 or 2 expressions");
         lhs.resize(2);
       }
       AssignStmt* s = New<AssignStmt>();
       s->Lhs = std::move(lhs);
-      s->TokPos = pos_;
-      s->Tok = tok_;
+      s->TokPos = cur_.pos;
+      s->Tok = cur_.tok;
       Next();
-      s->Rhs.push_back(ParseRhs());
+      s->Rhs = One(ParseRhs());
       c->Comm = s;
     } else {
       if (lhs.size() > 1)
@@ -1894,8 +2033,10 @@ SelectStmt* Parser::ParseSelectStmt() {
   s->Select = Expect(Token::SELECT);
   BlockStmt* body = New<BlockStmt>();
   body->Lbrace = Expect(Token::LBRACE);
-  while (tok_ == Token::CASE || tok_ == Token::DEFAULT)
-    body->List.push_back(ParseCommClause());
+  ListOf<Stmt*> clauses(pending_stmts_);
+  while (cur_.tok == Token::CASE || cur_.tok == Token::DEFAULT)
+    clauses.push_back(ParseCommClause());
+  body->List = clauses.Take();
   body->Rbrace = Expect(Token::RBRACE);
   ExpectSemi();
   s->Body = body;
@@ -1909,33 +2050,33 @@ Stmt* Parser::ParseForStmt() {
   Stmt* s2 = nullptr;
   Stmt* s3 = nullptr;
   bool is_range = false;
-  if (tok_ != Token::LBRACE) {
+  if (cur_.tok != Token::LBRACE) {
     int prev_lev = expr_lev_;
     expr_lev_ = -1;
-    if (tok_ != Token::SEMICOLON) {
-      if (tok_ == Token::RANGE) {
+    if (cur_.tok != Token::SEMICOLON) {
+      if (cur_.tok == Token::RANGE) {
         // for range x
         UnaryExpr* r = New<UnaryExpr>();
-        r->OpPos = pos_;
+        r->OpPos = cur_.pos;
         r->Op = Token::RANGE;
         Next();
         r->X = ParseRhs();
         AssignStmt* as = New<AssignStmt>();
-        as->Rhs.push_back(r);
+        as->Rhs = One<Expr*>(r);
         s2 = as;
         is_range = true;
       } else {
         std::tie(s2, is_range) = ParseSimpleStmt(SimpleMode::RangeOk);
       }
     }
-    if (!is_range && tok_ == Token::SEMICOLON) {
+    if (!is_range && cur_.tok == Token::SEMICOLON) {
       Next();
       s1 = s2;
       s2 = nullptr;
-      if (tok_ != Token::SEMICOLON)
+      if (cur_.tok != Token::SEMICOLON)
         s2 = ParseSimpleStmt(SimpleMode::Basic).first;
       ExpectSemi();
-      if (tok_ != Token::LBRACE)
+      if (cur_.tok != Token::LBRACE)
         s3 = ParseSimpleStmt(SimpleMode::Basic).first;
     }
     expr_lev_ = prev_lev;
@@ -1988,18 +2129,18 @@ Stmt* Parser::ParseForStmt() {
 
 Spec* Parser::ParseImportSpec(CommentGroup* doc) {
   Ident* ident = nullptr;
-  if (tok_ == Token::PERIOD) {
-    ident = NewIdent(pos_, ".");
+  if (cur_.tok == Token::PERIOD) {
+    ident = NewIdent(cur_.pos, ".");
     Next();
-  } else if (tok_ == Token::IDENT) {
+  } else if (cur_.tok == Token::IDENT) {
     ident = ParseIdent();
   }
-  Pos pos = pos_;
+  Pos pos = cur_.pos;
   std::string_view path;
-  if (tok_ == Token::STRING) {
+  if (cur_.tok == Token::STRING) {
     path = Text();
     Next();
-  } else if (token::IsLiteral(tok_)) {
+  } else if (token::IsLiteral(cur_.tok)) {
     Error(pos, "import path must be a string");
     Next();
   } else {
@@ -2021,22 +2162,22 @@ Spec* Parser::ParseImportSpec(CommentGroup* doc) {
 }
 
 Spec* Parser::ParseValueSpec(CommentGroup* doc, Token keyword, int iota) {
-  Pos pos = pos_;
+  Pos pos = cur_.pos;
   ValueSpec* s = New<ValueSpec>();
   s->Doc = doc;
   s->Names = ParseIdentList();
   if (keyword == Token::CONST) {
-    if (tok_ != Token::EOF_ && tok_ != Token::SEMICOLON && tok_ != Token::RPAREN) {
+    if (cur_.tok != Token::EOF_ && cur_.tok != Token::SEMICOLON && cur_.tok != Token::RPAREN) {
       s->Type = TryIdentOrType();
-      if (tok_ == Token::ASSIGN) {
+      if (cur_.tok == Token::ASSIGN) {
         Next();
         s->Values = ParseList(true);
       }
     }
   } else {
-    if (tok_ != Token::ASSIGN)
+    if (cur_.tok != Token::ASSIGN)
       s->Type = ParseType();
-    if (tok_ == Token::ASSIGN) {
+    if (cur_.tok == Token::ASSIGN) {
       Next();
       s->Values = ParseList(true);
     }
@@ -2098,28 +2239,28 @@ Spec* Parser::ParseTypeSpec(CommentGroup* doc) {
   TypeSpec* spec = New<TypeSpec>();
   spec->Doc = doc;
   spec->Name = ParseIdent();
-  if (tok_ == Token::LBRACK) {
+  if (cur_.tok == Token::LBRACK) {
     // An array type or a type parameter list.
-    Pos lbrack = pos_;
+    Pos lbrack = cur_.pos;
     Next();
-    if (tok_ == Token::IDENT) {
+    if (cur_.tok == Token::IDENT) {
       Expr* x = ParseIdent();
-      if (tok_ != Token::LBRACK) {
+      if (cur_.tok != Token::LBRACK) {
         // The expression that starts with the name: "N", "N * 2", "P *C", "P ~int | B".
         ++expr_lev_;
         Expr* lhs = ParsePrimaryExpr(x);
         x = ParseBinaryExpr(lhs, token::LowestPrec + 1);
         --expr_lev_;
       }
-      auto [pname, ptype] = ExtractName(a_, x, tok_ == Token::COMMA);
-      if (pname && (ptype || tok_ != Token::RBRACK)) {
+      auto [pname, ptype] = ExtractName(a_, x, cur_.tok == Token::COMMA);
+      if (pname && (ptype || cur_.tok != Token::RBRACK)) {
         FieldList* tparams = New<FieldList>();
         tparams->Opening = lbrack;
         tparams->List = ParseParameterList(pname, ptype, Token::RBRACK);
         tparams->Closing = Expect(Token::RBRACK);
         spec->TypeParams = tparams;
-        if (tok_ == Token::ASSIGN) {
-          spec->Assign = pos_;
+        if (cur_.tok == Token::ASSIGN) {
+          spec->Assign = cur_.pos;
           Next();
         }
         spec->Type = ParseType();
@@ -2130,8 +2271,8 @@ Spec* Parser::ParseTypeSpec(CommentGroup* doc) {
       spec->Type = ParseArrayType(lbrack, nullptr);
     }
   } else {
-    if (tok_ == Token::ASSIGN) {
-      spec->Assign = pos_;
+    if (cur_.tok == Token::ASSIGN) {
+      spec->Assign = cur_.pos;
       Next();
     }
     spec->Type = ParseType();
@@ -2142,7 +2283,7 @@ Spec* Parser::ParseTypeSpec(CommentGroup* doc) {
 
 GenDecl* Parser::ParseGenDecl(Token keyword) {
   GenDecl* d = New<GenDecl>();
-  d->Doc = lead_comment_;
+  d->Doc = LeadComment();
   d->TokPos = Expect(keyword);
   d->Tok = keyword;
   auto spec = [this, keyword](CommentGroup* doc, int iota) -> Spec* {
@@ -2155,25 +2296,27 @@ GenDecl* Parser::ParseGenDecl(Token keyword) {
       return ParseValueSpec(doc, keyword, iota);
     }
   };
-  if (tok_ == Token::LPAREN) {
-    d->Lparen = pos_;
+  if (cur_.tok == Token::LPAREN) {
+    d->Lparen = cur_.pos;
     Next();
-    for (int iota = 0; tok_ != Token::RPAREN && tok_ != Token::EOF_; ++iota)
-      d->Specs.push_back(spec(lead_comment_, iota));
+    ListOf<Spec*> specs(pending_specs_);
+    for (int iota = 0; cur_.tok != Token::RPAREN && cur_.tok != Token::EOF_; ++iota)
+      specs.push_back(spec(LeadComment(), iota));
+    d->Specs = specs.Take();
     d->Rparen = Expect2(Token::RPAREN);
     ExpectSemi();
   } else {
-    d->Specs.push_back(spec(nullptr, 0));
+    d->Specs = One(spec(nullptr, 0));
   }
   return d;
 }
 
 FuncDecl* Parser::ParseFuncDecl() {
   FuncDecl* d = New<FuncDecl>();
-  d->Doc = lead_comment_;
+  d->Doc = LeadComment();
   FuncType* type = New<FuncType>();
   type->Func = Expect(Token::FUNC);
-  if (tok_ == Token::LPAREN)
+  if (cur_.tok == Token::LPAREN)
     d->Recv = ParseParameters(false).second;
   d->Name = ParseIdent();
   auto [tparams, params] = ParseParameters(true);
@@ -2185,15 +2328,15 @@ FuncDecl* Parser::ParseFuncDecl() {
   type->Params = params;
   type->Results = ParseResult();
   d->Type = type;
-  if (tok_ == Token::LBRACE) {
+  if (cur_.tok == Token::LBRACE) {
     ++expr_lev_;
     d->Body = ParseBlockStmt();
     --expr_lev_;
     ExpectSemi();
-  } else if (tok_ == Token::SEMICOLON) {
+  } else if (cur_.tok == Token::SEMICOLON) {
     Next();
-    if (tok_ == Token::LBRACE) {
-      Error(pos_, "unexpected semicolon or newline before {");
+    if (cur_.tok == Token::LBRACE) {
+      Error(cur_.pos, "unexpected semicolon or newline before {");
       ++expr_lev_;
       d->Body = ParseBlockStmt();
       --expr_lev_;
@@ -2206,21 +2349,21 @@ FuncDecl* Parser::ParseFuncDecl() {
 }
 
 Decl* Parser::ParseDecl(std::initializer_list<Token> sync) {
-  switch (tok_) {
+  switch (cur_.tok) {
   case Token::IMPORT:
   case Token::CONST:
   case Token::VAR:
   case Token::TYPE:
-    return ParseGenDecl(tok_);
+    return ParseGenDecl(cur_.tok);
   case Token::FUNC:
     return ParseFuncDecl();
   default: {
-    Pos pos = pos_;
+    Pos pos = cur_.pos;
     ErrorExpected(pos, "declaration");
     Advance(sync);
     BadDecl* d = New<BadDecl>();
     d->From = pos;
-    d->To = pos_;
+    d->To = cur_.pos;
     return d;
   }
   }
@@ -2229,11 +2372,11 @@ Decl* Parser::ParseDecl(std::initializer_list<Token> sync) {
 File* Parser::ParseFile() {
   Next(); // the first token may bring errors enough to stop
   // A file whose package clause is wrong is likely no Go source at all: stop there.
-  CommentGroup* doc = lead_comment_;
+  CommentGroup* doc = LeadComment();
   Pos pos = Expect(Token::PACKAGE);
   Ident* ident = ParseIdent();
   if (ident->Name == "_" && (mode_ & DeclarationErrors))
-    Error(pos_, "invalid package name _");
+    Error(cur_.pos, "invalid package name _");
   ExpectSemi();
   if (errors.Len() > 0)
     return nullptr;
@@ -2242,14 +2385,14 @@ File* Parser::ParseFile() {
   f->Package = pos;
   f->Name = ident;
   if (!(mode_ & PackageClauseOnly)) {
-    while (tok_ == Token::IMPORT)
+    while (cur_.tok == Token::IMPORT)
       f->Decls.push_back(ParseGenDecl(Token::IMPORT));
     if (!(mode_ & ImportsOnly)) {
       Token prev = Token::IMPORT;
-      while (tok_ != Token::EOF_) {
-        if (tok_ == Token::IMPORT && prev != Token::IMPORT)
-          Error(pos_, "imports must appear before other declarations");
-        prev = tok_;
+      while (cur_.tok != Token::EOF_) {
+        if (cur_.tok == Token::IMPORT && prev != Token::IMPORT)
+          Error(cur_.pos, "imports must appear before other declarations");
+        prev = cur_.tok;
         f->Decls.push_back(ParseDecl(kDeclStart));
       }
     }
@@ -2261,7 +2404,7 @@ Expr* Parser::ParseSingleExpr() {
   Next();
   Expr* x = ParseRhs();
   // A newline after the expression is fine.
-  if (tok_ == Token::SEMICOLON && lit_ == "\n")
+  if (cur_.tok == Token::SEMICOLON && cur_.lit == "\n")
     Next();
   Expect(Token::EOF_);
   return x;

@@ -128,6 +128,21 @@ TEST(ParserTest, Errors) {
   }
 }
 
+// A file of head, then n times open, mid, and n times close (an if statement closing
+// its function too).
+std::string Nested(const std::string& head, const std::string& open, const std::string& mid,
+                   const std::string& close, int n) {
+  std::string src = "package p\n" + head;
+  for (int i = 0; i < n; ++i)
+    src += open;
+  src += mid;
+  for (int i = 0; i < n; ++i)
+    src += close;
+  if (open == "if x {")
+    src += "}";
+  return src + "\n";
+}
+
 // Nesting stops at 10,000 levels, with the stack it needs (this runs on the main thread);
 // operator chains are no nesting, whatever their length.
 TEST(ParserTest, NestingIsLimited) {
@@ -146,17 +161,7 @@ TEST(ParserTest, NestingIsLimited) {
       {"var _ ", "[]struct{f ", "int", "}"},
       {"var _ = ", "func() int { return ", "1", "}"},
   };
-  auto nested = [](const Case& c, int n) {
-    std::string src = "package p\n" + c.head;
-    for (int i = 0; i < n; ++i)
-      src += c.open;
-    src += c.mid;
-    for (int i = 0; i < n; ++i)
-      src += c.close;
-    if (c.open == "if x {")
-      src += "}";
-    return src + "\n";
-  };
+  auto nested = [](const Case& c, int n) { return Nested(c.head, c.open, c.mid, c.close, n); };
   for (const Case& c : cases) {
     EXPECT_FALSE(Parsed(nested(c, 4000), 0).err) << c.open;
     EXPECT_NE(Errors(Parsed(nested(c, 100000), 0).err).find("exceeded max nesting depth"),
@@ -188,6 +193,42 @@ TEST(ParserTest, NestingIsLimited) {
       chain += op + "a" + std::to_string(i);
     Parsed p(chain + "\n", 0);
     EXPECT_FALSE(p.err) << op;
+  }
+}
+
+// The deepest nesting each construct may have, exactly: every level the parser counts (an
+// operand, a type, a suffix, a statement, a composite literal) is counted once, whether
+// it takes the parser's short way (names, literals) or the full one.
+TEST(ParserTest, NestingLimitIsExact) {
+  struct Case {
+    std::string head, open, mid, close;
+    int deepest;       // of open...close around mid that parses
+    std::string error; // one more
+  };
+  const Case cases[] = {
+      {"var _ = ", "(", "1", ")", 9998, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ = ", "(", "x", ")", 9998, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ ", "[]", "int", "", 9999, "a.go:2:20007: exceeded max nesting depth"},
+      {"var _ = ", "!", "x", "", 9998, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ = ", "^", "1", "", 9998, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ = ", "<-", "c", "", 9998, "a.go:2:20008: exceeded max nesting depth"},
+      {"var _ = T", "{", "", "}", 9998, "a.go:2:10008: exceeded max nesting depth"},
+      {"var _ = ", "[]any{", "", "}", 3333, "a.go:2:20007: exceeded max nesting depth"},
+      {"var _ = ", "a.", "b", "", 9998, "a.go:2:20008: exceeded max nesting depth"},
+      {"var _ = ", "f(", "x", ")", 4999, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ = ", "f()(", "", ")", 3333, "a.go:2:13342: exceeded max nesting depth"},
+      {"var _ = ", "x[", "0", "]", 4999, "a.go:2:10009: exceeded max nesting depth"},
+      {"var _ ", "T[", "int", "]", 9999, "a.go:2:20007: exceeded max nesting depth"},
+      {"var _ ", "map[int]", "int", "", 9999, "a.go:2:80003: exceeded max nesting depth"},
+      {"var _ ", "chan ", "int", "", 9999, "a.go:2:50007: exceeded max nesting depth"},
+      {"var _ ", "[]struct{f ", "int", "}", 9998, "a.go:2:109996: exceeded max nesting depth"},
+      {"func f() {", "if x {", "", "}", 4999, "a.go:2:30008: exceeded max nesting depth"},
+  };
+  auto nested = [](const Case& c, int n) { return Nested(c.head, c.open, c.mid, c.close, n); };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Parsed(nested(c, c.deepest), 0).err) << c.open;
+    std::string text = Errors(Parsed(nested(c, c.deepest + 1), 0).err);
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.error) << c.open;
   }
 }
 
