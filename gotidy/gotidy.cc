@@ -339,7 +339,7 @@ Result<std::string> ReadSource(const std::string& filename, const os::FileInfo* 
                     "error: size of %s changed during reading (from %d to >=%d bytes)", filename,
                     size, src.size()))};
   src.resize(n);
-  return {src, nullptr};
+  return {std::move(src), nullptr};
 }
 
 error ProcessFile(const Options& opts, const std::string& filename, const os::FileInfo* info,
