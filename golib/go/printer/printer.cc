@@ -138,47 +138,6 @@ private:
   size_t size_ = 0, cap_ = 0;
 };
 
-// The trimmer, in place: drops Escape bytes and the blanks and tabs before a line end (and
-// at the very end); escaped text passes unchanged. It takes the tab writer's output, which
-// holds no '\v' or '\f' outside escaped text, so it goes from line end to line end.
-size_t Trim(char* data, size_t n) {
-  auto find = [data, n](char c, size_t from) {
-    const void* p = from < n ? std::memchr(data + from, c, n - from) : nullptr;
-    return p ? static_cast<size_t>(static_cast<const char*>(p) - data) : n;
-  };
-  size_t w = 0, r = 0;
-  size_t escape = find(kEscape, 0), nl = find('\n', 0);
-  auto move = [&](size_t from, size_t to) {
-    if (w != from)
-      std::memmove(data + w, data + from, to - from);
-    w += to - from;
-  };
-  while (r < n) {
-    // Up to the next line end or Escape: blanks before the line end (or at the very end) go.
-    if (nl < r)
-      nl = find('\n', r);
-    size_t end = std::min(nl, escape);
-    size_t keep = end;
-    if (end == nl)
-      while (keep > r && (data[keep - 1] == ' ' || data[keep - 1] == '\t'))
-        --keep;
-    move(r, keep);
-    if (end == n)
-      break;
-    if (end == nl) {
-      data[w++] = '\n';
-      r = nl + 1;
-      nl = find('\n', r);
-      continue;
-    }
-    // Escaped text passes as it is.
-    size_t close = find(kEscape, escape + 1);
-    move(escape + 1, close);
-    r = close + 1;
-    escape = find(kEscape, r);
-  }
-  return w;
-}
 // Without the tab writer, its cell and section ends become tabs and line ends (escaped text
 // aside) before the trimmer sees them.
 void Untab(char* data, size_t n) {
@@ -191,9 +150,6 @@ void Untab(char* data, size_t n) {
     else if (!escaped && data[i] == '\f')
       data[i] = '\n';
   }
-}
-void Trim(std::string& data) {
-  data.resize(Trim(data.data(), data.size()));
 }
 
 bool HasControl(std::string_view s) {
@@ -2863,7 +2819,7 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     reserve = OutputReserve(*tf);
   tabbed.reserve(reserve);
   int minwidth = Tabwidth;
-  unsigned flags = TabWriter::DiscardEmptyColumns;
+  unsigned flags = TabWriter::DiscardEmptyColumns | TabWriter::TrimOutput;
   if (Mode & TabIndent) {
     minwidth = 0;
     flags |= TabWriter::TabIndent;
@@ -2875,7 +2831,6 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
   p.PrintNode(node);
   tw.Write(p.output.View());
   tw.Flush();
-  Trim(tabbed);
   if (node->Kind() == ast::NodeKind::File)
     FixBuildLines(tabbed);
   if (out.empty())

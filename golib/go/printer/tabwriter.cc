@@ -73,12 +73,53 @@ size_t FindControl(std::string_view s, size_t i) {
 
 } // namespace
 
+size_t Trim(char* data, size_t n) {
+  auto find = [data, n](char c, size_t from) {
+    const void* p = from < n ? std::memchr(data + from, c, n - from) : nullptr;
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - data) : n;
+  };
+  size_t w = 0, r = 0;
+  size_t escape = find(kEscape, 0), nl = find('\n', 0);
+  auto move = [&](size_t from, size_t to) {
+    if (w != from)
+      std::memmove(data + w, data + from, to - from);
+    w += to - from;
+  };
+  while (r < n) {
+    // Up to the next line end or Escape: blanks before the line end (or at the very end) go.
+    if (nl < r)
+      nl = find('\n', r);
+    size_t end = std::min(nl, escape);
+    size_t keep = end;
+    if (end == nl)
+      while (keep > r && (data[keep - 1] == ' ' || data[keep - 1] == '\t'))
+        --keep;
+    move(r, keep);
+    if (end == n)
+      break;
+    if (end == nl) {
+      data[w++] = '\n';
+      r = nl + 1;
+      nl = find('\n', r);
+      continue;
+    }
+    // Escaped text passes as it is.
+    size_t close = find(kEscape, escape + 1);
+    move(escape + 1, close);
+    r = close + 1;
+    escape = find(kEscape, r);
+  }
+  return w;
+}
+
 void TabWriter::Reset() {
   src_ = {};
   carry_.clear();
-  block_ = scan_ = cell_ = 0;
+  block_ = scan_ = cell_ = pass_ = 0;
   in_escape_ = false;
   lead_ = true;
+  aligned_ = false;
+  cuts_.clear();
   text_ = pad_ = 0;
   cells_.clear();
   line_start_.clear();
@@ -102,6 +143,12 @@ void TabWriter::Write(std::string_view text) {
     src_ = carry_;
   }
   Scan();
+  PassTo(block_);
+  // Plain lines keep nothing of what was seen of them: the next text looks at them afresh.
+  if (!aligned_) {
+    scan_ = block_;
+    cuts_.clear();
+  }
   // Only the unfinished block stays.
   if (src_.data() == carry_.data())
     carry_.erase(0, block_);
@@ -110,13 +157,72 @@ void TabWriter::Write(std::string_view text) {
   src_ = carry_;
   scan_ -= block_;
   cell_ -= block_;
-  block_ = 0;
+  block_ = pass_ = 0;
+}
+
+void TabWriter::PassTo(size_t at) {
+  out_.append(src_.data() + pass_, at - pass_);
+  pass_ = at;
+}
+
+// One line of a block with no cells so far: indent tabs, then text with no control byte
+// up to its end. Gives where the next line begins; where the line ends the block, the block
+// goes. A line that is not plain makes the block's lines be taken as cells, from the block's
+// first: gives where that is. An unfinished line gives npos.
+size_t TabWriter::ScanPlainLine(size_t i) {
+  size_t line = i;
+  if (indent_passes_)
+    while (i < src_.size() && src_[i] == '\t')
+      ++i;
+  size_t text = i;
+  i = FindControl(src_, i);
+  if (i == src_.size())
+    return std::string_view::npos;
+  char ch = src_[i];
+  if (ch != '\n' && ch != '\f') {
+    aligned_ = true;
+    cuts_.clear();
+    cell_ = block_;
+    lead_ = true;
+    return block_;
+  }
+  size_t keep = i;
+  if (flags_ & TrimOutput) {
+    while (keep > text && src_[keep - 1] == ' ')
+      --keep;
+    if (keep == text)
+      keep = line; // nothing but blanks: the indent goes too
+  }
+  if (keep != i || ch == '\f')
+    cuts_.push_back({keep, i + 1});
+  ++i;
+  // A line of one cell (with no indent) does not take part in any column.
+  if (ch == '\f' || text == line)
+    EndPlainBlock(i);
+  return i;
+}
+
+void TabWriter::EndPlainBlock(size_t at) {
+  for (const Cut& c : cuts_) {
+    PassTo(c.from);
+    out_.push_back('\n');
+    pass_ = c.to;
+  }
+  cuts_.clear();
+  block_ = cell_ = at;
 }
 
 void TabWriter::Scan() {
   const size_t end = src_.size();
   size_t i = scan_;
   while (i < end) {
+    if (!aligned_) {
+      size_t next = ScanPlainLine(i);
+      if (next == std::string_view::npos)
+        break; // looked at again with more text
+      i = next;
+      continue;
+    }
     if (in_escape_) {
       i = src_.find(kEscape, i);
       if (i == std::string_view::npos) {
@@ -160,6 +266,8 @@ void TabWriter::Scan() {
 }
 
 void TabWriter::EndBlock(size_t at) {
+  PassTo(block_);
+  size_t from = out_.size();
   if (cells_.size() == 1) {
     // A line of one cell (a declaration's first line, a blank line) goes out as it came.
     std::string_view line = src_.substr(block_, at - block_);
@@ -174,14 +282,27 @@ void TabWriter::EndBlock(size_t at) {
     Format(0, Lines() - 1, 0);
     WriteBlock();
   }
+  if (flags_ & TrimOutput)
+    out_.resize(from + Trim(out_.data() + from, out_.size() - from));
   cells_.clear();
   line_start_.clear();
   line_start_.push_back(0);
   text_ = pad_ = 0;
-  block_ = at;
+  block_ = pass_ = at;
+  aligned_ = false;
 }
 
 void TabWriter::Flush() {
+  if (!aligned_ && block_ < src_.size()) {
+    // The buffered lines end unfinished: taken as cells, with the open line's.
+    aligned_ = true;
+    cuts_.clear();
+    cell_ = scan_ = block_;
+    lead_ = true;
+    Scan();
+  }
+  PassTo(block_);
+  size_t from = out_.size();
   if (src_.size() > cell_) {
     Cell c;
     c.size = static_cast<int>(src_.size() - cell_);
@@ -190,6 +311,8 @@ void TabWriter::Flush() {
   }
   Format(0, Lines(), 0);
   WriteBlock();
+  if (flags_ & TrimOutput)
+    out_.resize(from + Trim(out_.data() + from, out_.size() - from));
   Reset();
 }
 
