@@ -3,6 +3,7 @@
 #include "golib/go/printer/tabwriter.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -51,24 +52,32 @@ int CellWidth(std::string_view s) {
   return n;
 }
 
-// The first control byte at or after i, or the end of s.
-size_t FindControl(std::string_view s, size_t i) {
-  // Eight bytes at a time: the control bytes are those below '\r' and the Escape byte, so
-  // a word with neither holds none.
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t w = Load8(s.data() + i);
-    uint64_t below = (w - kOnes * '\r') & ~w & kHighs;
-    uint64_t escape = (~w - kOnes) & w & kHighs;
-    if ((below | escape) == 0)
-      continue;
-    for (size_t k = i; k < i + 8; ++k)
-      if (IsTabWriterControl(s[k]))
-        return k;
+// The first control byte in s[i, n), or n.
+// Out of line: its loop then keeps its constants in registers.
+[[gnu::noinline]] size_t FindControl(const char* s, size_t n, size_t i) {
+  // Eight bytes at a time. The control bytes are those below '\r' and the Escape byte:
+  // plus one, those below '\r' + 1 (Escape turns 0, carrying into the byte above it). In
+  // y, the lowest byte flagged is exactly the first such (flags above it may be false),
+  // and none is flagged where none is; a flagged byte that is no control byte (a NUL) is
+  // rare.
+  while (i + 8 <= n) {
+    uint64_t y = Load8(s + i) + kOnes;
+    uint64_t m = (y - kOnes * ('\r' + 1)) & ~y & kHighs;
+    if (m == 0) {
+      i += 8;
+    } else {
+      i += static_cast<size_t>(std::endian::native == std::endian::little ? std::countr_zero(m)
+                                                                          : std::countl_zero(m)) /
+           8;
+      if (IsTabWriterControl(s[i]))
+        return i;
+      ++i;
+    }
   }
-  for (; i < s.size(); ++i)
+  for (; i < n; ++i)
     if (IsTabWriterControl(s[i]))
       return i;
-  return s.size();
+  return n;
 }
 
 } // namespace
@@ -144,11 +153,11 @@ void TabWriter::Write(std::string_view text) {
   }
   Scan();
   PassTo(block_);
-  // Plain lines keep nothing of what was seen of them: the next text looks at them afresh.
-  if (!aligned_) {
+  // The open block's plain lines keep nothing of what was seen of them: the next text looks
+  // at them afresh.
+  cuts_.clear();
+  if (!aligned_)
     scan_ = block_;
-    cuts_.clear();
-  }
   // Only the unfinished block stays.
   if (src_.data() == carry_.data())
     carry_.erase(0, block_);
@@ -161,55 +170,81 @@ void TabWriter::Write(std::string_view text) {
 }
 
 void TabWriter::PassTo(size_t at) {
-  out_.append(src_.data() + pass_, at - pass_);
-  pass_ = at;
-}
-
-// One line of a block with no cells so far: indent tabs, then text with no control byte
-// up to its end. Gives where the next line begins; where the line ends the block, the block
-// goes. A line that is not plain makes the block's lines be taken as cells, from the block's
-// first: gives where that is. An unfinished line gives npos.
-size_t TabWriter::ScanPlainLine(size_t i) {
-  size_t line = i;
-  if (indent_passes_)
-    while (i < src_.size() && src_[i] == '\t')
-      ++i;
-  size_t text = i;
-  i = FindControl(src_, i);
-  if (i == src_.size())
-    return std::string_view::npos;
-  char ch = src_[i];
-  if (ch != '\n' && ch != '\f') {
-    aligned_ = true;
-    cuts_.clear();
-    cell_ = block_;
-    lead_ = true;
-    return block_;
-  }
-  size_t keep = i;
-  if (flags_ & TrimOutput) {
-    while (keep > text && src_[keep - 1] == ' ')
-      --keep;
-    if (keep == text)
-      keep = line; // nothing but blanks: the indent goes too
-  }
-  if (keep != i || ch == '\f')
-    cuts_.push_back({keep, i + 1});
-  ++i;
-  // A line of one cell (with no indent) does not take part in any column.
-  if (ch == '\f' || text == line)
-    EndPlainBlock(i);
-  return i;
-}
-
-void TabWriter::EndPlainBlock(size_t at) {
-  for (const Cut& c : cuts_) {
-    PassTo(c.from);
+  size_t k = 0;
+  while (pass_ < at) {
+    // Copied up to the next cut that drops text; a form feed alone on the way is made a line
+    // end once copied.
+    size_t first = k;
+    while (k < cuts_.size() && cuts_[k].from < at && cuts_[k].to == cuts_[k].from + 1)
+      ++k;
+    bool drop = k < cuts_.size() && cuts_[k].from < at;
+    size_t stop = drop ? cuts_[k].from : at;
+    size_t base = out_.size();
+    out_.append(src_.data() + pass_, stop - pass_);
+    for (size_t j = first; j < k; ++j)
+      out_[base + (cuts_[j].from - pass_)] = '\n';
+    pass_ = stop;
+    if (!drop)
+      break;
     out_.push_back('\n');
-    pass_ = c.to;
+    pass_ = cuts_[k++].to;
   }
-  cuts_.clear();
-  block_ = cell_ = at;
+  cuts_.erase(cuts_.begin(), cuts_.begin() + static_cast<long>(k));
+}
+
+// The open block has a cell to align (or escaped text): its lines are taken as cells, from
+// its first.
+void TabWriter::TakeCells() {
+  aligned_ = true;
+  while (!cuts_.empty() && cuts_.back().from >= block_)
+    cuts_.pop_back();
+  scan_ = cell_ = block_;
+  lead_ = true;
+}
+
+// Goes over plain lines from i: indent tabs, then text with no control byte up to the end.
+// Gives where it stopped: the first line of a block found to have a cell to align (with
+// aligned_ set), or the end of the last whole line (the rest is looked at again with more
+// text).
+size_t TabWriter::ScanPlain(size_t i) {
+  const char* s = src_.data();
+  const size_t n = src_.size();
+  const bool trim = flags_ & TrimOutput;
+  size_t block = block_;
+  for (;;) {
+    size_t line = i;
+    if (indent_passes_)
+      while (i < n && s[i] == '\t')
+        ++i;
+    size_t text = i;
+    i = FindControl(s, n, i);
+    if (i == n) {
+      i = line;
+      break;
+    }
+    char ch = s[i];
+    if (ch != '\n' && ch != '\f') {
+      block_ = block;
+      TakeCells();
+      return block;
+    }
+    size_t keep = i;
+    if (trim) {
+      while (keep > text && s[keep - 1] == ' ')
+        --keep;
+      if (keep == text)
+        keep = line; // nothing but blanks: the indent goes too
+    }
+    if (keep != i || ch == '\f')
+      cuts_.push_back({keep, i + 1});
+    ++i;
+    // A line of one cell (no indent) does not take part in any column, and a form feed ends
+    // every column: the block is done, and goes out as it came but for its cuts.
+    if (ch == '\f' || text == line)
+      block = i;
+  }
+  block_ = cell_ = block;
+  return i;
 }
 
 void TabWriter::Scan() {
@@ -217,10 +252,9 @@ void TabWriter::Scan() {
   size_t i = scan_;
   while (i < end) {
     if (!aligned_) {
-      size_t next = ScanPlainLine(i);
-      if (next == std::string_view::npos)
-        break; // looked at again with more text
-      i = next;
+      i = ScanPlain(i);
+      if (!aligned_)
+        break; // the rest is looked at again with more text
       continue;
     }
     if (in_escape_) {
@@ -233,7 +267,7 @@ void TabWriter::Scan() {
       in_escape_ = false;
       continue;
     }
-    i = FindControl(src_, i);
+    i = FindControl(src_.data(), end, i);
     if (i == end)
       break;
     char ch = src_[i];
@@ -295,10 +329,7 @@ void TabWriter::EndBlock(size_t at) {
 void TabWriter::Flush() {
   if (!aligned_ && block_ < src_.size()) {
     // The buffered lines end unfinished: taken as cells, with the open line's.
-    aligned_ = true;
-    cuts_.clear();
-    cell_ = scan_ = block_;
-    lead_ = true;
+    TakeCells();
     Scan();
   }
   PassTo(block_);

@@ -75,8 +75,8 @@ private:
 
   void Reset();
   void Scan();
-  size_t ScanPlainLine(size_t i);
-  void EndPlainBlock(size_t at);
+  size_t ScanPlain(size_t i);
+  void TakeCells();
   void PassTo(size_t at);
   void EndBlock(size_t at);
   void Format(int line0, int line1, size_t column);
@@ -102,14 +102,15 @@ private:
   // then they are only looked at, and the block goes out as it came but for cuts_.
   bool aligned_ = false;
   bool indent_passes_ = false; // an indent tab goes out as it came
-  // Text of the buffered plain lines that goes out as one line end: a form feed, and with
-  // TrimOutput the blanks and tabs before a line end.
+  // The text from here up to block_ goes out as it came, but for cuts_, and has not yet been
+  // copied.
+  size_t pass_ = 0;
+  // Text of plain lines from pass_ on that goes out as one line end, in order: a form feed,
+  // and with TrimOutput the blanks and tabs before a line end.
   struct Cut {
     size_t from, to;
   };
   std::vector<Cut> cuts_;
-  // The text from here up to block_ goes out as it came, and has not yet been copied.
-  size_t pass_ = 0;
   // Bytes of the buffered lines' cell text and of their padding: what they take in out_.
   size_t text_ = 0, pad_ = 0;
   // The cells of all buffered lines in a row; line i holds the cells from line_start_[i]
