@@ -210,10 +210,11 @@ size_t TabWriter::ScanPlain(size_t i) {
   const char* s = src_.data();
   const size_t n = src_.size();
   const bool trim = flags_ & TrimOutput;
+  const bool indent = indent_passes_;
   size_t block = block_;
   for (;;) {
     size_t line = i;
-    if (indent_passes_)
+    if (indent)
       while (i < n && s[i] == '\t')
         ++i;
     size_t text = i;
@@ -229,7 +230,7 @@ size_t TabWriter::ScanPlain(size_t i) {
       return block;
     }
     size_t keep = i;
-    if (trim) {
+    if (trim && (keep == text || s[keep - 1] == ' ')) {
       while (keep > text && s[keep - 1] == ' ')
         --keep;
       if (keep == text)
