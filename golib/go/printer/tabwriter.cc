@@ -127,7 +127,7 @@ void TabWriter::Reset() {
   block_ = scan_ = cell_ = pass_ = 0;
   in_escape_ = false;
   lead_ = true;
-  aligned_ = false;
+  aligned_ = escaped_ = false;
   cuts_.clear();
   text_ = pad_ = 0;
   cells_.clear();
@@ -196,6 +196,7 @@ void TabWriter::PassTo(size_t at) {
 // its first.
 void TabWriter::TakeCells() {
   aligned_ = true;
+  escaped_ = false;
   while (!cuts_.empty() && cuts_.back().from >= block_)
     cuts_.pop_back();
   scan_ = cell_ = block_;
@@ -273,7 +274,7 @@ void TabWriter::Scan() {
       break;
     char ch = src_[i];
     if (ch == kEscape) {
-      in_escape_ = true;
+      in_escape_ = escaped_ = true;
       ++i;
       continue;
     }
@@ -317,14 +318,14 @@ void TabWriter::EndBlock(size_t at) {
     Format(0, Lines() - 1, 0);
     WriteBlock();
   }
-  if (flags_ & TrimOutput)
+  if ((flags_ & TrimOutput) && (escaped_ || cells_.size() == 1))
     out_.resize(from + Trim(out_.data() + from, out_.size() - from));
   cells_.clear();
   line_start_.clear();
   line_start_.push_back(0);
   text_ = pad_ = 0;
   block_ = pass_ = at;
-  aligned_ = false;
+  aligned_ = escaped_ = false;
 }
 
 void TabWriter::Flush() {
@@ -343,7 +344,7 @@ void TabWriter::Flush() {
   }
   Format(0, Lines(), 0);
   WriteBlock();
-  if (flags_ & TrimOutput)
+  if ((flags_ & TrimOutput) && escaped_)
     out_.resize(from + Trim(out_.data() + from, out_.size() - from));
   Reset();
 }
@@ -399,9 +400,13 @@ void TabWriter::Pad(Cell& c, int cellw) {
 }
 
 void TabWriter::WriteBlock() {
+  // The trimmer's work is done here, but for escaped text (left to Trim).
+  const bool trim = (flags_ & TrimOutput) && !escaped_;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
   size_t at = out_.size();
   out_.resize(at + text_ + pad_ + static_cast<size_t>(Lines() - 1));
   char* d = out_.data() + at;
+  char* line = d; // where the line being written begins
   const char* s = src_.data();
   // Most of a block goes out as it came in (an indent of one tab per level, a line ended by
   // '\n'): such bytes are copied in runs, from run up to pos.
@@ -428,17 +433,31 @@ void TabWriter::WriteBlock() {
         d += c.width;
       } else if (!more) {
         break; // the text that Flush found unfinished: nothing ended it
-      } else if (s[pos] == '\n') {
-        ++pos;
-        continue;
       } else {
-        put_run();
-        *d++ = '\n';
+        char* tail = d + (pos - run); // where the line end goes
+        if (trim && tail > line && blank(pos > run ? s[pos - 1] : d[-1])) {
+          put_run();
+          while (d > line && blank(d[-1]))
+            --d;
+          *d++ = '\n';
+        } else if (s[pos] == '\n') {
+          line = tail + 1;
+          ++pos;
+          continue;
+        } else {
+          put_run();
+          *d++ = '\n';
+        }
+        line = d;
       }
       run = ++pos;
     }
   }
   put_run();
+  if (trim)
+    while (d > line && blank(d[-1]))
+      --d;
+  out_.resize(static_cast<size_t>(d - out_.data()));
 }
 
 } // namespace golib::printer

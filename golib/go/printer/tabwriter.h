@@ -101,6 +101,7 @@ private:
   // The buffered lines hold a cell to align (or an Escape): they are taken as cells. Until
   // then they are only looked at, and the block goes out as it came but for cuts_.
   bool aligned_ = false;
+  bool escaped_ = false;       // they hold escaped text
   bool indent_passes_ = false; // an indent tab goes out as it came
   // The text from here up to block_ goes out as it came, but for cuts_, and has not yet been
   // copied.
