@@ -100,7 +100,7 @@ public:
   void Put(std::string_view s) {
     if (cap_ - size_ < s.size())
       Grow(s.size());
-    std::copy_n(s.data(), s.size(), data_.get() + size_);
+    Copy(data_.get() + size_, s.data(), s.size());
     size_ += s.size();
   }
   // Text of at most kPadded bytes that kPadded bytes may be read from: while the room
@@ -126,6 +126,28 @@ public:
   void Clear() { size_ = 0; }
 
 private:
+  // Most texts put are a name or a token of a few bytes: copied in line, as two words (or
+  // halves) that overlap where the text is shorter than both, with no call.
+  static void Copy(char* d, const char* s, size_t n) {
+    if (n > 16) {
+      std::memcpy(d, s, n);
+    } else if (n >= 8) {
+      uint64_t a, b;
+      std::memcpy(&a, s, 8);
+      std::memcpy(&b, s + n - 8, 8);
+      std::memcpy(d, &a, 8);
+      std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, s, 4);
+      std::memcpy(&b, s + n - 4, 4);
+      std::memcpy(d, &a, 4);
+      std::memcpy(d + n - 4, &b, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        d[i] = s[i];
+    }
+  }
   [[gnu::noinline]] void Grow(size_t more) {
     size_t cap = std::max({cap_ * 2, size_ + more, size_t{256}});
     std::unique_ptr<char[]> data(new char[cap]);
