@@ -91,10 +91,16 @@ public:
       Grow(1);
     data_[size_++] = c;
   }
+  // A few bytes (a line end, an indent) as one word, written whole: room for it is kept.
   void Put(char c, size_t n) {
-    if (cap_ - size_ < n)
-      Grow(n);
-    std::fill_n(data_.get() + size_, n, c);
+    if (cap_ - size_ < std::max(n, sizeof(uint64_t)))
+      Grow(std::max(n, sizeof(uint64_t)));
+    if (n <= sizeof(uint64_t)) {
+      uint64_t w = 0x0101010101010101ull * static_cast<unsigned char>(c);
+      std::memcpy(data_.get() + size_, &w, sizeof w);
+    } else {
+      std::fill_n(data_.get() + size_, n, c);
+    }
     size_ += n;
   }
   void Put(std::string_view s) {
