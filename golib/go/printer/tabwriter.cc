@@ -151,6 +151,8 @@ void TabWriter::Write(std::string_view text) {
     carry_.append(text);
     src_ = carry_;
   }
+  if (cuts_.capacity() == 0)
+    cuts_.reserve(text.size() / 32); // about one line in two ends in a form feed
   Scan();
   PassTo(block_);
   // The open block's plain lines keep nothing of what was seen of them: the next text looks
@@ -268,6 +270,14 @@ void TabWriter::Scan() {
       ++i;
       in_escape_ = false;
       continue;
+    }
+    if (lead_ && i == cell_) {
+      // Indent tabs: empty cells that a tab ends, all before them empty too.
+      for (; i < end && src_[i] == '\t'; cell_ = ++i) {
+        Cell c;
+        c.htab = c.lead = true;
+        cells_.push_back(c);
+      }
     }
     i = FindControl(src_.data(), end, i);
     if (i == end)
