@@ -134,21 +134,20 @@ public:
 private:
   // Most texts put are a name or a token of a few bytes: copied in line, as two words (or
   // halves) that overlap where the text is shorter than both, with no call.
+  template <typename Word> static void CopyAsTwo(char* d, const char* s, size_t n) {
+    Word a, b;
+    std::memcpy(&a, s, sizeof a);
+    std::memcpy(&b, s + n - sizeof b, sizeof b);
+    std::memcpy(d, &a, sizeof a);
+    std::memcpy(d + n - sizeof b, &b, sizeof b);
+  }
   static void Copy(char* d, const char* s, size_t n) {
     if (n > 16) {
       std::memcpy(d, s, n);
     } else if (n >= 8) {
-      uint64_t a, b;
-      std::memcpy(&a, s, 8);
-      std::memcpy(&b, s + n - 8, 8);
-      std::memcpy(d, &a, 8);
-      std::memcpy(d + n - 8, &b, 8);
+      CopyAsTwo<uint64_t>(d, s, n);
     } else if (n >= 4) {
-      uint32_t a, b;
-      std::memcpy(&a, s, 4);
-      std::memcpy(&b, s + n - 4, 4);
-      std::memcpy(d, &a, 4);
-      std::memcpy(d + n - 4, &b, 4);
+      CopyAsTwo<uint32_t>(d, s, n);
     } else {
       for (size_t i = 0; i < n; ++i)
         d[i] = s[i];
