@@ -2756,9 +2756,10 @@ void FixBuildLines(std::string& out) {
     } else if (t.empty()) {
       zone = index + 1;
     } else if (t.starts_with("//")) {
-      if (constraint::IsGoBuild(t))
+      // Most are no build lines: only one that holds the word is asked about.
+      if (t.starts_with("//go:build") && constraint::IsGoBuild(t))
         go.push_back(index);
-      else if (constraint::IsPlusBuild(t))
+      else if (t.find("+build") != std::string_view::npos && constraint::IsPlusBuild(t))
         plus.push_back(index);
     } else {
       break;
