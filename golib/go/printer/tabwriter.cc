@@ -155,12 +155,11 @@ void TabWriter::Write(std::string_view text) {
     cuts_.reserve(text.size() / 32); // about one line in two ends in a form feed
   Scan();
   PassTo(block_);
-  // The open block's plain lines keep nothing of what was seen of them: the next text looks
-  // at them afresh.
-  cuts_.clear();
-  if (!aligned_)
-    scan_ = block_;
-  // Only the unfinished block stays.
+  // Only the unfinished block stays, with the cuts of its plain lines.
+  for (Cut& c : cuts_) {
+    c.from -= block_;
+    c.to -= block_;
+  }
   if (src_.data() == carry_.data())
     carry_.erase(0, block_);
   else
