@@ -86,24 +86,26 @@ struct Parsed {
 
 // Parses a whole file; standard input may also be a declaration or statement list, which
 // gets wrapped into a file.
-Parsed parse(golib::token::FileSet& fset, const std::string& filename, const std::string& src,
+Parsed parse(golib::token::FileSet& fset, const std::string& filename, std::string_view src,
              bool fragmentOk, unsigned mode, ast::Arena& arena) {
   auto [file, err] = golib::parser::ParseFile(fset, filename, src, mode, arena);
   if (!err || !fragmentOk || !contains(err, "expected 'package'"))
     return {file, Fragment::None, err};
-  auto [dfile, derr] = golib::parser::ParseFile(fset, filename, "package p;" + src, mode, arena);
+  auto [dfile, derr] =
+      golib::parser::ParseFile(fset, filename, std::string("package p;").append(src), mode, arena);
   if (!derr)
     return {dfile, Fragment::Decls, nullptr};
   if (!contains(derr, "expected declaration"))
     return {dfile, Fragment::None, derr};
   auto [sfile, serr] = golib::parser::ParseFile(
-      fset, filename, "package p; func _() {" + src + "\n\n}", mode, arena);
+      fset, filename, std::string("package p; func _() {").append(src).append("\n\n}"), mode,
+      arena);
   return {sfile, serr ? Fragment::None : Fragment::Stmts, serr};
 }
 
 // Prints the file; a fragment keeps the input's surrounding white space and its indent.
 Result<std::string> format(const golib::token::FileSet& fset, const Parsed& p,
-                           const std::string& src) {
+                           std::string_view src) {
   golib::printer::Config cfg;
   cfg.Mode =
       golib::printer::UseSpaces | golib::printer::TabIndent | golib::printer::NormalizeNumbers;
@@ -119,7 +121,7 @@ Result<std::string> format(const golib::token::FileSet& fset, const Parsed& p,
       i = j + 1;
     j++;
   }
-  std::string res = src.substr(0, i);
+  std::string res(src.substr(0, i));
   int indent = 0;
   bool hasSpace = false;
   for (size_t k = i; k < j; k++) {
@@ -145,12 +147,12 @@ Result<std::string> format(const golib::token::FileSet& fset, const Parsed& p,
   }
   out = trimSpace(out);
   if (out.empty())
-    return {src, nullptr};
+    return {std::string(src), nullptr};
   res.append(out);
   size_t e = src.size();
   while (e > 0 && isSpace(src[e - 1]))
     e--;
-  res.append(src, e);
+  res.append(src.substr(e));
   return {res, nullptr};
 }
 
@@ -181,8 +183,7 @@ std::string nextRandom() {
 }
 
 // A new file beside filename holding data with the permission bits perm; its name.
-Result<std::string> backupFile(const std::string& filename, const std::string& data,
-                               unsigned perm) {
+Result<std::string> backupFile(const std::string& filename, std::string_view data, unsigned perm) {
   FdSlot slot;
   std::string bakname;
   std::unique_ptr<os::File> f;
@@ -311,42 +312,45 @@ void initRewrite(Options& opts, const std::string& rule) {
 
 } // namespace
 
-Result<std::string> ReadSource(const std::string& filename, const os::FileInfo* info,
-                               golib::io::Reader* in) {
+Result<Source> ReadSource(const std::string& filename, const os::FileInfo* info,
+                          golib::io::Reader* in) {
   std::optional<FdSlot> slot;
   std::unique_ptr<os::File> file;
   if (!in) {
     slot.emplace();
     auto [f, err] = os::Open(filename);
     if (err)
-      return {"", err};
+      return {Source(), err};
     file = std::move(f);
     in = file.get();
   }
-  if (!info || !info->Mode().IsRegular() || info->Size() < 0)
-    return golib::io::ReadAll(*in);
+  if (!info || !info->Mode().IsRegular() || info->Size() < 0) {
+    auto [text, err] = golib::io::ReadAll(*in);
+    return {Source(std::move(text)), err};
+  }
+  // One byte more than the size: a file that grew is seen to.
   size_t size = static_cast<size_t>(info->Size());
-  std::string src(size + 1, '\0');
-  auto [n, err] = golib::io::ReadFull(*in, src);
+  auto data = std::make_unique_for_overwrite<char[]>(size + 1);
+  auto [n, err] = golib::io::ReadFull(*in, std::span<char>(data.get(), size + 1));
   if (err && err != golib::io::ErrEOF && err != golib::io::ErrUnexpectedEOF)
-    return {"", err};
+    return {Source(), err};
   if (n < size)
-    return {"", New(golib::fmt::Sprintf(
-                    "error: size of %s changed during reading (from %d to %d bytes)", filename,
-                    size, n))};
+    return {Source(), New(golib::fmt::Sprintf(
+                          "error: size of %s changed during reading (from %d to %d bytes)",
+                          filename, size, n))};
   if (n > size)
-    return {"", New(golib::fmt::Sprintf(
-                    "error: size of %s changed during reading (from %d to >=%d bytes)", filename,
-                    size, src.size()))};
-  src.resize(n);
-  return {src, nullptr};
+    return {Source(), New(golib::fmt::Sprintf(
+                          "error: size of %s changed during reading (from %d to >=%d bytes)",
+                          filename, size, size + 1))};
+  return {Source(std::move(data), n), nullptr};
 }
 
 error ProcessFile(const Options& opts, const std::string& filename, const os::FileInfo* info,
                   golib::io::Reader* in, Reporter& r) {
-  auto [src, rerr] = ReadSource(filename, info, in);
+  auto [source, rerr] = ReadSource(filename, info, in);
   if (rerr)
     return rerr;
+  std::string_view src = source.View();
   std::string res;
   {
     // The tree goes as soon as the text is printed: a task that waits for its turn to

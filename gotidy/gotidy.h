@@ -7,6 +7,7 @@
 #include "golib/io/io.h"
 #include "golib/os/os.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,10 +22,27 @@ struct Options {
   const golib::ast::Expr* replacement = nullptr;
 };
 
+// A file's text. Where its size is known it is read straight into room of that size, taken
+// with new[] and so not cleared first.
+class Source {
+public:
+  Source() = default;
+  explicit Source(std::string text) : text_(std::move(text)) {}
+  Source(std::unique_ptr<char[]> data, size_t size) : data_(std::move(data)), size_(size) {}
+  std::string_view View() const {
+    return data_ ? std::string_view(data_.get(), size_) : std::string_view(text_);
+  }
+
+private:
+  std::string text_;
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
 // Reads a file: exactly info's size when it names a regular file (a file that grows or
 // shrinks meanwhile is an error), else everything. Without in, the file is opened.
-golib::Result<std::string> ReadSource(const std::string& filename, const golib::os::FileInfo* info,
-                                      golib::io::Reader* in);
+golib::Result<Source> ReadSource(const std::string& filename, const golib::os::FileInfo* info,
+                                 golib::io::Reader* in);
 
 // Formats one file (or standard input, which has no info) and lists, writes back, diffs
 // or prints the result through r.

@@ -153,7 +153,7 @@ TEST(ReadSource, SizeChangedDuringReading) {
     auto [src, err] = ReadSource("f.go", &info, &in);
     EXPECT_EQ(err ? err.Error() : "", c.want) << c.text.size();
     if (!err)
-      EXPECT_EQ(src, c.text);
+      EXPECT_EQ(src.View(), c.text);
   }
 }
 

@@ -91,16 +91,22 @@ public:
       Grow(1);
     data_[size_++] = c;
   }
+  // A few bytes (a line end, an indent) as one word, written whole: room for it is kept.
   void Put(char c, size_t n) {
-    if (cap_ - size_ < n)
-      Grow(n);
-    std::fill_n(data_.get() + size_, n, c);
+    if (cap_ - size_ < std::max(n, sizeof(uint64_t)))
+      Grow(std::max(n, sizeof(uint64_t)));
+    if (n <= sizeof(uint64_t)) {
+      uint64_t w = 0x0101010101010101ull * static_cast<unsigned char>(c);
+      std::memcpy(data_.get() + size_, &w, sizeof w);
+    } else {
+      std::fill_n(data_.get() + size_, n, c);
+    }
     size_ += n;
   }
   void Put(std::string_view s) {
     if (cap_ - size_ < s.size())
       Grow(s.size());
-    std::copy_n(s.data(), s.size(), data_.get() + size_);
+    Copy(data_.get() + size_, s.data(), s.size());
     size_ += s.size();
   }
   // Text of at most kPadded bytes that kPadded bytes may be read from: while the room
@@ -129,6 +135,27 @@ public:
   void Clear() { size_ = 0; }
 
 private:
+  // Most texts put are a name or a token of a few bytes: copied in line, as two words (or
+  // halves) that overlap where the text is shorter than both, with no call.
+  template <typename Word> static void CopyAsTwo(char* d, const char* s, size_t n) {
+    Word a, b;
+    std::memcpy(&a, s, sizeof a);
+    std::memcpy(&b, s + n - sizeof b, sizeof b);
+    std::memcpy(d, &a, sizeof a);
+    std::memcpy(d + n - sizeof b, &b, sizeof b);
+  }
+  static void Copy(char* d, const char* s, size_t n) {
+    if (n > 16) {
+      std::memcpy(d, s, n);
+    } else if (n >= 8) {
+      CopyAsTwo<uint64_t>(d, s, n);
+    } else if (n >= 4) {
+      CopyAsTwo<uint32_t>(d, s, n);
+    } else {
+      for (size_t i = 0; i < n; ++i)
+        d[i] = s[i];
+    }
+  }
   [[gnu::noinline]] void Grow(size_t more) {
     size_t cap = std::max({cap_ * 2, size_ + more, size_t{256}});
     std::unique_ptr<char[]> data(new char[cap]);
@@ -141,47 +168,6 @@ private:
   size_t size_ = 0, cap_ = 0;
 };
 
-// The trimmer, in place: drops Escape bytes and the blanks and tabs before a line end (and
-// at the very end); escaped text passes unchanged. It takes the tab writer's output, which
-// holds no '\v' or '\f' outside escaped text, so it goes from line end to line end.
-size_t Trim(char* data, size_t n) {
-  auto find = [data, n](char c, size_t from) {
-    const void* p = from < n ? std::memchr(data + from, c, n - from) : nullptr;
-    return p ? static_cast<size_t>(static_cast<const char*>(p) - data) : n;
-  };
-  size_t w = 0, r = 0;
-  size_t escape = find(kEscape, 0), nl = find('\n', 0);
-  auto move = [&](size_t from, size_t to) {
-    if (w != from)
-      std::memmove(data + w, data + from, to - from);
-    w += to - from;
-  };
-  while (r < n) {
-    // Up to the next line end or Escape: blanks before the line end (or at the very end) go.
-    if (nl < r)
-      nl = find('\n', r);
-    size_t end = std::min(nl, escape);
-    size_t keep = end;
-    if (end == nl)
-      while (keep > r && (data[keep - 1] == ' ' || data[keep - 1] == '\t'))
-        --keep;
-    move(r, keep);
-    if (end == n)
-      break;
-    if (end == nl) {
-      data[w++] = '\n';
-      r = nl + 1;
-      nl = find('\n', r);
-      continue;
-    }
-    // Escaped text passes as it is.
-    size_t close = find(kEscape, escape + 1);
-    move(escape + 1, close);
-    r = close + 1;
-    escape = find(kEscape, r);
-  }
-  return w;
-}
 // Without the tab writer, its cell and section ends become tabs and line ends (escaped text
 // aside) before the trimmer sees them.
 void Untab(char* data, size_t n) {
@@ -194,9 +180,6 @@ void Untab(char* data, size_t n) {
     else if (!escaped && data[i] == '\f')
       data[i] = '\n';
   }
-}
-void Trim(std::string& data) {
-  data.resize(Trim(data.data(), data.size()));
 }
 
 bool HasControl(std::string_view s) {
@@ -3194,9 +3177,10 @@ void FixBuildLines(std::string& out) {
     } else if (t.empty()) {
       zone = index + 1;
     } else if (t.starts_with("//")) {
-      if (constraint::IsGoBuild(t))
+      // Most are no build lines: only one that holds the word is asked about.
+      if (t.starts_with("//go:build") && constraint::IsGoBuild(t))
         go.push_back(index);
-      else if (constraint::IsPlusBuild(t))
+      else if (t.find("+build") != std::string_view::npos && constraint::IsPlusBuild(t))
         plus.push_back(index);
     } else {
       break;
@@ -3284,7 +3268,7 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     reserve = OutputReserve(*tf);
   tabbed.reserve(reserve);
   int minwidth = Tabwidth;
-  unsigned flags = TabWriter::DiscardEmptyColumns;
+  unsigned flags = TabWriter::DiscardEmptyColumns | TabWriter::TrimOutput;
   if (Mode & TabIndent) {
     minwidth = 0;
     flags |= TabWriter::TabIndent;
@@ -3296,7 +3280,6 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
   p.PrintNode(node);
   tw.Write(p.output.View());
   tw.Flush();
-  Trim(tabbed);
   if (node->Kind() == ast::NodeKind::File)
     FixBuildLines(tabbed);
   if (out.empty())

@@ -189,6 +189,11 @@ TEST(PrinterTest, ImportSorting) {
       // A duplicate at the end leaves no blank line before the parenthesis.
       {"import (\n\t\"a\"\n\t\"b\"\n\t\"a\"\n)\n", "import (\n\t\"a\"\n\t\"b\"\n)\n"},
       {"import \"z\"\nimport \"a\"\n", "import \"z\"\nimport \"a\"\n"},
+      // Paths sort by their unquoted text, whatever the literal's form.
+      {"import (\n\t\"\\x62\"\n\t\"a\"\n\t`c`\n)\n", "import (\n\t\"a\"\n\t\"\\x62\"\n\t`c`\n)\n"},
+      // Comments that change places with their imports keep the file's comments in order.
+      {"import (\n\t\"b\" /* b */\n\t\"a\" /* a */\n\t// after a\n)\n",
+       "import (\n\t\"a\" /* a */\n\t\"b\" /* b */\n\t// after a\n)\n"},
   };
   for (const auto& c : cases) {
     std::string err;

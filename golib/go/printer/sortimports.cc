@@ -5,23 +5,42 @@
 #include "golib/strconv/strconv.h"
 
 #include <algorithm>
-#include <map>
+#include <span>
 
 namespace golib::ast {
 namespace {
 
-int LineAt(const token::FileSet& fset, token::Pos p) {
-  return fset.PositionFor(p, false).Line;
-}
+// Lines of positions that come in order, a line or a few apart (the imports of a file): found
+// by stepping from the line found last, as token::File::PositionFor would give them.
+class Lines {
+public:
+  explicit Lines(const token::FileSet& fset) : fset_(fset) {}
+  int At(token::Pos p) {
+    if (!file_ || p < file_->Base() || p > file_->Base() + file_->Size()) {
+      file_ = fset_.FileOf(p);
+      line_ = 1;
+      if (!file_)
+        return 0;
+    }
+    int offset = p - file_->Base();
+    int n = file_->LineCount(); // fewer once lines are merged
+    line_ = std::min(line_, n);
+    while (line_ > 1 && file_->LineStart(line_) > offset)
+      --line_;
+    while (line_ < n && file_->LineStart(line_ + 1) <= offset)
+      ++line_;
+    return line_;
+  }
+
+private:
+  const token::FileSet& fset_;
+  const token::File* file_ = nullptr;
+  int line_ = 1;
+};
 
 std::string ImportPathOf(const Spec* s) {
   auto [path, err] = strconv::Unquote(static_cast<const ImportSpec*>(s)->Path->Value);
   return err ? std::string() : path;
-}
-
-std::string ImportNameOf(const Spec* s) {
-  const Ident* n = static_cast<const ImportSpec*>(s)->Name;
-  return n ? std::string(n->Name) : std::string();
 }
 
 std::string ImportCommentOf(const Spec* s) {
@@ -29,122 +48,163 @@ std::string ImportCommentOf(const Spec* s) {
   return c ? c->Text() : std::string();
 }
 
-bool Collapse(const Spec* prev, const Spec* next) {
-  if (ImportPathOf(next) != ImportPathOf(prev) || ImportNameOf(next) != ImportNameOf(prev))
-    return false;
-  return static_cast<const ImportSpec*>(prev)->Comment == nullptr;
+// What imports sort by: the path, unquoted, then the name, then the comment's text (taken
+// only for imports of the same path and name). A path that is plain ASCII between double
+// quotes is its literal's text.
+struct ImportKey {
+  Spec* spec;
+  size_t index; // in source order
+  std::string_view path, name;
+  std::string unquoted; // a path that needs unquoting
+
+  explicit ImportKey(Spec* s, size_t i) : spec(s), index(i) {
+    auto* is = static_cast<const ImportSpec*>(s);
+    std::string_view lit = is->Path->Value;
+    bool plain = lit.size() >= 2 && lit.front() == '"' && lit.back() == '"';
+    for (size_t k = 1; plain && k + 1 < lit.size(); ++k) {
+      auto c = static_cast<unsigned char>(lit[k]);
+      plain = c < 0x80 && c != '\\' && c != '"' && c != '\n';
+    }
+    if (plain)
+      path = lit.substr(1, lit.size() - 2);
+    else
+      unquoted = ImportPathOf(s);
+    if (is->Name)
+      name = is->Name->Name;
+  }
+  std::string_view Path() const { return path.data() ? path : std::string_view(unquoted); }
+};
+
+bool Less(const ImportKey& a, const ImportKey& b) {
+  if (a.Path() != b.Path())
+    return a.Path() < b.Path();
+  if (a.name != b.name)
+    return a.name < b.name;
+  return ImportCommentOf(a.spec) < ImportCommentOf(b.spec);
 }
 
-std::vector<Spec*> SortSpecs(token::FileSet& fset, File* f, std::vector<Spec*> specs) {
-  if (specs.size() <= 1)
-    return specs;
+// Whether next, which follows prev after sorting, is prev again: it goes.
+bool Collapse(const ImportKey& prev, const ImportKey& next) {
+  if (next.Path() != prev.Path() || next.name != prev.name)
+    return false;
+  return static_cast<const ImportSpec*>(prev.spec)->Comment == nullptr;
+}
+
+// Sorts one run of imports (lines with no blank line between) and appends it to out.
+void SortSpecs(token::FileSet& fset, Lines& lines, File* f, std::span<Spec* const> specs,
+               std::vector<Spec*>& out) {
+  if (specs.size() <= 1) {
+    out.insert(out.end(), specs.begin(), specs.end());
+    return;
+  }
   struct Span {
     token::Pos start, end;
   };
   std::vector<Span> pos;
+  pos.reserve(specs.size());
   for (const Spec* s : specs)
     pos.push_back({s->Pos(), s->End()});
 
   // The comments from the start of the first import's line to the end of the last one's.
   token::File* file = fset.FileOf(pos.front().start);
-  if (!file)
-    return specs;
-  token::Pos beg = file->GetPos(file->LineStart(LineAt(fset, pos.front().start)));
-  int last_line = LineAt(fset, pos.back().end);
+  if (!file) {
+    out.insert(out.end(), specs.begin(), specs.end());
+    return;
+  }
+  token::Pos beg = file->GetPos(file->LineStart(lines.At(pos.front().start)));
+  int last_line = lines.At(pos.back().end);
   token::Pos end = last_line == file->LineCount() ? pos.back().end
                                                   : file->GetPos(file->LineStart(last_line + 1));
-  size_t first = f->Comments.size();
-  long last = -1;
+  size_t first = f->Comments.size(), last = first;
   for (size_t i = 0; i < f->Comments.size(); ++i) {
     const CommentGroup* g = f->Comments[i];
     if (g->End() >= end)
       break;
     if (beg <= g->Pos()) {
       first = std::min(first, i);
-      last = std::max(last, static_cast<long>(i));
+      last = i + 1;
     }
   }
-  std::vector<CommentGroup*> comments;
-  if (last >= 0)
-    comments.assign(f->Comments.begin() + static_cast<long>(first), f->Comments.begin() + last + 1);
 
-  // Each comment goes with the import that starts last before it.
-  std::map<const Spec*, std::vector<CommentGroup*>> import_comments;
+  // Each comment goes with the import that starts last before it: those of the import at
+  // source index k are comments[owned[k].first, owned[k].second).
+  std::span<CommentGroup* const> comments;
+  if (first < last)
+    comments = std::span(f->Comments).subspan(first, last - first);
+  std::vector<std::pair<size_t, size_t>> owned(specs.size(), {0, 0});
   size_t index = 0;
-  for (CommentGroup* g : comments) {
-    while (index + 1 < specs.size() && pos[index + 1].start <= g->Pos())
+  for (size_t k = 0; k < comments.size(); ++k) {
+    while (index + 1 < specs.size() && pos[index + 1].start <= comments[k]->Pos())
       ++index;
-    import_comments[specs[index]].push_back(g);
+    if (owned[index].first == owned[index].second)
+      owned[index].first = k;
+    owned[index].second = k + 1;
   }
 
-  std::stable_sort(specs.begin(), specs.end(), [](const Spec* a, const Spec* b) {
-    std::string ap = ImportPathOf(a), bp = ImportPathOf(b);
-    if (ap != bp)
-      return ap < bp;
-    std::string an = ImportNameOf(a), bn = ImportNameOf(b);
-    if (an != bn)
-      return an < bn;
-    return ImportCommentOf(a) < ImportCommentOf(b);
-  });
+  std::vector<ImportKey> keys;
+  keys.reserve(specs.size());
+  for (size_t i = 0; i < specs.size(); ++i)
+    keys.emplace_back(specs[i], i);
+  if (!std::is_sorted(keys.begin(), keys.end(), Less))
+    std::stable_sort(keys.begin(), keys.end(), Less);
 
-  std::vector<Spec*> deduped;
-  for (size_t i = 0; i < specs.size(); ++i) {
-    if (i == specs.size() - 1 || !Collapse(specs[i], specs[i + 1])) {
-      deduped.push_back(specs[i]);
+  std::vector<const ImportKey*> kept;
+  kept.reserve(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i == keys.size() - 1 || !Collapse(keys[i], keys[i + 1])) {
+      kept.push_back(&keys[i]);
     } else {
-      token::Pos p = specs[i]->Pos();
+      token::Pos p = keys[i].spec->Pos();
       if (token::File* pf = fset.FileOf(p))
-        pf->MergeLine(LineAt(fset, p));
+        pf->MergeLine(lines.At(p));
     }
   }
-  specs = std::move(deduped);
 
   // The sorted imports take the places of the first ones, in order; comments follow.
-  for (size_t i = 0; i < specs.size(); ++i) {
-    auto* s = static_cast<ImportSpec*>(specs[i]);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    auto* s = static_cast<ImportSpec*>(kept[i]->spec);
     if (s->Name)
       s->Name->NamePos = pos[i].start;
     s->Path->ValuePos = pos[i].start;
     s->EndPos = pos[i].end;
-    for (CommentGroup* g : import_comments[s])
-      for (Comment* c : g->List)
+    auto [from, to] = owned[kept[i]->index];
+    for (size_t k = from; k < to; ++k)
+      for (Comment* c : comments[k]->List)
         c->Slash = pos[i].end;
+    out.push_back(s);
   }
   // The file's comment list stays in source order.
-  std::stable_sort(
-      f->Comments.begin(), f->Comments.end(),
-      [](const CommentGroup* a, const CommentGroup* b) { return a->Pos() < b->Pos(); });
-  return specs;
+  auto before = [](const CommentGroup* a, const CommentGroup* b) { return a->Pos() < b->Pos(); };
+  if (!std::is_sorted(f->Comments.begin(), f->Comments.end(), before))
+    std::stable_sort(f->Comments.begin(), f->Comments.end(), before);
 }
 
 } // namespace
 
 void SortImports(token::FileSet& fset, File* f) {
+  Lines lines(fset);
+  std::vector<Spec*> specs;
   for (Decl* d : f->Decls) {
     auto* g = d->Kind() == NodeKind::GenDecl ? static_cast<GenDecl*>(d) : nullptr;
     if (!g || g->Tok != token::Token::IMPORT)
       break; // imports come first
     if (!token::IsValid(g->Lparen))
       continue;
-    std::vector<Spec*> specs;
+    specs.clear();
+    std::span<Spec* const> all = g->Specs;
     size_t i = 0;
-    for (size_t j = 0; j < g->Specs.size(); ++j) {
-      if (j > i && LineAt(fset, g->Specs[j]->Pos()) > 1 + LineAt(fset, g->Specs[j - 1]->End())) {
-        auto run = SortSpecs(fset, f,
-                             std::vector<Spec*>(g->Specs.begin() + static_cast<long>(i),
-                                                g->Specs.begin() + static_cast<long>(j)));
-        specs.insert(specs.end(), run.begin(), run.end());
+    for (size_t j = 0; j < all.size(); ++j) {
+      if (j > i && lines.At(all[j]->Pos()) > 1 + lines.At(all[j - 1]->End())) {
+        SortSpecs(fset, lines, f, all.subspan(i, j - i), specs);
         i = j;
       }
     }
-    auto run = SortSpecs(
-        fset, f, std::vector<Spec*>(g->Specs.begin() + static_cast<long>(i), g->Specs.end()));
-    specs.insert(specs.end(), run.begin(), run.end());
+    SortSpecs(fset, lines, f, all.subspan(i), specs);
     g->Specs.assign(specs.begin(), specs.end()); // no longer than before: nothing grows
     // Dropped duplicates may leave a blank line before the parenthesis.
     if (!g->Specs.empty()) {
-      int last_line = LineAt(fset, g->Specs.back()->Pos());
-      int rparen_line = LineAt(fset, g->Rparen);
+      int last_line = lines.At(g->Specs.back()->Pos());
+      int rparen_line = lines.At(g->Rparen);
       token::File* file = fset.FileOf(g->Rparen);
       while (file && rparen_line > last_line + 1) {
         --rparen_line;

@@ -3,6 +3,7 @@
 #include "golib/go/printer/tabwriter.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -51,34 +52,83 @@ int CellWidth(std::string_view s) {
   return n;
 }
 
-// The first control byte at or after i, or the end of s.
-size_t FindControl(std::string_view s, size_t i) {
-  // Eight bytes at a time: the control bytes are those below '\r' and the Escape byte, so
-  // a word with neither holds none.
-  for (; i + 8 <= s.size(); i += 8) {
-    uint64_t w = Load8(s.data() + i);
-    uint64_t below = (w - kOnes * '\r') & ~w & kHighs;
-    uint64_t escape = (~w - kOnes) & w & kHighs;
-    if ((below | escape) == 0)
-      continue;
-    for (size_t k = i; k < i + 8; ++k)
-      if (IsTabWriterControl(s[k]))
-        return k;
+// The first control byte in s[i, n), or n.
+// Out of line: its loop then keeps its constants in registers.
+[[gnu::noinline]] size_t FindControl(const char* s, size_t n, size_t i) {
+  // Eight bytes at a time. The control bytes are those below '\r' and the Escape byte:
+  // plus one, those below '\r' + 1 (Escape turns 0, carrying into the byte above it). In
+  // y, the lowest byte flagged is exactly the first such (flags above it may be false),
+  // and none is flagged where none is; a flagged byte that is no control byte (a NUL) is
+  // rare.
+  while (i + 8 <= n) {
+    uint64_t y = Load8(s + i) + kOnes;
+    uint64_t m = (y - kOnes * ('\r' + 1)) & ~y & kHighs;
+    if (m == 0) {
+      i += 8;
+    } else {
+      i += static_cast<size_t>(std::endian::native == std::endian::little ? std::countr_zero(m)
+                                                                          : std::countl_zero(m)) /
+           8;
+      if (IsTabWriterControl(s[i]))
+        return i;
+      ++i;
+    }
   }
-  for (; i < s.size(); ++i)
+  for (; i < n; ++i)
     if (IsTabWriterControl(s[i]))
       return i;
-  return s.size();
+  return n;
 }
 
 } // namespace
 
+size_t Trim(char* data, size_t n) {
+  auto find = [data, n](char c, size_t from) {
+    const void* p = from < n ? std::memchr(data + from, c, n - from) : nullptr;
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - data) : n;
+  };
+  size_t w = 0, r = 0;
+  size_t escape = find(kEscape, 0), nl = find('\n', 0);
+  auto move = [&](size_t from, size_t to) {
+    if (w != from)
+      std::memmove(data + w, data + from, to - from);
+    w += to - from;
+  };
+  while (r < n) {
+    // Up to the next line end or Escape: blanks before the line end (or at the very end) go.
+    if (nl < r)
+      nl = find('\n', r);
+    size_t end = std::min(nl, escape);
+    size_t keep = end;
+    if (end == nl)
+      while (keep > r && (data[keep - 1] == ' ' || data[keep - 1] == '\t'))
+        --keep;
+    move(r, keep);
+    if (end == n)
+      break;
+    if (end == nl) {
+      data[w++] = '\n';
+      r = nl + 1;
+      nl = find('\n', r);
+      continue;
+    }
+    // Escaped text passes as it is.
+    size_t close = find(kEscape, escape + 1);
+    move(escape + 1, close);
+    r = close + 1;
+    escape = find(kEscape, r);
+  }
+  return w;
+}
+
 void TabWriter::Reset() {
   src_ = {};
   carry_.clear();
-  block_ = scan_ = cell_ = 0;
+  block_ = scan_ = cell_ = pass_ = 0;
   in_escape_ = false;
   lead_ = true;
+  aligned_ = escaped_ = false;
+  cuts_.clear();
   text_ = pad_ = 0;
   cells_.clear();
   line_start_.clear();
@@ -101,8 +151,15 @@ void TabWriter::Write(std::string_view text) {
     carry_.append(text);
     src_ = carry_;
   }
+  if (cuts_.capacity() == 0)
+    cuts_.reserve(text.size() / 32); // about one line in two ends in a form feed
   Scan();
-  // Only the unfinished block stays.
+  PassTo(block_);
+  // Only the unfinished block stays, with the cuts of its plain lines.
+  for (Cut& c : cuts_) {
+    c.from -= block_;
+    c.to -= block_;
+  }
   if (src_.data() == carry_.data())
     carry_.erase(0, block_);
   else
@@ -110,13 +167,99 @@ void TabWriter::Write(std::string_view text) {
   src_ = carry_;
   scan_ -= block_;
   cell_ -= block_;
-  block_ = 0;
+  block_ = pass_ = 0;
+}
+
+void TabWriter::PassTo(size_t at) {
+  size_t k = 0;
+  while (pass_ < at) {
+    // Copied up to the next cut that drops text; a form feed alone on the way is made a line
+    // end once copied.
+    size_t first = k;
+    while (k < cuts_.size() && cuts_[k].from < at && cuts_[k].to == cuts_[k].from + 1)
+      ++k;
+    bool drop = k < cuts_.size() && cuts_[k].from < at;
+    size_t stop = drop ? cuts_[k].from : at;
+    size_t base = out_.size();
+    out_.append(src_.data() + pass_, stop - pass_);
+    for (size_t j = first; j < k; ++j)
+      out_[base + (cuts_[j].from - pass_)] = '\n';
+    pass_ = stop;
+    if (!drop)
+      break;
+    out_.push_back('\n');
+    pass_ = cuts_[k++].to;
+  }
+  cuts_.erase(cuts_.begin(), cuts_.begin() + static_cast<long>(k));
+}
+
+// The open block has a cell to align (or escaped text): its lines are taken as cells, from
+// its first.
+void TabWriter::TakeCells() {
+  aligned_ = true;
+  escaped_ = false;
+  while (!cuts_.empty() && cuts_.back().from >= block_)
+    cuts_.pop_back();
+  scan_ = cell_ = block_;
+  lead_ = true;
+}
+
+// Goes over plain lines from i: indent tabs, then text with no control byte up to the end.
+// Gives where it stopped: the first line of a block found to have a cell to align (with
+// aligned_ set), or the end of the last whole line (the rest is looked at again with more
+// text).
+size_t TabWriter::ScanPlain(size_t i) {
+  const char* s = src_.data();
+  const size_t n = src_.size();
+  const bool trim = flags_ & TrimOutput;
+  const bool indent = indent_passes_;
+  size_t block = block_;
+  for (;;) {
+    size_t line = i;
+    if (indent)
+      while (i < n && s[i] == '\t')
+        ++i;
+    size_t text = i;
+    i = FindControl(s, n, i);
+    if (i == n) {
+      i = line;
+      break;
+    }
+    char ch = s[i];
+    if (ch != '\n' && ch != '\f') {
+      block_ = block;
+      TakeCells();
+      return block;
+    }
+    size_t keep = i;
+    if (trim && (keep == text || s[keep - 1] == ' ')) {
+      while (keep > text && s[keep - 1] == ' ')
+        --keep;
+      if (keep == text)
+        keep = line; // nothing but blanks: the indent goes too
+    }
+    if (keep != i || ch == '\f')
+      cuts_.push_back({keep, i + 1});
+    ++i;
+    // A line of one cell (no indent) does not take part in any column, and a form feed ends
+    // every column: the block is done, and goes out as it came but for its cuts.
+    if (ch == '\f' || text == line)
+      block = i;
+  }
+  block_ = cell_ = block;
+  return i;
 }
 
 void TabWriter::Scan() {
   const size_t end = src_.size();
   size_t i = scan_;
   while (i < end) {
+    if (!aligned_) {
+      i = ScanPlain(i);
+      if (!aligned_)
+        break; // the rest is looked at again with more text
+      continue;
+    }
     if (in_escape_) {
       i = src_.find(kEscape, i);
       if (i == std::string_view::npos) {
@@ -127,12 +270,20 @@ void TabWriter::Scan() {
       in_escape_ = false;
       continue;
     }
-    i = FindControl(src_, i);
+    if (lead_ && i == cell_) {
+      // Indent tabs: empty cells that a tab ends, all before them empty too.
+      for (; i < end && src_[i] == '\t'; cell_ = ++i) {
+        Cell c;
+        c.htab = c.lead = true;
+        cells_.push_back(c);
+      }
+    }
+    i = FindControl(src_.data(), end, i);
     if (i == end)
       break;
     char ch = src_[i];
     if (ch == kEscape) {
-      in_escape_ = true;
+      in_escape_ = escaped_ = true;
       ++i;
       continue;
     }
@@ -160,6 +311,8 @@ void TabWriter::Scan() {
 }
 
 void TabWriter::EndBlock(size_t at) {
+  PassTo(block_);
+  size_t from = out_.size();
   if (cells_.size() == 1) {
     // A line of one cell (a declaration's first line, a blank line) goes out as it came.
     std::string_view line = src_.substr(block_, at - block_);
@@ -174,14 +327,24 @@ void TabWriter::EndBlock(size_t at) {
     Format(0, Lines() - 1, 0);
     WriteBlock();
   }
+  if ((flags_ & TrimOutput) && (escaped_ || cells_.size() == 1))
+    out_.resize(from + Trim(out_.data() + from, out_.size() - from));
   cells_.clear();
   line_start_.clear();
   line_start_.push_back(0);
   text_ = pad_ = 0;
-  block_ = at;
+  block_ = pass_ = at;
+  aligned_ = escaped_ = false;
 }
 
 void TabWriter::Flush() {
+  if (!aligned_ && block_ < src_.size()) {
+    // The buffered lines end unfinished: taken as cells, with the open line's.
+    TakeCells();
+    Scan();
+  }
+  PassTo(block_);
+  size_t from = out_.size();
   if (src_.size() > cell_) {
     Cell c;
     c.size = static_cast<int>(src_.size() - cell_);
@@ -190,6 +353,8 @@ void TabWriter::Flush() {
   }
   Format(0, Lines(), 0);
   WriteBlock();
+  if ((flags_ & TrimOutput) && escaped_)
+    out_.resize(from + Trim(out_.data() + from, out_.size() - from));
   Reset();
 }
 
@@ -244,9 +409,13 @@ void TabWriter::Pad(Cell& c, int cellw) {
 }
 
 void TabWriter::WriteBlock() {
+  // The trimmer's work is done here, but for escaped text (left to Trim).
+  const bool trim = (flags_ & TrimOutput) && !escaped_;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
   size_t at = out_.size();
   out_.resize(at + text_ + pad_ + static_cast<size_t>(Lines() - 1));
   char* d = out_.data() + at;
+  char* line = d; // where the line being written begins
   const char* s = src_.data();
   // Most of a block goes out as it came in (an indent of one tab per level, a line ended by
   // '\n'): such bytes are copied in runs, from run up to pos.
@@ -273,17 +442,31 @@ void TabWriter::WriteBlock() {
         d += c.width;
       } else if (!more) {
         break; // the text that Flush found unfinished: nothing ended it
-      } else if (s[pos] == '\n') {
-        ++pos;
-        continue;
       } else {
-        put_run();
-        *d++ = '\n';
+        char* tail = d + (pos - run); // where the line end goes
+        if (trim && tail > line && blank(pos > run ? s[pos - 1] : d[-1])) {
+          put_run();
+          while (d > line && blank(d[-1]))
+            --d;
+          *d++ = '\n';
+        } else if (s[pos] == '\n') {
+          line = tail + 1;
+          ++pos;
+          continue;
+        } else {
+          put_run();
+          *d++ = '\n';
+        }
+        line = d;
       }
       run = ++pos;
     }
   }
   put_run();
+  if (trim)
+    while (d > line && blank(d[-1]))
+      --d;
+  out_.resize(static_cast<size_t>(d - out_.data()));
 }
 
 } // namespace golib::printer

@@ -2,12 +2,17 @@
 // when empty) or '\v' (one that may be dropped when empty in all its lines), lines ended by
 // '\n' or '\f' (which also ends every column block). The cells of a column block are padded
 // to the widest cell plus padding; text between two Escape bytes is taken as it stands and
-// counts by its runes. Escape bytes pass through (the printer's trimmer removes them).
+// counts by its runes. Escape bytes pass through, unless the writer trims its output as it
+// goes (TrimOutput: what Trim makes of it).
 //
 // The lines of a block are laid out where they stand: in the text given to Write while it
-// runs, and only what a Write leaves unfinished is kept, to go on with the next text.
+// runs, and only what a Write leaves unfinished is kept, to go on with the next text. Most
+// blocks hold only indented lines with no cells in them (a function's body between blank
+// lines): one tab per indent cell, so such a block goes out as it came, and cells are taken
+// only for a block that has a cell to align.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -28,13 +33,24 @@ inline bool IsTabWriterControl(char c) {
   return kTabWriterControlBytes[static_cast<unsigned char>(c)];
 }
 
+// The trimmer, in place: drops Escape bytes and the blanks and tabs before a line end (and
+// at the very end); escaped text passes unchanged. It takes the tab writer's output, which
+// holds no '\v' or '\f' outside escaped text, so it goes from line end to line end. Returns
+// the size of what is left.
+size_t Trim(char* data, size_t n);
+
 class TabWriter {
 public:
-  enum Flags : unsigned { DiscardEmptyColumns = 1, TabIndent = 2 };
+  enum Flags : unsigned { DiscardEmptyColumns = 1, TabIndent = 2, TrimOutput = 4 };
 
   TabWriter(std::string& out, int minwidth, int tabwidth, int padding, char padchar, unsigned flags)
       : out_(out), minwidth_(minwidth), tabwidth_(tabwidth), padding_(padding), padchar_(padchar),
         flags_(flags) {
+    // An indent cell is padded to the column's width rounded up to tab stops, in tabs: one
+    // tab, as it came, when that width is at most one tab stop.
+    int indent = std::max(minwidth_, padding_);
+    indent_passes_ = ((flags_ & TabIndent) || padchar_ == '\t') && tabwidth_ > 0 && indent >= 1 &&
+                     indent <= tabwidth_;
     Reset();
   }
 
@@ -59,6 +75,9 @@ private:
 
   void Reset();
   void Scan();
+  size_t ScanPlain(size_t i);
+  void TakeCells();
+  void PassTo(size_t at);
   void EndBlock(size_t at);
   void Format(int line0, int line1, size_t column);
   void Pad(Cell& c, int cellw);
@@ -79,6 +98,20 @@ private:
   size_t cell_ = 0;  // where the open cell begins
   bool in_escape_ = false;
   bool lead_ = true; // the open line has only empty cells so far
+  // The buffered lines hold a cell to align (or an Escape): they are taken as cells. Until
+  // then they are only looked at, and the block goes out as it came but for cuts_.
+  bool aligned_ = false;
+  bool escaped_ = false;       // they hold escaped text
+  bool indent_passes_ = false; // an indent tab goes out as it came
+  // The text from here up to block_ goes out as it came, but for cuts_, and has not yet been
+  // copied.
+  size_t pass_ = 0;
+  // Text of plain lines from pass_ on that goes out as one line end, in order: a form feed,
+  // and with TrimOutput the blanks and tabs before a line end.
+  struct Cut {
+    size_t from, to;
+  };
+  std::vector<Cut> cuts_;
   // Bytes of the buffered lines' cell text and of their padding: what they take in out_.
   size_t text_ = 0, pad_ = 0;
   // The cells of all buffered lines in a row; line i holds the cells from line_start_[i]

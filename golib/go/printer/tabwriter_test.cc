@@ -11,6 +11,7 @@ namespace golib::printer {
 namespace {
 
 constexpr unsigned kPrinterFlags = TabWriter::DiscardEmptyColumns | TabWriter::TabIndent;
+constexpr unsigned kTrimmed = kPrinterFlags | TabWriter::TrimOutput;
 
 struct Case {
   const char* name;
@@ -45,6 +46,12 @@ const Case kCases[] = {
     {"minimal width", "a\tb\n", "a       b\n", 0, ' ', 8},
     {"long plain lines", std::string(50, 'x') + "\n\t" + std::string(30, 'y') + "\tz\n",
      std::string(50, 'x') + "\n\t" + std::string(30, 'y') + " z\n"},
+    // Trimmed as written: blanks and tabs before a line end go, but in escaped text.
+    {"trimmed indented lines", "\tx  \n\t\t\n\t \n\ty\f\tz\n", "\tx\n\n\n\ty\n\tz\n", kTrimmed},
+    {"trimmed cells", "a\tb\t\n\xff c \xff\t \nlong\tc\n", "a    b\n c \nlong c\n", kTrimmed},
+    {"trimmed at the end", "\tx\n\ta\tb  ", "\tx\n\ta b", kTrimmed},
+    {"indent next to a wide cell", "\taaaaaaaaaaaaaaaaaa\tx\n\t\ty\n",
+     "\taaaaaaaaaaaaaaaaaa x\n\t\t\t\ty\n", kTrimmed},
 };
 
 std::string Format(const Case& c, const std::vector<std::string_view>& pieces) {
