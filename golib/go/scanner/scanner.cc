@@ -95,41 +95,25 @@ int FirstSet(uint64_t mask) {
 }
 
 // The offset of the first byte from i on that is a control character below 0x0E (NUL, tab,
-// newline and carriage return among them), not ASCII, or one of the closing bytes (0: none);
-// n when there is none.
-template <unsigned char Close1, unsigned char Close2 = 0>
-size_t FindStop(const char* s, size_t i, size_t n) {
-  auto stop = [](uint64_t x) {
+// newline and carriage return among them), not ASCII, or one of the closing bytes (0: none).
+// s is a padded text (see Scanner::padded_): its NUL after the end stops the search there.
+template <unsigned char Close1, unsigned char Close2 = 0> size_t FindStop(const char* s, size_t i) {
+  for (;; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s + i, 8);
     uint64_t m = BelowOrHigh(x, 0x0E) | EqualTo(x, Close1);
     if constexpr (Close2 != 0)
       m |= EqualTo(x, Close2);
-    return m;
-  };
-  for (; i + 8 <= n; i += 8) {
-    uint64_t x;
-    std::memcpy(&x, s + i, 8);
-    if (uint64_t m = stop(x))
+    if (m)
       return i + FirstSet(m);
   }
-  for (; i < n; ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x0E || c >= 0x80 || c == Close1 || (Close2 != 0 && c == Close2))
-      break;
-  }
-  return i;
 }
 
-// The offset of the first byte from i on that is not an ASCII letter, digit or '_'; n when
-// there is none. (Identifiers are short: the tests of a word at a time cost them more than
+// The offset of the first byte from i on that is not an ASCII letter, digit or '_', in a
+// padded text. (Identifiers are short: the tests of a word at a time cost them more than
 // they save.)
-[[gnu::always_inline]] inline size_t IdentifierEnd(const char* s, size_t i, size_t n) {
-  auto ident = [s](size_t j) { return kByteClass[static_cast<unsigned char>(s[j])] & kIdentByte; };
-  // Rounds of eight bytes while they last, with no look at the end for each byte.
-  for (; i + 8 <= n; i += 8)
-    for (size_t k = 0; k < 8; ++k)
-      if (!ident(i + k))
-        return i + k;
-  while (i < n && ident(i))
+[[gnu::always_inline]] inline size_t IdentifierEnd(const char* s, size_t i) {
+  while (kByteClass[static_cast<unsigned char>(s[i])] & kIdentByte)
     ++i;
   return i;
 }
@@ -310,6 +294,9 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   file_size_ = file->Size();
   // Positions stay within the file: what lies past its size is not scanned.
   src_ = src.substr(0, static_cast<size_t>(std::max(file_size_, 0)));
+  padded_.reserve(src_.size() + kPadding);
+  padded_.assign(src_);
+  padded_.append(kPadding, '\0');
   // The line table, at once: one pass for newlines costs less than a record at each.
   file->SetLinesForContent(src_);
   err_ = std::move(err);
@@ -400,8 +387,8 @@ static bool IsPlainAscii(unsigned char c) {
 }
 
 void Scanner::Load(size_t i) {
-  if (i < src_.size() && IsPlainAscii(static_cast<unsigned char>(src_[i]))) {
-    ch_ = static_cast<unsigned char>(src_[i]);
+  if (IsPlainAscii(static_cast<unsigned char>(padded_[i]))) {
+    ch_ = static_cast<unsigned char>(padded_[i]);
     offset_ = static_cast<int>(i);
     rd_offset_ = offset_ + 1;
     return;
@@ -410,7 +397,7 @@ void Scanner::Load(size_t i) {
 }
 
 inline void Scanner::Stop(size_t i) {
-  if (i < src_.size() && IsPlainAscii(static_cast<unsigned char>(src_[i]))) {
+  if (IsPlainAscii(static_cast<unsigned char>(padded_[i]))) {
     offset_ = static_cast<int>(i);
     return;
   }
@@ -447,14 +434,14 @@ void Scanner::SkipWhitespace() {
 }
 
 std::string_view Scanner::ScanComment(size_t offs) {
-  const char* s = src_.data();
+  const char* s = padded_.data();
   size_t n = src_.size();
   bool general = s[offs + 1] == '*';
   bool cr = false;
   size_t i = offs + 2;
   if (!general) {
     for (;;) {
-      i = FindStop<'\n'>(s, i, n);
+      i = FindStop<'\n'>(s, i);
       if (i >= n || s[i] == '\n')
         break;
       auto c = static_cast<unsigned char>(s[i]);
@@ -468,7 +455,7 @@ std::string_view Scanner::ScanComment(size_t offs) {
   } else {
     bool closed = false;
     for (;;) {
-      i = FindStop<'*'>(s, i, n);
+      i = FindStop<'*'>(s, i);
       if (i >= n)
         break;
       auto c = static_cast<unsigned char>(s[i]);
@@ -821,11 +808,11 @@ void Scanner::ScanIdentifierRest(Scanned& t, size_t offs, size_t end) {
 }
 
 std::string_view Scanner::ScanString(size_t offs) {
-  const char* s = src_.data();
+  const char* s = padded_.data();
   size_t n = src_.size();
   size_t i = offs + 1;
   for (;;) {
-    i = FindStop<'"', '\\'>(s, i, n);
+    i = FindStop<'"', '\\'>(s, i);
     auto c = i < n ? static_cast<unsigned char>(s[i]) : '\n';
     if (c == '"') {
       ++i;
@@ -850,12 +837,12 @@ std::string_view Scanner::ScanString(size_t offs) {
 }
 
 std::string_view Scanner::ScanRawString(size_t offs) {
-  const char* s = src_.data();
+  const char* s = padded_.data();
   size_t n = src_.size();
   size_t i = offs + 1;
   bool cr = false;
   for (;;) {
-    i = FindStop<'`'>(s, i, n);
+    i = FindStop<'`'>(s, i);
     if (i >= n) {
       Fail(static_cast<int>(offs), "raw string literal not terminated");
       break;
@@ -889,11 +876,10 @@ std::string_view Scanner::ScanRawString(size_t offs) {
 // a character that is not ASCII or one that begins no token. i is where it starts.
 void Scanner::ScanOther(Scanned& t, size_t i) {
   // A character that is not plain ASCII at offset_ has been read already.
-  if (i != static_cast<size_t>(offset_) ||
-      (i < src_.size() && IsPlainAscii(static_cast<unsigned char>(src_[i]))))
+  if (i != static_cast<size_t>(offset_) || IsPlainAscii(static_cast<unsigned char>(padded_[i])))
     Load(i);
   if (IsLetter(ch_))
-    return ScanIdentifierRest(t, i, IdentifierEnd(src_.data(), rd_offset_, src_.size()));
+    return ScanIdentifierRest(t, i, IdentifierEnd(padded_.data(), rd_offset_));
   char32_t c = ch_;
   Next();
   if (c == kEnd) {
@@ -960,14 +946,13 @@ void Scanner::ScanRuneToken(Scanned& t, size_t offs) {
 void Scanner::ScanNumberToken(Scanned& t, size_t offs) {
   // Most numbers are decimal integers ("0", "42") followed by a byte that neither continues
   // nor changes the literal: those need no look at bases, separators or exponents.
-  const char* s = src_.data();
-  size_t n = src_.size();
+  const char* s = padded_.data();
   if (s[offs] != '.') {
     size_t e = offs + 1;
     if (s[offs] != '0')
-      while (e < n && IsDecimal(static_cast<unsigned char>(s[e])))
+      while (IsDecimal(static_cast<unsigned char>(s[e])))
         ++e;
-    auto after = e < n ? static_cast<unsigned char>(s[e]) : 0;
+    auto after = static_cast<unsigned char>(s[e]);
     if (!(kByteClass[after] & kIdentByte) && after != '.') {
       t.tok = Token::INT;
       t.lit = src_.substr(offs, e - offs);
@@ -984,11 +969,10 @@ void Scanner::ScanNumberToken(Scanned& t, size_t offs) {
 // other path leaves by a call in tail position: this routine then keeps its few values in
 // registers that need no saving.
 void Scanner::Scan(Scanned& t) {
-  const char* s = src_.data();
-  const size_t n = src_.size();
+  const char* s = padded_.data();
   size_t i = static_cast<size_t>(offset_);
   // The end reads as a NUL, which like every byte that is not plain ASCII goes to ScanOther.
-  auto at = [s, n](size_t j) { return j < n ? static_cast<unsigned char>(s[j]) : 0; };
+  auto at = [s](size_t j) { return static_cast<unsigned char>(s[j]); };
   // White space; a newline too, unless a semicolon is due there.
   unsigned char c = at(i);
   for (; kByteClass[c] & kSpaceByte; c = at(++i)) {
@@ -1003,11 +987,11 @@ void Scanner::Scan(Scanned& t) {
   if (!IsPlainAscii(c))
     return ScanOther(t, i);
   if (kByteClass[c] & kLetterByte) {
-    size_t e = IdentifierEnd(s, i + 1, n);
+    size_t e = IdentifierEnd(s, i + 1);
     unsigned char after = at(e);
     if (after >= utf8::RuneSelf) [[unlikely]]
       return ScanIdentifierRest(t, i, e);
-    t.lit = std::string_view(s + i, e - i);
+    t.lit = std::string_view(src_.data() + i, e - i);
     t.tok = token::Lookup(t.lit);
     insert_semi_ = kSemiAfterWord[static_cast<int>(t.tok)] && semis_;
     if (after == 0) // a NUL or the end

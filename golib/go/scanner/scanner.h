@@ -142,6 +142,10 @@ private:
   int base_ = 0;      // the file's base
   int file_size_ = 0; // and its size
   std::string_view src_;
+  // The text and kPadding NUL bytes: a NUL ends every loop over its bytes, and a word read
+  // at any offset up to the end stays within it, so those loops need no look at the end.
+  static constexpr size_t kPadding = 8;
+  std::string padded_;
   std::string own_; // the text of the last token the scanner changed
   ErrorHandler err_;
   unsigned mode_ = 0;
