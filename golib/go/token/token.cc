@@ -191,6 +191,7 @@ bool File::SetLines(std::vector<int> lines) {
 void File::SetLinesForContent(std::string_view content) {
   // memchr passes the text between newlines many bytes at a time.
   std::vector<int> lines{0};
+  lines.reserve(content.size() / 32 + 1); // Go lines are some 30 bytes long
   const char* begin = content.data();
   const char* end = begin + content.size();
   for (const char* p = begin; p < end; ++p) {
