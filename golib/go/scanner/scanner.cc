@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 
 namespace golib::scanner {
@@ -42,14 +44,12 @@ bool IsHex(char32_t c) {
 }
 
 // Classes of ASCII bytes, for the loops that pass runs of them without decoding. None holds
-// a newline (each starts a line), a NUL or a non-ASCII byte (those are decoded and checked).
+// a NUL or a non-ASCII byte (those are decoded and checked), and only kSpaceByte a newline.
 enum : uint8_t {
-  kLetterByte = 1,     // a letter or '_'
-  kIdentByte = 2,      // a letter, '_' or a digit
-  kBlankByte = 4,      // white space other than a newline
-  kLineTextByte = 8,   // text of a line comment: no control character but a tab
-  kBlockTextByte = 16, // text of a general comment that needs no look: neither '*' nor CR
-  kStringByte = 32,    // text of an interpreted string: neither '"' nor '\\'
+  kLetterByte = 1, // a letter or '_'
+  kIdentByte = 2,  // a letter, '_' or a digit
+  kBlankByte = 4,  // white space other than a newline
+  kSpaceByte = 8,  // white space
 };
 constexpr std::array<uint8_t, 256> kByteClass = [] {
   std::array<uint8_t, 256> t{};
@@ -60,19 +60,71 @@ constexpr std::array<uint8_t, 256> kByteClass = [] {
     if (letter || (c >= '0' && c <= '9'))
       t[c] |= kIdentByte;
     if (c == ' ' || c == '\t' || c == '\r')
-      t[c] |= kBlankByte;
-    if (c >= ' ' || c == '\t')
-      t[c] |= kLineTextByte;
-    if (c != '\n' && c != '*' && c != '\r')
-      t[c] |= kBlockTextByte;
-    if (c != '\n' && c != '"' && c != '\\')
-      t[c] |= kStringByte;
+      t[c] |= kBlankByte | kSpaceByte;
+    if (c == '\n')
+      t[c] |= kSpaceByte;
   }
   return t;
 }();
 bool IsAsciiIn(char32_t c, uint8_t byte_class) {
   return c < utf8::RuneSelf && (kByteClass[c] & byte_class);
 }
+
+// Text that runs to a closing byte (comments, strings) is passed eight bytes at a time: each
+// test below sets the high bit of exactly the bytes of a word it holds for, with no carry
+// from one byte into the next, so the first byte set is the first byte that holds.
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+constexpr uint64_t kLowBits = 0x7f7f7f7f7f7f7f7f;
+
+// Bytes below a value (of at most 0x80), or not ASCII.
+constexpr uint64_t BelowOrHigh(uint64_t x, unsigned below) {
+  return (x | ~((x & kLowBits) + (0x80 - below) * kOnes)) & kHighBits;
+}
+// Bytes equal to b.
+constexpr uint64_t EqualTo(uint64_t x, unsigned char b) {
+  uint64_t v = x ^ (b * kOnes);
+  return ~(((v & kLowBits) + kLowBits) | v) & kHighBits;
+}
+// The index of the first byte set in a word read from memory.
+int FirstSet(uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little)
+    return std::countr_zero(mask) / 8;
+  else
+    return std::countl_zero(mask) / 8;
+}
+
+// The offset of the first byte from i on that is a control character below 0x0E (NUL, tab,
+// newline and carriage return among them), not ASCII, or one of the closing bytes (0: none).
+// s is a padded text (see Scanner::padded_): its NUL after the end stops the search there.
+template <unsigned char Close1, unsigned char Close2 = 0> size_t FindStop(const char* s, size_t i) {
+  for (;; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, s + i, 8);
+    uint64_t m = BelowOrHigh(x, 0x0E) | EqualTo(x, Close1);
+    if constexpr (Close2 != 0)
+      m |= EqualTo(x, Close2);
+    if (m)
+      return i + FirstSet(m);
+  }
+}
+
+// The offset of the first byte from i on that is not an ASCII letter, digit or '_', in a
+// padded text. (Identifiers are short: the tests of a word at a time cost them more than
+// they save.)
+[[gnu::always_inline]] inline size_t IdentifierEnd(const char* s, size_t i) {
+  while (kByteClass[static_cast<unsigned char>(s[i])] & kIdentByte)
+    ++i;
+  return i;
+}
+
+// Whether an identifier or keyword token lets a newline after it end the statement.
+constexpr std::array<bool, token::kTokenCount> kSemiAfterWord = [] {
+  std::array<bool, token::kTokenCount> t{};
+  for (Token tok : {Token::IDENT, Token::BREAK, Token::CONTINUE, Token::FALLTHROUGH, Token::RETURN})
+    t[static_cast<int>(tok)] = true;
+  return t;
+}();
 
 bool IsLetter(char32_t c) {
   if (c < utf8::RuneSelf)
@@ -240,9 +292,16 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   file_ = file;
   base_ = file->Base();
   file_size_ = file->Size();
-  src_ = src;
+  // Positions stay within the file: what lies past its size is not scanned.
+  src_ = src.substr(0, static_cast<size_t>(std::max(file_size_, 0)));
+  padded_.reserve(src_.size() + kPadding);
+  padded_.assign(src_);
+  padded_.append(kPadding, '\0');
+  // The line table, at once: one pass for newlines costs less than a record at each.
+  file->SetLinesForContent(src_);
   err_ = std::move(err);
   mode_ = mode;
+  semis_ = !(mode & DontInsertSemis);
   ch_ = ' ';
   offset_ = 0;
   rd_offset_ = 0;
@@ -286,42 +345,85 @@ inline void Scanner::SkipRun(uint8_t byte_class) {
   }
 }
 
+char32_t Scanner::DecodeAt(size_t i, int& width) {
+  char32_t r = static_cast<unsigned char>(src_[i]);
+  width = 1;
+  if (r == 0) {
+    Fail(static_cast<int>(i), "illegal character NUL");
+  } else if (r >= utf8::RuneSelf) {
+    auto d = utf8::DecodeRuneInString(src_.substr(i));
+    r = static_cast<char32_t>(d.r);
+    width = d.size;
+    if (d.r == utf8::RuneError && d.size == 1)
+      Fail(static_cast<int>(i), "illegal UTF-8 encoding");
+    else if (r == kBOM && i > 0)
+      Fail(static_cast<int>(i), "invalid BOM in the middle of the file");
+  }
+  return r;
+}
+
+int Scanner::RuneWidth(size_t i) {
+  int width;
+  DecodeAt(i, width);
+  return width;
+}
+
 void Scanner::NextRune() {
   if (rd_offset_ >= static_cast<int>(src_.size())) {
     offset_ = static_cast<int>(src_.size());
-    if (ch_ == '\n')
-      file_->AddLine(offset_);
     ch_ = kEnd;
     return;
   }
   offset_ = rd_offset_;
-  if (ch_ == '\n') {
-    file_->AddLine(offset_);
-    ++line_;
-  }
-  char32_t r = static_cast<unsigned char>(src_[rd_offset_]);
-  int width = 1;
-  if (r == 0) {
-    Fail(offset_, "illegal character NUL");
-  } else if (r >= utf8::RuneSelf) {
-    auto d = utf8::DecodeRuneInString(src_.substr(rd_offset_));
-    r = static_cast<char32_t>(d.r);
-    width = d.size;
-    if (d.r == utf8::RuneError && d.size == 1)
-      Fail(offset_, "illegal UTF-8 encoding");
-    else if (r == kBOM && offset_ > 0)
-      Fail(offset_, "invalid BOM in the middle of the file");
-  }
+  line_ += ch_ == '\n';
+  int width;
+  ch_ = DecodeAt(static_cast<size_t>(rd_offset_), width);
   rd_offset_ += width;
-  ch_ = r;
 }
 
-unsigned char Scanner::Peek() const {
-  return rd_offset_ < static_cast<int>(src_.size()) ? static_cast<unsigned char>(src_[rd_offset_])
-                                                    : 0;
+// Plain ASCII: neither a NUL nor a byte that begins a multi-byte character.
+static bool IsPlainAscii(unsigned char c) {
+  return static_cast<unsigned char>(c - 1) < utf8::RuneSelf - 1;
 }
 
-inline void Scanner::SkipWhitespace() {
+void Scanner::Load(size_t i) {
+  if (IsPlainAscii(static_cast<unsigned char>(padded_[i]))) {
+    ch_ = static_cast<unsigned char>(padded_[i]);
+    offset_ = static_cast<int>(i);
+    rd_offset_ = offset_ + 1;
+    return;
+  }
+  ReadRuneAt(i);
+}
+
+inline void Scanner::Stop(size_t i) {
+  if (IsPlainAscii(static_cast<unsigned char>(padded_[i]))) {
+    offset_ = static_cast<int>(i);
+    return;
+  }
+  ReadRuneAt(i);
+}
+
+void Scanner::ReadRuneAt(size_t i) {
+  rd_offset_ = static_cast<int>(std::min(i, src_.size()));
+  ch_ = ' '; // the newlines before i are counted
+  NextRune();
+}
+
+inline void Scanner::PassNewline(size_t next) {
+  // A newline that ends the text starts no line.
+  line_ += next < src_.size();
+}
+
+size_t Scanner::ResumeOffset() const {
+  if (ch_ == kEnd)
+    return src_.size();
+  // A character that is not ASCII, or a NUL, has been decoded and reported already.
+  return ch_ != 0 && ch_ < utf8::RuneSelf ? static_cast<size_t>(offset_)
+                                          : static_cast<size_t>(rd_offset_);
+}
+
+void Scanner::SkipWhitespace() {
   for (;;) {
     if (IsAsciiIn(ch_, kBlankByte))
       SkipRun(kBlankByte);
@@ -331,44 +433,58 @@ inline void Scanner::SkipWhitespace() {
   }
 }
 
-std::string_view Scanner::ScanComment() {
-  // The first '/' is consumed; ch_ is the second character.
-  int offs = offset_ - 1;
+std::string_view Scanner::ScanComment(size_t offs) {
+  const char* s = padded_.data();
+  size_t n = src_.size();
+  bool general = s[offs + 1] == '*';
   bool cr = false;
-  bool general = ch_ == '*';
+  size_t i = offs + 2;
   if (!general) {
-    Next();
-    while (ch_ != '\n' && ch_ != kEnd) {
-      cr |= ch_ == '\r';
-      SkipRun(kLineTextByte);
-      Next();
+    for (;;) {
+      i = FindStop<'\n'>(s, i);
+      if (i >= n || s[i] == '\n')
+        break;
+      auto c = static_cast<unsigned char>(s[i]);
+      if (c == 0 || c >= utf8::RuneSelf) {
+        i += RuneWidth(i);
+      } else {
+        cr |= c == '\r';
+        ++i;
+      }
     }
   } else {
-    Next();
     bool closed = false;
-    while (ch_ != kEnd) {
-      if (ch_ == '*') {
-        Next();
-        if (ch_ == '/') {
-          Next();
+    for (;;) {
+      i = FindStop<'*'>(s, i);
+      if (i >= n)
+        break;
+      auto c = static_cast<unsigned char>(s[i]);
+      if (c == '*') {
+        ++i;
+        if (i < n && s[i] == '/') {
+          ++i;
           closed = true;
           break;
         }
-        continue;
+      } else if (c == '\n') {
+        PassNewline(++i);
+      } else if (c == 0 || c >= utf8::RuneSelf) {
+        i += RuneWidth(i);
+      } else {
+        cr |= c == '\r';
+        ++i;
       }
-      cr |= ch_ == '\r';
-      if (ch_ != '\n')
-        SkipRun(kBlockTextByte);
-      Next();
     }
     if (!closed)
-      Fail(offs, "comment not terminated");
+      Fail(static_cast<int>(offs), "comment not terminated");
   }
-  std::string_view lit = src_.substr(offs, offset_ - offs);
-  if (!general && lit.starts_with("//line ") && (offs == 0 || src_[offs - 1] == '\n'))
-    UpdateLineInfo(offset_ + 1, offs, lit.substr(7));
+  Stop(i);
+  std::string_view lit = src_.substr(offs, i - offs);
+  int o = static_cast<int>(offs);
+  if (!general && lit.starts_with("//line ") && (offs == 0 || s[offs - 1] == '\n'))
+    UpdateLineInfo(offset_ + 1, o, lit.substr(7));
   else if (general && lit.starts_with("/*line ") && lit.ends_with("*/"))
-    UpdateLineInfo(offset_, offs, lit.substr(7, lit.size() - 9));
+    UpdateLineInfo(offset_, o, lit.substr(7, lit.size() - 9));
   if (!cr)
     return lit;
   own_ = StripCR(lit, general);
@@ -481,17 +597,6 @@ bool Scanner::FindLineEnd() {
   error_count_ = saved_errors;
   std::tie(ch_, offset_, rd_offset_, line_) = saved;
   return found;
-}
-
-inline void Scanner::ScanIdentifier(std::string_view& lit) {
-  int offs = offset_;
-  // ASCII letters and digits pass in runs; the run stops at any other byte, so after it ch_
-  // is a letter or digit only when it is not ASCII.
-  do {
-    SkipRun(kIdentByte);
-    Next();
-  } while (ch_ >= utf8::RuneSelf && (IsLetter(ch_) || IsDigit(ch_)));
-  lit = std::string_view(src_.data() + offs, static_cast<size_t>(offset_ - offs));
 }
 
 void Scanner::ScanDigits(int base, int& invalid, bool& separators) {
@@ -691,40 +796,73 @@ std::string_view Scanner::ScanRune() {
   return src_.substr(offs, offset_ - offs);
 }
 
-std::string_view Scanner::ScanString() {
-  int offs = offset_ - 1;
-  for (;;) {
-    char32_t c = ch_;
-    if (c == '\n' || c == kEnd) {
-      Fail(offs, "string literal not terminated");
-      break;
-    }
-    if (c != '"' && c != '\\')
-      SkipRun(kStringByte);
+void Scanner::ScanIdentifierRest(Scanned& t, size_t offs, size_t end) {
+  Load(end);
+  while (ch_ >= utf8::RuneSelf && (IsLetter(ch_) || IsDigit(ch_))) {
+    SkipRun(kIdentByte);
     Next();
-    if (c == '"')
-      break;
-    if (c == '\\')
-      ScanEscape('"');
   }
-  return src_.substr(offs, offset_ - offs);
+  t.lit = src_.substr(offs, static_cast<size_t>(offset_) - offs);
+  t.tok = token::Lookup(t.lit);
+  insert_semi_ = kSemiAfterWord[static_cast<int>(t.tok)] && semis_;
 }
 
-std::string_view Scanner::ScanRawString() {
-  int offs = offset_ - 1;
-  bool cr = false;
+std::string_view Scanner::ScanString(size_t offs) {
+  const char* s = padded_.data();
+  size_t n = src_.size();
+  size_t i = offs + 1;
   for (;;) {
-    char32_t c = ch_;
-    if (c == kEnd) {
-      Fail(offs, "raw string literal not terminated");
+    i = FindStop<'"', '\\'>(s, i);
+    auto c = i < n ? static_cast<unsigned char>(s[i]) : '\n';
+    if (c == '"') {
+      ++i;
       break;
     }
-    Next();
-    if (c == '`')
+    if (c == '\n') {
+      Fail(static_cast<int>(offs), "string literal not terminated");
       break;
-    cr |= c == '\r';
+    }
+    if (c == '\\') {
+      Load(i + 1);
+      ScanEscape('"');
+      i = ResumeOffset();
+    } else if (c == 0 || c >= utf8::RuneSelf) {
+      i += RuneWidth(i);
+    } else {
+      ++i;
+    }
   }
-  std::string_view lit = src_.substr(offs, offset_ - offs);
+  Stop(i);
+  return src_.substr(offs, i - offs);
+}
+
+std::string_view Scanner::ScanRawString(size_t offs) {
+  const char* s = padded_.data();
+  size_t n = src_.size();
+  size_t i = offs + 1;
+  bool cr = false;
+  for (;;) {
+    i = FindStop<'`'>(s, i);
+    if (i >= n) {
+      Fail(static_cast<int>(offs), "raw string literal not terminated");
+      break;
+    }
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c == '`') {
+      ++i;
+      break;
+    }
+    if (c == '\n') {
+      PassNewline(++i);
+    } else if (c == 0 || c >= utf8::RuneSelf) {
+      i += RuneWidth(i);
+    } else {
+      cr |= c == '\r';
+      ++i;
+    }
+  }
+  Stop(i);
+  std::string_view lit = src_.substr(offs, i - offs);
   if (!cr)
     return lit;
   own_.clear();
@@ -734,215 +872,292 @@ std::string_view Scanner::ScanRawString() {
   return own_;
 }
 
-Token Scanner::Switch2(Token t0, Token t1) {
-  if (ch_ == '=') {
-    Next();
-    return t1;
-  }
-  return t0;
-}
-
-Token Scanner::Switch3(Token t0, Token t1, char32_t c2, Token t2) {
-  if (ch_ == '=') {
-    Next();
-    return t1;
-  }
-  if (ch_ == c2) {
-    Next();
-    return t2;
-  }
-  return t0;
-}
-
-Token Scanner::Switch4(Token t0, Token t1, char32_t c2, Token t2, Token t3) {
-  if (ch_ == '=') {
-    Next();
-    return t1;
-  }
-  if (ch_ == c2) {
-    Next();
-    if (ch_ == '=') {
-      Next();
-      return t3;
+// The current character begins a token the fast path of Scan leaves alone: the end, a NUL,
+// a character that is not ASCII or one that begins no token. i is where it starts.
+void Scanner::ScanOther(Scanned& t, size_t i) {
+  // A character that is not plain ASCII at offset_ has been read already.
+  if (i != static_cast<size_t>(offset_) || IsPlainAscii(static_cast<unsigned char>(padded_[i])))
+    Load(i);
+  if (IsLetter(ch_))
+    return ScanIdentifierRest(t, i, IdentifierEnd(padded_.data(), rd_offset_));
+  char32_t c = ch_;
+  Next();
+  if (c == kEnd) {
+    t.tok = Token::EOF_;
+    t.lit = {};
+    if (insert_semi_) {
+      insert_semi_ = false;
+      SetSemicolon(t);
     }
-    return t2;
+    return;
   }
-  return t0;
+  // A BOM in the middle, a NUL and a bad encoding have been reported already.
+  if (c != kBOM && c != 0 && !(c == utf8::RuneError && src_[i] != '\xef'))
+    Fail(static_cast<int>(i), "illegal character " + CodePoint(c));
+  // The semicolon state stays as it was.
+  t.tok = Token::ILLEGAL;
+  own_.clear();
+  utf8::AppendRune(own_, static_cast<rune>(c));
+  t.lit = own_;
 }
 
-// Straight code, no loop: a loop around all of it would have the compiler prepare, at
-// every call, for its every path.
-void Scanner::Scan(Scanned& t) {
-  SkipWhitespace();
-  // File::GetPos, without its look at the file and its clamp below 0.
-  t.pos = base_ + std::min(offset_, file_size_);
-  t.line = line_;
-  t.tok = Token::EOF_;
-  t.lit = {};
-  bool semi = false;
-  if (IsLetter(ch_)) {
-    ScanIdentifier(t.lit);
-    t.tok = t.lit.size() > 1 ? token::Lookup(t.lit) : Token::IDENT;
-    semi = t.tok == Token::IDENT || t.tok == Token::BREAK || t.tok == Token::CONTINUE ||
-           t.tok == Token::FALLTHROUGH || t.tok == Token::RETURN;
-  } else if (IsDecimal(ch_) || (ch_ == '.' && IsDecimal(Peek()))) {
-    semi = true;
-    t.tok = ScanNumber(t.lit);
-  } else {
-    char32_t c = ch_;
-    Next();
-    switch (c) {
-    case kEnd:
-      if (insert_semi_) {
-        insert_semi_ = false;
-        return SetSemicolon(t);
-      }
-      t.tok = Token::EOF_;
-      break;
-    case '\n':
-      // Only reached when a semicolon is due; SkipWhitespace passes other newlines.
+// A comment at offs (its two bytes seen), or the semicolon due before it.
+void Scanner::ScanCommentToken(Scanned& t, size_t offs) {
+  if (insert_semi_) {
+    bool line_end = src_[offs + 1] == '/';
+    if (!line_end) {
+      Load(offs + 1);
+      line_end = FindLineEnd();
+    }
+    if (line_end) {
+      // The semicolon comes first, at the comment; the comment is scanned next.
+      Stop(offs);
       insert_semi_ = false;
       return SetSemicolon(t);
-    case '"':
-      semi = true;
-      t.tok = Token::STRING;
-      t.lit = ScanString();
-      break;
-    case '\'':
-      semi = true;
-      t.tok = Token::CHAR;
-      t.lit = ScanRune();
-      break;
-    case '`':
-      semi = true;
-      t.tok = Token::STRING;
-      t.lit = ScanRawString();
-      break;
-    case ':':
-      t.tok = Switch2(Token::COLON, Token::DEFINE);
-      break;
-    case '.':
-      t.tok = Token::PERIOD;
-      if (ch_ == '.' && Peek() == '.') {
-        Next();
-        Next();
-        t.tok = Token::ELLIPSIS;
-      }
-      break;
-    case ',':
-      t.tok = Token::COMMA;
-      break;
-    case ';':
-      t.tok = Token::SEMICOLON;
-      t.lit = ";";
-      break;
-    case '(':
-      t.tok = Token::LPAREN;
-      break;
-    case ')':
-      semi = true;
-      t.tok = Token::RPAREN;
-      break;
-    case '[':
-      t.tok = Token::LBRACK;
-      break;
-    case ']':
-      semi = true;
-      t.tok = Token::RBRACK;
-      break;
-    case '{':
-      t.tok = Token::LBRACE;
-      break;
-    case '}':
-      semi = true;
-      t.tok = Token::RBRACE;
-      break;
-    case '+':
-      t.tok = Switch3(Token::ADD, Token::ADD_ASSIGN, '+', Token::INC);
-      semi = t.tok == Token::INC;
-      break;
-    case '-':
-      t.tok = Switch3(Token::SUB, Token::SUB_ASSIGN, '-', Token::DEC);
-      semi = t.tok == Token::DEC;
-      break;
-    case '*':
-      t.tok = Switch2(Token::MUL, Token::MUL_ASSIGN);
-      break;
-    case '/':
-      if (ch_ == '/' || ch_ == '*') {
-        if (insert_semi_ && FindLineEnd()) {
-          // The semicolon comes first, at the comment; the comment is scanned next.
-          ch_ = '/';
-          offset_ = file_->Offset(t.pos);
-          rd_offset_ = offset_ + 1;
-          insert_semi_ = false;
-          return SetSemicolon(t);
-        }
-        std::string_view comment = ScanComment();
-        if (!(mode_ & ScanComments)) {
-          insert_semi_ = false;
-          return ScanAfterComment(t);
-        }
-        t.tok = Token::COMMENT;
-        t.lit = comment;
-      } else {
-        t.tok = Switch2(Token::QUO, Token::QUO_ASSIGN);
-      }
-      break;
-    case '%':
-      t.tok = Switch2(Token::REM, Token::REM_ASSIGN);
-      break;
-    case '^':
-      t.tok = Switch2(Token::XOR, Token::XOR_ASSIGN);
-      break;
-    case '<':
-      if (ch_ == '-') {
-        Next();
-        t.tok = Token::ARROW;
-      } else {
-        t.tok = Switch4(Token::LSS, Token::LEQ, '<', Token::SHL, Token::SHL_ASSIGN);
-      }
-      break;
-    case '>':
-      t.tok = Switch4(Token::GTR, Token::GEQ, '>', Token::SHR, Token::SHR_ASSIGN);
-      break;
-    case '=':
-      t.tok = Switch2(Token::ASSIGN, Token::EQL);
-      break;
-    case '!':
-      t.tok = Switch2(Token::NOT, Token::NEQ);
-      break;
-    case '&':
-      if (ch_ == '^') {
-        Next();
-        t.tok = Switch2(Token::AND_NOT, Token::AND_NOT_ASSIGN);
-      } else {
-        t.tok = Switch3(Token::AND, Token::AND_ASSIGN, '&', Token::LAND);
-      }
-      break;
-    case '|':
-      t.tok = Switch3(Token::OR, Token::OR_ASSIGN, '|', Token::LOR);
-      break;
-    case '~':
-      t.tok = Token::TILDE;
-      break;
-    default:
-      // A BOM in the middle, a NUL and a bad encoding have been reported already.
-      if (c != kBOM && c != 0 && !(c == utf8::RuneError && src_[file_->Offset(t.pos)] != '\xef'))
-        Fail(file_->Offset(t.pos), "illegal character " + CodePoint(c));
-      semi = insert_semi_; // keep the state from before
-      t.tok = Token::ILLEGAL;
-      own_.clear();
-      utf8::AppendRune(own_, static_cast<rune>(c));
-      t.lit = own_;
     }
   }
-  if (!(mode_ & DontInsertSemis))
-    insert_semi_ = semi;
+  std::string_view comment = ScanComment(offs);
+  insert_semi_ = false;
+  if (!(mode_ & ScanComments))
+    return Scan(t);
+  t.tok = Token::COMMENT;
+  t.lit = comment;
 }
 
-void Scanner::ScanAfterComment(Scanned& t) {
-  Scan(t);
+void Scanner::ScanStringToken(Scanned& t, size_t offs) {
+  t.tok = Token::STRING;
+  t.lit = ScanString(offs);
+  insert_semi_ = semis_;
+}
+
+void Scanner::ScanRawStringToken(Scanned& t, size_t offs) {
+  t.tok = Token::STRING;
+  t.lit = ScanRawString(offs);
+  insert_semi_ = semis_;
+}
+
+void Scanner::ScanRuneToken(Scanned& t, size_t offs) {
+  Load(offs + 1);
+  t.tok = Token::CHAR;
+  t.lit = ScanRune();
+  insert_semi_ = semis_;
+}
+
+void Scanner::ScanNumberToken(Scanned& t, size_t offs) {
+  // Most numbers are decimal integers ("0", "42") followed by a byte that neither continues
+  // nor changes the literal: those need no look at bases, separators or exponents.
+  const char* s = padded_.data();
+  if (s[offs] != '.') {
+    size_t e = offs + 1;
+    if (s[offs] != '0')
+      while (IsDecimal(static_cast<unsigned char>(s[e])))
+        ++e;
+    auto after = static_cast<unsigned char>(s[e]);
+    if (!(kByteClass[after] & kIdentByte) && after != '.') {
+      t.tok = Token::INT;
+      t.lit = src_.substr(offs, e - offs);
+      insert_semi_ = semis_;
+      return Stop(e);
+    }
+  }
+  Load(offs);
+  t.tok = ScanNumber(t.lit);
+  insert_semi_ = semis_;
+}
+
+// The common tokens, those of ASCII text, are decided here from their bytes, and every
+// other path leaves by a call in tail position: this routine then keeps its few values in
+// registers that need no saving.
+void Scanner::Scan(Scanned& t) {
+  const char* s = padded_.data();
+  size_t i = static_cast<size_t>(offset_);
+  // The end reads as a NUL, which like every byte that is not plain ASCII goes to ScanOther.
+  auto at = [s](size_t j) { return static_cast<unsigned char>(s[j]); };
+  // White space; a newline too, unless a semicolon is due there.
+  unsigned char c = at(i);
+  for (; kByteClass[c] & kSpaceByte; c = at(++i)) {
+    if (c == '\n') {
+      if (insert_semi_)
+        break;
+      PassNewline(i + 1);
+    }
+  }
+  t.pos = base_ + static_cast<int>(i);
+  t.line = line_;
+  if (!IsPlainAscii(c))
+    return ScanOther(t, i);
+  if (kByteClass[c] & kLetterByte) {
+    size_t e = IdentifierEnd(s, i + 1);
+    unsigned char after = at(e);
+    if (after >= utf8::RuneSelf) [[unlikely]]
+      return ScanIdentifierRest(t, i, e);
+    t.lit = std::string_view(src_.data() + i, e - i);
+    t.tok = token::Lookup(t.lit);
+    insert_semi_ = kSemiAfterWord[static_cast<int>(t.tok)] && semis_;
+    if (after == 0) // a NUL or the end
+      return ReadRuneAt(e);
+    offset_ = static_cast<int>(e);
+    return;
+  }
+  // Operators: the token, its length and whether a newline after it ends the statement.
+  Token tok;
+  size_t len = 1;
+  bool semi = false;
+  std::string_view lit;
+  // The second byte picks the token: '=' (or c2) makes two-byte tokens.
+  auto pick2 = [&](Token t0, Token t1) {
+    if (at(i + 1) == '=') {
+      len = 2;
+      return t1;
+    }
+    return t0;
+  };
+  auto pick3 = [&](Token t0, Token t1, unsigned char c2, Token t2) {
+    unsigned char d = at(i + 1);
+    if (d == '=' || d == c2) {
+      len = 2;
+      return d == '=' ? t1 : t2;
+    }
+    return t0;
+  };
+  // <, >: also <<= and >>=.
+  auto pick4 = [&](Token t0, Token t1, unsigned char c2, Token t2, Token t3) {
+    unsigned char d = at(i + 1);
+    if (d == '=') {
+      len = 2;
+      return t1;
+    }
+    if (d == c2) {
+      len = at(i + 2) == '=' ? 3 : 2;
+      return len == 3 ? t3 : t2;
+    }
+    return t0;
+  };
+  switch (c) {
+  case '\n':
+    // Only reached when a semicolon is due.
+    PassNewline(i + 1);
+    insert_semi_ = false;
+    SetSemicolon(t);
+    return Stop(i + 1);
+  case '"':
+    return ScanStringToken(t, i);
+  case '`':
+    return ScanRawStringToken(t, i);
+  case '\'':
+    return ScanRuneToken(t, i);
+  case '.':
+    if (IsDecimal(at(i + 1)))
+      return ScanNumberToken(t, i);
+    tok = Token::PERIOD;
+    if (at(i + 1) == '.' && at(i + 2) == '.') {
+      tok = Token::ELLIPSIS;
+      len = 3;
+    }
+    break;
+  case '0':
+  case '1':
+  case '2':
+  case '3':
+  case '4':
+  case '5':
+  case '6':
+  case '7':
+  case '8':
+  case '9':
+    return ScanNumberToken(t, i);
+  case '/':
+    if (at(i + 1) == '/' || at(i + 1) == '*')
+      return ScanCommentToken(t, i);
+    tok = pick2(Token::QUO, Token::QUO_ASSIGN);
+    break;
+  case ',':
+    tok = Token::COMMA;
+    break;
+  case ';':
+    tok = Token::SEMICOLON;
+    lit = ";";
+    break;
+  case '(':
+    tok = Token::LPAREN;
+    break;
+  case ')':
+    tok = Token::RPAREN;
+    semi = true;
+    break;
+  case '[':
+    tok = Token::LBRACK;
+    break;
+  case ']':
+    tok = Token::RBRACK;
+    semi = true;
+    break;
+  case '{':
+    tok = Token::LBRACE;
+    break;
+  case '}':
+    tok = Token::RBRACE;
+    semi = true;
+    break;
+  case '~':
+    tok = Token::TILDE;
+    break;
+  case ':':
+    tok = pick2(Token::COLON, Token::DEFINE);
+    break;
+  case '+':
+    tok = pick3(Token::ADD, Token::ADD_ASSIGN, '+', Token::INC);
+    semi = tok == Token::INC;
+    break;
+  case '-':
+    tok = pick3(Token::SUB, Token::SUB_ASSIGN, '-', Token::DEC);
+    semi = tok == Token::DEC;
+    break;
+  case '*':
+    tok = pick2(Token::MUL, Token::MUL_ASSIGN);
+    break;
+  case '%':
+    tok = pick2(Token::REM, Token::REM_ASSIGN);
+    break;
+  case '^':
+    tok = pick2(Token::XOR, Token::XOR_ASSIGN);
+    break;
+  case '=':
+    tok = pick2(Token::ASSIGN, Token::EQL);
+    break;
+  case '!':
+    tok = pick2(Token::NOT, Token::NEQ);
+    break;
+  case '<':
+    if (at(i + 1) == '-') {
+      tok = Token::ARROW;
+      len = 2;
+    } else {
+      tok = pick4(Token::LSS, Token::LEQ, '<', Token::SHL, Token::SHL_ASSIGN);
+    }
+    break;
+  case '>':
+    tok = pick4(Token::GTR, Token::GEQ, '>', Token::SHR, Token::SHR_ASSIGN);
+    break;
+  case '&':
+    if (at(i + 1) == '^') {
+      len = at(i + 2) == '=' ? 3 : 2;
+      tok = len == 3 ? Token::AND_NOT_ASSIGN : Token::AND_NOT;
+    } else {
+      tok = pick3(Token::AND, Token::AND_ASSIGN, '&', Token::LAND);
+    }
+    break;
+  case '|':
+    tok = pick3(Token::OR, Token::OR_ASSIGN, '|', Token::LOR);
+    break;
+  default:
+    // Characters that begin no token.
+    return ScanOther(t, i);
+  }
+  t.tok = tok;
+  t.lit = lit;
+  insert_semi_ = semi && semis_;
+  return Stop(i + len);
 }
 
 Scanned Scanner::Scan() {

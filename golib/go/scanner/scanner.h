@@ -76,7 +76,7 @@ struct Scanned {
 class Scanner {
 public:
   // Scans src as the contents of file (whose size must be src's length). The file's line
-  // table is filled while scanning.
+  // table is set from src here.
   void Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode = 0);
   // The next token: identifiers, keywords, literals and comments carry their text as lit;
   // an automatic semicolon has lit "\n" (also at the end of the text), a written one ";".
@@ -86,20 +86,49 @@ public:
   int ErrorCount() const { return error_count_; }
 
 private:
-  // Scan again, after a comment it does not return (not in line: see Scan).
-  [[gnu::noinline]] void ScanAfterComment(Scanned& t);
+  // The character state (ch_ at offset_, rd_offset_ after it) serves the routines that
+  // read one character at a time; Scan and the text scanners work on the bytes and set it
+  // where they stop (Load, Stop). Every character is read once, in order: a NUL, a bad
+  // encoding or a BOM in the middle is reported when it is read, as the character after a
+  // token is read before the token is returned.
   void Next();
   void NextRune();
-  // Moves over the bytes after ch_ of a class (see scanner.cc: no class holds a newline, a
-  // NUL or a non-ASCII byte), leaving ch_ on the last of them. ch_ must not be a newline.
+  // Decodes the character at byte i (its width into width), reporting it if it is bad.
+  char32_t DecodeAt(size_t i, int& width);
+  int RuneWidth(size_t i);
+  // Makes the character at byte i (the end past the text) the current one; the newlines
+  // before it must have been counted (PassNewline).
+  void Load(size_t i);
+  // The same where the next token starts, for Scan: of a plain ASCII character (not a NUL)
+  // only the offset is kept, since reading it reports nothing; Scan reads its byte.
+  void Stop(size_t i);
+  [[gnu::noinline]] void ReadRuneAt(size_t i);
+  // A newline ends just before next: counts the line that starts there.
+  void PassNewline(size_t next);
+  // Where the text scanners go on after a routine of the character state: at the current
+  // character, unless it was decoded (and reported) already.
+  size_t ResumeOffset() const;
+  // Moves over the bytes after ch_ of a class (see scanner.cc: one with no newline, NUL or
+  // non-ASCII byte), leaving ch_ on the last of them. ch_ must not be a newline.
   void SkipRun(uint8_t byte_class);
-  unsigned char Peek() const;
   void Fail(int offset, const std::string& msg);
   void SkipWhitespace();
-  std::string_view ScanComment();
+  // The tokens Scan leaves to routines of their own, each given where the token starts
+  // and entered in tail position (see Scan).
+  [[gnu::noinline]] void ScanOther(Scanned& t, size_t i);
+  [[gnu::noinline]] void ScanCommentToken(Scanned& t, size_t offs);
+  [[gnu::noinline]] void ScanStringToken(Scanned& t, size_t offs);
+  [[gnu::noinline]] void ScanRawStringToken(Scanned& t, size_t offs);
+  [[gnu::noinline]] void ScanRuneToken(Scanned& t, size_t offs);
+  [[gnu::noinline]] void ScanNumberToken(Scanned& t, size_t offs);
+  // An identifier from offs whose ASCII start ends at end, before a character that is not.
+  [[gnu::noinline]] void ScanIdentifierRest(Scanned& t, size_t offs, size_t end);
+  // The comment, string or raw string at byte offs; the character after it is read.
+  std::string_view ScanComment(size_t offs);
+  std::string_view ScanString(size_t offs);
+  std::string_view ScanRawString(size_t offs);
   void UpdateLineInfo(int next, int offs, std::string_view text);
   bool FindLineEnd();
-  [[gnu::always_inline]] void ScanIdentifier(std::string_view& lit);
   static void SetSemicolon(Scanned& t) {
     t.tok = token::Token::SEMICOLON;
     t.lit = "\n";
@@ -108,20 +137,19 @@ private:
   void ScanDigits(int base, int& invalid, bool& separators);
   bool ScanEscape(char32_t quote);
   std::string_view ScanRune();
-  std::string_view ScanString();
-  std::string_view ScanRawString();
-  token::Token Switch2(token::Token t0, token::Token t1);
-  token::Token Switch3(token::Token t0, token::Token t1, char32_t c2, token::Token t2);
-  token::Token Switch4(token::Token t0, token::Token t1, char32_t c2, token::Token t2,
-                       token::Token t3);
 
   token::File* file_ = nullptr;
   int base_ = 0;      // the file's base
   int file_size_ = 0; // and its size
   std::string_view src_;
+  // The text and kPadding NUL bytes: a NUL ends every loop over its bytes, and a word read
+  // at any offset up to the end stays within it, so those loops need no look at the end.
+  static constexpr size_t kPadding = 8;
+  std::string padded_;
   std::string own_; // the text of the last token the scanner changed
   ErrorHandler err_;
   unsigned mode_ = 0;
+  bool semis_ = true; // semicolons are inserted (no DontInsertSemis)
 
   char32_t ch_ = 0;   // current character, -1 (as char32_t) at the end
   int offset_ = 0;    // offset of ch_

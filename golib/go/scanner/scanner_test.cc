@@ -248,6 +248,62 @@ TEST(ScannerTest, TokenLinesMatchTheLineTable) {
     }
 }
 
+// Comments and strings are passed a word of eight bytes at a time: the byte that ends or
+// interrupts them is found at every offset within a word, and at the very end of the text.
+TEST(ScannerTest, TextAtEveryOffsetOfAWord) {
+  for (int k = 0; k < 20; ++k) {
+    SCOPED_TRACE(k);
+    std::string a(static_cast<size_t>(k), 'a');
+    std::string col = std::to_string(k + 3);
+    EXPECT_EQ(ScanAll("//" + a + "\xff" + "b\nx").errors,
+              list{"1:" + col + ": illegal UTF-8 encoding"});
+    EXPECT_EQ(ScanAll("//" + a + "\r\nx").tokens, (list{"COMMENT //" + a, "IDENT x", "; \n"}));
+    EXPECT_EQ(ScanAll("//" + a).tokens, list{"COMMENT //" + a});
+    EXPECT_EQ(ScanAll("/*" + a + "*/x").tokens, (list{"COMMENT /*" + a + "*/", "IDENT x", "; \n"}));
+    EXPECT_EQ(ScanAll("/*" + a + "\n*/x").tokens,
+              (list{"COMMENT /*" + a + "\n*/", "IDENT x", "; \n"}));
+    EXPECT_EQ(ScanAll("/*" + a).errors, list{"1:1: comment not terminated"});
+    EXPECT_EQ(ScanAll("\"" + a + "\\n" + a + "\"").tokens,
+              (list{"STRING \"" + a + "\\n" + a + "\"", "; \n"}));
+    EXPECT_EQ(ScanAll("\"" + a + std::string(1, '\0') + "\"").errors,
+              list{"1:" + std::to_string(k + 2) + ": illegal character NUL"});
+    EXPECT_EQ(ScanAll("\"" + a).errors, list{"1:1: string literal not terminated"});
+    EXPECT_EQ(ScanAll("`" + a + "\r\n`").tokens, (list{"STRING `" + a + "\n`", "; \n"}));
+    EXPECT_EQ(ScanAll("`" + a).errors, list{"1:1: raw string literal not terminated"});
+    EXPECT_EQ(ScanAll("x" + a).tokens, (list{"IDENT x" + a, "; \n"}));
+  }
+}
+
+// A NUL, a bad encoding or a BOM right after a token is reported before the token is
+// returned, as when the text is read one character at a time: a reader that reports its
+// own errors between tokens sees them in the order of the text.
+TEST(ScannerTest, ErrorsArriveBeforeTheTokenTheyFollow) {
+  const std::string_view srcs[] = {std::string_view("a\0", 2),
+                                   "a\xff",
+                                   "1\xff",
+                                   "+\xff",
+                                   "\"s\"\xff",
+                                   "// c\n\xff",
+                                   "a\xef\xbb\xbf"};
+  for (std::string_view src : srcs) {
+    SCOPED_TRACE(testing::PrintToString(src));
+    token::FileSet fset;
+    token::File* f = fset.AddFile("", -1, static_cast<int>(src.size()));
+    int returned = 0, errors_before_second = -1;
+    Scanner s;
+    s.Init(
+        f, src,
+        [&](const token::Position&, const std::string&) {
+          if (errors_before_second < 0)
+            errors_before_second = returned;
+        },
+        ScanComments);
+    for (Scanned t; t.tok != Token::EOF_ || t.pos == token::NoPos; ++returned)
+      s.Scan(t);
+    EXPECT_EQ(errors_before_second, src.starts_with("//") ? 1 : 0);
+  }
+}
+
 // Every Go file of the installed third-party corpus scans without an error.
 TEST(ScannerTest, Corpus) {
   const auto paths = corpus::Files();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <mutex>
 
 namespace golib::token {
@@ -188,10 +189,19 @@ bool File::SetLines(std::vector<int> lines) {
 }
 
 void File::SetLinesForContent(std::string_view content) {
+  // memchr passes the text between newlines many bytes at a time.
   std::vector<int> lines{0};
-  for (size_t i = 0; i < content.size(); ++i)
-    if (content[i] == '\n' && static_cast<int>(i) + 1 < size_)
-      lines.push_back(static_cast<int>(i) + 1);
+  lines.reserve(content.size() / 32 + 1); // Go lines are some 30 bytes long
+  const char* begin = content.data();
+  const char* end = begin + content.size();
+  for (const char* p = begin; p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!p)
+      break;
+    int next = static_cast<int>(p - begin) + 1;
+    if (next < size_)
+      lines.push_back(next);
+  }
   std::lock_guard lock(mu_);
   lines_ = std::move(lines);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -166,6 +167,25 @@ inline constexpr std::array<Token, kKeywordSlots> kKeywordOfSlot = [] {
   return t;
 }();
 
+// Whether two texts of n bytes (2 to 16) are the same, by two loads of each that together
+// cover them (they overlap below 16): no call, as memcmp of a length not known would be.
+inline bool SameShortText(const char* a, const char* b, size_t n) {
+  auto same = [a, b, n](auto word) {
+    constexpr size_t w = sizeof word;
+    decltype(word) a0, b0, a1, b1;
+    std::memcpy(&a0, a, w);
+    std::memcpy(&b0, b, w);
+    std::memcpy(&a1, a + n - w, w);
+    std::memcpy(&b1, b + n - w, w);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+  };
+  if (n >= 8)
+    return same(uint64_t{});
+  if (n >= 4)
+    return same(uint32_t{});
+  return same(uint16_t{});
+}
+
 } // namespace detail
 
 // The keyword token for an identifier text, else IDENT. Inline: the scanner asks for every
@@ -177,8 +197,10 @@ inline Token Lookup(std::string_view ident) {
   Token t = detail::kKeywordOfSlot[detail::KeywordSlot(ident)];
   if (t == Token::IDENT)
     return t;
-  return detail::kKeywordNames[static_cast<int>(t) - static_cast<int>(Token::keyword_beg) - 1] ==
-                 ident
+  std::string_view name =
+      detail::kKeywordNames[static_cast<int>(t) - static_cast<int>(Token::keyword_beg) - 1];
+  return name.size() == ident.size() &&
+                 detail::SameShortText(name.data(), ident.data(), ident.size())
              ? t
              : Token::IDENT;
 }
