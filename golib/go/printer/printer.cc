@@ -667,11 +667,14 @@ private:
       return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
     return PosForLine(p);
   }
+  // A look-up off the line found last.
   [[gnu::noinline]] Position PosForLine(Pos p) {
     if (p == NoPos)
       return {};
     Shared& c = *shared_;
-    if (!(c.file_base <= p && p <= c.file_base + c.file_size)) {
+    int offset = p - c.file_base;
+    // Outside the file (or before any file is entered, at a size of -1): enter p's file.
+    if (static_cast<unsigned>(offset) >= static_cast<unsigned>(c.file_size + 1)) {
       const token::File* f = fset_.FileOf(p);
       if (!f)
         return {};
@@ -688,10 +691,8 @@ private:
       }
       c.last_line = 0;
       c.line_size = 0;
+      offset = p - c.file_base;
     }
-    int offset = p - c.file_base;
-    if (static_cast<unsigned>(offset) - static_cast<unsigned>(c.line_begin) < c.line_size)
-      return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
     const int* starts = c.lines.data();
     size_t nlines = c.lines.size(), index = c.last_line;
     // Most look-ups that leave the line found last fall on the line after it.
