@@ -669,11 +669,10 @@ private:
   }
   // A look-up off the line found last.
   [[gnu::noinline]] Position PosForLine(Pos p) {
-    if (p == NoPos)
-      return {};
     Shared& c = *shared_;
     int offset = p - c.file_base;
     // Outside the file (or before any file is entered, at a size of -1): enter p's file.
+    // NoPos, which lies before every file, is in none.
     if (static_cast<unsigned>(offset) >= static_cast<unsigned>(c.file_size + 1)) {
       const token::File* f = fset_.FileOf(p);
       if (!f)
