@@ -604,7 +604,7 @@ private:
 struct Shared {
   SizeTable sizes;
   int file_base = 0, file_size = -1;
-  std::vector<int> lines; // line starts, from 0, rising
+  std::vector<int> lines; // line starts, from 0, rising, then the file's size + 1
   // For each block of 1 << kBlockShift bytes of the file, the line holding its first byte: a
   // look-up goes from there over the few lines the block holds, however far it jumps.
   static constexpr int kBlockShift = 6;
@@ -680,11 +680,13 @@ private:
       c.file_base = f->Base();
       c.file_size = f->Size();
       c.lines = f->Lines();
+      // The size + 1 ends the last line and every search over the starts.
+      c.lines.push_back(c.file_size + 1);
       c.block_lines.resize(static_cast<size_t>(c.file_size >> Shared::kBlockShift) + 1);
       size_t line = 0;
       for (size_t b = 0; b < c.block_lines.size(); ++b) {
         int first = static_cast<int>(b << Shared::kBlockShift);
-        while (line + 1 < c.lines.size() && c.lines[line + 1] <= first)
+        while (c.lines[line + 1] <= first)
           ++line;
         c.block_lines[b] = static_cast<int>(line);
       }
@@ -693,21 +695,19 @@ private:
       offset = p - c.file_base;
     }
     const int* starts = c.lines.data();
-    size_t nlines = c.lines.size(), index = c.last_line;
+    size_t index = c.last_line;
     // Most look-ups that leave the line found last fall on the line after it.
-    if (!(index + 1 < nlines && starts[index + 1] <= offset &&
-          (index + 2 >= nlines || offset < starts[index + 2]))) {
+    if (!(starts[index + 1] <= offset && offset < starts[index + 2])) {
       index =
           static_cast<size_t>(c.block_lines[static_cast<size_t>(offset >> Shared::kBlockShift)]);
-      while (index + 1 < nlines && starts[index + 1] <= offset)
+      while (starts[index + 1] <= offset)
         ++index;
     } else {
       ++index;
     }
     c.last_line = index;
     c.line_begin = starts[index];
-    c.line_size = static_cast<unsigned>((index + 1 < nlines ? starts[index + 1] : c.file_size + 1) -
-                                        starts[index]);
+    c.line_size = static_cast<unsigned>(starts[index + 1] - starts[index]);
     return {c.file_base, offset, static_cast<int>(index) + 1, offset - starts[index] + 1};
   }
   int LineFor(Pos p) { return PosFor(p).Line; }
