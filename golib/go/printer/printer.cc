@@ -674,24 +674,8 @@ private:
     // Outside the file (or before any file is entered, at a size of -1): enter p's file.
     // NoPos, which lies before every file, is in none.
     if (static_cast<unsigned>(offset) >= static_cast<unsigned>(c.file_size + 1)) {
-      const token::File* f = fset_.FileOf(p);
-      if (!f)
+      if (!EnterFile(p))
         return {};
-      c.file_base = f->Base();
-      c.file_size = f->Size();
-      c.lines = f->Lines();
-      // The size + 1 ends the last line and every search over the starts.
-      c.lines.push_back(c.file_size + 1);
-      c.block_lines.resize(static_cast<size_t>(c.file_size >> Shared::kBlockShift) + 1);
-      size_t line = 0;
-      for (size_t b = 0; b < c.block_lines.size(); ++b) {
-        int first = static_cast<int>(b << Shared::kBlockShift);
-        while (c.lines[line + 1] <= first)
-          ++line;
-        c.block_lines[b] = static_cast<int>(line);
-      }
-      c.last_line = 0;
-      c.line_size = 0;
       offset = p - c.file_base;
     }
     const int* starts = c.lines.data();
@@ -709,6 +693,29 @@ private:
     c.line_begin = starts[index];
     c.line_size = static_cast<unsigned>(starts[index + 1] - starts[index]);
     return {c.file_base, offset, static_cast<int>(index) + 1, offset - starts[index] + 1};
+  }
+  // Makes the file holding p the one looked in; false where p lies in none.
+  [[gnu::noinline]] bool EnterFile(Pos p) {
+    const token::File* f = fset_.FileOf(p);
+    if (!f)
+      return false;
+    Shared& c = *shared_;
+    c.file_base = f->Base();
+    c.file_size = f->Size();
+    c.lines = f->Lines();
+    // The size + 1 ends the last line and every search over the starts.
+    c.lines.push_back(c.file_size + 1);
+    c.block_lines.resize(static_cast<size_t>(c.file_size >> Shared::kBlockShift) + 1);
+    size_t line = 0;
+    for (size_t b = 0; b < c.block_lines.size(); ++b) {
+      int first = static_cast<int>(b << Shared::kBlockShift);
+      while (c.lines[line + 1] <= first)
+        ++line;
+      c.block_lines[b] = static_cast<int>(line);
+    }
+    c.last_line = 0;
+    c.line_size = 0;
+    return true;
   }
   int LineFor(Pos p) { return PosFor(p).Line; }
   void SetPos(Pos p) {
