@@ -587,7 +587,7 @@ private:
 struct Shared {
   SizeTable sizes;
   int file_base = 0, file_size = -1;
-  std::vector<int> lines; // line starts, from 0, rising
+  std::vector<int> lines; // line starts, from 0, rising, then the file's size + 1
   // For each block of 1 << kBlockShift bytes of the file, the line holding its first byte: a
   // look-up goes from there over the few lines the block holds, however far it jumps.
   static constexpr int kBlockShift = 6;
@@ -650,48 +650,55 @@ private:
       return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
     return PosForLine(p);
   }
+  // A look-up off the line found last.
   [[gnu::noinline]] Position PosForLine(Pos p) {
-    if (p == NoPos)
-      return {};
     Shared& c = *shared_;
-    if (!(c.file_base <= p && p <= c.file_base + c.file_size)) {
-      const token::File* f = fset_.FileOf(p);
-      if (!f)
-        return {};
-      c.file_base = f->Base();
-      c.file_size = f->Size();
-      c.lines = f->Lines();
-      c.block_lines.resize(static_cast<size_t>(c.file_size >> Shared::kBlockShift) + 1);
-      size_t line = 0;
-      for (size_t b = 0; b < c.block_lines.size(); ++b) {
-        int first = static_cast<int>(b << Shared::kBlockShift);
-        while (line + 1 < c.lines.size() && c.lines[line + 1] <= first)
-          ++line;
-        c.block_lines[b] = static_cast<int>(line);
-      }
-      c.last_line = 0;
-      c.line_size = 0;
-    }
     int offset = p - c.file_base;
-    if (static_cast<unsigned>(offset) - static_cast<unsigned>(c.line_begin) < c.line_size)
-      return {c.file_base, offset, static_cast<int>(c.last_line) + 1, offset - c.line_begin + 1};
+    // Outside the file (or before any file is entered, at a size of -1): enter p's file.
+    // NoPos, which lies before every file, is in none.
+    if (static_cast<unsigned>(offset) >= static_cast<unsigned>(c.file_size + 1)) {
+      if (!EnterFile(p))
+        return {};
+      offset = p - c.file_base;
+    }
     const int* starts = c.lines.data();
-    size_t nlines = c.lines.size(), index = c.last_line;
+    size_t index = c.last_line;
     // Most look-ups that leave the line found last fall on the line after it.
-    if (!(index + 1 < nlines && starts[index + 1] <= offset &&
-          (index + 2 >= nlines || offset < starts[index + 2]))) {
+    if (!(starts[index + 1] <= offset && offset < starts[index + 2])) {
       index =
           static_cast<size_t>(c.block_lines[static_cast<size_t>(offset >> Shared::kBlockShift)]);
-      while (index + 1 < nlines && starts[index + 1] <= offset)
+      while (starts[index + 1] <= offset)
         ++index;
     } else {
       ++index;
     }
     c.last_line = index;
     c.line_begin = starts[index];
-    c.line_size = static_cast<unsigned>((index + 1 < nlines ? starts[index + 1] : c.file_size + 1) -
-                                        starts[index]);
+    c.line_size = static_cast<unsigned>(starts[index + 1] - starts[index]);
     return {c.file_base, offset, static_cast<int>(index) + 1, offset - starts[index] + 1};
+  }
+  // Makes the file holding p the one looked in; false where p lies in none.
+  [[gnu::noinline]] bool EnterFile(Pos p) {
+    const token::File* f = fset_.FileOf(p);
+    if (!f)
+      return false;
+    Shared& c = *shared_;
+    c.file_base = f->Base();
+    c.file_size = f->Size();
+    c.lines = f->Lines();
+    // The size + 1 ends the last line and every search over the starts.
+    c.lines.push_back(c.file_size + 1);
+    c.block_lines.resize(static_cast<size_t>(c.file_size >> Shared::kBlockShift) + 1);
+    size_t line = 0;
+    for (size_t b = 0; b < c.block_lines.size(); ++b) {
+      int first = static_cast<int>(b << Shared::kBlockShift);
+      while (c.lines[line + 1] <= first)
+        ++line;
+      c.block_lines[b] = static_cast<int>(line);
+    }
+    c.last_line = 0;
+    c.line_size = 0;
+    return true;
   }
   int LineFor(Pos p) { return PosFor(p).Line; }
   void SetPos(Pos p) {
