@@ -1,12 +1,13 @@
 // CPU profiling. The profiling timer (ITIMER_PROF, process CPU time) raises SIGPROF on the
-// thread that is running; the handler walks that thread's stack with the platform's
-// unwinder, starting at the interrupted instruction, and puts the return addresses into a
-// lock-free ring (no allocation, no lock: it runs in a signal handler). A task drains the
+// thread that is running; the handler walks that thread's stack from the interrupted
+// registers (stackwalk.h: no allocation, no lock, as it runs in a signal handler) and puts
+// the return addresses into a lock-free ring. A task drains the
 // ring every 100 ms into counts per distinct stack; StopCPUProfile drains the rest,
 // names every address through the backtrace library and writes the folded stacks.
 #include "golib/runtime/pprof/pprof.h"
 #include "golib/fmt/fmt.h"
 #include "golib/runtime/chan.h"
+#include "golib/runtime/pprof/stackwalk.h"
 #include "golib/runtime/proc.h"
 #include "golib/runtime/symbols.h"
 #include "golib/time/sleep.h"
@@ -14,8 +15,6 @@
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/time.h>
-#include <ucontext.h>
-#include <unwind.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +33,6 @@ namespace {
 constexpr int samples_per_second = 100;
 constexpr int max_depth = 64;
 constexpr uint64_t ring_size = 4096; // a power of two
-constexpr int max_skipped = 16;      // frames of the handler itself, before the interrupted one
 
 struct sample {
   std::atomic<uint64_t> seq; // ring position + 1 once written; position + ring_size once read
@@ -49,6 +47,7 @@ struct profiler {
   std::atomic<bool> active{false};
   std::atomic<int> in_handler{0};
   std::atomic<uint64_t> lost{0};
+  StackWalker walker; // loaded before the timer is armed
 
   // The drainer's and then StopCPUProfile's.
   uint64_t head = 0;
@@ -62,48 +61,7 @@ struct profiler {
 
 std::atomic<profiler*> the_profiler{nullptr};
 
-uintptr_t interrupted_pc(void* context) {
-  auto* uc = static_cast<ucontext_t*>(context);
-#if defined(__x86_64__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__powerpc64__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.gp_regs[32]); // the next instruction pointer
-#elif defined(__aarch64__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.pc);
-#else
-  (void)uc;
-  return 0;
-#endif
-}
-
-struct stack_walk {
-  uintptr_t leaf;
-  bool found;
-  int skipped;
-  sample* out;
-};
-
-_Unwind_Reason_Code visit_frame(_Unwind_Context* context, void* argument) {
-  auto* walk = static_cast<stack_walk*>(argument);
-  int ip_before_insn = 0;
-  uintptr_t pc = _Unwind_GetIPInfo(context, &ip_before_insn);
-  if (!walk->found) {
-    // Frames of the handler and the signal trampoline come first.
-    if (pc != walk->leaf)
-      return ++walk->skipped < max_skipped ? _URC_NO_REASON : _URC_END_OF_STACK;
-    walk->found = true;
-    walk->out->pcs[walk->out->depth++] = pc;
-    return _URC_NO_REASON;
-  }
-  if (walk->out->depth >= max_depth || pc == 0)
-    return _URC_END_OF_STACK;
-  // A return address points after the call; keep the call itself.
-  walk->out->pcs[walk->out->depth++] = ip_before_insn ? pc : pc - 1;
-  return _URC_NO_REASON;
-}
-
 void record(profiler& p, void* context) {
-  uintptr_t leaf = interrupted_pc(context);
   // Claim a slot of the ring (a bounded multi-producer queue: each slot's sequence number
   // says whether it is free for this round).
   uint64_t pos = p.tail.load(std::memory_order_relaxed);
@@ -122,13 +80,7 @@ void record(profiler& p, void* context) {
       pos = p.tail.load(std::memory_order_relaxed);
     }
   }
-  slot->depth = 0;
-  stack_walk walk{leaf, false, 0, slot};
-  _Unwind_Backtrace(visit_frame, &walk);
-  if (!walk.found && leaf) {
-    slot->pcs[0] = leaf; // no unwinding information to go further
-    slot->depth = 1;
-  }
+  slot->depth = p.walker.Walk(context, slot->pcs, max_depth);
   slot->seq.store(pos + 1, std::memory_order_release);
 }
 
@@ -291,6 +243,7 @@ error StartCPUProfile(io::Writer& w) {
     }
     stopped.Close();
   });
+  p.walker.Load();
   p.active.store(true);
   set_timer(samples_per_second);
   return nullptr;

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace golib::pprof {
 namespace {
@@ -78,6 +82,32 @@ TEST(CPUProfileTest, NamesTheBusyFunction) {
   ASSERT_EQ(StartCPUProfile(again), nullptr); // may start again
   ASSERT_EQ(StopCPUProfile(), nullptr);
   EXPECT_EQ(again.String().rfind("# cpu profile: ", 0), 0u);
+}
+
+// Samples that land inside malloc or free, or inside an exception's unwinding, on any of
+// several threads: the profile must end (a handler that locks or allocates deadlocks here).
+TEST(CPUProfileTest, EndsWhileThreadsAllocateAndThrow) {
+  bytes::Buffer out;
+  ASSERT_EQ(StartCPUProfile(out), nullptr);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([] {
+      int64_t end = thread_cpu_ns() + 300 * 1000000ll;
+      for (uint64_t i = 0; thread_cpu_ns() < end; ++i) {
+        std::vector<std::unique_ptr<char[]>> blocks;
+        for (size_t n = 16; n < (1 << 20); n *= 3)
+          blocks.emplace_back(new char[n + i % 64]);
+        try {
+          throw std::runtime_error("unwound");
+        } catch (const std::exception& e) {
+          sink = sink + e.what()[0];
+        }
+      }
+    });
+  for (std::thread& t : threads)
+    t.join();
+  ASSERT_EQ(StopCPUProfile(), nullptr);
+  EXPECT_EQ(out.String().rfind("# cpu profile: 100 samples per second, ", 0), 0u);
 }
 
 } // namespace
