@@ -8,12 +8,14 @@ svnserve on 3690, bzr serve on 4155, fossil server on 8080) and answers go-get=1
 on port 80 with go-import meta tags by host and path (PAGES). Prints "ready TOOL..." when
 all listen; ends when its parent does, or after five minutes.
 """
+import ctypes
 import http.server
 import os
 import shutil
 import socket
 import subprocess
 import sys
+import signal
 import time
 
 VANITY = "vanity.netns.example"
@@ -132,6 +134,12 @@ def wait_port(addr, port):
     return False
 
 
+def die_with_parent():
+    """In a server's child: end when this script ends, also when the test kills it (the
+    script's own clean-up does not run then)."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
 def main():
     addr, top, mkrepos = sys.argv[1:4]
     # The tools run with the caller's PATH: an interpreter's launcher may have put its own
@@ -162,7 +170,7 @@ def main():
         port, argv = servers[tool]
         log = open(os.path.join(top, tool + "-server.log"), "wb")
         children.append(subprocess.Popen(argv(os.path.join(top, tool)),
-                                         stdout=log, stderr=log,
+                                         stdout=log, stderr=log, preexec_fn=die_with_parent,
                                          env=dict(os.environ, HOME=os.path.join(top, "home"))))
         if wait_port(addr, port):
             ready.append(tool)
