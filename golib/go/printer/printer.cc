@@ -799,7 +799,7 @@ private:
   [[gnu::noinline]] void WriteText(std::string_view s, bool is_lit) {
     int nlines = 0;
     size_t li = 0;
-    bool escapes = false, escape = is_lit && s.empty();
+    bool escapes = false, escape = is_lit && s.empty(), ends_line = false;
     for (size_t i = 0; is_lit && i < s.size(); ++i) {
       // Eight bytes at a time while none of them is a tab writer control byte.
       if (i + 8 <= s.size() && !MayHoldTabWriterControl(s.data() + i)) {
@@ -813,16 +813,19 @@ private:
       if (c == kEscape) {
         escapes = true;
       } else if (c == '\n' || c == '\f') {
-        ++nlines;
-        li = i;
         end_alignment_ = true;
+        ends_line = true;
+        if (c == '\n') { // escaped, a form feed is text: the output line goes on
+          ++nlines;
+          li = i;
+        }
       }
     }
     if (escape)
       output.Put(kEscape);
     output.Put(s);
     if (measure_limit_ >= 0) {
-      if (nlines > 0)
+      if (ends_line)
         measure_done_ = true;
       // Text with Escape bytes of its own may lose bytes in the trimmer: count no further.
       if (escapes)

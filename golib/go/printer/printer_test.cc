@@ -251,6 +251,9 @@ TEST(PrinterTest, Layout) {
       {"func f() {\nswitch x {\ncase 1:\n// c\nf()\n}\n}\n",
        "func f() {\n\tswitch x {\n\tcase 1:\n\t\t// c\n\t\tf()\n\t}\n}\n"},
       {"func f() {\nL:\nfor {\nbreak L\n}\n}\n", "func f() {\nL:\n\tfor {\n\t\tbreak L\n\t}\n}\n"},
+      // A form feed inside a comment is text: the line break after the comment stays.
+      {"/* a\fb */\nvar x = 1\n", "/* a\fb */\nvar x = 1\n"},
+      {"func f() {\n/* c\fd */\nx = 2\n}\n", "func f() {\n\t/* c\fd */\n\tx = 2\n}\n"},
   };
   for (const auto& c : cases) {
     std::string err;
