@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <sstream>
@@ -27,6 +28,7 @@ constexpr bool under_thread_sanitizer = false;
 #endif
 
 volatile uint64_t sink;
+std::atomic<uint64_t> caught{0}; // written by several threads at once
 
 int64_t thread_cpu_ns() {
   timespec ts;
@@ -100,7 +102,7 @@ TEST(CPUProfileTest, EndsWhileThreadsAllocateAndThrow) {
         try {
           throw std::runtime_error("unwound");
         } catch (const std::exception& e) {
-          sink = sink + e.what()[0];
+          caught.fetch_add(static_cast<uint64_t>(e.what()[0]), std::memory_order_relaxed);
         }
       }
     });
