@@ -6,24 +6,22 @@
 
 #include "go_objects_fuzz.h"
 
-#include <cstdio>
 #include <string>
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = [] {
+  // The file loses its name at once (a run that ends at its time limit runs no exit
+  // handlers, so nothing would remove it later); the reader opens it through /proc.
+  static const int fd = [] {
     char tmpl[] = "/tmp/buildid-fuzz-XXXXXX";
     int fd = mkstemp(tmpl);
     go_objects_fuzz::check(fd >= 0);
-    close(fd);
-    std::string p = tmpl;
-    std::atexit([] { std::remove(path.c_str()); });
-    return p;
+    unlink(tmpl);
+    return fd;
   }();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  go_objects_fuzz::check(f != nullptr);
-  go_objects_fuzz::check(std::fwrite(data, 1, size, f) == size);
-  std::fclose(f);
+  static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  go_objects_fuzz::check(ftruncate(fd, 0) == 0);
+  go_objects_fuzz::check(pwrite(fd, data, size, 0) == static_cast<ssize_t>(size));
   auto [id, err] = buildid::ReadFile(path);
   if (err) {
     std::string text = err.Error();
