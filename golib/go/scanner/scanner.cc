@@ -96,7 +96,7 @@ int FirstSet(uint64_t mask) {
 
 // The offset of the first byte from i on that is a control character below 0x0E (NUL, tab,
 // newline and carriage return among them), not ASCII, or one of the closing bytes (0: none).
-// s is a padded text (see Scanner::padded_): its NUL after the end stops the search there.
+// s is a padded text (see Scanner::text_): its NUL after the end stops the search there.
 template <unsigned char Close1, unsigned char Close2 = 0> size_t FindStop(const char* s, size_t i) {
   for (;; i += 8) {
     uint64_t x;
@@ -289,14 +289,28 @@ void PrintError(std::ostream& out, const error& err) {
 }
 
 void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
+  Start(file, src, std::move(err), mode, false);
+}
+
+void Scanner::InitPadded(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
+  Start(file, src, std::move(err), mode, true);
+}
+
+void Scanner::Start(token::File* file, std::string_view src, ErrorHandler err, unsigned mode,
+                    bool padded) {
   file_ = file;
   base_ = file->Base();
   file_size_ = file->Size();
   // Positions stay within the file: what lies past its size is not scanned.
   src_ = src.substr(0, static_cast<size_t>(std::max(file_size_, 0)));
-  padded_.reserve(src_.size() + kPadding);
-  padded_.assign(src_);
-  padded_.append(kPadding, '\0');
+  if (padded && src_.size() == src.size()) {
+    text_ = src_.data();
+  } else {
+    padded_.reserve(src_.size() + kPadding);
+    padded_.assign(src_);
+    padded_.append(kPadding, '\0');
+    text_ = padded_.data();
+  }
   // The line table, at once: one pass for newlines costs less than a record at each.
   file->SetLinesForContent(src_);
   err_ = std::move(err);
@@ -387,8 +401,8 @@ static bool IsPlainAscii(unsigned char c) {
 }
 
 void Scanner::Load(size_t i) {
-  if (IsPlainAscii(static_cast<unsigned char>(padded_[i]))) {
-    ch_ = static_cast<unsigned char>(padded_[i]);
+  if (IsPlainAscii(static_cast<unsigned char>(text_[i]))) {
+    ch_ = static_cast<unsigned char>(text_[i]);
     offset_ = static_cast<int>(i);
     rd_offset_ = offset_ + 1;
     return;
@@ -397,7 +411,7 @@ void Scanner::Load(size_t i) {
 }
 
 inline void Scanner::Stop(size_t i) {
-  if (IsPlainAscii(static_cast<unsigned char>(padded_[i]))) {
+  if (IsPlainAscii(static_cast<unsigned char>(text_[i]))) {
     offset_ = static_cast<int>(i);
     return;
   }
@@ -434,7 +448,7 @@ void Scanner::SkipWhitespace() {
 }
 
 std::string_view Scanner::ScanComment(size_t offs) {
-  const char* s = padded_.data();
+  const char* s = text_;
   size_t n = src_.size();
   bool general = s[offs + 1] == '*';
   bool cr = false;
@@ -808,7 +822,7 @@ void Scanner::ScanIdentifierRest(Scanned& t, size_t offs, size_t end) {
 }
 
 std::string_view Scanner::ScanString(size_t offs) {
-  const char* s = padded_.data();
+  const char* s = text_;
   size_t n = src_.size();
   size_t i = offs + 1;
   for (;;) {
@@ -837,7 +851,7 @@ std::string_view Scanner::ScanString(size_t offs) {
 }
 
 std::string_view Scanner::ScanRawString(size_t offs) {
-  const char* s = padded_.data();
+  const char* s = text_;
   size_t n = src_.size();
   size_t i = offs + 1;
   bool cr = false;
@@ -876,10 +890,10 @@ std::string_view Scanner::ScanRawString(size_t offs) {
 // a character that is not ASCII or one that begins no token. i is where it starts.
 void Scanner::ScanOther(Scanned& t, size_t i) {
   // A character that is not plain ASCII at offset_ has been read already.
-  if (i != static_cast<size_t>(offset_) || IsPlainAscii(static_cast<unsigned char>(padded_[i])))
+  if (i != static_cast<size_t>(offset_) || IsPlainAscii(static_cast<unsigned char>(text_[i])))
     Load(i);
   if (IsLetter(ch_))
-    return ScanIdentifierRest(t, i, IdentifierEnd(padded_.data(), rd_offset_));
+    return ScanIdentifierRest(t, i, IdentifierEnd(text_, rd_offset_));
   char32_t c = ch_;
   Next();
   if (c == kEnd) {
@@ -946,7 +960,7 @@ void Scanner::ScanRuneToken(Scanned& t, size_t offs) {
 void Scanner::ScanNumberToken(Scanned& t, size_t offs) {
   // Most numbers are decimal integers ("0", "42") followed by a byte that neither continues
   // nor changes the literal: those need no look at bases, separators or exponents.
-  const char* s = padded_.data();
+  const char* s = text_;
   if (s[offs] != '.') {
     size_t e = offs + 1;
     if (s[offs] != '0')
@@ -969,7 +983,7 @@ void Scanner::ScanNumberToken(Scanned& t, size_t offs) {
 // other path leaves by a call in tail position: this routine then keeps its few values in
 // registers that need no saving.
 void Scanner::Scan(Scanned& t) {
-  const char* s = padded_.data();
+  const char* s = text_;
   size_t i = static_cast<size_t>(offset_);
   // The end reads as a NUL, which like every byte that is not plain ASCII goes to ScanOther.
   auto at = [s](size_t j) { return static_cast<unsigned char>(s[j]); };
