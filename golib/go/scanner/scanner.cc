@@ -1026,6 +1026,22 @@ void Scanner::ScanNumberToken(Scanned& t, size_t offs) {
   insert_semi_ = semis_;
 }
 
+// An identifier or keyword at i. Apart from Scan, whose other paths then need fewer
+// registers, so that it saves none.
+void Scanner::ScanWordToken(Scanned& t, size_t i) {
+  const char* s = text_;
+  size_t e = IdentifierEnd(s, i + 1);
+  auto after = static_cast<unsigned char>(s[e]);
+  if (after >= utf8::RuneSelf) [[unlikely]]
+    return ScanIdentifierRest(t, i, e);
+  t.lit = std::string_view(src_.data() + i, e - i);
+  t.tok = token::Lookup(t.lit);
+  insert_semi_ = kSemiAfterWord[static_cast<int>(t.tok)] & semis_;
+  if (after == 0) // a NUL or the end
+    return ReadRuneAt(e);
+  offset_ = static_cast<int>(e);
+}
+
 // The common tokens, those of ASCII text, are decided here from their bytes, and every
 // other path leaves by a call in tail position: this routine then keeps its few values in
 // registers that need no saving.
@@ -1047,19 +1063,8 @@ void Scanner::Scan(Scanned& t) {
   t.line = line_;
   if (!IsPlainAscii(c))
     return ScanOther(t, i);
-  if (kByteClass[c] & kLetterByte) {
-    size_t e = IdentifierEnd(s, i + 1);
-    unsigned char after = at(e);
-    if (after >= utf8::RuneSelf) [[unlikely]]
-      return ScanIdentifierRest(t, i, e);
-    t.lit = std::string_view(src_.data() + i, e - i);
-    t.tok = token::Lookup(t.lit);
-    insert_semi_ = kSemiAfterWord[static_cast<int>(t.tok)] & semis_;
-    if (after == 0) // a NUL or the end
-      return ReadRuneAt(e);
-    offset_ = static_cast<int>(e);
-    return;
-  }
+  if (kByteClass[c] & kLetterByte)
+    return ScanWordToken(t, i);
   // Operators and punctuation, most of the other tokens, from a table and a few tests
   // that mostly go one way: the jump through the switch below, with its many targets, is
   // hard to predict.

@@ -123,6 +123,7 @@ private:
   // The tokens Scan leaves to routines of their own, each given where the token starts
   // and entered in tail position (see Scan).
   [[gnu::noinline]] void ScanOther(Scanned& t, size_t i);
+  [[gnu::noinline]] void ScanWordToken(Scanned& t, size_t i);
   [[gnu::noinline]] void ScanCommentToken(Scanned& t, size_t offs);
   [[gnu::noinline]] void ScanStringToken(Scanned& t, size_t offs);
   [[gnu::noinline]] void ScanRawStringToken(Scanned& t, size_t offs);
