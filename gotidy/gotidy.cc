@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <malloc.h>
 #include <mutex>
@@ -91,6 +92,7 @@ Parsed parse(golib::token::FileSet& fset, const std::string& filename, std::stri
   auto [file, err] = golib::parser::ParseFile(fset, filename, src, mode, arena);
   if (!err || !fragmentOk || !contains(err, "expected 'package'"))
     return {file, Fragment::None, err};
+  mode &= ~golib::parser::PaddedSource; // the wrapped texts are copies without it
   auto [dfile, derr] =
       golib::parser::ParseFile(fset, filename, std::string("package p;").append(src), mode, arena);
   if (!derr)
@@ -328,9 +330,11 @@ Result<Source> ReadSource(const std::string& filename, const os::FileInfo* info,
     auto [text, err] = golib::io::ReadAll(*in);
     return {Source(std::move(text)), err};
   }
-  // One byte more than the size: a file that grew is seen to.
+  // One byte more than the size: a file that grew is seen to. The room for it is part of
+  // the padding.
   size_t size = static_cast<size_t>(info->Size());
-  auto data = std::make_unique_for_overwrite<char[]>(size + 1);
+  static_assert(golib::scanner::kPadding >= 1);
+  auto data = std::make_unique_for_overwrite<char[]>(size + golib::scanner::kPadding);
   auto [n, err] = golib::io::ReadFull(*in, std::span<char>(data.get(), size + 1));
   if (err && err != golib::io::ErrEOF && err != golib::io::ErrUnexpectedEOF)
     return {Source(), err};
@@ -342,7 +346,8 @@ Result<Source> ReadSource(const std::string& filename, const os::FileInfo* info,
     return {Source(), New(golib::fmt::Sprintf(
                           "error: size of %s changed during reading (from %d to >=%d bytes)",
                           filename, size, size + 1))};
-  return {Source(std::move(data), n), nullptr};
+  std::memset(data.get() + size, 0, golib::scanner::kPadding);
+  return {Source(std::move(data), size), nullptr};
 }
 
 error ProcessFile(const Options& opts, const std::string& filename, const os::FileInfo* info,
@@ -358,7 +363,7 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
     golib::token::FileSet fset;
     ast::Arena arena;
     arena.Lend(src); // the tree's names and literals view it, with no copy
-    unsigned mode = golib::parser::ParseComments;
+    unsigned mode = golib::parser::ParseComments | golib::parser::PaddedSource;
     if (opts.allErrors)
       mode |= golib::parser::AllErrors;
     // Only -s asks what names refer to.

@@ -4,6 +4,7 @@
 #include "gotidy/sequencer.h"
 
 #include "golib/go/ast/ast.h"
+#include "golib/go/scanner/scanner.h"
 #include "golib/io/io.h"
 #include "golib/os/os.h"
 
@@ -22,16 +23,18 @@ struct Options {
   const golib::ast::Expr* replacement = nullptr;
 };
 
-// A file's text. Where its size is known it is read straight into room of that size, taken
-// with new[] and so not cleared first.
+// A file's text, followed by scanner::kPadding NUL bytes, so that the parser reads it in
+// place (parser::PaddedSource). Where its size is known it is read straight into room of
+// that size and the padding, taken with new[] and so not cleared first.
 class Source {
 public:
-  Source() = default;
-  explicit Source(std::string text) : text_(std::move(text)) {}
-  Source(std::unique_ptr<char[]> data, size_t size) : data_(std::move(data)), size_(size) {}
-  std::string_view View() const {
-    return data_ ? std::string_view(data_.get(), size_) : std::string_view(text_);
+  Source() : Source(std::string()) {}
+  explicit Source(std::string text) : text_(std::move(text)), size_(text_.size()) {
+    text_.append(golib::scanner::kPadding, '\0');
   }
+  // data holds size bytes and the padding after them.
+  Source(std::unique_ptr<char[]> data, size_t size) : data_(std::move(data)), size_(size) {}
+  std::string_view View() const { return {data_ ? data_.get() : text_.data(), size_}; }
 
 private:
   std::string text_;

@@ -68,10 +68,15 @@ class Parser {
 public:
   Parser(token::File* file, std::string_view src, unsigned mode, Arena& arena)
       : file_(file), mode_(mode), a_(arena), src_(arena.Source(src)) {
-    scanner_.Init(
-        file, src_,
-        [this](const token::Position& pos, const std::string& msg) { AddError(pos, msg); },
-        (mode & ParseComments) ? scanner::ScanComments : 0);
+    scanner::ErrorHandler handler = [this](const token::Position& pos, const std::string& msg) {
+      AddError(pos, msg);
+    };
+    unsigned smode = (mode & ParseComments) ? scanner::ScanComments : 0;
+    // A text the arena copied has lost its padding.
+    if ((mode & PaddedSource) && src_.data() == src.data())
+      scanner_.InitPadded(file, src_, std::move(handler), smode);
+    else
+      scanner_.Init(file, src_, std::move(handler), smode);
   }
 
   scanner::ErrorList errors;

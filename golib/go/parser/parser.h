@@ -24,6 +24,9 @@ enum Mode : unsigned {
   DeclarationErrors = 1 << 4,    // report redeclarations found while resolving
   SpuriousErrors = 1 << 5,       // report every error
   SkipObjectResolution = 1 << 6, // no scopes, objects or Unresolved list
+  // The text is followed by scanner::kPadding NUL bytes (past its size) and lent to the
+  // arena: the scanner reads it in place rather than a copy.
+  PaddedSource = 1 << 7,
   AllErrors = SpuriousErrors,
 };
 

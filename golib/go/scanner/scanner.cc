@@ -96,7 +96,7 @@ int FirstSet(uint64_t mask) {
 
 // The offset of the first byte from i on that is a control character below 0x0E (NUL, tab,
 // newline and carriage return among them), not ASCII, or one of the closing bytes (0: none).
-// s is a padded text (see Scanner::padded_): its NUL after the end stops the search there.
+// s is a padded text (see Scanner::text_): its NUL after the end stops the search there.
 template <unsigned char Close1, unsigned char Close2 = 0> size_t FindStop(const char* s, size_t i) {
   for (;; i += 8) {
     uint64_t x;
@@ -118,11 +118,58 @@ template <unsigned char Close1, unsigned char Close2 = 0> size_t FindStop(const 
   return i;
 }
 
-// Whether an identifier or keyword token lets a newline after it end the statement.
+// Whether an identifier, keyword or operator token lets a newline after it end the
+// statement. Scan takes it with & semis_, not &&, which would be a branch taken one way or
+// the other at random.
 constexpr std::array<bool, token::kTokenCount> kSemiAfterWord = [] {
   std::array<bool, token::kTokenCount> t{};
-  for (Token tok : {Token::IDENT, Token::BREAK, Token::CONTINUE, Token::FALLTHROUGH, Token::RETURN})
+  for (Token tok : {Token::IDENT, Token::BREAK, Token::CONTINUE, Token::FALLTHROUGH, Token::RETURN,
+                    Token::RPAREN, Token::RBRACK, Token::RBRACE, Token::INC, Token::DEC})
     t[static_cast<int>(tok)] = true;
+  return t;
+}();
+
+// The operators and punctuation, by their first byte: the token of the byte alone (ILLEGAL
+// for a byte that begins none, or one Scan leaves to its switch) and whether it may begin a
+// longer one: with '=' after it, or one of two second bytes ('=' where there is none).
+struct Operator {
+  Token one = Token::ILLEGAL;
+  bool longer = false;
+  Token with_eq = Token::ILLEGAL;
+  unsigned char second = '=', other = '=';
+  Token two = Token::ILLEGAL, other_two = Token::ILLEGAL;
+};
+constexpr std::array<Operator, 128> kOperators = [] {
+  std::array<Operator, 128> t{};
+  t[','].one = Token::COMMA;
+  t['('].one = Token::LPAREN;
+  t[')'].one = Token::RPAREN;
+  t['['].one = Token::LBRACK;
+  t[']'].one = Token::RBRACK;
+  t['{'].one = Token::LBRACE;
+  t['}'].one = Token::RBRACE;
+  t['~'].one = Token::TILDE;
+  t[':'] = {Token::COLON, true, Token::DEFINE};
+  t['*'] = {Token::MUL, true, Token::MUL_ASSIGN};
+  t['%'] = {Token::REM, true, Token::REM_ASSIGN};
+  t['^'] = {Token::XOR, true, Token::XOR_ASSIGN};
+  t['='] = {Token::ASSIGN, true, Token::EQL};
+  t['!'] = {Token::NOT, true, Token::NEQ};
+  t['+'] = {Token::ADD, true, Token::ADD_ASSIGN, '+', '=', Token::INC};
+  t['-'] = {Token::SUB, true, Token::SUB_ASSIGN, '-', '=', Token::DEC};
+  t['|'] = {Token::OR, true, Token::OR_ASSIGN, '|', '=', Token::LOR};
+  t['&'] = {Token::AND, true, Token::AND_ASSIGN, '&', '^', Token::LAND, Token::AND_NOT};
+  t['<'] = {Token::LSS, true, Token::LEQ, '<', '-', Token::SHL, Token::ARROW};
+  t['>'] = {Token::GTR, true, Token::GEQ, '>', '=', Token::SHR};
+  return t;
+}();
+
+// The operators of two bytes that '=' may follow for a third.
+constexpr std::array<Token, token::kTokenCount> kThirdEq = [] {
+  std::array<Token, token::kTokenCount> t{};
+  t[static_cast<int>(Token::SHL)] = Token::SHL_ASSIGN;
+  t[static_cast<int>(Token::SHR)] = Token::SHR_ASSIGN;
+  t[static_cast<int>(Token::AND_NOT)] = Token::AND_NOT_ASSIGN;
   return t;
 }();
 
@@ -289,14 +336,28 @@ void PrintError(std::ostream& out, const error& err) {
 }
 
 void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
+  Start(file, src, std::move(err), mode, false);
+}
+
+void Scanner::InitPadded(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
+  Start(file, src, std::move(err), mode, true);
+}
+
+void Scanner::Start(token::File* file, std::string_view src, ErrorHandler err, unsigned mode,
+                    bool padded) {
   file_ = file;
   base_ = file->Base();
   file_size_ = file->Size();
   // Positions stay within the file: what lies past its size is not scanned.
   src_ = src.substr(0, static_cast<size_t>(std::max(file_size_, 0)));
-  padded_.reserve(src_.size() + kPadding);
-  padded_.assign(src_);
-  padded_.append(kPadding, '\0');
+  if (padded && src_.size() == src.size()) {
+    text_ = src_.data();
+  } else {
+    padded_.reserve(src_.size() + kPadding);
+    padded_.assign(src_);
+    padded_.append(kPadding, '\0');
+    text_ = padded_.data();
+  }
   // The line table, at once: one pass for newlines costs less than a record at each.
   file->SetLinesForContent(src_);
   err_ = std::move(err);
@@ -387,8 +448,8 @@ static bool IsPlainAscii(unsigned char c) {
 }
 
 void Scanner::Load(size_t i) {
-  if (IsPlainAscii(static_cast<unsigned char>(padded_[i]))) {
-    ch_ = static_cast<unsigned char>(padded_[i]);
+  if (IsPlainAscii(static_cast<unsigned char>(text_[i]))) {
+    ch_ = static_cast<unsigned char>(text_[i]);
     offset_ = static_cast<int>(i);
     rd_offset_ = offset_ + 1;
     return;
@@ -397,7 +458,7 @@ void Scanner::Load(size_t i) {
 }
 
 inline void Scanner::Stop(size_t i) {
-  if (IsPlainAscii(static_cast<unsigned char>(padded_[i]))) {
+  if (IsPlainAscii(static_cast<unsigned char>(text_[i]))) {
     offset_ = static_cast<int>(i);
     return;
   }
@@ -434,7 +495,7 @@ void Scanner::SkipWhitespace() {
 }
 
 std::string_view Scanner::ScanComment(size_t offs) {
-  const char* s = padded_.data();
+  const char* s = text_;
   size_t n = src_.size();
   bool general = s[offs + 1] == '*';
   bool cr = false;
@@ -804,11 +865,11 @@ void Scanner::ScanIdentifierRest(Scanned& t, size_t offs, size_t end) {
   }
   t.lit = src_.substr(offs, static_cast<size_t>(offset_) - offs);
   t.tok = token::Lookup(t.lit);
-  insert_semi_ = kSemiAfterWord[static_cast<int>(t.tok)] && semis_;
+  insert_semi_ = kSemiAfterWord[static_cast<int>(t.tok)] & semis_;
 }
 
 std::string_view Scanner::ScanString(size_t offs) {
-  const char* s = padded_.data();
+  const char* s = text_;
   size_t n = src_.size();
   size_t i = offs + 1;
   for (;;) {
@@ -837,7 +898,7 @@ std::string_view Scanner::ScanString(size_t offs) {
 }
 
 std::string_view Scanner::ScanRawString(size_t offs) {
-  const char* s = padded_.data();
+  const char* s = text_;
   size_t n = src_.size();
   size_t i = offs + 1;
   bool cr = false;
@@ -876,10 +937,10 @@ std::string_view Scanner::ScanRawString(size_t offs) {
 // a character that is not ASCII or one that begins no token. i is where it starts.
 void Scanner::ScanOther(Scanned& t, size_t i) {
   // A character that is not plain ASCII at offset_ has been read already.
-  if (i != static_cast<size_t>(offset_) || IsPlainAscii(static_cast<unsigned char>(padded_[i])))
+  if (i != static_cast<size_t>(offset_) || IsPlainAscii(static_cast<unsigned char>(text_[i])))
     Load(i);
   if (IsLetter(ch_))
-    return ScanIdentifierRest(t, i, IdentifierEnd(padded_.data(), rd_offset_));
+    return ScanIdentifierRest(t, i, IdentifierEnd(text_, rd_offset_));
   char32_t c = ch_;
   Next();
   if (c == kEnd) {
@@ -946,7 +1007,7 @@ void Scanner::ScanRuneToken(Scanned& t, size_t offs) {
 void Scanner::ScanNumberToken(Scanned& t, size_t offs) {
   // Most numbers are decimal integers ("0", "42") followed by a byte that neither continues
   // nor changes the literal: those need no look at bases, separators or exponents.
-  const char* s = padded_.data();
+  const char* s = text_;
   if (s[offs] != '.') {
     size_t e = offs + 1;
     if (s[offs] != '0')
@@ -965,11 +1026,27 @@ void Scanner::ScanNumberToken(Scanned& t, size_t offs) {
   insert_semi_ = semis_;
 }
 
+// An identifier or keyword at i. Apart from Scan, whose other paths then need fewer
+// registers, so that it saves none.
+void Scanner::ScanWordToken(Scanned& t, size_t i) {
+  const char* s = text_;
+  size_t e = IdentifierEnd(s, i + 1);
+  auto after = static_cast<unsigned char>(s[e]);
+  if (after >= utf8::RuneSelf) [[unlikely]]
+    return ScanIdentifierRest(t, i, e);
+  t.lit = std::string_view(src_.data() + i, e - i);
+  t.tok = token::Lookup(t.lit);
+  insert_semi_ = kSemiAfterWord[static_cast<int>(t.tok)] & semis_;
+  if (after == 0) // a NUL or the end
+    return ReadRuneAt(e);
+  offset_ = static_cast<int>(e);
+}
+
 // The common tokens, those of ASCII text, are decided here from their bytes, and every
 // other path leaves by a call in tail position: this routine then keeps its few values in
 // registers that need no saving.
 void Scanner::Scan(Scanned& t) {
-  const char* s = padded_.data();
+  const char* s = text_;
   size_t i = static_cast<size_t>(offset_);
   // The end reads as a NUL, which like every byte that is not plain ASCII goes to ScanOther.
   auto at = [s](size_t j) { return static_cast<unsigned char>(s[j]); };
@@ -986,53 +1063,35 @@ void Scanner::Scan(Scanned& t) {
   t.line = line_;
   if (!IsPlainAscii(c))
     return ScanOther(t, i);
-  if (kByteClass[c] & kLetterByte) {
-    size_t e = IdentifierEnd(s, i + 1);
-    unsigned char after = at(e);
-    if (after >= utf8::RuneSelf) [[unlikely]]
-      return ScanIdentifierRest(t, i, e);
-    t.lit = std::string_view(src_.data() + i, e - i);
-    t.tok = token::Lookup(t.lit);
-    insert_semi_ = kSemiAfterWord[static_cast<int>(t.tok)] && semis_;
-    if (after == 0) // a NUL or the end
-      return ReadRuneAt(e);
-    offset_ = static_cast<int>(e);
-    return;
+  if (kByteClass[c] & kLetterByte)
+    return ScanWordToken(t, i);
+  // Operators and punctuation, most of the other tokens, from a table and a few tests
+  // that mostly go one way: the jump through the switch below, with its many targets, is
+  // hard to predict.
+  const Operator& op = kOperators[c];
+  if (op.one != Token::ILLEGAL) {
+    Token tok = op.one;
+    size_t len = 1;
+    if (op.longer) {
+      unsigned char d = at(i + 1);
+      if (d == '=') {
+        tok = op.with_eq;
+        len = 2;
+      } else if (d == op.second || d == op.other) {
+        tok = d == op.second ? op.two : op.other_two;
+        len = 2;
+        if (Token three = kThirdEq[static_cast<int>(tok)];
+            three != Token::ILLEGAL && at(i + 2) == '=') [[unlikely]] {
+          tok = three;
+          len = 3;
+        }
+      }
+    }
+    t.tok = tok;
+    t.lit = {};
+    insert_semi_ = kSemiAfterWord[static_cast<int>(tok)] & semis_;
+    return Stop(i + len);
   }
-  // Operators: the token, its length and whether a newline after it ends the statement.
-  Token tok;
-  size_t len = 1;
-  bool semi = false;
-  std::string_view lit;
-  // The second byte picks the token: '=' (or c2) makes two-byte tokens.
-  auto pick2 = [&](Token t0, Token t1) {
-    if (at(i + 1) == '=') {
-      len = 2;
-      return t1;
-    }
-    return t0;
-  };
-  auto pick3 = [&](Token t0, Token t1, unsigned char c2, Token t2) {
-    unsigned char d = at(i + 1);
-    if (d == '=' || d == c2) {
-      len = 2;
-      return d == '=' ? t1 : t2;
-    }
-    return t0;
-  };
-  // <, >: also <<= and >>=.
-  auto pick4 = [&](Token t0, Token t1, unsigned char c2, Token t2, Token t3) {
-    unsigned char d = at(i + 1);
-    if (d == '=') {
-      len = 2;
-      return t1;
-    }
-    if (d == c2) {
-      len = at(i + 2) == '=' ? 3 : 2;
-      return len == 3 ? t3 : t2;
-    }
-    return t0;
-  };
   switch (c) {
   case '\n':
     // Only reached when a semicolon is due.
@@ -1049,12 +1108,14 @@ void Scanner::Scan(Scanned& t) {
   case '.':
     if (IsDecimal(at(i + 1)))
       return ScanNumberToken(t, i);
-    tok = Token::PERIOD;
+    t.tok = Token::PERIOD;
+    t.lit = {};
+    insert_semi_ = false;
     if (at(i + 1) == '.' && at(i + 2) == '.') {
-      tok = Token::ELLIPSIS;
-      len = 3;
+      t.tok = Token::ELLIPSIS;
+      return Stop(i + 3);
     }
-    break;
+    return Stop(i + 1);
   case '0':
   case '1':
   case '2':
@@ -1069,95 +1130,19 @@ void Scanner::Scan(Scanned& t) {
   case '/':
     if (at(i + 1) == '/' || at(i + 1) == '*')
       return ScanCommentToken(t, i);
-    tok = pick2(Token::QUO, Token::QUO_ASSIGN);
-    break;
-  case ',':
-    tok = Token::COMMA;
-    break;
+    t.tok = at(i + 1) == '=' ? Token::QUO_ASSIGN : Token::QUO;
+    t.lit = {};
+    insert_semi_ = false;
+    return Stop(i + (t.tok == Token::QUO_ASSIGN ? 2 : 1));
   case ';':
-    tok = Token::SEMICOLON;
-    lit = ";";
-    break;
-  case '(':
-    tok = Token::LPAREN;
-    break;
-  case ')':
-    tok = Token::RPAREN;
-    semi = true;
-    break;
-  case '[':
-    tok = Token::LBRACK;
-    break;
-  case ']':
-    tok = Token::RBRACK;
-    semi = true;
-    break;
-  case '{':
-    tok = Token::LBRACE;
-    break;
-  case '}':
-    tok = Token::RBRACE;
-    semi = true;
-    break;
-  case '~':
-    tok = Token::TILDE;
-    break;
-  case ':':
-    tok = pick2(Token::COLON, Token::DEFINE);
-    break;
-  case '+':
-    tok = pick3(Token::ADD, Token::ADD_ASSIGN, '+', Token::INC);
-    semi = tok == Token::INC;
-    break;
-  case '-':
-    tok = pick3(Token::SUB, Token::SUB_ASSIGN, '-', Token::DEC);
-    semi = tok == Token::DEC;
-    break;
-  case '*':
-    tok = pick2(Token::MUL, Token::MUL_ASSIGN);
-    break;
-  case '%':
-    tok = pick2(Token::REM, Token::REM_ASSIGN);
-    break;
-  case '^':
-    tok = pick2(Token::XOR, Token::XOR_ASSIGN);
-    break;
-  case '=':
-    tok = pick2(Token::ASSIGN, Token::EQL);
-    break;
-  case '!':
-    tok = pick2(Token::NOT, Token::NEQ);
-    break;
-  case '<':
-    if (at(i + 1) == '-') {
-      tok = Token::ARROW;
-      len = 2;
-    } else {
-      tok = pick4(Token::LSS, Token::LEQ, '<', Token::SHL, Token::SHL_ASSIGN);
-    }
-    break;
-  case '>':
-    tok = pick4(Token::GTR, Token::GEQ, '>', Token::SHR, Token::SHR_ASSIGN);
-    break;
-  case '&':
-    if (at(i + 1) == '^') {
-      len = at(i + 2) == '=' ? 3 : 2;
-      tok = len == 3 ? Token::AND_NOT_ASSIGN : Token::AND_NOT;
-    } else {
-      tok = pick3(Token::AND, Token::AND_ASSIGN, '&', Token::LAND);
-    }
-    break;
-  case '|':
-    tok = pick3(Token::OR, Token::OR_ASSIGN, '|', Token::LOR);
-    break;
+    t.tok = Token::SEMICOLON;
+    t.lit = ";";
+    insert_semi_ = false;
+    return Stop(i + 1);
   default:
     // Characters that begin no token.
     return ScanOther(t, i);
   }
-  t.tok = tok;
-  t.lit = lit;
-  insert_semi_ = semi && semis_;
-  return Stop(i + len);
 }
 
 Scanned Scanner::Scan() {

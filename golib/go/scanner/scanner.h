@@ -73,11 +73,17 @@ struct Scanned {
   std::string_view lit;
 };
 
+// The NUL bytes the scanner reads past the end of a text (see Scanner::text_).
+inline constexpr size_t kPadding = 8;
+
 class Scanner {
 public:
   // Scans src as the contents of file (whose size must be src's length). The file's line
-  // table is set from src here.
+  // table is set from src here. The scanner works on a copy of src with kPadding NULs after it.
   void Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode = 0);
+  // The same for a src already followed by kPadding NUL bytes (past src.size()), which is
+  // read where it lies, with no copy: it must stay unchanged while it is scanned.
+  void InitPadded(token::File* file, std::string_view src, ErrorHandler err, unsigned mode = 0);
   // The next token: identifiers, keywords, literals and comments carry their text as lit;
   // an automatic semicolon has lit "\n" (also at the end of the text), a written one ";".
   Scanned Scan();
@@ -86,6 +92,7 @@ public:
   int ErrorCount() const { return error_count_; }
 
 private:
+  void Start(token::File* file, std::string_view src, ErrorHandler err, unsigned mode, bool padded);
   // The character state (ch_ at offset_, rd_offset_ after it) serves the routines that
   // read one character at a time; Scan and the text scanners work on the bytes and set it
   // where they stop (Load, Stop). Every character is read once, in order: a NUL, a bad
@@ -116,6 +123,7 @@ private:
   // The tokens Scan leaves to routines of their own, each given where the token starts
   // and entered in tail position (see Scan).
   [[gnu::noinline]] void ScanOther(Scanned& t, size_t i);
+  [[gnu::noinline]] void ScanWordToken(Scanned& t, size_t i);
   [[gnu::noinline]] void ScanCommentToken(Scanned& t, size_t offs);
   [[gnu::noinline]] void ScanStringToken(Scanned& t, size_t offs);
   [[gnu::noinline]] void ScanRawStringToken(Scanned& t, size_t offs);
@@ -142,11 +150,12 @@ private:
   int base_ = 0;      // the file's base
   int file_size_ = 0; // and its size
   std::string_view src_;
-  // The text and kPadding NUL bytes: a NUL ends every loop over its bytes, and a word read
-  // at any offset up to the end stays within it, so those loops need no look at the end.
-  static constexpr size_t kPadding = 8;
-  std::string padded_;
-  std::string own_; // the text of the last token the scanner changed
+  // src_'s bytes followed by kPadding NUL bytes: a NUL ends every loop over them, and a
+  // word read at any offset up to the end stays within them, so those loops need no look
+  // at the end. The caller's text (InitPadded) or padded_.
+  const char* text_ = nullptr;
+  std::string padded_; // the copy Init makes
+  std::string own_;    // the text of the last token the scanner changed
   ErrorHandler err_;
   unsigned mode_ = 0;
   bool semis_ = true; // semicolons are inserted (no DontInsertSemis)

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace golib::scanner {
@@ -20,17 +21,25 @@ struct Run {
   std::vector<std::string> errors; // "line:column: message"
 };
 
-Run ScanAll(std::string_view src, unsigned mode = ScanComments) {
+// With padded, src is scanned in place (InitPadded) from room of exactly its size and the
+// padding, so that a read past the padding is one past the allocation.
+Run ScanAll(std::string_view src, unsigned mode = ScanComments, bool padded = false,
+            int file_size = -1) {
   token::FileSet fset;
-  token::File* f = fset.AddFile("", -1, static_cast<int>(src.size()));
+  token::File* f = fset.AddFile("", -1, file_size >= 0 ? file_size : static_cast<int>(src.size()));
   Run run;
   Scanner s;
-  s.Init(
-      f, src,
-      [&run](const token::Position& p, const std::string& msg) {
-        run.errors.push_back(p.String() + ": " + msg);
-      },
-      mode);
+  ErrorHandler handler = [&run](const token::Position& p, const std::string& msg) {
+    run.errors.push_back(p.String() + ": " + msg);
+  };
+  std::unique_ptr<char[]> room;
+  if (padded) {
+    room = std::make_unique<char[]>(src.size() + kPadding);
+    std::copy(src.begin(), src.end(), room.get());
+    s.InitPadded(f, std::string_view(room.get(), src.size()), handler, mode);
+  } else {
+    s.Init(f, src, handler, mode);
+  }
   for (int guard = 0; guard < 10000; ++guard) {
     auto t = s.Scan();
     if (t.tok == Token::EOF_)
@@ -302,6 +311,24 @@ TEST(ScannerTest, ErrorsArriveBeforeTheTokenTheyFollow) {
       s.Scan(t);
     EXPECT_EQ(errors_before_second, src.starts_with("//") ? 1 : 0);
   }
+}
+
+// A text that brings its own padding is scanned as its copy would be, also where the last
+// token runs into the end; a file shorter than the text ends where the file does.
+TEST(ScannerTest, PaddedText) {
+  const std::string_view srcs[] = {
+      "x",     "x := y1",  "42",    "0x1F",          "1.5e3", "1_",    "'a'",   "'a",
+      "// c",  "x // c",   "/* c",  "/* c */",       "\"abc", "\"a\\", "`a\nb", "`ab`",
+      "a\xc3", "\xc3\xa4", "x\r\n", "a\xef\xbb\xbf", "..",    "&^",    "<<=",   "",
+  };
+  for (std::string_view src : srcs)
+    for (unsigned mode : {0u, unsigned(ScanComments)}) {
+      SCOPED_TRACE(testing::PrintToString(src));
+      auto copied = ScanAll(src, mode), in_place = ScanAll(src, mode, true);
+      EXPECT_EQ(in_place.tokens, copied.tokens);
+      EXPECT_EQ(in_place.errors, copied.errors);
+    }
+  EXPECT_EQ(ScanAll("abc def", 0, true, 3).tokens, (list{"IDENT abc", "; \n"}));
 }
 
 // Every Go file of the installed third-party corpus scans without an error.

@@ -6,8 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <mutex>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace golib::token {
 namespace {
@@ -189,18 +194,29 @@ bool File::SetLines(std::vector<int> lines) {
 }
 
 void File::SetLinesForContent(std::string_view content) {
-  // memchr passes the text between newlines many bytes at a time.
   std::vector<int> lines{0};
   lines.reserve(content.size() / 32 + 1); // Go lines are some 30 bytes long
-  const char* begin = content.data();
-  const char* end = begin + content.size();
-  for (const char* p = begin; p < end; ++p) {
-    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (!p)
-      break;
-    int next = static_cast<int>(p - begin) + 1;
-    if (next < size_)
-      lines.push_back(next);
+  // A line starts after every newline but one at the last byte of the file or past it.
+  const char* s = content.data();
+  size_t end = std::min(content.size(), static_cast<size_t>(std::max(size_, 1) - 1));
+  size_t i = 0;
+#ifdef __SSE2__
+  // Thirty-two bytes at a time, with no call: a mask of the newlines among them, taken bit
+  // by bit. Most lines are shorter than what a call to memchr costs to set up.
+  const __m128i newline = _mm_set1_epi8('\n');
+  auto mask = [&newline](const char* p) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, newline)));
+  };
+  for (; i + 32 <= end; i += 32)
+    for (uint32_t m = mask(s + i) | mask(s + i + 16) << 16; m != 0; m &= m - 1)
+      lines.push_back(static_cast<int>(i) + std::countr_zero(m) + 1);
+#endif
+  // The rest, or all of it without SSE2: memchr passes the text between newlines many bytes
+  // at a time.
+  while (const void* p = i < end ? std::memchr(s + i, '\n', end - i) : nullptr) {
+    i = static_cast<size_t>(static_cast<const char*>(p) - s) + 1;
+    lines.push_back(static_cast<int>(i));
   }
   std::lock_guard lock(mu_);
   lines_ = std::move(lines);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 
 namespace golib::token {
@@ -160,6 +162,29 @@ TEST(TokenTest, LineTables) {
   EXPECT_EQ(f->Lines(), (std::vector<int>{0, 5, 9}));
   EXPECT_TRUE(f->SetLines({0, 2}));
   EXPECT_EQ(fset.PositionOf(f->GetPos(4)).String(), "f.go:2:3");
+}
+
+// The line starts taken from a text are 0 and every offset after a newline that lies
+// below the file's size, wherever the newlines fall within a block of sixteen bytes and
+// however the text ends; a file shorter than its text ends where the file does.
+TEST(TokenTest, LinesForContent) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(rng() % 70, 'x');
+    for (char& c : text)
+      if (rng() % (round % 4 + 2) == 0)
+        c = '\n';
+    int size = static_cast<int>(text.size()) - (round % 3 == 0 ? static_cast<int>(rng() % 5) : 0);
+    size = std::max(size, 0);
+    std::vector<int> want{0};
+    for (int i = 0; i + 1 < size; ++i)
+      if (text[i] == '\n')
+        want.push_back(i + 1);
+    FileSet fset;
+    File* f = fset.AddFile("f.go", -1, size);
+    f->SetLinesForContent(text);
+    ASSERT_EQ(f->Lines(), want) << testing::PrintToString(text) << " size " << size;
+  }
 }
 
 } // namespace
