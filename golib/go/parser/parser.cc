@@ -142,8 +142,7 @@ private:
   Comment* ConsumeComment(int& endline) {
     endline = Line();
     if (cur_.lit.size() > 1 && cur_.lit[1] == '*')
-      for (char c : cur_.lit)
-        endline += c == '\n';
+      endline += static_cast<int>(std::count(cur_.lit.begin(), cur_.lit.end(), '\n'));
     Comment* c = a_.New<Comment>();
     c->Slash = cur_.pos;
     c->Text = Text();
@@ -310,6 +309,9 @@ private:
   struct Nest {
     Parser* p;
     explicit Nest(Parser* parser) : p(parser) { p->Enter(); }
+    // A level the caller knows to be within the limit.
+    enum BelowLimit { kBelowLimit };
+    Nest(Parser* parser, BelowLimit) : p(parser) { ++p->nest_; }
     ~Nest() { --p->nest_; }
   };
   void Enter() {
@@ -471,6 +473,9 @@ private:
   Token Operator() const { return in_rhs_ && cur_.tok == Token::ASSIGN ? Token::EQL : cur_.tok; }
   Expr* ParseUnaryExpr();
   [[gnu::noinline]] Expr* ParseOtherUnaryExpr(); // an operator, or an operand of another kind
+  [[gnu::always_inline]] Expr* ParseIdentOrBasicLit() {
+    return cur_.tok == Token::IDENT ? static_cast<Expr*>(ParseIdent()) : ParseBasicLit();
+  }
   [[gnu::always_inline]] BasicLit* ParseBasicLit() {
     BasicLit* b = New<BasicLit>();
     b->ValuePos = cur_.pos;
@@ -953,7 +958,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
   struct Drop {
     std::vector<Param>& params;
     size_t base;
-    ~Drop() { params.resize(base); }
+    [[gnu::always_inline]] ~Drop() { params.resize(base); }
   } drop{lists_.params, base};
   int named = 0; // entries with a name and a type
   while (name0 || (cur_.tok != closing && cur_.tok != Token::EOF_)) {
@@ -1278,19 +1283,20 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
 }
 
 Expr* Parser::ParseUnaryExpr() {
-  // An identifier or a basic literal, most operands, takes the short way: the level it
-  // counts is only checked where nothing nests below it.
+  // An identifier or a basic literal, most operands, takes the short way: its levels are
+  // tested once, before it. It counts two below the expression it is in, as the suffix
+  // loop would: on the last level the limit is passed after it, beyond that at it.
   if (cur_.tok < Token::IDENT || cur_.tok > Token::STRING) [[unlikely]]
     return ParseOtherUnaryExpr();
-  if (nest_ >= kMaxNesting) [[unlikely]]
+  if (nest_ >= kMaxNesting - 1) [[unlikely]] {
+    if (nest_ == kMaxNesting - 1)
+      ParseIdentOrBasicLit();
     TooDeep();
-  Expr* x = cur_.tok == Token::IDENT ? static_cast<Expr*>(ParseIdent()) : ParseBasicLit();
-  if (!AtSuffix()) {
-    if (nest_ + 1 >= kMaxNesting) [[unlikely]]
-      TooDeep(); // at the level the suffix loop would count
-    return x;
   }
-  Nest nest(this);
+  Expr* x = ParseIdentOrBasicLit();
+  if (!AtSuffix())
+    return x;
+  Nest nest(this, Nest::kBelowLimit);
   return ParseSuffixes(x);
 }
 
