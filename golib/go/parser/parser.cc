@@ -432,7 +432,9 @@ private:
   // Types.
   Expr* ParseType();
   Expr* TryIdentOrType();
-  Expr* ParseTypeName(Ident* ident);
+  [[gnu::noinline]] Expr* TryOtherType(); // a type that is no type name
+  [[gnu::noinline]] Expr* ParseNestedTypeInstance(Expr* typ);
+  [[gnu::always_inline]] Expr* ParseTypeName(Ident* ident);
   Expr* ParseQualifiedIdent(Ident* ident);
   Expr* ParseTypeInstance(Expr* typ);
   Expr* PackIndexExpr(Expr* x, Pos lbrack, NodeList<Expr*> exprs, Pos rbrack);
@@ -519,6 +521,8 @@ private:
 
   // Statements.
   Stmt* ParseStmt();
+  [[gnu::always_inline]] Stmt* ParseSimpleStmtOfList(); // with the semicolon after it
+  [[gnu::noinline]] Stmt* ParseOtherStmt();
   NodeList<Stmt*> ParseStmtList();
   BlockStmt* ParseBlockStmt();
   // A simple statement, and whether it is the other kind its mode allows: a range clause
@@ -592,18 +596,25 @@ Expr* Parser::ParseType() {
 }
 
 Expr* Parser::TryIdentOrType() {
-  // A type name, the commonest type, counts its level only where type arguments nest
+  // A type name, the commonest type, takes the short way (the other types out of line,
+  // so that it saves few registers); it counts its level only where type arguments nest
   // below it.
-  if (cur_.tok == Token::IDENT) {
-    if (nest_ >= kMaxNesting) [[unlikely]]
-      TooDeep();
-    Expr* typ = ParseTypeName(nullptr);
-    if (cur_.tok == Token::LBRACK) {
-      Nest nest(this);
-      typ = ParseTypeInstance(typ);
-    }
-    return typ;
-  }
+  if (cur_.tok != Token::IDENT) [[unlikely]]
+    return TryOtherType();
+  if (nest_ >= kMaxNesting) [[unlikely]]
+    TooDeep();
+  Expr* typ = ParseTypeName(nullptr);
+  if (cur_.tok == Token::LBRACK)
+    typ = ParseNestedTypeInstance(typ);
+  return typ;
+}
+
+Expr* Parser::ParseNestedTypeInstance(Expr* typ) {
+  Nest nest(this);
+  return ParseTypeInstance(typ);
+}
+
+Expr* Parser::TryOtherType() {
   Nest nest(this);
   switch (cur_.tok) {
   case Token::LBRACK: {
@@ -640,7 +651,7 @@ Expr* Parser::TryIdentOrType() {
   }
 }
 
-inline Expr* Parser::ParseTypeName(Ident* ident) {
+Expr* Parser::ParseTypeName(Ident* ident) {
   if (!ident)
     ident = ParseIdent();
   if (cur_.tok == Token::PERIOD) {
@@ -1638,6 +1649,22 @@ CompositeLit* Parser::ParseLiteralValue(Expr* type) {
 
 Stmt* Parser::ParseStmt() {
   Nest nest(this);
+  // Most statements begin with a name: they are told from the others by one test, before
+  // the jump through a table (the others out of line, so that it saves few registers).
+  if (cur_.tok == Token::IDENT) [[likely]]
+    return ParseSimpleStmtOfList();
+  return ParseOtherStmt();
+}
+
+Stmt* Parser::ParseSimpleStmtOfList() {
+  auto [s, labeled] = ParseSimpleStmt(SimpleMode::LabelOk);
+  // A labeled statement ends with its statement.
+  if (!labeled)
+    ExpectSemi();
+  return s;
+}
+
+Stmt* Parser::ParseOtherStmt() {
   switch (cur_.tok) {
   case Token::CONST:
   case Token::TYPE:
@@ -1665,13 +1692,8 @@ Stmt* Parser::ParseStmt() {
   case Token::AND:
   case Token::XOR:
   case Token::ARROW:
-  case Token::NOT: {
-    auto [s, labeled] = ParseSimpleStmt(SimpleMode::LabelOk);
-    // A labeled statement ends with its statement.
-    if (!labeled)
-      ExpectSemi();
-    return s;
-  }
+  case Token::NOT:
+    return ParseSimpleStmtOfList();
   case Token::GO:
   case Token::DEFER:
     return ParseGoDefer(cur_.tok);
