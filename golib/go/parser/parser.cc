@@ -10,6 +10,7 @@
 #include "golib/runtime/proc.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <span>
 #include <vector>
@@ -1743,10 +1744,17 @@ Stmt* Parser::ParseOtherStmt() {
   }
 }
 
+// The tokens that end a statement list, looked up after every statement.
+constexpr auto kStmtListEnd = [] {
+  std::array<bool, token::kTokenCount> end{};
+  for (Token t : {Token::CASE, Token::DEFAULT, Token::RBRACE, Token::EOF_})
+    end[static_cast<int>(t)] = true;
+  return end;
+}();
+
 NodeList<Stmt*> Parser::ParseStmtList() {
   ListOf<Stmt*> list(lists_.stmts);
-  while (cur_.tok != Token::CASE && cur_.tok != Token::DEFAULT && cur_.tok != Token::RBRACE &&
-         cur_.tok != Token::EOF_)
+  while (!kStmtListEnd[static_cast<int>(cur_.tok)])
     list.push_back(ParseStmt());
   return list.Take();
 }
