@@ -227,12 +227,12 @@ private:
     ErrorExpected(cur_.pos, "'" + token::String(tok) + "'");
   }
   // Like Expect, but NoPos when the token is missing.
-  Pos Expect2(Token tok) {
+  [[gnu::always_inline]] Pos Expect2(Token tok) {
     Pos pos = NoPos;
-    if (cur_.tok == tok)
+    if (cur_.tok == tok) [[likely]]
       pos = cur_.pos;
     else
-      ErrorExpected(cur_.pos, "'" + token::String(tok) + "'");
+      ExpectedToken(tok);
     Next();
     return pos;
   }
