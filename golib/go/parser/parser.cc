@@ -10,6 +10,7 @@
 #include "golib/runtime/proc.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <span>
 #include <vector>
@@ -64,6 +65,54 @@ template <typename T> T* As(Node* n) {
   return n && n->Kind() == T::kKind ? static_cast<T*>(n) : nullptr;
 }
 
+// An entry of a parameter list being parsed (see ParseParameterList).
+struct Param {
+  Ident* name = nullptr;
+  Expr* typ = nullptr;
+};
+
+// The vectors the elements of lists being parsed wait on (see Parser::ListOf). A parser
+// takes those of its thread and gives them back, empty, at its end: a run over many files
+// grows them once, not once per file.
+struct PendingLists {
+  std::vector<Param> params;
+  std::vector<Expr*> exprs;
+  std::vector<Stmt*> stmts;
+  std::vector<Comment*> comments;
+  std::vector<Ident*> idents;
+  std::vector<Field*> fields;
+  std::vector<Spec*> specs;
+
+  void Swap(PendingLists& o) {
+    params.swap(o.params);
+    exprs.swap(o.exprs);
+    stmts.swap(o.stmts);
+    comments.swap(o.comments);
+    idents.swap(o.idents);
+    fields.swap(o.fields);
+    specs.swap(o.specs);
+  }
+  // Empties the vectors; one that grew large (a long generated list) is let go rather than
+  // kept for the thread's next file.
+  void Clear() {
+    auto clear = [](auto& v) {
+      if (v.capacity() * sizeof(v[0]) > kKeptBytes)
+        std::remove_reference_t<decltype(v)>().swap(v);
+      else
+        v.clear();
+    };
+    clear(params);
+    clear(exprs);
+    clear(stmts);
+    clear(comments);
+    clear(idents);
+    clear(fields);
+    clear(specs);
+  }
+  static constexpr size_t kKeptBytes = 64 << 10;
+};
+thread_local PendingLists spare_lists;
+
 class Parser {
 public:
   Parser(token::File* file, std::string_view src, unsigned mode, Arena& arena)
@@ -77,7 +126,14 @@ public:
       scanner_.InitPadded(file, src_, std::move(handler), smode);
     else
       scanner_.Init(file, src_, std::move(handler), smode);
+    lists_.Swap(spare_lists);
   }
+  ~Parser() {
+    lists_.Clear();
+    lists_.Swap(spare_lists);
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
 
   scanner::ErrorList errors;
 
@@ -92,8 +148,7 @@ private:
   Comment* ConsumeComment(int& endline) {
     endline = Line();
     if (cur_.lit.size() > 1 && cur_.lit[1] == '*')
-      for (char c : cur_.lit)
-        endline += c == '\n';
+      endline += static_cast<int>(std::count(cur_.lit.begin(), cur_.lit.end(), '\n'));
     Comment* c = a_.New<Comment>();
     c->Slash = cur_.pos;
     c->Text = Text();
@@ -103,7 +158,7 @@ private:
   CommentGroup* ConsumeCommentGroup(int n, int& endline) {
     CommentGroup* g = a_.New<CommentGroup>();
     endline = Line();
-    ListOf<Comment*> list(pending_comments_);
+    ListOf<Comment*> list(lists_.comments);
     while (cur_.tok == Token::COMMENT && Line() <= endline + n)
       list.push_back(ConsumeComment(endline));
     g->List = list.Take();
@@ -177,12 +232,12 @@ private:
     ErrorExpected(cur_.pos, "'" + token::String(tok) + "'");
   }
   // Like Expect, but NoPos when the token is missing.
-  Pos Expect2(Token tok) {
+  [[gnu::always_inline]] Pos Expect2(Token tok) {
     Pos pos = NoPos;
-    if (cur_.tok == tok)
+    if (cur_.tok == tok) [[likely]]
       pos = cur_.pos;
     else
-      ErrorExpected(cur_.pos, "'" + token::String(tok) + "'");
+      ExpectedToken(tok);
     Next();
     return pos;
   }
@@ -260,6 +315,9 @@ private:
   struct Nest {
     Parser* p;
     explicit Nest(Parser* parser) : p(parser) { p->Enter(); }
+    // A level the caller knows to be within the limit.
+    enum BelowLimit { kBelowLimit };
+    Nest(Parser* parser, BelowLimit) : p(parser) { ++p->nest_; }
     ~Nest() { --p->nest_; }
   };
   void Enter() {
@@ -346,7 +404,7 @@ private:
     Ident* first = ParseIdent();
     if (cur_.tok != Token::COMMA)
       return One(first);
-    ListOf<Ident*> list(pending_idents_);
+    ListOf<Ident*> list(lists_.idents);
     list.push_back(first);
     while (cur_.tok == Token::COMMA) {
       Next();
@@ -365,7 +423,7 @@ private:
     if (cur_.tok != Token::COMMA) {
       list = One(first);
     } else {
-      ListOf<Expr*> more(pending_exprs_);
+      ListOf<Expr*> more(lists_.exprs);
       more.push_back(first);
       while (cur_.tok == Token::COMMA) {
         Next();
@@ -380,7 +438,9 @@ private:
   // Types.
   Expr* ParseType();
   Expr* TryIdentOrType();
-  Expr* ParseTypeName(Ident* ident);
+  [[gnu::noinline]] Expr* TryOtherType(); // a type that is no type name
+  [[gnu::noinline]] Expr* ParseNestedTypeInstance(Expr* typ);
+  [[gnu::always_inline]] Expr* ParseTypeName(Ident* ident);
   Expr* ParseQualifiedIdent(Ident* ident);
   Expr* ParseTypeInstance(Expr* typ);
   Expr* PackIndexExpr(Expr* x, Pos lbrack, NodeList<Expr*> exprs, Pos rbrack);
@@ -389,10 +449,6 @@ private:
   Field* ParseFieldDecl();
   StructType* ParseStructType();
   Expr* ParseDotsType();
-  struct Param {
-    Ident* name = nullptr;
-    Expr* typ = nullptr;
-  };
   Param ParseParamDecl(Ident* name, bool type_sets_ok);
   NodeList<Field*> ParseParameterList(Ident* name0, Expr* typ0, Token closing);
   std::pair<FieldList*, FieldList*> ParseParameters(bool accept_tparams);
@@ -425,6 +481,9 @@ private:
   Token Operator() const { return in_rhs_ && cur_.tok == Token::ASSIGN ? Token::EQL : cur_.tok; }
   Expr* ParseUnaryExpr();
   [[gnu::noinline]] Expr* ParseOtherUnaryExpr(); // an operator, or an operand of another kind
+  [[gnu::always_inline]] Expr* ParseIdentOrBasicLit() {
+    return cur_.tok == Token::IDENT ? static_cast<Expr*>(ParseIdent()) : ParseBasicLit();
+  }
   [[gnu::always_inline]] BasicLit* ParseBasicLit() {
     BasicLit* b = New<BasicLit>();
     b->ValuePos = cur_.pos;
@@ -440,6 +499,7 @@ private:
   }
   Expr* ParsePrimaryExpr(Expr* x);
   [[gnu::noinline]] Expr* ParseSuffixes(Expr* x); // of a primary expression
+  bool AtCompositeLit(Expr* x);
   Expr* ParseOperand();
   Expr* ParseFuncTypeOrLit();
   [[gnu::noinline]] Expr* ParseIndexOrSliceOrInstance(Expr* x);
@@ -467,8 +527,12 @@ private:
 
   // Statements.
   Stmt* ParseStmt();
+  [[gnu::always_inline]] Stmt* ParseSimpleStmtOfList(); // with the semicolon after it
+  [[gnu::noinline]] Stmt* ParseOtherStmt();
   NodeList<Stmt*> ParseStmtList();
   BlockStmt* ParseBlockStmt();
+  // A simple statement, and whether it is the other kind its mode allows: a range clause
+  // (RangeOk) or a labeled statement (LabelOk).
   std::pair<Stmt*, bool> ParseSimpleStmt(SimpleMode mode);
   CallExpr* ParseCallExpr(std::string_view call_type);
   Stmt* ParseGoDefer(Token tok);
@@ -512,13 +576,7 @@ private:
   int expr_lev_ = 0; // < 0 in control clauses, >= 0 in expressions
   bool in_rhs_ = false;
   int nest_ = 0;
-  std::vector<Param> params_;        // see ParseParameterList
-  std::vector<Expr*> pending_exprs_; // see ListOf
-  std::vector<Stmt*> pending_stmts_;
-  std::vector<Comment*> pending_comments_;
-  std::vector<Ident*> pending_idents_;
-  std::vector<Field*> pending_fields_;
-  std::vector<Spec*> pending_specs_;
+  PendingLists lists_; // see ListOf and ParseParameterList
   NodeList<ImportSpec*> imports_;
 
 public:
@@ -544,18 +602,25 @@ Expr* Parser::ParseType() {
 }
 
 Expr* Parser::TryIdentOrType() {
-  // A type name, the commonest type, counts its level only where type arguments nest
+  // A type name, the commonest type, takes the short way (the other types out of line,
+  // so that it saves few registers); it counts its level only where type arguments nest
   // below it.
-  if (cur_.tok == Token::IDENT) {
-    if (nest_ >= kMaxNesting) [[unlikely]]
-      TooDeep();
-    Expr* typ = ParseTypeName(nullptr);
-    if (cur_.tok == Token::LBRACK) {
-      Nest nest(this);
-      typ = ParseTypeInstance(typ);
-    }
-    return typ;
-  }
+  if (cur_.tok != Token::IDENT) [[unlikely]]
+    return TryOtherType();
+  if (nest_ >= kMaxNesting) [[unlikely]]
+    TooDeep();
+  Expr* typ = ParseTypeName(nullptr);
+  if (cur_.tok == Token::LBRACK)
+    typ = ParseNestedTypeInstance(typ);
+  return typ;
+}
+
+Expr* Parser::ParseNestedTypeInstance(Expr* typ) {
+  Nest nest(this);
+  return ParseTypeInstance(typ);
+}
+
+Expr* Parser::TryOtherType() {
   Nest nest(this);
   switch (cur_.tok) {
   case Token::LBRACK: {
@@ -592,7 +657,7 @@ Expr* Parser::TryIdentOrType() {
   }
 }
 
-inline Expr* Parser::ParseTypeName(Ident* ident) {
+Expr* Parser::ParseTypeName(Ident* ident) {
   if (!ident)
     ident = ParseIdent();
   if (cur_.tok == Token::PERIOD) {
@@ -719,7 +784,7 @@ std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
 
 Field* Parser::ParseFieldDecl() {
   CommentGroup* doc = LeadComment();
-  ListOf<Ident*> names(pending_idents_);
+  ListOf<Ident*> names(lists_.idents);
   Expr* typ = nullptr;
   switch (cur_.tok) {
   case Token::IDENT: {
@@ -808,7 +873,7 @@ StructType* Parser::ParseStructType() {
   t->Struct = Expect(Token::STRUCT);
   FieldList* fl = New<FieldList>();
   fl->Opening = Expect(Token::LBRACE);
-  ListOf<Field*> fields(pending_fields_);
+  ListOf<Field*> fields(lists_.fields);
   while (cur_.tok == Token::IDENT || cur_.tok == Token::MUL || cur_.tok == Token::LPAREN)
     fields.push_back(ParseFieldDecl());
   fl->List = fields.Take();
@@ -824,7 +889,7 @@ Expr* Parser::ParseDotsType() {
   return e;
 }
 
-Parser::Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
+Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
   Param f;
   Token ptok = cur_.tok;
   if (name) {
@@ -904,14 +969,14 @@ Parser::Param Parser::ParseParamDecl(Ident* name, bool type_sets_ok) {
 
 NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token closing) {
   bool type_sets_ok = closing == Token::RBRACK;
-  // The entries go on params_ after those of the lists this one is nested in, and leave it
-  // with the list.
-  const size_t base = params_.size();
+  // The entries go on lists_.params after those of the lists this one is nested in, and
+  // leave it with the list.
+  const size_t base = lists_.params.size();
   struct Drop {
     std::vector<Param>& params;
     size_t base;
-    ~Drop() { params.resize(base); }
-  } drop{params_, base};
+    [[gnu::always_inline]] ~Drop() { params.resize(base); }
+  } drop{lists_.params, base};
   int named = 0; // entries with a name and a type
   while (name0 || (cur_.tok != closing && cur_.tok != Token::EOF_)) {
     Param par;
@@ -925,7 +990,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
     name0 = nullptr;
     typ0 = nullptr;
     if (par.name || par.typ) {
-      params_.push_back(par);
+      lists_.params.push_back(par);
       if (par.name && par.typ)
         ++named;
     }
@@ -934,7 +999,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
     Next();
   }
   // Nothing below parses: the entries stay where they are.
-  std::span<Param> list(params_.data() + base, params_.size() - base);
+  std::span<Param> list(lists_.params.data() + base, lists_.params.size() - base);
   NodeList<Field*> params;
   if (list.empty())
     return params;
@@ -1148,7 +1213,7 @@ InterfaceType* Parser::ParseInterfaceType() {
   t->Interface = Expect(Token::INTERFACE);
   FieldList* fl = New<FieldList>();
   fl->Opening = Expect(Token::LBRACE);
-  ListOf<Field*> methods(pending_fields_);
+  ListOf<Field*> methods(lists_.fields);
   for (;;) {
     if (cur_.tok == Token::IDENT) {
       Field* f = ParseMethodSpec();
@@ -1235,19 +1300,20 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
 }
 
 Expr* Parser::ParseUnaryExpr() {
-  // An identifier or a basic literal, most operands, takes the short way: the level it
-  // counts is only checked where nothing nests below it.
+  // An identifier or a basic literal, most operands, takes the short way: its levels are
+  // tested once, before it. It counts two below the expression it is in, as the suffix
+  // loop would: on the last level the limit is passed after it, beyond that at it.
   if (cur_.tok < Token::IDENT || cur_.tok > Token::STRING) [[unlikely]]
     return ParseOtherUnaryExpr();
-  if (nest_ >= kMaxNesting) [[unlikely]]
+  if (nest_ >= kMaxNesting - 1) [[unlikely]] {
+    if (nest_ == kMaxNesting - 1)
+      ParseIdentOrBasicLit();
     TooDeep();
-  Expr* x = cur_.tok == Token::IDENT ? static_cast<Expr*>(ParseIdent()) : ParseBasicLit();
-  if (!AtSuffix()) {
-    if (nest_ + 1 >= kMaxNesting) [[unlikely]]
-      TooDeep(); // at the level the suffix loop would count
-    return x;
   }
-  Nest nest(this);
+  Expr* x = ParseIdentOrBasicLit();
+  if (!AtSuffix())
+    return x;
+  Nest nest(this, Nest::kBelowLimit);
   return ParseSuffixes(x);
 }
 
@@ -1330,10 +1396,12 @@ Expr* Parser::ParseSuffixes(Expr* x) {
     int outer;
     ~Restore() { p->nest_ = outer; }
   } restore{this, nest_};
+  // The suffixes are told apart by tests in the order of their frequency, selectors first,
+  // which predict better than one jump through a table.
   for (;;) {
     Enter();
-    switch (cur_.tok) {
-    case Token::PERIOD:
+    Token tok = cur_.tok;
+    if (tok == Token::PERIOD) [[likely]] {
       Next();
       if (cur_.tok == Token::IDENT) {
         SelectorExpr* s = New<SelectorExpr>();
@@ -1343,41 +1411,48 @@ Expr* Parser::ParseSuffixes(Expr* x) {
       } else {
         x = ParseTypeAssertOrBadSelector(x);
       }
-      break;
-    case Token::LBRACK:
-      x = ParseIndexOrSliceOrInstance(x);
-      break;
-    case Token::LPAREN:
+    } else if (tok == Token::LPAREN) {
       x = ParseCallOrConversion(x);
-      break;
-    case Token::LBRACE: {
-      // A composite literal or the block of a statement?
-      Expr* t = Unparen(x);
-      switch (t->Kind()) {
-      case NodeKind::BadExpr:
-      case NodeKind::Ident:
-      case NodeKind::SelectorExpr:
-      case NodeKind::IndexExpr:
-      case NodeKind::IndexListExpr:
-        if (expr_lev_ < 0)
-          return x;
-        break;
-      case NodeKind::ArrayType:
-      case NodeKind::StructType:
-      case NodeKind::MapType:
-        break;
-      default:
+    } else if (tok == Token::LBRACK) {
+      x = ParseIndexOrSliceOrInstance(x);
+    } else if (tok == Token::LBRACE) {
+      if (!AtCompositeLit(x))
         return x;
-      }
-      if (t != x)
-        Error(t->Pos(), "cannot parenthesize type in composite literal");
       x = ParseLiteralValue(x);
-      break;
-    }
-    default:
+    } else {
       return x;
     }
   }
+}
+
+// Whether the brace after x opens a composite literal of type x rather than the block of a
+// statement.
+bool Parser::AtCompositeLit(Expr* x) {
+  Expr* t = x;
+  NodeKind k = x->Kind();
+  if (k == NodeKind::ParenExpr) [[unlikely]] {
+    t = Unparen(x);
+    k = t->Kind();
+  }
+  switch (k) {
+  case NodeKind::BadExpr:
+  case NodeKind::Ident:
+  case NodeKind::SelectorExpr:
+  case NodeKind::IndexExpr:
+  case NodeKind::IndexListExpr:
+    if (expr_lev_ < 0)
+      return false;
+    break;
+  case NodeKind::ArrayType:
+  case NodeKind::StructType:
+  case NodeKind::MapType:
+    break;
+  default:
+    return false;
+  }
+  if (t != x)
+    Error(t->Pos(), "cannot parenthesize type in composite literal");
+  return true;
 }
 
 Expr* Parser::ParseTypeAssertOrBadSelector(Expr* x) {
@@ -1523,7 +1598,7 @@ CallExpr* Parser::ParseCallOrConversion(Expr* fun) {
   if (cur_.tok != Token::RPAREN && cur_.tok != Token::EOF_) {
     Expr* first = ParseArgument(c);
     if (AtMoreArguments(c)) {
-      ListOf<Expr*> args(pending_exprs_);
+      ListOf<Expr*> args(lists_.exprs);
       args.push_back(first);
       do
         args.push_back(ParseArgument(c));
@@ -1563,7 +1638,7 @@ CompositeLit* Parser::ParseLiteralValue(Expr* type) {
   c->Type = type;
   c->Lbrace = Expect(Token::LBRACE);
   ++expr_lev_;
-  ListOf<Expr*> elts(pending_exprs_);
+  ListOf<Expr*> elts(lists_.exprs);
   while (cur_.tok != Token::RBRACE && cur_.tok != Token::EOF_) {
     elts.push_back(ParseElement());
     if (!AtComma("composite literal", Token::RBRACE))
@@ -1580,6 +1655,22 @@ CompositeLit* Parser::ParseLiteralValue(Expr* type) {
 
 Stmt* Parser::ParseStmt() {
   Nest nest(this);
+  // Most statements begin with a name: they are told from the others by one test, before
+  // the jump through a table (the others out of line, so that it saves few registers).
+  if (cur_.tok == Token::IDENT) [[likely]]
+    return ParseSimpleStmtOfList();
+  return ParseOtherStmt();
+}
+
+Stmt* Parser::ParseSimpleStmtOfList() {
+  auto [s, labeled] = ParseSimpleStmt(SimpleMode::LabelOk);
+  // A labeled statement ends with its statement.
+  if (!labeled)
+    ExpectSemi();
+  return s;
+}
+
+Stmt* Parser::ParseOtherStmt() {
   switch (cur_.tok) {
   case Token::CONST:
   case Token::TYPE:
@@ -1607,13 +1698,8 @@ Stmt* Parser::ParseStmt() {
   case Token::AND:
   case Token::XOR:
   case Token::ARROW:
-  case Token::NOT: {
-    Stmt* s = ParseSimpleStmt(SimpleMode::LabelOk).first;
-    // A labeled statement ends with its statement.
-    if (s->Kind() != NodeKind::LabeledStmt)
-      ExpectSemi();
-    return s;
-  }
+  case Token::NOT:
+    return ParseSimpleStmtOfList();
   case Token::GO:
   case Token::DEFER:
     return ParseGoDefer(cur_.tok);
@@ -1663,10 +1749,17 @@ Stmt* Parser::ParseStmt() {
   }
 }
 
+// The tokens that end a statement list, looked up after every statement.
+constexpr auto kStmtListEnd = [] {
+  std::array<bool, token::kTokenCount> end{};
+  for (Token t : {Token::CASE, Token::DEFAULT, Token::RBRACE, Token::EOF_})
+    end[static_cast<int>(t)] = true;
+  return end;
+}();
+
 NodeList<Stmt*> Parser::ParseStmtList() {
-  ListOf<Stmt*> list(pending_stmts_);
-  while (cur_.tok != Token::CASE && cur_.tok != Token::DEFAULT && cur_.tok != Token::RBRACE &&
-         cur_.tok != Token::EOF_)
+  ListOf<Stmt*> list(lists_.stmts);
+  while (!kStmtListEnd[static_cast<int>(cur_.tok)])
     list.push_back(ParseStmt());
   return list.Take();
 }
@@ -1741,7 +1834,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
       s->Label = label;
       s->Colon = colon;
       s->Stmt_ = ParseStmt();
-      return {s, false};
+      return {s, true};
     }
     Error(colon, "illegal label declaration");
     BadStmt* s = New<BadStmt>();
@@ -1968,7 +2061,7 @@ Stmt* Parser::ParseSwitchStmt() {
   bool type_switch = IsTypeSwitchGuard(s2);
   BlockStmt* body = New<BlockStmt>();
   body->Lbrace = Expect(Token::LBRACE);
-  ListOf<Stmt*> clauses(pending_stmts_);
+  ListOf<Stmt*> clauses(lists_.stmts);
   while (cur_.tok == Token::CASE || cur_.tok == Token::DEFAULT)
     clauses.push_back(ParseCaseClause());
   body->List = clauses.Take();
@@ -2038,7 +2131,7 @@ SelectStmt* Parser::ParseSelectStmt() {
   s->Select = Expect(Token::SELECT);
   BlockStmt* body = New<BlockStmt>();
   body->Lbrace = Expect(Token::LBRACE);
-  ListOf<Stmt*> clauses(pending_stmts_);
+  ListOf<Stmt*> clauses(lists_.stmts);
   while (cur_.tok == Token::CASE || cur_.tok == Token::DEFAULT)
     clauses.push_back(ParseCommClause());
   body->List = clauses.Take();
@@ -2304,7 +2397,7 @@ GenDecl* Parser::ParseGenDecl(Token keyword) {
   if (cur_.tok == Token::LPAREN) {
     d->Lparen = cur_.pos;
     Next();
-    ListOf<Spec*> specs(pending_specs_);
+    ListOf<Spec*> specs(lists_.specs);
     for (int iota = 0; cur_.tok != Token::RPAREN && cur_.tok != Token::EOF_; ++iota)
       specs.push_back(spec(LeadComment(), iota));
     d->Specs = specs.Take();
