@@ -168,6 +168,62 @@ private:
   size_t size_ = 0, cap_ = 0;
 };
 
+// White space held back until the next token. Most often it is nothing or one blank, which
+// a token asks on every print: that is one comparison (an empty buffer's first byte may be
+// read, and a blank after nothing pending is written without a branch).
+class PendingSpace {
+public:
+  PendingSpace() = default;
+  PendingSpace(PendingSpace&& other) noexcept { swap(other); }
+  PendingSpace& operator=(PendingSpace&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~PendingSpace() {
+    if (cap_ > 0)
+      delete[] data_;
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char& operator[](size_t i) { return data_[i]; }
+  char operator[](size_t i) const { return data_[i]; }
+  char* begin() { return data_; }
+  char* end() { return data_ + size_; }
+  const char* begin() const { return data_; }
+  const char* end() const { return data_ + size_; }
+  // Nothing pending, or one blank.
+  bool AtMostOneBlank() const { return size_ <= static_cast<size_t>(data_[0] == ' '); }
+  void push_back(char c) {
+    if (size_ == cap_)
+      Grow();
+    data_[size_++] = c;
+  }
+  void clear() { size_ = 0; }
+  void EraseFront(size_t n) {
+    std::memmove(data_, data_ + n, size_ - n);
+    size_ -= n;
+  }
+  void swap(PendingSpace& other) {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(cap_, other.cap_);
+  }
+
+private:
+  [[gnu::noinline]] void Grow() {
+    size_t cap = std::max<size_t>(cap_ * 2, 16);
+    char* data = new char[cap];
+    std::copy_n(data_, size_, data);
+    if (cap_ > 0)
+      delete[] data_;
+    data_ = data;
+    cap_ = cap;
+  }
+  static inline char no_room_[1] = {0}; // read (never written) before any room is taken
+  char* data_ = no_room_;
+  size_t size_ = 0, cap_ = 0;
+};
+
 // Without the tab writer, its cell and section ends become tabs and line ends (escaped text
 // aside) before the trimmer sees them.
 void Untab(char* data, size_t n) {
@@ -598,7 +654,7 @@ struct Shared {
   // The buffers of measuring printers that ended, for the next ones (they nest).
   struct Spare {
     Buffer output;
-    std::vector<char> wsbuf;
+    PendingSpace wsbuf;
   };
   std::vector<Spare> spares;
 };
@@ -1093,7 +1149,7 @@ private:
     if (n == wsbuf_.size())
       wsbuf_.clear();
     else
-      wsbuf_.erase(wsbuf_.begin(), wsbuf_.begin() + static_cast<long>(n));
+      wsbuf_.EraseFront(n);
   }
 
   [[gnu::always_inline]] std::pair<bool, bool> Flush(const Position& next, Token tok) {
@@ -1230,27 +1286,27 @@ private:
   // Most tokens and names go out in the middle of a line, with no comment before them and
   // at most one blank pending (or one that must separate them from the token before):
   // that case is written here in a few steps, without a call; any other takes Emit.
-  [[gnu::always_inline]] bool TakesShortPath(bool blank) const {
+  [[gnu::always_inline]] bool TakesShortPath() const {
     // A comment that the implied semicolon holds back still takes the long way.
     if (measure_done_ || comment_offset_ < pos_.Offset || out_.Column == 1 || !pos_.IsValid() ||
         line_ptr_ || output.Room() <= Buffer::kPadded)
       return false;
-    return blank || wsbuf_.empty() || (wsbuf_.size() == 1 && wsbuf_[0] == kBlank);
+    // A blank that must separate a token from the one before comes with nothing pending
+    // (white space pending clears the token before).
+    return wsbuf_.AtMostOneBlank();
   }
   // The room is there, and s may be read for Buffer::kPadded bytes where padded. The token
   // keeps its position: the blank before it moves only the output column.
   [[gnu::always_inline]] void PutShort(std::string_view s, bool blank, bool implied_semi,
                                        bool padded = true) {
     char* at = output.Data() + output.Size();
-    size_t n = s.size();
-    if (blank || !wsbuf_.empty()) {
-      *at++ = ' ';
-      ++out_.Column;
-      wsbuf_.clear();
-      ++n;
-    }
-    std::memcpy(at, s.data(), padded ? Buffer::kPadded : s.size());
-    output.Advance(n);
+    // The blank, if any, is written anyway and counted only where it is there.
+    size_t space = blank | !wsbuf_.empty();
+    *at = ' ';
+    wsbuf_.clear();
+    std::memcpy(at + space, s.data(), padded ? Buffer::kPadded : s.size());
+    output.Advance(space + s.size());
+    out_.Column += static_cast<int>(space);
     pos_.Offset += static_cast<int>(s.size());
     pos_.Column += static_cast<int>(s.size());
     out_.Column += static_cast<int>(s.size());
@@ -1263,7 +1319,7 @@ private:
     const Spellings& all = spellings_;
     const Spelling& sp = all.tokens[static_cast<uint8_t>(t)];
     bool blank = sp.combines & all.after[static_cast<uint8_t>(last_tok_)];
-    if (!TakesShortPath(blank)) {
+    if (!TakesShortPath()) {
       EmitTok(t, blank);
       return;
     }
@@ -1273,8 +1329,10 @@ private:
   }
   [[gnu::noinline]] void EmitTok(Token t, bool blank) {
     const Spelling& sp = spellings_.tokens[static_cast<uint8_t>(t)];
-    if (blank)
-      wsbuf_.assign(1, kBlank);
+    if (blank) {
+      wsbuf_.clear();
+      wsbuf_.push_back(kBlank);
+    }
     last_tok_ = t;
     Emit({sp.text.data(), sp.size}, false, sp.implied, true);
     prev_open_ = sp.open;
@@ -1282,7 +1340,7 @@ private:
   void Name(const Ident* id) {
     std::string_view name = id->Name;
     size_t n = name.size();
-    if (n == 0 || n > Buffer::kPadded || !TakesShortPath(false)) {
+    if (n == 0 || n > Buffer::kPadded || !TakesShortPath()) {
       EmitName(name);
       return;
     }
@@ -1314,7 +1372,7 @@ private:
     std::string_view text =
         cfg_.Mode & NormalizeNumbers ? NormalizedNumber(lit, number_) : lit->Value.view();
     // A literal that the tab writer takes as it is goes the short way too.
-    if (!text.empty() && output.Room() > text.size() + Buffer::kPadded && TakesShortPath(false) &&
+    if (!text.empty() && output.Room() > text.size() + Buffer::kPadded && TakesShortPath() &&
         !HasTabWriterControl(text))
       PutShort(text, false, true, false);
     else
@@ -3125,7 +3183,7 @@ private:
   bool implied_semi_ = false;
   Token last_tok_ = Token::ILLEGAL;
   Token prev_open_ = Token::ILLEGAL;
-  std::vector<char> wsbuf_;
+  PendingSpace wsbuf_;
 
   Position pos_, out_, last_;
   int* line_ptr_ = nullptr;
