@@ -721,8 +721,12 @@ private:
     size_t index = c.last_line;
     // Most look-ups that leave the line found last fall on the line after it.
     if (!(starts[index + 1] <= offset && offset < starts[index + 2])) {
+      // From the line of offset's block: two steps without a branch (past the last line,
+      // the start after it stops them) cover most blocks; only a run of short lines loops.
       index =
           static_cast<size_t>(c.block_lines[static_cast<size_t>(offset >> Shared::kBlockShift)]);
+      index += static_cast<size_t>(starts[index + 1] <= offset);
+      index += static_cast<size_t>(starts[index + 1] <= offset);
       while (starts[index + 1] <= offset)
         ++index;
     } else {
@@ -744,14 +748,19 @@ private:
     c.lines = f->Lines();
     // The size + 1 ends the last line and every search over the starts.
     c.lines.push_back(c.file_size + 1);
-    c.block_lines.resize(static_cast<size_t>(c.file_size >> Shared::kBlockShift) + 1);
-    size_t line = 0;
-    for (size_t b = 0; b < c.block_lines.size(); ++b) {
-      int first = static_cast<int>(b << Shared::kBlockShift);
-      while (c.lines[line + 1] <= first)
-        ++line;
-      c.block_lines[b] = static_cast<int>(line);
+    // A block's first byte lies on the line after the starts at or before it: each start
+    // past the first counts in the first block whose first byte it does not follow, and the
+    // counts are summed over the blocks (two loops without a branch that depends on the
+    // text; the last entry counts the starts of no block).
+    size_t blocks = static_cast<size_t>(c.file_size >> Shared::kBlockShift) + 1;
+    c.block_lines.assign(blocks + 1, 0);
+    constexpr int kBlockRest = (1 << Shared::kBlockShift) - 1;
+    for (size_t i = 1; i + 1 < c.lines.size(); ++i) {
+      auto b = static_cast<size_t>((c.lines[i] + kBlockRest) >> Shared::kBlockShift);
+      ++c.block_lines[std::min(b, blocks)];
     }
+    for (size_t b = 1; b < blocks; ++b)
+      c.block_lines[b] += c.block_lines[b - 1];
     c.last_line = 0;
     c.line_size = 0;
     return true;
