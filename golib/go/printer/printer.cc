@@ -256,12 +256,18 @@ bool MayHoldTabWriterControl(const char* p) {
   uint64_t escape = (~w - kOnes) & w & kHighs;          // some byte of all ones
   return (below_cr | escape) != 0;
 }
+// Where a text of eight bytes or more holds no such byte in its last eight, it is looked at
+// only up to them: its last bytes are not taken one at a time.
+size_t TabWriterControlSearchEnd(std::string_view s) {
+  size_t end = s.size();
+  return end >= 8 && !MayHoldTabWriterControl(s.data() + end - 8) ? end - 8 : end;
+}
 bool HasTabWriterControl(std::string_view s) {
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8)
+  size_t i = 0, end = TabWriterControlSearchEnd(s);
+  for (; i < end && i + 8 <= s.size(); i += 8)
     if (MayHoldTabWriterControl(s.data() + i))
       break;
-  for (; i < s.size(); ++i)
+  for (; i < end; ++i)
     if (IsTabWriterControl(s[i]))
       return true;
   return false;
@@ -865,7 +871,8 @@ private:
     int nlines = 0;
     size_t li = 0;
     bool escapes = false, escape = is_lit && s.empty(), ends_line = false;
-    for (size_t i = 0; is_lit && i < s.size(); ++i) {
+    size_t end = is_lit ? TabWriterControlSearchEnd(s) : 0;
+    for (size_t i = 0; i < end; ++i) {
       // Eight bytes at a time while none of them is a tab writer control byte.
       if (i + 8 <= s.size() && !MayHoldTabWriterControl(s.data() + i)) {
         i += 7;
