@@ -772,6 +772,16 @@ private:
     return true;
   }
   int LineFor(Pos p) { return PosFor(p).Line; }
+  // The offset alone: within the file looked in, no line is looked up (and the line found
+  // last, most often the next token's, stays).
+  int OffsetFor(Pos p) {
+    const Shared& c = *shared_;
+    int offset = p - c.file_base;
+    // Before any file is entered (a size of -1), none is in it.
+    if (static_cast<unsigned>(offset) < static_cast<unsigned>(c.file_size + 1))
+      return offset;
+    return PosFor(p).Offset;
+  }
   void SetPos(Pos p) {
     if (token::IsValid(p))
       pos_ = PosFor(p);
@@ -926,7 +936,7 @@ private:
       CommentGroup* c = comments_[cindex_++];
       if (!c->List.empty()) {
         comment_ = c;
-        comment_offset_ = PosFor(c->List[0]->Pos()).Offset;
+        comment_offset_ = OffsetFor(c->List[0]->Pos());
         comment_newline_ = CommentsHaveNewline(c->List);
         return;
       }
@@ -935,7 +945,7 @@ private:
     comment_offset_ = kInfinity;
   }
   bool CommentsHaveNewline(std::span<Comment* const> list) {
-    int line = LineFor(list[0]->Pos());
+    int line = list.size() > 1 ? LineFor(list[0]->Pos()) : 0; // a lone comment needs none
     for (size_t i = 0; i < list.size(); ++i) {
       if (i > 0 && LineFor(list[i]->Pos()) != line)
         return true;
