@@ -789,6 +789,13 @@ private:
 
   // Output primitives.
   static constexpr size_t kSinkChunk = 64 * 1024;
+  // After a text: where it ended, for the comments that may come next. They ask only its
+  // file and line, so only those are copied, each on its own: a copy of the whole position
+  // would read back, as one, what the text has just added to its offset and column.
+  void MarkLast() {
+    last_.File = pos_.File;
+    last_.Line = pos_.Line;
+  }
   bool NothingWritten() const { return output.Empty() && !passed_on_; }
   void WriteIndent() {
     static constexpr auto kTabs = [] {
@@ -870,7 +877,7 @@ private:
     pos_.Offset += n;
     pos_.Column += n;
     out_.Column += n;
-    last_ = pos_;
+    MarkLast();
   }
   // Literals and comments, and all text while measuring.
   // A literal goes between Escape bytes only where the tab writer would read some of it as
@@ -927,7 +934,7 @@ private:
     }
     if (escape)
       output.Put(kEscape);
-    last_ = pos_;
+    MarkLast();
   }
 
   // Comments.
@@ -1336,7 +1343,7 @@ private:
     pos_.Offset += static_cast<int>(s.size());
     pos_.Column += static_cast<int>(s.size());
     out_.Column += static_cast<int>(s.size());
-    last_ = pos_;
+    MarkLast();
     implied_semi_ = implied_semi;
     CheckMeasure(static_cast<int>(s.size())); // a blank does not count
   }
@@ -3211,7 +3218,8 @@ private:
   Token prev_open_ = Token::ILLEGAL;
   PendingSpace wsbuf_;
 
-  Position pos_, out_, last_;
+  Position pos_, out_;
+  Position last_; // only its file and line are kept (MarkLast)
   int* line_ptr_ = nullptr;
 
   std::vector<CommentGroup*> comments_;
