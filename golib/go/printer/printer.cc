@@ -168,6 +168,62 @@ private:
   size_t size_ = 0, cap_ = 0;
 };
 
+// White space held back until the next token. Most often it is nothing or one blank, which
+// a token asks on every print: that is one comparison (an empty buffer's first byte may be
+// read, and a blank after nothing pending is written without a branch).
+class PendingSpace {
+public:
+  PendingSpace() = default;
+  PendingSpace(PendingSpace&& other) noexcept { swap(other); }
+  PendingSpace& operator=(PendingSpace&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~PendingSpace() {
+    if (cap_ > 0)
+      delete[] data_;
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char& operator[](size_t i) { return data_[i]; }
+  char operator[](size_t i) const { return data_[i]; }
+  char* begin() { return data_; }
+  char* end() { return data_ + size_; }
+  const char* begin() const { return data_; }
+  const char* end() const { return data_ + size_; }
+  // Nothing pending, or one blank.
+  bool AtMostOneBlank() const { return size_ <= static_cast<size_t>(data_[0] == ' '); }
+  void push_back(char c) {
+    if (size_ == cap_)
+      Grow();
+    data_[size_++] = c;
+  }
+  void clear() { size_ = 0; }
+  void EraseFront(size_t n) {
+    std::memmove(data_, data_ + n, size_ - n);
+    size_ -= n;
+  }
+  void swap(PendingSpace& other) {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(cap_, other.cap_);
+  }
+
+private:
+  [[gnu::noinline]] void Grow() {
+    size_t cap = std::max<size_t>(cap_ * 2, 16);
+    char* data = new char[cap];
+    std::copy_n(data_, size_, data);
+    if (cap_ > 0)
+      delete[] data_;
+    data_ = data;
+    cap_ = cap;
+  }
+  static inline char no_room_[1] = {0}; // read (never written) before any room is taken
+  char* data_ = no_room_;
+  size_t size_ = 0, cap_ = 0;
+};
+
 // Without the tab writer, its cell and section ends become tabs and line ends (escaped text
 // aside) before the trimmer sees them.
 void Untab(char* data, size_t n) {
@@ -200,12 +256,18 @@ bool MayHoldTabWriterControl(const char* p) {
   uint64_t escape = (~w - kOnes) & w & kHighs;          // some byte of all ones
   return (below_cr | escape) != 0;
 }
+// Where a text of eight bytes or more holds no such byte in its last eight, it is looked at
+// only up to them: its last bytes are not taken one at a time.
+size_t TabWriterControlSearchEnd(std::string_view s) {
+  size_t end = s.size();
+  return end >= 8 && !MayHoldTabWriterControl(s.data() + end - 8) ? end - 8 : end;
+}
 bool HasTabWriterControl(std::string_view s) {
-  size_t i = 0;
-  for (; i + 8 <= s.size(); i += 8)
+  size_t i = 0, end = TabWriterControlSearchEnd(s);
+  for (; i < end && i + 8 <= s.size(); i += 8)
     if (MayHoldTabWriterControl(s.data() + i))
       break;
-  for (; i < s.size(); ++i)
+  for (; i < end; ++i)
     if (IsTabWriterControl(s[i]))
       return true;
   return false;
@@ -598,7 +660,7 @@ struct Shared {
   // The buffers of measuring printers that ended, for the next ones (they nest).
   struct Spare {
     Buffer output;
-    std::vector<char> wsbuf;
+    PendingSpace wsbuf;
   };
   std::vector<Spare> spares;
 };
@@ -665,8 +727,12 @@ private:
     size_t index = c.last_line;
     // Most look-ups that leave the line found last fall on the line after it.
     if (!(starts[index + 1] <= offset && offset < starts[index + 2])) {
+      // From the line of offset's block: two steps without a branch (past the last line,
+      // the start after it stops them) cover most blocks; only a run of short lines loops.
       index =
           static_cast<size_t>(c.block_lines[static_cast<size_t>(offset >> Shared::kBlockShift)]);
+      index += static_cast<size_t>(starts[index + 1] <= offset);
+      index += static_cast<size_t>(starts[index + 1] <= offset);
       while (starts[index + 1] <= offset)
         ++index;
     } else {
@@ -688,19 +754,34 @@ private:
     c.lines = f->Lines();
     // The size + 1 ends the last line and every search over the starts.
     c.lines.push_back(c.file_size + 1);
-    c.block_lines.resize(static_cast<size_t>(c.file_size >> Shared::kBlockShift) + 1);
-    size_t line = 0;
-    for (size_t b = 0; b < c.block_lines.size(); ++b) {
-      int first = static_cast<int>(b << Shared::kBlockShift);
-      while (c.lines[line + 1] <= first)
-        ++line;
-      c.block_lines[b] = static_cast<int>(line);
+    // A block's first byte lies on the line after the starts at or before it: each start
+    // past the first counts in the first block whose first byte it does not follow, and the
+    // counts are summed over the blocks (two loops without a branch that depends on the
+    // text; the last entry counts the starts of no block).
+    size_t blocks = static_cast<size_t>(c.file_size >> Shared::kBlockShift) + 1;
+    c.block_lines.assign(blocks + 1, 0);
+    constexpr int kBlockRest = (1 << Shared::kBlockShift) - 1;
+    for (size_t i = 1; i + 1 < c.lines.size(); ++i) {
+      auto b = static_cast<size_t>((c.lines[i] + kBlockRest) >> Shared::kBlockShift);
+      ++c.block_lines[std::min(b, blocks)];
     }
+    for (size_t b = 1; b < blocks; ++b)
+      c.block_lines[b] += c.block_lines[b - 1];
     c.last_line = 0;
     c.line_size = 0;
     return true;
   }
   int LineFor(Pos p) { return PosFor(p).Line; }
+  // The offset alone: within the file looked in, no line is looked up (and the line found
+  // last, most often the next token's, stays).
+  int OffsetFor(Pos p) {
+    const Shared& c = *shared_;
+    int offset = p - c.file_base;
+    // Before any file is entered (a size of -1), none is in it.
+    if (static_cast<unsigned>(offset) < static_cast<unsigned>(c.file_size + 1))
+      return offset;
+    return PosFor(p).Offset;
+  }
   void SetPos(Pos p) {
     if (token::IsValid(p))
       pos_ = PosFor(p);
@@ -708,6 +789,13 @@ private:
 
   // Output primitives.
   static constexpr size_t kSinkChunk = 64 * 1024;
+  // After a text: where it ended, for the comments that may come next. They ask only its
+  // file and line, so only those are copied, each on its own: a copy of the whole position
+  // would read back, as one, what the text has just added to its offset and column.
+  void MarkLast() {
+    last_.File = pos_.File;
+    last_.Line = pos_.Line;
+  }
   bool NothingWritten() const { return output.Empty() && !passed_on_; }
   void WriteIndent() {
     static constexpr auto kTabs = [] {
@@ -789,7 +877,7 @@ private:
     pos_.Offset += n;
     pos_.Column += n;
     out_.Column += n;
-    last_ = pos_;
+    MarkLast();
   }
   // Literals and comments, and all text while measuring.
   // A literal goes between Escape bytes only where the tab writer would read some of it as
@@ -800,7 +888,8 @@ private:
     int nlines = 0;
     size_t li = 0;
     bool escapes = false, escape = is_lit && s.empty(), ends_line = false;
-    for (size_t i = 0; is_lit && i < s.size(); ++i) {
+    size_t end = is_lit ? TabWriterControlSearchEnd(s) : 0;
+    for (size_t i = 0; i < end; ++i) {
       // Eight bytes at a time while none of them is a tab writer control byte.
       if (i + 8 <= s.size() && !MayHoldTabWriterControl(s.data() + i)) {
         i += 7;
@@ -845,7 +934,7 @@ private:
     }
     if (escape)
       output.Put(kEscape);
-    last_ = pos_;
+    MarkLast();
   }
 
   // Comments.
@@ -854,7 +943,7 @@ private:
       CommentGroup* c = comments_[cindex_++];
       if (!c->List.empty()) {
         comment_ = c;
-        comment_offset_ = PosFor(c->List[0]->Pos()).Offset;
+        comment_offset_ = OffsetFor(c->List[0]->Pos());
         comment_newline_ = CommentsHaveNewline(c->List);
         return;
       }
@@ -863,7 +952,7 @@ private:
     comment_offset_ = kInfinity;
   }
   bool CommentsHaveNewline(std::span<Comment* const> list) {
-    int line = LineFor(list[0]->Pos());
+    int line = list.size() > 1 ? LineFor(list[0]->Pos()) : 0; // a lone comment needs none
     for (size_t i = 0; i < list.size(); ++i) {
       if (i > 0 && LineFor(list[i]->Pos()) != line)
         return true;
@@ -1093,7 +1182,7 @@ private:
     if (n == wsbuf_.size())
       wsbuf_.clear();
     else
-      wsbuf_.erase(wsbuf_.begin(), wsbuf_.begin() + static_cast<long>(n));
+      wsbuf_.EraseFront(n);
   }
 
   [[gnu::always_inline]] std::pair<bool, bool> Flush(const Position& next, Token tok) {
@@ -1230,31 +1319,31 @@ private:
   // Most tokens and names go out in the middle of a line, with no comment before them and
   // at most one blank pending (or one that must separate them from the token before):
   // that case is written here in a few steps, without a call; any other takes Emit.
-  [[gnu::always_inline]] bool TakesShortPath(bool blank) const {
+  [[gnu::always_inline]] bool TakesShortPath() const {
     // A comment that the implied semicolon holds back still takes the long way.
     if (measure_done_ || comment_offset_ < pos_.Offset || out_.Column == 1 || !pos_.IsValid() ||
         line_ptr_ || output.Room() <= Buffer::kPadded)
       return false;
-    return blank || wsbuf_.empty() || (wsbuf_.size() == 1 && wsbuf_[0] == kBlank);
+    // A blank that must separate a token from the one before comes with nothing pending
+    // (white space pending clears the token before).
+    return wsbuf_.AtMostOneBlank();
   }
   // The room is there, and s may be read for Buffer::kPadded bytes where padded. The token
   // keeps its position: the blank before it moves only the output column.
   [[gnu::always_inline]] void PutShort(std::string_view s, bool blank, bool implied_semi,
                                        bool padded = true) {
     char* at = output.Data() + output.Size();
-    size_t n = s.size();
-    if (blank || !wsbuf_.empty()) {
-      *at++ = ' ';
-      ++out_.Column;
-      wsbuf_.clear();
-      ++n;
-    }
-    std::memcpy(at, s.data(), padded ? Buffer::kPadded : s.size());
-    output.Advance(n);
+    // The blank, if any, is written anyway and counted only where it is there.
+    size_t space = blank | !wsbuf_.empty();
+    *at = ' ';
+    wsbuf_.clear();
+    std::memcpy(at + space, s.data(), padded ? Buffer::kPadded : s.size());
+    output.Advance(space + s.size());
+    out_.Column += static_cast<int>(space);
     pos_.Offset += static_cast<int>(s.size());
     pos_.Column += static_cast<int>(s.size());
     out_.Column += static_cast<int>(s.size());
-    last_ = pos_;
+    MarkLast();
     implied_semi_ = implied_semi;
     CheckMeasure(static_cast<int>(s.size())); // a blank does not count
   }
@@ -1263,7 +1352,7 @@ private:
     const Spellings& all = spellings_;
     const Spelling& sp = all.tokens[static_cast<uint8_t>(t)];
     bool blank = sp.combines & all.after[static_cast<uint8_t>(last_tok_)];
-    if (!TakesShortPath(blank)) {
+    if (!TakesShortPath()) {
       EmitTok(t, blank);
       return;
     }
@@ -1273,8 +1362,10 @@ private:
   }
   [[gnu::noinline]] void EmitTok(Token t, bool blank) {
     const Spelling& sp = spellings_.tokens[static_cast<uint8_t>(t)];
-    if (blank)
-      wsbuf_.assign(1, kBlank);
+    if (blank) {
+      wsbuf_.clear();
+      wsbuf_.push_back(kBlank);
+    }
     last_tok_ = t;
     Emit({sp.text.data(), sp.size}, false, sp.implied, true);
     prev_open_ = sp.open;
@@ -1282,7 +1373,7 @@ private:
   void Name(const Ident* id) {
     std::string_view name = id->Name;
     size_t n = name.size();
-    if (n == 0 || n > Buffer::kPadded || !TakesShortPath(false)) {
+    if (n == 0 || n > Buffer::kPadded || !TakesShortPath()) {
       EmitName(name);
       return;
     }
@@ -1314,7 +1405,7 @@ private:
     std::string_view text =
         cfg_.Mode & NormalizeNumbers ? NormalizedNumber(lit, number_) : lit->Value.view();
     // A literal that the tab writer takes as it is goes the short way too.
-    if (!text.empty() && output.Room() > text.size() + Buffer::kPadded && TakesShortPath(false) &&
+    if (!text.empty() && output.Room() > text.size() + Buffer::kPadded && TakesShortPath() &&
         !HasTabWriterControl(text))
       PutShort(text, false, true, false);
     else
@@ -3125,9 +3216,10 @@ private:
   bool implied_semi_ = false;
   Token last_tok_ = Token::ILLEGAL;
   Token prev_open_ = Token::ILLEGAL;
-  std::vector<char> wsbuf_;
+  PendingSpace wsbuf_;
 
-  Position pos_, out_, last_;
+  Position pos_, out_;
+  Position last_; // only its file and line are kept (MarkLast)
   int* line_ptr_ = nullptr;
 
   std::vector<CommentGroup*> comments_;
