@@ -2196,6 +2196,7 @@ private:
   void BinaryExprOf(const BinaryExpr* x, int prec1, int depth) {
     int prec = Prec(x->Op);
     if (prec < prec1) {
+      SetPos(x->Pos());
       Tok(Token::LPAREN);
       Expr0(const_cast<BinaryExpr*>(x), ReduceDepth(depth));
       Tok(Token::RPAREN);
@@ -2286,8 +2287,8 @@ private:
   void Expr0(Expr* x, int depth) { Expr1(x, token::LowestPrec, depth); }
   // Most operands are names: printed here, without the dispatch of Expr1.
   void Operand(Expr* x, int prec1, int depth) {
-    if (x->Kind() != NodeKind::Ident) {
-      Expr1(x, prec1, depth);
+    if (NodeKind k = x->Kind(); k != NodeKind::Ident) {
+      ExprOf(x, k, prec1, depth);
       return;
     }
     auto* id = static_cast<Ident*>(x);
@@ -2298,15 +2299,20 @@ private:
   }
   void PExpr(ast::Expr* x) { Expr1(x, token::LowestPrec, 1); }
 
-  void Expr1(Expr* expr, int prec1, int depth) {
+  void Expr1(Expr* expr, int prec1, int depth) { ExprOf(expr, expr->Kind(), prec1, depth); }
+  // expr, of kind k. Each kind takes its own position before its first token: a node that
+  // begins with an operand leaves that to the operand (its position is the operand's), and
+  // no kind asks the node for it, a call through the node's table that is rarely predicted.
+  void ExprOf(Expr* expr, NodeKind k, int prec1, int depth) {
     if (measure_done_)
       return;
-    SetPos(expr->Pos());
-    switch (expr->Kind()) {
+    switch (k) {
     case NodeKind::BadExpr:
+      SetPos(static_cast<BadExpr*>(expr)->From);
       Str("BadExpr");
       break;
     case NodeKind::Ident:
+      SetPos(static_cast<Ident*>(expr)->NamePos);
       Name(static_cast<Ident*>(expr));
       break;
     case NodeKind::BinaryExpr: {
@@ -2326,6 +2332,7 @@ private:
     }
     case NodeKind::StarExpr: {
       auto* x = static_cast<StarExpr*>(expr);
+      SetPos(x->Star);
       if (token::UnaryPrec < prec1) {
         Tok(Token::LPAREN);
         Tok(Token::MUL);
@@ -2339,6 +2346,7 @@ private:
     }
     case NodeKind::UnaryExpr: {
       auto* x = static_cast<UnaryExpr*>(expr);
+      SetPos(x->OpPos);
       if (token::UnaryPrec < prec1) {
         Tok(Token::LPAREN);
         PExpr(x);
@@ -2352,6 +2360,7 @@ private:
       break;
     }
     case NodeKind::BasicLit:
+      SetPos(static_cast<BasicLit*>(expr)->ValuePos);
       Lit(static_cast<BasicLit*>(expr));
       break;
     case NodeKind::FuncLit: {
@@ -2365,6 +2374,7 @@ private:
     }
     case NodeKind::ParenExpr: {
       auto* x = static_cast<ParenExpr*>(expr);
+      SetPos(x->Lparen);
       if (As<ParenExpr>(x->X)) {
         Expr0(x->X, depth);
       } else {
@@ -2454,8 +2464,10 @@ private:
         paren = true;
       else if (auto* ch = As<ChanType>(x->Fun))
         paren = ch->Dir == RECV;
-      if (paren)
+      if (paren) {
+        SetPos(x->Fun->Pos());
         Tok(Token::LPAREN);
+      }
       bool was_indented = PossibleSelectorExpr(x->Fun, token::HighestPrec, depth);
       if (paren)
         Tok(Token::RPAREN);
@@ -2500,6 +2512,7 @@ private:
     }
     case NodeKind::Ellipsis: {
       auto* x = static_cast<Ellipsis*>(expr);
+      SetPos(x->Ellipsis_);
       Tok(Token::ELLIPSIS);
       if (x->Elt)
         PExpr(x->Elt);
@@ -2507,6 +2520,7 @@ private:
     }
     case NodeKind::ArrayType: {
       auto* x = static_cast<ArrayType*>(expr);
+      SetPos(x->Lbrack);
       Tok(Token::LBRACK);
       if (x->Len)
         PExpr(x->Len);
@@ -2515,19 +2529,23 @@ private:
       break;
     }
     case NodeKind::StructType:
+      SetPos(static_cast<StructType*>(expr)->Struct);
       Tok(Token::STRUCT);
       FieldListOf(static_cast<StructType*>(expr)->Fields, true);
       break;
     case NodeKind::FuncType:
+      SetPos(expr->Pos());
       Tok(Token::FUNC);
       Signature(static_cast<FuncType*>(expr));
       break;
     case NodeKind::InterfaceType:
+      SetPos(static_cast<InterfaceType*>(expr)->Interface);
       Tok(Token::INTERFACE);
       FieldListOf(static_cast<InterfaceType*>(expr)->Methods, false);
       break;
     case NodeKind::MapType: {
       auto* x = static_cast<MapType*>(expr);
+      SetPos(x->Map);
       Tok(Token::MAP);
       Tok(Token::LBRACK);
       PExpr(x->Key);
@@ -2537,6 +2555,7 @@ private:
     }
     case NodeKind::ChanType: {
       auto* x = static_cast<ChanType*>(expr);
+      SetPos(x->Begin);
       switch (x->Dir) {
       case BOTH:
         Tok(Token::CHAN);
@@ -2556,6 +2575,7 @@ private:
       break;
     }
     default:
+      SetPos(expr->Pos());
       Str("BadExpr");
       break;
     }
@@ -2569,12 +2589,19 @@ private:
     size_t i = 0;
     for (size_t k = 0; k < list.size() && !measure_done_; ++k) {
       Stmt* s = list[k];
-      if (s->Kind() == NodeKind::EmptyStmt)
+      NodeKind kind = s->Kind();
+      if (kind == NodeKind::EmptyStmt)
         continue;
+      // The statement's position, looked up once for the line break before it and as the
+      // position it is printed at (what Stmt_ would take).
+      Pos p = s->Pos();
+      Position start = PosFor(p);
       if (!NothingWritten())
-        Linebreak(LineFor(s->Pos()), 1, kIgnore, i == 0 || nindent == 0 || LinesFrom(line) > 0);
+        Linebreak(start.Line, 1, kIgnore, i == 0 || nindent == 0 || LinesFrom(line) > 0);
       RecordLine(&line);
-      Stmt_(s, next_is_rbrace && k == list.size() - 1);
+      if (token::IsValid(p))
+        pos_ = start;
+      StmtOf(s, kind, next_is_rbrace && k == list.size() - 1);
       for (Stmt* t = s; auto* lt = As<LabeledStmt>(t); t = lt->Stmt_)
         ++line;
       ++i;
@@ -2649,7 +2676,11 @@ private:
     if (measure_done_)
       return;
     SetPos(stmt->Pos());
-    switch (stmt->Kind()) {
+    StmtOf(stmt, stmt->Kind(), next_is_rbrace);
+  }
+  // stmt, of kind k, at its position.
+  void StmtOf(Stmt* stmt, NodeKind k, bool next_is_rbrace) {
+    switch (k) {
     case NodeKind::BadStmt:
       Str("BadStmt");
       break;
