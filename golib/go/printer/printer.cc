@@ -457,18 +457,27 @@ void WalkOwn(const BinaryExpr* e, BinaryFlags& f) {
   default:
     break;
   }
-  if (auto* r = As<BinaryExpr>(e->Y)) {
-    if (Prec(r->Op) > Prec(e->Op))
+  switch (e->Y->Kind()) {
+  case NodeKind::BinaryExpr:
+    if (auto* r = static_cast<const BinaryExpr*>(e->Y); Prec(r->Op) > Prec(e->Op))
       WalkBinary(r, f); // bounded: each step to the right climbs in precedence
-  } else if (As<StarExpr>(e->Y)) {
+    break;
+  case NodeKind::StarExpr:
     if (e->Op == Token::QUO)
       f.max_problem = 5; // `*/`
-  } else if (auto* u = As<UnaryExpr>(e->Y)) {
-    std::string pair = token::String(e->Op) + token::String(u->Op);
-    if (pair == "/*" || pair == "&&" || pair == "&^")
+    break;
+  case NodeKind::UnaryExpr: {
+    // The two operators written together: `/*`, `&&`, `&^`; `++`, `--`.
+    Token op = e->Op, un = static_cast<const UnaryExpr*>(e->Y)->Op;
+    if ((op == Token::QUO && un == Token::MUL) ||
+        (op == Token::AND && (un == Token::AND || un == Token::XOR)))
       f.max_problem = 5;
-    else if (pair == "++" || pair == "--")
+    else if (op == un && (op == Token::ADD || op == Token::SUB))
       f.max_problem = std::max(f.max_problem, 4);
+    break;
+  }
+  default:
+    break;
   }
 }
 
@@ -1919,7 +1928,8 @@ private:
       bool use_ff = true;
       int prev_size = size;
       constexpr int kInf = kListMax;
-      auto* pair = As<KeyValueExpr>(x);
+      NodeKind kind = x->Kind();
+      auto* pair = kind == NodeKind::KeyValueExpr ? static_cast<KeyValueExpr*>(x) : nullptr;
       size = 0;
       if (measure && (size = NodeSize(x, kInf)) <= kInf) {
         if (pair)
@@ -1966,7 +1976,7 @@ private:
         Ws(kVtab);
         Operand(pair->Value, token::LowestPrec, 1);
       } else {
-        Operand(x, token::LowestPrec, depth);
+        OperandOf(x, kind, token::LowestPrec, depth);
       }
       if (size > 0) {
         lnsum += std::log(static_cast<double>(size));
@@ -2202,36 +2212,47 @@ private:
       Tok(Token::RPAREN);
       return;
     }
-    size_t n = 1;
-    for (auto* l = As<BinaryExpr>(x->X); l && Prec(l->Op) == prec; l = As<BinaryExpr>(l->X))
-      ++n;
-    // Most chains are short: their operators and cutoffs then stay on the stack.
+    // Most chains are short: their operators and cutoffs then stay on the stack. The walk
+    // down the left operands asks each for its kind once; it ends at the operand left of
+    // the chain, first.
     constexpr size_t kShortChain = 8;
     std::array<const BinaryExpr*, kShortChain> short_chain;
     std::array<int, kShortChain> short_cutoffs;
     std::vector<const BinaryExpr*> long_chain;
     std::vector<int> long_cutoffs;
+    size_t n = 0;
+    Expr* first;
+    NodeKind first_kind;
+    for (const BinaryExpr* b = x;; b = static_cast<const BinaryExpr*>(first)) {
+      if (n < kShortChain) {
+        short_chain[n] = b;
+      } else {
+        if (n == kShortChain)
+          long_chain.assign(short_chain.begin(), short_chain.end());
+        long_chain.push_back(b);
+      }
+      ++n;
+      first = b->X;
+      first_kind = first->Kind();
+      if (first_kind != NodeKind::BinaryExpr || Prec(static_cast<BinaryExpr*>(first)->Op) != prec)
+        break;
+    }
     const BinaryExpr** chain = short_chain.data();
     int* cutoffs = short_cutoffs.data();
     if (n > kShortChain) {
-      long_chain.resize(n);
       long_cutoffs.resize(n);
       chain = long_chain.data();
       cutoffs = long_cutoffs.data();
     }
-    chain[0] = x;
-    size_t k = 1;
-    for (auto* l = As<BinaryExpr>(x->X); l && Prec(l->Op) == prec; l = As<BinaryExpr>(l->X))
-      chain[k++] = l;
     BinaryFlags flags;
-    const BinaryExpr* last = chain[n - 1];
-    if (auto* l = As<BinaryExpr>(last->X); l && Prec(l->Op) > prec)
-      WalkBinary(l, flags);
+    if (first_kind == NodeKind::BinaryExpr && Prec(static_cast<BinaryExpr*>(first)->Op) > prec)
+      WalkBinary(static_cast<BinaryExpr*>(first), flags);
     for (size_t i = n; i-- > 0;) {
       WalkOwn(chain[i], flags);
       cutoffs[i] = CutoffOf(flags, depth);
     }
-    Operand(last->X, prec, depth + DiffPrec(last->X, prec));
+    // first is no operator of prec: it is printed a step deeper.
+    OperandOf(first, first_kind, prec, depth + 1);
     for (size_t i = n; i-- > 0;) {
       if (measure_done_)
         return;
@@ -2277,17 +2298,20 @@ private:
     return below;
   }
 
-  bool PossibleSelectorExpr(Expr* x, int prec1, int depth) {
-    if (auto* s = As<SelectorExpr>(x))
-      return SelectorExprOf(s, depth, true);
-    Operand(x, prec1, depth);
+  // x, of kind k.
+  bool PossibleSelectorExpr(Expr* x, NodeKind k, int prec1, int depth) {
+    if (k == NodeKind::SelectorExpr)
+      return SelectorExprOf(static_cast<SelectorExpr*>(x), depth, true);
+    OperandOf(x, k, prec1, depth);
     return false;
   }
 
   void Expr0(Expr* x, int depth) { Expr1(x, token::LowestPrec, depth); }
   // Most operands are names: printed here, without the dispatch of Expr1.
-  void Operand(Expr* x, int prec1, int depth) {
-    if (NodeKind k = x->Kind(); k != NodeKind::Ident) {
+  void Operand(Expr* x, int prec1, int depth) { OperandOf(x, x->Kind(), prec1, depth); }
+  // x, of kind k.
+  void OperandOf(Expr* x, NodeKind k, int prec1, int depth) {
+    if (k != NodeKind::Ident) {
       ExprOf(x, k, prec1, depth);
       return;
     }
@@ -2459,16 +2483,14 @@ private:
       auto* x = static_cast<CallExpr*>(expr);
       if (x->Args.size() > 1)
         ++depth;
-      bool paren = false;
-      if (As<FuncType>(x->Fun))
-        paren = true;
-      else if (auto* ch = As<ChanType>(x->Fun))
-        paren = ch->Dir == RECV;
+      NodeKind fun = x->Fun->Kind();
+      bool paren = fun == NodeKind::FuncType ||
+                   (fun == NodeKind::ChanType && static_cast<ChanType*>(x->Fun)->Dir == RECV);
       if (paren) {
         SetPos(x->Fun->Pos());
         Tok(Token::LPAREN);
       }
-      bool was_indented = PossibleSelectorExpr(x->Fun, token::HighestPrec, depth);
+      bool was_indented = PossibleSelectorExpr(x->Fun, fun, token::HighestPrec, depth);
       if (paren)
         Tok(Token::RPAREN);
       SetPos(x->Lparen);
