@@ -1883,7 +1883,13 @@ private:
       Operand(list[0], token::LowestPrec, depth);
       return;
     }
-    Position prev = PosFor(prev0);
+    ExprListAfter(PosFor(prev0), list, depth, mode, next0);
+  }
+  // The same after a token at prev (invalid for none), whose position the caller has.
+  void ExprListAfter(const Position& prev, std::span<Expr* const> list, int depth, unsigned mode,
+                     Pos next0) {
+    if (list.empty())
+      return;
     int line = LineFor(list[0]->Pos());
     int end_line = LineFor(list.back()->End());
     if (prev.IsValid() && prev.Line == line && line == end_line) {
@@ -2279,6 +2285,15 @@ private:
     }
   }
 
+  // Takes p as the position, as SetPos does, and gives its position (invalid for NoPos) to the
+  // list that follows the token there.
+  Position PlaceAt(Pos p) {
+    Position at = PosFor(p);
+    if (token::IsValid(p))
+      pos_ = at;
+    return at;
+  }
+
   bool SelectorExprOf(const SelectorExpr* x, int depth, bool is_method) {
     Operand(x->X, token::HighestPrec, depth);
     Tok(Token::PERIOD);
@@ -2439,9 +2454,9 @@ private:
     case NodeKind::IndexListExpr: {
       auto* x = static_cast<IndexListExpr*>(expr);
       Expr1(x->X, token::HighestPrec, 1);
-      SetPos(x->Lbrack);
+      Position lbrack = PlaceAt(x->Lbrack);
       Tok(Token::LBRACK);
-      ExprList(x->Lbrack, x->Indices, depth + 1, kCommaTerm, x->Rbrack, false);
+      ExprListAfter(lbrack, x->Indices, depth + 1, kCommaTerm, x->Rbrack);
       SetPos(x->Rbrack);
       Tok(Token::RBRACK);
       break;
@@ -2493,10 +2508,10 @@ private:
       bool was_indented = PossibleSelectorExpr(x->Fun, fun, token::HighestPrec, depth);
       if (paren)
         Tok(Token::RPAREN);
-      SetPos(x->Lparen);
+      Position lparen = PlaceAt(x->Lparen);
       Tok(Token::LPAREN);
       if (token::IsValid(x->Ellipsis)) {
-        ExprList(x->Lparen, x->Args, depth, 0, x->Ellipsis, false);
+        ExprListAfter(lparen, x->Args, depth, 0, x->Ellipsis);
         SetPos(x->Ellipsis);
         Tok(Token::ELLIPSIS);
         if (token::IsValid(x->Rparen) && LineFor(x->Ellipsis) < LineFor(x->Rparen)) {
@@ -2504,7 +2519,7 @@ private:
           Ws(kFormfeed);
         }
       } else {
-        ExprList(x->Lparen, x->Args, depth, kCommaTerm, x->Rparen, false);
+        ExprListAfter(lparen, x->Args, depth, kCommaTerm, x->Rparen);
       }
       SetPos(x->Rparen);
       Tok(Token::RPAREN);
@@ -2517,9 +2532,9 @@ private:
       if (x->Type)
         Expr1(x->Type, token::HighestPrec, depth);
       ++level_;
-      SetPos(x->Lbrace);
+      Position lbrace = PlaceAt(x->Lbrace);
       Tok(Token::LBRACE);
-      ExprList(x->Lbrace, x->Elts, 1, kCommaTerm, x->Rbrace, x->Incomplete);
+      ExprListAfter(lbrace, x->Elts, 1, kCommaTerm, x->Rbrace);
       int mode = kNoExtraLinebreak;
       if (!x->Elts.empty())
         mode |= kNoExtraBlank;
@@ -2756,10 +2771,10 @@ private:
       int depth = s->Lhs.size() > 1 && s->Rhs.size() > 1 ? 2 : 1;
       ExprList(s->Pos(), s->Lhs, depth, 0, s->TokPos, false);
       Ws(kBlank);
-      SetPos(s->TokPos);
+      Position tok = PlaceAt(s->TokPos);
       Tok(s->Tok);
       Ws(kBlank);
-      ExprList(s->TokPos, s->Rhs, depth, 0, NoPos, false);
+      ExprListAfter(tok, s->Rhs, depth, 0, NoPos);
       break;
     }
     case NodeKind::GoStmt:
