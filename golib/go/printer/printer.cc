@@ -1890,16 +1890,17 @@ private:
                      Pos next0) {
     if (list.empty())
       return;
-    int line = LineFor(list[0]->Pos());
+    NodeKind first = list[0]->Kind();
+    int line = LineFor(StartOf(list[0], first));
     int end_line = LineFor(list.back()->End());
     if (prev.IsValid() && prev.Line == line && line == end_line) {
-      for (size_t i = 0; i < list.size(); ++i) {
-        if (i > 0) {
-          SetPos(list[i]->Pos());
-          Tok(Token::COMMA);
-          Ws(kBlank);
-        }
-        Operand(list[i], token::LowestPrec, depth);
+      OperandOf(list[0], first, token::LowestPrec, depth);
+      for (size_t i = 1; i < list.size(); ++i) {
+        NodeKind kind = list[i]->Kind();
+        SetPos(StartOf(list[i], kind));
+        Tok(Token::COMMA);
+        Ws(kBlank);
+        OperandOf(list[i], kind, token::LowestPrec, depth);
       }
       return;
     }
@@ -1930,11 +1931,11 @@ private:
       if (measure_done_)
         return; // a measure that ended: nothing more counts
       Expr* x = list[i];
-      line = LineFor(x->Pos());
+      NodeKind kind = x->Kind();
+      line = LineFor(StartOf(x, kind));
       bool use_ff = true;
       int prev_size = size;
       constexpr int kInf = kListMax;
-      NodeKind kind = x->Kind();
       auto* pair = kind == NodeKind::KeyValueExpr ? static_cast<KeyValueExpr*>(x) : nullptr;
       size = 0;
       if (measure && (size = NodeSize(x, kInf)) <= kInf) {
@@ -1957,7 +1958,7 @@ private:
       bool needs_linebreak = 0 < prev_line && prev_line < line;
       if (i > 0) {
         if (!needs_linebreak)
-          SetPos(x->Pos());
+          SetPos(StartOf(x, kind));
         Tok(Token::COMMA);
         bool needs_blank = true;
         if (needs_linebreak) {
@@ -2014,12 +2015,16 @@ private:
       WhiteSpace ws = kIndent;
       for (size_t i = 0; i < fields->List.size(); ++i) {
         const Field* par = fields->List[i];
-        int par_line_beg = LineFor(par->Pos());
+        // The field's position (its first name's, or its type's), looked up once for its line
+        // and for the comma before it.
+        Pos par_pos = par->Names.empty() ? par->Type->Pos() : par->Names[0]->NamePos;
+        Position par_beg = PosFor(par_pos);
+        int par_line_beg = par_beg.Line;
         int par_line_end = LineFor(par->Type->End());
         bool needs_linebreak = 0 < prev_line && prev_line < par_line_beg;
         if (i > 0) {
-          if (!needs_linebreak)
-            SetPos(par->Pos());
+          if (!needs_linebreak && token::IsValid(par_pos))
+            pos_ = par_beg;
           Tok(Token::COMMA);
         }
         if (needs_linebreak && Linebreak(par_line_beg, 0, ws, true) > 0)
@@ -2268,7 +2273,8 @@ private:
       if (print_blank)
         Ws(kBlank);
       int xline = pos_.Line;
-      int yline = LineFor(b->Y->Pos());
+      NodeKind y = b->Y->Kind();
+      int yline = LineFor(StartOf(b->Y, y));
       SetPos(b->OpPos);
       Tok(b->Op);
       if (xline != yline && xline > 0 && yline > 0) {
@@ -2279,7 +2285,7 @@ private:
       }
       if (print_blank)
         Ws(kBlank);
-      Operand(b->Y, prec + 1, depth + 1);
+      OperandOf(b->Y, y, prec + 1, depth + 1);
       if (ws == kIgnore)
         Ws(kUnindent);
     }
@@ -2322,6 +2328,11 @@ private:
   }
 
   void Expr0(Expr* x, int depth) { Expr1(x, token::LowestPrec, depth); }
+  // The position of x, of kind k: a name's is read; other nodes are asked (a call through
+  // the node's table).
+  static Pos StartOf(const Expr* x, NodeKind k) {
+    return k == NodeKind::Ident ? static_cast<const Ident*>(x)->NamePos : x->Pos();
+  }
   // Most operands are names: printed here, without the dispatch of Expr1.
   void Operand(Expr* x, int prec1, int depth) { OperandOf(x, x->Kind(), prec1, depth); }
   // x, of kind k.
