@@ -2650,8 +2650,9 @@ private:
       if (token::IsValid(p))
         pos_ = start;
       StmtOf(s, kind, next_is_rbrace && k == list.size() - 1);
-      for (Stmt* t = s; auto* lt = As<LabeledStmt>(t); t = lt->Stmt_)
-        ++line;
+      if (kind == NodeKind::LabeledStmt)
+        for (Stmt* t = s; auto* lt = As<LabeledStmt>(t); t = lt->Stmt_)
+          ++line;
       ++i;
     }
     if (nindent > 0)
@@ -2780,7 +2781,8 @@ private:
     case NodeKind::AssignStmt: {
       auto* s = static_cast<AssignStmt*>(stmt);
       int depth = s->Lhs.size() > 1 && s->Rhs.size() > 1 ? 2 : 1;
-      ExprList(s->Pos(), s->Lhs, depth, 0, s->TokPos, false);
+      // The statement's position is its first operand's.
+      ExprList(s->Lhs.empty() ? NoPos : s->Lhs[0]->Pos(), s->Lhs, depth, 0, s->TokPos, false);
       Ws(kBlank);
       Position tok = PlaceAt(s->TokPos);
       Tok(s->Tok);
@@ -2853,7 +2855,7 @@ private:
       if (!s->List.empty()) {
         Tok(Token::CASE);
         Ws(kBlank);
-        ExprList(s->Pos(), s->List, 1, 0, s->Colon, false);
+        ExprList(s->Case, s->List, 1, 0, s->Colon, false);
       } else {
         Tok(Token::DEFAULT);
       }
