@@ -1363,23 +1363,25 @@ private:
     if (measure_done_)
       return max_size + 1; // nothing of this printer's output counts any more; keep nothing
     int size = max_size + 1;
-    if (NodeKind k = n->Kind(); k == NodeKind::Ident || k == NodeKind::BasicLit) {
+    // The kind, asked for once, serves every test below.
+    NodeKind k = n->Kind();
+    if (k == NodeKind::Ident || k == NodeKind::BasicLit) {
       // Names and literals are measured at once: keeping them would cost more.
-      int known = SizeWithoutPrinting(n);
+      int known = SizeWithoutPrinting(n, k);
       return known <= max_size ? known : size;
     }
     // So are expressions on one line whose size follows from their parts.
-    if (IsExprKind(n->Kind())) {
+    if (IsExprKind(k)) {
       auto* x = static_cast<const Expr*>(n);
       if (int line = LineFor(x->Pos()); line > 0)
-        if (int flat = FlatSize(x, token::LowestPrec, 1, line); flat >= 0)
+        if (int flat = FlatSizeOf(x, k, token::LowestPrec, 1, line); flat >= 0)
           return flat <= max_size ? flat : size;
     }
     auto [known_size, added] = sizes_->TryAdd(n, size);
     if (!added)
       return *known_size;
     // Measuring the parts may add entries (and move this one).
-    if (int known = SizeWithoutPrinting(n); known >= 0) {
+    if (int known = SizeWithoutPrinting(n, k); known >= 0) {
       if (known <= max_size)
         sizes_->Set(n, size = known);
       return size;
@@ -1499,6 +1501,10 @@ private:
     return size;
   }
   int FlatSize(const Expr* x, int prec, int depth, int line) {
+    return FlatSizeOf(x, x->Kind(), prec, depth, line);
+  }
+  // x, of kind k.
+  int FlatSizeOf(const Expr* x, NodeKind k, int prec, int depth, int line) {
     // Every position the printer takes stands on the line: the line breaks it decides from
     // them (between elements, before a selector or an operand) are none. A node that
     // begins with an operand takes the operand's position, looked at there.
@@ -1511,7 +1517,7 @@ private:
       }
       return size;
     };
-    switch (x->Kind()) {
+    switch (k) {
     case NodeKind::Ident: {
       auto* id = static_cast<const Ident*>(x);
       return OnLine(id->NamePos, line) ? static_cast<int>(id->Name.size()) : -1;
@@ -1629,7 +1635,7 @@ private:
     case NodeKind::StructType:
     case NodeKind::InterfaceType: {
       // Only the empty ones: "struct{}", "interface{}".
-      bool is_struct = x->Kind() == NodeKind::StructType;
+      bool is_struct = k == NodeKind::StructType;
       const FieldList* fields = is_struct ? static_cast<const StructType*>(x)->Fields
                                           : static_cast<const InterfaceType*>(x)->Methods;
       if (!OnLine(x->Pos(), line) || !fields || !fields->List.empty() ||
@@ -1677,14 +1683,16 @@ private:
   // Whether printing x surely breaks a line: a list whose first element stands on a line
   // after its opening bracket, a function literal whose body goes on lines of its own, or
   // such a part printed first.
-  bool SurelyBreaks(const Expr* x) {
+  bool SurelyBreaks(const Expr* x) { return SurelyBreaksOf(x, x->Kind()); }
+  // x, of kind k.
+  bool SurelyBreaksOf(const Expr* x, NodeKind k) {
     auto first_below = [this](Pos open, std::span<Expr* const> list) {
       if (list.empty() || !token::IsValid(open))
         return false;
       int line = LineFor(open), first = LineFor(list[0]->Pos());
       return 0 < line && line < first;
     };
-    switch (x->Kind()) {
+    switch (k) {
     case NodeKind::CompositeLit: {
       auto* c = static_cast<const CompositeLit*>(x);
       return first_below(c->Lbrace, c->Elts) || (!c->Elts.empty() && SurelyBreaks(c->Elts[0]));
@@ -1758,14 +1766,15 @@ private:
   // types (or none), written on one line with elements of these shapes (a list prints as
   // "a, b"). kInfinity for more than one line; -1 for every other node. The parts are
   // measured with the limit lists use for them, so what is kept for them stays the same.
-  int SizeWithoutPrinting(const Node* n) {
-    if (IsExprKind(n->Kind()) && SurelyBreaks(static_cast<const Expr*>(n)))
+  // n, of kind k.
+  int SizeWithoutPrinting(const Node* n, NodeKind k) {
+    if (IsExprKind(k) && SurelyBreaksOf(static_cast<const Expr*>(n), k))
       return kInfinity;
-    return KnownShapeSize(n);
+    return KnownShapeSize(n, k);
   }
   static bool IsExprKind(NodeKind k) { return NodeKind::BadExpr <= k && k <= NodeKind::ChanType; }
-  int KnownShapeSize(const Node* n) {
-    switch (n->Kind()) {
+  int KnownShapeSize(const Node* n, NodeKind k) {
+    switch (k) {
     case NodeKind::SelectorExpr:
     case NodeKind::ArrayType:
     case NodeKind::MapType:
