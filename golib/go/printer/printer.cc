@@ -1839,7 +1839,7 @@ private:
     return kInfinity;
   }
   int BodySize(const BlockStmt* b, int max_size) {
-    Pos pos1 = b->Pos(), pos2 = b->Rbrace;
+    Pos pos1 = b->Lbrace, pos2 = b->Rbrace; // a block's position is its brace's
     if (token::IsValid(pos1) && token::IsValid(pos2) && LineFor(pos1) != LineFor(pos2))
       return max_size + 1;
     if (b->List.size() > 5)
@@ -3130,7 +3130,8 @@ private:
   }
 
   void FuncDeclOf(const FuncDecl* d) {
-    SetPos(d->Pos());
+    Pos pos = d->Pos();
+    SetPos(pos);
     Tok(Token::FUNC);
     Ws(kBlank);
     int start_col = out_.Column - 5;
@@ -3140,7 +3141,7 @@ private:
     }
     PExpr(d->Name);
     Signature(d->Type);
-    FuncBody(DistanceFrom(d->Pos(), start_col), kVtab, d->Body);
+    FuncBody(DistanceFrom(pos, start_col), kVtab, d->Body);
   }
 
   void DeclOf(Decl* d) {
