@@ -2301,8 +2301,9 @@ private:
   }
 
   // Takes p as the position, as SetPos does, and gives its position (invalid for NoPos) to the
-  // list that follows the token there.
-  Position PlaceAt(Pos p) {
+  // list that follows the token there. In line: ExprOf is too large for the compiler to take
+  // it in by itself.
+  [[gnu::always_inline]] Position PlaceAt(Pos p) {
     Position at = PosFor(p);
     if (token::IsValid(p))
       pos_ = at;
