@@ -2044,7 +2044,7 @@ private:
           IdentList(par->Names, ws == kIndent);
           Ws(kBlank);
         }
-        Operand(StripParensAlways(par->Type), token::LowestPrec, 1);
+        TypeOperand(par->Type);
         prev_line = par_line_end;
       }
       int closing = LineFor(fields->Closing);
@@ -2062,6 +2062,17 @@ private:
     Tok(close);
   }
 
+  // A parameter's or result's type, without the parentheses around it; the kind found on the
+  // way serves the printing.
+  void TypeOperand(Expr* x) {
+    NodeKind k = x->Kind();
+    while (k == NodeKind::ParenExpr) {
+      x = static_cast<ParenExpr*>(x)->X;
+      k = x->Kind();
+    }
+    OperandOf(x, k, token::LowestPrec, 1);
+  }
+
   void Signature(const FuncType* sig) {
     if (sig->TypeParams)
       Parameters(sig->TypeParams, kFuncTParam);
@@ -2076,7 +2087,7 @@ private:
     if (n > 0) {
       Ws(kBlank);
       if (n == 1 && res->List[0]->Names.empty()) {
-        Operand(StripParensAlways(res->List[0]->Type), token::LowestPrec, 1);
+        TypeOperand(res->List[0]->Type);
         return;
       }
       Parameters(res, kFuncParam);
@@ -2678,12 +2689,23 @@ private:
     Tok(Token::RBRACE);
   }
 
+  // The expression of a control clause, its parentheses stripped where they may go; the kind
+  // asked for the test serves the printing.
+  void ClauseExpr(Expr* x) {
+    NodeKind k = x->Kind();
+    if (k == NodeKind::ParenExpr) {
+      x = StripParens(x);
+      k = x->Kind();
+    }
+    ExprOf(x, k, token::LowestPrec, 1);
+  }
+
   void ControlClause(bool is_for, Stmt* init, Expr* expr, Stmt* post) {
     Ws(kBlank);
     bool needs_blank = false;
     if (!init && !post) {
       if (expr) {
-        PExpr(StripParens(expr));
+        ClauseExpr(expr);
         needs_blank = true;
       }
     } else {
@@ -2692,7 +2714,7 @@ private:
       Tok(Token::SEMICOLON);
       Ws(kBlank);
       if (expr) {
-        PExpr(StripParens(expr));
+        ClauseExpr(expr);
         needs_blank = true;
       }
       if (is_for) {
@@ -2950,7 +2972,7 @@ private:
       }
       Tok(Token::RANGE);
       Ws(kBlank);
-      PExpr(StripParens(s->X));
+      ClauseExpr(s->X);
       Ws(kBlank);
       Block(s->Body, 1);
       break;
