@@ -510,8 +510,9 @@ int ReduceDepth(int depth) {
   return std::max(depth - 1, 1);
 }
 
-const CommentGroup* GetDoc(const Node* n) {
-  switch (n->Kind()) {
+// The doc comment of n, of kind k.
+const CommentGroup* GetDoc(const Node* n, NodeKind k) {
+  switch (k) {
   case NodeKind::Field:
     return static_cast<const Field*>(n)->Doc;
   case NodeKind::ImportSpec:
@@ -531,10 +532,11 @@ const CommentGroup* GetDoc(const Node* n) {
   }
 }
 
-Token DeclToken(const Decl* d) {
-  if (auto* g = As<GenDecl>(d))
-    return g->Tok;
-  if (As<FuncDecl>(d))
+// The token of d, of kind k.
+Token DeclToken(const Decl* d, NodeKind k) {
+  if (k == NodeKind::GenDecl)
+    return static_cast<const GenDecl*>(d)->Tok;
+  if (k == NodeKind::FuncDecl)
     return Token::FUNC;
   return Token::ILLEGAL;
 }
@@ -3167,8 +3169,10 @@ private:
     FuncBody(DistanceFrom(pos, start_col), kVtab, d->Body);
   }
 
-  void DeclOf(Decl* d) {
-    switch (d->Kind()) {
+  void DeclOf(Decl* d) { DeclOf(d, d->Kind()); }
+  // d, of kind k.
+  void DeclOf(Decl* d, NodeKind k) {
+    switch (k) {
     case NodeKind::GenDecl:
       GenDeclOf(static_cast<GenDecl*>(d));
       break;
@@ -3188,12 +3192,14 @@ private:
       // Sizes are asked for within one declaration only: a small table stays in cache.
       sizes_->Clear();
       Token prev = tok;
-      tok = DeclToken(d);
+      // The kind, asked for once, gives the token, the doc comment and the printing.
+      NodeKind k = d->Kind();
+      tok = DeclToken(d, k);
       if (!NothingWritten()) {
-        int min = prev != tok || GetDoc(d) ? 2 : 1;
+        int min = prev != tok || GetDoc(d, k) ? 2 : 1;
         Linebreak(LineFor(d->Pos()), min, kIgnore, tok == Token::FUNC && NumLines(d) > 1);
       }
-      DeclOf(d);
+      DeclOf(d, k);
       if (sink && output.Size() >= kSinkChunk) {
         sink->Write(output.View());
         output.Clear();
