@@ -519,18 +519,27 @@ void WalkOwn(const BinaryExpr* e, BinaryFlags& f) {
   default:
     break;
   }
-  if (auto* r = As<BinaryExpr>(e->Y)) {
-    if (Prec(r->Op) > Prec(e->Op))
+  switch (e->Y->Kind()) {
+  case NodeKind::BinaryExpr:
+    if (auto* r = static_cast<const BinaryExpr*>(e->Y); Prec(r->Op) > Prec(e->Op))
       WalkBinary(r, f); // bounded: each step to the right climbs in precedence
-  } else if (As<StarExpr>(e->Y)) {
+    break;
+  case NodeKind::StarExpr:
     if (e->Op == Token::QUO)
       f.max_problem = 5; // `*/`
-  } else if (auto* u = As<UnaryExpr>(e->Y)) {
-    std::string pair = token::String(e->Op) + token::String(u->Op);
-    if (pair == "/*" || pair == "&&" || pair == "&^")
+    break;
+  case NodeKind::UnaryExpr: {
+    // The two operators written together: `/*`, `&&`, `&^`; `++`, `--`.
+    Token op = e->Op, un = static_cast<const UnaryExpr*>(e->Y)->Op;
+    if ((op == Token::QUO && un == Token::MUL) ||
+        (op == Token::AND && (un == Token::AND || un == Token::XOR)))
       f.max_problem = 5;
-    else if (pair == "++" || pair == "--")
+    else if (op == un && (op == Token::ADD || op == Token::SUB))
       f.max_problem = std::max(f.max_problem, 4);
+    break;
+  }
+  default:
+    break;
   }
 }
 
@@ -563,8 +572,9 @@ int ReduceDepth(int depth) {
   return std::max(depth - 1, 1);
 }
 
-const CommentGroup* GetDoc(const Node* n) {
-  switch (n->Kind()) {
+// The doc comment of n, of kind k.
+const CommentGroup* GetDoc(const Node* n, NodeKind k) {
+  switch (k) {
   case NodeKind::Field:
     return static_cast<const Field*>(n)->Doc;
   case NodeKind::ImportSpec:
@@ -584,10 +594,11 @@ const CommentGroup* GetDoc(const Node* n) {
   }
 }
 
-Token DeclToken(const Decl* d) {
-  if (auto* g = As<GenDecl>(d))
-    return g->Tok;
-  if (As<FuncDecl>(d))
+// The token of d, of kind k.
+Token DeclToken(const Decl* d, NodeKind k) {
+  if (k == NodeKind::GenDecl)
+    return static_cast<const GenDecl*>(d)->Tok;
+  if (k == NodeKind::FuncDecl)
     return Token::FUNC;
   return Token::ILLEGAL;
 }
@@ -1445,23 +1456,25 @@ private:
     if (measure_done_)
       return max_size + 1; // nothing of this printer's output counts any more; keep nothing
     int size = max_size + 1;
-    if (NodeKind k = n->Kind(); k == NodeKind::Ident || k == NodeKind::BasicLit) {
+    // The kind, asked for once, serves every test below.
+    NodeKind k = n->Kind();
+    if (k == NodeKind::Ident || k == NodeKind::BasicLit) {
       // Names and literals are measured at once: keeping them would cost more.
-      int known = SizeWithoutPrinting(n);
+      int known = SizeWithoutPrinting(n, k);
       return known <= max_size ? known : size;
     }
     // So are expressions on one line whose size follows from their parts.
-    if (IsExprKind(n->Kind())) {
+    if (IsExprKind(k)) {
       auto* x = static_cast<const Expr*>(n);
       if (int line = LineFor(x->Pos()); line > 0)
-        if (int flat = FlatSize(x, token::LowestPrec, 1, line); flat >= 0)
+        if (int flat = FlatSizeOf(x, k, token::LowestPrec, 1, line); flat >= 0)
           return flat <= max_size ? flat : size;
     }
     auto [known_size, added] = sizes_->TryAdd(n, size);
     if (!added)
       return *known_size;
     // Measuring the parts may add entries (and move this one).
-    if (int known = SizeWithoutPrinting(n); known >= 0) {
+    if (int known = SizeWithoutPrinting(n, k); known >= 0) {
       if (known <= max_size)
         sizes_->Set(n, size = known);
       return size;
@@ -1581,6 +1594,10 @@ private:
     return size;
   }
   int FlatSize(const Expr* x, int prec, int depth, int line) {
+    return FlatSizeOf(x, x->Kind(), prec, depth, line);
+  }
+  // x, of kind k.
+  int FlatSizeOf(const Expr* x, NodeKind k, int prec, int depth, int line) {
     // Every position the printer takes stands on the line: the line breaks it decides from
     // them (between elements, before a selector or an operand) are none. A node that
     // begins with an operand takes the operand's position, looked at there.
@@ -1593,7 +1610,7 @@ private:
       }
       return size;
     };
-    switch (x->Kind()) {
+    switch (k) {
     case NodeKind::Ident: {
       auto* id = static_cast<const Ident*>(x);
       return OnLine(id->NamePos, line) ? static_cast<int>(id->Name.size()) : -1;
@@ -1711,7 +1728,7 @@ private:
     case NodeKind::StructType:
     case NodeKind::InterfaceType: {
       // Only the empty ones: "struct{}", "interface{}".
-      bool is_struct = x->Kind() == NodeKind::StructType;
+      bool is_struct = k == NodeKind::StructType;
       const FieldList* fields = is_struct ? static_cast<const StructType*>(x)->Fields
                                           : static_cast<const InterfaceType*>(x)->Methods;
       if (!OnLine(x->Pos(), line) || !fields || !fields->List.empty() ||
@@ -1759,14 +1776,16 @@ private:
   // Whether printing x surely breaks a line: a list whose first element stands on a line
   // after its opening bracket, a function literal whose body goes on lines of its own, or
   // such a part printed first.
-  bool SurelyBreaks(const Expr* x) {
+  bool SurelyBreaks(const Expr* x) { return SurelyBreaksOf(x, x->Kind()); }
+  // x, of kind k.
+  bool SurelyBreaksOf(const Expr* x, NodeKind k) {
     auto first_below = [this](Pos open, std::span<Expr* const> list) {
       if (list.empty() || !token::IsValid(open))
         return false;
       int line = LineFor(open), first = LineFor(list[0]->Pos());
       return 0 < line && line < first;
     };
-    switch (x->Kind()) {
+    switch (k) {
     case NodeKind::CompositeLit: {
       auto* c = static_cast<const CompositeLit*>(x);
       return first_below(c->Lbrace, c->Elts) || (!c->Elts.empty() && SurelyBreaks(c->Elts[0]));
@@ -1840,14 +1859,15 @@ private:
   // types (or none), written on one line with elements of these shapes (a list prints as
   // "a, b"). kInfinity for more than one line; -1 for every other node. The parts are
   // measured with the limit lists use for them, so what is kept for them stays the same.
-  int SizeWithoutPrinting(const Node* n) {
-    if (IsExprKind(n->Kind()) && SurelyBreaks(static_cast<const Expr*>(n)))
+  // n, of kind k.
+  int SizeWithoutPrinting(const Node* n, NodeKind k) {
+    if (IsExprKind(k) && SurelyBreaksOf(static_cast<const Expr*>(n), k))
       return kInfinity;
-    return KnownShapeSize(n);
+    return KnownShapeSize(n, k);
   }
   static bool IsExprKind(NodeKind k) { return NodeKind::BadExpr <= k && k <= NodeKind::ChanType; }
-  int KnownShapeSize(const Node* n) {
-    switch (n->Kind()) {
+  int KnownShapeSize(const Node* n, NodeKind k) {
+    switch (k) {
     case NodeKind::SelectorExpr:
     case NodeKind::ArrayType:
     case NodeKind::MapType:
@@ -1912,7 +1932,7 @@ private:
     return kInfinity;
   }
   int BodySize(const BlockStmt* b, int max_size) {
-    Pos pos1 = b->Pos(), pos2 = b->Rbrace;
+    Pos pos1 = b->Lbrace, pos2 = b->Rbrace; // a block's position is its brace's
     if (token::IsValid(pos1) && token::IsValid(pos2) && LineFor(pos1) != LineFor(pos2))
       return max_size + 1;
     if (b->List.size() > 5)
@@ -1965,17 +1985,24 @@ private:
       Operand(list[0], token::LowestPrec, depth);
       return;
     }
-    Position prev = PosFor(prev0);
-    int line = LineFor(list[0]->Pos());
+    ExprListAfter(PosFor(prev0), list, depth, mode, next0);
+  }
+  // The same after a token at prev (invalid for none), whose position the caller has.
+  void ExprListAfter(const Position& prev, std::span<Expr* const> list, int depth, unsigned mode,
+                     Pos next0) {
+    if (list.empty())
+      return;
+    NodeKind first = list[0]->Kind();
+    int line = LineFor(StartOf(list[0], first));
     int end_line = LineFor(list.back()->End());
     if (prev.IsValid() && prev.Line == line && line == end_line) {
-      for (size_t i = 0; i < list.size(); ++i) {
-        if (i > 0) {
-          SetPos(list[i]->Pos());
-          Tok(Token::COMMA);
-          Ws(kBlank);
-        }
-        Operand(list[i], token::LowestPrec, depth);
+      OperandOf(list[0], first, token::LowestPrec, depth);
+      for (size_t i = 1; i < list.size(); ++i) {
+        NodeKind kind = list[i]->Kind();
+        SetPos(StartOf(list[i], kind));
+        Tok(Token::COMMA);
+        Ws(kBlank);
+        OperandOf(list[i], kind, token::LowestPrec, depth);
       }
       return;
     }
@@ -2006,11 +2033,12 @@ private:
       if (measure_done_)
         return; // a measure that ended: nothing more counts
       Expr* x = list[i];
-      line = LineFor(x->Pos());
+      NodeKind kind = x->Kind();
+      line = LineFor(StartOf(x, kind));
       bool use_ff = true;
       int prev_size = size;
       constexpr int kInf = kListMax;
-      auto* pair = As<KeyValueExpr>(x);
+      auto* pair = kind == NodeKind::KeyValueExpr ? static_cast<KeyValueExpr*>(x) : nullptr;
       size = 0;
       if (measure && (size = NodeSize(x, kInf)) <= kInf) {
         if (pair)
@@ -2032,7 +2060,7 @@ private:
       bool needs_linebreak = 0 < prev_line && prev_line < line;
       if (i > 0) {
         if (!needs_linebreak)
-          SetPos(x->Pos());
+          SetPos(StartOf(x, kind));
         Tok(Token::COMMA);
         bool needs_blank = true;
         if (needs_linebreak) {
@@ -2057,7 +2085,7 @@ private:
         Ws(kVtab);
         Operand(pair->Value, token::LowestPrec, 1);
       } else {
-        Operand(x, token::LowestPrec, depth);
+        OperandOf(x, kind, token::LowestPrec, depth);
       }
       if (size > 0) {
         lnsum += std::log(static_cast<double>(size));
@@ -2089,12 +2117,16 @@ private:
       WhiteSpace ws = kIndent;
       for (size_t i = 0; i < fields->List.size(); ++i) {
         const Field* par = fields->List[i];
-        int par_line_beg = LineFor(par->Pos());
+        // The field's position (its first name's, or its type's), looked up once for its line
+        // and for the comma before it.
+        Pos par_pos = par->Names.empty() ? par->Type->Pos() : par->Names[0]->NamePos;
+        Position par_beg = PosFor(par_pos);
+        int par_line_beg = par_beg.Line;
         int par_line_end = LineFor(par->Type->End());
         bool needs_linebreak = 0 < prev_line && prev_line < par_line_beg;
         if (i > 0) {
-          if (!needs_linebreak)
-            SetPos(par->Pos());
+          if (!needs_linebreak && token::IsValid(par_pos))
+            pos_ = par_beg;
           Tok(Token::COMMA);
         }
         if (needs_linebreak && Linebreak(par_line_beg, 0, ws, true) > 0)
@@ -2105,7 +2137,7 @@ private:
           IdentList(par->Names, ws == kIndent);
           Ws(kBlank);
         }
-        Operand(StripParensAlways(par->Type), token::LowestPrec, 1);
+        TypeOperand(par->Type);
         prev_line = par_line_end;
       }
       int closing = LineFor(fields->Closing);
@@ -2123,6 +2155,17 @@ private:
     Tok(close);
   }
 
+  // A parameter's or result's type, without the parentheses around it; the kind found on the
+  // way serves the printing.
+  void TypeOperand(Expr* x) {
+    NodeKind k = x->Kind();
+    while (k == NodeKind::ParenExpr) {
+      x = static_cast<ParenExpr*>(x)->X;
+      k = x->Kind();
+    }
+    OperandOf(x, k, token::LowestPrec, 1);
+  }
+
   void Signature(const FuncType* sig) {
     if (sig->TypeParams)
       Parameters(sig->TypeParams, kFuncTParam);
@@ -2137,7 +2180,7 @@ private:
     if (n > 0) {
       Ws(kBlank);
       if (n == 1 && res->List[0]->Names.empty()) {
-        Operand(StripParensAlways(res->List[0]->Type), token::LowestPrec, 1);
+        TypeOperand(res->List[0]->Type);
         return;
       }
       Parameters(res, kFuncParam);
@@ -2287,41 +2330,53 @@ private:
   void BinaryExprOf(const BinaryExpr* x, int prec1, int depth) {
     int prec = Prec(x->Op);
     if (prec < prec1) {
+      SetPos(x->Pos());
       Tok(Token::LPAREN);
       Expr0(const_cast<BinaryExpr*>(x), ReduceDepth(depth));
       Tok(Token::RPAREN);
       return;
     }
-    size_t n = 1;
-    for (auto* l = As<BinaryExpr>(x->X); l && Prec(l->Op) == prec; l = As<BinaryExpr>(l->X))
-      ++n;
-    // Most chains are short: their operators and cutoffs then stay on the stack.
+    // Most chains are short: their operators and cutoffs then stay on the stack. The walk
+    // down the left operands asks each for its kind once; it ends at the operand left of
+    // the chain, first.
     constexpr size_t kShortChain = 8;
     std::array<const BinaryExpr*, kShortChain> short_chain;
     std::array<int, kShortChain> short_cutoffs;
     std::vector<const BinaryExpr*> long_chain;
     std::vector<int> long_cutoffs;
+    size_t n = 0;
+    Expr* first;
+    NodeKind first_kind;
+    for (const BinaryExpr* b = x;; b = static_cast<const BinaryExpr*>(first)) {
+      if (n < kShortChain) {
+        short_chain[n] = b;
+      } else {
+        if (n == kShortChain)
+          long_chain.assign(short_chain.begin(), short_chain.end());
+        long_chain.push_back(b);
+      }
+      ++n;
+      first = b->X;
+      first_kind = first->Kind();
+      if (first_kind != NodeKind::BinaryExpr || Prec(static_cast<BinaryExpr*>(first)->Op) != prec)
+        break;
+    }
     const BinaryExpr** chain = short_chain.data();
     int* cutoffs = short_cutoffs.data();
     if (n > kShortChain) {
-      long_chain.resize(n);
       long_cutoffs.resize(n);
       chain = long_chain.data();
       cutoffs = long_cutoffs.data();
     }
-    chain[0] = x;
-    size_t k = 1;
-    for (auto* l = As<BinaryExpr>(x->X); l && Prec(l->Op) == prec; l = As<BinaryExpr>(l->X))
-      chain[k++] = l;
     BinaryFlags flags;
-    const BinaryExpr* last = chain[n - 1];
-    if (auto* l = As<BinaryExpr>(last->X); l && Prec(l->Op) > prec)
-      WalkBinary(l, flags);
+    if (first_kind == NodeKind::BinaryExpr && Prec(static_cast<BinaryExpr*>(first)->Op) > prec)
+      WalkBinary(static_cast<BinaryExpr*>(first), flags);
     for (size_t i = n; i-- > 0;) {
       WalkOwn(chain[i], flags);
       cutoffs[i] = CutoffOf(flags, depth);
     }
-    Operand(last->X, prec, depth + DiffPrec(last->X, prec));
+    // first is no operator of prec: it is printed a step deeper.
+    OperandOf(first, first_kind, prec, depth + 1);
     for (size_t i = n; i-- > 0;) {
       if (measure_done_)
         return;
@@ -2331,7 +2386,8 @@ private:
       if (print_blank)
         Ws(kBlank);
       int xline = pos_.Line;
-      int yline = LineFor(b->Y->Pos());
+      NodeKind y = b->Y->Kind();
+      int yline = LineFor(StartOf(b->Y, y));
       SetPos(b->OpPos);
       Tok(b->Op);
       if (xline != yline && xline > 0 && yline > 0) {
@@ -2342,10 +2398,20 @@ private:
       }
       if (print_blank)
         Ws(kBlank);
-      Operand(b->Y, prec + 1, depth + 1);
+      OperandOf(b->Y, y, prec + 1, depth + 1);
       if (ws == kIgnore)
         Ws(kUnindent);
     }
+  }
+
+  // Takes p as the position, as SetPos does, and gives its position (invalid for NoPos) to the
+  // list that follows the token there. In line: ExprOf is too large for the compiler to take
+  // it in by itself.
+  [[gnu::always_inline]] Position PlaceAt(Pos p) {
+    Position at = PosFor(p);
+    if (token::IsValid(p))
+      pos_ = at;
+    return at;
   }
 
   bool SelectorExprOf(const SelectorExpr* x, int depth, bool is_method) {
@@ -2367,18 +2433,26 @@ private:
     return below;
   }
 
-  bool PossibleSelectorExpr(Expr* x, int prec1, int depth) {
-    if (auto* s = As<SelectorExpr>(x))
-      return SelectorExprOf(s, depth, true);
-    Operand(x, prec1, depth);
+  // x, of kind k.
+  bool PossibleSelectorExpr(Expr* x, NodeKind k, int prec1, int depth) {
+    if (k == NodeKind::SelectorExpr)
+      return SelectorExprOf(static_cast<SelectorExpr*>(x), depth, true);
+    OperandOf(x, k, prec1, depth);
     return false;
   }
 
   void Expr0(Expr* x, int depth) { Expr1(x, token::LowestPrec, depth); }
+  // The position of x, of kind k: a name's is read; other nodes are asked (a call through
+  // the node's table).
+  static Pos StartOf(const Expr* x, NodeKind k) {
+    return k == NodeKind::Ident ? static_cast<const Ident*>(x)->NamePos : x->Pos();
+  }
   // Most operands are names: printed here, without the dispatch of Expr1.
-  void Operand(Expr* x, int prec1, int depth) {
-    if (x->Kind() != NodeKind::Ident) {
-      Expr1(x, prec1, depth);
+  void Operand(Expr* x, int prec1, int depth) { OperandOf(x, x->Kind(), prec1, depth); }
+  // x, of kind k.
+  void OperandOf(Expr* x, NodeKind k, int prec1, int depth) {
+    if (k != NodeKind::Ident) {
+      ExprOf(x, k, prec1, depth);
       return;
     }
     auto* id = static_cast<Ident*>(x);
@@ -2389,15 +2463,20 @@ private:
   }
   void PExpr(ast::Expr* x) { Expr1(x, token::LowestPrec, 1); }
 
-  void Expr1(Expr* expr, int prec1, int depth) {
+  void Expr1(Expr* expr, int prec1, int depth) { ExprOf(expr, expr->Kind(), prec1, depth); }
+  // expr, of kind k. Each kind takes its own position before its first token: a node that
+  // begins with an operand leaves that to the operand (its position is the operand's), and
+  // no kind asks the node for it, a call through the node's table that is rarely predicted.
+  void ExprOf(Expr* expr, NodeKind k, int prec1, int depth) {
     if (measure_done_)
       return;
-    SetPos(expr->Pos());
-    switch (expr->Kind()) {
+    switch (k) {
     case NodeKind::BadExpr:
+      SetPos(static_cast<BadExpr*>(expr)->From);
       Str("BadExpr");
       break;
     case NodeKind::Ident:
+      SetPos(static_cast<Ident*>(expr)->NamePos);
       Name(static_cast<Ident*>(expr));
       break;
     case NodeKind::BinaryExpr: {
@@ -2417,6 +2496,7 @@ private:
     }
     case NodeKind::StarExpr: {
       auto* x = static_cast<StarExpr*>(expr);
+      SetPos(x->Star);
       if (token::UnaryPrec < prec1) {
         Tok(Token::LPAREN);
         Tok(Token::MUL);
@@ -2430,6 +2510,7 @@ private:
     }
     case NodeKind::UnaryExpr: {
       auto* x = static_cast<UnaryExpr*>(expr);
+      SetPos(x->OpPos);
       if (token::UnaryPrec < prec1) {
         Tok(Token::LPAREN);
         PExpr(x);
@@ -2443,6 +2524,7 @@ private:
       break;
     }
     case NodeKind::BasicLit:
+      SetPos(static_cast<BasicLit*>(expr)->ValuePos);
       Lit(static_cast<BasicLit*>(expr));
       break;
     case NodeKind::FuncLit: {
@@ -2456,6 +2538,7 @@ private:
     }
     case NodeKind::ParenExpr: {
       auto* x = static_cast<ParenExpr*>(expr);
+      SetPos(x->Lparen);
       if (As<ParenExpr>(x->X)) {
         Expr0(x->X, depth);
       } else {
@@ -2496,9 +2579,9 @@ private:
     case NodeKind::IndexListExpr: {
       auto* x = static_cast<IndexListExpr*>(expr);
       Expr1(x->X, token::HighestPrec, 1);
-      SetPos(x->Lbrack);
+      Position lbrack = PlaceAt(x->Lbrack);
       Tok(Token::LBRACK);
-      ExprList(x->Lbrack, x->Indices, depth + 1, kCommaTerm, x->Rbrack, false);
+      ExprListAfter(lbrack, x->Indices, depth + 1, kCommaTerm, x->Rbrack);
       SetPos(x->Rbrack);
       Tok(Token::RBRACK);
       break;
@@ -2540,20 +2623,20 @@ private:
       auto* x = static_cast<CallExpr*>(expr);
       if (x->Args.size() > 1)
         ++depth;
-      bool paren = false;
-      if (As<FuncType>(x->Fun))
-        paren = true;
-      else if (auto* ch = As<ChanType>(x->Fun))
-        paren = ch->Dir == RECV;
-      if (paren)
+      NodeKind fun = x->Fun->Kind();
+      bool paren = fun == NodeKind::FuncType ||
+                   (fun == NodeKind::ChanType && static_cast<ChanType*>(x->Fun)->Dir == RECV);
+      if (paren) {
+        SetPos(x->Fun->Pos());
         Tok(Token::LPAREN);
-      bool was_indented = PossibleSelectorExpr(x->Fun, token::HighestPrec, depth);
+      }
+      bool was_indented = PossibleSelectorExpr(x->Fun, fun, token::HighestPrec, depth);
       if (paren)
         Tok(Token::RPAREN);
-      SetPos(x->Lparen);
+      Position lparen = PlaceAt(x->Lparen);
       Tok(Token::LPAREN);
       if (token::IsValid(x->Ellipsis)) {
-        ExprList(x->Lparen, x->Args, depth, 0, x->Ellipsis, false);
+        ExprListAfter(lparen, x->Args, depth, 0, x->Ellipsis);
         SetPos(x->Ellipsis);
         Tok(Token::ELLIPSIS);
         if (token::IsValid(x->Rparen) && LineFor(x->Ellipsis) < LineFor(x->Rparen)) {
@@ -2561,7 +2644,7 @@ private:
           Ws(kFormfeed);
         }
       } else {
-        ExprList(x->Lparen, x->Args, depth, kCommaTerm, x->Rparen, false);
+        ExprListAfter(lparen, x->Args, depth, kCommaTerm, x->Rparen);
       }
       SetPos(x->Rparen);
       Tok(Token::RPAREN);
@@ -2574,9 +2657,9 @@ private:
       if (x->Type)
         Expr1(x->Type, token::HighestPrec, depth);
       ++level_;
-      SetPos(x->Lbrace);
+      Position lbrace = PlaceAt(x->Lbrace);
       Tok(Token::LBRACE);
-      ExprList(x->Lbrace, x->Elts, 1, kCommaTerm, x->Rbrace, x->Incomplete);
+      ExprListAfter(lbrace, x->Elts, 1, kCommaTerm, x->Rbrace);
       int mode = kNoExtraLinebreak;
       if (!x->Elts.empty())
         mode |= kNoExtraBlank;
@@ -2591,6 +2674,7 @@ private:
     }
     case NodeKind::Ellipsis: {
       auto* x = static_cast<Ellipsis*>(expr);
+      SetPos(x->Ellipsis_);
       Tok(Token::ELLIPSIS);
       if (x->Elt)
         PExpr(x->Elt);
@@ -2598,6 +2682,7 @@ private:
     }
     case NodeKind::ArrayType: {
       auto* x = static_cast<ArrayType*>(expr);
+      SetPos(x->Lbrack);
       Tok(Token::LBRACK);
       if (x->Len)
         PExpr(x->Len);
@@ -2606,19 +2691,23 @@ private:
       break;
     }
     case NodeKind::StructType:
+      SetPos(static_cast<StructType*>(expr)->Struct);
       Tok(Token::STRUCT);
       FieldListOf(static_cast<StructType*>(expr)->Fields, true);
       break;
     case NodeKind::FuncType:
+      SetPos(expr->Pos());
       Tok(Token::FUNC);
       Signature(static_cast<FuncType*>(expr));
       break;
     case NodeKind::InterfaceType:
+      SetPos(static_cast<InterfaceType*>(expr)->Interface);
       Tok(Token::INTERFACE);
       FieldListOf(static_cast<InterfaceType*>(expr)->Methods, false);
       break;
     case NodeKind::MapType: {
       auto* x = static_cast<MapType*>(expr);
+      SetPos(x->Map);
       Tok(Token::MAP);
       Tok(Token::LBRACK);
       PExpr(x->Key);
@@ -2628,6 +2717,7 @@ private:
     }
     case NodeKind::ChanType: {
       auto* x = static_cast<ChanType*>(expr);
+      SetPos(x->Begin);
       switch (x->Dir) {
       case BOTH:
         Tok(Token::CHAN);
@@ -2647,6 +2737,7 @@ private:
       break;
     }
     default:
+      SetPos(expr->Pos());
       Str("BadExpr");
       break;
     }
@@ -2660,14 +2751,22 @@ private:
     size_t i = 0;
     for (size_t k = 0; k < list.size() && !measure_done_; ++k) {
       Stmt* s = list[k];
-      if (s->Kind() == NodeKind::EmptyStmt)
+      NodeKind kind = s->Kind();
+      if (kind == NodeKind::EmptyStmt)
         continue;
+      // The statement's position, looked up once for the line break before it and as the
+      // position it is printed at (what Stmt_ would take).
+      Pos p = s->Pos();
+      Position start = PosFor(p);
       if (!NothingWritten())
-        Linebreak(LineFor(s->Pos()), 1, kIgnore, i == 0 || nindent == 0 || LinesFrom(line) > 0);
+        Linebreak(start.Line, 1, kIgnore, i == 0 || nindent == 0 || LinesFrom(line) > 0);
       RecordLine(&line);
-      Stmt_(s, next_is_rbrace && k == list.size() - 1);
-      for (Stmt* t = s; auto* lt = As<LabeledStmt>(t); t = lt->Stmt_)
-        ++line;
+      if (token::IsValid(p))
+        pos_ = start;
+      StmtOf(s, kind, next_is_rbrace && k == list.size() - 1);
+      if (kind == NodeKind::LabeledStmt)
+        for (Stmt* t = s; auto* lt = As<LabeledStmt>(t); t = lt->Stmt_)
+          ++line;
       ++i;
     }
     if (nindent > 0)
@@ -2683,12 +2782,23 @@ private:
     Tok(Token::RBRACE);
   }
 
+  // The expression of a control clause, its parentheses stripped where they may go; the kind
+  // asked for the test serves the printing.
+  void ClauseExpr(Expr* x) {
+    NodeKind k = x->Kind();
+    if (k == NodeKind::ParenExpr) {
+      x = StripParens(x);
+      k = x->Kind();
+    }
+    ExprOf(x, k, token::LowestPrec, 1);
+  }
+
   void ControlClause(bool is_for, Stmt* init, Expr* expr, Stmt* post) {
     Ws(kBlank);
     bool needs_blank = false;
     if (!init && !post) {
       if (expr) {
-        PExpr(StripParens(expr));
+        ClauseExpr(expr);
         needs_blank = true;
       }
     } else {
@@ -2697,7 +2807,7 @@ private:
       Tok(Token::SEMICOLON);
       Ws(kBlank);
       if (expr) {
-        PExpr(StripParens(expr));
+        ClauseExpr(expr);
         needs_blank = true;
       }
       if (is_for) {
@@ -2740,7 +2850,11 @@ private:
     if (measure_done_)
       return;
     SetPos(stmt->Pos());
-    switch (stmt->Kind()) {
+    StmtOf(stmt, stmt->Kind(), next_is_rbrace);
+  }
+  // stmt, of kind k, at its position.
+  void StmtOf(Stmt* stmt, NodeKind k, bool next_is_rbrace) {
+    switch (k) {
     case NodeKind::BadStmt:
       Str("BadStmt");
       break;
@@ -2792,12 +2906,13 @@ private:
     case NodeKind::AssignStmt: {
       auto* s = static_cast<AssignStmt*>(stmt);
       int depth = s->Lhs.size() > 1 && s->Rhs.size() > 1 ? 2 : 1;
-      ExprList(s->Pos(), s->Lhs, depth, 0, s->TokPos, false);
+      // The statement's position is its first operand's.
+      ExprList(s->Lhs.empty() ? NoPos : s->Lhs[0]->Pos(), s->Lhs, depth, 0, s->TokPos, false);
       Ws(kBlank);
-      SetPos(s->TokPos);
+      Position tok = PlaceAt(s->TokPos);
       Tok(s->Tok);
       Ws(kBlank);
-      ExprList(s->TokPos, s->Rhs, depth, 0, NoPos, false);
+      ExprListAfter(tok, s->Rhs, depth, 0, NoPos);
       break;
     }
     case NodeKind::GoStmt:
@@ -2865,7 +2980,7 @@ private:
       if (!s->List.empty()) {
         Tok(Token::CASE);
         Ws(kBlank);
-        ExprList(s->Pos(), s->List, 1, 0, s->Colon, false);
+        ExprList(s->Case, s->List, 1, 0, s->Colon, false);
       } else {
         Tok(Token::DEFAULT);
       }
@@ -2950,7 +3065,7 @@ private:
       }
       Tok(Token::RANGE);
       Ws(kBlank);
-      PExpr(StripParens(s->X));
+      ClauseExpr(s->X);
       Ws(kBlank);
       Block(s->Body, 1);
       break;
@@ -3131,7 +3246,8 @@ private:
   }
 
   void FuncDeclOf(const FuncDecl* d) {
-    SetPos(d->Pos());
+    Pos pos = d->Pos();
+    SetPos(pos);
     Tok(Token::FUNC);
     Ws(kBlank);
     int start_col = out_.Column - 5;
@@ -3141,11 +3257,13 @@ private:
     }
     PExpr(d->Name);
     Signature(d->Type);
-    FuncBody(DistanceFrom(d->Pos(), start_col), kVtab, d->Body);
+    FuncBody(DistanceFrom(pos, start_col), kVtab, d->Body);
   }
 
-  void DeclOf(Decl* d) {
-    switch (d->Kind()) {
+  void DeclOf(Decl* d) { DeclOf(d, d->Kind()); }
+  // d, of kind k.
+  void DeclOf(Decl* d, NodeKind k) {
+    switch (k) {
     case NodeKind::GenDecl:
       GenDeclOf(static_cast<GenDecl*>(d));
       break;
@@ -3165,12 +3283,14 @@ private:
       // Sizes are asked for within one declaration only: a small table stays in cache.
       sizes_->Clear();
       Token prev = tok;
-      tok = DeclToken(d);
+      // The kind, asked for once, gives the token, the doc comment and the printing.
+      NodeKind k = d->Kind();
+      tok = DeclToken(d, k);
       if (!NothingWritten()) {
-        int min = prev != tok || GetDoc(d) ? 2 : 1;
+        int min = prev != tok || GetDoc(d, k) ? 2 : 1;
         Linebreak(LineFor(d->Pos()), min, kIgnore, tok == Token::FUNC && NumLines(d) > 1);
       }
-      DeclOf(d);
+      DeclOf(d, k);
       if (sink && output.Size() >= kSinkChunk) {
         sink->Write(output.View());
         output.Clear();

@@ -218,6 +218,19 @@ TEST(PrinterTest, Layout) {
       {"var _ = a+b*c\n", "var _ = a + b*c\n"},
       {"var _ = f(a+b, c*d)\n", "var _ = f(a+b, c*d)\n"},
       {"var _ = x[a+1 : b]\n", "var _ = x[a+1 : b]\n"},
+      // Chains of one precedence on either side of eight operators, after an operand of a
+      // higher one, nested, and broken over lines.
+      {"var _ = a+b+c+d+e+f+g+h+i\n", "var _ = a + b + c + d + e + f + g + h + i\n"},
+      {"var _ = x*y+b+c+d+e+f+g+h+i+j\n", "var _ = x*y + b + c + d + e + f + g + h + i + j\n"},
+      {"var _ = f(a*b+c+d+e+f+g+h+i+j+k, 1)\n", "var _ = f(a*b+c+d+e+f+g+h+i+j+k, 1)\n"},
+      {"var _ = a +\nb + c + d + e + f + g + h + i + j\n",
+       "var _ = a +\n\tb + c + d + e + f + g + h + i + j\n"},
+      // An operator and a unary one after it keep the blank that stops them reading as one.
+      {"var _ = a - -b + c*-d\n", "var _ = a - -b + c*-d\n"},
+      {"var _ = a & ^b\n", "var _ = a & ^b\n"},
+      {"var _ = a & &b\n", "var _ = a & &b\n"},
+      {"var _ = a + +b\n", "var _ = a + +b\n"},
+      {"var _ = a / -b + a / *p + a + +b\n", "var _ = a/-b + a / *p + a + +b\n"},
       // Indentation by tabs, alignment by spaces, at most one blank line kept.
       {"type T struct {\na int\nbcd string // c\n}\n",
        "type T struct {\n\ta   int\n\tbcd string // c\n}\n"},
