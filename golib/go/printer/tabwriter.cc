@@ -10,21 +10,12 @@
 namespace golib::printer {
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = kOnes * 0x80;
-
-uint64_t Load8(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
 // The width of a cell's text: its runes, Escape bytes not counted.
 int CellWidth(std::string_view s) {
   int n = 0;
   for (size_t i = 0; i < s.size();) {
     // Eight ASCII bytes at a time.
-    if (i + 8 <= s.size() && (Load8(s.data() + i) & kHighs) == 0) {
+    if (i + 8 <= s.size() && (LoadWord(s.data() + i) & kWordHighs) == 0) {
       i += 8;
       n += 8;
       continue;
@@ -49,34 +40,6 @@ int CellWidth(std::string_view s) {
     i += ok ? len : 1;
     ++n;
   }
-  return n;
-}
-
-// The first control byte in s[i, n), or n.
-// Out of line: its loop then keeps its constants in registers.
-[[gnu::noinline]] size_t FindControl(const char* s, size_t n, size_t i) {
-  // Eight bytes at a time. The control bytes are those below '\r' and the Escape byte:
-  // plus one, those below '\r' + 1 (Escape turns 0, carrying into the byte above it). In
-  // y, the lowest byte flagged is exactly the first such (flags above it may be false),
-  // and none is flagged where none is; a flagged byte that is no control byte (a NUL) is
-  // rare.
-  while (i + 8 <= n) {
-    uint64_t y = Load8(s + i) + kOnes;
-    uint64_t m = (y - kOnes * ('\r' + 1)) & ~y & kHighs;
-    if (m == 0) {
-      i += 8;
-    } else {
-      i += static_cast<size_t>(std::endian::native == std::endian::little ? std::countr_zero(m)
-                                                                          : std::countl_zero(m)) /
-           8;
-      if (IsTabWriterControl(s[i]))
-        return i;
-      ++i;
-    }
-  }
-  for (; i < n; ++i)
-    if (IsTabWriterControl(s[i]))
-      return i;
   return n;
 }
 
@@ -220,7 +183,7 @@ size_t TabWriter::ScanPlain(size_t i) {
       while (i < n && s[i] == '\t')
         ++i;
     size_t text = i;
-    i = FindControl(s, n, i);
+    i = FindTabWriterControl(s, n, i);
     if (i == n) {
       i = line;
       break;
@@ -278,7 +241,7 @@ void TabWriter::Scan() {
         cells_.push_back(c);
       }
     }
-    i = FindControl(src_.data(), end, i);
+    i = FindTabWriterControl(src_.data(), end, i);
     if (i == end)
       break;
     char ch = src_[i];

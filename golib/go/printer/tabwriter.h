@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +34,58 @@ inline constexpr std::array<bool, 256> kTabWriterControlBytes = [] {
 }();
 inline bool IsTabWriterControl(char c) {
   return kTabWriterControlBytes[static_cast<unsigned char>(c)];
+}
+
+// Eight bytes at a time: the byte at p comes as the word's lowest.
+inline uint64_t LoadWord(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return std::endian::native == std::endian::little ? w : __builtin_bswap64(w);
+}
+inline constexpr uint64_t kWordOnes = 0x0101010101010101ull;
+inline constexpr uint64_t kWordHighs = kWordOnes * 0x80;
+
+// False where none of the word's bytes is a control byte; true also for one below '\t'
+// (rare in text). Plus one, the control bytes are those below '\r' + 1 (Escape turns 0;
+// its carry cannot hide a control byte above it, the Escape itself being found).
+inline bool MayHoldTabWriterControl(uint64_t w) {
+  static_assert(kEscape == '\xff');
+  uint64_t y = w + kWordOnes;
+  return ((y - kWordOnes * ('\r' + 1)) & ~y & kWordHighs) != 0;
+}
+// The word's control bytes, each by its high bit. Sums of the low seven bits carry into
+// no other byte.
+inline uint64_t TabWriterControls(uint64_t w) {
+  uint64_t low = w & ~kWordHighs;
+  uint64_t from_tab = low + kWordOnes * (0x80 - '\t'); // high bit: '\t' or above
+  uint64_t from_cr = low + kWordOnes * (0x80 - '\r');  // high bit: '\r' or above
+  uint64_t all_set = low + kWordOnes;                   // high bit: all seven set
+  return ((from_tab & ~from_cr & ~w) | (all_set & w)) & kWordHighs;
+}
+
+// The first control byte in s[i, n), or n: the search that the printer and the tab writer
+// jump from one control byte to the next with.
+inline size_t FindTabWriterControl(const char* s, size_t n, size_t i) {
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = LoadWord(s + i);
+    if (MayHoldTabWriterControl(w))
+      if (uint64_t m = TabWriterControls(w))
+        return i + static_cast<size_t>(std::countr_zero(m)) / 8;
+  }
+  if (i == n)
+    return n;
+  if (n >= 8) {
+    // The last bytes as the top of the word that ends at n (those below i are dropped).
+    uint64_t m = TabWriterControls(LoadWord(s + n - 8)) >> (8 * (8 - (n - i)));
+    return m ? i + static_cast<size_t>(std::countr_zero(m)) / 8 : n;
+  }
+  for (; i < n; ++i)
+    if (IsTabWriterControl(s[i]))
+      return i;
+  return n;
+}
+inline bool HasTabWriterControl(std::string_view s) {
+  return FindTabWriterControl(s.data(), s.size(), 0) != s.size();
 }
 
 // The trimmer, in place: drops Escape bytes and the blanks and tabs before a line end (and
