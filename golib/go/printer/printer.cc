@@ -3053,7 +3053,7 @@ private:
       }
       DeclOf(d);
       if (sink && output.Size() >= kSinkChunk) {
-        sink->Write(output.View());
+        sink->Write({output.Data(), output.Size()});
         output.Clear();
         passed_on_ = true;
       }
@@ -3260,7 +3260,7 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     tw.Reserve(reserve);
   p.sink = &tw;
   p.PrintNode(node);
-  tw.Write(p.output.View());
+  tw.Write({p.output.Data(), p.output.Size()});
   tw.Flush();
   if (node->Kind() == ast::NodeKind::File)
     FixBuildLines(tabbed);

@@ -43,6 +43,22 @@ int CellWidth(std::string_view s) {
   return n;
 }
 
+// The first byte in s[i, n) that is no tab, or n: an indent, most often of less than eight.
+size_t SkipTabs(const char* s, size_t n, size_t i) {
+  for (; i + 8 <= n; i += 8)
+    if (uint64_t other = LoadWord(s + i) ^ (kWordOnes * '\t'))
+      return i + static_cast<size_t>(std::countr_zero(other)) / 8;
+  while (i < n && s[i] == '\t')
+    ++i;
+  return i;
+}
+
+// Of the control bytes, the line ends ('\n', '\f') are the even ones.
+bool IsLineEnd(char control) {
+  static_assert(('\n' & 1) == 0 && ('\f' & 1) == 0 && ('\t' & 1) && ('\v' & 1) && (kEscape & 1));
+  return (control & 1) == 0;
+}
+
 } // namespace
 
 size_t Trim(char* data, size_t n) {
@@ -105,17 +121,15 @@ void TabWriter::Reserve(size_t bytes) {
   line_start_.reserve(bytes / 8);
 }
 
-void TabWriter::Write(std::string_view text) {
+void TabWriter::Write(std::span<char> text) {
   if (text.empty())
     return;
   if (carry_.empty()) {
-    src_ = text;
+    src_ = {text.data(), text.size()};
   } else {
-    carry_.append(text);
+    carry_.append(text.data(), text.size());
     src_ = carry_;
   }
-  if (cuts_.capacity() == 0)
-    cuts_.reserve(text.size() / 32); // about one line in two ends in a form feed
   Scan();
   PassTo(block_);
   // Only the unfinished block stays, with the cuts of its plain lines.
@@ -134,25 +148,16 @@ void TabWriter::Write(std::string_view text) {
 }
 
 void TabWriter::PassTo(size_t at) {
+  if (pass_ >= at)
+    return;
   size_t k = 0;
-  while (pass_ < at) {
-    // Copied up to the next cut that drops text; a form feed alone on the way is made a line
-    // end once copied.
-    size_t first = k;
-    while (k < cuts_.size() && cuts_[k].from < at && cuts_[k].to == cuts_[k].from + 1)
-      ++k;
-    bool drop = k < cuts_.size() && cuts_[k].from < at;
-    size_t stop = drop ? cuts_[k].from : at;
-    size_t base = out_.size();
-    out_.append(src_.data() + pass_, stop - pass_);
-    for (size_t j = first; j < k; ++j)
-      out_[base + (cuts_[j].from - pass_)] = '\n';
-    pass_ = stop;
-    if (!drop)
-      break;
+  for (; k < cuts_.size() && cuts_[k].from < at; ++k) {
+    out_.append(src_.data() + pass_, cuts_[k].from - pass_);
     out_.push_back('\n');
-    pass_ = cuts_[k++].to;
+    pass_ = cuts_[k].to;
   }
+  out_.append(src_.data() + pass_, at - pass_);
+  pass_ = at;
   cuts_.erase(cuts_.begin(), cuts_.begin() + static_cast<long>(k));
 }
 
@@ -172,7 +177,7 @@ void TabWriter::TakeCells() {
 // aligned_ set), or the end of the last whole line (the rest is looked at again with more
 // text).
 size_t TabWriter::ScanPlain(size_t i) {
-  const char* s = src_.data();
+  char* s = const_cast<char*>(src_.data()); // the caller's text or carry_
   const size_t n = src_.size();
   const bool trim = flags_ & TrimOutput;
   const bool indent = indent_passes_;
@@ -180,8 +185,7 @@ size_t TabWriter::ScanPlain(size_t i) {
   for (;;) {
     size_t line = i;
     if (indent)
-      while (i < n && s[i] == '\t')
-        ++i;
+      i = SkipTabs(s, n, i);
     size_t text = i;
     i = FindTabWriterControl(s, n, i);
     if (i == n) {
@@ -189,7 +193,7 @@ size_t TabWriter::ScanPlain(size_t i) {
       break;
     }
     char ch = s[i];
-    if (ch != '\n' && ch != '\f') {
+    if (!IsLineEnd(ch)) {
       block_ = block;
       TakeCells();
       return block;
@@ -201,13 +205,14 @@ size_t TabWriter::ScanPlain(size_t i) {
       if (keep == text)
         keep = line; // nothing but blanks: the indent goes too
     }
-    if (keep != i || ch == '\f')
+    if (keep != i)
       cuts_.push_back({keep, i + 1});
-    ++i;
     // A line of one cell (no indent) does not take part in any column, and a form feed ends
-    // every column: the block is done, and goes out as it came but for its cuts.
-    if (ch == '\f' || text == line)
-      block = i;
+    // every column: the block is done, and goes out as it came but for its cuts. Such a line
+    // is not looked at again, so its form feed is made the newline it goes out as.
+    bool done = ch == '\f' || text == line;
+    s[i++] = '\n';
+    block = done ? i : block;
   }
   block_ = cell_ = block;
   return i;

@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +60,7 @@ inline uint64_t TabWriterControls(uint64_t w) {
   uint64_t low = w & ~kWordHighs;
   uint64_t from_tab = low + kWordOnes * (0x80 - '\t'); // high bit: '\t' or above
   uint64_t from_cr = low + kWordOnes * (0x80 - '\r');  // high bit: '\r' or above
-  uint64_t all_set = low + kWordOnes;                   // high bit: all seven set
+  uint64_t all_set = low + kWordOnes;                  // high bit: all seven set
   return ((from_tab & ~from_cr & ~w) | (all_set & w)) & kWordHighs;
 }
 
@@ -109,7 +110,9 @@ public:
     Reset();
   }
 
-  void Write(std::string_view text);
+  // The text is changed in place where that spares a copy: a form feed that ends a line
+  // going out as it came is made a newline.
+  void Write(std::span<char> text);
   void Flush();
   // Reserves room for about this much text in a column block: a long block (a generated
   // table) then grows no buffer by copying.
@@ -146,6 +149,7 @@ private:
 
   // The text being laid out: the caller's while Write runs, else (and while a Write goes on
   // with it) carry_, the unfinished block that an earlier Write left. Offsets are into it.
+  // Both may be written.
   std::string_view src_;
   std::string carry_;
   size_t block_ = 0; // where the buffered lines begin
@@ -161,8 +165,8 @@ private:
   // The text from here up to block_ goes out as it came, but for cuts_, and has not yet been
   // copied.
   size_t pass_ = 0;
-  // Text of plain lines from pass_ on that goes out as one line end, in order: a form feed,
-  // and with TrimOutput the blanks and tabs before a line end.
+  // Text of plain lines from pass_ on that goes out as one line end, in order: with
+  // TrimOutput, the blanks before a line end and the line end.
   struct Cut {
     size_t from, to;
   };
