@@ -66,7 +66,7 @@ inline uint64_t TabWriterControls(uint64_t w) {
 
 // The first control byte in s[i, n), or n: the search that the printer and the tab writer
 // jump from one control byte to the next with.
-inline size_t FindTabWriterControl(const char* s, size_t n, size_t i) {
+[[gnu::always_inline]] inline size_t FindTabWriterControl(const char* s, size_t n, size_t i) {
   for (; i + 8 <= n; i += 8) {
     uint64_t w = LoadWord(s + i);
     if (MayHoldTabWriterControl(w))
@@ -80,12 +80,31 @@ inline size_t FindTabWriterControl(const char* s, size_t n, size_t i) {
     uint64_t m = TabWriterControls(LoadWord(s + n - 8)) >> (8 * (8 - (n - i)));
     return m ? i + static_cast<size_t>(std::countr_zero(m)) / 8 : n;
   }
-  for (; i < n; ++i)
-    if (IsTabWriterControl(s[i]))
-      return i;
-  return n;
+  // A short text (most literals) in one word, with no loop: from four bytes on, its first
+  // and last four, which overlap; else its first, middle and last byte.
+  size_t k = n - i;
+  if (k >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, s + i, 4);
+    std::memcpy(&last, s + n - 4, 4);
+    if constexpr (std::endian::native != std::endian::little) {
+      first = __builtin_bswap32(first);
+      last = __builtin_bswap32(last);
+    }
+    uint64_t m = TabWriterControls(first | static_cast<uint64_t>(last) << 32);
+    if (m == 0)
+      return n;
+    size_t at = static_cast<size_t>(std::countr_zero(m)) / 8;
+    return at < 4 ? i + at : n - 8 + at;
+  }
+  auto byte = [s](size_t at) { return static_cast<uint64_t>(static_cast<unsigned char>(s[at])); };
+  uint64_t m = TabWriterControls(byte(i) | byte(i + k / 2) << 8 | byte(n - 1) << 16);
+  if (m == 0)
+    return n;
+  size_t at = static_cast<size_t>(std::countr_zero(m)) / 8;
+  return at == 0 ? i : at == 1 ? i + k / 2 : n - 1;
 }
-inline bool HasTabWriterControl(std::string_view s) {
+[[gnu::always_inline]] inline bool HasTabWriterControl(std::string_view s) {
   return FindTabWriterControl(s.data(), s.size(), 0) != s.size();
 }
 
