@@ -245,34 +245,6 @@ bool HasControl(std::string_view s) {
   return false;
 }
 
-// Whether the eight bytes at p may hold a byte the tab writer reads as a cell or line end
-// ('\t', '\n', '\v', '\f': all below '\r') or Escape (all bits set); false means none.
-bool MayHoldTabWriterControl(const char* p) {
-  static_assert(kEscape == '\xff');
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  uint64_t below_cr = (w - kOnes * '\r') & ~w & kHighs; // some byte below '\r'
-  uint64_t escape = (~w - kOnes) & w & kHighs;          // some byte of all ones
-  return (below_cr | escape) != 0;
-}
-// Where a text of eight bytes or more holds no such byte in its last eight, it is looked at
-// only up to them: its last bytes are not taken one at a time.
-size_t TabWriterControlSearchEnd(std::string_view s) {
-  size_t end = s.size();
-  return end >= 8 && !MayHoldTabWriterControl(s.data() + end - 8) ? end - 8 : end;
-}
-bool HasTabWriterControl(std::string_view s) {
-  size_t i = 0, end = TabWriterControlSearchEnd(s);
-  for (; i < end && i + 8 <= s.size(); i += 8)
-    if (MayHoldTabWriterControl(s.data() + i))
-      break;
-  for (; i < end; ++i)
-    if (IsTabWriterControl(s[i]))
-      return true;
-  return false;
-}
-
 // The size of what Trim makes of data, or -1 when that does not fit on one line: a line
 // break, or any other control character left after trimming (a tab between words, or one
 // inside a literal), which breaks an alignment section as a line break would.
@@ -899,16 +871,9 @@ private:
     int nlines = 0;
     size_t li = 0;
     bool escapes = false, escape = is_lit && s.empty(), ends_line = false;
-    size_t end = is_lit ? TabWriterControlSearchEnd(s) : 0;
-    for (size_t i = 0; i < end; ++i) {
-      // Eight bytes at a time while none of them is a tab writer control byte.
-      if (i + 8 <= s.size() && !MayHoldTabWriterControl(s.data() + i)) {
-        i += 7;
-        continue;
-      }
+    auto next = [&s](size_t i) { return FindTabWriterControl(s.data(), s.size(), i); };
+    for (size_t i = is_lit ? next(0) : s.size(); i < s.size(); i = next(i + 1)) {
       char c = s[i];
-      if (!IsTabWriterControl(c))
-        continue;
       escape = true;
       if (c == kEscape) {
         escapes = true;
@@ -3292,7 +3257,7 @@ private:
       }
       DeclOf(d, k);
       if (sink && output.Size() >= kSinkChunk) {
-        sink->Write(output.View());
+        sink->Write({output.Data(), output.Size()});
         output.Clear();
         passed_on_ = true;
       }
@@ -3500,7 +3465,7 @@ error Config::Fprint(std::string& out, const token::FileSet& fset, const ast::No
     tw.Reserve(reserve);
   p.sink = &tw;
   p.PrintNode(node);
-  tw.Write(p.output.View());
+  tw.Write({p.output.Data(), p.output.Size()});
   tw.Flush();
   if (node->Kind() == ast::NodeKind::File)
     FixBuildLines(tabbed);

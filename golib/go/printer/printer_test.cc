@@ -250,6 +250,8 @@ TEST(PrinterTest, Layout) {
        "\"bcd\": \"z\",\n\"ef\": \"w\",\n}\n",
        "var m = map[string]string{\n\t\"a\": `abcdef\nghijklmnopqrstu`,\n"
        "\t\"bcd\": \"z\",\n\t\"ef\":  \"w\",\n}\n"},
+      {"var m = map[string]int{\n\"abcdefghij\tk\": 1,\n\"longer key\": 2,\n}\n",
+       "var m = map[string]int{\n\t\"abcdefghij\tk\": 1,\n\t\"longer key\": 2,\n}\n"},
       {"var m = map[string]int{\n\"abcdefghijklmnopq\": 1,\n\"b\": 2,\n}\n",
        "var m = map[string]int{\n\t\"abcdefghijklmnopq\": 1,\n\t\"b\":                 2,\n}\n"},
       // Comments alone in a declaration group keep the indent of specs.

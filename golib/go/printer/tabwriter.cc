@@ -10,21 +10,12 @@
 namespace golib::printer {
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = kOnes * 0x80;
-
-uint64_t Load8(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
 // The width of a cell's text: its runes, Escape bytes not counted.
 int CellWidth(std::string_view s) {
   int n = 0;
   for (size_t i = 0; i < s.size();) {
     // Eight ASCII bytes at a time.
-    if (i + 8 <= s.size() && (Load8(s.data() + i) & kHighs) == 0) {
+    if (i + 8 <= s.size() && (LoadWord(s.data() + i) & kWordHighs) == 0) {
       i += 8;
       n += 8;
       continue;
@@ -52,32 +43,20 @@ int CellWidth(std::string_view s) {
   return n;
 }
 
-// The first control byte in s[i, n), or n.
-// Out of line: its loop then keeps its constants in registers.
-[[gnu::noinline]] size_t FindControl(const char* s, size_t n, size_t i) {
-  // Eight bytes at a time. The control bytes are those below '\r' and the Escape byte:
-  // plus one, those below '\r' + 1 (Escape turns 0, carrying into the byte above it). In
-  // y, the lowest byte flagged is exactly the first such (flags above it may be false),
-  // and none is flagged where none is; a flagged byte that is no control byte (a NUL) is
-  // rare.
-  while (i + 8 <= n) {
-    uint64_t y = Load8(s + i) + kOnes;
-    uint64_t m = (y - kOnes * ('\r' + 1)) & ~y & kHighs;
-    if (m == 0) {
-      i += 8;
-    } else {
-      i += static_cast<size_t>(std::endian::native == std::endian::little ? std::countr_zero(m)
-                                                                          : std::countl_zero(m)) /
-           8;
-      if (IsTabWriterControl(s[i]))
-        return i;
-      ++i;
-    }
-  }
-  for (; i < n; ++i)
-    if (IsTabWriterControl(s[i]))
-      return i;
-  return n;
+// The first byte in s[i, n) that is no tab, or n: an indent, most often of less than eight.
+size_t SkipTabs(const char* s, size_t n, size_t i) {
+  for (; i + 8 <= n; i += 8)
+    if (uint64_t other = LoadWord(s + i) ^ (kWordOnes * '\t'))
+      return i + static_cast<size_t>(std::countr_zero(other)) / 8;
+  while (i < n && s[i] == '\t')
+    ++i;
+  return i;
+}
+
+// Of the control bytes, the line ends ('\n', '\f') are the even ones.
+bool IsLineEnd(char control) {
+  static_assert(('\n' & 1) == 0 && ('\f' & 1) == 0 && ('\t' & 1) && ('\v' & 1) && (kEscape & 1));
+  return (control & 1) == 0;
 }
 
 } // namespace
@@ -142,17 +121,15 @@ void TabWriter::Reserve(size_t bytes) {
   line_start_.reserve(bytes / 8);
 }
 
-void TabWriter::Write(std::string_view text) {
+void TabWriter::Write(std::span<char> text) {
   if (text.empty())
     return;
   if (carry_.empty()) {
-    src_ = text;
+    src_ = {text.data(), text.size()};
   } else {
-    carry_.append(text);
+    carry_.append(text.data(), text.size());
     src_ = carry_;
   }
-  if (cuts_.capacity() == 0)
-    cuts_.reserve(text.size() / 32); // about one line in two ends in a form feed
   Scan();
   PassTo(block_);
   // Only the unfinished block stays, with the cuts of its plain lines.
@@ -171,25 +148,16 @@ void TabWriter::Write(std::string_view text) {
 }
 
 void TabWriter::PassTo(size_t at) {
+  if (pass_ >= at)
+    return;
   size_t k = 0;
-  while (pass_ < at) {
-    // Copied up to the next cut that drops text; a form feed alone on the way is made a line
-    // end once copied.
-    size_t first = k;
-    while (k < cuts_.size() && cuts_[k].from < at && cuts_[k].to == cuts_[k].from + 1)
-      ++k;
-    bool drop = k < cuts_.size() && cuts_[k].from < at;
-    size_t stop = drop ? cuts_[k].from : at;
-    size_t base = out_.size();
-    out_.append(src_.data() + pass_, stop - pass_);
-    for (size_t j = first; j < k; ++j)
-      out_[base + (cuts_[j].from - pass_)] = '\n';
-    pass_ = stop;
-    if (!drop)
-      break;
+  for (; k < cuts_.size() && cuts_[k].from < at; ++k) {
+    out_.append(src_.data() + pass_, cuts_[k].from - pass_);
     out_.push_back('\n');
-    pass_ = cuts_[k++].to;
+    pass_ = cuts_[k].to;
   }
+  out_.append(src_.data() + pass_, at - pass_);
+  pass_ = at;
   cuts_.erase(cuts_.begin(), cuts_.begin() + static_cast<long>(k));
 }
 
@@ -209,7 +177,7 @@ void TabWriter::TakeCells() {
 // aligned_ set), or the end of the last whole line (the rest is looked at again with more
 // text).
 size_t TabWriter::ScanPlain(size_t i) {
-  const char* s = src_.data();
+  char* s = const_cast<char*>(src_.data()); // the caller's text or carry_
   const size_t n = src_.size();
   const bool trim = flags_ & TrimOutput;
   const bool indent = indent_passes_;
@@ -217,16 +185,15 @@ size_t TabWriter::ScanPlain(size_t i) {
   for (;;) {
     size_t line = i;
     if (indent)
-      while (i < n && s[i] == '\t')
-        ++i;
+      i = SkipTabs(s, n, i);
     size_t text = i;
-    i = FindControl(s, n, i);
+    i = FindTabWriterControl(s, n, i);
     if (i == n) {
       i = line;
       break;
     }
     char ch = s[i];
-    if (ch != '\n' && ch != '\f') {
+    if (!IsLineEnd(ch)) {
       block_ = block;
       TakeCells();
       return block;
@@ -238,13 +205,14 @@ size_t TabWriter::ScanPlain(size_t i) {
       if (keep == text)
         keep = line; // nothing but blanks: the indent goes too
     }
-    if (keep != i || ch == '\f')
+    if (keep != i)
       cuts_.push_back({keep, i + 1});
-    ++i;
     // A line of one cell (no indent) does not take part in any column, and a form feed ends
-    // every column: the block is done, and goes out as it came but for its cuts.
-    if (ch == '\f' || text == line)
-      block = i;
+    // every column: the block is done, and goes out as it came but for its cuts. Such a line
+    // is not looked at again, so its form feed is made the newline it goes out as.
+    bool done = ch == '\f' || text == line;
+    s[i++] = '\n';
+    block = done ? i : block;
   }
   block_ = cell_ = block;
   return i;
@@ -278,7 +246,7 @@ void TabWriter::Scan() {
         cells_.push_back(c);
       }
     }
-    i = FindControl(src_.data(), end, i);
+    i = FindTabWriterControl(src_.data(), end, i);
     if (i == end)
       break;
     char ch = src_[i];

@@ -14,6 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +35,77 @@ inline constexpr std::array<bool, 256> kTabWriterControlBytes = [] {
 }();
 inline bool IsTabWriterControl(char c) {
   return kTabWriterControlBytes[static_cast<unsigned char>(c)];
+}
+
+// Eight bytes at a time: the byte at p comes as the word's lowest.
+inline uint64_t LoadWord(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return std::endian::native == std::endian::little ? w : __builtin_bswap64(w);
+}
+inline constexpr uint64_t kWordOnes = 0x0101010101010101ull;
+inline constexpr uint64_t kWordHighs = kWordOnes * 0x80;
+
+// False where none of the word's bytes is a control byte; true also for one below '\t'
+// (rare in text). Plus one, the control bytes are those below '\r' + 1 (Escape turns 0;
+// its carry cannot hide a control byte above it, the Escape itself being found).
+inline bool MayHoldTabWriterControl(uint64_t w) {
+  static_assert(kEscape == '\xff');
+  uint64_t y = w + kWordOnes;
+  return ((y - kWordOnes * ('\r' + 1)) & ~y & kWordHighs) != 0;
+}
+// The word's control bytes, each by its high bit. Sums of the low seven bits carry into
+// no other byte.
+inline uint64_t TabWriterControls(uint64_t w) {
+  uint64_t low = w & ~kWordHighs;
+  uint64_t from_tab = low + kWordOnes * (0x80 - '\t'); // high bit: '\t' or above
+  uint64_t from_cr = low + kWordOnes * (0x80 - '\r');  // high bit: '\r' or above
+  uint64_t all_set = low + kWordOnes;                  // high bit: all seven set
+  return ((from_tab & ~from_cr & ~w) | (all_set & w)) & kWordHighs;
+}
+
+// The first control byte in s[i, n), or n: the search that the printer and the tab writer
+// jump from one control byte to the next with.
+[[gnu::always_inline]] inline size_t FindTabWriterControl(const char* s, size_t n, size_t i) {
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w = LoadWord(s + i);
+    if (MayHoldTabWriterControl(w))
+      if (uint64_t m = TabWriterControls(w))
+        return i + static_cast<size_t>(std::countr_zero(m)) / 8;
+  }
+  if (i == n)
+    return n;
+  if (n >= 8) {
+    // The last bytes as the top of the word that ends at n (those below i are dropped).
+    uint64_t m = TabWriterControls(LoadWord(s + n - 8)) >> (8 * (8 - (n - i)));
+    return m ? i + static_cast<size_t>(std::countr_zero(m)) / 8 : n;
+  }
+  // A short text (most literals) in one word, with no loop: from four bytes on, its first
+  // and last four, which overlap; else its first, middle and last byte.
+  size_t k = n - i;
+  if (k >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, s + i, 4);
+    std::memcpy(&last, s + n - 4, 4);
+    if constexpr (std::endian::native != std::endian::little) {
+      first = __builtin_bswap32(first);
+      last = __builtin_bswap32(last);
+    }
+    uint64_t m = TabWriterControls(first | static_cast<uint64_t>(last) << 32);
+    if (m == 0)
+      return n;
+    size_t at = static_cast<size_t>(std::countr_zero(m)) / 8;
+    return at < 4 ? i + at : n - 8 + at;
+  }
+  auto byte = [s](size_t at) { return static_cast<uint64_t>(static_cast<unsigned char>(s[at])); };
+  uint64_t m = TabWriterControls(byte(i) | byte(i + k / 2) << 8 | byte(n - 1) << 16);
+  if (m == 0)
+    return n;
+  size_t at = static_cast<size_t>(std::countr_zero(m)) / 8;
+  return at == 0 ? i : at == 1 ? i + k / 2 : n - 1;
+}
+[[gnu::always_inline]] inline bool HasTabWriterControl(std::string_view s) {
+  return FindTabWriterControl(s.data(), s.size(), 0) != s.size();
 }
 
 // The trimmer, in place: drops Escape bytes and the blanks and tabs before a line end (and
@@ -54,7 +129,9 @@ public:
     Reset();
   }
 
-  void Write(std::string_view text);
+  // The text is changed in place where that spares a copy: a form feed that ends a line
+  // going out as it came is made a newline.
+  void Write(std::span<char> text);
   void Flush();
   // Reserves room for about this much text in a column block: a long block (a generated
   // table) then grows no buffer by copying.
@@ -91,6 +168,7 @@ private:
 
   // The text being laid out: the caller's while Write runs, else (and while a Write goes on
   // with it) carry_, the unfinished block that an earlier Write left. Offsets are into it.
+  // Both may be written.
   std::string_view src_;
   std::string carry_;
   size_t block_ = 0; // where the buffered lines begin
@@ -106,8 +184,8 @@ private:
   // The text from here up to block_ goes out as it came, but for cuts_, and has not yet been
   // copied.
   size_t pass_ = 0;
-  // Text of plain lines from pass_ on that goes out as one line end, in order: a form feed,
-  // and with TrimOutput the blanks and tabs before a line end.
+  // Text of plain lines from pass_ on that goes out as one line end, in order: with
+  // TrimOutput, the blanks before a line end and the line end.
   struct Cut {
     size_t from, to;
   };

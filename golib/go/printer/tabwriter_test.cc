@@ -52,13 +52,21 @@ const Case kCases[] = {
     {"trimmed at the end", "\tx\n\ta\tb  ", "\tx\n\ta b", kTrimmed},
     {"indent next to a wide cell", "\taaaaaaaaaaaaaaaaaa\tx\n\t\ty\n",
      "\taaaaaaaaaaaaaaaaaa x\n\t\t\t\ty\n", kTrimmed},
+    // Form feeds that end plain lines go out as newlines, also before and after a block
+    // of cells; deep indents are counted eight tabs at a time.
+    {"form feeds around cells", "\tx\f\ta\tb\n\tcc\td\f\t\ty\f\f\tz\n",
+     "\tx\n\ta  b\n\tcc d\n\t\ty\n\n\tz\n", kTrimmed},
+    {"deep indent", std::string(11, '\t') + "x\f" + std::string(9, '\t') + "\n\ty\n",
+     std::string(11, '\t') + "x\n\n\ty\n", kTrimmed},
 };
 
 std::string Format(const Case& c, const std::vector<std::string_view>& pieces) {
   std::string out;
   TabWriter tw(out, c.minwidth, 8, 1, c.padchar, c.flags);
-  for (std::string_view p : pieces)
-    tw.Write(p);
+  for (std::string_view p : pieces) {
+    std::string text(p); // the writer may change it
+    tw.Write(text);
+  }
   tw.Flush();
   return out;
 }
@@ -81,13 +89,38 @@ TEST(TabWriter, AnyPieces) {
   }
 }
 
+// The search for control bytes, at every place in texts of every length up to three
+// words: bytes that share a control byte's low bits (UTF-8 continuations, DEL) or lie
+// next to them are no control bytes.
+TEST(TabWriter, FindControl) {
+  const std::string controls = {'\t', '\n', '\v', '\f', kEscape};
+  const std::string others = {'\b', '\r', '\x7f', '\x89', '\x8a', '\x8c', '\xfe', 'a', ' '};
+  for (size_t n = 0; n <= 24; ++n) {
+    for (char other : others) {
+      std::string text(n, other);
+      EXPECT_EQ(FindTabWriterControl(text.data(), n, 0), n) << n << " bytes " << int(other);
+      for (size_t at = 0; at < n; ++at) {
+        for (char c : controls) {
+          std::string t = text;
+          t[at] = c;
+          for (size_t from = 0; from <= n; ++from)
+            EXPECT_EQ(FindTabWriterControl(t.data(), n, from), from <= at ? at : n)
+                << n << " bytes " << int(other) << ", " << int(c) << " at " << at << " from "
+                << from;
+        }
+      }
+    }
+  }
+}
+
 // A writer serves one text after another: each Flush starts afresh.
 TEST(TabWriter, FlushStartsAfresh) {
   std::string out;
   TabWriter tw(out, 0, 8, 1, ' ', kPrinterFlags);
-  tw.Write("aaaa\tb\nc");
+  std::string a = "aaaa\tb\nc", b = "\td\ne\tf\n";
+  tw.Write(a);
   tw.Flush();
-  tw.Write("\td\ne\tf\n");
+  tw.Write(b);
   tw.Flush();
   EXPECT_EQ(out, "aaaa b\nc\td\ne f\n");
 }
