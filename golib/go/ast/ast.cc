@@ -431,6 +431,28 @@ Node* Arena::NewNode(NodeKind k) {
   return nullptr;
 }
 
+// Each kind's own Pos and End, in line in the switch.
+Pos Node::Pos() const {
+  switch (kind_) {
+#define KIND(K)                                                                                    \
+  case NodeKind::K:                                                                                \
+    return static_cast<const K*>(this)->Pos();
+    GOLIB_AST_KINDS(KIND)
+#undef KIND
+  }
+  return NoPos;
+}
+Pos Node::End() const {
+  switch (kind_) {
+#define KIND(K)                                                                                    \
+  case NodeKind::K:                                                                                \
+    return static_cast<const K*>(this)->End();
+    GOLIB_AST_KINDS(KIND)
+#undef KIND
+  }
+  return NoPos;
+}
+
 std::vector<Node*> Children(const Node* n) {
   std::vector<Node*> out;
   if (!n)
@@ -485,7 +507,7 @@ bool IsGroup(const Node* n) {
   case NodeKind::TypeSpec:
     return true;
   default:
-    return dynamic_cast<const Stmt*>(n) != nullptr;
+    return IsStmt(n->Kind());
   }
 }
 
