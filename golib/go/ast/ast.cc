@@ -431,8 +431,13 @@ Node* Arena::NewNode(NodeKind k) {
   return nullptr;
 }
 
-// Each kind's own Pos and End, in line in the switch.
+// Each kind's own Pos and End, in line in the switch. Names are tested first (the hint keeps
+// the test out of the switch): most positions asked for are of names or go down to one
+// (x.y, f(x)), and a test mostly taken costs less than a jump through the table, which is
+// often mispredicted.
 Pos Node::Pos() const {
+  if (kind_ == NodeKind::Ident) [[likely]]
+    return static_cast<const Ident*>(this)->NamePos;
   switch (kind_) {
 #define KIND(K)                                                                                    \
   case NodeKind::K:                                                                                \
@@ -443,6 +448,8 @@ Pos Node::Pos() const {
   return NoPos;
 }
 Pos Node::End() const {
+  if (kind_ == NodeKind::Ident) [[likely]]
+    return static_cast<const Ident*>(this)->End();
   switch (kind_) {
 #define KIND(K)                                                                                    \
   case NodeKind::K:                                                                                \
