@@ -197,7 +197,7 @@ struct Rewriter {
 
 bool Match(Bindings* m, const Node* p, const Node* v) {
   if (m && v) {
-    if (const ast::Ident* w = wildcardOf(p); w && dynamic_cast<const ast::Expr*>(v)) {
+    if (const ast::Ident* w = wildcardOf(p); w && ast::IsExpr(v->Kind())) {
       auto it = m->find(w->Name);
       if (it != m->end())
         return Match(nullptr, it->second, v);

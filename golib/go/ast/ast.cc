@@ -431,6 +431,35 @@ Node* Arena::NewNode(NodeKind k) {
   return nullptr;
 }
 
+// Each kind's own Pos and End, in line in the switch. Names are tested first (the hint keeps
+// the test out of the switch): most positions asked for are of names or go down to one
+// (x.y, f(x)), and a test mostly taken costs less than a jump through the table, which is
+// often mispredicted.
+Pos Node::Pos() const {
+  if (kind_ == NodeKind::Ident) [[likely]]
+    return static_cast<const Ident*>(this)->NamePos;
+  switch (kind_) {
+#define KIND(K)                                                                                    \
+  case NodeKind::K:                                                                                \
+    return static_cast<const K*>(this)->Pos();
+    GOLIB_AST_KINDS(KIND)
+#undef KIND
+  }
+  return NoPos;
+}
+Pos Node::End() const {
+  if (kind_ == NodeKind::Ident) [[likely]]
+    return static_cast<const Ident*>(this)->End();
+  switch (kind_) {
+#define KIND(K)                                                                                    \
+  case NodeKind::K:                                                                                \
+    return static_cast<const K*>(this)->End();
+    GOLIB_AST_KINDS(KIND)
+#undef KIND
+  }
+  return NoPos;
+}
+
 std::vector<Node*> Children(const Node* n) {
   std::vector<Node*> out;
   if (!n)
@@ -485,7 +514,7 @@ bool IsGroup(const Node* n) {
   case NodeKind::TypeSpec:
     return true;
   default:
-    return dynamic_cast<const Stmt*>(n) != nullptr;
+    return IsStmt(n->Kind());
   }
 }
 

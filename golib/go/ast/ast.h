@@ -1,4 +1,5 @@
-// Go syntax trees: one C++ struct per node kind, with Go's field names in Go's order, the
+// Go syntax trees: one C++ struct per node kind, with Go's field names in Go's order (save
+// that a position comes first where that saves a node 8 bytes), the
 // four node classes (Expr, Stmt, Decl, Spec), objects and scopes of the per-file
 // resolution, an arena that owns the nodes of one or more trees, walking and inspection,
 // and comment maps. Fields that hold nodes are plain pointers into the arena; a null
@@ -86,6 +87,20 @@ inline constexpr int kNodeKindCount = static_cast<int>(NodeKind::File) + 1;
 
 // The Go type name of a kind ("Ident", "BinaryExpr", ...).
 std::string_view KindName(NodeKind k);
+
+// The class of a kind's nodes: whether they derive from Expr, Stmt, Spec or Decl.
+constexpr bool IsExpr(NodeKind k) {
+  return k >= NodeKind::BadExpr && k <= NodeKind::ChanType;
+}
+constexpr bool IsStmt(NodeKind k) {
+  return k >= NodeKind::BadStmt && k <= NodeKind::RangeStmt;
+}
+constexpr bool IsSpec(NodeKind k) {
+  return k >= NodeKind::ImportSpec && k <= NodeKind::TypeSpec;
+}
+constexpr bool IsDecl(NodeKind k) {
+  return k >= NodeKind::BadDecl && k <= NodeKind::FuncDecl;
+}
 
 class Arena;
 
@@ -200,14 +215,21 @@ template <typename T> struct ArenaAllocator {
 template <typename T> using NodeList = std::vector<T, ArenaAllocator<T>>;
 
 // Nodes are never deleted through a Node pointer, nor ended: their texts are views, their
-// lists live in the arena, which ends them all at once.
+// lists live in the arena, which ends them all at once. A node holds its kind, set by the
+// kind's constructor, in place of a table of virtual functions: walks ask for it at almost
+// every step, and a load is cheaper than a call. Pos and End go by the kind to the kind's
+// own. The byte shares its 8 bytes with the first field where that is a position, a token
+// or a bool, and nodes are a pointer smaller than with a table. Tell a node's class by its
+// kind (IsExpr, IsStmt, ...), not by dynamic_cast.
 struct Node {
-  virtual NodeKind Kind() const = 0;
-  virtual token::Pos Pos() const = 0;
-  virtual token::Pos End() const = 0;
+  NodeKind Kind() const { return kind_; }
+  token::Pos Pos() const;
+  token::Pos End() const;
 
 protected:
+  Node() = default;
   ~Node() = default;
+  NodeKind kind_ = NodeKind::Comment;
 };
 struct Expr : Node {};
 struct Stmt : Node {};
@@ -219,11 +241,11 @@ struct Scope;
 
 #define GOLIB_AST_KIND(K)                                                                          \
   static constexpr NodeKind kKind = NodeKind::K;                                                   \
-  NodeKind Kind() const override {                                                                 \
-    return kKind;                                                                                  \
+  K() {                                                                                            \
+    kind_ = kKind;                                                                                 \
   }                                                                                                \
-  token::Pos Pos() const override;                                                                 \
-  token::Pos End() const override
+  token::Pos Pos() const;                                                                          \
+  token::Pos End() const
 
 // A "//" or "/*" comment; Text is its source text, markers included.
 struct Comment : Node {
@@ -299,8 +321,8 @@ struct FuncLit : Expr {
 
 struct CompositeLit : Expr {
   GOLIB_AST_KIND(CompositeLit);
-  Expr* Type = nullptr;
   token::Pos Lbrace = token::NoPos;
+  Expr* Type = nullptr;
   NodeList<Expr*> Elts;
   token::Pos Rbrace = token::NoPos;
   bool Incomplete = false;
@@ -321,8 +343,8 @@ struct SelectorExpr : Expr {
 
 struct IndexExpr : Expr {
   GOLIB_AST_KIND(IndexExpr);
-  Expr* X = nullptr;
   token::Pos Lbrack = token::NoPos;
+  Expr* X = nullptr;
   Expr* Index = nullptr;
   token::Pos Rbrack = token::NoPos;
 };
@@ -330,16 +352,16 @@ struct IndexExpr : Expr {
 // An instantiation with several type arguments: X[A, B].
 struct IndexListExpr : Expr {
   GOLIB_AST_KIND(IndexListExpr);
-  Expr* X = nullptr;
   token::Pos Lbrack = token::NoPos;
+  Expr* X = nullptr;
   NodeList<Expr*> Indices;
   token::Pos Rbrack = token::NoPos;
 };
 
 struct SliceExpr : Expr {
   GOLIB_AST_KIND(SliceExpr);
-  Expr* X = nullptr;
   token::Pos Lbrack = token::NoPos;
+  Expr* X = nullptr;
   Expr* Low = nullptr;
   Expr* High = nullptr;
   Expr* Max = nullptr;
@@ -350,16 +372,16 @@ struct SliceExpr : Expr {
 // X.(Type); Type is null in a type switch's X.(type).
 struct TypeAssertExpr : Expr {
   GOLIB_AST_KIND(TypeAssertExpr);
-  Expr* X = nullptr;
   token::Pos Lparen = token::NoPos;
+  Expr* X = nullptr;
   Expr* Type = nullptr;
   token::Pos Rparen = token::NoPos;
 };
 
 struct CallExpr : Expr {
   GOLIB_AST_KIND(CallExpr);
-  Expr* Fun = nullptr;
   token::Pos Lparen = token::NoPos;
+  Expr* Fun = nullptr;
   NodeList<Expr*> Args;
   token::Pos Ellipsis = token::NoPos; // of a final "..."
   token::Pos Rparen = token::NoPos;
@@ -390,8 +412,8 @@ struct BinaryExpr : Expr {
 
 struct KeyValueExpr : Expr {
   GOLIB_AST_KIND(KeyValueExpr);
-  Expr* Key = nullptr;
   token::Pos Colon = token::NoPos;
+  Expr* Key = nullptr;
   Expr* Value = nullptr;
 };
 
@@ -462,8 +484,8 @@ struct EmptyStmt : Stmt {
 
 struct LabeledStmt : Stmt {
   GOLIB_AST_KIND(LabeledStmt);
-  Ident* Label = nullptr;
   token::Pos Colon = token::NoPos;
+  Ident* Label = nullptr;
   Stmt* Stmt_ = nullptr;
 };
 
@@ -474,8 +496,8 @@ struct ExprStmt : Stmt {
 
 struct SendStmt : Stmt {
   GOLIB_AST_KIND(SendStmt);
-  Expr* Chan = nullptr;
   token::Pos Arrow = token::NoPos;
+  Expr* Chan = nullptr;
   Expr* Value = nullptr;
 };
 
@@ -598,11 +620,11 @@ struct RangeStmt : Stmt {
 
 struct ImportSpec : Spec {
   GOLIB_AST_KIND(ImportSpec);
+  token::Pos EndPos = token::NoPos; // overrides Path's end when set
   CommentGroup* Doc = nullptr;
   Ident* Name = nullptr;
   BasicLit* Path = nullptr;
   CommentGroup* Comment = nullptr;
-  token::Pos EndPos = token::NoPos; // overrides Path's end when set
 };
 
 struct ValueSpec : Spec {
@@ -616,10 +638,10 @@ struct ValueSpec : Spec {
 
 struct TypeSpec : Spec {
   GOLIB_AST_KIND(TypeSpec);
+  token::Pos Assign = token::NoPos; // of an alias's "="
   CommentGroup* Doc = nullptr;
   Ident* Name = nullptr;
   FieldList* TypeParams = nullptr;
-  token::Pos Assign = token::NoPos; // of an alias's "="
   Expr* Type = nullptr;
   CommentGroup* Comment = nullptr;
 };
@@ -632,8 +654,8 @@ struct BadDecl : Decl {
 // An import, const, type or var declaration; Lparen is NoPos for an unparenthesised one.
 struct GenDecl : Decl {
   GOLIB_AST_KIND(GenDecl);
-  CommentGroup* Doc = nullptr;
   token::Pos TokPos = token::NoPos;
+  CommentGroup* Doc = nullptr;
   token::Token Tok = token::Token::ILLEGAL;
   token::Pos Lparen = token::NoPos;
   NodeList<Spec*> Specs;
@@ -651,8 +673,8 @@ struct FuncDecl : Decl {
 
 struct File : Node {
   GOLIB_AST_KIND(File);
-  CommentGroup* Doc = nullptr;
   token::Pos Package = token::NoPos;
+  CommentGroup* Doc = nullptr;
   Ident* Name = nullptr;
   NodeList<Decl*> Decls;
   token::Pos FileStart = token::NoPos, FileEnd = token::NoPos;
@@ -664,6 +686,16 @@ struct File : Node {
 };
 
 #undef GOLIB_AST_KIND
+
+// The frequent nodes, whose size is the memory a tree takes.
+static_assert(sizeof(Ident) == 32 && sizeof(BasicLit) == 24 && sizeof(SelectorExpr) == 24 &&
+              sizeof(CallExpr) == 48 && sizeof(BinaryExpr) == 32 && sizeof(KeyValueExpr) == 24 &&
+              sizeof(UnaryExpr) == 24 && sizeof(StarExpr) == 16 && sizeof(CompositeLit) == 48);
+static_assert(sizeof(AssignStmt) == 64 && sizeof(ExprStmt) == 16 && sizeof(ReturnStmt) == 32 &&
+              sizeof(IfStmt) == 40 && sizeof(BlockStmt) == 40);
+static_assert(sizeof(Field) == 64 && sizeof(FieldList) == 40 && sizeof(FuncDecl) == 48 &&
+              sizeof(FuncType) == 32 && sizeof(ValueSpec) == 80 && sizeof(GenDecl) == 56 &&
+              sizeof(Comment) == 20 && sizeof(CommentGroup) == 32);
 
 // Whether x can only be an element of a type constraint or a type literal (an array, struct,
 // func, interface, map or chan type, a "~" term, or a union or parentheses holding one):

@@ -219,13 +219,13 @@ bool FieldDesc::Accepts(const Node* n) const {
     return true;
   switch (cls) {
   case NodeClass::Expr:
-    return dynamic_cast<const Expr*>(n) != nullptr;
+    return IsExpr(n->Kind());
   case NodeClass::Stmt:
-    return dynamic_cast<const Stmt*>(n) != nullptr;
+    return IsStmt(n->Kind());
   case NodeClass::Decl:
-    return dynamic_cast<const Decl*>(n) != nullptr;
+    return IsDecl(n->Kind());
   case NodeClass::Spec:
-    return dynamic_cast<const Spec*>(n) != nullptr;
+    return IsSpec(n->Kind());
   case NodeClass::Kind:
     return n->Kind() == kind;
   }

@@ -3274,18 +3274,21 @@ private:
   }
 
   void Print(Node* node) {
+    if (!node)
+      return;
     if (auto* f = As<File>(node)) {
       FileOf(f);
-    } else if (auto* e = dynamic_cast<ast::Expr*>(node)) {
-      PExpr(e);
-    } else if (auto* s = dynamic_cast<ast::Stmt*>(node)) {
+    } else if (ast::IsExpr(node->Kind())) {
+      PExpr(static_cast<ast::Expr*>(node));
+    } else if (ast::IsStmt(node->Kind())) {
+      auto* s = static_cast<ast::Stmt*>(node);
       if (s->Kind() == NodeKind::LabeledStmt)
         indent_ = 1; // the label unindents
       Stmt_(s, false);
-    } else if (auto* d = dynamic_cast<ast::Decl*>(node)) {
-      DeclOf(d);
-    } else if (auto* sp = dynamic_cast<ast::Spec*>(node)) {
-      SpecOf(sp, 1, false);
+    } else if (ast::IsDecl(node->Kind())) {
+      DeclOf(static_cast<ast::Decl*>(node));
+    } else if (ast::IsSpec(node->Kind())) {
+      SpecOf(static_cast<ast::Spec*>(node), 1, false);
     }
   }
 

@@ -244,13 +244,18 @@ bool isTestFunc(const ast::FuncDecl* fn, std::string_view arg) {
   if ((t->Results != nullptr && !t->Results->List.empty()) || t->Params == nullptr ||
       t->Params->List.size() != 1 || t->Params->List[0]->Names.size() > 1)
     return false;
-  const auto* ptr = dynamic_cast<const ast::StarExpr*>(t->Params->List[0]->Type);
-  if (ptr == nullptr)
+  const ast::Expr* type = t->Params->List[0]->Type;
+  if (type == nullptr || type->Kind() != ast::NodeKind::StarExpr)
     return false;
-  if (const auto* id = dynamic_cast<const ast::Ident*>(ptr->X))
-    return id->Name == arg;
-  if (const auto* sel = dynamic_cast<const ast::SelectorExpr*>(ptr->X))
-    return sel->Sel != nullptr && sel->Sel->Name == arg;
+  const ast::Expr* x = static_cast<const ast::StarExpr*>(type)->X;
+  if (x == nullptr)
+    return false;
+  if (x->Kind() == ast::NodeKind::Ident)
+    return static_cast<const ast::Ident*>(x)->Name == arg;
+  if (x->Kind() == ast::NodeKind::SelectorExpr) {
+    const ast::Ident* sel = static_cast<const ast::SelectorExpr*>(x)->Sel;
+    return sel != nullptr && sel->Name == arg;
+  }
   return false;
 }
 
@@ -284,8 +289,10 @@ error loadTestFile(testFuncs& t, const std::string& filename, const std::string&
   if (perr)
     return perr;
   for (const ast::Decl* d : file->Decls) {
-    const auto* fn = dynamic_cast<const ast::FuncDecl*>(d);
-    if (fn == nullptr || fn->Recv != nullptr)
+    if (d == nullptr || d->Kind() != ast::NodeKind::FuncDecl)
+      continue;
+    const auto* fn = static_cast<const ast::FuncDecl*>(d);
+    if (fn->Recv != nullptr)
       continue;
     const std::string name(fn->Name->Name);
     std::vector<testFunc>* list = nullptr;
