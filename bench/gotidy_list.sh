@@ -6,7 +6,8 @@
 #    peak RSS of whole trees at default parallelism (plain -l and -r 'a.b -> b.a');
 #  - threads: with GOMAXPROCS=1, the most threads at once and CPU time over wall time;
 #  - speed: `gotidy -l` beside `cat` of the same files in one hyperfine run, at default
-#    parallelism and on one processor (GOMAXPROCS=1), and MB/s; time over file size.
+#    parallelism and on one processor (GOMAXPROCS=1), and MB/s by mean and median; time over
+#    file size.
 # Usage: bench/gotidy_list.sh [path to gotidy]  (default: build/stage/bin/gotidy)
 set -eu
 driver=${1:-build/stage/bin/gotidy}
@@ -101,14 +102,17 @@ files="$work/files"
 find "$corpus" -name '*.go' -not -name '.*' | LC_ALL=C sort > "$files"
 bytes=$(xargs cat < "$files" | wc -c)
 echo "corpus: $(wc -l < "$files") Go files, $bytes bytes"
-hyperfine --warmup 2 --runs 10 -N -i --export-json "$work/h.json" \
+hyperfine --warmup 5 --runs 30 -N -i --export-json "$work/h.json" \
   "sh -c 'xargs cat < $files > /dev/null'" \
   "$driver -l $corpus" \
   "$one $driver -l $corpus"
 python3 - "$work/h.json" "$bytes" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
-cat = r[0]["mean"]
+# The median beside the mean: on a shared machine a few slow runs move the mean alone.
+cat, cat_median = r[0]["mean"], r[0]["median"]
 for x in r[1:]:
-    print(f"{x['command']}: {x['mean'] / cat:.1f} x cat, {int(sys.argv[2]) / x['mean'] / 1e6:.0f} MB/s")
+    print(f"{x['command']}: mean {x['mean'] / cat:.1f} x cat, "
+          f"{int(sys.argv[2]) / x['mean'] / 1e6:.0f} MB/s; median "
+          f"{x['median'] / cat_median:.1f} x cat, {int(sys.argv[2]) / x['median'] / 1e6:.0f} MB/s")
 PY
