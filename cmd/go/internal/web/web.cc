@@ -282,6 +282,26 @@ std::string_view defaultProxyHost() {
   return h.substr(0, h.find('/'));
 }
 
+// An HTTP body whose read past the request's limit says so with the URL and the limit, as
+// every answer the go command reads too large does.
+class limitedBody final : public http::Body {
+public:
+  limitedBody(std::unique_ptr<http::Body> r, std::string url, int64_t max)
+      : r_(std::move(r)), url_(std::move(url)), max_(max) {}
+  io::IOResult Read(std::span<char> p) override {
+    io::IOResult res = r_->Read(p);
+    if (res.err == http::ErrBodyTooLarge)
+      res.err = fmt::Errorf("reading %s: response too large (max size is %d bytes)", url_, max_);
+    return res;
+  }
+  error Close() override { return r_->Close(); }
+
+private:
+  std::unique_ptr<http::Body> r_;
+  std::string url_;
+  int64_t max_;
+};
+
 struct attempt {
   std::unique_ptr<http::Response> resp;
   error err;
@@ -389,7 +409,7 @@ Result<std::unique_ptr<Response>> Get(SecurityMode security, const url::URL& u, 
   r->Status = std::move(status);
   r->StatusCode = resp->StatusCode;
   r->Header = std::move(resp->Header);
-  r->Body = std::move(resp->Body);
+  r->Body = std::make_unique<limitedBody>(std::move(resp->Body), r->URL, maxBody);
   if (r->StatusCode != http::StatusOK && isPlainText(r->Header.Get("Content-Type"))) {
     auto buf = std::make_unique<errorDetailBuffer>(std::move(r->Body));
     r->errorDetail = buf.get();

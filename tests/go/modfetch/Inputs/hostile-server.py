@@ -13,7 +13,8 @@ prints its base URL, and streams (the body is made as it is sent):
   /shortzip/M/@v/V.zip      the same, where M's .info and .mod answer whole
   .../@v/list               "v1.0.0"
   .../supported             200, empty (a proxy that serves the checksum database)
-  ?go-get=1                 a gzip bomb inside an HTML head (go-import discovery)
+  /esc...?go-get=1          a go-import tag whose prefix holds ESC "[2J" and matches nothing
+  other ?go-get=1           a gzip bomb inside an HTML head (go-import discovery)
 Ends when its parent does, or after five minutes.
 """
 import http.server
@@ -76,6 +77,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path, _, query = self.path.partition("?")
+        if query == "go-get=1" and path.startswith("/esc"):
+            return self.small(b'<html><head><meta name="go-import" content="%s/\x1b[2Jother '
+                              b'git https://127.0.0.1/r"></head></html>'
+                              % self.headers.get("Host", "").encode())
         if query == "go-get=1":
             return self.stream("text/html", "gzip", bomb(31, b"<html><head>"))
         if path.endswith("/@v/list"):
