@@ -11,6 +11,8 @@ prints its base URL, and streams (the body is made as it is sent):
   /reason/...               500, reason phrase "Oops" ESC "]0;PWNED" BEL ESC "[2J"
   /short/...                a Content-Length of 100 and 10 bytes, then the end
   /shortzip/M/@v/V.zip      the same, where M's .info and .mod answer whole
+  /slowzip/M/@v/V.zip       64 KiB of a 1 MiB zip, then nothing for 30 s (M's .info and .mod
+                            answer whole); the file $HOSTILE_READY is made once they are sent
   .../@v/list               "v1.0.0"
   .../supported             200, empty (a proxy that serves the checksum database)
   /esc...?go-get=1          a go-import tag whose prefix holds ESC "[2J" and matches nothing
@@ -96,8 +98,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
-        if path.startswith("/shortzip/") and not path.endswith(".zip"):
-            mod = path[len("/shortzip/"):].split("/@v/")[0]
+        if path.startswith("/slowzip/") and path.endswith(".zip"):
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 20))
+            self.end_headers()
+            self.wfile.write(bytes(64 << 10))
+            self.wfile.flush()
+            if os.environ.get("HOSTILE_READY"):
+                open(os.environ["HOSTILE_READY"], "w").close()
+            time.sleep(30)
+            self.close_connection = True
+            return
+        if path.split("/")[1] in ("shortzip", "slowzip") and not path.endswith(".zip"):
+            mod = path.split("/", 2)[2].split("/@v/")[0]
             if path.endswith(".info"):
                 return self.small(b'{"Version":"v1.0.0","Time":"2024-01-02T03:04:05Z"}')
             return self.small(b"module %s\n" % mod.encode())
