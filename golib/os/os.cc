@@ -11,6 +11,8 @@
 
 namespace golib::os {
 
+const int NoFollow = O_NOFOLLOW;
+
 const error ErrNotExist = errors::New("file does not exist");
 const error ErrExist = errors::New("file already exists");
 const error ErrPermission = errors::New("permission denied");

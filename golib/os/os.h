@@ -169,6 +169,9 @@ private:
 
 inline constexpr int O_RDONLY = 0, O_WRONLY = 1, O_RDWR = 2;
 inline constexpr int O_APPEND = 02000, O_CREATE = 0100, O_EXCL = 0200, O_TRUNC = 01000;
+// The open flag that makes opening fail on a symbolic link at the name's last element (the
+// platform's O_NOFOLLOW, whose value differs between targets).
+extern const int NoFollow;
 
 Result<std::unique_ptr<File>> OpenFile(std::string_view name, int flag, unsigned perm);
 Result<std::unique_ptr<File>> Open(std::string_view name);

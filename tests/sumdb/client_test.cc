@@ -81,7 +81,7 @@ public:
   Ops(std::string key, std::string url, fs::path dir)
       : key_(std::move(key)), url_(std::move(url)), dir_(std::move(dir)) {}
 
-  Result<std::string> ReadRemote(std::string_view path) override {
+  Result<std::string> ReadRemote(std::string_view path, int64_t) override {
     remote.push_back(std::string(path));
     auto [resp, err] = client_.Get(url_ + std::string(path));
     if (err)

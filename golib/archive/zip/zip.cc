@@ -81,10 +81,15 @@ uint64_t Le64(const uint8_t* p) {
 // Reads n bytes at off of the archive into out; false when they are not all there.
 using ReadAtFn = std::function<bool(uint64_t off, uint64_t n, std::string& out)>;
 
-// The names of the central directory as the archive holds them, in its order; empty when
-// the directory cannot be found. libzip writes a NUL inside a name as a blank, which would
-// let a name pass for one the archive does not hold.
-std::vector<std::string> RawNames(uint64_t size, const ReadAtFn& read) {
+// An entry of the central directory as the archive holds it.
+struct RawEntry {
+  std::string name;
+  uint64_t localOffset = 0;
+};
+
+// The entries of the central directory as the archive holds them, in its order; empty when
+// the directory cannot be found.
+std::vector<RawEntry> RawEntries(uint64_t size, const ReadAtFn& read) {
   constexpr uint32_t EndSig = 0x06054b50, End64LocSig = 0x07064b50, End64Sig = 0x06064b50,
                      DirSig = 0x02014b50;
   uint64_t tlen = std::min<uint64_t>(size, 22 + 65535);
@@ -114,42 +119,69 @@ std::vector<std::string> RawNames(uint64_t size, const ReadAtFn& read) {
   std::string dir;
   if (dirSize > size || !read(dirOff, dirSize, dir))
     return {};
-  std::vector<std::string> names;
+  std::vector<RawEntry> entries;
   size_t pos = 0;
-  while (names.size() < count) {
+  while (entries.size() < count) {
     if (dir.size() - pos < 46 || Le32(at(dir, pos)) != DirSig)
       return {};
     size_t nameLen = Le16(at(dir, pos + 28)), extraLen = Le16(at(dir, pos + 30)),
            commentLen = Le16(at(dir, pos + 32));
     if (dir.size() - pos - 46 < nameLen)
       return {};
-    names.push_back(dir.substr(pos + 46, nameLen));
+    RawEntry entry;
+    entry.name = dir.substr(pos + 46, nameLen);
+    entry.localOffset = Le32(at(dir, pos + 42));
+    if (entry.localOffset == 0xffffffff) {
+      // The offset is in the zip64 field, after the sizes that are there too.
+      size_t x = pos + 46 + nameLen, xend = std::min(dir.size(), x + extraLen);
+      bool found = false;
+      while (x + 4 <= xend && !found) {
+        uint16_t id = Le16(at(dir, x)), len = Le16(at(dir, x + 2));
+        if (id == 0x0001) {
+          size_t f = x + 4;
+          f += Le32(at(dir, pos + 24)) == 0xffffffff ? 8 : 0;
+          f += Le32(at(dir, pos + 20)) == 0xffffffff ? 8 : 0;
+          if (f + 8 > x + 4 + len || f + 8 > xend)
+            return {};
+          entry.localOffset = Le64(at(dir, f));
+          found = true;
+        }
+        x += 4 + len;
+      }
+      if (!found)
+        return {};
+    }
+    entries.push_back(std::move(entry));
     pos += 46 + nameLen;
     pos = std::min(dir.size(), pos + extraLen + commentLen);
   }
-  return names;
+  return entries;
 }
 
-// Gives back the NULs that libzip turned into blanks in the entries' names.
-void RestoreNames(Reader& r, uint64_t size, const ReadAtFn& read) {
-  bool blank = false;
-  for (const File& f : r.Files)
-    blank = blank || f.Name.find(' ') != std::string::npos;
-  if (!blank)
-    return;
-  std::vector<std::string> raw = RawNames(size, read);
+// Gives every entry the name that the central directory's own name field holds, and refuses
+// an entry whose local header names another. libzip takes a name from an Info-ZIP Unicode
+// Path field when there is one, and writes a NUL inside a name as a blank: either would let
+// an entry pass for one the archive's headers do not name, and tools that read the local
+// headers would see the other name.
+error UseDirectoryNames(Reader& r, uint64_t size, const ReadAtFn& read) {
+  constexpr uint32_t LocalSig = 0x04034b50;
+  std::vector<RawEntry> raw = RawEntries(size, read);
   if (raw.size() != r.Files.size())
-    return;
+    return ErrFormat;
   for (size_t i = 0; i < raw.size(); i++) {
-    std::string& name = r.Files[i].Name;
-    if (raw[i].size() != name.size() || raw[i] == name)
-      continue;
-    bool same = true;
-    for (size_t k = 0; k < name.size() && same; k++)
-      same = name[k] == raw[i][k] || (name[k] == ' ' && raw[i][k] == '\0');
-    if (same)
-      name = raw[i];
+    std::string head;
+    if (raw[i].localOffset > size || !read(raw[i].localOffset, 30, head))
+      return ErrFormat;
+    const auto* h = reinterpret_cast<const uint8_t*>(head.data());
+    std::string local;
+    if (Le32(h) != LocalSig || !read(raw[i].localOffset + 30, Le16(h + 26), local))
+      return ErrFormat;
+    if (local != raw[i].name)
+      return fmt::Errorf("%w (entry %q names %q in its local header)", ErrFormat, raw[i].name,
+                         local);
+    r.Files[i].Name = std::move(raw[i].name);
   }
+  return nullptr;
 }
 
 // libzip refuses an archive that names one entry twice ("File already exists"): the name, read
@@ -467,12 +499,14 @@ Result<std::unique_ptr<Reader>> NewReader(std::string_view data) {
     return {nullptr, DuplicateName(plain, result.err)};
   }
   if (result.value)
-    RestoreNames(*result.value, data.size(), [&](uint64_t off, uint64_t n, std::string& out) {
-      if (off > data.size() || data.size() - off < n)
-        return false;
-      out.assign(data.substr(off, n));
-      return true;
-    });
+    if (error err = UseDirectoryNames(*result.value, data.size(),
+                                      [&](uint64_t off, uint64_t n, std::string& out) {
+                                        if (off > data.size() || data.size() - off < n)
+                                          return false;
+                                        out.assign(data.substr(off, n));
+                                        return true;
+                                      }))
+      return {nullptr, err};
   return result;
 }
 
@@ -492,22 +526,24 @@ Result<std::unique_ptr<Reader>> OpenReader(std::string_view name) {
     return {nullptr, err};
   }
   auto result = Opened::Make(za, nullptr);
-  if (auto [info, serr] = os::Stat(path); result.value && !serr) {
-    std::unique_ptr<os::File> file; // opened only when a name needs its raw bytes
-    RestoreNames(*result.value, static_cast<uint64_t>(info.Size()),
-                 [&](uint64_t off, uint64_t n, std::string& out) {
-                   if (!file) {
-                     auto [f, ferr] = os::Open(path);
-                     if (ferr)
-                       return false;
-                     file = std::move(f);
-                   }
-                   out.assign(n, '\0');
-                   auto [got, rerr] =
-                       file->ReadAt(std::span<char>(out.data(), n), static_cast<int64_t>(off));
-                   return got == n;
-                 });
-  }
+  if (!result.value)
+    return result;
+  auto opened = os::Open(path);
+  if (opened.err)
+    return {nullptr, opened.err};
+  std::unique_ptr<os::File> file = std::move(opened.value);
+  auto [info, serr] = file->Stat();
+  if (serr)
+    return {nullptr, serr};
+  if (error err = UseDirectoryNames(*result.value, static_cast<uint64_t>(info.Size()),
+                                    [&](uint64_t off, uint64_t n, std::string& out) {
+                                      out.assign(n, '\0');
+                                      auto [got, rerr] =
+                                          file->ReadAt(std::span<char>(out.data(), n),
+                                                       static_cast<int64_t>(off));
+                                      return got == n;
+                                    }))
+    return {nullptr, err};
   return result;
 }
 

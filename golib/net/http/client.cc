@@ -17,6 +17,7 @@
 namespace golib::http {
 
 const error ErrUseLastResponse = errors::New("net/http: use last response");
+const error ErrBodyTooLarge = errors::New("http: response body too large");
 
 namespace {
 
@@ -149,6 +150,9 @@ private:
   char errbuf_[CURL_ERROR_SIZE] = {};
   bool headers_done_ = false;
   bool done_ = false;
+  int64_t max_body_ = -1;
+  int64_t body_total_ = 0;
+  bool too_large_ = false;
   CURLcode result_ = CURLE_OK;
   std::string body_;
   size_t body_pos_ = 0;
@@ -194,8 +198,19 @@ size_t Transfer::OnBody(char* data, size_t size, size_t n, void* self) {
     t->body_.clear();
     t->body_pos_ = 0;
   }
-  t->body_.append(data, size * n);
-  return size * n;
+  size_t len = size * n;
+  if (t->max_body_ >= 0 && t->body_total_ + static_cast<int64_t>(len) > t->max_body_) {
+    // Keep one byte past the limit for the reader to see, then stop the transfer: what
+    // libcurl would decode beyond it is never held.
+    size_t keep = static_cast<size_t>(t->max_body_ + 1 - t->body_total_);
+    t->body_.append(data, std::min(keep, len));
+    t->body_total_ += static_cast<int64_t>(std::min(keep, len));
+    t->too_large_ = true;
+    return 0;
+  }
+  t->body_total_ += static_cast<int64_t>(len);
+  t->body_.append(data, len);
+  return len;
 }
 
 error Transfer::Start(const Request& req, const Transport& transport, long timeout_ms) {
@@ -203,6 +218,7 @@ error Transfer::Start(const Request& req, const Transport& transport, long timeo
   if (load_err)
     return load_err;
   api_ = api;
+  max_body_ = req.MaxBody;
   easy_ = api_->easy_init();
   multi_ = api_->multi_init();
   if (!easy_ || !multi_)
@@ -324,6 +340,8 @@ io::IOResult Transfer::Read(std::span<char> p) {
     body_pos_ += n;
     return {n, nullptr};
   }
+  if (too_large_)
+    return {0, ErrBodyTooLarge};
   if (result_ == CURLE_OK)
     return {0, io::ErrEOF};
   return {0, TransferError()};
@@ -624,6 +642,7 @@ Result<std::unique_ptr<Response>> Client::Do(const Request& first) const {
       next->Method = current->Method == "HEAD" ? "HEAD" : "GET";
     next->URL = std::move(next_url);
     next->Header = current->Header;
+    next->MaxBody = current->MaxBody;
     // Credentials go only to the first host and its subdomains.
     if (!IsDomainOrSubdomain(next->URL.Hostname(), first_host)) {
       for (const char* key : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"})

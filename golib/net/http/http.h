@@ -59,6 +59,11 @@ struct Request {
   std::string Method = "GET";
   url::URL URL;
   http::Header Header;
+  // The most body bytes taken, counted as they are decoded (a compressed answer counts by
+  // what it expands to), or -1 for no limit. One byte past it is still handed on, so the
+  // reader sees that the limit was passed; then the transfer stops and the next read
+  // fails with ErrBodyTooLarge.
+  int64_t MaxBody = -1;
   // Sets the Authorization header to basic authentication with these credentials. (A URL
   // with a user and no such header sends the URL's.)
   void SetBasicAuth(std::string_view username, std::string_view password);
@@ -89,6 +94,9 @@ struct Response {
   // The request whose answer this is: after redirects, the last hop's.
   std::unique_ptr<http::Request> Request;
 };
+
+// A read of a body past its request's MaxBody.
+extern const error ErrBodyTooLarge; // "http: response body too large"
 
 // Returned by a CheckRedirect function: the redirect response itself is the result, its body
 // unread.

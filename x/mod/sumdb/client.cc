@@ -55,7 +55,8 @@ Result<std::string> Client::ReadTile(const tlog::Tile& t, bool fresh) {
   if (!cached.err && cached.value.size() == size_t(t.W) * 32) {
     data = std::move(cached.value);
   } else {
-    auto [remote, rerr] = ops_.ReadRemote("/" + path);
+    // A tile's size is fixed by its width: nothing longer is read.
+    auto [remote, rerr] = ops_.ReadRemote("/" + path, int64_t(t.W) * 32);
     if (rerr)
       return {"", rerr};
     if (remote.size() != size_t(t.W) * 32)
@@ -177,7 +178,7 @@ Result<std::vector<std::string>> Client::Lookup(std::string_view path, std::stri
   auto [ever, verr] = module::EscapeVersion(bare);
   if (verr)
     return fail(verr);
-  auto [body, rerr] = ops_.ReadRemote("/lookup/" + epath + "@" + ever);
+  auto [body, rerr] = ops_.ReadRemote("/lookup/" + epath + "@" + ever, MaxLookupAnswer);
   if (rerr)
     return fail(rerr);
 
@@ -219,6 +220,10 @@ Result<std::vector<std::string>> Client::Lookup(std::string_view path, std::stri
   for (const std::string& line : strings::Split(data, "\n"))
     if (line.starts_with(prefix))
       lines.push_back(line);
+  if (lines.empty())
+    return fail(fmt::Errorf("checksum database %s answered with a record that holds no line for "
+                            "%s %s",
+                            name_, std::string(path), std::string(version)));
   return {lines, nullptr};
 }
 

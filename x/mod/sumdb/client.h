@@ -23,8 +23,9 @@ using golib::Result;
 class ClientOps {
 public:
   virtual ~ClientOps() = default;
-  // The body of the server's answer for path ("/latest", "/lookup/...", "/tile/...").
-  virtual Result<std::string> ReadRemote(std::string_view path) = 0;
+  // The body of the server's answer for path ("/lookup/...", "/tile/..."), which may hold
+  // at most maxSize bytes: a longer answer is an error, and no more of it is read.
+  virtual Result<std::string> ReadRemote(std::string_view path, int64_t maxSize) = 0;
   // A configuration file: "key" (the verifier key) and NAME + "/latest" (the latest tree
   // seen); a missing one reads as empty.
   virtual Result<std::string> ReadConfig(std::string_view file) = 0;
@@ -42,12 +43,17 @@ extern const error ErrWriteConflict; // "sumdb: write conflict"
 extern const error ErrSecurity;      // "security error"
 
 inline constexpr int TileHeight = 8;
+// A lookup answer is a record of a few lines and a signed tree note, a few hundred bytes:
+// this leaves room for long paths and many signatures and no more.
+inline constexpr int64_t MaxLookupAnswer = 64 << 10;
 
 class Client {
 public:
   explicit Client(ClientOps& ops) : ops_(ops) {}
   // The lines "path version hash" the database holds for path at version; a version
-  // ending in "/go.mod" gives the go.mod line.
+  // ending in "/go.mod" gives the go.mod line. A record without such a line (another
+  // module's record, proved in the tree all the same) is refused: it answers another
+  // question, and taking it would let any hash pass.
   Result<std::vector<std::string>> Lookup(std::string_view path, std::string_view version);
 
 private:

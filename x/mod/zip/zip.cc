@@ -120,6 +120,51 @@ private:
   std::string path_, data_;
 };
 
+// The names of one module zip as they are added, under the rules that Create and CheckZip
+// share: no two paths, nor any two of their parent directories, are equal under case
+// folding unless they are the same directory; no file is also a directory of another; and
+// the only go.mod is the root's, under that exact name (a "GO.MOD", or a go.mod below the
+// root, is a go.mod where case is folded or to a tool that walks the tree).
+class NameSet {
+public:
+  error AddFile(std::string_view p) {
+    for (size_t cut = p.find('/'); cut != std::string_view::npos; cut = p.find('/', cut + 1))
+      if (error err = AddDir(p.substr(0, cut)))
+        return err;
+    auto [it, fresh] = folded_.emplace(FoldKey(p), Name{std::string(p), false});
+    if (!fresh)
+      return it->second.dir ? bothError(p)
+                            : fmt::Errorf("case-insensitive file name collision: %q and %q",
+                                          it->second.name, std::string(p));
+    std::string base = path::Base(p);
+    if (FoldKey(base) == FoldKey("go.mod") && p != "go.mod")
+      return fmt::Errorf("file %q: a go.mod file may stand only at the module root, named "
+                         "\"go.mod\"",
+                         std::string(p));
+    return nullptr;
+  }
+
+  error AddDir(std::string_view d) {
+    auto [it, fresh] = folded_.emplace(FoldKey(d), Name{std::string(d), true});
+    if (fresh || (it->second.dir && it->second.name == d))
+      return nullptr;
+    if (!it->second.dir)
+      return bothError(it->second.name);
+    return fmt::Errorf("case-insensitive file name collision: %q and %q", it->second.name,
+                       std::string(d));
+  }
+
+private:
+  struct Name {
+    std::string name;
+    bool dir;
+  };
+  static error bothError(std::string_view p) {
+    return fmt::Errorf("entry %q is both a file and a directory", std::string(p));
+  }
+  std::map<std::string, Name> folded_;
+};
+
 // Whether path lies in a directory (other than the root) that holds a go.mod of its own, or
 // in a version-control directory.
 bool LeftOut(std::string_view p, const std::set<std::string, std::less<>>& nested) {
@@ -194,7 +239,7 @@ error Create(io::Writer& w, const module::Version& m,
     int64_t size;
   };
   std::vector<Kept> kept;
-  std::map<std::string, std::string> folded;
+  NameSet names;
   int64_t total = 0;
   for (const auto& f : files) {
     std::string p = f->Path();
@@ -207,9 +252,8 @@ error Create(io::Writer& w, const module::Version& m,
       continue;
     if (error cerr = module::CheckFilePath(p))
       return fail(cerr);
-    auto [it, fresh] = folded.emplace(FoldKey(p), p);
-    if (!fresh)
-      return fail(fmt::Errorf("case-insensitive file name collision: %q and %q", it->second, p));
+    if (error nerr = names.AddFile(p))
+      return fail(nerr);
     if (p == "go.mod" && info.Size() > MaxGoMod)
       return fail(TooLarge("go.mod file", MaxGoMod));
     if (p == "LICENSE" && info.Size() > MaxLICENSE)
@@ -279,7 +323,7 @@ Result<std::vector<CheckedFile>> CheckZip(const module::Version& m, const golib:
     return {{}, err};
   std::string prefix = m.Path + "@" + m.Version + "/";
   std::vector<CheckedFile> out;
-  std::map<std::string, std::string> folded;
+  NameSet names;
   uint64_t total = 0;
   for (size_t i = 0; i < z.Files.size(); i++) {
     const golib::zip::File& f = z.Files[i];
@@ -296,12 +340,8 @@ Result<std::vector<CheckedFile>> CheckZip(const module::Version& m, const golib:
     os::FileMode mode = f.Mode();
     if (isDir ? !mode.IsDir() : !mode.IsRegular())
       return {{}, fmt::Errorf("%s: not a regular file or directory", f.Name)};
-    // A directory and a file of one name collide as two files do.
-    auto [it, fresh] = folded.emplace(FoldKey(rel), std::string(rel));
-    if (!fresh && !(isDir && it->second == rel))
-      return {{},
-              fmt::Errorf("case-insensitive file name collision: %q and %q", it->second,
-                          std::string(rel))};
+    if (error nerr = isDir ? names.AddDir(rel) : names.AddFile(rel))
+      return {{}, nerr};
     if (isDir)
       continue;
     if (rel == "go.mod" && f.UncompressedSize64 > static_cast<uint64_t>(MaxGoMod))
@@ -313,12 +353,6 @@ Result<std::vector<CheckedFile>> CheckZip(const module::Version& m, const golib:
         total > static_cast<uint64_t>(MaxZipFile))
       return {{}, TooLarge("total uncompressed size of module contents", MaxZipFile)};
     out.push_back({std::string(rel), i, f.UncompressedSize64});
-  }
-  // A file may not also be a directory of another entry ("a" and "a/b").
-  for (const CheckedFile& c : out) {
-    auto it = folded.lower_bound(FoldKey(c.name) + "/");
-    if (it != folded.end() && it->first.starts_with(FoldKey(c.name) + "/"))
-      return {{}, fmt::Errorf("entry %q is both a file and a directory", c.name)};
   }
   return {std::move(out), nullptr};
 }

@@ -151,6 +151,9 @@ TEST(ModuleZip, CreateLeavesOutAndRefuses) {
     const char* want;
   } cases[] = {
       {{{"a.go", 1}, {"A.go", 1}}, "case-insensitive file name collision"},
+      {{{"Sub/a.go", 1}, {"sub/b.go", 1}}, "collision: \"Sub\" and \"sub\""},
+      {{{"GO.MOD", 1}}, "may stand only at the module root"},
+      {{{"sub/Go.Mod", 1}}, "may stand only at the module root"},
       {{{"../x", 1}}, "malformed"},
       {{{"go.mod", (16 << 20) + 1}}, "go.mod file too large"},
       {{{"LICENSE", (16 << 20) + 1}}, "LICENSE file too large"},
@@ -290,6 +293,9 @@ TEST(ModuleZip, UnzipRefusesHostileArchives) {
        "total uncompressed size"},
       {"symbolic link", {{p + "l", 1, 1, 0120777u << 16}}, "not a regular file"},
       {"file and directory", {{p + "a", 1, 1}, {p + "a/b", 1, 1}}, "both a file and a directory"},
+      {"directory and file", {{p + "a/b", 1, 1}, {p + "A", 1, 1}}, "both a file and a directory"},
+      {"parents case fold", {{p + "Sub/a.go", 1, 1}, {p + "sub/b.go", 1, 1}}, "case-insensitive"},
+      {"go.mod below the root", {{p + "go.mod", 1, 1}, {p + "sub/go.mod", 1, 1}}, "module root"},
       // Headers smaller than the data: found while copying, and what was written goes.
       {"lying sizes",
        {{p + "a.go", 3, 3}, {p + "b.go", 4 * MiB, 10}},

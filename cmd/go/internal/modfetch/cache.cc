@@ -167,7 +167,7 @@ void rewriteVersionList(const std::string& dir) {
 Result<std::pair<std::unique_ptr<os::File>, std::string>> createCacheTemp(const std::string& file) {
   for (int i = 0; i < 10000; i++) {
     std::string name = file + std::to_string(rand::Int63n(1000000000)) + ".tmp";
-    auto [f, err] = os::OpenFile(name, os::O_RDWR | os::O_CREATE | os::O_EXCL, 0666);
+    auto [f, err] = os::OpenFile(name, os::O_RDWR | os::O_CREATE | os::O_EXCL | os::NoFollow, 0666);
     if (!err)
       return {{std::move(f), name}, nullptr};
     if (!errors::Is(err, os::ErrExist))

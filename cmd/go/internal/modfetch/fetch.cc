@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace modfetch {
@@ -95,6 +96,8 @@ error downloadZip(const context::Context& ctx, const module::Version& mod,
   if (zipExists)
     return hashZipFile(mod, zipfile, ziphashfile);
 
+  // An interrupt must not leave the partial zip behind (the AtExit below removes it).
+  base::CleanUpOnSignals();
   auto [tmp, terr] = createCacheTemp(zipfile);
   if (terr)
     return terr;
@@ -191,8 +194,16 @@ Result<std::string> download(const context::Context& ctx0, const module::Version
     return {"", perr};
   if (error merr = os::MkdirAll(parentDir, 0777))
     return {"", merr};
-  if (error werr = os::WriteFile(partialPath, "", 0666))
+  // Made afresh, never opened through what stands at its name: a marker planted as a
+  // symbolic link would have its target truncated.
+  if (error rerr = os::Remove(partialPath); rerr && !os::IsNotExist(rerr))
+    return {"", rerr};
+  if (auto [marker, werr] =
+          os::OpenFile(partialPath, os::O_WRONLY | os::O_CREATE | os::O_EXCL | os::NoFollow, 0666);
+      werr)
     return {"", werr};
+  else if (error cerr = marker->Close())
+    return {"", cerr};
   if (error uerr = ::zip::Unzip(dir, mod, zipfile)) {
     fmt::Fprintf(os::Stderr(), "-> %s\n", uerr);
     if (!RemoveAll(dir))
@@ -305,6 +316,11 @@ struct goSumState {
   bool overwrite = false;
   bool enabled = false;
   error err; // why go.sum could not be read; every later use reports it again
+  // The last write of this run: what the file held before (nullopt: it did not exist) and
+  // what was written, for RestoreGoSum.
+  bool wrote = false;
+  std::optional<std::string> before;
+  std::string written;
 };
 goSumState goSum;
 
@@ -619,14 +635,44 @@ error WriteGoSum(const VersionSet& keep, bool readonly) {
   }
   // Best effort: older go commands take only the side lock.
   auto [unlock, serr] = SideLock();
-  error err = lockedfile::Transform(GoSumFile,
-                                    [&](std::string_view data) { return tidyGoSum(data, keep); });
+  bool existed = !os::Lstat(GoSumFile).err;
+  std::string before, written;
+  error err = lockedfile::Transform(GoSumFile, [&](std::string_view data) {
+    before = data;
+    auto r = tidyGoSum(data, keep);
+    written = r.value;
+    return r;
+  });
   if (!serr)
     unlock();
   if (err)
     return fmt::Errorf("updating go.sum: %w", err);
+  goSum.wrote = true;
+  goSum.before = existed ? std::optional<std::string>(std::move(before)) : std::nullopt;
+  goSum.written = std::move(written);
   goSum.status.clear();
   goSum.overwrite = false;
+  return nullptr;
+}
+
+error RestoreGoSum() {
+  std::lock_guard lock(goSum.mu);
+  if (!goSum.wrote)
+    return nullptr;
+  goSum.wrote = false;
+  const error changed = errors::New("changed since it was written");
+  std::optional<std::string> before = goSum.before;
+  error err = lockedfile::Transform(GoSumFile, [&](std::string_view data) -> Result<std::string> {
+    if (data != goSum.written)
+      return {"", changed};
+    return {before.value_or(""), nullptr};
+  });
+  if (err == changed)
+    return nullptr;
+  if (!err && !before)
+    err = os::Remove(GoSumFile);
+  if (err)
+    return fmt::Errorf("restoring go.sum: %w", err);
   return nullptr;
 }
 

@@ -53,6 +53,10 @@ void TrimGoSum(const VersionSet& keep);
 // Writes go.sum when this run added or dropped hashes: the lines of the file as it is now
 // (other processes may have added some), those this run used, and the new ones of keep.
 golib::error WriteGoSum(const VersionSet& keep, bool readonly);
+// Puts back the go.sum that the last successful WriteGoSum of this run replaced (or removes
+// the file it created), for a caller whose go.mod write then failed: the two files must
+// not disagree. Nothing when no write happened, or when the file changed since.
+golib::error RestoreGoSum();
 
 // Checks hash h of mod against go.sum and, when it is not recorded, against the checksum
 // database; then records it. A different recorded "h1:" hash ends the process.

@@ -191,7 +191,7 @@ public:
     auto [encVer, eerr] = module::EscapeVersion(version);
     if (eerr)
       return versionError(version, eerr);
-    auto [resp, err] = getBody("@v/" + encVer + ".zip");
+    auto [resp, err] = getBody("@v/" + encVer + ".zip", maxZipFile);
     if (err)
       return versionError(version, err);
     // Copies at most one byte past the limit: reaching it means the zip is too large.
@@ -214,8 +214,9 @@ public:
         }
       }
       if (rerr) {
+        // A transfer cut short (a body shorter than its length) names what was read.
         if (rerr != io::ErrEOF)
-          cerr = rerr;
+          cerr = fmt::Errorf("reading %s: %v", target("@v/" + encVer + ".zip").Redacted(), rerr);
         break;
       }
     }
@@ -245,8 +246,8 @@ private:
     return u;
   }
 
-  Result<std::unique_ptr<web::Response>> getBody(std::string_view rel) {
-    auto [resp, err] = web::Get(web::DefaultSecurity, target(rel));
+  Result<std::unique_ptr<web::Response>> getBody(std::string_view rel, int64_t limit) {
+    auto [resp, err] = web::Get(web::DefaultSecurity, target(rel), limit);
     if (err)
       return {nullptr, err};
     if (error rerr = resp->Err()) {
@@ -256,33 +257,10 @@ private:
     return {std::move(resp), nullptr};
   }
 
-  // The whole answer, which may hold at most limit bytes: a hostile proxy cannot make the
-  // command hold more than that in memory.
+  // The whole answer, which may hold at most limit bytes as decoded: a hostile proxy cannot
+  // make the command hold (or decompress) more than that.
   Result<std::string> getBytes(std::string_view rel, int64_t limit) {
-    auto [resp, err] = getBody(rel);
-    if (err)
-      return {"", err};
-    std::string data;
-    std::vector<char> buf(64 << 10);
-    error rerr;
-    for (;;) {
-      auto [n, e] = resp->Body->Read(std::span<char>(buf.data(), buf.size()));
-      data.append(buf.data(), n);
-      if (static_cast<int64_t>(data.size()) > limit) {
-        rerr = fmt::Errorf("reading %s: response too large (max size is %d bytes)",
-                           target(rel).Redacted(), limit);
-        break;
-      }
-      if (e) {
-        if (e != io::ErrEOF)
-          rerr = e;
-        break;
-      }
-    }
-    (void)resp->Body->Close();
-    if (rerr)
-      return {"", rerr};
-    return {data, nullptr};
+    return web::GetBytes(target(rel), limit);
   }
 
   // Whether a line of "@v/list" can name a version of this module: a valid version that the
@@ -372,6 +350,12 @@ Result<std::shared_ptr<Repo>> directRepo(std::string_view path) {
   auto [rr, err] = vcs::RepoRootForImportPath(path, vcs::PreferMod, security);
   if (err)
     return {nullptr, MakeError<notExistError>(err)};
+  // A repository URL from a go-import tag may name any scheme: a plaintext one (http,
+  // git, bzr, svn) would send the code, and any password the URL or the tool holds, in the
+  // clear. Only GOINSECURE allows that, whatever the tool.
+  if (security != web::Insecure && rr->VCS && !rr->VCS->IsSecure(rr->Repo))
+    return {nullptr,
+            fmt::Errorf("cannot download, %v uses insecure protocol", web::RedactedText(rr->Repo))};
   if (rr->VCS && rr->VCS->Name == "mod")
     return newProxyRepo(rr->Repo, path);
   auto [code, cerr] = codehost::NewRepo(rr->VCS ? rr->VCS->Cmd : "", rr->Repo);

@@ -28,17 +28,19 @@ using namespace golib;
 
 namespace {
 
+constexpr int64_t maxSupported = 64 << 10;
+
 class dbClient final : public sumdb::ClientOps {
 public:
   dbClient(std::string key, std::string name, url::URL direct, std::optional<url::URL> base)
       : key_(std::move(key)), name_(std::move(name)), direct_(std::move(direct)),
         base_(std::move(base)) {}
 
-  Result<std::string> ReadRemote(std::string_view path) override {
+  Result<std::string> ReadRemote(std::string_view path, int64_t maxSize) override {
     std::call_once(baseOnce_, [this] { initBase(); });
     if (baseErr_)
       return {"", baseErr_};
-    return web::GetBytes(web::Join(*base_, path));
+    return web::GetBytes(web::Join(*base_, path), maxSize);
   }
 
   Result<std::string> ReadConfig(std::string_view file) override {
@@ -117,7 +119,9 @@ private:
       auto [proxyURL, perr] = url::Parse(proxy);
       if (perr)
         return web::RedactedParseError(perr);
-      if (auto [data, gerr] = web::GetBytes(web::Join(proxyURL, "sumdb/" + name_ + "/supported"));
+      // The answer's body says nothing: only its status counts.
+      if (auto [data, gerr] =
+              web::GetBytes(web::Join(proxyURL, "sumdb/" + name_ + "/supported"), maxSupported);
           gerr)
         return gerr;
       base_ = web::Join(proxyURL, "sumdb/" + name_);

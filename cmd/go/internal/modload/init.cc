@@ -1207,20 +1207,28 @@ error commitRequirements(Context) {
   if (lerr)
     unlock = nullptr;
   const std::string indexed = index ? index->data : std::string();
-  error err = lockedfile::Transform(gomod, [&](std::string_view old) -> Result<std::string> {
-    if (old == updated)
-      return {"", errNoChange};
-    if (old != indexed)
-      return {"", errors::New("existing contents have changed since last read")};
-    return {updated, nullptr};
-  });
-  if (err && err != errNoChange)
-    err = fmt::Errorf("updating go.mod: %w", err);
-  else
-    err = nullptr;
-  MainModules->SetIndex(mainModule, newModFileIndex(updated, *mf, false));
-  if (!err)
-    err = writeSums();
+  // go.sum first: a go.mod naming a requirement whose sums are missing fails the next
+  // command, while sums without their requirement harm nothing. When go.mod then cannot be
+  // written, go.sum is put back, so a failed update leaves both files as they were (each
+  // write restores its own file when it fails).
+  error err = writeSums();
+  if (!err) {
+    err = lockedfile::Transform(gomod, [&](std::string_view old) -> Result<std::string> {
+      if (old == updated)
+        return {"", errNoChange};
+      if (old != indexed)
+        return {"", errors::New("existing contents have changed since last read")};
+      return {updated, nullptr};
+    });
+    if (err && err != errNoChange) {
+      err = fmt::Errorf("updating go.mod: %w", err);
+      if (error rerr = modfetch::RestoreGoSum())
+        err = fmt::Errorf("%w; %v", err, rerr);
+    } else {
+      err = nullptr;
+      MainModules->SetIndex(mainModule, newModFileIndex(updated, *mf, false));
+    }
+  }
   if (unlock)
     unlock();
   return err;

@@ -688,7 +688,9 @@ std::string metaImport::GoString() const {
 std::string ImportMismatchError::Error() const {
   std::vector<std::string> formatted;
   for (const auto& m : mismatches)
-    formatted.push_back(fmt::Sprintf("meta tag %s did not match import path %s", m, importPath));
+    // The prefix is the page's own text.
+    formatted.push_back(
+        fmt::Sprintf("meta tag %s did not match import path %s", str::Printable(m), importPath));
   return strs::Join(formatted, ", ");
 }
 

@@ -4,6 +4,7 @@
 #include "cmd/go/internal/auth/auth.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/cfg/settings.h"
+#include "cmd/go/internal/str/str.h"
 #include "golib/fmt/fmt.h"
 #include "golib/io/io.h"
 #include "golib/net/ip.h"
@@ -281,17 +282,38 @@ std::string_view defaultProxyHost() {
   return h.substr(0, h.find('/'));
 }
 
+// An HTTP body whose read past the request's limit says so with the URL and the limit, as
+// every answer the go command reads too large does.
+class limitedBody final : public http::Body {
+public:
+  limitedBody(std::unique_ptr<http::Body> r, std::string url, int64_t max)
+      : r_(std::move(r)), url_(std::move(url)), max_(max) {}
+  io::IOResult Read(std::span<char> p) override {
+    io::IOResult res = r_->Read(p);
+    if (res.err == http::ErrBodyTooLarge)
+      res.err = fmt::Errorf("reading %s: response too large (max size is %d bytes)", url_, max_);
+    return res;
+  }
+  error Close() override { return r_->Close(); }
+
+private:
+  std::unique_ptr<http::Body> r_;
+  std::string url_;
+  int64_t max_;
+};
+
 struct attempt {
   std::unique_ptr<http::Response> resp;
   error err;
 };
 
-attempt fetch(SecurityMode security, const url::URL& u) {
+attempt fetch(SecurityMode security, const url::URL& u, int64_t maxBody) {
   if (cfg::BuildX)
     logf("# get %s\n", u.Redacted());
   auto [req, err] = http::NewRequest("GET", u.String());
   if (err)
     return {nullptr, err};
+  req->MaxBody = maxBody;
   const http::Client* client = &securityPreservingClient();
   if (security == Insecure && u.Scheme == "https") {
     // Credentials go only where the peer was verified: with verification off, anyone in
@@ -306,7 +328,7 @@ attempt fetch(SecurityMode security, const url::URL& u) {
 
 } // namespace
 
-Result<std::unique_ptr<Response>> Get(SecurityMode security, const url::URL& u) {
+Result<std::unique_ptr<Response>> Get(SecurityMode security, const url::URL& u, int64_t maxBody) {
   time::Time start = time::Now();
 
   if (u.Scheme == "file")
@@ -335,7 +357,7 @@ Result<std::unique_ptr<Response>> Get(SecurityMode security, const url::URL& u) 
   if (u.Scheme.empty() || u.Scheme == "https") {
     url::URL secure = u;
     secure.Scheme = "https";
-    attempt a = fetch(security, secure);
+    attempt a = fetch(security, secure, maxBody);
     if (a.err) {
       if (cfg::BuildX)
         logf("# get %s: %v\n", secure.Redacted(), a.err);
@@ -366,7 +388,7 @@ Result<std::unique_ptr<Response>> Get(SecurityMode security, const url::URL& u) 
       return {nullptr,
               fmt::Errorf("refusing to pass credentials to insecure URL: %s", insecure.Redacted())};
     }
-    attempt a = fetch(security, insecure);
+    attempt a = fetch(security, insecure, maxBody);
     if (a.err) {
       if (cfg::BuildX)
         logf("# get %s: %v\n", insecure.Redacted(), a.err);
@@ -376,15 +398,18 @@ Result<std::unique_ptr<Response>> Get(SecurityMode security, const url::URL& u) 
     resp = std::move(a.resp);
   }
 
+  // The reason phrase is the server's own text: quoted when it holds what a terminal would
+  // take for a control sequence.
+  std::string status = str::Printable(resp->Status);
   if (cfg::BuildX)
-    logf("# get %s: %v (%.3fs)\n", fetched.Redacted(), resp->Status, time::Since(start).Seconds());
+    logf("# get %s: %v (%.3fs)\n", fetched.Redacted(), status, time::Since(start).Seconds());
 
   auto r = std::make_unique<Response>();
   r->URL = fetched.Redacted();
-  r->Status = resp->Status;
+  r->Status = std::move(status);
   r->StatusCode = resp->StatusCode;
   r->Header = std::move(resp->Header);
-  r->Body = std::move(resp->Body);
+  r->Body = std::make_unique<limitedBody>(std::move(resp->Body), r->URL, maxBody);
   if (r->StatusCode != http::StatusOK && isPlainText(r->Header.Get("Content-Type"))) {
     auto buf = std::make_unique<errorDetailBuffer>(std::move(r->Body));
     r->errorDetail = buf.get();
@@ -393,8 +418,8 @@ Result<std::unique_ptr<Response>> Get(SecurityMode security, const url::URL& u) 
   return {std::move(r), nullptr};
 }
 
-Result<std::string> GetBytes(const url::URL& u) {
-  auto [resp, err] = Get(DefaultSecurity, u);
+Result<std::string> GetBytes(const url::URL& u, int64_t maxBody) {
+  auto [resp, err] = Get(DefaultSecurity, u, maxBody);
   if (err)
     return {"", err};
   struct closer {
@@ -403,26 +428,37 @@ Result<std::string> GetBytes(const url::URL& u) {
   } close{*resp};
   if (error e = resp->Err())
     return {"", e};
-  auto [b, rerr] = io::ReadAll(*resp->Body);
-  if (rerr)
-    return {"", fmt::Errorf("reading %s: %v", u.Redacted(), rerr)};
-  return {std::move(b), nullptr};
+  // Counted here as well: a file:// body has no transfer to stop.
+  std::string data;
+  std::vector<char> buf(64 << 10);
+  for (;;) {
+    auto [n, rerr] = resp->Body->Read(std::span<char>(buf.data(), buf.size()));
+    data.append(buf.data(), n);
+    if (static_cast<int64_t>(data.size()) > maxBody)
+      return {"", fmt::Errorf("reading %s: response too large (max size is %d bytes)", u.Redacted(),
+                              maxBody)};
+    if (rerr == io::ErrEOF)
+      return {std::move(data), nullptr};
+    if (rerr)
+      return {"", fmt::Errorf("reading %s: %v", u.Redacted(), rerr)};
+  }
 }
 
 namespace {
 
-// Where the user information of text that holds "://" lies: [start, at), at the "@" that
-// ends it; start is npos when there is none.
+// Where the user information of text that holds "://" lies: [start, at), at the last "@" of
+// the text; start is npos when there is none. A text that does not parse cannot say where
+// its password ends (a "#", "?" or "/" in it looks like the end of the authority), so
+// everything up to the last "@" counts: hiding too much is better than showing a piece.
 std::pair<size_t, size_t> userinfoSpan(std::string_view text) {
   size_t scheme = text.find("://");
   if (scheme == std::string_view::npos)
     return {std::string_view::npos, 0};
   size_t start = scheme + 3;
-  size_t end = std::min(text.find_first_of("?#", start), text.size());
-  size_t at = text.substr(start, end - start).rfind('@');
-  if (at == std::string_view::npos)
+  size_t at = text.rfind('@');
+  if (at == std::string_view::npos || at < start)
     return {std::string_view::npos, 0};
-  return {start, start + at};
+  return {start, at};
 }
 
 } // namespace
@@ -438,8 +474,13 @@ std::string RedactedText(std::string_view text) {
   std::string_view info = text.substr(start, at - start);
   size_t colon = info.find(':');
   std::string out(text.substr(0, start));
-  if (colon != std::string_view::npos)
-    out += std::string(info.substr(0, colon)) + ":xxxxx@";
+  // The user name stays when it is plainly one (nothing that ends a URL's part before the
+  // first ":"); anything else is hidden whole.
+  if (colon != std::string_view::npos) {
+    std::string_view user = info.substr(0, colon);
+    out += user.find_first_of("/?#") == std::string_view::npos ? std::string(user) : "xxxxx";
+    out += ":xxxxx@";
+  }
   out += text.substr(at + 1);
   return out;
 }
@@ -461,7 +502,7 @@ error RedactedParseError(const error& err) {
   if (open != std::string::npos && close > open) {
     std::string quoted = reason.substr(open, close - open);
     for (std::string_view piece : strings::FieldsFunc(
-             info, [](rune r) { return r == ':' || r == '/' || r == '?' || r == '#'; }))
+             info, [](rune r) { return r == ':' || r == '/' || r == '?' || r == '#' || r == '@'; }))
       if (piece.size() > 1)
         quoted = strings::ReplaceAll(quoted, piece, "xxxxx");
     reason = reason.substr(0, open) + quoted + reason.substr(close);

@@ -57,12 +57,21 @@ struct Response {
   errorDetailBuffer* errorDetail = nullptr; // the Body, when it collects an excerpt
 };
 
-// Fetches u. Fails only when no response came under any scheme the mode allows: a
-// non-success status is a response (servers serve go-import tags on 404 pages).
-golib::Result<std::unique_ptr<Response>> Get(SecurityMode security, const golib::url::URL& u);
+// The most a body may hold, decoded, where the caller names no limit of its own (go-import
+// pages, probes): far more than any of them needs, and a bound on what a server can make
+// the command hold or decompress.
+inline constexpr int64_t DefaultMaxBody = 16 << 20;
 
-// Get with DefaultSecurity, then Err, then the whole body.
-golib::Result<std::string> GetBytes(const golib::url::URL& u);
+// Fetches u. Fails only when no response came under any scheme the mode allows: a
+// non-success status is a response (servers serve go-import tags on 404 pages). An HTTP
+// body stops after maxBody bytes as decoded (one more is handed on, so that a reader sees
+// the limit was passed; then reads fail with http::ErrBodyTooLarge).
+golib::Result<std::unique_ptr<Response>> Get(SecurityMode security, const golib::url::URL& u,
+                                             int64_t maxBody = DefaultMaxBody);
+
+// Get with DefaultSecurity, then Err, then the whole body, which may hold at most maxBody
+// bytes: "reading URL: response too large (max size is N bytes)" past them.
+golib::Result<std::string> GetBytes(const golib::url::URL& u, int64_t maxBody = DefaultMaxBody);
 
 // A copy of u whose path is u's without one trailing "/", then "/", then path without one
 // leading "/"; an empty path gives an unchanged copy.
@@ -70,8 +79,10 @@ golib::url::URL Join(const golib::url::URL& u, std::string_view path);
 
 // Text that may be a URL, as messages and -x listings show it: a URL with a password has
 // "xxxxx" in its place. Text with "://" that does not parse loses its password all the same
-// (the user information up to the last "@" before any query or fragment; a user name without
-// password is dropped there, since it cannot be told from a token).
+// (everything between "//" and the last "@" of the text, since a "#", "?" or "/" in the
+// password cannot be told from the end of the authority; the user name before the first ":"
+// stays when it holds none of them, and a user name without password is dropped, since it
+// cannot be told from a token).
 std::string RedactedText(std::string_view text);
 
 // A URL parse error as the go command reports it: the URL redacted as RedactedText does, and

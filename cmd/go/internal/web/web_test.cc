@@ -281,7 +281,11 @@ TEST(Web, RedactedText) {
       {"https://u:pw@h:badport/x", "https://u:xxxxx@h:badport/x"},
       {"https://u:p/w@h/x", "https://u:xxxxx@h/x"},
       {"https://token@h:bad/x", "https://h:bad/x"},
-      {"https://h:bad/x?a@b", "https://h:bad/x?a@b"},
+      // Text that does not parse cannot say where a password ends: up to the last "@".
+      {"https://h:bad/x?a@b", "https://h:xxxxx@b"},
+      {"https://alice:Pa55#word@h/", "https://alice:xxxxx@h/"},
+      {"https://alice:Pa55?word@h/", "https://alice:xxxxx@h/"},
+      {"https://alice:Pa@55:x@h:bad/", "https://alice:xxxxx@h:bad/"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RedactedText(c.in), c.want) << c.in;

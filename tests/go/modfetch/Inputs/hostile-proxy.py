@@ -12,7 +12,14 @@ Usage: hostile-proxy.py OUT. Each module under x.example/ shows one way a proxy 
   major        an @v/list for a v1 path that also names v2.0.0
   evil         a .mod whose module line holds a terminal escape
   latest       an @latest whose Version holds a terminal escape (and an empty list)
+  foldparent   Sub/a.go beside sub/b.go: parent directories equal under case folding
+  subgomod     a go.mod below the root (sub/go.mod)
+  upgomod      GO.MOD at the root, and no go.mod
+  unipath      an entry whose Info-ZIP Unicode Path field (0x7075) says b.go while both
+               of its headers say a.go
+  localname    an entry whose local header names c.go while the central directory says a.go
 """
+import binascii
 import io
 import json
 import os
@@ -37,17 +44,22 @@ def sparse(rel, size):
         f.truncate(size)
 
 
-def version(path, ver, files, patch=None):
-    """One version: .info, .mod, and a zip of files (name, data), bytes patched afterwards."""
+def version(path, ver, files, patch=None, root_gomod=True):
+    """One version: .info, .mod, and a zip of files (name, data[, extra field]), with a
+    go.mod at the root unless root_gomod is false, bytes patched afterwards."""
     base = path + "/@v/" + ver
     write(base + ".info", json.dumps({"Version": ver, "Time": TIME}).encode())
     gomod = ("module %s\n" % path).encode()
     write(base + ".mod", gomod)
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, "w", zipfile.ZIP_STORED) as z:
-        z.writestr("%s@%s/go.mod" % (path, ver), gomod)
-        for name, data in files:
-            z.writestr("%s@%s/%s" % (path, ver, name), data)
+        if root_gomod:
+            z.writestr("%s@%s/go.mod" % (path, ver), gomod)
+        for name, data, *extra in files:
+            info = zipfile.ZipInfo("%s@%s/%s" % (path, ver, name), (2024, 1, 2, 3, 4, 6))
+            if extra:
+                info.extra = extra[0]
+            z.writestr(info, data)
     data = buf.getvalue()
     if patch:
         data = patch(data)
@@ -107,3 +119,22 @@ write("x.example/evil/@v/v1.0.0.mod", b'module "x.example/\\x1b[2Jevil"\n')
 write("x.example/latest/@v/list", b"")
 write("x.example/latest/@latest",
       json.dumps({"Version": "v1.0.0\x1b[2J", "Time": TIME}).encode())
+
+version("x.example/foldparent", "v1.0.0", [("Sub/a.go", GO), ("sub/b.go", GO)])
+version("x.example/subgomod", "v1.0.0", [("a.go", GO), ("sub/go.mod", b"module x.example/sub\n")])
+version("x.example/upgomod", "v1.0.0", [("GO.MOD", b"module x.example/upgomod\n"), ("a.go", GO)],
+        root_gomod=False)
+
+
+def unicode_path(header_name, unicode_name):
+    # Info-ZIP Unicode Path: version 1, the CRC-32 of the header's name, the name to use.
+    data = b"\x01" + binascii.crc32(header_name.encode()).to_bytes(4, "little") + \
+        unicode_name.encode()
+    return b"\x75\x70" + len(data).to_bytes(2, "little") + data
+
+
+version("x.example/unipath", "v1.0.0",
+        [("a.go", GO, unicode_path("x.example/unipath@v1.0.0/a.go", "x.example/unipath@v1.0.0/b.go"))])
+# The name comes first in the local header: only that one is changed.
+version("x.example/localname", "v1.0.0", [("a.go", GO)],
+        lambda d: d.replace(b"/a.go", b"/c.go", 1))
