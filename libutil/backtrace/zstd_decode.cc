@@ -1,5 +1,6 @@
-// Zstandard decoding of compressed debug sections: one single-segment frame whose content
-// size is known, decoded straight into its final buffer. The output doubles as the window
+// Zstandard decoding of compressed debug sections: one frame whose content size is known
+// (from the frame, or from the section header when a frame with a window descriptor leaves
+// it out), decoded straight into its final buffer. The output doubles as the window
 // and, for each block, holds the block's literals at the tail of the space still free, so
 // the only other memory is the caller's 24 KiB scratch area for the entropy tables. Every
 // size and offset read from the frame is checked before use: a corrupt frame fails.
@@ -1381,31 +1382,32 @@ int decompress_zstd_frame(const unsigned char* input, size_t input_size, unsigne
     return 0;
   unsigned descriptor = p[4];
   p += 5;
-  // Single segment, no dictionary, reserved bit clear.
-  if ((descriptor & 0x2B) != 0x20)
+  // No dictionary, reserved bit clear.
+  if ((descriptor & 0x0B) != 0)
     return 0;
+  bool single_segment = (descriptor & 0x20) != 0;
+  if (!single_segment) {
+    // A window descriptor: the window is the whole output here, which already holds every
+    // byte a match may reach, so only its presence matters.
+    if (p >= end)
+      return 0;
+    ++p;
+  }
   unsigned size_flag = descriptor >> 6;
-  size_t field = size_flag == 0 ? 1 : size_flag == 1 ? 2 : size_flag == 2 ? 4 : 8;
+  size_t field = size_flag == 0 ? (single_segment ? 1 : 0) : size_t{1} << size_flag;
   if (static_cast<size_t>(end - p) < field)
     return 0;
-  uint64_t content_size;
-  switch (size_flag) {
-  case 0:
-    content_size = p[0];
-    break;
-  case 1:
-    content_size = read_le16(p) + 256;
-    break;
-  case 2:
-    content_size = read_le32(p);
-    break;
-  default:
-    content_size = read_le64(p);
-    break;
+  if (field != 0) {
+    uint64_t content_size = field == 1   ? p[0]
+                            : field == 2 ? read_le16(p) + 256
+                            : field == 4 ? read_le32(p)
+                                         : read_le64(p);
+    p += field;
+    if (content_size != output_size)
+      return 0;
   }
-  p += field;
-  if (content_size != output_size)
-    return 0;
+  bool has_checksum = (descriptor & 4) != 0;
+  xxh64_stream checksum;
 
   frame_state frame{};
   frame.scratch = scratch;
@@ -1447,16 +1449,19 @@ int decompress_zstd_frame(const unsigned char* input, size_t input_size, unsigne
     default:
       return 0;
     }
+    if (has_checksum)
+      checksum.advance(output, written);
     if (last)
       break;
   }
-  if ((descriptor & 4) != 0) {
-    // The content checksum is not verified: the section's consumers check their data.
-    if (end - p < 4)
+  if (written != output_size)
+    return 0;
+  if (has_checksum) {
+    if (end - p < 4 || read_le32(p) != static_cast<uint32_t>(checksum.finish(output, output_size)))
       return 0;
     p += 4;
   }
-  return p == end && written == output_size ? 1 : 0;
+  return p == end ? 1 : 0;
 }
 
 int decompress_zstd_buffer(backtrace_state* state, const unsigned char* input, size_t input_size,
