@@ -569,6 +569,36 @@ TEST(DecompressZstd, FramesWithAWindowDescriptor) {
   }
 }
 
+// Pieces of the first megabyte again and again, each with a few bytes of its own: matches
+// from a megabyte or more back, which the decoder asks for ahead of their copies.
+TEST(DecompressZstd, MatchesFromMegabytesBack) {
+  std::mt19937 random(7);
+  bytes data(1u << 20);
+  for (auto& byte : data)
+    byte = static_cast<unsigned char>(random());
+  while (data.size() < (3u << 20)) {
+    size_t length = 8 + random() % 120;
+    size_t from = random() % ((1u << 20) - length);
+    bytes piece(data.begin() + static_cast<long>(from),
+                data.begin() + static_cast<long>(from + length));
+    data.insert(data.end(), piece.begin(), piece.end());
+    for (size_t own = random() % 4; own > 0; --own)
+      data.push_back(static_cast<unsigned char>(random()));
+  }
+  struct {
+    int level, window_log; // 0: libzstd's own window, a window descriptor
+  } cases[] = {{19, 23}, {3, 0}};
+  for (auto& c : cases) {
+    bytes frame = zstd_compress(data, c.level, true, c.window_log);
+    bytes out(data.size());
+    ASSERT_EQ(zstd_decode(frame, out), 1) << c.level;
+    ASSERT_TRUE(out == data) << c.level;
+    bytes bad = frame;
+    bad[frame.size() / 2] ^= 0x40;
+    EXPECT_EQ(zstd_decode(bad, out), 0) << c.level;
+  }
+}
+
 TEST(DecompressZstd, HandMadeFrames) {
   // Magic, descriptor, content size, then blocks (3-byte header: last, type, size).
   const bytes magic = {0x28, 0xB5, 0x2F, 0xFD};
