@@ -5,6 +5,12 @@
 #include "libutil/backtrace/decompress.h"
 
 #include <array>
+#if defined(__x86_64__) && !defined(BACKTRACE_PORTABLE_ONLY)
+#include <immintrin.h>
+#define BACKTRACE_CLMUL_BUILD 1
+#else
+#define BACKTRACE_CLMUL_BUILD 0
+#endif
 
 namespace backtrace {
 namespace {
@@ -29,7 +35,8 @@ template <typename Word> constexpr crc_tables<Word> make_crc_tables(Word polynom
 }
 
 constexpr crc_tables<uint32_t> crc32_tables = make_crc_tables<uint32_t>(0xEDB88320u);
-constexpr crc_tables<uint64_t> crc64_tables = make_crc_tables<uint64_t>(0xC96C5795D7870F42u);
+constexpr uint64_t crc64_polynomial = 0xC96C5795D7870F42u;
+constexpr crc_tables<uint64_t> crc64_tables = make_crc_tables<uint64_t>(crc64_polynomial);
 
 uint32_t load_le32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -60,6 +67,78 @@ Word update_crc(const crc_tables<Word>& t, const unsigned char* data, size_t len
   return ~crc;
 }
 
+#if BACKTRACE_CLMUL_BUILD
+// CRC-64 by carry-less multiplication, which x86-64 processors since about 2010 have: the
+// table loop folds 8 bytes in some ten dependent steps, this folds 64 bytes in two
+// multiplications per 16. A 64-bit value v stands for the polynomial with the coefficient
+// of x^(63-i) in bit i, as in the table loop (a 128-bit value likewise with x^(127-i));
+// multiplying two such values gives their product times x.
+
+// x^n modulo the polynomial, in that form: multiplying by x is one step of the table loop.
+constexpr uint64_t x_to_the(unsigned n) {
+  uint64_t value = uint64_t{1} << 63;
+  for (unsigned i = 0; i < n; ++i)
+    value = (value & 1) != 0 ? (value >> 1) ^ crc64_polynomial : value >> 1;
+  return value;
+}
+
+// Folding a 128-bit remainder X = H x^64 + L over d more bits of message: X x^d is
+// H x^(64+d) + L x^d, and the product's extra x is taken off the constants.
+struct fold_constants {
+  uint64_t high, low;
+};
+constexpr fold_constants fold_over(unsigned bits) {
+  return {x_to_the(64 + bits - 1), x_to_the(bits - 1)};
+}
+constexpr fold_constants fold_512 = fold_over(512);
+constexpr fold_constants fold_128 = fold_over(128);
+
+__attribute__((target("pclmul,sse4.1"), always_inline)) inline __m128i fold(__m128i value,
+                                                                            __m128i constants) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(value, constants, 0x00),
+                       _mm_clmulepi64_si128(value, constants, 0x11));
+}
+
+// The CRC register of the bytes before data is crc (not yet complemented); length is at
+// least 64. Returns the register after the whole 16-byte blocks; *done tells how many bytes
+// they were.
+__attribute__((target("pclmul,sse4.1"))) uint64_t
+crc64_folded(const unsigned char* data, size_t length, uint64_t crc, size_t* done) {
+  auto load = [](const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  // The register joins the first 8 bytes of the message, as it does in the table loop.
+  __m128i lane0 = _mm_xor_si128(load(data), _mm_set_epi64x(0, static_cast<long long>(crc)));
+  __m128i lane1 = load(data + 16), lane2 = load(data + 32), lane3 = load(data + 48);
+  const __m128i by_512 =
+      _mm_set_epi64x(static_cast<long long>(fold_512.low), static_cast<long long>(fold_512.high));
+  size_t at = 64;
+  for (; length - at >= 64; at += 64) {
+    lane0 = _mm_xor_si128(fold(lane0, by_512), load(data + at));
+    lane1 = _mm_xor_si128(fold(lane1, by_512), load(data + at + 16));
+    lane2 = _mm_xor_si128(fold(lane2, by_512), load(data + at + 32));
+    lane3 = _mm_xor_si128(fold(lane3, by_512), load(data + at + 48));
+  }
+  const __m128i by_128 =
+      _mm_set_epi64x(static_cast<long long>(fold_128.low), static_cast<long long>(fold_128.high));
+  __m128i value = _mm_xor_si128(fold(lane0, by_128), lane1);
+  value = _mm_xor_si128(fold(value, by_128), lane2);
+  value = _mm_xor_si128(fold(value, by_128), lane3);
+  for (; length - at >= 16; at += 16)
+    value = _mm_xor_si128(fold(value, by_128), load(data + at));
+  // What remains is a 16-byte message whose CRC, from a register of 0, is the register.
+  unsigned char rest[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), value);
+  *done = at;
+  return ~update_crc(crc64_tables, rest, 16, ~uint64_t{0});
+}
+
+bool processor_has_clmul() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return has;
+}
+#endif
+
 constexpr uint64_t prime1 = 0x9E3779B185EBCA87u;
 constexpr uint64_t prime2 = 0xC2B2AE3D27D4EB4Fu;
 constexpr uint64_t prime3 = 0x165667B19E3779F9u;
@@ -89,6 +168,13 @@ uint32_t update_crc32(const unsigned char* data, size_t length, uint32_t crc) {
 }
 
 uint64_t update_crc64(const unsigned char* data, size_t length, uint64_t crc) {
+#if BACKTRACE_CLMUL_BUILD
+  if (length >= 128 && processor_has_clmul()) {
+    size_t done;
+    uint64_t reg = crc64_folded(data, length, ~crc, &done);
+    return update_crc(crc64_tables, data + done, length - done, ~reg);
+  }
+#endif
   return update_crc(crc64_tables, data, length, crc);
 }
 

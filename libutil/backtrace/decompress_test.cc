@@ -77,8 +77,13 @@ TEST(Crc32, MatchesZlibAndContinues) {
 TEST(Crc64, MatchesLiblzmaAndContinues) {
   bytes text = sample("text", 10007);
   EXPECT_EQ(update_crc64(text.data(), 0), 0u);
-  for (size_t length : {1, 7, 8, 9, 64, 10007})
-    EXPECT_EQ(update_crc64(text.data(), length), lzma_crc64(text.data(), length, 0)) << length;
+  // Short inputs go through the table; from 128 bytes on, carry-less multiplication takes
+  // the 16-byte blocks (64 at a time) where the processor has it, and the table the rest.
+  for (size_t length : {1, 7, 8, 9, 64, 127, 128, 129, 143, 144, 191, 192, 1000, 10007})
+    for (size_t start : {0, 3})
+      EXPECT_EQ(update_crc64(text.data() + start, length),
+                lzma_crc64(text.data() + start, length, 0))
+          << length << " from " << start;
   uint64_t first = update_crc64(text.data(), 333);
   EXPECT_EQ(update_crc64(text.data() + 333, text.size() - 333, first),
             lzma_crc64(text.data(), text.size(), 0));
