@@ -1,9 +1,10 @@
 // Decoders for compressed debug sections and mini debug info: zlib/DEFLATE (with its
 // Adler-32 trailer), a single Zstandard frame (with its content checksum), the xz container
-// with one LZMA2 block (with its CRC-32 or CRC-64), and the checksums they verify. They decode
-// whole buffers into an output of known size using a caller-supplied scratch area, allocate nothing
-// else (xz allocates its output and probability model from the backtrace allocator), and report a
-// bad input only through their result: a section that does not decode is simply unavailable.
+// with one LZMA2 block (with its CRC-32 or CRC-64), and the checksums they verify. They
+// decode whole buffers into an output of known size using a caller-supplied scratch area,
+// allocate nothing else (xz allocates its output and probability model from the backtrace
+// allocator), and report a bad input only through their result: a section that does not
+// decode is simply unavailable.
 #pragma once
 
 #include <cstddef>

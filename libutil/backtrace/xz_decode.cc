@@ -1,8 +1,8 @@
 // Mini debug info: an xz stream holding one block with one LZMA2 filter, decoded into a
 // buffer of the size the stream's index announces. The output is also the LZMA dictionary,
 // so the only other memory is the probability model. Stream header and footer, index,
-// block header and block check (CRC-32 or CRC-64) are all verified; every size from the stream is
-// checked against the bytes actually present before it is used.
+// block header and block check (CRC-32 or CRC-64) are all verified; every size from the
+// stream is checked against the bytes actually present before it is used.
 #include "libutil/backtrace/decompress.h"
 
 #include <cstring>
