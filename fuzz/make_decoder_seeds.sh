@@ -44,6 +44,11 @@ for n in text runs tiny; do
 d = open(sys.argv[1], 'rb').read(); z = open(sys.argv[2], 'rb').read()
 open(sys.argv[3], 'wb').write(struct.pack('<I', len(d))[:3] + z)" "$T/$n" "$T/$n.zst" "zstd_decode/$n-$l"
   done
+  # From a pipe: a window descriptor in place of the single-segment flag, no content size.
+  zstd -q -3 -c < "$T/$n" > "$T/$n.zst"
+  python3 -c "import sys, struct
+d = open(sys.argv[1], 'rb').read(); z = open(sys.argv[2], 'rb').read()
+open(sys.argv[3], 'wb').write(struct.pack('<I', len(d))[:3] + z)" "$T/$n" "$T/$n.zst" "zstd_decode/$n-stream"
   xz -q --check=crc32 -c "$T/$n" > "xz_decode/$n-crc32"
   xz -q --check=crc64 -0 -c "$T/$n" > "xz_decode/$n-crc64"
 done

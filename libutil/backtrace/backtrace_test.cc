@@ -113,25 +113,83 @@ TEST(CollectBacktrace, CompressedDebugSectionsGiveIdenticalFrames) {
   }
 }
 
-TEST(CollectBacktrace, CorruptedChecksumMakesTheSectionSilentlyEmpty) {
+// The frames of a program whose functions are named by symbols alone.
+const std::vector<std::string> names_only = {"probe_inner - 0", "probe_middle - 0",
+                                             "probe_outer - 0"};
+
+// A compressed debug section that does not decode leaves the program as one without debug
+// information: the symbol table names the functions, silently.
+TEST(CollectBacktrace, UndecodableSectionFallsBackToTheSymbolTable) {
+  struct {
+    const char* form;
+    const char* section;
+    long at; // from the section's end when negative, else after its compression header
+    unsigned char flip;
+  } cases[] = {
+      {"zlib", ".debug_info", -1, 0xff}, // the Adler-32 trailer
+      {"zlib", ".debug_line", -1, 0xff},
+      {"zstd", ".debug_info", 4, 0x08}, // the frame descriptor's reserved bit
+  };
   testing::temp_dir dir;
-  std::string copy = dir.path + "/probe-zlib";
+  for (auto& c : cases) {
+    std::string copy = dir.path + "/probe-" + c.form;
+    std::string message;
+    if (!objcopy(std::string("--compress-debug-sections=") + c.form + " " +
+                     shell_quote(probe_path("backtrace_probe_dwarf4")) + " " + shell_quote(copy),
+                 &message))
+      GTEST_SKIP() << "objcopy cannot compress with " << c.form << ": " << message;
+    std::vector<unsigned char> file = testing::read_file(copy);
+    testing::section_location info;
+    ASSERT_TRUE(testing::find_section(file, c.section, &info));
+    file[c.at < 0 ? info.offset + info.size + c.at : info.offset + 24 + c.at] ^= c.flip;
+    testing::write_file(copy, file);
+    chmod(copy.c_str(), 0755);
+    probe_output out = run_probe(copy);
+    EXPECT_TRUE(out.errors.empty()) << c.form << " " << c.section << "\n" << out.text;
+    EXPECT_EQ(first_frames(out, 3), names_only) << c.form << " " << c.section << "\n" << out.text;
+  }
+}
+
+// objcopy compresses a section larger than its window (2 MiB at its level) into a frame
+// with a window descriptor rather than a single segment. The probe's string section,
+// grown past 3 MiB with strings no entry points at, gets one.
+TEST(CollectBacktrace, LargeZstdSectionsGiveIdenticalFrames) {
+  std::string plain = probe_path("backtrace_probe_dwarf4");
+  probe_output reference = run_probe(plain);
+  ASSERT_FALSE(reference.frames.empty());
+  testing::temp_dir dir;
+  std::string strings = dir.path + "/strings", grown = dir.path + "/grown",
+              copy = dir.path + "/probe-zstd";
   std::string message;
-  if (!objcopy("--compress-debug-sections=zlib " +
-                   shell_quote(probe_path("backtrace_probe_dwarf4")) + " " + shell_quote(copy),
+  ASSERT_TRUE(objcopy("--dump-section .debug_str=" + shell_quote(strings) + " " +
+                          shell_quote(plain) + " " + shell_quote(dir.path + "/unused"),
+                      &message))
+      << message;
+  std::vector<unsigned char> text = testing::read_file(strings);
+  uint32_t seed = 1;
+  while (text.size() < (3u << 20)) {
+    seed = seed * 1103515245 + 12345;
+    std::string name = "unused_name_" + std::to_string(seed >> 8);
+    text.insert(text.end(), name.begin(), name.end());
+    text.push_back(0);
+  }
+  testing::write_file(strings, text);
+  ASSERT_TRUE(objcopy("--update-section .debug_str=" + shell_quote(strings) + " " +
+                          shell_quote(plain) + " " + shell_quote(grown),
+                      &message))
+      << message;
+  if (!objcopy("--compress-debug-sections=zstd " + shell_quote(grown) + " " + shell_quote(copy),
                &message))
-    GTEST_SKIP() << "objcopy cannot compress with zlib: " << message;
+    GTEST_SKIP() << "objcopy cannot compress with zstd: " << message;
   std::vector<unsigned char> file = testing::read_file(copy);
   testing::section_location info;
-  ASSERT_TRUE(testing::find_section(file, ".debug_info", &info));
-  file[info.offset + info.size - 1] ^= 0xff; // the Adler-32 trailer
-  testing::write_file(copy, file);
-  chmod(copy.c_str(), 0755);
+  ASSERT_TRUE(testing::find_section(file, ".debug_str", &info));
+  ASSERT_GT(info.size, 24u + 5);
+  ASSERT_EQ(file[info.offset], 2) << "not zstd";
+  ASSERT_EQ(file[info.offset + 24 + 4] & 0x20, 0) << "objcopy wrote a single-segment frame";
   probe_output out = run_probe(copy);
+  EXPECT_EQ(out.frames, reference.frames) << out.text;
   EXPECT_TRUE(out.errors.empty()) << out.text;
-  ASSERT_FALSE(out.frames.empty()) << out.text;
-  for (const auto& frame : out.frames)
-    EXPECT_EQ(frame.find("probe.cc"), std::string::npos) << out.text;
 }
 
 TEST(CollectBacktrace, StrippedProgramReportsMissingDebugInfo) {
@@ -149,10 +207,6 @@ TEST(CollectBacktrace, StrippedProgramReportsMissingDebugInfo) {
     EXPECT_EQ(e, "-1 no debug info in ELF executable (make sure to compile with -g)");
   EXPECT_TRUE(out.frames.empty()) << out.text;
 }
-
-// The frames of a program whose functions are named by symbols alone.
-const std::vector<std::string> names_only = {"probe_inner - 0", "probe_middle - 0",
-                                             "probe_outer - 0"};
 
 TEST(CollectBacktrace, MiniDebugInfoGivesFunctionNames) {
   testing::temp_dir dir;

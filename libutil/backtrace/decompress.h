@@ -1,9 +1,10 @@
 // Decoders for compressed debug sections and mini debug info: zlib/DEFLATE (with its
-// Adler-32 trailer), a single Zstandard frame, the xz container with one LZMA2 block, and
-// the CRC-32 used by debug links and by xz. They decode whole buffers into an output of
-// known size using a caller-supplied scratch area, allocate nothing else (xz allocates its
-// output and probability model from the backtrace allocator), and report a bad input only
-// through their result: a section that does not decode is simply unavailable.
+// Adler-32 trailer), a single Zstandard frame (with its content checksum), the xz container
+// with one LZMA2 block (with its CRC-32 or CRC-64), and the checksums they verify. They
+// decode whole buffers into an output of known size using a caller-supplied scratch area,
+// allocate nothing else (xz allocates its output and probability model from the backtrace
+// allocator), and report a bad input only through their result: a section that does not
+// decode is simply unavailable.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,23 @@ uint32_t update_crc32(const unsigned char* data, size_t length, uint32_t crc = 0
 // form of their own: crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8).
 const uint32_t* crc32_byte_table();
 
+// CRC-64 of ECMA-182 (reflected polynomial 0xC96C5795D7870F42), the xz container's
+// "CRC64" check; continues an earlier result as update_crc32 does.
+uint64_t update_crc64(const unsigned char* data, size_t length, uint64_t crc = 0);
+
+// XXH64 (seed 0) of a buffer that is written front to back, hashed as it grows: advance
+// takes the whole 32-byte stripes of data[0, end) not yet hashed, finish the rest of
+// data[0, size) and gives the hash. A Zstandard frame's content checksum is its low 32
+// bits; the decoder hashes each block while its bytes are still in the cache.
+struct xxh64_stream {
+  uint64_t lanes[4];
+  size_t hashed = 0;
+
+  xxh64_stream();
+  void advance(const unsigned char* data, size_t end);
+  uint64_t finish(const unsigned char* data, size_t size);
+};
+
 // Decodes one or more concatenated zlib streams into exactly output_size bytes and checks
 // the Adler-32 at the very end against the whole output. scratch holds at least
 // zdebug_scratch_size bytes, 2-byte aligned. Returns 1 on success, else 0.
@@ -45,12 +63,15 @@ int expand_zdebug_section(backtrace_state* state, const unsigned char* section, 
                           uint16_t* scratch, error_callback on_error, void* data,
                           unsigned char** out_data, size_t* out_size);
 
-// Decodes one single-segment Zstandard frame whose content size is output_size. scratch
-// holds compressed_section_scratch_size bytes, 8-byte aligned. Returns 1 or 0.
+// Decodes one Zstandard frame of output_size bytes: single-segment, or with a window
+// descriptor (the window is then the whole output, and the frame need not give its content
+// size). A content checksum, when the frame has one, must match. scratch holds
+// compressed_section_scratch_size bytes, 8-byte aligned. Returns 1 or 0.
 int decompress_zstd_frame(const unsigned char* input, size_t input_size, unsigned char* scratch,
                           unsigned char* output, size_t output_size);
 
-// Unpacks xz mini debug info (one block, one LZMA2 filter, check none/CRC-32/CRC-64).
+// Unpacks xz mini debug info (one block, one LZMA2 filter, check none/CRC-32/CRC-64; the
+// check must match).
 // Returns 1 with the image in *out_image (allocated from the backtrace allocator; null with
 // size 0 when the index has no records), or 0 when the data is not acceptable.
 int unpack_mini_debug_info(backtrace_state* state, const unsigned char* compressed, size_t size,

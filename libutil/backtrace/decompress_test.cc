@@ -59,7 +59,7 @@ bytes sample(const std::string& kind, size_t size) {
   return data;
 }
 
-// --- CRC-32 ---------------------------------------------------------------------------------
+// --- checksums --------------------------------------------------------------------------------
 
 TEST(Crc32, MatchesZlibAndContinues) {
   bytes text = sample("text", 10007);
@@ -72,6 +72,46 @@ TEST(Crc32, MatchesZlibAndContinues) {
             ::crc32(0, text.data(), static_cast<uInt>(text.size())));
   const unsigned char check[] = "123456789";
   EXPECT_EQ(update_crc32(check, 9), 0xCBF43926u);
+}
+
+TEST(Crc64, MatchesLiblzmaAndContinues) {
+  bytes text = sample("text", 10007);
+  EXPECT_EQ(update_crc64(text.data(), 0), 0u);
+  // Short inputs go through the table; from 128 bytes on, carry-less multiplication takes
+  // the 16-byte blocks (64 at a time) where the processor has it, and the table the rest.
+  for (size_t length : {1, 7, 8, 9, 64, 127, 128, 129, 143, 144, 191, 192, 1000, 10007})
+    for (size_t start : {0, 3})
+      EXPECT_EQ(update_crc64(text.data() + start, length),
+                lzma_crc64(text.data() + start, length, 0))
+          << length << " from " << start;
+  uint64_t first = update_crc64(text.data(), 333);
+  EXPECT_EQ(update_crc64(text.data() + 333, text.size() - 333, first),
+            lzma_crc64(text.data(), text.size(), 0));
+  const unsigned char check[] = "123456789";
+  EXPECT_EQ(update_crc64(check, 9), 0x995DC9BBDF1939FAu);
+}
+
+// Hashing in steps of any size gives the hash of the whole; the frames of the zstd tests
+// check it against libzstd's on longer inputs.
+TEST(Xxh64, KnownValuesAndSteps) {
+  struct {
+    const char* text;
+    uint64_t hash;
+  } known[] = {{"", 0xEF46DB3751D8E999u}, {"abc", 0x44BC2CF5AD770999u}};
+  for (auto& k : known) {
+    xxh64_stream h;
+    EXPECT_EQ(h.finish(reinterpret_cast<const unsigned char*>(k.text), strlen(k.text)), k.hash)
+        << k.text;
+  }
+  bytes text = sample("text", 1000);
+  xxh64_stream whole;
+  uint64_t expected = whole.finish(text.data(), text.size());
+  for (size_t step : {1, 31, 32, 33, 100}) {
+    xxh64_stream h;
+    for (size_t end = 0; end < text.size(); end += step)
+      h.advance(text.data(), end);
+    EXPECT_EQ(h.finish(text.data(), text.size()), expected) << step;
+  }
 }
 
 // --- zlib -----------------------------------------------------------------------------------
@@ -454,7 +494,7 @@ TEST(DecompressZstd, RoundTripsSingleSegmentFrames) {
     bytes data = sample(in.kind, in.size);
     for (int level : {-5, 1, 3, 9, 19}) {
       // A window at least as large as the data makes the frame single-segment.
-      bytes frame = zstd_compress(data, level, level == 3, 23);
+      bytes frame = zstd_compress(data, level, level != 1, 23);
       ASSERT_TRUE(single_segment(frame)) << in.kind << " level " << level;
       bytes out(data.size());
       ASSERT_EQ(zstd_decode(frame, out), 1) << in.kind << " " << data.size() << " level " << level;
@@ -470,10 +510,6 @@ TEST(DecompressZstd, RejectsUnsupportedFramesAndWrongSizes) {
   bytes out(data.size());
   ASSERT_EQ(zstd_decode(frame, out), 1);
 
-  // A frame with a window descriptor instead of the single-segment flag.
-  bytes windowed = zstd_compress(data, 3, false, 10);
-  ASSERT_FALSE(single_segment(windowed));
-  EXPECT_EQ(zstd_decode(windowed, out), 0);
   bytes shorter(data.size() - 1), longer(data.size() + 1);
   EXPECT_EQ(zstd_decode(frame, shorter), 0);
   EXPECT_EQ(zstd_decode(frame, longer), 0);
@@ -494,6 +530,78 @@ TEST(DecompressZstd, RejectsUnsupportedFramesAndWrongSizes) {
   bytes skippable = {0x50, 0x2A, 0x4D, 0x18, 0, 0, 0, 0};
   bytes none;
   EXPECT_EQ(zstd_decode(skippable, none), 0);
+}
+
+// Frames with a window descriptor in place of the single-segment flag, as objcopy writes
+// for sections larger than its window: the output is the window, and the content size may
+// be left out, when the section header gives it.
+TEST(DecompressZstd, FramesWithAWindowDescriptor) {
+  struct {
+    const char* kind;
+    size_t size;
+    int level;
+    int window_log;
+    bool content_size;
+  } cases[] = {
+      {"debug", 3 << 20, 3, 0, true}, // libzstd's own choice for a 3 MiB input: 2 MiB window
+      {"debug", 3 << 20, 19, 0, false}, {"text", 300000, 1, 10, true},
+      {"runs", 200000, 9, 12, false},   {"random", 100000, 3, 15, true},
+  };
+  for (auto& c : cases) {
+    bytes data = sample(c.kind, c.size);
+    for (bool checksum : {false, true}) {
+      ZSTD_CCtx* context = ZSTD_createCCtx();
+      ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, c.level);
+      ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, checksum ? 1 : 0);
+      ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, c.content_size ? 1 : 0);
+      if (c.window_log != 0)
+        ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, c.window_log);
+      bytes frame(ZSTD_compressBound(data.size()));
+      frame.resize(ZSTD_compress2(context, frame.data(), frame.size(), data.data(), data.size()));
+      ZSTD_freeCCtx(context);
+      std::string name = std::string(c.kind) + " level " + std::to_string(c.level) + " window " +
+                         std::to_string(c.window_log) + (checksum ? " checksum" : "");
+      ASSERT_FALSE(single_segment(frame)) << name;
+      ASSERT_EQ((frame[4] >> 6) != 0, c.content_size) << name;
+      bytes out(data.size());
+      ASSERT_EQ(zstd_decode(frame, out), 1) << name;
+      ASSERT_TRUE(out == data) << name;
+      // Without a content size in the frame, the size given must still be the real one.
+      bytes shorter(data.size() - 1), longer(data.size() + 1);
+      EXPECT_EQ(zstd_decode(frame, shorter), 0) << name;
+      EXPECT_EQ(zstd_decode(frame, longer), 0) << name;
+    }
+  }
+}
+
+// Pieces of the first megabyte again and again, each with a few bytes of its own: matches
+// from a megabyte or more back, which the decoder asks for ahead of their copies.
+TEST(DecompressZstd, MatchesFromMegabytesBack) {
+  std::mt19937 random(7);
+  bytes data(1u << 20);
+  for (auto& byte : data)
+    byte = static_cast<unsigned char>(random());
+  while (data.size() < (3u << 20)) {
+    size_t length = 8 + random() % 120;
+    size_t from = random() % ((1u << 20) - length);
+    bytes piece(data.begin() + static_cast<long>(from),
+                data.begin() + static_cast<long>(from + length));
+    data.insert(data.end(), piece.begin(), piece.end());
+    for (size_t own = random() % 4; own > 0; --own)
+      data.push_back(static_cast<unsigned char>(random()));
+  }
+  struct {
+    int level, window_log; // 0: libzstd's own window, a window descriptor
+  } cases[] = {{19, 23}, {3, 0}};
+  for (auto& c : cases) {
+    bytes frame = zstd_compress(data, c.level, true, c.window_log);
+    bytes out(data.size());
+    ASSERT_EQ(zstd_decode(frame, out), 1) << c.level;
+    ASSERT_TRUE(out == data) << c.level;
+    bytes bad = frame;
+    bad[frame.size() / 2] ^= 0x40;
+    EXPECT_EQ(zstd_decode(bad, out), 0) << c.level;
+  }
 }
 
 TEST(DecompressZstd, HandMadeFrames) {
@@ -598,14 +706,21 @@ TEST(DecompressZstd, LiteralStreamsOfUnequalSizes) {
   }
 }
 
-TEST(DecompressZstd, ChecksumIsSkippedNotVerified) {
+TEST(DecompressZstd, ChecksumMismatchFails) {
   bytes data = sample("text", 5000);
-  bytes frame = zstd_compress(data, 3, true);
-  ASSERT_NE(frame[4] & 4, 0);
-  frame.back() ^= 0xFF;
-  bytes out(data.size());
-  EXPECT_EQ(zstd_decode(frame, out), 1);
-  EXPECT_TRUE(out == data);
+  for (int window_log : {0, 10}) {
+    bytes frame = zstd_compress(data, 3, true, window_log);
+    ASSERT_NE(frame[4] & 4, 0);
+    bytes out(data.size());
+    ASSERT_EQ(zstd_decode(frame, out), 1);
+    for (size_t back = 1; back <= 4; ++back) {
+      bytes bad = frame;
+      bad[bad.size() - back] ^= 0x01;
+      EXPECT_EQ(zstd_decode(bad, out), 0) << window_log << " " << back;
+    }
+    bytes missing(frame.begin(), frame.end() - 4);
+    EXPECT_EQ(zstd_decode(missing, out), 0) << window_log;
+  }
 }
 
 TEST(DecompressZstd, StandAloneEntryAllocatesItsScratch) {
@@ -727,14 +842,21 @@ TEST(UnpackMiniDebugInfo, RejectsSha256AndFilterChains) {
 
 TEST(UnpackMiniDebugInfo, CorruptionAnywhereFails) {
   bytes data = sample("debug", 200000);
-  bytes good = xz_compress(data, 6, LZMA_CHECK_CRC32);
-  ASSERT_EQ(xz_decode(good).result, 1);
-  // Block check, index CRC, footer CRC, header CRC, block header CRC, data.
-  for (size_t at : {good.size() - 13 - 12, good.size() - 12 - 5, good.size() - 11, size_t{9},
-                    size_t{12 + 3}, good.size() / 2}) {
-    bytes bad = good;
-    bad[at] ^= 0x10;
-    EXPECT_EQ(xz_decode(bad).result, 0) << "byte " << at << " of " << good.size();
+  bytes good;
+  for (lzma_check check : {LZMA_CHECK_CRC64, LZMA_CHECK_CRC32}) {
+    good = xz_compress(data, 6, check);
+    ASSERT_EQ(xz_decode(good).result, 1);
+    // Block check (its last and first byte), index CRC, footer CRC, header CRC, block header
+    // CRC, data.
+    size_t check_size = check == LZMA_CHECK_CRC64 ? 8 : 4;
+    for (size_t at :
+         {good.size() - 13 - 12, good.size() - 12 - 12 - check_size, good.size() - 12 - 5,
+          good.size() - 11, size_t{9}, size_t{12 + 3}, good.size() / 2}) {
+      bytes bad = good;
+      bad[at] ^= 0x10;
+      EXPECT_EQ(xz_decode(bad).result, 0)
+          << "check " << check << " byte " << at << " of " << good.size();
+    }
   }
   for (size_t cut = 0; cut < good.size(); cut += 1 + cut / 8) {
     bytes truncated(good.begin(), good.begin() + static_cast<long>(cut));
@@ -867,10 +989,56 @@ TEST(CommandLineFixtures, DecodeOrAreRejected) {
   bytes out(text.size());
   EXPECT_EQ(zstd_decode(fixture("text-19.zst"), out), 1);
   EXPECT_TRUE(out == text);
-  EXPECT_EQ(zstd_decode(fixture("text-stream.zst"), out), 0);
+  // From a pipe: a window descriptor, no content size, a checksum.
+  EXPECT_EQ(zstd_decode(fixture("text-stream.zst"), out), 1);
+  EXPECT_TRUE(out == text);
 }
 
 // --- robustness -----------------------------------------------------------------------------
+
+// A stream that carries a check never decodes to wrong bytes: every byte of a small frame
+// or stream changed in turn (to a few values each) either fails or gives the data back.
+TEST(Decoders, SingleByteChangesFailOrReproduceTheData) {
+  bytes data = sample("debug", 6000);
+  enum class format { zstd, xz, zlib };
+  struct {
+    const char* name;
+    format kind;
+    bytes stream;
+  } inputs[] = {
+      {"zstd, single segment", format::zstd, zstd_compress(data, 19, true, 23)},
+      {"zstd, window descriptor", format::zstd, zstd_compress(data, 3, true, 10)},
+      {"xz, CRC-64", format::xz, xz_compress(data, 6, LZMA_CHECK_CRC64)},
+      {"xz, CRC-32", format::xz, xz_compress(data, 6, LZMA_CHECK_CRC32)},
+      {"zlib", format::zlib, zlib_compress(data, 6)},
+  };
+  bytes out(data.size());
+  for (auto& in : inputs) {
+    bytes changed = in.stream;
+    size_t wrong = 0;
+    for (size_t at = 0; at < changed.size(); ++at) {
+      for (unsigned char flip : {0x01, 0x10, 0x80, 0xFF}) {
+        changed[at] ^= flip;
+        bool decoded;
+        if (in.kind == format::zstd) {
+          decoded = zstd_decode(changed, out) == 1;
+        } else if (in.kind == format::xz) {
+          unpacked u = xz_decode(changed);
+          decoded = u.result == 1;
+          out = u.image;
+        } else {
+          decoded = inflate(changed, out) == 1;
+        }
+        if (decoded && out != data && wrong++ < 3)
+          ADD_FAILURE() << in.name << ": byte " << at << " ^ " << int(flip)
+                        << " decodes to wrong bytes";
+        out.resize(data.size());
+        changed[at] ^= flip;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << in.name;
+  }
+}
 
 // Random byte changes in valid inputs: each decoder must fail or succeed without touching
 // memory it does not own (the sanitizer build catches that); a success with a checksum must
@@ -878,8 +1046,8 @@ TEST(CommandLineFixtures, DecodeOrAreRejected) {
 TEST(Decoders, SurviveRandomCorruption) {
   bytes data = sample("debug", 60000);
   bytes zlib = zlib_compress(data, 6);
-  bytes zstd = zstd_compress(data, 19);
-  bytes xz = xz_compress(data, 6, LZMA_CHECK_CRC32);
+  bytes zstd = zstd_compress(data, 19, true);
+  bytes xz = xz_compress(data, 6, LZMA_CHECK_CRC64);
   std::mt19937 random(1234);
   bytes out(data.size());
   for (int round = 0; round < 600; ++round) {
@@ -892,7 +1060,8 @@ TEST(Decoders, SurviveRandomCorruption) {
     }
     if (inflate(z, out) == 1)
       EXPECT_TRUE(out == data);
-    zstd_decode(s, out);
+    if (zstd_decode(s, out) == 1)
+      EXPECT_TRUE(out == data);
     unpacked u = xz_decode(x);
     if (u.result == 1)
       EXPECT_TRUE(u.image == data);

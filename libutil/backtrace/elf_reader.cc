@@ -735,9 +735,13 @@ int add_elf_module(backtrace_state* state, const char* filename, int descriptor,
       return fail();
   }
 
-  // Decompress: the older ".z" form first, then ELF-compressed sections. A section that
-  // does not decode becomes empty; only running out of memory fails the module.
+  // Decompress: the older ".z" form first, then ELF-compressed sections. Only running out of
+  // memory fails the module. A section that does not decode leaves the module without DWARF:
+  // the rest alone would name wrong lines or none at all, where the symbol table read above
+  // still names every function.
   bool span_in_use = false;
+  bool undecodable = false;
+  bool decoded_here[section_count] = {};
   for (int j = 0; j < section_count; ++j) {
     if (sections[j].size != 0 || zsections[j].size == 0)
       continue;
@@ -755,6 +759,9 @@ int add_elf_module(backtrace_state* state, const char* filename, int descriptor,
     if (out != nullptr) {
       sections[j].data = out;
       sections[j].size = out_size;
+      decoded_here[j] = true;
+    } else {
+      undecodable = true;
     }
     zsections[j] = debug_section_slot{};
     if (separate)
@@ -796,12 +803,22 @@ int add_elf_module(backtrace_state* state, const char* filename, int descriptor,
     if (decoded) {
       slot.data = out;
       slot.size = chdr.ch_size;
+      decoded_here[j] = true;
     } else {
       slot.data = nullptr;
       slot.size = 0;
+      undecodable = true;
     }
   }
-  if (!separate) {
+  if (undecodable) {
+    for (int j = 0; j < section_count; ++j) {
+      if (decoded_here[j])
+        release_backtrace_memory(state, const_cast<unsigned char*>(sections[j].data),
+                                 sections[j].size, error, data);
+      release_view(state, &separate_views[j], error, data);
+    }
+    release_view(state, &span_view, error, data);
+  } else if (!separate) {
     const auto* base = static_cast<const unsigned char*>(span_view.data);
     for (int j = 0; j < section_count; ++j)
       if (sections[j].data != nullptr && sections[j].data >= base &&
@@ -818,6 +835,9 @@ int add_elf_module(backtrace_state* state, const char* filename, int descriptor,
     release_backtrace_memory(state, scratch, compressed_section_scratch_size, error, data);
     scratch = nullptr;
   }
+
+  if (undecodable)
+    return 1;
 
   dwarf_sections dwarf{};
   for (int j = 0; j < section_count; ++j) {

@@ -1,8 +1,8 @@
 // Mini debug info: an xz stream holding one block with one LZMA2 filter, decoded into a
 // buffer of the size the stream's index announces. The output is also the LZMA dictionary,
 // so the only other memory is the probability model. Stream header and footer, index,
-// block header and block check are all verified; every size from the stream is checked
-// against the bytes actually present before it is used.
+// block header and block check (CRC-32 or CRC-64) are all verified; every size from the
+// stream is checked against the bytes actually present before it is used.
 #include "libutil/backtrace/decompress.h"
 
 #include <cstring>
@@ -42,6 +42,10 @@ constexpr uint32_t top_value = 1u << 24;
 uint32_t read_le32(const unsigned char* p) {
   return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint64_t read_le64(const unsigned char* p) {
+  return read_le32(p) | static_cast<uint64_t>(read_le32(p + 4)) << 32;
 }
 
 // Range decoder over one LZMA chunk. Reading past the chunk marks it as overrun; the
@@ -482,6 +486,8 @@ int unpack_mini_debug_info(backtrace_state* state, const unsigned char* compress
          static_cast<uint64_t>(data_end - block) + check_size == unpadded;
     if (ok && check_type == 1)
       ok = update_crc32(image, image_size) == read_le32(p);
+    else if (ok && check_type == 4)
+      ok = update_crc64(image, image_size) == read_le64(p);
   }
   if (!ok) {
     release_backtrace_memory(state, image, image_size, on_error, data);

@@ -1,5 +1,6 @@
-// Zstandard decoding of compressed debug sections: one single-segment frame whose content
-// size is known, decoded straight into its final buffer. The output doubles as the window
+// Zstandard decoding of compressed debug sections: one frame whose content size is known
+// (from the frame, or from the section header when a frame with a window descriptor leaves
+// it out), decoded straight into its final buffer. The output doubles as the window
 // and, for each block, holds the block's literals at the tail of the space still free, so
 // the only other memory is the caller's 24 KiB scratch area for the entropy tables. Every
 // size and offset read from the frame is checked before use: a corrupt frame fails.
@@ -1144,7 +1145,7 @@ struct sequence_reader {
 // Decodes and carries out count sequences. With in_tail the literals sit at the tail of the
 // output's free space, else in the input (up to input_end). On success *out and *literals
 // have moved past what the sequences wrote and took.
-template <bool in_tail, bool bmi2>
+template <bool in_tail, bool bmi2, bool prefetch>
 __attribute__((always_inline)) inline bool
 run_sequences_body(sequence_reader* decoder_io, size_t count, unsigned char* output,
                    size_t output_size, size_t* out_io, const unsigned char** literals_io,
@@ -1185,8 +1186,9 @@ run_sequences_body(sequence_reader* decoder_io, size_t count, unsigned char* out
   size_t repeat0 = decoder_io->repeat[0], repeat1 = decoder_io->repeat[1],
          repeat2 = decoder_io->repeat[2];
   const unsigned char* const fast_end = reader.start + 8;
-  size_t left = count;
-  for (; left > 1 && reader.position >= fast_end; --left) {
+  // Decodes the next sequence of the fast loop.
+  auto decode_fast = [&](size_t & literal_length, size_t & match_length, size_t & offset)
+      __attribute__((always_inline)) {
     reader.position -= reader.consumed >> 3;
     reader.consumed &= 7;
     reader.window = read_le64(reader.position);
@@ -1197,7 +1199,7 @@ run_sequences_body(sequence_reader* decoder_io, size_t count, unsigned char* out
     // its fields fit, they are taken from one peek, from the last (lowest) one up.
     unsigned total = of.extra_bits + ml.extra_bits + ll.extra_bits + ll.state_bits + ml.state_bits +
                      of.state_bits;
-    size_t offset_value, match_length, literal_length;
+    size_t offset_value;
     if (__builtin_expect(reader.consumed + total < 64, 1)) {
       uint64_t bits = reader.peek(total);
       reader.consumed += total;
@@ -1228,10 +1230,58 @@ run_sequences_body(sequence_reader* decoder_io, size_t count, unsigned char* out
     // copies below and keeps both halves of each alive, which costs it registers.
     __asm__("" : "+r"(ll_state), "+r"(ml_state), "+r"(of_state));
 
-    size_t offset =
-        resolve_offset(offset_value, of.extra_bits, literal_length, repeat0, repeat1, repeat2);
-    if (!carry_out(literal_length, match_length, offset))
-      return false;
+    offset = resolve_offset(offset_value, of.extra_bits, literal_length, repeat0, repeat1, repeat2);
+  };
+  size_t left = count;
+  if constexpr (prefetch) {
+    // Matches from far back (megabytes, at high levels) would wait on memory one after
+    // another. Sequences are decoded a few ahead of their execution instead, and the start
+    // of each one's match is asked for as soon as it is known: by the time the match is
+    // copied its bytes are on their way or there.
+    constexpr size_t ahead = 8;
+    size_t lengths[ahead], matches[ahead], offsets[ahead];
+    // Where the next decoded sequence's literals will go, counted from output.
+    size_t position = static_cast<size_t>(op - output);
+    auto ask_for_match = [&](size_t literal_length, size_t match_length, size_t offset)
+        __attribute__((always_inline)) {
+      size_t from = position + literal_length - offset;
+      // A corrupt sequence may point anywhere; only the output is touched (carry_out
+      // checks the offset before the copy).
+      from = from < output_size ? from : 0;
+      __builtin_prefetch(output + from);
+      size_t second = from + 64 < output_size ? from + 64 : from;
+      __builtin_prefetch(output + second);
+      position += literal_length + match_length;
+    };
+    size_t queued = 0;
+    for (; queued < ahead && left > 1 && reader.position >= fast_end; --left, ++queued) {
+      decode_fast(lengths[queued], matches[queued], offsets[queued]);
+      ask_for_match(lengths[queued], matches[queued], offsets[queued]);
+    }
+    size_t next = 0; // the oldest queued sequence
+    if (queued == ahead) {
+      for (; left > 1 && reader.position >= fast_end; --left) {
+        size_t literal_length, match_length, offset;
+        decode_fast(literal_length, match_length, offset);
+        ask_for_match(literal_length, match_length, offset);
+        if (!carry_out(lengths[next], matches[next], offsets[next]))
+          return false;
+        lengths[next] = literal_length;
+        matches[next] = match_length;
+        offsets[next] = offset;
+        next = (next + 1) % ahead;
+      }
+    }
+    for (size_t i = 0; i < queued; ++i, next = (next + 1) % ahead)
+      if (!carry_out(lengths[next], matches[next], offsets[next]))
+        return false;
+  } else {
+    for (; left > 1 && reader.position >= fast_end; --left) {
+      size_t literal_length, match_length, offset;
+      decode_fast(literal_length, match_length, offset);
+      if (!carry_out(literal_length, match_length, offset))
+        return false;
+    }
   }
 
   sequence_reader decoder = *decoder_io;
@@ -1253,36 +1303,58 @@ run_sequences_body(sequence_reader* decoder_io, size_t count, unsigned char* out
   return true;
 }
 
-template <bool in_tail>
+template <bool in_tail, bool prefetch>
 bool run_sequences_plain(sequence_reader* decoder, size_t count, unsigned char* output,
                          size_t output_size, size_t* out, const unsigned char** literals,
                          const unsigned char* literal_end, const unsigned char* input_end) {
-  return run_sequences_body<in_tail, false>(decoder, count, output, output_size, out, literals,
-                                            literal_end, input_end);
+  return run_sequences_body<in_tail, false, prefetch>(decoder, count, output, output_size, out,
+                                                      literals, literal_end, input_end);
 }
 #if BACKTRACE_BMI2_BUILD
-template <bool in_tail>
+template <bool in_tail, bool prefetch>
 __attribute__((target("bmi2"))) bool
 run_sequences_bmi2(sequence_reader* decoder, size_t count, unsigned char* output,
                    size_t output_size, size_t* out, const unsigned char** literals,
                    const unsigned char* literal_end, const unsigned char* input_end) {
-  return run_sequences_body<in_tail, true>(decoder, count, output, output_size, out, literals,
-                                           literal_end, input_end);
+  return run_sequences_body<in_tail, true, prefetch>(decoder, count, output, output_size, out,
+                                                     literals, literal_end, input_end);
 }
 #endif
 
-template <bool in_tail>
-bool run_sequences(bool bmi2, sequence_reader* decoder, size_t count, unsigned char* output,
-                   size_t output_size, size_t* out, const unsigned char** literals,
-                   const unsigned char* literal_end, const unsigned char* input_end) {
+template <bool in_tail, bool prefetch>
+bool run_sequences_built(bool bmi2, sequence_reader* decoder, size_t count, unsigned char* output,
+                         size_t output_size, size_t* out, const unsigned char** literals,
+                         const unsigned char* literal_end, const unsigned char* input_end) {
 #if BACKTRACE_BMI2_BUILD
   if (bmi2)
-    return run_sequences_bmi2<in_tail>(decoder, count, output, output_size, out, literals,
-                                       literal_end, input_end);
+    return run_sequences_bmi2<in_tail, prefetch>(decoder, count, output, output_size, out, literals,
+                                                 literal_end, input_end);
 #endif
   (void)bmi2;
-  return run_sequences_plain<in_tail>(decoder, count, output, output_size, out, literals,
-                                      literal_end, input_end);
+  return run_sequences_plain<in_tail, prefetch>(decoder, count, output, output_size, out, literals,
+                                                literal_end, input_end);
+}
+
+template <bool in_tail>
+bool run_sequences(bool bmi2, bool prefetch, sequence_reader* decoder, size_t count,
+                   unsigned char* output, size_t output_size, size_t* out,
+                   const unsigned char** literals, const unsigned char* literal_end,
+                   const unsigned char* input_end) {
+  return prefetch ? run_sequences_built<in_tail, true>(bmi2, decoder, count, output, output_size,
+                                                       out, literals, literal_end, input_end)
+                  : run_sequences_built<in_tail, false>(bmi2, decoder, count, output, output_size,
+                                                        out, literals, literal_end, input_end);
+}
+
+// Whether a block's matches are worth asking for ahead: when a good share of its offset
+// table's states stand for offsets of a megabyte or more, which lie outside the caches.
+bool far_offsets_likely(const fse_entry* offsets, unsigned log, size_t written) {
+  if (written < (size_t{1} << 20))
+    return false;
+  size_t far = 0;
+  for (size_t i = 0; i < (size_t{1} << log); ++i)
+    far += offsets[i].extra_bits >= 20 ? 1 : 0;
+  return far * 32 >= (size_t{1} << log);
 }
 
 bool decode_compressed_block(frame_state& frame, const unsigned char* p, const unsigned char* end,
@@ -1342,10 +1414,11 @@ bool decode_compressed_block(frame_state& frame, const unsigned char* p, const u
     decoder.ml_state = static_cast<unsigned>(decoder.reader.read(frame.match_length.log));
     decoder.state_bits = frame.literal_length.log + frame.offset.log + frame.match_length.log;
     memcpy(decoder.repeat, frame.repeat, sizeof frame.repeat);
-    bool done = in_tail ? run_sequences<true>(frame.bmi2, &decoder, sequences, output, output_size,
-                                              &out, &literals, literal_end, end)
-                        : run_sequences<false>(frame.bmi2, &decoder, sequences, output, output_size,
-                                               &out, &literals, literal_end, end);
+    bool prefetch = far_offsets_likely(frame.offset.table, frame.offset.log, *written);
+    bool done = in_tail ? run_sequences<true>(frame.bmi2, prefetch, &decoder, sequences, output,
+                                              output_size, &out, &literals, literal_end, end)
+                        : run_sequences<false>(frame.bmi2, prefetch, &decoder, sequences, output,
+                                               output_size, &out, &literals, literal_end, end);
     if (!done)
       return false;
     memcpy(frame.repeat, decoder.repeat, sizeof frame.repeat);
@@ -1381,31 +1454,32 @@ int decompress_zstd_frame(const unsigned char* input, size_t input_size, unsigne
     return 0;
   unsigned descriptor = p[4];
   p += 5;
-  // Single segment, no dictionary, reserved bit clear.
-  if ((descriptor & 0x2B) != 0x20)
+  // No dictionary, reserved bit clear.
+  if ((descriptor & 0x0B) != 0)
     return 0;
+  bool single_segment = (descriptor & 0x20) != 0;
+  if (!single_segment) {
+    // A window descriptor: the window is the whole output here, which already holds every
+    // byte a match may reach, so only its presence matters.
+    if (p >= end)
+      return 0;
+    ++p;
+  }
   unsigned size_flag = descriptor >> 6;
-  size_t field = size_flag == 0 ? 1 : size_flag == 1 ? 2 : size_flag == 2 ? 4 : 8;
+  size_t field = size_flag == 0 ? (single_segment ? 1 : 0) : size_t{1} << size_flag;
   if (static_cast<size_t>(end - p) < field)
     return 0;
-  uint64_t content_size;
-  switch (size_flag) {
-  case 0:
-    content_size = p[0];
-    break;
-  case 1:
-    content_size = read_le16(p) + 256;
-    break;
-  case 2:
-    content_size = read_le32(p);
-    break;
-  default:
-    content_size = read_le64(p);
-    break;
+  if (field != 0) {
+    uint64_t content_size = field == 1   ? p[0]
+                            : field == 2 ? read_le16(p) + 256
+                            : field == 4 ? read_le32(p)
+                                         : read_le64(p);
+    p += field;
+    if (content_size != output_size)
+      return 0;
   }
-  p += field;
-  if (content_size != output_size)
-    return 0;
+  bool has_checksum = (descriptor & 4) != 0;
+  xxh64_stream checksum;
 
   frame_state frame{};
   frame.scratch = scratch;
@@ -1447,16 +1521,19 @@ int decompress_zstd_frame(const unsigned char* input, size_t input_size, unsigne
     default:
       return 0;
     }
+    if (has_checksum)
+      checksum.advance(output, written);
     if (last)
       break;
   }
-  if ((descriptor & 4) != 0) {
-    // The content checksum is not verified: the section's consumers check their data.
-    if (end - p < 4)
+  if (written != output_size)
+    return 0;
+  if (has_checksum) {
+    if (end - p < 4 || read_le32(p) != static_cast<uint32_t>(checksum.finish(output, output_size)))
       return 0;
     p += 4;
   }
-  return p == end && written == output_size ? 1 : 0;
+  return p == end ? 1 : 0;
 }
 
 int decompress_zstd_buffer(backtrace_state* state, const unsigned char* input, size_t input_size,

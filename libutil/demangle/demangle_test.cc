@@ -177,6 +177,90 @@ TEST(DemangleTest, AmbiguousUnresolvedNameIsRetriedAsAType) {
   EXPECT_EQ(demangled("_Z1fIiEDTsr1A1xET_", backtrace_options), "decltype (A::x) f<int>(int)");
 }
 
+// "sr <levels> E <name>", the unresolved names of templates' expressions. Every "sr" of a
+// name is read alike: two in one expression used to fail. An unresolved name with template
+// arguments stands bare as the function of a call, as in llvm-cxxfilt's text.
+TEST(DemangleTest, UnresolvedNamesWithQualifierLevels) {
+  struct {
+    const char* mangled;
+    const char* text;
+  } cases[] = {
+      {"_Z1fIiEDTclsr3stdE7declvalIRT_EEEv", "decltype (std::declval<int&>()) f<int>()"},
+      {"_Z1fIiEDTclsr3stdE5beginclsr3stdE7declvalIRT_EEEEv",
+       "decltype (std::begin(std::declval<int&>())) f<int>()"},
+      {"_Z1fIiENSt9enable_ifIXaantsr3std12is_referenceIT_EE5valuesr3std10is_base_ofIiS1_EE5valu"
+       "eEvE4typeEv",
+       "std::enable_if<(!std::is_reference<int>::value)&&std::is_base_of<int, int>::value, "
+       "void>::type f<int>()"},
+      // Names from installed libraries (LLVM 14) that used to fail.
+      {"_ZN4llvm17make_filter_rangeIRNS_10BasicBlockESt8functionIFbRNS_11InstructionEEEEENS_14i"
+       "terator_rangeINS_20filter_iterator_implIDTclsr3stdE5beginclsr3stdE7declvalIRT_EEEET0_NS"
+       "_6detail15fwd_or_bidi_tagISC_E4typeEEEEEOSA_SD_",
+       "llvm::iterator_range<llvm::filter_iterator_impl<decltype (std::begin(std::declval<llvm::"
+       "BasicBlock&>())), std::function<bool (llvm::Instruction&)>, llvm::detail::fwd_or_bidi_t"
+       "ag<decltype (std::begin(std::declval<llvm::BasicBlock&>()))>::type> > llvm::make_filter"
+       "_range<llvm::BasicBlock&, std::function<bool (llvm::Instruction&)> >(llvm::BasicBlock&,"
+       " std::function<bool (llvm::Instruction&)>)"},
+      {"_ZN4llvm17make_filter_rangeIRKNS_10BasicBlockESt8functionIFbRKNS_11InstructionEEEEENS_1"
+       "4iterator_rangeINS_20filter_iterator_implIDTclsr3stdE5beginclsr3stdE7declvalIRT_EEEET0_"
+       "NS_6detail15fwd_or_bidi_tagISE_E4typeEEEEEOSC_SF_",
+       "llvm::iterator_range<llvm::filter_iterator_impl<decltype (std::begin(std::declval<llvm::"
+       "BasicBlock const&>())), std::function<bool (llvm::Instruction const&)>, llvm::detail::fw"
+       "d_or_bidi_tag<decltype (std::begin(std::declval<llvm::BasicBlock const&>()))>::type> > l"
+       "lvm::make_filter_range<llvm::BasicBlock const&, std::function<bool (llvm::Instruction co"
+       "nst&)> >(llvm::BasicBlock const&, std::function<bool (llvm::Instruction const&)>)"},
+      {"_ZN4llvm17make_filter_rangeIRKNS_11SmallVectorINS_5MachO6TargetELj5EEESt8functionIFbRKS"
+       "3_EEEENS_14iterator_rangeINS_20filter_iterator_implIDTclsr3stdE5beginclsr3stdE7declvalI"
+       "RT_EEEET0_NS_6detail15fwd_or_bidi_tagISG_E4typeEEEEEOSE_SH_",
+       "llvm::iterator_range<llvm::filter_iterator_impl<decltype (std::begin(std::declval<llvm::"
+       "SmallVector<llvm::MachO::Target, 5u> const&>())), std::function<bool (llvm::MachO::Targe"
+       "t const&)>, llvm::detail::fwd_or_bidi_tag<decltype (std::begin(std::declval<llvm::Small"
+       "Vector<llvm::MachO::Target, 5u> const&>()))>::type> > llvm::make_filter_range<llvm::Sma"
+       "llVector<llvm::MachO::Target, 5u> const&, std::function<bool (llvm::MachO::Target const&"
+       ")> >(llvm::SmallVector<llvm::MachO::Target, 5u> const&, std::function<bool (llvm::MachO:"
+       ":Target const&)>)"},
+      {"_ZN4llvm17make_filter_rangeIRKNS_11SmallVectorIPKNS_13IntrinsicInstELj64EEESt8functionI"
+       "FbS4_EEEENS_14iterator_rangeINS_20filter_iterator_implIDTclsr3stdE5beginclsr3stdE7declv"
+       "alIRT_EEEET0_NS_6detail15fwd_or_bidi_tagISF_E4typeEEEEEOSD_SG_",
+       "llvm::iterator_range<llvm::filter_iterator_impl<decltype (std::begin(std::declval<llvm::"
+       "SmallVector<llvm::IntrinsicInst const*, 64u> const&>())), std::function<bool (llvm::Intr"
+       "insicInst const*)>, llvm::detail::fwd_or_bidi_tag<decltype (std::begin(std::declval<llv"
+       "m::SmallVector<llvm::IntrinsicInst const*, 64u> const&>()))>::type> > llvm::make_filter_"
+       "range<llvm::SmallVector<llvm::IntrinsicInst const*, 64u> const&, std::function<bool (llv"
+       "m::IntrinsicInst const*)> >(llvm::SmallVector<llvm::IntrinsicInst const*, 64u> const&, s"
+       "td::function<bool (llvm::IntrinsicInst const*)>)"},
+      {"_ZN4llvm17make_filter_rangeINS_14iterator_rangeIPKNS_14MachineOperandEEESt8functionIFbR"
+       "S3_EEEENS1_INS_20filter_iterator_implIDTclsr3stdE5beginclsr3stdE7declvalIRT_EEEET0_NS_6"
+       "detail15fwd_or_bidi_tagISD_E4typeEEEEEOSB_SE_",
+       "llvm::iterator_range<llvm::filter_iterator_impl<decltype (std::begin(std::declval<llvm::"
+       "iterator_range<llvm::MachineOperand const*>&>())), std::function<bool (llvm::MachineOper"
+       "and const&)>, llvm::detail::fwd_or_bidi_tag<decltype (std::begin(std::declval<llvm::iter"
+       "ator_range<llvm::MachineOperand const*>&>()))>::type> > llvm::make_filter_range<llvm::it"
+       "erator_range<llvm::MachineOperand const*>, std::function<bool (llvm::MachineOperand cons"
+       "t&)> >(llvm::iterator_range<llvm::MachineOperand const*>&&, std::function<bool (llvm::Ma"
+       "chineOperand const&)>)"},
+      {"_ZN4llvm17make_filter_rangeINS_14iterator_rangeINS_5MachO13InterfaceFile21const_symbol_"
+       "iteratorEEESt8functionIFbPKNS2_6SymbolEEEEENS1_INS_20filter_iterator_implIDTclsr3stdE5b"
+       "eginclsr3stdE7declvalIRT_EEEET0_NS_6detail15fwd_or_bidi_tagISF_E4typeEEEEEOSD_SG_",
+       "llvm::iterator_range<llvm::filter_iterator_impl<decltype (std::begin(std::declval<llvm::"
+       "iterator_range<llvm::MachO::InterfaceFile::const_symbol_iterator>&>())), std::function<b"
+       "ool (llvm::MachO::Symbol const*)>, llvm::detail::fwd_or_bidi_tag<decltype (std::begin(s"
+       "td::declval<llvm::iterator_range<llvm::MachO::InterfaceFile::const_symbol_iterator>&>()"
+       "))>::type> > llvm::make_filter_range<llvm::iterator_range<llvm::MachO::InterfaceFile::c"
+       "onst_symbol_iterator>, std::function<bool (llvm::MachO::Symbol const*)> >(llvm::iterato"
+       "r_range<llvm::MachO::InterfaceFile::const_symbol_iterator>&&, std::function<bool (llvm:"
+       ":MachO::Symbol const*)>)"},
+      {"_ZN4llvmlsINS_18raw_string_ostreamEA2_cEENSt9enable_ifIXaantsr3std12is_referenceIT_EE5v"
+       "aluesr3std10is_base_ofINS_11raw_ostreamES4_EE5valueEOS4_E4typeES6_RKT0_",
+       "std::enable_if<(!std::is_reference<llvm::raw_string_ostream>::value)&&std::is_base_of<ll"
+       "vm::raw_ostream, llvm::raw_string_ostream>::value, llvm::raw_string_ostream&&>::type llv"
+       "m::operator<< <llvm::raw_string_ostream, char [2]>(llvm::raw_string_ostream&&, char cons"
+       "t (&) [2])"},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(demangled(c.mangled, backtrace_options), c.text) << c.mangled;
+}
+
 std::string long_name(size_t identifier_length) {
   std::string name = "_Z" + std::to_string(identifier_length);
   name.append(identifier_length, 'a');

@@ -1269,7 +1269,9 @@ demangle_node* parser::unresolved_name() {
   advance(2); // "sr"
   demangle_node* scope;
   char c = peek();
-  if (s_.unresolved_name_state == 1 &&
+  // The first attempt reads every "sr" of the name as a prefix, not only the first one
+  // ("decltype(std::begin(std::declval<T&>()))" has two); the retry reads them all as types.
+  if (s_.unresolved_name_state != 0 &&
       (is_digit(c) || c == 'C' || c == 'L' || c == 'U' || is_lower(c))) {
     s_.unresolved_name_state = -1;
     scope = prefix(false);

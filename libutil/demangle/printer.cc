@@ -1243,9 +1243,17 @@ void printer::print_list(int options, demangle_node* node) {
   }
 }
 
+// A name stands bare; so does a qualified name with template arguments (an unresolved
+// name such as "std::declval<T&>", called as "std::declval<T&>()").
+static bool is_template_of_qualified_name(const demangle_node* node) {
+  return node->kind == template_instance && left(node) != nullptr &&
+         left(node)->kind == qualified_name;
+}
+
 void printer::print_subexpr(int options, demangle_node* node) {
-  if (node != nullptr && (node->kind == name_text || node->kind == qualified_name ||
-                          node->kind == function_param || node->kind == initializer_list)) {
+  if (node != nullptr &&
+      (node->kind == name_text || node->kind == qualified_name || node->kind == function_param ||
+       node->kind == initializer_list || is_template_of_qualified_name(node))) {
     print(options, node);
     return;
   }
