@@ -7,8 +7,14 @@
 //
 // States are instruction offsets; inside a literal of several bytes, the offset of the
 // byte still to be matched stands for the literal's remainder.
+//
+// A counted loop keeps its counts in the program, which a thread cannot carry. The scan
+// reads a copy of the program in which every counted loop X{m,n} is written out: m copies
+// of X, then n - m optional copies nested as (X(X(X)?)?)?, the same language. Nested counts
+// multiply; a program whose copy would be too large is left to the matcher.
 #include "libutil/regex/scan.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -28,6 +34,114 @@ struct thread {
   int64_t start;
 };
 
+// Largest written-out copy of a program with counted loops that is scanned: the scan's cost
+// per byte grows with the states alive, which a written-out loop multiplies.
+constexpr size_t max_expanded_size = 16384;
+
+bool is_jump(unsigned char op) {
+  return op == op_jump || op == op_jump_alternative_end || op == op_push_alternative ||
+         op == op_push_alternative_keep_position || op == op_drop_alternative_jump ||
+         op == op_loop_jump || op == op_dummy_alternative_jump;
+}
+
+// Writes out the counted loops of a program (see above).
+class count_expander {
+public:
+  explicit count_expander(const regex_pattern& pattern)
+      : prog_(pattern.program), size_(int64_t(pattern.program_size)) {}
+
+  // The copy, or false when the program cannot be written out within the limit.
+  bool expand(std::vector<unsigned char>& out) {
+    if (!region(0, size_))
+      return false;
+    out = std::move(out_);
+    return true;
+  }
+
+private:
+  const unsigned char* const prog_;
+  const int64_t size_;
+  std::vector<unsigned char> out_;
+
+  int64_t target(int64_t at) const { return at + 3 + read_distance(prog_ + at + 1); }
+
+  bool patch(size_t at, size_t to) {
+    int64_t distance = int64_t(to) - int64_t(at + 3);
+    if (distance < INT16_MIN || distance > INT16_MAX)
+      return false;
+    write_16(out_.data() + at + 1, uint16_t(int16_t(distance)));
+    return true;
+  }
+
+  // Appends the copy of the instructions from lo up to hi, whose jumps stay inside them.
+  bool region(int64_t lo, int64_t hi) {
+    std::vector<int64_t> moved(size_t(hi - lo + 1), -1); // old offset -> new, per copy
+    std::vector<std::pair<size_t, int64_t>> jumps;       // new offset, old target
+    for (int64_t p = lo; p < hi;) {
+      moved[size_t(p - lo)] = int64_t(out_.size());
+      unsigned char op = prog_[p];
+      if (op == op_count_enter || op == op_count_jump)
+        return false; // only inside the shapes below
+      if (op == op_set_count) {
+        // X{m,1}: set_count m, count_enter, X. X{m,n}: set_count n - 1 (at the final
+        // count_jump), set_count m, count_enter, X, count_jump.
+        int64_t m, n, body, body_end, after;
+        if (p + 10 <= hi && prog_[p + 5] == op_count_enter && target(p) == p + 8) {
+          m = read_count(prog_ + p + 3);
+          n = 1;
+          body = p + 10;
+          body_end = after = target(p + 5);
+        } else if (p + 15 <= hi && prog_[p + 5] == op_set_count &&
+                   prog_[p + 10] == op_count_enter && target(p + 5) == p + 13) {
+          body = p + 15;
+          after = target(p + 10);
+          body_end = after - 5;
+          if (body_end < body || after > hi || prog_[body_end] != op_count_jump ||
+              target(body_end) != p + 10 || target(p) != body_end + 3)
+            return false;
+          n = int64_t(read_count(prog_ + p + 3)) + 1;
+          m = read_count(prog_ + p + 8);
+        } else {
+          return false;
+        }
+        if (after > hi || m > n)
+          return false;
+        for (int64_t i = 0; i < m; ++i)
+          if (!region(body, body_end))
+            return false;
+        std::vector<size_t> skips;
+        for (int64_t i = m; i < n; ++i) {
+          skips.push_back(out_.size());
+          out_.insert(out_.end(), {op_push_alternative, 0, 0});
+          if (!region(body, body_end))
+            return false;
+        }
+        for (size_t at : skips)
+          if (!patch(at, out_.size()))
+            return false;
+        p = after;
+        continue;
+      }
+      int64_t length = int64_t(instruction_length(prog_ + p));
+      if (is_jump(op)) {
+        int64_t to = target(p);
+        if (to < lo || to > hi)
+          return false;
+        jumps.emplace_back(out_.size(), to);
+      }
+      out_.insert(out_.end(), prog_ + p, prog_ + p + length);
+      if (out_.size() > max_expanded_size)
+        return false;
+      p += length;
+    }
+    moved[size_t(hi - lo)] = int64_t(out_.size());
+    for (const auto& [at, to] : jumps)
+      if (moved[size_t(to - lo)] < 0 || !patch(at, size_t(moved[size_t(to - lo)])))
+        return false;
+    return true;
+  }
+};
+
 } // namespace
 
 // What the scan keeps with the compiled pattern between searches: facts about the program
@@ -36,8 +150,9 @@ struct thread {
 // thread lists and marks, sized for the program once.
 class scan_space {
 public:
-  explicit scan_space(const regex_pattern& pattern)
-      : prog_(pattern.program), size_(int64_t(pattern.program_size)), mark_(size_t(size_) + 1, 0),
+  // `program` is the pattern's own, or its copy with the counted loops written out.
+  scan_space(const unsigned char* program, int64_t size)
+      : prog_(program), size_(size), mark_(size_t(size_) + 1, 0),
         inside_literal_(size_t(size_) + 1, 0), also_exit_(size_t(size_) + 1, -1),
         current_(size_t(size_) + 1), next_(size_t(size_) + 1), work_(3 * (size_t(size_) + 1) + 1) {
     for (int64_t p = 0; p < size_; p += int64_t(instruction_length(prog_ + p))) {
@@ -62,8 +177,9 @@ public:
     }
   }
 
+  std::vector<unsigned char> expanded_; // the copy with counted loops written out, if any
   // Read and written by the scanner of each search.
-  const unsigned char* const prog_;
+  const unsigned char* prog_;
   const int64_t size_;
   std::vector<uint32_t> mark_; // generation in which a state was last reached
   uint32_t generation_ = 0;
@@ -93,7 +209,23 @@ void scan_space_deleter::operator()(scan_space* space) const {
 }
 
 scan_space_ptr make_scan_space(const regex_pattern& pattern) {
-  return scan_space_ptr(new scan_space(pattern));
+  const unsigned char* prog = pattern.program;
+  bool counted = false;
+  for (uint64_t p = 0; p < pattern.program_size; p += instruction_length(prog + p)) {
+    unsigned char op = prog[p];
+    if (op == op_backref)
+      return nullptr; // the text a group matched is beyond an automaton
+    if (op == op_count_enter || op == op_count_jump || op == op_set_count)
+      counted = true;
+  }
+  if (!counted)
+    return scan_space_ptr(new scan_space(prog, int64_t(pattern.program_size)));
+  std::vector<unsigned char> expanded;
+  if (!count_expander(pattern).expand(expanded))
+    return nullptr;
+  scan_space_ptr space(new scan_space(expanded.data(), int64_t(expanded.size())));
+  space->expanded_ = std::move(expanded); // the buffer moves, the pointer stays valid
+  return space;
 }
 
 namespace {
@@ -105,10 +237,10 @@ public:
       : pat_(pattern), map_(skip_by_start_map && pattern.start_map_valid && !pattern.matches_empty
                                 ? reinterpret_cast<const unsigned char*>(pattern.start_map)
                                 : nullptr),
-        prog_(pattern.program), size_(int64_t(pattern.program_size)), s_(s),
-        fold_(pattern.fold_table), sp_(space), mark_(space.mark_.data()),
-        inside_literal_(space.inside_literal_.data()), also_exit_(space.also_exit_.data()),
-        current_(space.current_.data()), next_(space.next_.data()), work_(space.work_.data()),
+        prog_(space.prog_), size_(space.size_), s_(s), fold_(pattern.fold_table), sp_(space),
+        mark_(space.mark_.data()), inside_literal_(space.inside_literal_.data()),
+        also_exit_(space.also_exit_.data()), current_(space.current_.data()),
+        next_(space.next_.data()), work_(space.work_.data()),
         static_closures_(space.static_closures_), closures_(space.closures_),
         closure_items_(space.closure_items_) {
     if (map_) {
@@ -451,16 +583,6 @@ scan_result scanner::run(int64_t from, int64_t to) {
 }
 
 } // namespace
-
-bool can_scan(const regex_pattern& pattern) {
-  const unsigned char* prog = pattern.program;
-  for (uint64_t p = 0; p < pattern.program_size; p += instruction_length(prog + p)) {
-    unsigned char op = prog[p];
-    if (op == op_backref || op == op_count_enter || op == op_count_jump || op == op_set_count)
-      return false;
-  }
-  return true;
-}
 
 scan_result scan(const regex_pattern& pattern, scan_space& space, const scan_subject& subject,
                  int64_t from, int64_t to, bool skip_by_start_map) {
