@@ -56,11 +56,13 @@ std::string plain_words(size_t size) {
   return words(size, list, sizeof list / sizeof *list, 1);
 }
 
-// Lines where "(error|value) [a-z]+ (key|dog)$" matches now and then.
+// Lines of words that "(error|value) [a-z]+ (key|dog)$" nearly matches all along ("keys",
+// "dogma"), and the line it matches at the end.
 std::string log_lines(size_t size) {
-  static const char* const list[] = {"error", "value", "key", "dog", "the",  "line",
-                                     "reads", "cat",   "map", "set", "with", "of"};
-  return words(size, list, sizeof list / sizeof *list, 5);
+  static const char* const list[] = {"error", "value", "keys", "dogma", "the",  "line",
+                                     "reads", "cat",   "map",  "set",   "with", "of"};
+  std::string out = words(size - 20, list, sizeof list / sizeof *list, 5);
+  return out + "\nvalue of key\n";
 }
 
 // Random a's and b's, then `tail`.
@@ -200,8 +202,9 @@ void run_case(const compare_case& c) {
     }
   }
   double our_median = median(us.per_call);
-  std::string outcome = us.last_result == 0 ? "match [" + std::to_string(us.first_start) + "," +
-                                                  std::to_string(us.first_end) + ")"
+  std::string outcome = us.last_result == 0 && c.cflags & REG_NOSUB ? "match"
+                        : us.last_result == 0 ? "match [" + std::to_string(us.first_start) + "," +
+                                                    std::to_string(us.first_end) + ")"
                         : us.last_result == 1 ? "no match"
                                               : "error " + std::to_string(us.last_result);
   if (c.libc_runs) {

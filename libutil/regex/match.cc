@@ -2,15 +2,16 @@
 // start position over a range, and the POSIX execute operation on top of them.
 //
 // Positions are offsets into the concatenation of the two subject strings. A forward search
-// of a program without back-references or counted loops first scans the subject (scan.h)
-// for the leftmost match and its end; only then, and only when the groups are wanted, does
-// the matcher run, once, from that start. The failure stack may grow with the subject up to
-// a ceiling. A search that backtracks much remembers the states it has tried (see
-// `visited_states`), so that the ways of reaching one state with the same registers are
-// explored once. Once that memory is used up, the search may pop at most backtrack_budget
-// more failure points, so that a search needing an exponential number of tries ends with an
-// internal failure (-2) instead of running for hours. No limit turns into a plain "no
-// match".
+// of a program without back-references (whose counted loops, if any, can be written out)
+// first scans the subject (scan.h) for the leftmost match and its end; only then, and only
+// when the groups are wanted, does the matcher run, once, from that start. The failure
+// stack grows with the subject (its ceiling is proportional to it), and a push whose point
+// could not lead to a match is left out. A search that backtracks much remembers the states
+// it has tried (see `visited_states`), so that the ways of reaching one state with the same
+// registers are explored once. Once that memory (which also grows with the subject) is
+// used up, the search may pop at most backtrack_budget more failure points, so that a
+// search needing an exponential number of tries ends with an internal failure (-2) instead
+// of running for hours. No limit turns into a plain "no match".
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +38,8 @@ constexpr size_t max_trail = size_t(1) << 22;
 constexpr uint64_t remember_after = 1024;
 constexpr uint64_t remember_after_per_byte = 16;
 // Entries of remembered states one search may keep (16 bytes each, in a table at most 2/3
-// full; an entry holds up to 16 states).
+// full; an entry holds up to 16 states): this many, or one per subject byte when that is
+// more.
 constexpr size_t max_visited_states = size_t(1) << 20;
 
 // Per-group flag byte: the group is open; its current iteration repeats its loop through
@@ -92,7 +94,9 @@ public:
       }
     }
   }
-  bool full() const { return used_ >= max_visited_states; }
+  bool full() const { return used_ >= limit_; }
+  // At least max_visited_states entries, more for a long subject.
+  void set_limit(size_t limit) { limit_ = limit; }
 
 private:
   struct slot {
@@ -102,6 +106,7 @@ private:
   };
   std::vector<slot> slots_;
   size_t used_ = 0;
+  size_t limit_ = max_visited_states;
 
   static uint64_t hash(const uint32_t* key, size_t n, uint64_t seed) {
     uint64_t h = seed ^ n;
@@ -422,6 +427,8 @@ public:
     remember_after_ = remember_after + remember_after_per_byte * uint64_t(stop + 1);
     double items = double(stop + 1) * double(space_.pushes) * double(3 * nsub_ + 4);
     max_items_ = items < double(max_failure_items) ? max_failure_items : size_t(items);
+    if (size_t(stop + 1) > max_visited_states)
+      visited_.set_limit(size_t(stop + 1));
   }
   ~matcher() {
     if (stack_.capacity() > kept_stack_items)
@@ -438,12 +445,6 @@ public:
   // The longest match from the next run's position ends at `end` (known from a scan): no
   // way that reads past it can match, and the first way that ends there is the match.
   void set_match_end(int64_t end) { limit_ = target_end_ = end; }
-
-  // Fills the registers for a match from pos0 to end of a program without groups; its
-  // length, or -2 when the registers could not grow.
-  int64_t report(int64_t pos0, int64_t end, regex_registers* registers) {
-    return finish(pos0, end, registers);
-  }
 
 private:
   regex_pattern& pat_;
@@ -777,10 +778,14 @@ void matcher::rewrite_loop_jump(int64_t at) {
   prog_[at] = drop ? op_drop_alternative_jump : op_jump;
 }
 
-int64_t matcher::finish(int64_t pos0, int64_t end_pos, regex_registers* registers) {
-  if (registers && !pat_.skip_groups) {
-    uint32_t needed = uint32_t(pat_.re_nsub + 2);
-    if (pat_.register_mode == register_mode_unallocated) {
+// Fills the registers for a match from pos0 to end_pos with the groups' registers (none
+// when `start` is null: a program without groups); the match's length, or -2 when the
+// registers could not grow.
+int64_t fill_registers(regex_pattern& pattern, int64_t pos0, int64_t end_pos,
+                       regex_registers* registers, const int64_t* start, const int64_t* end) {
+  if (registers && !pattern.skip_groups) {
+    uint32_t needed = uint32_t(pattern.re_nsub + 2);
+    if (pattern.register_mode == register_mode_unallocated) {
       uint32_t count = needed > 30 ? needed : 30;
       registers->start = static_cast<int32_t*>(std::malloc(count * sizeof(int32_t)));
       registers->end = static_cast<int32_t*>(std::malloc(count * sizeof(int32_t)));
@@ -791,8 +796,8 @@ int64_t matcher::finish(int64_t pos0, int64_t end_pos, regex_registers* register
         return -2;
       }
       registers->num_regs = count;
-      pat_.register_mode = register_mode_reallocate;
-    } else if (pat_.register_mode == register_mode_reallocate && registers->num_regs < needed) {
+      pattern.register_mode = register_mode_reallocate;
+    } else if (pattern.register_mode == register_mode_reallocate && registers->num_regs < needed) {
       void* starts = std::realloc(registers->start, needed * sizeof(int32_t));
       if (!starts)
         return -2;
@@ -807,17 +812,21 @@ int64_t matcher::finish(int64_t pos0, int64_t end_pos, regex_registers* register
       registers->start[0] = int32_t(pos0);
       registers->end[0] = int32_t(end_pos);
     }
-    uint64_t groups = pat_.re_nsub + 1;
+    uint64_t groups = pattern.re_nsub + 1;
     uint64_t limit = registers->num_regs < groups ? registers->num_regs : groups;
     for (uint64_t r = 1; r < limit; ++r) {
-      bool taken = start_[r] != unset && end_reg_[r] != unset;
-      registers->start[r] = taken ? int32_t(start_[r]) : -1;
-      registers->end[r] = taken ? int32_t(end_reg_[r]) : -1;
+      bool taken = start && start[r] != unset && end[r] != unset;
+      registers->start[r] = taken ? int32_t(start[r]) : -1;
+      registers->end[r] = taken ? int32_t(end[r]) : -1;
     }
     for (uint64_t r = groups; r < registers->num_regs; ++r)
       registers->start[r] = registers->end[r] = -1;
   }
   return end_pos - pos0;
+}
+
+int64_t matcher::finish(int64_t pos0, int64_t end_pos, regex_registers* registers) {
+  return fill_registers(pat_, pos0, end_pos, registers, start_.data(), end_reg_.data());
 }
 
 int64_t matcher::run(int64_t pos0, regex_registers* registers) {
@@ -1159,12 +1168,12 @@ std::pair<int64_t, int64_t> scanned_search(regex_pattern* pattern, const subject
     return {-1, -1};
   if (!registers || pattern->skip_groups)
     return {r.start, r.end - r.start};
-  matcher m(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop);
   if (pattern->re_nsub == 0) {
     // The whole match is all there is to report.
-    int64_t length = m.report(r.start, r.end, registers);
+    int64_t length = fill_registers(*pattern, r.start, r.end, registers, nullptr, nullptr);
     return {length < 0 ? length : r.start, length};
   }
+  matcher m(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop);
   m.set_match_end(r.end);
   int64_t length = m.run(r.start, registers);
   if (length >= 0)
@@ -1205,7 +1214,7 @@ int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t rang
         return -1;
       int64_t at = static_cast<const unsigned char*>(hit) - s.s2;
       if (registers && !pattern->skip_groups &&
-          matcher(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop).report(at, at + n, registers) < 0)
+          fill_registers(*pattern, at, at + n, registers, nullptr, nullptr) < 0)
         return -2;
       return int(at);
     } catch (const std::bad_alloc&) {

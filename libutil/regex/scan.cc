@@ -154,7 +154,8 @@ public:
   scan_space(const unsigned char* program, int64_t size)
       : prog_(program), size_(size), mark_(size_t(size_) + 1, 0),
         inside_literal_(size_t(size_) + 1, 0), also_exit_(size_t(size_) + 1, -1),
-        current_(size_t(size_) + 1), next_(size_t(size_) + 1), work_(3 * (size_t(size_) + 1) + 1) {
+        current_(size_t(size_) + 1), next_(size_t(size_) + 1), work_(3 * (size_t(size_) + 1) + 1),
+        tests_passed_(size_t(size_) + 1) {
     for (int64_t p = 0; p < size_; p += int64_t(instruction_length(prog_ + p))) {
       if (prog_[p] == op_literal)
         for (int64_t i = 1; i < prog_[p + 1]; ++i)
@@ -164,18 +165,65 @@ public:
       if (prog_[p] == op_push_alternative_keep_position)
         also_exit_[size_t(p + 3)] = p + 3 + read_distance(prog_ + p + 1);
     }
-    static_closures_ = true;
-    for (int64_t p = 0; p < size_; p += int64_t(instruction_length(prog_ + p))) {
-      unsigned char op = prog_[p];
-      if ((op >= op_line_start && op <= op_subject_end) ||
-          (op >= op_word_start && op <= op_not_word_boundary))
-        static_closures_ = false;
+    closures_.assign(size_t(size_) + 1, closure_entry{});
+    closure_items_.reserve(2 * (size_t(size_) + 1));
+  }
+
+  // For a program with few states that read: per such state its row in `steps_`, which
+  // gives the state after it for each byte (-1: the byte is not accepted), so that a
+  // thread's step is one lookup.
+  void build_steps(const regex_pattern& pattern) {
+    const bool dot_newline = (pattern.syntax_bits & syn_dot_matches_newline) != 0;
+    const bool dot_not_nul = (pattern.syntax_bits & syn_dot_not_nul) != 0;
+    const unsigned char* fold = pattern.fold_table;
+    std::vector<int64_t> reads;
+    for (int64_t q = 0; q < size_; q += int64_t(instruction_length(prog_ + q))) {
+      unsigned char op = prog_[q];
+      if ((op == op_literal && prog_[q + 1] > 0) || op == op_any || op == op_set ||
+          op == op_not_set || op == op_word_char || op == op_not_word_char)
+        reads.push_back(q);
+      if (op == op_literal)
+        for (int64_t i = 1; i < prog_[q + 1]; ++i)
+          reads.push_back(q + 2 + i);
     }
-    if (static_closures_) {
-      closures_.assign(size_t(size_) + 1, closure_entry{});
-      closure_items_.reserve(2 * (size_t(size_) + 1));
+    if (reads.size() * 256 > max_step_entries)
+      return;
+    step_row_.assign(size_t(size_) + 1, -1);
+    steps_.assign(reads.size() * 256, -1);
+    for (size_t row = 0; row < reads.size(); ++row) {
+      const int64_t q = reads[row];
+      step_row_[size_t(q)] = int32_t(row);
+      int32_t* next = steps_.data() + row * 256;
+      const unsigned char* ins = prog_ + q;
+      for (unsigned raw = 0; raw < 256; ++raw) {
+        unsigned char c = fold ? fold[raw] : uint8_t(raw);
+        bool accepted;
+        int64_t after;
+        if (inside_literal_[size_t(q)]) {
+          accepted = c == prog_[q];
+          after = q + 1;
+        } else if (ins[0] == op_literal) {
+          accepted = c == ins[2];
+          after = q + 3;
+        } else if (ins[0] == op_any) {
+          accepted = !((c == '\n' && !dot_newline) || (c == 0 && dot_not_nul));
+          after = q + 1;
+        } else if (ins[0] == op_set || ins[0] == op_not_set) {
+          accepted = in_bitmap(ins, c) == (ins[0] == op_set);
+          after = q + 2 + ins[1];
+        } else {
+          accepted = word_char_table[raw] == (ins[0] == op_word_char);
+          after = q + 1;
+        }
+        next[raw] = accepted ? int32_t(after) : -1;
+      }
     }
   }
+
+  // Largest step table kept (4 bytes each).
+  static constexpr size_t max_step_entries = size_t(1) << 16;
+  std::vector<int32_t> step_row_; // empty when there is no table
+  std::vector<int32_t> steps_;
 
   std::vector<unsigned char> expanded_; // the copy with counted loops written out, if any
   // Read and written by the scanner of each search.
@@ -185,15 +233,17 @@ public:
   uint32_t generation_ = 0;
   std::vector<uint8_t> inside_literal_;
   std::vector<int64_t> also_exit_;
-  // Thread lists and the work stack of `follow`, sized so that they never grow: a state
-  // enters a list at most once per position, and the stack at most once per edge.
+  // Thread lists, the work stack of `walk` and the position tests `follow` has yet to
+  // pass, sized so that they never grow: a state enters a list at most once per position,
+  // the stack at most once per edge, and a test is passed at most once per position.
   std::vector<thread> current_, next_;
   std::vector<int64_t> work_;
+  std::vector<int64_t> tests_passed_;
   // The start map's only byte (-1 when it has several), for the map it was found in.
   const char* single_start_map_ = nullptr;
   int single_start_ = -1;
-  // The closures of states, for programs without position tests.
-  bool static_closures_ = false;
+  // The closures of states: what a state reaches without reading, up to the position tests
+  // on the way, which are passed (or not) at each position.
   struct closure_entry {
     int32_t at = -1; // where its items begin in closure_items_, -1 before it is walked
     int32_t length = 0;
@@ -218,13 +268,17 @@ scan_space_ptr make_scan_space(const regex_pattern& pattern) {
     if (op == op_count_enter || op == op_count_jump || op == op_set_count)
       counted = true;
   }
-  if (!counted)
-    return scan_space_ptr(new scan_space(prog, int64_t(pattern.program_size)));
-  std::vector<unsigned char> expanded;
-  if (!count_expander(pattern).expand(expanded))
-    return nullptr;
-  scan_space_ptr space(new scan_space(expanded.data(), int64_t(expanded.size())));
-  space->expanded_ = std::move(expanded); // the buffer moves, the pointer stays valid
+  scan_space_ptr space;
+  if (!counted) {
+    space.reset(new scan_space(prog, int64_t(pattern.program_size)));
+  } else {
+    std::vector<unsigned char> expanded;
+    if (!count_expander(pattern).expand(expanded))
+      return nullptr;
+    space.reset(new scan_space(expanded.data(), int64_t(expanded.size())));
+    space->expanded_ = std::move(expanded); // the buffer moves, the pointer stays valid
+  }
+  space->build_steps(pattern);
   return space;
 }
 
@@ -241,7 +295,9 @@ public:
         mark_(space.mark_.data()), inside_literal_(space.inside_literal_.data()),
         also_exit_(space.also_exit_.data()), current_(space.current_.data()),
         next_(space.next_.data()), work_(space.work_.data()),
-        static_closures_(space.static_closures_), closures_(space.closures_),
+        tests_passed_(space.tests_passed_.data()),
+        step_row_(space.steps_.empty() ? nullptr : space.step_row_.data()),
+        steps_(space.steps_.data()), closures_(space.closures_),
         closure_items_(space.closure_items_) {
     if (map_) {
       if (space.single_start_map_ != pattern.start_map) {
@@ -281,7 +337,9 @@ private:
   int64_t* const work_;
   bool dot_newline_ = false, dot_not_nul_ = false;
   int single_start_ = -1;
-  const bool static_closures_;
+  int64_t* const tests_passed_;
+  const int32_t* const step_row_; // null: no step table
+  const int32_t* const steps_;
   std::vector<scan_space::closure_entry>& closures_;
   std::vector<int32_t>& closure_items_;
   scan_result best_;
@@ -328,8 +386,8 @@ private:
   // Walks the states reachable from q0 at position p without reading, in the order the
   // matcher prefers them, each at most once (seen(q) marks q and tells whether it was
   // already): read(q) for those that read a byte, at_end() where the program ends.
-  template <class Seen, class Read, class AtEnd>
-  void walk(int64_t q0, int64_t p, Seen seen, Read read, AtEnd at_end) {
+  template <class Seen, class Read, class AtEnd, class Test>
+  void walk(int64_t q0, Seen seen, Read read, AtEnd at_end, Test test) {
     int64_t* work = work_;
     size_t top = 0;
     work[top++] = q0;
@@ -388,10 +446,7 @@ private:
           q += 3;
           continue;
         default:
-          if (holds(op, p)) {
-            q += 1;
-            continue;
-          }
+          test(q); // a position test: what lies past it depends on the position
           break;
         }
         break;
@@ -399,66 +454,65 @@ private:
     }
   }
 
-  // The states reachable from q without reading, in order (size_ for the program's end),
-  // walked once per search. Only for programs without position tests, where they do not
-  // depend on the position.
+  // The states reachable from q without reading, in order: a state that reads, size_ for
+  // the program's end, or -1 - t for the position test at t (past which lies the closure
+  // of t + 1). Walked once per program and kept.
   std::pair<const int32_t*, const int32_t*> closure(int64_t q) {
     if (closures_[size_t(q)].at < 0)
       walk_closure(q);
     const int32_t* items = closure_items_.data() + closures_[size_t(q)].at;
     return {items, items + closures_[size_t(q)].length};
   }
-  // Out of line: it runs once per state and search, and would crowd the loops it sits in.
+  // Out of line: it runs once per state, and would crowd the loops it sits in.
   __attribute__((noinline)) void walk_closure(int64_t q) {
-    {
-      int32_t at = int32_t(closure_items_.size());
-      uint32_t& closure_generation_ = sp_.closure_generation_;
-      if (++closure_generation_ == 0) {
-        for (scan_space::closure_entry& c : closures_)
-          c.mark = 0;
-        closure_generation_ = 1;
-      }
-      walk(
-          q, 0,
-          [this, &closure_generation_](int64_t r) {
-            uint32_t& mark = closures_[size_t(r)].mark;
-            return std::exchange(mark, closure_generation_) == closure_generation_;
-          },
-          [this](int64_t r) { closure_items_.push_back(int32_t(r)); },
-          [this] { closure_items_.push_back(int32_t(size_)); });
-      closures_[size_t(q)].at = at;
-      closures_[size_t(q)].length = int32_t(closure_items_.size()) - at;
+    int32_t at = int32_t(closure_items_.size());
+    uint32_t& closure_generation_ = sp_.closure_generation_;
+    if (++closure_generation_ == 0) {
+      for (scan_space::closure_entry& c : closures_)
+        c.mark = 0;
+      closure_generation_ = 1;
     }
+    walk(
+        q,
+        [this, &closure_generation_](int64_t r) {
+          uint32_t& mark = closures_[size_t(r)].mark;
+          return std::exchange(mark, closure_generation_) == closure_generation_;
+        },
+        [this](int64_t r) { closure_items_.push_back(int32_t(r)); },
+        [this] { closure_items_.push_back(int32_t(size_)); },
+        [this](int64_t r) { closure_items_.push_back(int32_t(-1 - r)); });
+    closures_[size_t(q)].at = at;
+    closures_[size_t(q)].length = int32_t(closure_items_.size()) - at;
   }
 
   // Adds the states reachable from q at position p without reading, for a thread that
   // began at `start`, to `list` (those that read a byte) or to the matches. A state already
-  // reached at this position by a thread that began earlier is left to that one.
+  // reached at this position by a thread that began earlier is left to that one. The order
+  // among the states of one call does not matter: they share the start.
   void follow(int64_t q0, int64_t start, int64_t p, thread* list, size_t& n) {
-    if (!static_closures_) {
-      walk(
-          q0, p,
-          [this](int64_t q) {
-            return std::exchange(mark_[size_t(q)], sp_.generation_) == sp_.generation_;
-          },
-          [&](int64_t q) {
-            list[n++] = {q, start};
-          },
-          [&] { accept(start, p); });
-      return;
-    }
     if (q0 < 0 || q0 > size_)
       return;
-    auto [item, end] = closure(q0);
-    for (; item < end; ++item) {
-      int64_t q = *item;
-      if (mark_[size_t(q)] == sp_.generation_)
-        continue;
-      mark_[size_t(q)] = sp_.generation_;
-      if (q == size_)
-        accept(start, p);
-      else
-        list[n++] = {q, start};
+    const uint32_t generation = sp_.generation_;
+    size_t passed = 0;
+    tests_passed_[passed++] = q0;
+    while (passed > 0) {
+      auto [item, end] = closure(tests_passed_[--passed]);
+      for (; item < end; ++item) {
+        int64_t q = *item;
+        if (q < 0) {
+          int64_t t = -1 - q;
+          if (std::exchange(mark_[size_t(t)], generation) != generation && holds(prog_[t], p))
+            tests_passed_[passed++] = t + 1;
+          continue;
+        }
+        if (mark_[size_t(q)] == generation)
+          continue;
+        mark_[size_t(q)] = generation;
+        if (q == size_)
+          accept(start, p);
+        else
+          list[n++] = {q, start};
+      }
     }
   }
 
@@ -565,11 +619,12 @@ scan_result scanner::run(int64_t from, int64_t to) {
     }
     begin_generation();
     next_size_ = 0;
+    const unsigned char c = byte(p);
     for (size_t i = 0; i < current_size_; ++i) {
       const thread t = current_[i];
       if (best_.start >= 0 && t.start > best_.start)
         break;
-      int64_t q = step(t.state, p);
+      int64_t q = step_row_ ? steps_[size_t(step_row_[t.state]) * 256 + c] : step(t.state, p);
       if (q >= 0)
         follow(q, t.start, p + 1, next_, next_size_);
     }
