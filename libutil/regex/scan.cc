@@ -166,6 +166,7 @@ public:
         also_exit_[size_t(p + 3)] = p + 3 + read_distance(prog_ + p + 1);
     }
     closures_.assign(size_t(size_) + 1, closure_entry{});
+    single_successor_.assign(size_t(size_) + 1, -2);
     closure_items_.reserve(2 * (size_t(size_) + 1));
   }
 
@@ -250,6 +251,7 @@ public:
     uint32_t mark = 0; // the walk that last reached the state
   };
   std::vector<closure_entry> closures_;
+  std::vector<int32_t> single_successor_; // -2: not known yet
   std::vector<int32_t> closure_items_;
   uint32_t closure_generation_ = 0;
 };
@@ -516,6 +518,58 @@ private:
     }
   }
 
+  // What the closure of q holds when it is one state that reads (or none) with no position
+  // test, perhaps with the program's end: (that state + 1) * 2 + (1 with the end), or -1
+  // when it holds more. Kept per state.
+  int32_t single_successor(int64_t q) {
+    int32_t& known = sp_.single_successor_[size_t(q)];
+    if (known == -2) {
+      auto [item, end] = closure(q);
+      int64_t read = -1;
+      bool ends = false, single = true;
+      for (; item < end; ++item) {
+        if (*item < 0 || (*item != size_ && read >= 0))
+          single = false;
+        else if (*item == size_)
+          ends = true;
+        else
+          read = *item;
+      }
+      known = single ? int32_t((read + 1) * 2 + (ends ? 1 : 0)) : -1;
+    }
+    return known;
+  }
+
+  // One thread and no start to add: the thread steps on alone, one lookup a byte, while
+  // what it reaches is one state. Returns false (having done nothing) when the general way
+  // must take the next step; else the thread has moved on to p.
+  bool run_one_thread(int64_t& p, int64_t to) {
+    thread& t = current_[0];
+    if (best_.start >= 0 && t.start > best_.start)
+      return false;
+    bool moved = false;
+    while (p < s_.stop) {
+      if (best_.start < 0 && p + 1 <= to && tried(p + 1))
+        break; // a start to add at p + 1
+      int64_t q = steps_[size_t(step_row_[t.state]) * 256 + byte(p)];
+      if (q < 0)
+        break;
+      int32_t next = single_successor(q);
+      if (next < 0)
+        break;
+      ++p;
+      moved = true;
+      if (next & 1)
+        accept(t.start, p);
+      if (next < 2) {
+        current_size_ = 0; // the end, and nothing more to read
+        break;
+      }
+      t.state = next / 2 - 1;
+    }
+    return moved;
+  }
+
   // The state after q reads the byte at p, or -1 when q does not accept it.
   int64_t step(int64_t q, int64_t p) const {
     if (inside_literal_[size_t(q)])
@@ -617,6 +671,8 @@ scan_result scanner::run(int64_t from, int64_t to) {
       ++p;
       continue;
     }
+    if (current_size_ == 1 && step_row_ && run_one_thread(p, to))
+      continue;
     begin_generation();
     next_size_ = 0;
     const unsigned char c = byte(p);
