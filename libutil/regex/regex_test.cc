@@ -451,6 +451,48 @@ TEST(RegexSearch, BackwardRangeAndTwoStrings) {
   regex_free(&re);
 }
 
+TEST(RegexSearch, SkippedStartsCouldNotMatch) {
+  // A forward search skips the starts whose byte, or whose first two bytes, cannot begin a
+  // match. Matching at each position in turn (which skips nothing) must find the same
+  // leftmost match, over one string and split in two at every place.
+  struct {
+    const char* pattern;
+    int cflags;
+    const char* subject;
+  } cases[] = {
+      {"(error|value) [a-z]+ (key|dog)$", ERE | REG_NEWLINE,
+       "ever erred: error in keys\nvalue vat dogma\nerror of dog\n"},
+      {"(error|value) [a-z]+ (key|dog)$", ERE | REG_NEWLINE, "eerror x key"},
+      {"ab|ac|b", ERE, "aaaaxacab"},
+      {"x[0-9]{2}", ERE, "x1xx12x9x34"},
+      {"a(b|$)", ERE, "aaaab"},
+      {"e[rv]", ERE, "ee e"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " on \"" + c.subject + "\"");
+    regex_pattern re;
+    ASSERT_EQ(regex_compile(&re, c.pattern, c.cflags), 0);
+    int n = int(std::strlen(c.subject));
+    for (int split = 0; split <= n; ++split) {
+      const char* s2 = c.subject + split;
+      int expected_at = -1, expected_length = -1;
+      for (int p = 0; p <= n && expected_at < 0; ++p) {
+        int length = regex_match_2(&re, c.subject, split, s2, n - split, p, nullptr, n);
+        if (length >= 0)
+          expected_at = p, expected_length = length;
+      }
+      regex_registers regs;
+      EXPECT_EQ(regex_search_2(&re, c.subject, split, s2, n - split, 0, n, &regs, n), expected_at)
+          << "split at " << split;
+      if (expected_at >= 0)
+        EXPECT_EQ(regs.end[0] - regs.start[0], expected_length) << "split at " << split;
+      std::free(regs.start);
+      std::free(regs.end);
+    }
+    regex_free(&re);
+  }
+}
+
 TEST(RegexSearch, LineStartOnlyAtTheStartOfTheSubject) {
   regex_pattern re;
   ASSERT_EQ(regex_compile(&re, "b*^b", REG_EXTENDED), 0);

@@ -14,6 +14,7 @@
 // multiply; a program whose copy would be too large is left to the matcher.
 #include "libutil/regex/scan.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -252,6 +253,10 @@ public:
   };
   std::vector<closure_entry> closures_;
   std::vector<int32_t> single_successor_; // -2: not known yet
+  // A bit per pair of bytes (the first times 256 plus the second) that a match can begin
+  // with; empty when not known.
+  bool pairs_known_ = false;
+  std::vector<uint64_t> start_pairs_;
   std::vector<int32_t> closure_items_;
   uint32_t closure_generation_ = 0;
 };
@@ -314,6 +319,10 @@ public:
         space.single_start_map_ = pattern.start_map;
       }
       single_start_ = space.single_start_;
+      if (!space.pairs_known_)
+        find_start_pairs();
+      if (!space.start_pairs_.empty())
+        pairs_ = space.start_pairs_.data();
     }
     dot_newline_ = (pat_.syntax_bits & syn_dot_matches_newline) != 0;
     dot_not_nul_ = (pat_.syntax_bits & syn_dot_not_nul) != 0;
@@ -340,7 +349,8 @@ private:
   bool dot_newline_ = false, dot_not_nul_ = false;
   int single_start_ = -1;
   int64_t* const tests_passed_;
-  const int32_t* const step_row_; // null: no step table
+  const uint64_t* pairs_ = nullptr; // the pairs a match can begin with, or null
+  const int32_t* const step_row_;   // null: no step table
   const int32_t* const steps_;
   std::vector<scan_space::closure_entry>& closures_;
   std::vector<int32_t>& closure_items_;
@@ -594,7 +604,74 @@ private:
   }
 
   // Whether the search would run the matcher at p.
-  bool tried(int64_t p) const { return !map_ || (p < s_.n1 + s_.n2 && map_[tr(byte(p))]); }
+  bool tried(int64_t p) const {
+    return !map_ || (p < s_.n1 + s_.n2 && map_[tr(byte(p))] && pair_may_start(p));
+  }
+
+  // Whether a match may begin with the bytes at p and p + 1 (by the table of pairs; true
+  // when there is none or p + 1 cannot be read).
+  bool pair_may_start(int64_t p) const {
+    if (!pairs_ || p + 1 >= s_.stop || p + 1 >= s_.n1 + s_.n2)
+      return true;
+    unsigned pair = unsigned(byte(p)) << 8 | byte(p + 1);
+    return pairs_[pair / 64] >> (pair % 64) & 1;
+  }
+
+  // The pairs of bytes a match can begin with, from the states that read the first byte
+  // and those they lead to: a program whose first byte is common in text but whose first
+  // two are not is tried far less often. None when a way from the start passes a position
+  // test or may end within a byte, or without a step table.
+  void find_start_pairs() {
+    sp_.pairs_known_ = true;
+    if (!step_row_ || fold_)
+      return;
+    std::vector<uint64_t> pairs(1024, 0);
+    std::vector<int32_t> second(size_t(size_) + 1, -2); // per state: its entry in `seconds`
+    std::vector<std::array<uint64_t, 4>> seconds;
+    auto [first, first_end] = closure(0);
+    for (; first < first_end; ++first) {
+      if (*first < 0 || *first == size_)
+        return;
+      const int32_t* row = steps_ + size_t(step_row_[*first]) * 256;
+      for (unsigned b0 = 0; b0 < 256; ++b0) {
+        int32_t q = row[b0];
+        if (q < 0)
+          continue;
+        if (second[size_t(q)] == -2) {
+          std::array<uint64_t, 4> bytes = {0, 0, 0, 0};
+          auto [item, end] = closure(q);
+          bool any = false;
+          for (; item < end && !any; ++item) {
+            if (*item < 0 || *item == size_) {
+              any = true;
+              break;
+            }
+            const int32_t* next = steps_ + size_t(step_row_[*item]) * 256;
+            for (unsigned b1 = 0; b1 < 256; ++b1)
+              if (next[b1] >= 0)
+                bytes[b1 / 64] |= uint64_t(1) << (b1 % 64);
+          }
+          if (any)
+            bytes = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+          second[size_t(q)] = int32_t(seconds.size());
+          seconds.push_back(bytes);
+        }
+        const std::array<uint64_t, 4>& bytes = seconds[size_t(second[size_t(q)])];
+        for (int w = 0; w < 4; ++w)
+          pairs[b0 * 4 + unsigned(w)] |= bytes[size_t(w)];
+      }
+    }
+    // A table whose every first byte allows any second tells nothing the start map does not.
+    for (unsigned b0 = 0; b0 < 256; ++b0) {
+      const uint64_t* row = pairs.data() + b0 * 4;
+      bool none = !(row[0] | row[1] | row[2] | row[3]);
+      bool all = !~(row[0] & row[1] & row[2] & row[3]);
+      if (!none && !all) {
+        sp_.start_pairs_ = std::move(pairs);
+        return;
+      }
+    }
+  }
 
   // The first position from p up to `to` that the search would try, or to + 1.
   int64_t next_tried(int64_t p, int64_t to) const {
@@ -630,11 +707,15 @@ private:
       const void* hit = memchr(q, single_start_, size_t(end - q));
       q = hit ? static_cast<const unsigned char*>(hit) : end;
     } else {
-      // Four bytes a round: their lookups do not wait for one another.
-      while (end - q >= 4 && !(map[q[0]] | map[q[1]] | map[q[2]] | map[q[3]]))
-        q += 4;
-      while (q < end && !map[*q])
-        ++q;
+      for (;; ++q) {
+        // Four bytes a round: their lookups do not wait for one another.
+        while (end - q >= 4 && !(map[q[0]] | map[q[1]] | map[q[2]] | map[q[3]]))
+          q += 4;
+        while (q < end && !map[*q])
+          ++q;
+        if (q >= end || pair_may_start(s_.n1 + (q - s_.s2)))
+          break;
+      }
     }
     return q < end ? s_.n1 + (q - s_.s2) : to + 1;
   }
