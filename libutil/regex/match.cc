@@ -2,15 +2,16 @@
 // start position over a range, and the POSIX execute operation on top of them.
 //
 // Positions are offsets into the concatenation of the two subject strings. A forward search
-// of a program without back-references or counted loops first scans the subject (scan.h)
-// for the leftmost match and its end; only then, and only when the groups are wanted, does
-// the matcher run, once, from that start. The failure stack may grow with the subject up to
-// a ceiling. A search that backtracks much remembers the states it has tried (see
-// `visited_states`), so that the ways of reaching one state with the same registers are
-// explored once. Once that memory is used up, the search may pop at most backtrack_budget
-// more failure points, so that a search needing an exponential number of tries ends with an
-// internal failure (-2) instead of running for hours. No limit turns into a plain "no
-// match".
+// of a program without back-references (whose counted loops, if any, can be written out)
+// first scans the subject (scan.h) for the leftmost match and its end; only then, and only
+// when the groups are wanted, does the matcher run, once, from that start. The failure
+// stack grows with the subject (its ceiling is proportional to it), and a push whose point
+// could not lead to a match is left out. A search that backtracks much remembers the states
+// it has tried (see `visited_states`), so that the ways of reaching one state with the same
+// registers are explored once. Once that memory (which also grows with the subject) is
+// used up, the search may pop at most backtrack_budget more failure points, so that a
+// search needing an exponential number of tries ends with an internal failure (-2) instead
+// of running for hours. No limit turns into a plain "no match".
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -31,16 +32,14 @@ constexpr int no_highest = 256;
 constexpr int64_t unset = -1;
 constexpr uint64_t backtrack_budget = uint64_t(1) << 22;
 constexpr size_t max_trail = size_t(1) << 22;
-// The failure stack grows with the subject: the points alive at once are bounded by the
-// pushes per position times the positions, but never beyond this many items.
-constexpr size_t max_stack_items = size_t(1) << 24;
 // A search starts remembering tried states once it has popped this many failure points,
 // plus this many per subject byte: a search that backtracks a bounded amount per position
 // never pays for the memory.
 constexpr uint64_t remember_after = 1024;
 constexpr uint64_t remember_after_per_byte = 16;
 // Entries of remembered states one search may keep (16 bytes each, in a table at most 2/3
-// full; an entry holds up to 16 states).
+// full; an entry holds up to 16 states): this many, or one per subject byte when that is
+// more.
 constexpr size_t max_visited_states = size_t(1) << 20;
 
 // Per-group flag byte: the group is open; its current iteration repeats its loop through
@@ -95,7 +94,9 @@ public:
       }
     }
   }
-  bool full() const { return used_ >= max_visited_states; }
+  bool full() const { return used_ >= limit_; }
+  // At least max_visited_states entries, more for a long subject.
+  void set_limit(size_t limit) { limit_ = limit; }
 
 private:
   struct slot {
@@ -105,6 +106,7 @@ private:
   };
   std::vector<slot> slots_;
   size_t used_ = 0;
+  size_t limit_ = max_visited_states;
 
   static uint64_t hash(const uint32_t* key, size_t n, uint64_t seed) {
     uint64_t h = seed ^ n;
@@ -132,6 +134,196 @@ private:
   }
 };
 
+// The most bytes a match can read, for the instructions from lo up to hi, whose jumps stay
+// inside them; `unbounded` for a loop, a back-reference, or a shape not known here.
+constexpr int64_t unbounded = INT64_MAX;
+
+int64_t longest_match(const unsigned char* prog, int64_t lo, int64_t hi) {
+  auto target = [prog](int64_t at) { return at + 3 + read_distance(prog + at + 1); };
+  // The instructions of this level; a counted loop is one item, its body measured apart.
+  struct item {
+    int64_t at, next, times, body, body_end;
+  };
+  std::vector<item> items;
+  for (int64_t p = lo; p < hi;) {
+    if (prog[p] == op_set_count) {
+      // The shapes the compiler gives X{m,1} and X{m,n} (set_count, count_enter, X,
+      // count_jump for n above 1).
+      if (p + 10 <= hi && prog[p + 5] == op_count_enter && target(p) == p + 8) {
+        int64_t after = target(p + 5);
+        items.push_back({p, after, 1, p + 10, after});
+        p = after;
+      } else if (p + 15 <= hi && prog[p + 5] == op_set_count && prog[p + 10] == op_count_enter &&
+                 prog[target(p + 10) - 5] == op_count_jump) {
+        int64_t after = target(p + 10);
+        items.push_back({p, after, int64_t(read_count(prog + p + 3)) + 1, p + 15, after - 5});
+        p = after;
+      } else {
+        return unbounded;
+      }
+      if (p > hi)
+        return unbounded;
+      continue;
+    }
+    int64_t next = p + int64_t(instruction_length(prog + p));
+    items.push_back({p, next, 0, 0, 0});
+    p = next;
+  }
+  // From the last instruction back: the longest way from each to hi.
+  std::vector<int64_t> longest(size_t(hi - lo + 1), -1); // -1: not an instruction here
+  longest[size_t(hi - lo)] = 0;
+  auto at = [&](int64_t q) { return q < lo || q > hi ? int64_t(-1) : longest[size_t(q - lo)]; };
+  constexpr int64_t too_long = int64_t(1) << 40;
+  for (size_t i = items.size(); i-- > 0;) {
+    const item& it = items[i];
+    int64_t after = at(it.next), length;
+    if (after < 0)
+      return unbounded;
+    if (it.times > 0) {
+      int64_t body = longest_match(prog, it.body, it.body_end);
+      if (body == unbounded || body > too_long / it.times)
+        return unbounded;
+      length = it.times * body + after;
+    } else {
+      unsigned char op = prog[it.at];
+      switch (op) {
+      case op_succeed:
+        length = 0;
+        break;
+      case op_literal:
+        length = prog[it.at + 1] + after;
+        break;
+      case op_any:
+      case op_set:
+      case op_not_set:
+      case op_word_char:
+      case op_not_word_char:
+        length = 1 + after;
+        break;
+      case op_backref:
+      case op_count_enter:
+      case op_count_jump:
+        return unbounded;
+      case op_jump:
+      case op_jump_alternative_end:
+      case op_drop_alternative_jump:
+      case op_loop_jump:
+      case op_dummy_alternative_jump:
+      case op_push_alternative:
+      case op_push_alternative_keep_position: {
+        int64_t to = target(it.at);
+        if (to <= it.at || at(to) < 0)
+          return unbounded; // a loop
+        bool push = op == op_push_alternative || op == op_push_alternative_keep_position;
+        length = push && after > at(to) ? after : at(to);
+        break;
+      }
+      default:
+        length = after;
+      }
+    }
+    if (length > too_long)
+      return unbounded;
+    longest[size_t(it.at - lo)] = length;
+  }
+  return longest[0];
+}
+
+// What a failure point of an op_push_alternative resumes into, for pushing only points
+// that can lead somewhere: the bytes that can come first there (`any` when the walk meets
+// the program's end, a back-reference, a count or too many instructions), and the most
+// bytes a match can read from there on.
+struct resume_facts {
+  uint64_t first[4] = {0, 0, 0, 0};
+  bool any = false;
+  int64_t longest = unbounded;
+  bool can_start_with(unsigned c) const { return any || (first[c / 64] >> (c % 64) & 1); }
+};
+
+// Walks the ways from `from` that do not read, through jumps and both sides of pushes:
+// `reads(q)` for each instruction that reads a byte; false when a way meets `to`, leaves
+// the range [lo, hi], meets an instruction it cannot see past (a back-reference, a count,
+// op_any or op_succeed, which `opaque` may accept) or takes too many steps.
+template <class Reads>
+bool walk_to_reads(const unsigned char* prog, int64_t size, int64_t from, int64_t lo, int64_t hi,
+                   int64_t to, Reads reads) {
+  auto target = [prog](int64_t at) { return at + 3 + read_distance(prog + at + 1); };
+  std::vector<int64_t> work{from};
+  std::vector<bool> seen(size_t(size) + 1, false);
+  int steps = 0;
+  while (!work.empty()) {
+    int64_t q = work.back();
+    work.pop_back();
+    if (q == to || q < lo || q >= hi || ++steps > 512)
+      return false;
+    if (seen[size_t(q)])
+      continue;
+    seen[size_t(q)] = true;
+    const unsigned char* ins = prog + q;
+    switch (ins[0]) {
+    case op_literal:
+      if (ins[1] == 0)
+        work.push_back(q + 2);
+      else
+        reads(q);
+      break;
+    case op_set:
+    case op_not_set:
+    case op_word_char:
+    case op_not_word_char:
+      reads(q);
+      break;
+    case op_jump:
+    case op_jump_alternative_end:
+    case op_drop_alternative_jump:
+    case op_loop_jump:
+    case op_dummy_alternative_jump:
+      work.push_back(target(q));
+      break;
+    case op_push_alternative:
+    case op_push_alternative_keep_position:
+      work.push_back(target(q));
+      work.push_back(q + 3);
+      break;
+    case op_any:
+    case op_succeed:
+    case op_backref:
+    case op_count_enter:
+    case op_count_jump:
+    case op_set_count:
+      return false;
+    default: // group starts and ends, position tests, no-ops, dummies
+      work.push_back(q + int64_t(instruction_length(ins)));
+    }
+  }
+  return true;
+}
+
+resume_facts facts_of_resume(const regex_pattern& pattern, int64_t from) {
+  const unsigned char* prog = pattern.program;
+  const int64_t size = int64_t(pattern.program_size);
+  resume_facts f;
+  f.longest = longest_match(prog, from, size);
+  auto add = [&f](unsigned c) { f.first[c / 64] |= uint64_t(1) << (c % 64); };
+  f.any = !walk_to_reads(prog, size, from, 0, size, -1, [&](int64_t q) {
+    const unsigned char* ins = prog + q;
+    if (ins[0] == op_literal) {
+      add(ins[2]);
+    } else if (ins[0] == op_set || ins[0] == op_not_set) {
+      for (unsigned c = 0; c < 256; ++c) {
+        bool in = c < ins[1] * 8u && (ins[2 + c / 8] >> (c % 8) & 1);
+        if (in == (ins[0] == op_set))
+          add(c);
+      }
+    } else {
+      for (unsigned c = 0; c < 256; ++c)
+        if (word_char_table[c] == (ins[0] == op_word_char))
+          add(c);
+    }
+  });
+  return f;
+}
+
 } // namespace
 
 // What the matcher keeps between searches of one program: facts about the program (where
@@ -150,6 +342,32 @@ struct matcher_space {
           op == op_count_enter)
         ++pushes;
     }
+    longest = longest_match(prog, 0, int64_t(pattern.program_size));
+    // The pushes whose points may be left out where they cannot lead anywhere: those of an
+    // alternation, and those of a loop whose body always reads (one that may match empty
+    // finds its empty iteration by its own point on top of the stack).
+    const int64_t size = int64_t(pattern.program_size);
+    resume_index.assign(size_t(size), -1);
+    for (int64_t p = 0; p < size; p += int64_t(instruction_length(prog + p))) {
+      if (prog[p] != op_push_alternative)
+        continue;
+      int64_t to = p + 3 + read_distance(prog + p + 1);
+      if (to < p + 6 || to > size)
+        continue;
+      unsigned char before = prog[to - 3];
+      bool alternation = before == op_jump_alternative_end;
+      bool loop =
+          (before == op_loop_jump || before == op_jump || before == op_drop_alternative_jump) &&
+          to + read_distance(prog + to - 2) == p &&
+          walk_to_reads(prog, size, p + 3, p + 3, to, to - 3, [](int64_t) {});
+      if (!alternation && !loop)
+        continue;
+      resume_facts f = facts_of_resume(pattern, to);
+      if (f.any && f.longest == unbounded)
+        continue;
+      resume_index[size_t(p)] = int32_t(resumes.size());
+      resumes.push_back(f);
+    }
     size_t groups = pattern.re_nsub + 1;
     start.resize(groups);
     end_reg.resize(groups);
@@ -161,10 +379,15 @@ struct matcher_space {
 
   std::vector<int64_t> counts; // where the loop counts live in the program
   size_t pushes = 1;           // instructions that push failure points, plus one
+  // The most bytes a match can read (`unbounded` with a loop): a match that long is the
+  // longest, whatever other ways remain to be tried.
+  int64_t longest = unbounded;
+  std::vector<int32_t> resume_index; // per offset: its entry in `resumes`, or -1
+  std::vector<resume_facts> resumes;
   std::vector<int64_t> start, end_reg, best_start, best_end;
   std::vector<uint8_t> flags;
   std::vector<uint8_t> position_tests; // per group: 0 not known, 1 no, 2 yes
-  std::vector<int64_t> stack;
+  std::vector<int32_t> stack;
   std::vector<std::pair<int64_t, uint16_t>> trail; // loop counts to restore on failure
   std::vector<uint32_t> key;
 };
@@ -172,10 +395,9 @@ struct matcher_space {
 // Everything the search keeps with a compiled pattern, made on its first search.
 struct search_space {
   explicit search_space(const regex_pattern& pattern)
-      : scannable(can_scan(pattern)), scan(scannable ? make_scan_space(pattern) : nullptr),
-        matcher(pattern) {}
-  const bool scannable;
+      : scan(make_scan_space(pattern)), scannable(scan != nullptr), matcher(pattern) {}
   scan_space_ptr scan;
+  const bool scannable;
   matcher_space matcher;
 };
 
@@ -203,14 +425,14 @@ public:
         counts_(space_.counts), key_(space_.key) {
     (void)n2;
     remember_after_ = remember_after + remember_after_per_byte * uint64_t(stop + 1);
-    double items = double(stop + 1) * double(space_.pushes) * double(3 * nsub_ + 6);
-    max_items_ = items > double(max_stack_items)     ? max_stack_items
-                 : items < double(max_failure_items) ? max_failure_items
-                                                     : size_t(items);
+    double items = double(stop + 1) * double(space_.pushes) * double(3 * nsub_ + 4);
+    max_items_ = items < double(max_failure_items) ? max_failure_items : size_t(items);
+    if (size_t(stop + 1) > max_visited_states)
+      visited_.set_limit(size_t(stop + 1));
   }
   ~matcher() {
     if (stack_.capacity() > kept_stack_items)
-      std::vector<int64_t>().swap(stack_);
+      std::vector<int32_t>().swap(stack_);
     if (trail_.capacity() > kept_stack_items)
       std::vector<std::pair<int64_t, uint16_t>>().swap(trail_);
   }
@@ -223,12 +445,6 @@ public:
   // The longest match from the next run's position ends at `end` (known from a scan): no
   // way that reads past it can match, and the first way that ends there is the match.
   void set_match_end(int64_t end) { limit_ = target_end_ = end; }
-
-  // Fills the registers for a match from pos0 to end of a program without groups; its
-  // length, or -2 when the registers could not grow.
-  int64_t report(int64_t pos0, int64_t end, regex_registers* registers) {
-    return finish(pos0, end, registers);
-  }
 
 private:
   regex_pattern& pat_;
@@ -248,7 +464,7 @@ private:
   std::vector<uint8_t>& flags_;
   std::vector<uint8_t>& position_tests_; // per group: 0 not known, 1 no, 2 yes
   int lowest_ = no_lowest, highest_ = no_highest;
-  std::vector<int64_t>& stack_;
+  std::vector<int32_t>& stack_;
   size_t stack_capacity_ = 5;
   std::vector<std::pair<int64_t, uint16_t>>& trail_; // loop counts to restore on failure
   int touched_ = 0;                                  // highest group entered so far
@@ -271,42 +487,72 @@ private:
   bool word(int64_t p) const { return word_char_table[byte(p)]; }
   int64_t target(int64_t at) const { return at + 3 + read_distance(prog_ + at + 1); }
 
-  // A failure point saves every group entered so far (not only the active ones, which
-  // would leave registers of an abandoned alternative behind) and the length of the count
-  // trail, so that backtracking also restores loop counts.
-  bool push_point(int64_t resume, int64_t pos) {
-    size_t need = 3 * size_t(touched_) + 6;
+  // Makes room for `need` more items, within the ceiling.
+  bool reserve_items(size_t need) {
     while (stack_capacity_ - stack_.size() < need) {
       if (stack_capacity_ > max_items_)
         return false;
       stack_capacity_ *= 2;
     }
+    return true;
+  }
+
+  // A failure point saves every group entered so far (not only the active ones, which
+  // would leave registers of an abandoned alternative behind) and the length of the count
+  // trail, so that backtracking also restores loop counts. Items are 32-bit (offsets are);
+  // the top two of every point are its resume position and subject position, below them
+  // the group counts packed in one item.
+  bool push_point(int64_t resume, int64_t pos) {
+    if (!reserve_items(3 * size_t(touched_) + 4))
+      return false;
     for (int r = 1; r <= touched_; ++r) {
-      stack_.push_back(start_[r]);
-      stack_.push_back(end_reg_[r]);
+      stack_.push_back(int32_t(start_[r]));
+      stack_.push_back(int32_t(end_reg_[r]));
       stack_.push_back(flags_[r]);
     }
-    stack_.push_back(int64_t(trail_.size()));
-    stack_.push_back(touched_);
-    stack_.push_back(lowest_);
-    stack_.push_back(highest_);
-    stack_.push_back(resume);
-    stack_.push_back(pos);
+    stack_.push_back(int32_t(trail_.size()));
+    stack_.push_back(
+        int32_t(uint32_t(touched_) | uint32_t(lowest_) << 9 | uint32_t(highest_) << 18));
+    stack_.push_back(int32_t(resume));
+    stack_.push_back(int32_t(pos));
     return true;
+  }
+
+  // A dummy point restores nothing that anyone sees (the point below it restores its own
+  // registers), so dummies pushed one on another are kept as one run with their number:
+  // a loop whose body ends in an alternation leaves one per iteration.
+  bool push_dummy() {
+    if (!stack_.empty() && stack_.back() == unset && stack_[stack_.size() - 2] == unset) {
+      ++stack_[stack_.size() - 4];
+      return true;
+    }
+    if (!reserve_items(4))
+      return false;
+    stack_.insert(stack_.end(), {1, -1, int32_t(unset), int32_t(unset)});
+    return true;
+  }
+
+  bool newest_is_dummy() const { return stack_[stack_.size() - 2] == unset; }
+
+  // Removes the newest dummy of a run.
+  void drop_dummy() {
+    if (--stack_[stack_.size() - 4] == 0)
+      stack_.resize(stack_.size() - 4);
   }
 
   // Restores the newest failure point; returns its resume position (unset for a dummy).
   int64_t pop_point() {
+    if (newest_is_dummy()) {
+      drop_dummy();
+      return unset;
+    }
     int64_t pos = stack_.back();
     stack_.pop_back();
     int64_t resume = stack_.back();
     stack_.pop_back();
-    int high = int(stack_.back());
+    uint32_t packed = uint32_t(stack_.back());
     stack_.pop_back();
-    int low = int(stack_.back());
-    stack_.pop_back();
-    int touched = int(stack_.back());
-    stack_.pop_back();
+    int touched = int(packed & 511), low = int(packed >> 9 & 511), high = int(packed >> 18 & 511);
     size_t trail = size_t(stack_.back());
     stack_.pop_back();
     for (int r = touched_; r > touched; --r) {
@@ -344,8 +590,10 @@ private:
   }
 
   void drop_point() {
-    int touched = int(stack_[stack_.size() - 5]);
-    stack_.resize(stack_.size() - 6 - 3 * size_t(touched));
+    if (newest_is_dummy())
+      return drop_dummy();
+    int touched = int(uint32_t(stack_[stack_.size() - 3]) & 511);
+    stack_.resize(stack_.size() - 4 - 3 * size_t(touched));
   }
 
   // Changes a loop count, remembering the old value while a failure point may need it.
@@ -381,12 +629,28 @@ private:
   // loop whose body is an empty back-reference); failing into that point leaves the loop.
   bool empty_iteration(int64_t at) const {
     int64_t loop = target(at);
-    if (loop >= at || loop < 0 || stack_.size() < 6)
+    if (loop >= at || loop < 0 || stack_.size() < 4)
       return false;
     if (prog_[loop] != op_push_alternative &&
         !(prog_[loop] == op_count_enter && read_count(prog_ + loop + 3) == 0))
       return false;
     return stack_[stack_.size() - 1] == pos_ && stack_[stack_.size() - 2] == target(loop);
+  }
+
+  // Whether the failure point of the push at `at` could lead to a match: not when the byte
+  // here cannot begin what it resumes into, nor, once the match's end is known, when what
+  // follows cannot read far enough to reach it. Such points would only pile up (one per
+  // iteration of "(a|b)*c" over a long subject).
+  bool resume_leads_somewhere(int64_t at) const {
+    int32_t index = space_.resume_index[size_t(at)];
+    if (index < 0)
+      return true;
+    const resume_facts& f = space_.resumes[size_t(index)];
+    if (target_end_ >= 0 && f.longest != unbounded && pos_ + f.longest < target_end_)
+      return false;
+    if (f.any)
+      return true;
+    return pos_ < limit_ && f.can_start_with(tr(byte(pos_)));
   }
 
   void jump_to(int64_t to) {
@@ -514,10 +778,14 @@ void matcher::rewrite_loop_jump(int64_t at) {
   prog_[at] = drop ? op_drop_alternative_jump : op_jump;
 }
 
-int64_t matcher::finish(int64_t pos0, int64_t end_pos, regex_registers* registers) {
-  if (registers && !pat_.skip_groups) {
-    uint32_t needed = uint32_t(pat_.re_nsub + 2);
-    if (pat_.register_mode == register_mode_unallocated) {
+// Fills the registers for a match from pos0 to end_pos with the groups' registers (none
+// when `start` is null: a program without groups); the match's length, or -2 when the
+// registers could not grow.
+int64_t fill_registers(regex_pattern& pattern, int64_t pos0, int64_t end_pos,
+                       regex_registers* registers, const int64_t* start, const int64_t* end) {
+  if (registers && !pattern.skip_groups) {
+    uint32_t needed = uint32_t(pattern.re_nsub + 2);
+    if (pattern.register_mode == register_mode_unallocated) {
       uint32_t count = needed > 30 ? needed : 30;
       registers->start = static_cast<int32_t*>(std::malloc(count * sizeof(int32_t)));
       registers->end = static_cast<int32_t*>(std::malloc(count * sizeof(int32_t)));
@@ -528,8 +796,8 @@ int64_t matcher::finish(int64_t pos0, int64_t end_pos, regex_registers* register
         return -2;
       }
       registers->num_regs = count;
-      pat_.register_mode = register_mode_reallocate;
-    } else if (pat_.register_mode == register_mode_reallocate && registers->num_regs < needed) {
+      pattern.register_mode = register_mode_reallocate;
+    } else if (pattern.register_mode == register_mode_reallocate && registers->num_regs < needed) {
       void* starts = std::realloc(registers->start, needed * sizeof(int32_t));
       if (!starts)
         return -2;
@@ -544,17 +812,21 @@ int64_t matcher::finish(int64_t pos0, int64_t end_pos, regex_registers* register
       registers->start[0] = int32_t(pos0);
       registers->end[0] = int32_t(end_pos);
     }
-    uint64_t groups = pat_.re_nsub + 1;
+    uint64_t groups = pattern.re_nsub + 1;
     uint64_t limit = registers->num_regs < groups ? registers->num_regs : groups;
     for (uint64_t r = 1; r < limit; ++r) {
-      bool taken = start_[r] != unset && end_reg_[r] != unset;
-      registers->start[r] = taken ? int32_t(start_[r]) : -1;
-      registers->end[r] = taken ? int32_t(end_reg_[r]) : -1;
+      bool taken = start && start[r] != unset && end[r] != unset;
+      registers->start[r] = taken ? int32_t(start[r]) : -1;
+      registers->end[r] = taken ? int32_t(end[r]) : -1;
     }
     for (uint64_t r = groups; r < registers->num_regs; ++r)
       registers->start[r] = registers->end[r] = -1;
   }
   return end_pos - pos0;
+}
+
+int64_t matcher::finish(int64_t pos0, int64_t end_pos, regex_registers* registers) {
+  return fill_registers(pat_, pos0, end_pos, registers, start_.data(), end_reg_.data());
 }
 
 int64_t matcher::run(int64_t pos0, regex_registers* registers) {
@@ -581,7 +853,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
     if (pc_ >= end_) {
       // The end of the program: a match, though perhaps not the longest.
       if (pos_ != stop_ && pos_ != target_end_) {
-        if (!stack_.empty()) {
+        if (!stack_.empty() && pos_ - pos0 < space_.longest) {
           if (!best_set || pos_ > best_end) {
             best_set = true;
             best_end = pos_;
@@ -743,7 +1015,7 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         loop_body_flag_ = pc_ == repeat_entry_ ? flag_optional_repeat : 0;
         repeat_entry_ = -1;
         widen_for_group(pc_ + 3);
-        if (!push_point(target(pc_), pos_))
+        if (resume_leads_somewhere(pc_) && !push_point(target(pc_), pos_))
           return -2;
         pc_ += 3;
         continue;
@@ -765,12 +1037,12 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
         jump_to(target(pc_));
         continue;
       case op_dummy_alternative_jump:
-        if (!push_point(unset, unset))
+        if (!push_dummy())
           return -2;
         jump_to(target(pc_));
         continue;
       case op_push_dummy_alternative:
-        if (!push_point(unset, unset))
+        if (!push_dummy())
           return -2;
         pc_ += 1;
         continue;
@@ -785,6 +1057,8 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
           if (!set_count(pc_ + 3, uint16_t(count - 1)))
             return -2;
         } else {
+          if (tried_before())
+            goto fail;
           widen_for_group(pc_ + 5);
           if (!push_point(target(pc_), pos_))
             return -2;
@@ -856,6 +1130,10 @@ int64_t matcher::run(int64_t pos0, regex_registers* registers) {
       }
       if (++pops_ > budget_ && visited_.full())
         return -2;
+      if (newest_is_dummy()) {
+        stack_.resize(stack_.size() - 4); // the whole run
+        continue;
+      }
       int64_t resume = pop_point();
       repeat_entry_ = loop_body_ = -1;
       if (resume != unset) {
@@ -890,12 +1168,12 @@ std::pair<int64_t, int64_t> scanned_search(regex_pattern* pattern, const subject
     return {-1, -1};
   if (!registers || pattern->skip_groups)
     return {r.start, r.end - r.start};
-  matcher m(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop);
   if (pattern->re_nsub == 0) {
     // The whole match is all there is to report.
-    int64_t length = m.report(r.start, r.end, registers);
+    int64_t length = fill_registers(*pattern, r.start, r.end, registers, nullptr, nullptr);
     return {length < 0 ? length : r.start, length};
   }
+  matcher m(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop);
   m.set_match_end(r.end);
   int64_t length = m.run(r.start, registers);
   if (length >= 0)
@@ -936,7 +1214,7 @@ int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t rang
         return -1;
       int64_t at = static_cast<const unsigned char*>(hit) - s.s2;
       if (registers && !pattern->skip_groups &&
-          matcher(*pattern, s.s1, s.n1, s.s2, s.n2, s.stop).report(at, at + n, registers) < 0)
+          fill_registers(*pattern, at, at + n, registers, nullptr, nullptr) < 0)
         return -2;
       return int(at);
     } catch (const std::bad_alloc&) {

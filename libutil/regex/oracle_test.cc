@@ -246,6 +246,9 @@ void compare(bool extended, uint64_t seed, int patterns, int subjects) {
       }
       if (matched)
         expect_well_formed(offsets, pattern + " on \"" + escape(subject) + "\"");
+      // Asked only whether, the search may answer without the matcher: the same answer.
+      EXPECT_EQ(regex::regex_execute(&ours, subject.c_str(), 0, nullptr, 0) == 0, matched)
+          << pattern << " on \"" << escape(subject) << "\" without ranges";
       std::string a = show(matched, offsets), b = show(theirs.matched, theirs.offsets);
       if (a == b)
         continue;

@@ -45,8 +45,8 @@ enum opcode : uint8_t {
 
 // Largest program the compiler builds.
 constexpr uint64_t max_program_size = 65536;
-// The failure stack (and the start-map work stack) may not grow once it holds more than
-// this many items.
+// The start-map work stack may not grow once it holds more than this many items; the
+// failure stack grows with the subject, never below this ceiling.
 constexpr size_t max_failure_items = 4000 * 19;
 
 inline int16_t read_distance(const unsigned char* p) {

@@ -219,12 +219,31 @@ TEST(RegexMatch, LeftmostLongestAndGroups) {
 // Sub-match ranges once reported wrongly for groups inside repetitions: ranges ending
 // before they start, left over from abandoned iterations, or missing the last required
 // iteration; and whole matches lost when a loop dropped a failure point of its body.
+// `n` random a's and b's, then `tail`.
+std::string a_or_b(size_t n, const char* tail) {
+  std::string out;
+  unsigned state = 3;
+  for (size_t i = 0; i < n; ++i) {
+    state = state * 1103515245u + 12345u;
+    out += (state >> 16) & 1 ? 'a' : 'b';
+  }
+  return out + tail;
+}
+
 TEST(RegexMatch, FormerBugs) {
+  const std::string words =
+      "the driver reads options and runs passes over each input file and writes it\n";
+  std::string many_words;
+  while (many_words.size() < 8000)
+    many_words += words;
+  const std::string long_ab = a_or_b(1 << 20, "abbc"); // 1 MB and 4 bytes
+  const std::string end = std::to_string(long_ab.size());
+  const std::string before = std::to_string(long_ab.size() - 1);
   struct {
     const char* pattern;
     int cflags;
-    const char* subject;
-    const char* expected;
+    std::string subject;
+    std::string expected;
   } cases[] = {
       {"(b?a+|[^a]*)+[[:alpha:]c-]*b", ERE, "ccabc", "0-4(2-3)"},
       {"(b?a+|[^a]*)+[[:alpha:]c-]*b", ERE, "c\nbbcb", "0-6(0-5)"},
@@ -248,10 +267,40 @@ TEST(RegexMatch, FormerBugs) {
       {"(a)*([[:alpha:]c-]..{0,1})+", ERE, "cabb", "0-4(-)(2-4)"},
       // Thousands of required empty iterations stay within the failure stack.
       {"(b*|a){30000}", ERE, "", "0-0(0-0)"},
+      // Counted loops inside counted loops: once exponential in the run, or given up on
+      // (written out for the scan, or ended by a match as long as the program allows).
+      {"(a{1,8}){1,8}", ERE, std::string(65, 'a'), "0-64(56-64)"},
+      {"(a{1,8}){1,8}", ERE, std::string(63, 'a') + "c", "0-63(56-63)"},
+      {"(a{1,8}){1,8}b", ERE, std::string(63, 'a') + "c", "nomatch"},
+      {"(a{1,10}){1,10}", ERE, std::string(101, 'a'), "0-100(90-100)"},
+      {"a{1,255}{1,255}", ERE, std::string(65026, 'a'), "0-65025"},
+      {"(a{1,255}){1,255}", ERE, std::string(65026, 'a'), "0-65025(64770-65025)"},
+      {"([a-z]{1,8} ?){1,8}!", ERE, many_words, "nomatch"},
+      {"([a-z]{1,8} ?){1,8}!", ERE, many_words + "passes!", "8056-8063(8056-8062)"},
+      {"([a-z]{1,10}[ ]?){1,10}Z", ERE, many_words, "nomatch"},
+      {"([a-z]{1,10}[ ]?){1,10}Z", ERE, "runs passesZ", "0-12(5-11)"},
+      // Written-out counts around alternations, nested, and after an optional prefix.
+      {"(ab|a){2,3}c", ERE, "aababc", "0-6(3-5)"},
+      {"x{0,2}(a|b){2}{2}y", ERE, "xxxababy", "1-8(6-7)"},
+      // Match ranges over a megabyte: the failure stack once gave up from 800 KB.
+      {"(a|b)*c", ERE, long_ab,
+       "0-" + end + "(" + std::to_string(long_ab.size() - 2) + "-" + before + ")"},
+      {"(a|b)*abb", ERE, long_ab, "0-" + before + "(1048575-1048576)"},
+      {"((a)|b)*c", ERE, long_ab,
+       "0-" + end + "(" + std::to_string(long_ab.size() - 2) + "-" + before + ")(1048576-1048577)"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(run(c.pattern, c.cflags, c.subject), c.expected)
-        << c.pattern << " on \"" << c.subject << "\"";
+  for (const auto& c : cases) {
+    std::string where = std::string(c.pattern) + " on \"" + c.subject.substr(0, 80) + "\" (" +
+                        std::to_string(c.subject.size()) + " bytes)";
+    std::string found = run(c.pattern, c.cflags, c.subject);
+    EXPECT_EQ(found, c.expected) << where;
+    // Whether there is a match does not depend on the ranges asked for.
+    regex_pattern re;
+    ASSERT_EQ(regex_compile(&re, c.pattern, c.cflags), 0) << where;
+    int whether = regex_execute(&re, c.subject.c_str(), 0, nullptr, 0);
+    EXPECT_EQ(whether, found == "nomatch" ? REG_NOMATCH : REG_NOERROR) << where;
+    regex_free(&re);
+  }
 }
 
 TEST(RegexMatch, ExecutionFlags) {
@@ -400,6 +449,48 @@ TEST(RegexSearch, BackwardRangeAndTwoStrings) {
   std::free(regs.start);
   std::free(regs.end);
   regex_free(&re);
+}
+
+TEST(RegexSearch, SkippedStartsCouldNotMatch) {
+  // A forward search skips the starts whose byte, or whose first two bytes, cannot begin a
+  // match. Matching at each position in turn (which skips nothing) must find the same
+  // leftmost match, over one string and split in two at every place.
+  struct {
+    const char* pattern;
+    int cflags;
+    const char* subject;
+  } cases[] = {
+      {"(error|value) [a-z]+ (key|dog)$", ERE | REG_NEWLINE,
+       "ever erred: error in keys\nvalue vat dogma\nerror of dog\n"},
+      {"(error|value) [a-z]+ (key|dog)$", ERE | REG_NEWLINE, "eerror x key"},
+      {"ab|ac|b", ERE, "aaaaxacab"},
+      {"x[0-9]{2}", ERE, "x1xx12x9x34"},
+      {"a(b|$)", ERE, "aaaab"},
+      {"e[rv]", ERE, "ee e"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " on \"" + c.subject + "\"");
+    regex_pattern re;
+    ASSERT_EQ(regex_compile(&re, c.pattern, c.cflags), 0);
+    int n = int(std::strlen(c.subject));
+    for (int split = 0; split <= n; ++split) {
+      const char* s2 = c.subject + split;
+      int expected_at = -1, expected_length = -1;
+      for (int p = 0; p <= n && expected_at < 0; ++p) {
+        int length = regex_match_2(&re, c.subject, split, s2, n - split, p, nullptr, n);
+        if (length >= 0)
+          expected_at = p, expected_length = length;
+      }
+      regex_registers regs;
+      EXPECT_EQ(regex_search_2(&re, c.subject, split, s2, n - split, 0, n, &regs, n), expected_at)
+          << "split at " << split;
+      if (expected_at >= 0)
+        EXPECT_EQ(regs.end[0] - regs.start[0], expected_length) << "split at " << split;
+      std::free(regs.start);
+      std::free(regs.end);
+    }
+    regex_free(&re);
+  }
 }
 
 TEST(RegexSearch, LineStartOnlyAtTheStartOfTheSubject) {

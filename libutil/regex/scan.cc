@@ -7,8 +7,15 @@
 //
 // States are instruction offsets; inside a literal of several bytes, the offset of the
 // byte still to be matched stands for the literal's remainder.
+//
+// A counted loop keeps its counts in the program, which a thread cannot carry. The scan
+// reads a copy of the program in which every counted loop X{m,n} is written out: m copies
+// of X, then n - m optional copies nested as (X(X(X)?)?)?, the same language. Nested counts
+// multiply; a program whose copy would be too large is left to the matcher.
 #include "libutil/regex/scan.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -28,6 +35,114 @@ struct thread {
   int64_t start;
 };
 
+// Largest written-out copy of a program with counted loops that is scanned: the scan's cost
+// per byte grows with the states alive, which a written-out loop multiplies.
+constexpr size_t max_expanded_size = 16384;
+
+bool is_jump(unsigned char op) {
+  return op == op_jump || op == op_jump_alternative_end || op == op_push_alternative ||
+         op == op_push_alternative_keep_position || op == op_drop_alternative_jump ||
+         op == op_loop_jump || op == op_dummy_alternative_jump;
+}
+
+// Writes out the counted loops of a program (see above).
+class count_expander {
+public:
+  explicit count_expander(const regex_pattern& pattern)
+      : prog_(pattern.program), size_(int64_t(pattern.program_size)) {}
+
+  // The copy, or false when the program cannot be written out within the limit.
+  bool expand(std::vector<unsigned char>& out) {
+    if (!region(0, size_))
+      return false;
+    out = std::move(out_);
+    return true;
+  }
+
+private:
+  const unsigned char* const prog_;
+  const int64_t size_;
+  std::vector<unsigned char> out_;
+
+  int64_t target(int64_t at) const { return at + 3 + read_distance(prog_ + at + 1); }
+
+  bool patch(size_t at, size_t to) {
+    int64_t distance = int64_t(to) - int64_t(at + 3);
+    if (distance < INT16_MIN || distance > INT16_MAX)
+      return false;
+    write_16(out_.data() + at + 1, uint16_t(int16_t(distance)));
+    return true;
+  }
+
+  // Appends the copy of the instructions from lo up to hi, whose jumps stay inside them.
+  bool region(int64_t lo, int64_t hi) {
+    std::vector<int64_t> moved(size_t(hi - lo + 1), -1); // old offset -> new, per copy
+    std::vector<std::pair<size_t, int64_t>> jumps;       // new offset, old target
+    for (int64_t p = lo; p < hi;) {
+      moved[size_t(p - lo)] = int64_t(out_.size());
+      unsigned char op = prog_[p];
+      if (op == op_count_enter || op == op_count_jump)
+        return false; // only inside the shapes below
+      if (op == op_set_count) {
+        // X{m,1}: set_count m, count_enter, X. X{m,n}: set_count n - 1 (at the final
+        // count_jump), set_count m, count_enter, X, count_jump.
+        int64_t m, n, body, body_end, after;
+        if (p + 10 <= hi && prog_[p + 5] == op_count_enter && target(p) == p + 8) {
+          m = read_count(prog_ + p + 3);
+          n = 1;
+          body = p + 10;
+          body_end = after = target(p + 5);
+        } else if (p + 15 <= hi && prog_[p + 5] == op_set_count &&
+                   prog_[p + 10] == op_count_enter && target(p + 5) == p + 13) {
+          body = p + 15;
+          after = target(p + 10);
+          body_end = after - 5;
+          if (body_end < body || after > hi || prog_[body_end] != op_count_jump ||
+              target(body_end) != p + 10 || target(p) != body_end + 3)
+            return false;
+          n = int64_t(read_count(prog_ + p + 3)) + 1;
+          m = read_count(prog_ + p + 8);
+        } else {
+          return false;
+        }
+        if (after > hi || m > n)
+          return false;
+        for (int64_t i = 0; i < m; ++i)
+          if (!region(body, body_end))
+            return false;
+        std::vector<size_t> skips;
+        for (int64_t i = m; i < n; ++i) {
+          skips.push_back(out_.size());
+          out_.insert(out_.end(), {op_push_alternative, 0, 0});
+          if (!region(body, body_end))
+            return false;
+        }
+        for (size_t at : skips)
+          if (!patch(at, out_.size()))
+            return false;
+        p = after;
+        continue;
+      }
+      int64_t length = int64_t(instruction_length(prog_ + p));
+      if (is_jump(op)) {
+        int64_t to = target(p);
+        if (to < lo || to > hi)
+          return false;
+        jumps.emplace_back(out_.size(), to);
+      }
+      out_.insert(out_.end(), prog_ + p, prog_ + p + length);
+      if (out_.size() > max_expanded_size)
+        return false;
+      p += length;
+    }
+    moved[size_t(hi - lo)] = int64_t(out_.size());
+    for (const auto& [at, to] : jumps)
+      if (moved[size_t(to - lo)] < 0 || !patch(at, size_t(moved[size_t(to - lo)])))
+        return false;
+    return true;
+  }
+};
+
 } // namespace
 
 // What the scan keeps with the compiled pattern between searches: facts about the program
@@ -36,10 +151,12 @@ struct thread {
 // thread lists and marks, sized for the program once.
 class scan_space {
 public:
-  explicit scan_space(const regex_pattern& pattern)
-      : prog_(pattern.program), size_(int64_t(pattern.program_size)), mark_(size_t(size_) + 1, 0),
+  // `program` is the pattern's own, or its copy with the counted loops written out.
+  scan_space(const unsigned char* program, int64_t size)
+      : prog_(program), size_(size), mark_(size_t(size_) + 1, 0),
         inside_literal_(size_t(size_) + 1, 0), also_exit_(size_t(size_) + 1, -1),
-        current_(size_t(size_) + 1), next_(size_t(size_) + 1), work_(3 * (size_t(size_) + 1) + 1) {
+        current_(size_t(size_) + 1), next_(size_t(size_) + 1), work_(3 * (size_t(size_) + 1) + 1),
+        tests_passed_(size_t(size_) + 1) {
     for (int64_t p = 0; p < size_; p += int64_t(instruction_length(prog_ + p))) {
       if (prog_[p] == op_literal)
         for (int64_t i = 1; i < prog_[p + 1]; ++i)
@@ -49,41 +166,97 @@ public:
       if (prog_[p] == op_push_alternative_keep_position)
         also_exit_[size_t(p + 3)] = p + 3 + read_distance(prog_ + p + 1);
     }
-    static_closures_ = true;
-    for (int64_t p = 0; p < size_; p += int64_t(instruction_length(prog_ + p))) {
-      unsigned char op = prog_[p];
-      if ((op >= op_line_start && op <= op_subject_end) ||
-          (op >= op_word_start && op <= op_not_word_boundary))
-        static_closures_ = false;
+    closures_.assign(size_t(size_) + 1, closure_entry{});
+    single_successor_.assign(size_t(size_) + 1, -2);
+    closure_items_.reserve(2 * (size_t(size_) + 1));
+  }
+
+  // For a program with few states that read: per such state its row in `steps_`, which
+  // gives the state after it for each byte (-1: the byte is not accepted), so that a
+  // thread's step is one lookup.
+  void build_steps(const regex_pattern& pattern) {
+    const bool dot_newline = (pattern.syntax_bits & syn_dot_matches_newline) != 0;
+    const bool dot_not_nul = (pattern.syntax_bits & syn_dot_not_nul) != 0;
+    const unsigned char* fold = pattern.fold_table;
+    std::vector<int64_t> reads;
+    for (int64_t q = 0; q < size_; q += int64_t(instruction_length(prog_ + q))) {
+      unsigned char op = prog_[q];
+      if ((op == op_literal && prog_[q + 1] > 0) || op == op_any || op == op_set ||
+          op == op_not_set || op == op_word_char || op == op_not_word_char)
+        reads.push_back(q);
+      if (op == op_literal)
+        for (int64_t i = 1; i < prog_[q + 1]; ++i)
+          reads.push_back(q + 2 + i);
     }
-    if (static_closures_) {
-      closures_.assign(size_t(size_) + 1, closure_entry{});
-      closure_items_.reserve(2 * (size_t(size_) + 1));
+    if (reads.size() * 256 > max_step_entries)
+      return;
+    step_row_.assign(size_t(size_) + 1, -1);
+    steps_.assign(reads.size() * 256, -1);
+    for (size_t row = 0; row < reads.size(); ++row) {
+      const int64_t q = reads[row];
+      step_row_[size_t(q)] = int32_t(row);
+      int32_t* next = steps_.data() + row * 256;
+      const unsigned char* ins = prog_ + q;
+      for (unsigned raw = 0; raw < 256; ++raw) {
+        unsigned char c = fold ? fold[raw] : uint8_t(raw);
+        bool accepted;
+        int64_t after;
+        if (inside_literal_[size_t(q)]) {
+          accepted = c == prog_[q];
+          after = q + 1;
+        } else if (ins[0] == op_literal) {
+          accepted = c == ins[2];
+          after = q + 3;
+        } else if (ins[0] == op_any) {
+          accepted = !((c == '\n' && !dot_newline) || (c == 0 && dot_not_nul));
+          after = q + 1;
+        } else if (ins[0] == op_set || ins[0] == op_not_set) {
+          accepted = in_bitmap(ins, c) == (ins[0] == op_set);
+          after = q + 2 + ins[1];
+        } else {
+          accepted = word_char_table[raw] == (ins[0] == op_word_char);
+          after = q + 1;
+        }
+        next[raw] = accepted ? int32_t(after) : -1;
+      }
     }
   }
 
+  // Largest step table kept (4 bytes each).
+  static constexpr size_t max_step_entries = size_t(1) << 16;
+  std::vector<int32_t> step_row_; // empty when there is no table
+  std::vector<int32_t> steps_;
+
+  std::vector<unsigned char> expanded_; // the copy with counted loops written out, if any
   // Read and written by the scanner of each search.
-  const unsigned char* const prog_;
+  const unsigned char* prog_;
   const int64_t size_;
   std::vector<uint32_t> mark_; // generation in which a state was last reached
   uint32_t generation_ = 0;
   std::vector<uint8_t> inside_literal_;
   std::vector<int64_t> also_exit_;
-  // Thread lists and the work stack of `follow`, sized so that they never grow: a state
-  // enters a list at most once per position, and the stack at most once per edge.
+  // Thread lists, the work stack of `walk` and the position tests `follow` has yet to
+  // pass, sized so that they never grow: a state enters a list at most once per position,
+  // the stack at most once per edge, and a test is passed at most once per position.
   std::vector<thread> current_, next_;
   std::vector<int64_t> work_;
+  std::vector<int64_t> tests_passed_;
   // The start map's only byte (-1 when it has several), for the map it was found in.
   const char* single_start_map_ = nullptr;
   int single_start_ = -1;
-  // The closures of states, for programs without position tests.
-  bool static_closures_ = false;
+  // The closures of states: what a state reaches without reading, up to the position tests
+  // on the way, which are passed (or not) at each position.
   struct closure_entry {
     int32_t at = -1; // where its items begin in closure_items_, -1 before it is walked
     int32_t length = 0;
     uint32_t mark = 0; // the walk that last reached the state
   };
   std::vector<closure_entry> closures_;
+  std::vector<int32_t> single_successor_; // -2: not known yet
+  // A bit per pair of bytes (the first times 256 plus the second) that a match can begin
+  // with; empty when not known.
+  bool pairs_known_ = false;
+  std::vector<uint64_t> start_pairs_;
   std::vector<int32_t> closure_items_;
   uint32_t closure_generation_ = 0;
 };
@@ -93,7 +266,27 @@ void scan_space_deleter::operator()(scan_space* space) const {
 }
 
 scan_space_ptr make_scan_space(const regex_pattern& pattern) {
-  return scan_space_ptr(new scan_space(pattern));
+  const unsigned char* prog = pattern.program;
+  bool counted = false;
+  for (uint64_t p = 0; p < pattern.program_size; p += instruction_length(prog + p)) {
+    unsigned char op = prog[p];
+    if (op == op_backref)
+      return nullptr; // the text a group matched is beyond an automaton
+    if (op == op_count_enter || op == op_count_jump || op == op_set_count)
+      counted = true;
+  }
+  scan_space_ptr space;
+  if (!counted) {
+    space.reset(new scan_space(prog, int64_t(pattern.program_size)));
+  } else {
+    std::vector<unsigned char> expanded;
+    if (!count_expander(pattern).expand(expanded))
+      return nullptr;
+    space.reset(new scan_space(expanded.data(), int64_t(expanded.size())));
+    space->expanded_ = std::move(expanded); // the buffer moves, the pointer stays valid
+  }
+  space->build_steps(pattern);
+  return space;
 }
 
 namespace {
@@ -105,11 +298,13 @@ public:
       : pat_(pattern), map_(skip_by_start_map && pattern.start_map_valid && !pattern.matches_empty
                                 ? reinterpret_cast<const unsigned char*>(pattern.start_map)
                                 : nullptr),
-        prog_(pattern.program), size_(int64_t(pattern.program_size)), s_(s),
-        fold_(pattern.fold_table), sp_(space), mark_(space.mark_.data()),
-        inside_literal_(space.inside_literal_.data()), also_exit_(space.also_exit_.data()),
-        current_(space.current_.data()), next_(space.next_.data()), work_(space.work_.data()),
-        static_closures_(space.static_closures_), closures_(space.closures_),
+        prog_(space.prog_), size_(space.size_), s_(s), fold_(pattern.fold_table), sp_(space),
+        mark_(space.mark_.data()), inside_literal_(space.inside_literal_.data()),
+        also_exit_(space.also_exit_.data()), current_(space.current_.data()),
+        next_(space.next_.data()), work_(space.work_.data()),
+        tests_passed_(space.tests_passed_.data()),
+        step_row_(space.steps_.empty() ? nullptr : space.step_row_.data()),
+        steps_(space.steps_.data()), closures_(space.closures_),
         closure_items_(space.closure_items_) {
     if (map_) {
       if (space.single_start_map_ != pattern.start_map) {
@@ -124,6 +319,10 @@ public:
         space.single_start_map_ = pattern.start_map;
       }
       single_start_ = space.single_start_;
+      if (!space.pairs_known_)
+        find_start_pairs();
+      if (!space.start_pairs_.empty())
+        pairs_ = space.start_pairs_.data();
     }
     dot_newline_ = (pat_.syntax_bits & syn_dot_matches_newline) != 0;
     dot_not_nul_ = (pat_.syntax_bits & syn_dot_not_nul) != 0;
@@ -149,7 +348,10 @@ private:
   int64_t* const work_;
   bool dot_newline_ = false, dot_not_nul_ = false;
   int single_start_ = -1;
-  const bool static_closures_;
+  int64_t* const tests_passed_;
+  const uint64_t* pairs_ = nullptr; // the pairs a match can begin with, or null
+  const int32_t* const step_row_;   // null: no step table
+  const int32_t* const steps_;
   std::vector<scan_space::closure_entry>& closures_;
   std::vector<int32_t>& closure_items_;
   scan_result best_;
@@ -196,8 +398,8 @@ private:
   // Walks the states reachable from q0 at position p without reading, in the order the
   // matcher prefers them, each at most once (seen(q) marks q and tells whether it was
   // already): read(q) for those that read a byte, at_end() where the program ends.
-  template <class Seen, class Read, class AtEnd>
-  void walk(int64_t q0, int64_t p, Seen seen, Read read, AtEnd at_end) {
+  template <class Seen, class Read, class AtEnd, class Test>
+  void walk(int64_t q0, Seen seen, Read read, AtEnd at_end, Test test) {
     int64_t* work = work_;
     size_t top = 0;
     work[top++] = q0;
@@ -256,10 +458,7 @@ private:
           q += 3;
           continue;
         default:
-          if (holds(op, p)) {
-            q += 1;
-            continue;
-          }
+          test(q); // a position test: what lies past it depends on the position
           break;
         }
         break;
@@ -267,67 +466,118 @@ private:
     }
   }
 
-  // The states reachable from q without reading, in order (size_ for the program's end),
-  // walked once per search. Only for programs without position tests, where they do not
-  // depend on the position.
+  // The states reachable from q without reading, in order: a state that reads, size_ for
+  // the program's end, or -1 - t for the position test at t (past which lies the closure
+  // of t + 1). Walked once per program and kept.
   std::pair<const int32_t*, const int32_t*> closure(int64_t q) {
     if (closures_[size_t(q)].at < 0)
       walk_closure(q);
     const int32_t* items = closure_items_.data() + closures_[size_t(q)].at;
     return {items, items + closures_[size_t(q)].length};
   }
-  // Out of line: it runs once per state and search, and would crowd the loops it sits in.
+  // Out of line: it runs once per state, and would crowd the loops it sits in.
   __attribute__((noinline)) void walk_closure(int64_t q) {
-    {
-      int32_t at = int32_t(closure_items_.size());
-      uint32_t& closure_generation_ = sp_.closure_generation_;
-      if (++closure_generation_ == 0) {
-        for (scan_space::closure_entry& c : closures_)
-          c.mark = 0;
-        closure_generation_ = 1;
-      }
-      walk(
-          q, 0,
-          [this, &closure_generation_](int64_t r) {
-            uint32_t& mark = closures_[size_t(r)].mark;
-            return std::exchange(mark, closure_generation_) == closure_generation_;
-          },
-          [this](int64_t r) { closure_items_.push_back(int32_t(r)); },
-          [this] { closure_items_.push_back(int32_t(size_)); });
-      closures_[size_t(q)].at = at;
-      closures_[size_t(q)].length = int32_t(closure_items_.size()) - at;
+    int32_t at = int32_t(closure_items_.size());
+    uint32_t& closure_generation_ = sp_.closure_generation_;
+    if (++closure_generation_ == 0) {
+      for (scan_space::closure_entry& c : closures_)
+        c.mark = 0;
+      closure_generation_ = 1;
     }
+    walk(
+        q,
+        [this, &closure_generation_](int64_t r) {
+          uint32_t& mark = closures_[size_t(r)].mark;
+          return std::exchange(mark, closure_generation_) == closure_generation_;
+        },
+        [this](int64_t r) { closure_items_.push_back(int32_t(r)); },
+        [this] { closure_items_.push_back(int32_t(size_)); },
+        [this](int64_t r) { closure_items_.push_back(int32_t(-1 - r)); });
+    closures_[size_t(q)].at = at;
+    closures_[size_t(q)].length = int32_t(closure_items_.size()) - at;
   }
 
   // Adds the states reachable from q at position p without reading, for a thread that
   // began at `start`, to `list` (those that read a byte) or to the matches. A state already
-  // reached at this position by a thread that began earlier is left to that one.
+  // reached at this position by a thread that began earlier is left to that one. The order
+  // among the states of one call does not matter: they share the start.
   void follow(int64_t q0, int64_t start, int64_t p, thread* list, size_t& n) {
-    if (!static_closures_) {
-      walk(
-          q0, p,
-          [this](int64_t q) {
-            return std::exchange(mark_[size_t(q)], sp_.generation_) == sp_.generation_;
-          },
-          [&](int64_t q) {
-            list[n++] = {q, start};
-          },
-          [&] { accept(start, p); });
-      return;
-    }
     if (q0 < 0 || q0 > size_)
       return;
-    auto [item, end] = closure(q0);
-    for (; item < end; ++item) {
-      int64_t q = *item;
-      if (mark_[size_t(q)] == sp_.generation_)
-        continue;
-      mark_[size_t(q)] = sp_.generation_;
-      if (q == size_)
-        accept(start, p);
-      else
-        list[n++] = {q, start};
+    const uint32_t generation = sp_.generation_;
+    size_t passed = 0;
+    tests_passed_[passed++] = q0;
+    while (passed > 0) {
+      auto [item, end] = closure(tests_passed_[--passed]);
+      for (; item < end; ++item) {
+        int64_t q = *item;
+        if (q < 0) {
+          int64_t t = -1 - q;
+          if (std::exchange(mark_[size_t(t)], generation) != generation && holds(prog_[t], p))
+            tests_passed_[passed++] = t + 1;
+          continue;
+        }
+        if (mark_[size_t(q)] == generation)
+          continue;
+        mark_[size_t(q)] = generation;
+        if (q == size_)
+          accept(start, p);
+        else
+          list[n++] = {q, start};
+      }
     }
+  }
+
+  // What the closure of q holds when it is one state that reads (or none) with no position
+  // test, perhaps with the program's end: (that state + 1) * 2 + (1 with the end), or -1
+  // when it holds more. Kept per state.
+  int32_t single_successor(int64_t q) {
+    int32_t& known = sp_.single_successor_[size_t(q)];
+    if (known == -2) {
+      auto [item, end] = closure(q);
+      int64_t read = -1;
+      bool ends = false, single = true;
+      for (; item < end; ++item) {
+        if (*item < 0 || (*item != size_ && read >= 0))
+          single = false;
+        else if (*item == size_)
+          ends = true;
+        else
+          read = *item;
+      }
+      known = single ? int32_t((read + 1) * 2 + (ends ? 1 : 0)) : -1;
+    }
+    return known;
+  }
+
+  // One thread and no start to add: the thread steps on alone, one lookup a byte, while
+  // what it reaches is one state. Returns false (having done nothing) when the general way
+  // must take the next step; else the thread has moved on to p.
+  bool run_one_thread(int64_t& p, int64_t to) {
+    thread& t = current_[0];
+    if (best_.start >= 0 && t.start > best_.start)
+      return false;
+    bool moved = false;
+    while (p < s_.stop) {
+      if (best_.start < 0 && p + 1 <= to && tried(p + 1))
+        break; // a start to add at p + 1
+      int64_t q = steps_[size_t(step_row_[t.state]) * 256 + byte(p)];
+      if (q < 0)
+        break;
+      int32_t next = single_successor(q);
+      if (next < 0)
+        break;
+      ++p;
+      moved = true;
+      if (next & 1)
+        accept(t.start, p);
+      if (next < 2) {
+        current_size_ = 0; // the end, and nothing more to read
+        break;
+      }
+      t.state = next / 2 - 1;
+    }
+    return moved;
   }
 
   // The state after q reads the byte at p, or -1 when q does not accept it.
@@ -354,7 +604,74 @@ private:
   }
 
   // Whether the search would run the matcher at p.
-  bool tried(int64_t p) const { return !map_ || (p < s_.n1 + s_.n2 && map_[tr(byte(p))]); }
+  bool tried(int64_t p) const {
+    return !map_ || (p < s_.n1 + s_.n2 && map_[tr(byte(p))] && pair_may_start(p));
+  }
+
+  // Whether a match may begin with the bytes at p and p + 1 (by the table of pairs; true
+  // when there is none or p + 1 cannot be read).
+  bool pair_may_start(int64_t p) const {
+    if (!pairs_ || p + 1 >= s_.stop || p + 1 >= s_.n1 + s_.n2)
+      return true;
+    unsigned pair = unsigned(byte(p)) << 8 | byte(p + 1);
+    return pairs_[pair / 64] >> (pair % 64) & 1;
+  }
+
+  // The pairs of bytes a match can begin with, from the states that read the first byte
+  // and those they lead to: a program whose first byte is common in text but whose first
+  // two are not is tried far less often. None when a way from the start passes a position
+  // test or may end within a byte, or without a step table.
+  void find_start_pairs() {
+    sp_.pairs_known_ = true;
+    if (!step_row_ || fold_)
+      return;
+    std::vector<uint64_t> pairs(1024, 0);
+    std::vector<int32_t> second(size_t(size_) + 1, -2); // per state: its entry in `seconds`
+    std::vector<std::array<uint64_t, 4>> seconds;
+    auto [first, first_end] = closure(0);
+    for (; first < first_end; ++first) {
+      if (*first < 0 || *first == size_)
+        return;
+      const int32_t* row = steps_ + size_t(step_row_[*first]) * 256;
+      for (unsigned b0 = 0; b0 < 256; ++b0) {
+        int32_t q = row[b0];
+        if (q < 0)
+          continue;
+        if (second[size_t(q)] == -2) {
+          std::array<uint64_t, 4> bytes = {0, 0, 0, 0};
+          auto [item, end] = closure(q);
+          bool any = false;
+          for (; item < end && !any; ++item) {
+            if (*item < 0 || *item == size_) {
+              any = true;
+              break;
+            }
+            const int32_t* next = steps_ + size_t(step_row_[*item]) * 256;
+            for (unsigned b1 = 0; b1 < 256; ++b1)
+              if (next[b1] >= 0)
+                bytes[b1 / 64] |= uint64_t(1) << (b1 % 64);
+          }
+          if (any)
+            bytes = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+          second[size_t(q)] = int32_t(seconds.size());
+          seconds.push_back(bytes);
+        }
+        const std::array<uint64_t, 4>& bytes = seconds[size_t(second[size_t(q)])];
+        for (int w = 0; w < 4; ++w)
+          pairs[b0 * 4 + unsigned(w)] |= bytes[size_t(w)];
+      }
+    }
+    // A table whose every first byte allows any second tells nothing the start map does not.
+    for (unsigned b0 = 0; b0 < 256; ++b0) {
+      const uint64_t* row = pairs.data() + b0 * 4;
+      bool none = !(row[0] | row[1] | row[2] | row[3]);
+      bool all = !~(row[0] & row[1] & row[2] & row[3]);
+      if (!none && !all) {
+        sp_.start_pairs_ = std::move(pairs);
+        return;
+      }
+    }
+  }
 
   // The first position from p up to `to` that the search would try, or to + 1.
   int64_t next_tried(int64_t p, int64_t to) const {
@@ -390,11 +707,15 @@ private:
       const void* hit = memchr(q, single_start_, size_t(end - q));
       q = hit ? static_cast<const unsigned char*>(hit) : end;
     } else {
-      // Four bytes a round: their lookups do not wait for one another.
-      while (end - q >= 4 && !(map[q[0]] | map[q[1]] | map[q[2]] | map[q[3]]))
-        q += 4;
-      while (q < end && !map[*q])
-        ++q;
+      for (;; ++q) {
+        // Four bytes a round: their lookups do not wait for one another.
+        while (end - q >= 4 && !(map[q[0]] | map[q[1]] | map[q[2]] | map[q[3]]))
+          q += 4;
+        while (q < end && !map[*q])
+          ++q;
+        if (q >= end || pair_may_start(s_.n1 + (q - s_.s2)))
+          break;
+      }
     }
     return q < end ? s_.n1 + (q - s_.s2) : to + 1;
   }
@@ -431,13 +752,16 @@ scan_result scanner::run(int64_t from, int64_t to) {
       ++p;
       continue;
     }
+    if (current_size_ == 1 && step_row_ && run_one_thread(p, to))
+      continue;
     begin_generation();
     next_size_ = 0;
+    const unsigned char c = byte(p);
     for (size_t i = 0; i < current_size_; ++i) {
       const thread t = current_[i];
       if (best_.start >= 0 && t.start > best_.start)
         break;
-      int64_t q = step(t.state, p);
+      int64_t q = step_row_ ? steps_[size_t(step_row_[t.state]) * 256 + c] : step(t.state, p);
       if (q >= 0)
         follow(q, t.start, p + 1, next_, next_size_);
     }
@@ -451,16 +775,6 @@ scan_result scanner::run(int64_t from, int64_t to) {
 }
 
 } // namespace
-
-bool can_scan(const regex_pattern& pattern) {
-  const unsigned char* prog = pattern.program;
-  for (uint64_t p = 0; p < pattern.program_size; p += instruction_length(prog + p)) {
-    unsigned char op = prog[p];
-    if (op == op_backref || op == op_count_enter || op == op_count_jump || op == op_set_count)
-      return false;
-  }
-  return true;
-}
 
 scan_result scan(const regex_pattern& pattern, scan_space& space, const scan_subject& subject,
                  int64_t from, int64_t to, bool skip_by_start_map) {

@@ -25,17 +25,15 @@ struct scan_result {
 };
 
 // What the scan keeps between searches of one program (facts about the program and work
-// space sized for it); made for the pattern's current program.
+// space sized for it); made for the pattern's current program, or null when the program
+// cannot be scanned: back-references need the matcher's registers, and counted loops are
+// scanned only when writing them out stays small.
 class scan_space;
 struct scan_space_deleter {
   void operator()(scan_space* space) const;
 };
 using scan_space_ptr = std::unique_ptr<scan_space, scan_space_deleter>;
 scan_space_ptr make_scan_space(const regex_pattern& pattern);
-
-// Whether the program can be scanned: back-references and counted loops need the
-// backtracking matcher's state, so programs holding them are not.
-bool can_scan(const regex_pattern& pattern);
 
 // Tries the positions from `from` up to `to` (both included); with `skip_by_start_map`,
 // only those the search would try by the pattern's (computed) start map.
