@@ -61,10 +61,11 @@ void Add_Obsoleted(Name_Id file);
 bool Is_Obsoleted(Name_Id file);
 void Reset_Obsoleted();
 
-// True for a file that a compilation or a link killed part way left behind: an empty file, or
-// one that begins with the ELF magic but is not whole (shorter than its header, or its
-// section-header table, which the assembler and the linker write last, ends past the end of
-// the file). A file that is missing or not ELF is false: the time stamps decide for it.
+// True for a file that a compilation or a link killed part way left behind: an empty file, one
+// that does not begin with the ELF magic (the assembler and the linker write the header last),
+// or one that is not whole (shorter than its header, or its section-header table, which they
+// also write last, ends past the end of the file). A file that is missing, not a regular file
+// or cannot be read is false: the time stamps decide for it.
 // KNOWN, when given and filled, is the file's status already taken.
 bool Is_Incomplete_Output(const std::string& path,
                           const System::OS_Lib::File_Attributes* known = nullptr);

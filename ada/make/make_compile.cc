@@ -273,19 +273,39 @@ void Verbose_Along_Source_Path(Name_Id source, std::string_view found, std::stri
     Verbose(source, missing);
 }
 
-// The reason why A must be compiled again, or False when it is up to date.
-// The reader accepts a text that ends early; one without a unit, or without the dependency
-// line of the unit's own source, cannot say whether that source changed.
+// Whether A has a dependency line for SOURCE.
+bool Has_Dependency_On(const ALI::ALI_Record& ali, Name_Id source) {
+  for (Int d = ali.First_Sdep; d <= ali.Last_Sdep; ++d)
+    if (ALI::Sdep[d].Source_File == source)
+      return true;
+  return false;
+}
+
+// Whether A has a dependency line for the unit a with line names: the line of its source as
+// the with line gives it (the body when the unit has one), of its spec by unit name, or of
+// the spec's file under the naming scheme (for a line that names no unit).
+bool Has_Dependency_On_With(const ALI::ALI_Record& ali, const ALI::With_Record& with) {
+  for (Int d = ali.First_Sdep; d <= ali.Last_Sdep; ++d)
+    if (ALI::Sdep[d].Source_File == with.Source_File || ALI::Sdep[d].Unit_Name == with.Unit_Name)
+      return true;
+  const Name_Id spec = Fname::UF::Unit_To_File_Name(with.Unit_Name, false, true);
+  return spec != No_Name && Has_Dependency_On(ali, spec);
+}
+
+// The reader accepts a text that ends early. One without a unit, or without the dependency
+// line of a unit's own source or of a source it withs, cannot say whether that source
+// changed: cut between its dependency lines, it would be taken as up to date.
 bool Is_Complete(ALI::ALI_Id a) {
   const ALI::ALI_Record& ali = ALI::ALIs[a];
   if (ali.First_Unit > ali.Last_Unit)
     return false;
   for (Int u = ali.First_Unit; u <= ali.Last_Unit; ++u) {
-    bool found = false;
-    for (Int d = ali.First_Sdep; d <= ali.Last_Sdep && !found; ++d)
-      found = ALI::Sdep[d].Source_File == ALI::Unit[u].Source_File;
-    if (!found)
+    const ALI::Unit_Record& unit = ALI::Unit[u];
+    if (!Has_Dependency_On(ali, unit.Source_File))
       return false;
+    for (Int w = unit.First_With; w <= unit.Last_With; ++w)
+      if (ALI::Withs[w].Source_File != No_Name && !Has_Dependency_On_With(ali, ALI::Withs[w]))
+        return false;
   }
   return true;
 }
