@@ -89,6 +89,9 @@ bool Is_Writable_File(const std::string& name);
 bool Is_Executable_File(const std::string& name);
 bool Is_Symbolic_Link(const std::string& name);
 OS_Time File_Time_Stamp(const std::string& name);
+// Whether the paths A and B name the same file: the same device and inode when both exist,
+// else the same path once ".", ".." and symbolic links of the directories are resolved.
+bool Same_File(const std::string& a, const std::string& b);
 // Empty when NAME can be opened for reading, else the system's text for why it cannot
 // ("Permission denied").
 std::string Open_For_Reading_Error(const std::string& name);
