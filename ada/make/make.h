@@ -137,6 +137,11 @@ struct Closure_Result {
 // Before the first main: the interrupt handler, the mapping-file slots and their removal
 // at exit (unless temporary files are kept).
 void Prepare_Compilations();
+// The binder files of MAIN_ALI (spec, body, library file and object, where the binder and the
+// link driver write them) are being written: an interrupt stops the program that writes them
+// and removes them. Forget_Binder_Files ends that once the link driver is done.
+void Note_Binder_Files(Name_Id main_ali);
+void Forget_Binder_Files();
 // Brings the closure of MAIN_SOURCE up to date with the compiler arguments ARGUMENTS.
 Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
                                const std::vector<std::string>& arguments);

@@ -19,10 +19,12 @@
 #include "ada/rtl/os_lib.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -74,16 +76,42 @@ void At_Exit() {
   Remove_Mapping_Files();
 }
 
-// Runs in the signal's context: write(2), kill(2), unlink(2) and _exit(2) only.
-void On_Interrupt() {
+// The binder files of the main being bound and linked, in buffers of their own so that the
+// handler reads no object that may be changing.
+constexpr size_t Binder_Path_Room = 4096;
+char Binder_File_Paths[4][Binder_Path_Room];
+volatile sig_atomic_t Binder_File_Count = 0;
+
+// Runs in the signal's context: write(2), kill(2), waitpid(2), unlink(2) only. The binder or
+// the link driver is stopped and waited for first, so that it writes none of its files after
+// they were removed.
+void Stop_Children() {
   static const char line[] = "*** Interrupted ***\n";
   ssize_t written = ::write(2, line, sizeof line - 1);
   (void)written;
   for (sig_atomic_t j = 0; j < Running_Count; ++j)
     if (Running_Pids[j] > 0)
       ::kill(Running_Pids[j], SIGINT);
+  const OS::Process_Id child = OS::Blocking_Child();
+  if (child > 0 && Binder_File_Count > 0) {
+    ::kill(child, SIGINT);
+    int status;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
+      ;
+  }
+  for (sig_atomic_t j = 0; j < Binder_File_Count; ++j)
+    ::unlink(Binder_File_Paths[j]);
   Remove_Mapping_Files();
+}
+
+void On_Interrupt() {
+  Stop_Children();
   ::_exit(Osint::Exit_Status_Of(Osint::E_No_Compile));
+}
+
+// SIGTERM: the same, then the process ends by the signal.
+void On_Termination() {
+  Stop_Children();
 }
 
 // --- State of the phase
@@ -667,6 +695,30 @@ void Prepare_Compilations() {
     std::atexit(At_Exit);
   }
   OS::Install_Interrupt_Handler(On_Interrupt);
+  OS::Install_Termination_Handler(On_Termination);
+}
+
+void Note_Binder_Files(Name_Id main_ali) {
+  Binder_File_Count = 0;
+  const std::string ali = Text(main_ali);
+  std::string base(Simple_Name(ali));
+  if (const size_t dot = base.rfind('.'); dot != std::string::npos)
+    base.resize(dot);
+  // With --subdirs the binder and the link driver run in the object directory.
+  const std::string dir = Subdirectory && Object_Directory ? *Object_Directory : std::string();
+  int count = 0;
+  for (const char* ext : {".ads", ".adb", ".ali", ".o"}) {
+    const std::string path = dir + "b~" + base + ext;
+    if (path.size() >= Binder_Path_Room)
+      continue;
+    std::memcpy(Binder_File_Paths[count], path.c_str(), path.size() + 1);
+    ++count;
+  }
+  Binder_File_Count = static_cast<sig_atomic_t>(count);
+}
+
+void Forget_Binder_Files() {
+  Binder_File_Count = 0;
 }
 
 void Show_Command(std::string_view program, const std::vector<std::string>& arguments) {

@@ -188,6 +188,15 @@ void Interrupt_Process(Process_Id pid);
 
 // Makes handler run when the process receives SIGINT.
 void Install_Interrupt_Handler(void (*handler)());
+// Makes handler run when the process receives SIGTERM; a handler that returns ends the
+// process by that signal.
+void Install_Termination_Handler(void (*handler)());
+
+// The child a blocking Spawn is waiting for (Invalid_Pid when none), for a signal handler that
+// must stop it before it removes what the child was writing.
+Process_Id Blocking_Child();
+// What a caller that forks and waits on its own publishes the same way.
+void Set_Blocking_Child(Process_Id pid);
 
 int Number_Of_CPUs();
 

@@ -54,10 +54,19 @@ int Wait_For(Process_Id pid) {
 }
 
 void (*Interrupt_Handler)() = nullptr;
+void (*Termination_Handler)() = nullptr;
+volatile sig_atomic_t Waited_For = Invalid_Pid;
 
 void On_Interrupt(int) {
   if (Interrupt_Handler)
     Interrupt_Handler();
+}
+
+void On_Termination(int) {
+  if (Termination_Handler)
+    Termination_Handler();
+  ::signal(SIGTERM, SIG_DFL);
+  ::raise(SIGTERM);
 }
 
 } // namespace
@@ -69,7 +78,20 @@ int Spawn(const std::string& program, const Argument_List& arguments) {
 int Spawn(const std::string& program, const Argument_List& arguments, File_Descriptor output,
           bool error_to_output) {
   Process_Id pid = Start(program, arguments, output, error_to_output);
-  return pid == Invalid_Pid ? -1 : Wait_For(pid);
+  if (pid == Invalid_Pid)
+    return -1;
+  Waited_For = pid;
+  const int status = Wait_For(pid);
+  Waited_For = Invalid_Pid;
+  return status;
+}
+
+Process_Id Blocking_Child() {
+  return Waited_For;
+}
+
+void Set_Blocking_Child(Process_Id pid) {
+  Waited_For = pid;
 }
 
 Process_Id Non_Blocking_Spawn(const std::string& program, const Argument_List& arguments) {
@@ -104,6 +126,14 @@ void Install_Interrupt_Handler(void (*handler)()) {
   action.sa_handler = On_Interrupt;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
+}
+
+void Install_Termination_Handler(void (*handler)()) {
+  Termination_Handler = handler;
+  struct sigaction action {};
+  action.sa_handler = On_Termination;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTERM, &action, nullptr);
 }
 
 int Number_Of_CPUs() {
