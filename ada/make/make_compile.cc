@@ -25,7 +25,6 @@
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -653,6 +652,10 @@ void Process_Good_ALI(ALI::ALI_Id a) {
 // Below this many units queued, starting threads costs more than it saves.
 constexpr Int Fetch_Ahead_Threshold = 64;
 constexpr unsigned Fetch_Ahead_Workers = 3;
+// How far ahead of the walk the workers are sent: their answers (library files' texts among
+// them) wait in memory until the walk takes them, and a whole closure's would more than
+// double what the walk itself needs.
+constexpr Int Fetch_Ahead_Window = 256;
 Int Fetched_Up_To = 0;          // the last queue entry whose queries were handed to the workers
 bool Fetch_Ahead_Tried = false; // in this closure
 
@@ -663,20 +666,29 @@ void Fetch_Ahead() {
     if (Fetch_Ahead_Tried || Opt::Force_Recompile || Queue::Q.Last() < Fetch_Ahead_Threshold)
       return;
     Fetch_Ahead_Tried = true;
-    const unsigned processors = std::thread::hardware_concurrency();
-    Prefetch::Start(processors > 1 ? std::min(Fetch_Ahead_Workers, processors - 1) : 0,
+    // The workers need processors of their own beside the walk: on one processor (taskset
+    // -c 0, a container's quota) they would only take turns with it. -dj turns them off.
+    const unsigned processors = static_cast<unsigned>(OS::Number_Of_Usable_CPUs());
+    const unsigned workers =
+        Debug::Debug_Flag_J || processors < 2 ? 0 : std::min(Fetch_Ahead_Workers, processors - 1);
+    Prefetch::Start(workers,
                     {Osint::Search_Prefixes(Osint::Source), Osint::Search_Prefixes(Osint::Library),
                      &Osint::Object_File_Text_For});
+    if (Debug::Debug_Flag_M) {
+      Output::Write_String("Fetch-ahead workers = " + std::to_string(Prefetch::Workers()));
+      Output::Write_End_Of_Line();
+    }
     if (!Prefetch::Active())
       return;
   }
-  for (Int n = std::max(Fetched_Up_To + 1, Queue::Q_First); n <= Queue::Q.Last(); ++n) {
+  const Int last = std::min(Queue::Q.Last(), Queue::Q_First + Fetch_Ahead_Window);
+  for (Int n = std::max(Fetched_Up_To + 1, Queue::Q_First); n <= last; ++n) {
     const Makeutl::Queue::Queued_Source& entry = Queue::Q[n];
     std::string source = Text(entry.File);
     std::string library = Osint::Library_File_Text_For(source, entry.Index);
     Prefetch::Request(std::move(source), std::move(library));
   }
-  Fetched_Up_To = Queue::Q.Last();
+  Fetched_Up_To = std::max(Fetched_Up_To, last);
 }
 
 } // namespace

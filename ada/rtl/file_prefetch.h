@@ -34,6 +34,8 @@ constexpr std::size_t Header_Size = 64;
 // run, or while workers are running.
 void Start(unsigned workers, Search_Setup setup);
 bool Active();
+// The number of workers running (0 when none could be started).
+unsigned Workers();
 
 // Fetches, ahead of the caller, what deciding about one unit reads: SOURCE along the source
 // prefixes, LIBRARY along the library prefixes, the text of the library file found, the

@@ -199,5 +199,7 @@ Process_Id Blocking_Child();
 void Set_Blocking_Child(Process_Id pid);
 
 int Number_Of_CPUs();
+// The processors this process may run on (its affinity mask, as taskset sets it), at least 1.
+int Number_Of_Usable_CPUs();
 
 } // namespace System::OS_Lib

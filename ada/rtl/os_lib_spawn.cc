@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +140,25 @@ void Install_Termination_Handler(void (*handler)()) {
 int Number_Of_CPUs() {
   long count = ::sysconf(_SC_NPROCESSORS_ONLN);
   return count > 0 ? static_cast<int>(count) : 1;
+}
+
+int Number_Of_Usable_CPUs() {
+  // The mask may be wider than the default set on a machine with many processors.
+  for (int size = CPU_SETSIZE; size <= 1 << 16; size *= 2) {
+    cpu_set_t* set = CPU_ALLOC(static_cast<unsigned>(size));
+    if (!set)
+      break;
+    const std::size_t bytes = CPU_ALLOC_SIZE(static_cast<unsigned>(size));
+    CPU_ZERO_S(bytes, set);
+    const bool got = ::sched_getaffinity(0, bytes, set) == 0;
+    const int count = got ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (got)
+      return count > 0 ? count : 1;
+    if (errno != EINVAL)
+      break;
+  }
+  return Number_Of_CPUs();
 }
 
 } // namespace System::OS_Lib
