@@ -354,11 +354,15 @@ void Check_Executable_Name() {
 // The link must not write the program over a source of its closure: the main's library file
 // and the library file beside each object of the binder's list name the units' sources, which
 // are looked for along the source path and beside their library file, and compared with the
-// executable as files (a name spelt otherwise, or a link, is the same file). An executable
-// that does not exist yet overwrites nothing.
+// executable as files (a name spelt otherwise, or a link, is the same file). A source found
+// nowhere (its directory was given to the binder, not to the link driver) may still be the
+// existing executable: one of the same simple name is taken for it. An executable that does
+// not exist yet overwrites nothing.
 void Refuse_Source_Overwrite(const Strings& objects) {
   if (!OS::Is_Regular_File(Output_File_Name) && !OS::Is_Symbolic_Link(Output_File_Name))
     return;
+  const std::string_view exe_simple =
+      std::string_view(Output_File_Name).substr(Output_File_Name.rfind('/') + 1);
   Strings libraries{Ali_File_Name};
   for (const std::string& object : objects)
     if (object.ends_with(".o"))
@@ -377,13 +381,19 @@ void Refuse_Source_Overwrite(const Strings& objects) {
       const Types::Name_Id source = ALI::Unit[u].Source_File;
       if (!Namet::Is_Valid_Name(source) || source == Types::Error_Name)
         continue;
-      Strings candidates{dir + Text(source)};
+      const std::string name = Text(source);
+      Strings candidates;
+      if (OS::Is_Regular_File(dir + name))
+        candidates.push_back(dir + name);
       if (const Types::Name_Id found = Osint::Locate_Source_File(source); found != Types::No_Name)
         candidates.push_back(Text(found));
+      bool same =
+          candidates.empty() && std::string_view(name).substr(name.rfind('/') + 1) == exe_simple;
       for (const std::string& candidate : candidates)
-        if (OS::Same_File(Output_File_Name, candidate))
-          Fatal("executable name \"" + Output_File_Name + "\" matches source file name \"" +
-                Text(source) + "\"");
+        same |= OS::Same_File(Output_File_Name, candidate);
+      if (same)
+        Fatal("executable name \"" + Output_File_Name + "\" matches source file name \"" + name +
+              "\"");
     }
   }
 }

@@ -306,18 +306,22 @@ bool Compile_One_Main(Name_Id main_source, Int main_index, Name_Id executable) {
 
 // The link must not write the program over a source: EXECUTABLE is compared, as a file (a
 // name spelt otherwise, or a link, is the same file), with each of SOURCES found along the
-// source path. An executable that does not exist yet overwrites nothing.
+// source path; a source found nowhere may still be the existing executable, and one of the
+// same simple name is taken for it. An executable that does not exist yet overwrites nothing.
 void Refuse_Source_As_Executable(Name_Id executable, const std::vector<Name_Id>& sources) {
   const std::string exe = Namet::Name_As_String(executable);
   if (!OS::Is_Regular_File(exe) && !OS::Is_Symbolic_Link(exe))
     return;
+  const Name_Id exe_simple = Osint::Strip_Directory_Part(executable);
   for (const Name_Id source : sources) {
     if (source == Types::No_Name || !Namet::Is_Valid_Name(source))
       continue;
     const Name_Id found = Osint::Locate_Source_File(source);
-    if (found != Types::No_Name && OS::Same_File(exe, Namet::Name_As_String(found)))
+    const Name_Id simple = Osint::Strip_Directory_Part(source);
+    if (found != Types::No_Name ? OS::Same_File(exe, Namet::Name_As_String(found))
+                                : simple == exe_simple)
       Fail("executable name \"" + exe + "\" matches source file name \"" +
-           Namet::Name_As_String(Osint::Strip_Directory_Part(source)) + "\"");
+           Namet::Name_As_String(simple) + "\"");
   }
 }
 
