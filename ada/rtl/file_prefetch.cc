@@ -262,6 +262,9 @@ void Start(unsigned workers, Search_Setup setup) {
   if (Child_Started || Running.load(std::memory_order_relaxed) || workers == 0)
     return;
   State& s = The_State();
+  for (std::thread& t : s.Workers)
+    t.join();
+  s.Workers.clear();
   if (s.Stale) {
     s.Jobs.clear();
     s.Caller_Claimed.clear();
@@ -363,11 +366,10 @@ void Stop() {
     s.Stopping = true;
   }
   s.Wake.notify_all();
-  for (std::thread& t : s.Workers)
-    t.join();
-  s.Workers.clear();
-  // Nothing is served once stopped; the tables are emptied only if a walk starts again, so that
-  // a run that ends here does not spend its last milliseconds freeing them.
+  // Nothing is served once stopped, so the workers may finish their last job on their own: the
+  // caller does not wait for them (on a loaded machine one may wait long for its processor).
+  // A later Start joins them before it empties the tables, which are left alone until then so
+  // that a run that ends here does not spend its last milliseconds freeing them.
   s.Stale = true;
 }
 

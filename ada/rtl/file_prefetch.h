@@ -50,7 +50,8 @@ bool Take_Contents(const std::string& path, int64_t length, std::string& text);
 // could not be opened or read).
 bool Take_Header(const std::string& path, unsigned char (&header)[Header_Size], ssize_t& got);
 
-// Ends the workers and drops what they fetched; a later Start may begin again.
+// Tells the workers to end (they finish a job begun on their own, unwaited for) and serves
+// nothing more; a later Start joins them and begins again.
 void Stop();
 // What the start of a child process calls: Stop, and no Start for the rest of the run.
 void Stop_For_Child();
