@@ -248,6 +248,10 @@ void Scan_Files() {
     } else if (!OS::Is_Regular_File(name)) {
       Error(name + " not found");
       all_there = false;
+    } else if (const std::string error = OS::Open_For_Reading_Error(name); !error.empty()) {
+      // Said here, before the compiler is run on a file it could not read either.
+      Error(name + ": " + error);
+      all_there = false;
     }
   }
   if (!all_there)

@@ -252,24 +252,26 @@ void Warn_Not_Deleted(const std::string& path) {
     Output::Write_Text_Line("Warning: \"" + path + "\" could not be deleted");
 }
 
-void Delete(std::string_view dir, std::string_view file) {
+// Deletes DIR/FILE (with -n lists it); false when the file is left where it is.
+bool Delete(std::string_view dir, std::string_view file) {
   const std::string path = Join(dir, file);
+  const bool may_delete =
+      Force_Deletions || OS::Is_Writable_File(path) || OS::Is_Symbolic_Link(path);
   if (Do_Nothing) {
+    if (!may_delete)
+      return false;
     Output::Write_Text_Line(path);
     File_Deleted = true;
-    return;
+    return true;
   }
-  if (!Force_Deletions && !OS::Is_Writable_File(path) && !OS::Is_Symbolic_Link(path)) {
+  if (!may_delete || !OS::Delete_File(path)) {
     Warn_Not_Deleted(path);
-    return;
-  }
-  if (!OS::Delete_File(path)) {
-    Warn_Not_Deleted(path);
-    return;
+    return false;
   }
   File_Deleted = true;
   if (!Quiet_Output || Opt::Verbose)
     Output::Write_Text_Line("\"" + path + "\" has been deleted");
+  return true;
 }
 
 // The directory where the library search path (the -D directory first) finds FILE, with its
@@ -301,18 +303,22 @@ bool Usable(Name_Id name) {
   return false;
 }
 
-void Delete_Unit_Files(const std::string& ali_file, ALI::ALI_Id a) {
+// The library file ALI_FILE of a unit, its object and the companion files of SOURCES. A unit's
+// files go together: when its library file stays (read-only, or its deletion failed), so does
+// the rest, or a later build would take the library file for an installed library's and
+// never rebuild the object it lacks.
+void Delete_Unit_Files(const std::string& ali_file, const std::vector<Name_Id>& sources) {
   const std::optional<std::string> dir = Directory_Of(ali_file);
   if (!dir)
     return;
   const std::string stem = Without_Extension(ali_file);
-  Delete(*dir, ali_file);
+  if (!Delete(*dir, ali_file))
+    return;
   const std::string object = stem + ".o";
   if (OS::Is_Regular_File(Join(*dir, object)))
     Delete(*dir, object);
   std::vector<std::string> done;
-  for (ALI::Unit_Id u = ALI::ALIs[a].First_Unit; u <= ALI::ALIs[a].Last_Unit; ++u) {
-    const Name_Id source = ALI::Unit[u].Source_File;
+  for (const Name_Id source : sources) {
     if (!Usable(source))
       continue;
     const std::string base = Without_Extension(Namet::Name_As_String(source));
@@ -336,17 +342,25 @@ void Clean_Closure(const std::vector<Makeutl::Main_Entry>& mains) {
   ALI::Reset_ALI_Tables();
   Makeutl::Queue::Source_Info next;
   while (Makeutl::Queue::Take_Next(next)) {
+    const bool is_main = std::any_of(mains.begin(), mains.end(), [&](const Makeutl::Main_Entry& m) {
+      return m.File == next.File && m.Index == next.Index;
+    });
     const Name_Id lib = Osint::Library_File_Name_For(next.File, next.Index);
     const std::string lib_text = Namet::Name_As_String(lib);
     Osint::Text_Buffer text = Osint::Find_And_Read_Library_Info(lib, false);
-    if (!text)
+    // A library file the reader rejects (what a killed compilation leaves) cannot say what
+    // the closure holds beyond it. A main's own files are named after the main, though: they
+    // go all the same.
+    const ALI::ALI_Id a = text ? ALI::Scan_ALI_Or_None(lib, text) : ALI::No_ALI_Id;
+    if (a == ALI::No_ALI_Id) {
+      if (is_main)
+        Delete_Unit_Files(lib_text, {Osint::Strip_Directory_Part(next.File)});
       continue;
-    // A library file the reader rejects (what a killed compilation leaves) is passed over: what
-    // it would name cannot be known.
-    const ALI::ALI_Id a = ALI::Scan_ALI_Or_None(lib, text);
-    if (a == ALI::No_ALI_Id)
-      continue;
-    Delete_Unit_Files(lib_text, a);
+    }
+    std::vector<Name_Id> sources;
+    for (ALI::Unit_Id u = ALI::ALIs[a].First_Unit; u <= ALI::ALIs[a].Last_Unit; ++u)
+      sources.push_back(ALI::Unit[u].Source_File);
+    Delete_Unit_Files(lib_text, sources);
     for (ALI::Unit_Id u = ALI::ALIs[a].First_Unit; u <= ALI::ALIs[a].Last_Unit; ++u)
       for (ALI::With_Id w = ALI::Unit[u].First_With; w <= ALI::Unit[u].Last_With; ++w) {
         const ALI::With_Record& with = ALI::Withs[w];

@@ -21,6 +21,30 @@ void Accumulate_Wide_Checksum(Char_Code c) {
   Accumulate_Checksum(static_cast<unsigned char>(c & 0xFF));
 }
 
+Uintp::Uint Int_Literal_Value() {
+  if (Int_Literal_Exponent <= 0 || Int_Literal_Mantissa == Uintp::No_Uint ||
+      Uintp::Uint_Eq(Int_Literal_Mantissa, 0))
+    return Int_Literal_Mantissa;
+  if (Int_Literal_Computed == Uintp::No_Uint)
+    Int_Literal_Computed = Uintp::Uint_Mul(
+        Int_Literal_Mantissa, Uintp::Uint_Expon(Uintp::Uint_From_Int(Int_Literal_Base),
+                                                Uintp::Uint_From_Int(Int_Literal_Exponent)));
+  return Int_Literal_Computed;
+}
+
+bool Int_Literal_In_Int_Range(Types::Int& value) {
+  if (Int_Literal_Mantissa == Uintp::No_Uint)
+    return false;
+  // A mantissa of at least 1 times a base of at least 2 to the 31st is past Int'Last.
+  if (Int_Literal_Exponent >= 31 && !Uintp::Uint_Eq(Int_Literal_Mantissa, 0))
+    return false;
+  const Uintp::Uint v = Int_Literal_Value();
+  if (!Uintp::Uint_In_Int_Range(v))
+    return false;
+  value = Uintp::Uint_To_Int(v);
+  return true;
+}
+
 void Initialize_Tables() {
   Namet::Initialize();
   Snames::Initialize();

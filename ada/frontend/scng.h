@@ -79,7 +79,19 @@ bool Wide_Char_Starts_At(Source_Ptr p);
 void Scan_Wide_At(Source_Ptr& p, Char_Code& c, bool& err);
 
 // The state of one scan outside Scans: the literal values of the last token.
-inline Uintp::Uint Int_Literal_Value = Uintp::No_Uint;
+//
+// An integer literal is kept as scanned, its digits' value times its base to the power of its
+// exponent: with an exponent near the limit of 799,999 the value has millions of bits and
+// costs a quarter of a second or more, so it is computed only when a caller asks for it.
+inline Uintp::Uint Int_Literal_Mantissa = Uintp::No_Uint;
+inline Types::Int Int_Literal_Base = 10;
+inline Types::Int Int_Literal_Exponent = 0;
+inline Uintp::Uint Int_Literal_Computed = Uintp::No_Uint; // the value once asked for
+// The value of the last integer literal (computed once, at the first call after its scan).
+Uintp::Uint Int_Literal_Value();
+// Whether the last integer literal's value lies in the range of Int, with that value; answered
+// without computing a value that cannot lie there.
+bool Int_Literal_In_Int_Range(Types::Int& value);
 inline Urealp::Ureal Real_Literal_Value = Urealp::No_Ureal;
 inline Types::Int String_Literal_Id = 0;
 inline Char_Code Character_Code = 0;

@@ -772,10 +772,10 @@ template <class C, class S> void Scanner<C, S>::Scan_Numeric_Literal() {
   } else {
     Accumulate_Checksum(0);
     Token = Tok_Integer_Literal;
-    if (exponent > 0 && !Uintp::Uint_Eq(value, 0))
-      value = Uintp::Uint_Mul(
-          value, Uintp::Uint_Expon(Uintp::Uint_From_Int(base), Uintp::Uint_From_Int(exponent)));
-    Int_Literal_Value = value;
+    Int_Literal_Mantissa = value;
+    Int_Literal_Base = base;
+    Int_Literal_Exponent = exponent;
+    Int_Literal_Computed = Uintp::No_Uint;
   }
   if (Detail::Is_Letter(Source_Char(p)))
     C::Error_Msg("delimiter required between literal and identifier", p);

@@ -335,14 +335,6 @@ void Read_Main_Switches() {
 // --- Executable name checks
 
 void Check_Executable_Name() {
-  std::string folded = Output_File_Name;
-  Osint::Fold_File_Name_Case(folded);
-  for (ALI::Unit_Id u = 1; u <= ALI::Unit.Last(); ++u) {
-    const Types::Name_Id source = ALI::Unit[u].Source_File;
-    if (Namet::Is_Valid_Name(source) && Text(source) == folded)
-      Fatal("executable name \"" + Output_File_Name + "\" matches source file name \"" +
-            Text(source) + "\"");
-  }
   if (Base_Command_Name == "volelink" && Output_File_Name == "test")
     Warning_Line("warning: executable name \"test\" may conflict with shell command");
   std::string lower = Output_File_Name;
@@ -355,6 +347,53 @@ void Check_Executable_Name() {
       Warning_Line("warning: executable file name \"" + Output_File_Name +
                    "\" contains substring \"" + word + "\"");
       Warning_Line("admin privileges may be required to run this file");
+    }
+  }
+}
+
+// The link must not write the program over a source of its closure: the main's library file
+// and the library file beside each object of the binder's list name the units' sources, which
+// are looked for along the source path and beside their library file, and compared with the
+// executable as files (a name spelt otherwise, or a link, is the same file). A source found
+// nowhere (its directory was given to the binder, not to the link driver) may still be the
+// existing executable: one of the same simple name is taken for it. An executable that does
+// not exist yet overwrites nothing.
+void Refuse_Source_Overwrite(const Strings& objects) {
+  if (!OS::Is_Regular_File(Output_File_Name) && !OS::Is_Symbolic_Link(Output_File_Name))
+    return;
+  const std::string_view exe_simple =
+      std::string_view(Output_File_Name).substr(Output_File_Name.rfind('/') + 1);
+  Strings libraries{Ali_File_Name};
+  for (const std::string& object : objects)
+    if (object.ends_with(".o"))
+      libraries.push_back(object.substr(0, object.size() - 2) + ".ali");
+  for (const std::string& library : libraries) {
+    const Types::Name_Id name = Namet::Lookup_Or_Enter_Name_From_String(library);
+    Osint::File_Attributes attributes{};
+    Osint::Text_Buffer text = Osint::Read_Library_Info_File(name, attributes, false);
+    if (!text)
+      continue;
+    const ALI::ALI_Id a = ALI::Scan_ALI_Or_None(name, text, "X", true);
+    if (a == ALI::No_ALI_Id)
+      continue;
+    const std::string dir = library.substr(0, library.rfind('/') + 1);
+    for (ALI::Unit_Id u = ALI::ALIs[a].First_Unit; u <= ALI::ALIs[a].Last_Unit; ++u) {
+      const Types::Name_Id source = ALI::Unit[u].Source_File;
+      if (!Namet::Is_Valid_Name(source) || source == Types::Error_Name)
+        continue;
+      const std::string name = Text(source);
+      Strings candidates;
+      if (OS::Is_Regular_File(dir + name))
+        candidates.push_back(dir + name);
+      if (const Types::Name_Id found = Osint::Locate_Source_File(source); found != Types::No_Name)
+        candidates.push_back(Text(found));
+      bool same =
+          candidates.empty() && std::string_view(name).substr(name.rfind('/') + 1) == exe_simple;
+      for (const std::string& candidate : candidates)
+        same |= OS::Same_File(Output_File_Name, candidate);
+      if (same)
+        Fatal("executable name \"" + Output_File_Name + "\" matches source file name \"" + name +
+              "\"");
     }
   }
 }
@@ -447,6 +486,7 @@ void Process_Binder_File(const std::string& binder_body, const std::string& bind
   if (count < 0 || !Read_Binder_List(contents, list))
     Fatal("Error reading binder output");
 
+  Refuse_Source_Overwrite(list.Objects);
   // The binder file's own object holds the elaboration code and the program's entry; the
   // binder does not list it, so it is put in front of the objects it lists.
   Linker_Objects.push_back(binder_object);

@@ -620,7 +620,16 @@ void Main() {
     const Name_Id lib = Osint::Library_File_Name_For(main);
     Osint::Text_Buffer text = Osint::Find_And_Read_Library_Info(lib, false);
     if (!text) {
-      Output::Write_Text_Line("Can't find library info for " + Namet::Name_As_String(main));
+      // A library file that is there but cannot be read is named with the reason.
+      const Name_Id found = Osint::Locate_Library_File(lib);
+      const std::string error = found == No_Name
+                                    ? std::string()
+                                    : OS::Open_For_Reading_Error(Namet::Name_As_String(found));
+      if (!error.empty())
+        Output::Write_Text_Line("Can't read library info for " + Namet::Name_As_String(found) +
+                                ": " + error);
+      else
+        Output::Write_Text_Line("Can't find library info for " + Namet::Name_As_String(main));
       if (Dump) {
         Dump_Record("No_ALI");
         Depth = 0;

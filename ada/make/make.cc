@@ -318,8 +318,10 @@ bool Is_Incomplete_Output(const std::string& path, const System::OS_Lib::File_At
   const uint64_t size = static_cast<uint64_t>(st.st_size);
   if (size == 0)
     return true;
+  // The assembler and the linker write the header last, after seeking past it: a kill leaves
+  // a file that begins with NUL bytes. Anything else that is not ELF cannot be linked either.
   if (got < 4 || header[0] != 0x7f || header[1] != 'E' || header[2] != 'L' || header[3] != 'F')
-    return false;
+    return true;
   const bool wide = got > 4 && header[4] == 2; // ELFCLASS64
   const bool big = got > 5 && header[5] == 2;  // ELFDATA2MSB
   const uint64_t header_size = wide ? 64 : 52;

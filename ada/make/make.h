@@ -61,10 +61,11 @@ void Add_Obsoleted(Name_Id file);
 bool Is_Obsoleted(Name_Id file);
 void Reset_Obsoleted();
 
-// True for a file that a compilation or a link killed part way left behind: an empty file, or
-// one that begins with the ELF magic but is not whole (shorter than its header, or its
-// section-header table, which the assembler and the linker write last, ends past the end of
-// the file). A file that is missing or not ELF is false: the time stamps decide for it.
+// True for a file that a compilation or a link killed part way left behind: an empty file, one
+// that does not begin with the ELF magic (the assembler and the linker write the header last),
+// or one that is not whole (shorter than its header, or its section-header table, which they
+// also write last, ends past the end of the file). A file that is missing, not a regular file
+// or cannot be read is false: the time stamps decide for it.
 // KNOWN, when given and filled, is the file's status already taken.
 bool Is_Incomplete_Output(const std::string& path,
                           const System::OS_Lib::File_Attributes* known = nullptr);
@@ -136,6 +137,11 @@ struct Closure_Result {
 // Before the first main: the interrupt handler, the mapping-file slots and their removal
 // at exit (unless temporary files are kept).
 void Prepare_Compilations();
+// The binder files of MAIN_ALI (spec, body, library file and object, where the binder and the
+// link driver write them) are being written: an interrupt stops the program that writes them
+// and removes them. Forget_Binder_Files ends that once the link driver is done.
+void Note_Binder_Files(Name_Id main_ali);
+void Forget_Binder_Files();
 // Brings the closure of MAIN_SOURCE up to date with the compiler arguments ARGUMENTS.
 Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
                                const std::vector<std::string>& arguments);

@@ -1,6 +1,7 @@
 // The build driver's run: its initialisation (help, version, the hand-off of project builds,
 // the command line, the phases and the checks of switch combinations) and the per-main loop
 // with its final report.
+#include "ada/frontend/ali.h"
 #include "ada/frontend/csets.h"
 #include "ada/frontend/debug.h"
 #include "ada/frontend/fmap.h"
@@ -303,8 +304,42 @@ bool Compile_One_Main(Name_Id main_source, Int main_index, Name_Id executable) {
   return true;
 }
 
+// The link must not write the program over a source: EXECUTABLE is compared, as a file (a
+// name spelt otherwise, or a link, is the same file), with each of SOURCES found along the
+// source path; a source found nowhere may still be the existing executable, and one of the
+// same simple name is taken for it. An executable that does not exist yet overwrites nothing.
+void Refuse_Source_As_Executable(Name_Id executable, const std::vector<Name_Id>& sources) {
+  const std::string exe = Namet::Name_As_String(executable);
+  if (!OS::Is_Regular_File(exe) && !OS::Is_Symbolic_Link(exe))
+    return;
+  const Name_Id exe_simple = Osint::Strip_Directory_Part(executable);
+  for (const Name_Id source : sources) {
+    if (source == Types::No_Name || !Namet::Is_Valid_Name(source))
+      continue;
+    const Name_Id found = Osint::Locate_Source_File(source);
+    const Name_Id simple = Osint::Strip_Directory_Part(source);
+    if (found != Types::No_Name ? OS::Same_File(exe, Namet::Name_As_String(found))
+                                : simple == exe_simple)
+      Fail("executable name \"" + exe + "\" matches source file name \"" +
+           Namet::Name_As_String(simple) + "\"");
+  }
+}
+
+// The sources of every unit of the closure just walked: those of the library files read and
+// those the compile queue took (the units of read-only libraries among them).
+std::vector<Name_Id> Closure_Sources() {
+  std::vector<Name_Id> sources;
+  for (ALI::Unit_Id u = 1; u <= ALI::Unit.Last(); ++u)
+    sources.push_back(ALI::Unit[u].Source_File);
+  for (Int n = 1; n <= Makeutl::Queue::Q.Last(); ++n)
+    sources.push_back(Makeutl::Queue::Q[n].File);
+  return sources;
+}
+
 // The compilation phase of one main and, as far as wanted and needed, its bind and link.
 void Run_One_Main(Name_Id main_source, Int main_index, Name_Id executable) {
+  if (Link_Phase_On)
+    Refuse_Source_As_Executable(executable, {main_source});
   if (Compile_Phase_On && !Compile_One_Main(main_source, main_index, executable))
     return;
   Name_Id main_ali = Osint::Locate_Library_File(
@@ -319,6 +354,8 @@ void Run_One_Main(Name_Id main_source, Int main_index, Name_Id executable) {
   }
   if (main_ali == Types::No_Name)
     Fail("could not find the main ALI file");
+  if (Link_Phase_On)
+    Refuse_Source_As_Executable(executable, Closure_Sources());
   if (Bind_Phase_On)
     Bind(main_ali);
   if (Link_Phase_On)

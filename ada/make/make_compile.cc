@@ -19,11 +19,12 @@
 #include "ada/rtl/os_lib.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -74,16 +75,42 @@ void At_Exit() {
   Remove_Mapping_Files();
 }
 
-// Runs in the signal's context: write(2), kill(2), unlink(2) and _exit(2) only.
-void On_Interrupt() {
+// The binder files of the main being bound and linked, in buffers of their own so that the
+// handler reads no object that may be changing.
+constexpr size_t Binder_Path_Room = 4096;
+char Binder_File_Paths[4][Binder_Path_Room];
+volatile sig_atomic_t Binder_File_Count = 0;
+
+// Runs in the signal's context: write(2), kill(2), waitpid(2), unlink(2) only. The binder or
+// the link driver is stopped and waited for first, so that it writes none of its files after
+// they were removed.
+void Stop_Children() {
   static const char line[] = "*** Interrupted ***\n";
   ssize_t written = ::write(2, line, sizeof line - 1);
   (void)written;
   for (sig_atomic_t j = 0; j < Running_Count; ++j)
     if (Running_Pids[j] > 0)
       ::kill(Running_Pids[j], SIGINT);
+  const OS::Process_Id child = OS::Blocking_Child();
+  if (child > 0 && Binder_File_Count > 0) {
+    ::kill(child, SIGINT);
+    int status;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
+      ;
+  }
+  for (sig_atomic_t j = 0; j < Binder_File_Count; ++j)
+    ::unlink(Binder_File_Paths[j]);
   Remove_Mapping_Files();
+}
+
+void On_Interrupt() {
+  Stop_Children();
   ::_exit(Osint::Exit_Status_Of(Osint::E_No_Compile));
+}
+
+// SIGTERM: the same, then the process ends by the signal.
+void On_Termination() {
+  Stop_Children();
 }
 
 // --- State of the phase
@@ -273,19 +300,39 @@ void Verbose_Along_Source_Path(Name_Id source, std::string_view found, std::stri
     Verbose(source, missing);
 }
 
-// The reason why A must be compiled again, or False when it is up to date.
-// The reader accepts a text that ends early; one without a unit, or without the dependency
-// line of the unit's own source, cannot say whether that source changed.
+// Whether A has a dependency line for SOURCE.
+bool Has_Dependency_On(const ALI::ALI_Record& ali, Name_Id source) {
+  for (Int d = ali.First_Sdep; d <= ali.Last_Sdep; ++d)
+    if (ALI::Sdep[d].Source_File == source)
+      return true;
+  return false;
+}
+
+// Whether A has a dependency line for the unit a with line names: the line of its source as
+// the with line gives it (the body when the unit has one), of its spec by unit name, or of
+// the spec's file under the naming scheme (for a line that names no unit).
+bool Has_Dependency_On_With(const ALI::ALI_Record& ali, const ALI::With_Record& with) {
+  for (Int d = ali.First_Sdep; d <= ali.Last_Sdep; ++d)
+    if (ALI::Sdep[d].Source_File == with.Source_File || ALI::Sdep[d].Unit_Name == with.Unit_Name)
+      return true;
+  const Name_Id spec = Fname::UF::Unit_To_File_Name(with.Unit_Name, false, true);
+  return spec != No_Name && Has_Dependency_On(ali, spec);
+}
+
+// The reader accepts a text that ends early. One without a unit, or without the dependency
+// line of a unit's own source or of a source it withs, cannot say whether that source
+// changed: cut between its dependency lines, it would be taken as up to date.
 bool Is_Complete(ALI::ALI_Id a) {
   const ALI::ALI_Record& ali = ALI::ALIs[a];
   if (ali.First_Unit > ali.Last_Unit)
     return false;
   for (Int u = ali.First_Unit; u <= ali.Last_Unit; ++u) {
-    bool found = false;
-    for (Int d = ali.First_Sdep; d <= ali.Last_Sdep && !found; ++d)
-      found = ALI::Sdep[d].Source_File == ALI::Unit[u].Source_File;
-    if (!found)
+    const ALI::Unit_Record& unit = ALI::Unit[u];
+    if (!Has_Dependency_On(ali, unit.Source_File))
       return false;
+    for (Int w = unit.First_With; w <= unit.Last_With; ++w)
+      if (ALI::Withs[w].Source_File != No_Name && !Has_Dependency_On_With(ali, ALI::Withs[w]))
+        return false;
   }
   return true;
 }
@@ -605,6 +652,10 @@ void Process_Good_ALI(ALI::ALI_Id a) {
 // Below this many units queued, starting threads costs more than it saves.
 constexpr Int Fetch_Ahead_Threshold = 64;
 constexpr unsigned Fetch_Ahead_Workers = 3;
+// How far ahead of the walk the workers are sent: their answers (library files' texts among
+// them) wait in memory until the walk takes them, and a whole closure's would more than
+// double what the walk itself needs.
+constexpr Int Fetch_Ahead_Window = 256;
 Int Fetched_Up_To = 0;          // the last queue entry whose queries were handed to the workers
 bool Fetch_Ahead_Tried = false; // in this closure
 
@@ -615,20 +666,29 @@ void Fetch_Ahead() {
     if (Fetch_Ahead_Tried || Opt::Force_Recompile || Queue::Q.Last() < Fetch_Ahead_Threshold)
       return;
     Fetch_Ahead_Tried = true;
-    const unsigned processors = std::thread::hardware_concurrency();
-    Prefetch::Start(processors > 1 ? std::min(Fetch_Ahead_Workers, processors - 1) : 0,
+    // The workers need processors of their own beside the walk: on one processor (taskset
+    // -c 0, a container's quota) they would only take turns with it. -dj turns them off.
+    const unsigned processors = static_cast<unsigned>(OS::Number_Of_Usable_CPUs());
+    const unsigned workers =
+        Debug::Debug_Flag_J || processors < 2 ? 0 : std::min(Fetch_Ahead_Workers, processors - 1);
+    Prefetch::Start(workers,
                     {Osint::Search_Prefixes(Osint::Source), Osint::Search_Prefixes(Osint::Library),
                      &Osint::Object_File_Text_For});
+    if (Debug::Debug_Flag_M) {
+      Output::Write_String("Fetch-ahead workers = " + std::to_string(Prefetch::Workers()));
+      Output::Write_End_Of_Line();
+    }
     if (!Prefetch::Active())
       return;
   }
-  for (Int n = std::max(Fetched_Up_To + 1, Queue::Q_First); n <= Queue::Q.Last(); ++n) {
+  const Int last = std::min(Queue::Q.Last(), Queue::Q_First + Fetch_Ahead_Window);
+  for (Int n = std::max(Fetched_Up_To + 1, Queue::Q_First); n <= last; ++n) {
     const Makeutl::Queue::Queued_Source& entry = Queue::Q[n];
     std::string source = Text(entry.File);
     std::string library = Osint::Library_File_Text_For(source, entry.Index);
     Prefetch::Request(std::move(source), std::move(library));
   }
-  Fetched_Up_To = Queue::Q.Last();
+  Fetched_Up_To = std::max(Fetched_Up_To, last);
 }
 
 } // namespace
@@ -647,6 +707,30 @@ void Prepare_Compilations() {
     std::atexit(At_Exit);
   }
   OS::Install_Interrupt_Handler(On_Interrupt);
+  OS::Install_Termination_Handler(On_Termination);
+}
+
+void Note_Binder_Files(Name_Id main_ali) {
+  Binder_File_Count = 0;
+  const std::string ali = Text(main_ali);
+  std::string base(Simple_Name(ali));
+  if (const size_t dot = base.rfind('.'); dot != std::string::npos)
+    base.resize(dot);
+  // With --subdirs the binder and the link driver run in the object directory.
+  const std::string dir = Subdirectory && Object_Directory ? *Object_Directory : std::string();
+  int count = 0;
+  for (const char* ext : {".ads", ".adb", ".ali", ".o"}) {
+    const std::string path = dir + "b~" + base + ext;
+    if (path.size() >= Binder_Path_Room)
+      continue;
+    std::memcpy(Binder_File_Paths[count], path.c_str(), path.size() + 1);
+    ++count;
+  }
+  Binder_File_Count = static_cast<sig_atomic_t>(count);
+}
+
+void Forget_Binder_Files() {
+  Binder_File_Count = 0;
 }
 
 void Show_Command(std::string_view program, const std::vector<std::string>& arguments) {

@@ -90,10 +90,14 @@ int Run_In_Tool_Directory(const std::string& path, const std::vector<std::string
       ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  OS::Set_Blocking_Child(pid);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR)
-      return -1;
+  int got;
+  while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR)
+    ;
+  OS::Set_Blocking_Child(OS::Invalid_Pid);
+  if (got < 0)
+    return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -212,7 +216,9 @@ void Bind(Name_Id main_ali) {
   vector.push_back("-x");
   vector.push_back(ali);
   Run_Program(Binder_Program, Binder_Path, vector);
+  Note_Binder_Files(main_ali);
   const int status = Run_In_Tool_Directory(Binder_Path, vector);
+  Forget_Binder_Files();
   if (status != 0)
     Fail("*** bind failed.");
 }
@@ -231,7 +237,9 @@ void Link(Name_Id main_ali) {
   for (Int j = 1; j <= Linker_Switches.Last(); ++j)
     vector.push_back(*Linker_Switches[j]);
   Run_Program(Link_Program, Link_Path, vector);
+  Note_Binder_Files(main_ali);
   const int status = Run_In_Tool_Directory(Link_Path, vector);
+  Forget_Binder_Files();
   if (status == 0) {
     Successful_Links.Append(main_ali);
   } else if (Mains_Given == 1 || !Opt::Continue_After_Errors) {

@@ -60,10 +60,12 @@ protected:
 
   std::string File(const std::string& name, time_t stamp) {
     const std::string path = (Dir / name).string();
-    // Not empty: an empty executable counts as missing.
+    // A whole ELF header (64-bit, little-endian, no section table): an empty executable, or
+    // one that does not begin with the ELF magic, counts as missing.
     std::FILE* f = std::fopen(path.c_str(), "w");
     EXPECT_NE(f, nullptr);
-    std::fputs("x\n", f);
+    unsigned char header[64] = {0x7f, 'E', 'L', 'F', 2, 1, 1};
+    std::fwrite(header, 1, sizeof header, f);
     std::fclose(f);
     const timeval times[2] = {{stamp, 0}, {stamp, 0}};
     utimes(path.c_str(), times);

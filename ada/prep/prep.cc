@@ -260,9 +260,9 @@ bool Relation(bool evaluate, Name_Id s, Token_Type op) {
         Error_Name("symbol % value is not an integer", s);
       } else {
         // A literal beyond the 32-bit range is larger than any symbol value.
-        int64_t right = Uintp::Uint_In_Int_Range(Scng::Int_Literal_Value)
-                            ? Uintp::Uint_To_Int(Scng::Int_Literal_Value)
-                            : int64_t{1} << 40;
+        Int literal = 0;
+        int64_t right =
+            Scng::Int_Literal_In_Int_Range(literal) ? int64_t{literal} : int64_t{1} << 40;
         switch (op) {
         case Tok_Equal:
           value = left == right;

@@ -1,7 +1,8 @@
 // File queries answered ahead of a sequential walk, by worker threads (see file_prefetch.h).
-// One table (in shards), keyed by path, holds every path a worker or the caller has claimed: a path
-// is fetched once, and an answer the caller did not find ready is never served later (the caller
-// made that call itself), so no answer is used twice or after a fresher one.
+// One table (in shards), keyed by the path's hash, holds every path a worker or the caller has
+// claimed: a path is fetched once, and an answer the caller did not find ready is never served
+// later (the caller made that call itself), so no answer is used twice or after a fresher one.
+// An answer is served only for the path it was fetched for, and freed once used up.
 #include "ada/rtl/file_prefetch.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,10 +24,9 @@ namespace System::File_Prefetch {
 
 namespace {
 
-struct Entry {
-  bool Done = false;    // the worker's answer is in
-  bool Claimed = false; // the caller made the call itself: never served
-  bool Status_Taken = false, Text_Taken = false, Header_Taken = false;
+// What a worker fetched for one path; freed as soon as the caller has taken every part of it.
+struct Answer {
+  std::string Path; // the key's own text: two paths of one hash never share an answer
   int Error = 0;
   struct stat Info {};
   bool Has_Text = false;
@@ -36,11 +37,32 @@ struct Entry {
   unsigned char Header[Header_Size] = {};
 };
 
+// One path of the table, keyed by the path's hash. Once its answer is used up (or was never
+// to be served) only these flags stay, so that the path is neither fetched nor served again:
+// a run over ten thousand units keeps tens of thousands of them.
+struct Entry {
+  bool Done = false;    // the worker's answer is in
+  bool Claimed = false; // the caller made the call itself: never served
+  bool Status_Taken = false, Text_Taken = false, Header_Taken = false;
+  std::unique_ptr<Answer> Fetched;
+};
+
+// Frees E's answer once every part it holds was taken.
+void Release_If_Used(Entry& e) {
+  const Answer& a = *e.Fetched;
+  if (e.Status_Taken && (!a.Has_Text || e.Text_Taken) && (!a.Has_Header || e.Header_Taken))
+    e.Fetched.reset();
+}
+
+uint64_t Key_Of(std::string_view path) {
+  return std::hash<std::string_view>{}(path);
+}
+
 // The table is cut into shards, each with its own lock, so that the caller and the workers
 // seldom wait for one another.
 struct Shard {
   std::mutex Lock;
-  std::unordered_map<std::string, Entry> Table;
+  std::unordered_map<uint64_t, Entry> Table;
 };
 constexpr std::size_t Shard_Count = 64;
 constexpr std::size_t Wake_Batch = 4;
@@ -59,12 +81,12 @@ struct State {
   bool Stale = false; // the tables hold the answers of a stopped run, cleared at the next Start
   // The caller's own: the paths it queried while their shard was busy (see Served), and the
   // jobs it could not hand over while the queue was.
-  std::unordered_set<std::string> Caller_Claimed;
+  std::unordered_set<uint64_t> Caller_Claimed;
   std::vector<std::pair<std::string, std::string>> Waiting;
 };
 
-Shard& Shard_Of(State& s, std::string_view path) {
-  return s.Shards[std::hash<std::string_view>{}(path) % Shard_Count];
+Shard& Shard_Of(State& s, uint64_t key) {
+  return s.Shards[(key >> 7) % Shard_Count];
 }
 
 State& The_State() {
@@ -77,19 +99,21 @@ bool Child_Started = false;
 
 // Reserves PATH for the calling worker; false when someone has it already.
 bool Claim(State& s, const std::string& path) {
-  Shard& shard = Shard_Of(s, path);
+  const uint64_t key = Key_Of(path);
+  Shard& shard = Shard_Of(s, key);
   std::lock_guard<std::mutex> hold(shard.Lock);
-  return shard.Table.try_emplace(path).second;
+  return shard.Table.try_emplace(key).second;
 }
 
-void Publish(State& s, const std::string& path, Entry&& fetched) {
-  Shard& shard = Shard_Of(s, path);
+void Publish(State& s, std::unique_ptr<Answer> fetched) {
+  const uint64_t key = Key_Of(fetched->Path);
+  Shard& shard = Shard_Of(s, key);
   std::lock_guard<std::mutex> hold(shard.Lock);
-  auto it = shard.Table.find(path);
+  auto it = shard.Table.find(key);
   if (it == shard.Table.end() || it->second.Claimed)
     return;
-  fetched.Done = true;
-  it->second = std::move(fetched);
+  it->second.Done = true;
+  it->second.Fetched = std::move(fetched);
 }
 
 std::string Joined(const std::string& prefix, const std::string& name) {
@@ -99,7 +123,7 @@ std::string Joined(const std::string& prefix, const std::string& name) {
 }
 
 // The whole text of the regular file PATH, of the size its status gives, into E.
-void Read_Text(const std::string& path, Entry& e) {
+void Read_Text(const std::string& path, Answer& e) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return;
@@ -123,17 +147,18 @@ void Read_Text(const std::string& path, Entry& e) {
 std::string Search(State& s, const std::vector<std::string>& prefixes, const std::string& name,
                    std::string* text = nullptr) {
   for (const std::string& prefix : prefixes) {
-    const std::string path = Joined(prefix, name);
+    std::string path = Joined(prefix, name);
     if (!Claim(s, path))
       return "";
-    Entry e;
-    e.Error = ::stat(path.c_str(), &e.Info) == 0 ? 0 : errno;
-    const bool regular = e.Error == 0 && S_ISREG(e.Info.st_mode);
+    auto e = std::make_unique<Answer>();
+    e->Error = ::stat(path.c_str(), &e->Info) == 0 ? 0 : errno;
+    const bool regular = e->Error == 0 && S_ISREG(e->Info.st_mode);
     if (regular && text) {
-      Read_Text(path, e);
-      *text = e.Text;
+      Read_Text(path, *e);
+      *text = e->Text;
     }
-    Publish(s, path, std::move(e));
+    e->Path = path;
+    Publish(s, std::move(e));
     if (regular)
       return path;
   }
@@ -143,17 +168,18 @@ std::string Search(State& s, const std::vector<std::string>& prefixes, const std
 void Fetch_Object(State& s, const std::string& path) {
   if (!Claim(s, path))
     return;
-  Entry e;
-  e.Error = ::stat(path.c_str(), &e.Info) == 0 ? 0 : errno;
-  if (e.Error == 0 && S_ISREG(e.Info.st_mode) && e.Info.st_size > 0) {
-    e.Has_Header = true;
+  auto e = std::make_unique<Answer>();
+  e->Path = path;
+  e->Error = ::stat(path.c_str(), &e->Info) == 0 ? 0 : errno;
+  if (e->Error == 0 && S_ISREG(e->Info.st_mode) && e->Info.st_size > 0) {
+    e->Has_Header = true;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
-      e.Got = ::pread(fd, e.Header, Header_Size, 0);
+      e->Got = ::pread(fd, e->Header, Header_Size, 0);
       ::close(fd);
     }
   }
-  Publish(s, path, std::move(e));
+  Publish(s, std::move(e));
 }
 
 // The sources named by the dependency lines ("D name ...") of a library file's text.
@@ -209,20 +235,24 @@ void Work(State& s) {
 // path in a set of its own, so that no answer for it is served later.
 Entry* Served(const std::string& path, std::unique_lock<std::mutex>& hold) {
   State& s = The_State();
-  if (!s.Caller_Claimed.empty() && s.Caller_Claimed.count(path) != 0)
+  const uint64_t key = Key_Of(path);
+  if (!s.Caller_Claimed.empty() && s.Caller_Claimed.count(key) != 0)
     return nullptr;
-  Shard& shard = Shard_Of(s, path);
+  Shard& shard = Shard_Of(s, key);
   hold = std::unique_lock<std::mutex>(shard.Lock, std::try_to_lock);
   if (!hold.owns_lock()) {
-    s.Caller_Claimed.insert(path);
+    s.Caller_Claimed.insert(key);
     return nullptr;
   }
-  auto [it, added] = shard.Table.try_emplace(path);
+  auto [it, added] = shard.Table.try_emplace(key);
   Entry& e = it->second;
   if (added || !e.Done || e.Claimed) {
     e.Claimed = true;
     return nullptr;
   }
+  // Another path of the same hash, or an answer already used up: the caller asks itself.
+  if (!e.Fetched || e.Fetched->Path != path)
+    return nullptr;
   return &e;
 }
 
@@ -232,6 +262,9 @@ void Start(unsigned workers, Search_Setup setup) {
   if (Child_Started || Running.load(std::memory_order_relaxed) || workers == 0)
     return;
   State& s = The_State();
+  for (std::thread& t : s.Workers)
+    t.join();
+  s.Workers.clear();
   if (s.Stale) {
     s.Jobs.clear();
     s.Caller_Claimed.clear();
@@ -255,6 +288,10 @@ void Start(unsigned workers, Search_Setup setup) {
 
 bool Active() {
   return Running.load(std::memory_order_relaxed);
+}
+
+unsigned Workers() {
+  return Active() ? static_cast<unsigned>(The_State().Workers.size()) : 0;
 }
 
 void Request(std::string source, std::string library) {
@@ -286,8 +323,9 @@ bool Take_Status(const char* path, struct stat& info, int& error) {
   if (!e || e->Status_Taken)
     return false;
   e->Status_Taken = true;
-  info = e->Info;
-  error = e->Error;
+  info = e->Fetched->Info;
+  error = e->Fetched->Error;
+  Release_If_Used(*e);
   return true;
 }
 
@@ -296,10 +334,11 @@ bool Take_Contents(const std::string& path, int64_t length, std::string& text) {
     return false;
   std::unique_lock<std::mutex> hold;
   Entry* e = Served(path, hold);
-  if (!e || !e->Has_Text || e->Text_Taken || e->Text_Length != length)
+  if (!e || !e->Fetched->Has_Text || e->Text_Taken || e->Fetched->Text_Length != length)
     return false;
   e->Text_Taken = true;
-  text = std::move(e->Text);
+  text = std::move(e->Fetched->Text);
+  Release_If_Used(*e);
   return true;
 }
 
@@ -308,11 +347,12 @@ bool Take_Header(const std::string& path, unsigned char (&header)[Header_Size], 
     return false;
   std::unique_lock<std::mutex> hold;
   Entry* e = Served(path, hold);
-  if (!e || !e->Has_Header || e->Header_Taken)
+  if (!e || !e->Fetched->Has_Header || e->Header_Taken)
     return false;
   e->Header_Taken = true;
-  std::memcpy(header, e->Header, Header_Size);
-  got = e->Got;
+  std::memcpy(header, e->Fetched->Header, Header_Size);
+  got = e->Fetched->Got;
+  Release_If_Used(*e);
   return true;
 }
 
@@ -326,11 +366,10 @@ void Stop() {
     s.Stopping = true;
   }
   s.Wake.notify_all();
-  for (std::thread& t : s.Workers)
-    t.join();
-  s.Workers.clear();
-  // Nothing is served once stopped; the tables are emptied only if a walk starts again, so that
-  // a run that ends here does not spend its last milliseconds freeing them.
+  // Nothing is served once stopped, so the workers may finish their last job on their own: the
+  // caller does not wait for them (on a loaded machine one may wait long for its processor).
+  // A later Start joins them before it empties the tables, which are left alone until then so
+  // that a run that ends here does not spend its last milliseconds freeing them.
   s.Stale = true;
 }
 

@@ -34,6 +34,8 @@ constexpr std::size_t Header_Size = 64;
 // run, or while workers are running.
 void Start(unsigned workers, Search_Setup setup);
 bool Active();
+// The number of workers running (0 when none could be started).
+unsigned Workers();
 
 // Fetches, ahead of the caller, what deciding about one unit reads: SOURCE along the source
 // prefixes, LIBRARY along the library prefixes, the text of the library file found, the
@@ -48,7 +50,8 @@ bool Take_Contents(const std::string& path, int64_t length, std::string& text);
 // could not be opened or read).
 bool Take_Header(const std::string& path, unsigned char (&header)[Header_Size], ssize_t& got);
 
-// Ends the workers and drops what they fetched; a later Start may begin again.
+// Tells the workers to end (they finish a job begun on their own, unwaited for) and serves
+// nothing more; a later Start joins them and begins again.
 void Stop();
 // What the start of a child process calls: Stop, and no Start for the rest of the run.
 void Stop_For_Child();

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -145,6 +146,24 @@ bool Is_Directory(const std::string& name) {
 }
 bool Is_Readable_File(const std::string& name) {
   return With_Private_Record(name, Is_Readable_File_Attr);
+}
+bool Same_File(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  const bool a_exists = ::stat(a.c_str(), &sa) == 0;
+  const bool b_exists = ::stat(b.c_str(), &sb) == 0;
+  if (a_exists && b_exists)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (a_exists != b_exists)
+    return false;
+  return Normalize_Pathname(a) == Normalize_Pathname(b);
+}
+
+std::string Open_For_Reading_Error(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return std::strerror(errno);
+  ::close(fd);
+  return {};
 }
 bool Is_Writable_File(const std::string& name) {
   return With_Private_Record(name, Is_Writable_File_Attr);

@@ -89,6 +89,12 @@ bool Is_Writable_File(const std::string& name);
 bool Is_Executable_File(const std::string& name);
 bool Is_Symbolic_Link(const std::string& name);
 OS_Time File_Time_Stamp(const std::string& name);
+// Whether the paths A and B name the same file: the same device and inode when both exist,
+// else the same path once ".", ".." and symbolic links of the directories are resolved.
+bool Same_File(const std::string& a, const std::string& b);
+// Empty when NAME can be opened for reading, else the system's text for why it cannot
+// ("Permission denied").
+std::string Open_For_Reading_Error(const std::string& name);
 
 // --- Files by descriptor
 
@@ -182,7 +188,18 @@ void Interrupt_Process(Process_Id pid);
 
 // Makes handler run when the process receives SIGINT.
 void Install_Interrupt_Handler(void (*handler)());
+// Makes handler run when the process receives SIGTERM; a handler that returns ends the
+// process by that signal.
+void Install_Termination_Handler(void (*handler)());
+
+// The child a blocking Spawn is waiting for (Invalid_Pid when none), for a signal handler that
+// must stop it before it removes what the child was writing.
+Process_Id Blocking_Child();
+// What a caller that forks and waits on its own publishes the same way.
+void Set_Blocking_Child(Process_Id pid);
 
 int Number_Of_CPUs();
+// The processors this process may run on (its affinity mask, as taskset sets it), at least 1.
+int Number_Of_Usable_CPUs();
 
 } // namespace System::OS_Lib

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,10 +55,19 @@ int Wait_For(Process_Id pid) {
 }
 
 void (*Interrupt_Handler)() = nullptr;
+void (*Termination_Handler)() = nullptr;
+volatile sig_atomic_t Waited_For = Invalid_Pid;
 
 void On_Interrupt(int) {
   if (Interrupt_Handler)
     Interrupt_Handler();
+}
+
+void On_Termination(int) {
+  if (Termination_Handler)
+    Termination_Handler();
+  ::signal(SIGTERM, SIG_DFL);
+  ::raise(SIGTERM);
 }
 
 } // namespace
@@ -69,7 +79,20 @@ int Spawn(const std::string& program, const Argument_List& arguments) {
 int Spawn(const std::string& program, const Argument_List& arguments, File_Descriptor output,
           bool error_to_output) {
   Process_Id pid = Start(program, arguments, output, error_to_output);
-  return pid == Invalid_Pid ? -1 : Wait_For(pid);
+  if (pid == Invalid_Pid)
+    return -1;
+  Waited_For = pid;
+  const int status = Wait_For(pid);
+  Waited_For = Invalid_Pid;
+  return status;
+}
+
+Process_Id Blocking_Child() {
+  return Waited_For;
+}
+
+void Set_Blocking_Child(Process_Id pid) {
+  Waited_For = pid;
 }
 
 Process_Id Non_Blocking_Spawn(const std::string& program, const Argument_List& arguments) {
@@ -106,9 +129,36 @@ void Install_Interrupt_Handler(void (*handler)()) {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
+void Install_Termination_Handler(void (*handler)()) {
+  Termination_Handler = handler;
+  struct sigaction action {};
+  action.sa_handler = On_Termination;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
 int Number_Of_CPUs() {
   long count = ::sysconf(_SC_NPROCESSORS_ONLN);
   return count > 0 ? static_cast<int>(count) : 1;
+}
+
+int Number_Of_Usable_CPUs() {
+  // The mask may be wider than the default set on a machine with many processors.
+  for (int size = CPU_SETSIZE; size <= 1 << 16; size *= 2) {
+    cpu_set_t* set = CPU_ALLOC(static_cast<unsigned>(size));
+    if (!set)
+      break;
+    const std::size_t bytes = CPU_ALLOC_SIZE(static_cast<unsigned>(size));
+    CPU_ZERO_S(bytes, set);
+    const bool got = ::sched_getaffinity(0, bytes, set) == 0;
+    const int count = got ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (got)
+      return count > 0 ? count : 1;
+    if (errno != EINVAL)
+      break;
+  }
+  return Number_Of_CPUs();
 }
 
 } // namespace System::OS_Lib

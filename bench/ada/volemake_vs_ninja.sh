@@ -4,18 +4,25 @@
 # in which each unit's object and library file are built from its source, with every source
 # its library file's D lines name as an input. ninja's log is filled once by a run whose
 # commands do nothing, so that both tools find everything up to date and compare time stamps
-# only. hyperfine runs the two commands in one run; the ratio volemake / ninja is printed.
-# Usage: bench/ada/volemake_vs_ninja.sh [build dir] [sizes]  (default: build, "2000 10000";
-# needs volemake, gen-closure, ninja and hyperfine)
+# only. Three commands run in alternation, round after round (30 rounds after 3 warm-ups), so
+# that a change of the machine's load reaches all of them alike: volemake, volemake with its
+# fetch-ahead workers off (-dj) and ninja -n. Printed: the mean and median wall time of each,
+# the ratios to ninja and to the run without workers, the median peak memory of each and the
+# load. Each size is measured unpinned and pinned to one processor (taskset -c 0, where
+# volemake starts no worker).
+# Usage: bench/ada/volemake_vs_ninja.sh [build dir] [sizes] [modes]  (default: build,
+# "2000 10000", "free pinned"; needs volemake, gen-closure, ninja, python3, /usr/bin/time
+# and, for the pinned runs, taskset)
 set -eu
 build=$(cd "${1:-build}" && pwd)
 sizes=${2:-2000 10000}
+modes=${3:-free pinned}
 volemake=$build/bin/volemake
 gen=$build/bin/gen-closure
 for p in "$volemake" "$gen"; do
   [ -x "$p" ] || { echo "volemake_vs_ninja: $p not found" >&2; exit 1; }
 done
-for t in ninja hyperfine; do
+for t in ninja python3 /usr/bin/time; do
   command -v "$t" > /dev/null 2>&1 || { echo "volemake_vs_ninja: skipped, no $t"; exit 0; }
 done
 work=$(mktemp -d)
@@ -37,13 +44,48 @@ for n in $sizes; do
   ninja -n | grep -q 'no work to do' || { echo "volemake_vs_ninja: ninja not up to date" >&2; exit 1; }
   "$volemake" -c main.adb > out 2>&1 || { cat out; exit 1; }
   grep -q 'objects up to date' out || { cat out; exit 1; }
-  hyperfine -N --warmup 3 --runs 30 --export-json "$work/h$n.json" \
-    "$volemake -c -q main.adb" "ninja -n" > "$work/h$n.txt" 2>&1 || { cat "$work/h$n.txt"; exit 1; }
-  python3 - "$work/h$n.json" "$n" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-v, n = r[0]["mean"], r[1]["mean"]
-print("volemake_vs_ninja: %s units: volemake %.1f ms, ninja -n %.1f ms, ratio %.2f"
-      % (sys.argv[2], v * 1000, n * 1000, v / n))
+  for mode in $modes; do
+    pin=
+    if [ "$mode" = pinned ]; then
+      command -v taskset > /dev/null 2>&1 || { echo "volemake_vs_ninja: no taskset, pinned runs skipped"; continue; }
+      pin="taskset -c 0"
+    fi
+    $pin python3 - "$n" "$mode" "$volemake" <<'PY'
+import os, statistics, subprocess, sys, time
+n, mode, volemake = sys.argv[1:4]
+commands = [[volemake, "-c", "-q", "main.adb"], [volemake, "-c", "-q", "-dj", "main.adb"],
+            ["ninja", "-n"]]
+times = [[] for _ in commands]
+load = os.getloadavg()
+for round in range(33):
+    for i, c in enumerate(commands):
+        start = time.perf_counter()
+        child = subprocess.Popen(c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        status = child.wait()
+        took = time.perf_counter() - start
+        if status != 0:
+            sys.exit("volemake_vs_ninja: %s failed" % " ".join(c))
+        if round >= 3:
+            times[i].append(took * 1000)
+# Peak memory through /usr/bin/time (a child of this script would count the script's own
+# pages), the median of five runs each.
+def peak(c):
+    runs = []
+    for _ in range(5):
+        r = subprocess.run(["/usr/bin/time", "-f", "%M"] + c, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+        runs.append(int(r.stderr.split()[-1]) / 1024)
+    return statistics.median(runs)
+(v, off, nj) = (statistics.mean(t) for t in times)
+(vm, offm, njm) = (statistics.median(t) for t in times)
+(m1, m2, m3) = (peak(c) for c in commands)
+load = "%.1f, %.1f before; %.1f after" % (load[0], load[1], os.getloadavg()[0])
+print("volemake_vs_ninja: %s units, %s (load %s): volemake %.1f ms (median %.1f), -dj %.1f ms"
+      " (median %.1f), ninja -n %.1f ms (median %.1f); volemake / ninja %.2f (medians %.2f),"
+      " volemake / -dj %.2f (medians %.2f); peak memory %.1f MB, -dj %.1f MB, ninja %.1f MB"
+      " (volemake / -dj %.2f)"
+      % (n, mode, load, v, vm, off, offm, nj, njm, v / nj, vm / njm, v / off, vm / offm, m1, m2,
+         m3, m1 / m2))
 PY
+  done
 done

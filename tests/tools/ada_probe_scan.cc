@@ -116,7 +116,7 @@ std::string Token_Line() {
     line += " " + Namet::Name_As_String(Token_Name);
     break;
   case Tok_Integer_Literal:
-    line += " " + Uintp::Uint_Image_String(Scng::Int_Literal_Value, Uintp::Uint_Format::Decimal);
+    line += " " + Uintp::Uint_Image_String(Scng::Int_Literal_Value(), Uintp::Uint_Format::Decimal);
     break;
   case Tok_String_Literal:
     line += " \"" + String_Image(Scng::String_Literal_Id) + "\"";

@@ -457,7 +457,7 @@ std::vector<std::string> unit_attributes(const compilation_unit& u, const option
   return a;
 }
 
-void Main() {
+void Compile() {
   Osint::Set_Program(Osint::Compiler);
   options o = parse_arguments();
   log_start(o);
@@ -685,6 +685,20 @@ void Main() {
     finish(4);
   }
   finish(0);
+}
+
+// A source line too long for the checksum scanner ends the compilation as a compiler's error
+// would: its place on standard error, status 1, and nothing written (every output is written
+// after the sources were read).
+void Main() {
+  try {
+    Compile();
+  } catch (const Ada::Exceptions::Occurrence& e) {
+    if (e.Id != Types::Unrecoverable_Error)
+      throw;
+    std::fprintf(stderr, "%s\n", ALI::Util::Long_Line_Message().c_str());
+    finish(1);
+  }
 }
 
 } // namespace
