@@ -731,6 +731,13 @@ Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
     }
   }
   System::File_Prefetch::Stop();
+  // -dP: whether the walk fetched ahead, for the tests that need the workers to have run.
+  if (Debug::Debug_Flag_PP) {
+    const System::File_Prefetch::Counts counts = System::File_Prefetch::Run_Counts();
+    Output::Write_String("fetch ahead: " + std::to_string(counts.Workers_Started) + " workers, " +
+                         std::to_string(counts.Answers_Taken) + " answers taken");
+    Output::Write_End_Of_Line();
+  }
   return Result;
 }
 

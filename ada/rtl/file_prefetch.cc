@@ -61,6 +61,7 @@ struct State {
   // jobs it could not hand over while the queue was.
   std::unordered_set<std::string> Caller_Claimed;
   std::vector<std::pair<std::string, std::string>> Waiting;
+  Counts Tally; // the caller's
 };
 
 Shard& Shard_Of(State& s, std::string_view path) {
@@ -244,8 +245,10 @@ void Start(unsigned workers, Search_Setup setup) {
   s.Stopping = false;
   Running.store(true, std::memory_order_release);
   try {
-    for (unsigned j = 0; j < workers; ++j)
+    for (unsigned j = 0; j < workers; ++j) {
       s.Workers.emplace_back(Work, std::ref(s));
+      ++s.Tally.Workers_Started;
+    }
   } catch (const std::system_error&) {
     // No thread to be had: the caller makes every call itself.
     if (s.Workers.empty())
@@ -286,6 +289,7 @@ bool Take_Status(const char* path, struct stat& info, int& error) {
   if (!e || e->Status_Taken)
     return false;
   e->Status_Taken = true;
+  ++The_State().Tally.Answers_Taken;
   info = e->Info;
   error = e->Error;
   return true;
@@ -299,6 +303,7 @@ bool Take_Contents(const std::string& path, int64_t length, std::string& text) {
   if (!e || !e->Has_Text || e->Text_Taken || e->Text_Length != length)
     return false;
   e->Text_Taken = true;
+  ++The_State().Tally.Answers_Taken;
   text = std::move(e->Text);
   return true;
 }
@@ -311,9 +316,14 @@ bool Take_Header(const std::string& path, unsigned char (&header)[Header_Size], 
   if (!e || !e->Has_Header || e->Header_Taken)
     return false;
   e->Header_Taken = true;
+  ++The_State().Tally.Answers_Taken;
   std::memcpy(header, e->Header, Header_Size);
   got = e->Got;
   return true;
+}
+
+Counts Run_Counts() {
+  return The_State().Tally;
 }
 
 void Stop() {

@@ -48,6 +48,14 @@ bool Take_Contents(const std::string& path, int64_t length, std::string& text);
 // could not be opened or read).
 bool Take_Header(const std::string& path, unsigned char (&header)[Header_Size], ssize_t& got);
 
+// What fetching ahead did in this run, for the build driver's debug output: the worker
+// threads started and the answers the caller took instead of making the call.
+struct Counts {
+  unsigned Workers_Started = 0;
+  std::size_t Answers_Taken = 0;
+};
+Counts Run_Counts();
+
 // Ends the workers and drops what they fetched; a later Start may begin again.
 void Stop();
 // What the start of a child process calls: Stop, and no Start for the rest of the run.
