@@ -4,14 +4,17 @@
 #include "golib/go/ast/dump.h"
 #include "golib/go/ast/fields.h"
 #include "golib/go/parser/parser.h"
-#include "golib/runtime/proc.h"
 #include "golib/go/scanner/scanner.h"
+#include "golib/runtime/proc.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 using namespace golib;
 
@@ -31,17 +34,46 @@ void CheckErrors(const error& err) {
   check(!out.str().empty() && out.str().back() == '\n');
 }
 
+// The depth of the tree under N, measured without recursion (the walks below recurse once a
+// level).
+size_t TreeDepth(const ast::Node* n) {
+  size_t deepest = 0;
+  std::vector<std::pair<const ast::Node*, size_t>> todo{{n, 1}};
+  while (!todo.empty()) {
+    auto [node, depth] = todo.back();
+    todo.pop_back();
+    if (!node)
+      continue;
+    deepest = std::max(deepest, depth);
+    for (const ast::Node* c : ast::Children(node))
+      todo.emplace_back(c, depth + 1);
+  }
+  return deepest;
+}
+
+// The recursive walks of a tree (dump, copy, comment map) run on a stack with room for the
+// tree's own depth: sizing it by the input's bytes would ask for hundreds of megabytes an
+// input under the sanitizers, most of which the thread never touches but still costs to set
+// up and tear down.
+void WalkOnStack(const ast::Node* tree, const std::function<void()>& walk) {
+  runtime::WithStack(2 * parser::kStackPerLevel * TreeDepth(tree) + (256 << 10), walk);
+}
+
 void CheckInput(std::string_view src) {
   for (unsigned mode : {unsigned(parser::ParseComments | parser::AllErrors), 0u,
                         unsigned(parser::ImportsOnly | parser::SkipObjectResolution)}) {
     token::FileSet fset;
     ast::Arena arena;
-    auto [f, err] = parser::ParseFile(fset, "f.go", src, mode, arena);
+    // The parser makes room for its own recursion.
+    auto [parsed, err] = parser::ParseFile(fset, "f.go", src, mode, arena);
+    ast::File* f = parsed;
     check(f != nullptr);
     CheckErrors(err);
-    std::string dump = ast::Dump(fset, f);
-    check(ast::Dump(fset, ast::Copy(arena, f)) == dump);
-    ast::CommentMap::New(fset, f, f->Comments).Filter(f).Comments();
+    WalkOnStack(f, [&] {
+      std::string dump = ast::Dump(fset, f);
+      check(ast::Dump(fset, ast::Copy(arena, f)) == dump);
+      ast::CommentMap::New(fset, f, f->Comments).Filter(f).Comments();
+    });
   }
   ast::Arena arena;
   auto [x, err] = parser::ParseExpr(src, arena);
@@ -54,10 +86,6 @@ void CheckInput(std::string_view src) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 20))
     return 0;
-  std::string_view src(reinterpret_cast<const char*>(data), size);
-  // The parser makes room for its own recursion; the checks below walk the tree
-  // recursively (dump, copy, comment map), so they run on a stack with room for the
-  // deepest tree the input can make.
-  runtime::WithStack(parser::StackForInput(size, 4), [&] { CheckInput(src); });
+  CheckInput(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }
