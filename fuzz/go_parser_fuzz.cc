@@ -1,6 +1,7 @@
 // Go source through the parser, as a file in several modes and as one expression: no
 // crash or hang whatever the input (deep nesting included), every error has a position in
-// the file, and a copy made through the node field descriptions dumps like the original.
+// the file, and a copy made through the node field descriptions dumps like the original
+// (for trees whose dump stays within a budget).
 #include "golib/go/ast/dump.h"
 #include "golib/go/ast/fields.h"
 #include "golib/go/parser/parser.h"
@@ -34,29 +35,39 @@ void CheckErrors(const error& err) {
   check(!out.str().empty() && out.str().back() == '\n');
 }
 
-// The depth of the tree under N, measured without recursion (the walks below recurse once a
-// level).
-size_t TreeDepth(const ast::Node* n) {
-  size_t deepest = 0;
-  std::vector<std::pair<const ast::Node*, size_t>> todo{{n, 1}};
+// What the recursive walks of a tree cost: its depth, which they recurse to, and the
+// indentation its dump writes (two blanks a level on every node's line), which grows with
+// the square of the depth. Measured without recursion.
+struct TreeShape {
+  size_t depth = 0;
+  size_t indentation = 0;
+};
+
+TreeShape ShapeOf(const ast::Node* n) {
+  TreeShape shape;
+  std::vector<std::pair<const ast::Node*, size_t>> todo{{n, 0}};
   while (!todo.empty()) {
     auto [node, depth] = todo.back();
     todo.pop_back();
     if (!node)
       continue;
-    deepest = std::max(deepest, depth);
+    shape.depth = std::max(shape.depth, depth + 1);
+    shape.indentation += 2 * depth;
     for (const ast::Node* c : ast::Children(node))
       todo.emplace_back(c, depth + 1);
   }
-  return deepest;
+  return shape;
 }
 
-// The recursive walks of a tree (dump, copy, comment map) run on a stack with room for the
-// tree's own depth: sizing it by the input's bytes would ask for hundreds of megabytes an
-// input under the sanitizers, most of which the thread never touches but still costs to set
-// up and tear down.
-void WalkOnStack(const ast::Node* tree, const std::function<void()>& walk) {
-  runtime::WithStack(2 * parser::kStackPerLevel * TreeDepth(tree) + (256 << 10), walk);
+// Past this much indentation the two dumps of a tree are left out: a chain of a few
+// thousand operators would dump tens of megabytes, and one such input ran for seconds
+// under the sanitizers. The copy and the comment map are still made for every tree.
+constexpr size_t kDumpBudget = 1 << 20;
+
+// The recursive walks run on a stack with room for the tree's own depth (sizing it by the
+// input's bytes asked for hundreds of megabytes an input under the sanitizers).
+void WalkOnStack(const TreeShape& shape, const std::function<void()>& walk) {
+  runtime::WithStack(2 * parser::kStackPerLevel * shape.depth + (256 << 10), walk);
 }
 
 void CheckInput(std::string_view src) {
@@ -69,9 +80,11 @@ void CheckInput(std::string_view src) {
     ast::File* f = parsed;
     check(f != nullptr);
     CheckErrors(err);
-    WalkOnStack(f, [&] {
-      std::string dump = ast::Dump(fset, f);
-      check(ast::Dump(fset, ast::Copy(arena, f)) == dump);
+    const TreeShape shape = ShapeOf(f);
+    WalkOnStack(shape, [&] {
+      const ast::Node* copy = ast::Copy(arena, f);
+      if (shape.indentation <= kDumpBudget)
+        check(ast::Dump(fset, copy) == ast::Dump(fset, f));
       ast::CommentMap::New(fset, f, f->Comments).Filter(f).Comments();
     });
   }
