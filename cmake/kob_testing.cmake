@@ -3,7 +3,7 @@
 #   kob_add_unit_test(NAME name [TSAN] SOURCES a_test.cc ... [LIBS lib ...])
 #     builds a GoogleTest program and registers it with CTest under the label "unit"; it
 #     joins the target unit_tests, which the variant trees build (`make check-asan`,
-#     `check-uchar`). TSAN also labels it "tsan" and makes it part of the target tsan_tests,
+#     `check-uchar`): a test labelled "unit" by hand must join it too. TSAN also labels it "tsan" and makes it part of the target tsan_tests,
 #     which is what `make check-tsan` builds and runs under ThreadSanitizer.
 #   kob_add_lit_suite(NAME name DIR tests/subdir)
 #     registers a lit suite (run against the staged install) under the label "lit".
