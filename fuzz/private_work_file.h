@@ -1,10 +1,11 @@
 // The one file a fuzz target hands to code that reads its input by name (the Ada tools'
-// source loader and checksum). It lives in a directory of the process's own, named once by
-// mkdtemp (mode 0700, a name no other run shares) and made again for each input; Remove
-// takes the file and the directory away after each input. Two targets running at once
-// never meet, a link planted under a predictable name in /tmp is never followed, and an
-// input that ends the process after Remove (a timeout) leaves nothing behind. The path
-// stays the same for the process, so the readers' name tables do not grow with each input.
+// source loader and checksum). It lives in a directory of the process's own, made with
+// mkdtemp (mode 0700, a name no other run shares) on first use and removed at exit, and is
+// unlinked after each input: two targets running at once never meet, a link planted under
+// a predictable name in /tmp is never followed, and a run leaves nothing behind (an input
+// that ends the process, a crash or a timeout, leaves the empty directory). The path stays
+// the same for the process, so the readers' name tables do not grow with each input; the
+// directory is not made again for each input, which would halve the fastest targets' speed.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 class Private_Work_File {
@@ -23,18 +23,9 @@ public:
 
   // Writes the bytes to a new file and gives its path.
   const std::string& Write(const uint8_t* data, size_t size) {
+    if (path_.empty())
+      Make_Directory();
     Remove();
-    if (path_.empty()) {
-      const char* tmp = std::getenv("TMPDIR");
-      directory_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/kob-fuzz.XXXXXX";
-      if (!::mkdtemp(directory_.data()))
-        Fail("cannot make the work directory");
-      path_ = directory_ + "/" + name_;
-    } else if (::mkdir(directory_.c_str(), 0700) != 0) {
-      // Someone made the name while it was free: use nothing of theirs.
-      Fail("cannot make the work directory again");
-    }
-    present_ = true;
     const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
       Fail("cannot create the work file");
@@ -49,13 +40,10 @@ public:
     return path_;
   }
 
-  // Removes the file and its directory (what read the file keeps its own copy).
+  // Removes the file (what read it keeps its own copy).
   void Remove() {
-    if (!present_)
-      return;
-    ::unlink(path_.c_str());
-    ::rmdir(directory_.c_str());
-    present_ = false;
+    if (!path_.empty())
+      ::unlink(path_.c_str());
   }
 
 private:
@@ -64,8 +52,31 @@ private:
     std::abort();
   }
 
+  void Make_Directory() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kob-fuzz.XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+      Fail("cannot make the work directory");
+    path_ = pattern + "/" + name_;
+    // What the exit handler removes: one work file a process.
+    Directory_At_Exit() = pattern;
+    Path_At_Exit() = path_;
+    std::atexit([] {
+      ::unlink(Path_At_Exit().c_str());
+      ::rmdir(Directory_At_Exit().c_str());
+    });
+  }
+
+  // Never destroyed, so that the exit handler still finds them.
+  static std::string& Directory_At_Exit() {
+    static std::string* d = new std::string;
+    return *d;
+  }
+  static std::string& Path_At_Exit() {
+    static std::string* p = new std::string;
+    return *p;
+  }
+
   std::string name_;
-  std::string directory_;
   std::string path_;
-  bool present_ = false;
 };
