@@ -1,15 +1,23 @@
 # Thin wrapper over CMake. `make check` is the test command; `make demo` shows what works.
 BUILD    ?= build
-WERROR   ?= OFF
+# WERROR=ON or OFF sets the tree's -Werror; a target run without it keeps what the tree has,
+# so `make check WERROR=ON` followed by `make check-install` builds the tree once.
+WERROR   ?=
 PREFIX   ?= /usr/local
 DESTDIR  ?=
 FUZZ_SECONDS ?= 60
 JOBS     ?= $(shell nproc)
 
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKOB_WERROR=$(WERROR)
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(if $(WERROR),-DKOB_WERROR=$(WERROR))
 # The staged install the tests and the demo run.
 STAGE = $(CURDIR)/$(BUILD)/stage
+
+# Sets the tree's -Werror to WERROR when one is given.
+define use_werror
+	@[ -z '$(WERROR)' ] || grep -qxF 'KOB_WERROR:BOOL=$(WERROR)' $(1)/CMakeCache.txt || \
+	  cmake -S . -B $(1) -DKOB_WERROR=$(WERROR) > /dev/null
+endef
 
 # The programs carry paths under the prefix they are installed in (the go command's Go
 # root and its default KOBGO), so the build tree is configured with that prefix before it
@@ -30,10 +38,10 @@ deps:
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX='$(STAGE)'
 
-# WERROR given to a tree configured without it (or the other way round) reconfigures it.
+# WERROR given to a tree configured without it (or the other way round) reconfigures it;
+# WERROR not given leaves the tree as it is.
 configure: $(BUILD)/build.ninja
-	@grep -qxF 'KOB_WERROR:BOOL=$(WERROR)' $(BUILD)/CMakeCache.txt || \
-	  cmake -S . -B $(BUILD) -DKOB_WERROR=$(WERROR) > /dev/null
+	$(call use_werror,$(BUILD))
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -53,17 +61,23 @@ check: stage
 check-install: configure
 	@scripts/check-install $(BUILD)
 
-# CI variants: unit tests under the sanitizers and with unsigned plain char.
+# CI variants: the unit tests under the sanitizers and with unsigned plain char. Each tree
+# builds only what it runs (the target unit_tests, or tsan_tests), never the lit tools, fuzz
+# replays or benchmarks. The address and undefined sanitizer tree is also the fuzz tree: it
+# builds the fuzz targets beside the unit tests, so `make fuzz` after it only runs them.
+ASAN_BUILD = $(BUILD)-asan
+ASAN_FLAGS = $(CMAKE_FLAGS) -DKOB_SANITIZE=ON -DKOB_FUZZ=ON
+
 check-variants: check-asan check-uchar check-tsan
 
 check-asan: deps
-	cmake -S . -B $(BUILD)-asan $(CMAKE_FLAGS) -DKOB_SANITIZE=ON
-	cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS) -L unit
+	cmake -S . -B $(ASAN_BUILD) $(ASAN_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target unit_tests fuzzers
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
 check-uchar: deps
 	cmake -S . -B $(BUILD)-uchar $(CMAKE_FLAGS) -DKOB_UNSIGNED_CHAR=ON
-	cmake --build $(BUILD)-uchar -j $(JOBS)
+	cmake --build $(BUILD)-uchar -j $(JOBS) --target unit_tests
 	cd $(BUILD)-uchar && ctest --output-on-failure -j $(JOBS) -L unit
 
 # Only the tests labelled tsan (golib's concurrency layer) and what they link are built.
@@ -85,11 +99,12 @@ install: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD)
 
-# Builds the fuzz targets (and only what they link) and runs each for FUZZ_SECONDS seconds.
+# Builds the fuzz targets (and only what they link) in the sanitizer tree and runs each for
+# FUZZ_SECONDS seconds.
 fuzz: deps
-	cmake -S . -B $(BUILD)-fuzz $(CMAKE_FLAGS) -DKOB_FUZZ=ON
-	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzzers
-	@scripts/run-fuzzers $(BUILD)-fuzz $(FUZZ_SECONDS)
+	cmake -S . -B $(ASAN_BUILD) $(ASAN_FLAGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target fuzzers
+	@scripts/run-fuzzers $(ASAN_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-uchar $(BUILD)-tsan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-uchar $(BUILD)-tsan

@@ -1,9 +1,10 @@
 # Test registration helpers shared by every subsystem directory.
 #
 #   kob_add_unit_test(NAME name [TSAN] SOURCES a_test.cc ... [LIBS lib ...])
-#     builds a GoogleTest program and registers it with CTest under the label "unit"; TSAN
-#     also labels it "tsan" and makes it part of the target tsan_tests, which is what
-#     `make check-tsan` builds and runs under ThreadSanitizer.
+#     builds a GoogleTest program and registers it with CTest under the label "unit"; it
+#     joins the target unit_tests, which the variant trees build (`make check-asan`,
+#     `check-uchar`): a test labelled "unit" by hand must join it too. TSAN also labels it "tsan" and makes it part of the target tsan_tests,
+#     which is what `make check-tsan` builds and runs under ThreadSanitizer.
 #   kob_add_lit_suite(NAME name DIR tests/subdir)
 #     registers a lit suite (run against the staged install) under the label "lit".
 enable_testing()
@@ -16,6 +17,7 @@ set(KOB_LLVM_TOOLS "/usr/lib/llvm-14/bin" CACHE PATH "directory of FileCheck, no
 set(KOB_GO_CORPUS_TOOL "${CMAKE_SOURCE_DIR}/tests/tools/go-corpus")
 set(KOB_STAGE_DIR "${CMAKE_BINARY_DIR}/stage" CACHE PATH "staged install the program tests run from")
 
+add_custom_target(unit_tests)
 add_custom_target(tsan_tests)
 
 function(kob_add_unit_test)
@@ -23,6 +25,7 @@ function(kob_add_unit_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  add_dependencies(unit_tests ${T_NAME})
   if(T_TSAN)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "unit;tsan")
     add_dependencies(tsan_tests ${T_NAME})
@@ -44,9 +47,9 @@ endfunction()
 
 # kob_add_fuzz_target(NAME name SOURCES a_fuzz.cc ... [LIBS lib ...])
 #   In an ordinary build: a replay program that feeds every file of fuzz/corpus/<name>/ to the
-#   target once, registered with CTest (label "fuzz"). With KOB_FUZZ: a libFuzzer program
-#   <name>_fuzzer that `make fuzz` runs; the target "fuzzers" builds them all (and only what
-#   they link).
+#   target once, registered with CTest (label "fuzz"). With KOB_FUZZ (in the sanitizer tree):
+#   a libFuzzer program <name>_fuzzer that `make fuzz` runs; the target "fuzzers" builds them
+#   all (and only what they link).
 function(kob_add_fuzz_target)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(KOB_FUZZ)
@@ -55,8 +58,8 @@ function(kob_add_fuzz_target)
     endif()
     add_executable(${T_NAME}_fuzzer ${T_SOURCES})
     add_dependencies(fuzzers ${T_NAME}_fuzzer)
-    target_compile_options(${T_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${T_NAME}_fuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_compile_options(${T_NAME}_fuzzer PRIVATE -fsanitize=fuzzer)
+    target_link_options(${T_NAME}_fuzzer PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${T_NAME}_fuzzer PRIVATE ${T_LIBS})
   else()
     add_executable(${T_NAME}_replay ${T_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cc)

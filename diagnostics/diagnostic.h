@@ -57,6 +57,9 @@ void verbatim(const char* gmsgid, ...);
 // A translated notice with printf formatting, no prefix and no newline of its own; nothing
 // on standard error while a sink writes machine-readable output there.
 void print_notice(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The notice "Internal compiler error:" on standard error, at most once a run: every sink
+// that records an internal error (SARIF, HTML) asks for it, and a reader wants one line.
+void print_internal_error_notice();
 // The "error" or "sorry" counter is above 0 (warnings promoted by -Werror do not count).
 bool errors_seen();
 void begin_group_callback(void* ignored);

@@ -363,6 +363,14 @@ void print_notice(FILE* stream, const char* format, ...) {
   va_end(ap);
 }
 
+void print_internal_error_notice() {
+  static bool printed = false;
+  if (printed)
+    return;
+  printed = true;
+  print_notice(stderr, "Internal compiler error:\n");
+}
+
 bool errors_seen() {
   const diagnostic_counters& counts = global_context->m_diagnostic_counters;
   return counts.get_count(kind_error) > 0 || counts.get_count(kind_sorry) > 0;

@@ -131,9 +131,10 @@ void own_outputs::make_sinks(diagnostics::context& ctx) {
 }
 
 // A compiler proper started in this run wrote its own log on standard error; a second one
-// there would leave a reader two logs in one stream.
+// there would leave a reader two logs in one stream. The other children (the assembler, the
+// linker) write no log, so after them the driver's goes to standard error as asked.
 bool children_started() {
-  return commands_run_count > 0 && commands_only_count == 0;
+  return diagnostics_format_children_count > 0 && commands_only_count == 0;
 }
 
 void own_outputs::emit_held_log() {

@@ -232,6 +232,7 @@ void reset_driver_state() {
   worst_exit_status = 1;
   pipe_signal_count = 0;
   commands_run_count = 0;
+  diagnostics_format_children_count = 0;
 
   init_compiler_table();
   clear_prefix_list(&program_search_list);

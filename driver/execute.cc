@@ -158,6 +158,15 @@ void locate_in_place(const char** word) {
     *word = found;
 }
 
+// Whether the command was given a diagnostics format, which a compiler proper then writes
+// its own messages in.
+bool takes_diagnostics_format(const pipeline_command& command) {
+  for (const char* const* word = command.argv + 1; *word; ++word)
+    if (!std::strncmp(*word, "-fdiagnostics-format=", 21))
+      return true;
+  return false;
+}
+
 void release_found_path(const pipeline_command& command) {
   if (command.argv[0] != command.prog)
     std::free(const_cast<char*>(command.argv[0]));
@@ -245,6 +254,9 @@ int execute() {
   }
 
   commands_run_count++;
+  for (const pipeline_command& command : commands)
+    if (takes_diagnostics_format(command))
+      diagnostics_format_children_count++;
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 
   std::vector<int> statuses(commands.size());

@@ -35,6 +35,7 @@ bool time_requested = false;
 FILE* time_report_file = nullptr;
 bool report_bug_requested = false;
 int commands_run_count = 0;
+int diagnostics_format_children_count = 0;
 const char* temp_file_base_name = nullptr;
 char* offload_target_list = nullptr;
 

@@ -79,6 +79,10 @@ extern bool time_requested;         // -time
 extern FILE* time_report_file;      // -time=FILE, opened for appending, or null
 extern bool report_bug_requested;   // -freport-bug
 extern int commands_run_count;      // calls of execute() that ran or listed commands
+// Children started that were given a diagnostics format (-fdiagnostics-format=): the
+// compilers proper, which then write their own diagnostics in it. The assembler, the
+// linker and the collect step never are.
+extern int diagnostics_format_children_count;
 // The base name the process library gives temporary files of a pipeline.
 extern const char* temp_file_base_name;
 // -foffload= targets joined by ":" (malloc); the empty text when offloading is disabled.

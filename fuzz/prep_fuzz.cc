@@ -16,6 +16,7 @@
 #include "ada/prep/prep.h"
 #include "ada/prep/voleprep.h"
 #include "ada/rtl/exceptions.h"
+#include "fuzz/private_work_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -41,7 +41,7 @@ void Count_Message(std::string_view, Types::Source_Ptr) {
 }
 void Mute(bool) {}
 
-std::string Path;
+Private_Work_File Work_File("prep_fuzz.adb");
 
 void Set_Up_Once() {
   static bool done = false;
@@ -59,7 +59,6 @@ void Set_Up_Once() {
   Voleprep::Set_Up_Engine(Put, Line_End);
   Prep::Install_Hooks(Count_Message, Voleprep::Prep_Scanner::Scan_Token, Mute, Put, Line_End);
   Errutil::Set_Ignore_Tool_Messages(true);
-  Path = "/tmp/prep_fuzz." + std::to_string(getpid()) + ".adb";
 }
 
 [[noreturn]] void Fail(const char* what) {
@@ -69,12 +68,8 @@ void Set_Up_Once() {
 
 // Writes TEXT to the work file, loads it and sets the scanner on it.
 void Load(const uint8_t* text, size_t size) {
-  FILE* f = std::fopen(Path.c_str(), "wb");
-  if (f == nullptr)
-    Fail("cannot write the text");
-  std::fwrite(text, 1, size, f);
-  std::fclose(f);
-  Sinput::Source_File_Index x = Sinput::C::Load_File(Path);
+  Sinput::Source_File_Index x = Sinput::C::Load_File(Work_File.Write(text, size));
+  Work_File.Remove();
   if (x <= 0)
     Fail("cannot load the text");
   Voleprep::Prep_Scanner::Initialize_Scanner(x);

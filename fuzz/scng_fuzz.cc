@@ -15,13 +15,13 @@
 #include "ada/frontend/uintp.h"
 #include "ada/frontend/urealp.h"
 #include "ada/rtl/exceptions.h"
+#include "fuzz/private_work_file.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -35,7 +35,7 @@ struct Quiet {
 };
 using Fuzz_Scanner = Scng::Scanner<Quiet>;
 
-std::string Path;
+Private_Work_File Work_File("scng_fuzz.adb");
 
 void Set_Up_Once() {
   static bool done = false;
@@ -49,7 +49,6 @@ void Set_Up_Once() {
   Osint::Initialize();
   Sinput::Initialize();
   Scng::Initialize_Tables();
-  Path = "/tmp/scng_fuzz." + std::to_string(getpid()) + ".adb";
 }
 
 [[noreturn]] void Fail(const char* what) {
@@ -69,11 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0)
     return 0;
   uint8_t mode = data[0];
-  FILE* f = std::fopen(Path.c_str(), "wb");
-  if (f == nullptr)
-    return 0;
-  std::fwrite(data + 1, 1, size - 1, f);
-  std::fclose(f);
+  const std::string& Path = Work_File.Write(data + 1, size - 1);
 
   static constexpr Opt::WC_Encoding_Method methods[] = {
       Opt::Wcem_Brackets,  Opt::Wcem_Utf8, Opt::Wcem_Hex,      Opt::Wcem_Upper,
@@ -117,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Ada::Exceptions::Occurrence& e) {
     Allow_Only_Unrecoverable(e);
   }
+  Work_File.Remove();
   Stringt::Release_To_Mark();
   Sinput::Free_Source_Buffers();
   Opt::Ada_Version = Opt::Ada_2012;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,14 @@ namespace gotidy {
 namespace {
 
 using golib::error;
+
+// Sets MOST to VALUE when that is higher, as one atomic step: tasks on other threads raise it
+// at the same time, and a plain load and store could lose the highest.
+void RaiseTo(std::atomic<int>& most, int value) {
+  int seen = most.load();
+  while (seen < value && !most.compare_exchange_weak(seen, value)) {
+  }
+}
 
 class StringWriter : public golib::io::Writer {
 public:
@@ -51,8 +60,7 @@ TEST(Sequencer, OversizedTaskRunsAlone) {
   Sequencer s(100, out, err);
   std::atomic<int> running{0}, most{0};
   auto task = [&](Reporter&) {
-    int now = ++running;
-    most = std::max(most.load(), now);
+    RaiseTo(most, ++running);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     --running;
     return error();
@@ -72,8 +80,7 @@ TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
   Sequencer s(1000, out, err, 2);
   std::atomic<int> running{0}, most{0}, done{0};
   auto compute = [&] {
-    int now = ++running;
-    most = std::max(most.load(), now);
+    RaiseTo(most, ++running);
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     --running;
   };

@@ -3,6 +3,7 @@
 // resource is read.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +67,15 @@ protected:
     }
     return text;
   }
+  // NAME in the fixture's own directory (made with mkdtemp, removed at the end).
   std::string write(const std::string& name, const std::string& text) {
-    std::string path = ::testing::TempDir() + "builtins_test_" + std::to_string(getpid()) + name;
+    if (dir_.empty()) {
+      std::string pattern = ::testing::TempDir() + "builtins_test.XXXXXX";
+      if (!mkdtemp(pattern.data()))
+        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+      dir_ = pattern;
+    }
+    std::string path = dir_ + "/" + name;
     FILE* f = std::fopen(path.c_str(), "w");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
@@ -77,11 +85,14 @@ protected:
   ~builtins_fixture() override {
     for (const std::string& p : paths_)
       unlink(p.c_str());
+    if (!dir_.empty())
+      rmdir(dir_.c_str());
   }
 
   line_table_record table_{};
   cpp_processor* reader_ = nullptr;
   std::vector<std::string> paths_;
+  std::string dir_;
 };
 
 void handler(cpp_processor*) {}

@@ -11,7 +11,18 @@ extern char** environ;
 
 namespace {
 const char* oom_program_name = "";
-void* initial_heap_break = nullptr;
+
+// The program break as sbrk(0) gives it, null when it cannot be had.
+void* current_break() {
+  void* now = sbrk(0);
+  return now == reinterpret_cast<void*>(-1) ? nullptr : now;
+}
+
+// Recorded when the program starts, in every program that links this module, so that the
+// report gives the heap's growth since then. Reckoned from the address of environ instead,
+// the total is nonsense in a static or position-independent program, where environ lies
+// above the break.
+void* initial_heap_break = current_break();
 char errno_buffer[43];
 
 // Reads a run of decimal digits at p, advancing it.
@@ -26,16 +37,19 @@ int read_decimal(const char*& p) {
 void set_oom_program_name(const char* name) {
   oom_program_name = name;
   if (!initial_heap_break)
-    initial_heap_break = sbrk(0);
+    initial_heap_break = current_break();
 }
 
-void exit_with_status(int status) { std::exit(status); }
+void exit_with_status(int status) {
+  std::exit(status);
+}
 
 void report_out_of_memory(size_t requested) {
-  char* now = static_cast<char*>(sbrk(0));
-  char* start = initial_heap_break ? static_cast<char*>(initial_heap_break)
-                                   : reinterpret_cast<char*>(&environ);
-  unsigned long grown = static_cast<unsigned long>(now - start);
+  const uintptr_t now = reinterpret_cast<uintptr_t>(current_break());
+  const uintptr_t start = initial_heap_break ? reinterpret_cast<uintptr_t>(initial_heap_break)
+                                             : reinterpret_cast<uintptr_t>(&environ);
+  // A break below the start (or none to be had) is no growth, never a wrapped difference.
+  const unsigned long grown = now > start ? static_cast<unsigned long>(now - start) : 0;
   std::fprintf(stderr, "\n%s%sout of memory allocating %lu bytes after a total of %lu bytes\n",
                oom_program_name, *oom_program_name ? ": " : "",
                static_cast<unsigned long>(requested), grown);

@@ -21,7 +21,8 @@ char* vasprintf_or_exit(const char* format, va_list args) __attribute__((format(
 char* asprintf_or_exit(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Remembers the name printed by the out-of-memory report (the pointer, not a copy). The
-// first call also records the program break, against which heap growth is reported.
+// program break against which heap growth is reported is recorded at start-up (and by this
+// call if it could not be then).
 void set_oom_program_name(const char* name);
 [[noreturn]] void report_out_of_memory(size_t requested);
 [[noreturn]] void exit_with_status(int status);

@@ -97,9 +97,12 @@ TEST(MemoryDeathTest, OutOfMemoryReportNamesTheProgram) {
               "[0-9]+ bytes\n$");
 }
 
+// Without a name the report still gives the growth since start-up: under a 4 GiB limit, at
+// most ten digits (reckoned from environ it once wrapped to twenty).
 TEST(MemoryDeathTest, OutOfMemoryReportWithoutAName) {
   EXPECT_EXIT(allocate_a_terabyte(nullptr), testing::ExitedWithCode(1),
-              "^\nout of memory allocating 1099511627776 bytes");
+              "^\nout of memory allocating 1099511627776 bytes after a total of [0-9]{1,10} "
+              "bytes\n$");
 }
 #endif
 

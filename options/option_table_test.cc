@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -293,11 +292,21 @@ TEST(OptionTable, RowsThroughTheDump) {
       "-m64 class=target props=reject-negative,wide kind=bit-set var value=1 neg=-m32",
       "-std=c++0x class=C++,ObjC++ props=reject-negative kind=integer alias=-std=c++11",
   };
-  const std::regex index("^[0-9]+ "), offset("var@[0-9]+");
+  // The row's index and the variable's offset change with the table: both are left out.
+  auto without_numbers = [](std::string line) {
+    const size_t digits = line.find_first_not_of("0123456789");
+    if (digits > 0 && digits != std::string::npos && line[digits] == ' ')
+      line.erase(0, digits + 1);
+    const size_t at = line.find("var@");
+    if (at != std::string::npos) {
+      const size_t end = line.find_first_not_of("0123456789", at + 4);
+      line.erase(at + 3, (end == std::string::npos ? line.size() : end) - (at + 3));
+    }
+    return line;
+  };
   for (const char* expected : lines) {
     std::string text(expected, strchr(expected, ' '));
-    std::string line = dump_option_row(row(text.c_str()));
-    line = std::regex_replace(std::regex_replace(line, index, ""), offset, "var");
+    std::string line = without_numbers(dump_option_row(row(text.c_str())));
     EXPECT_EQ(line, expected);
   }
 }

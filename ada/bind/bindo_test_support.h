@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,34 @@ namespace Units = Bindo::Units;
 
 inline Types::Name_Id N(std::string_view s) {
   return Namet::Lookup_Or_Enter_Name_From_String(std::string(s));
+}
+
+// TEXT with every number that follows one of PREFIXES (the longest that fits) replaced by
+// what NUMBERED gives for the prefix and the number; a prefix without digits stays as it is.
+// The graphs number their vertices, edges and components process-wide, so texts that name
+// them are compared through this.
+inline std::string Replace_Numbers_After(
+    std::string_view text, std::initializer_list<std::string_view> prefixes,
+    const std::function<std::string(std::string_view prefix, long number)>& numbered) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    std::string_view found;
+    for (std::string_view p : prefixes)
+      if (p.size() > found.size() && text.substr(at, p.size()) == p)
+        found = p;
+    size_t end = at + found.size();
+    while (!found.empty() && end < text.size() && text[end] >= '0' && text[end] <= '9')
+      ++end;
+    if (found.empty() || end == at + found.size()) {
+      out += text[at++];
+      continue;
+    }
+    const std::string digits(text.substr(at + found.size(), end - at - found.size()));
+    out += numbered(found, std::stol(digits));
+    at = end;
+  }
+  return out;
 }
 
 // The name of the exception a call raised, or empty.

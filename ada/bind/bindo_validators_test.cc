@@ -7,7 +7,6 @@
 #include "ada/frontend/output.h"
 
 #include <functional>
-#include <regex>
 #include <string>
 
 namespace {
@@ -32,7 +31,8 @@ protected:
   }
   // Graph numbers are process-wide: N stands for any of them.
   static std::string Anonymous(const std::string& text) {
-    return std::regex_replace(text, std::regex("(_Id_)[0-9]+"), "$1N");
+    return Replace_Numbers_After(
+        text, {"_Id_"}, [](std::string_view prefix, long) { return std::string(prefix) + "N"; });
   }
   // What F writes and raises, with the phases announced.
   static Frontend_Test::Written Checked(const std::function<void()>& f) {

@@ -9,7 +9,6 @@
 #include "ada/frontend/output.h"
 
 #include <map>
-#include <regex>
 #include <string>
 
 namespace {
@@ -21,24 +20,21 @@ namespace W = Bindo::Writers;
 // Graph identifiers are numbered process-wide: renumber each family from 1 in the order
 // of the numbers, so that the text is the same whichever tests ran before.
 std::string Renumbered(const std::string& text) {
-  static const std::regex id("(LGV_Id_|LGE_Id_|IGV_Id_|IGE_Id_|Comp_Id_|Comp_|LGC_Id_)([0-9]+)");
-  std::map<std::string, std::map<long, long>> seen;
-  for (std::sregex_iterator it(text.begin(), text.end(), id), end; it != end; ++it)
-    seen[(*it)[1]][std::stol((*it)[2])] = 0;
+  static constexpr std::initializer_list<std::string_view> families = {
+      "LGV_Id_", "LGE_Id_", "IGV_Id_", "IGE_Id_", "Comp_Id_", "Comp_", "LGC_Id_"};
+  std::map<std::string, std::map<long, long>, std::less<>> seen;
+  Replace_Numbers_After(text, families, [&](std::string_view family, long number) {
+    seen[std::string(family)][number] = 0;
+    return std::string();
+  });
   for (auto& [family, numbers] : seen) {
     long next = 0;
     for (auto& [number, renumbered] : numbers)
       renumbered = ++next;
   }
-  std::string out;
-  auto last = text.cbegin();
-  for (std::sregex_iterator it(text.begin(), text.end(), id), end; it != end; ++it) {
-    out.append(last, (*it)[0].first);
-    out += std::string((*it)[1]) + std::to_string(seen[(*it)[1]][std::stol((*it)[2])]);
-    last = (*it)[0].second;
-  }
-  out.append(last, text.cend());
-  return out;
+  return Replace_Numbers_After(text, families, [&](std::string_view family, long number) {
+    return std::string(family) + std::to_string(seen.find(family)->second[number]);
+  });
 }
 
 class Writers_Test : public Closure {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -198,11 +198,35 @@ TEST(Switch_Units, EveryDebugFlagHasItsOwnSetting) {
   }
 }
 
+// Whether TEXT reads "N.N... YYYYMMDD (LABEL)": dotted numbers, an eight-digit date and a
+// label in parentheses holding none.
+bool Is_Release_Text(std::string_view text) {
+  auto digits = [&](size_t& at) {
+    const size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+      ++at;
+    return at - start;
+  };
+  size_t at = 0;
+  if (digits(at) == 0)
+    return false;
+  while (at < text.size() && text[at] == '.')
+    if (++at, digits(at) == 0)
+      return false;
+  if (at >= text.size() || text[at++] != ' ' || digits(at) != 8)
+    return false;
+  if (text.substr(at, 2) != " (" || text.back() != ')' || text.size() < at + 4)
+    return false;
+  const std::string_view label = text.substr(at + 2, text.size() - at - 3);
+  return label.find_first_of("()") == std::string_view::npos;
+}
+
 TEST(Version_Info, ReleaseText) {
   EXPECT_EQ(Version_Info::Version_String(), KOB_RELEASE_STRING);
-  EXPECT_TRUE(std::regex_match(Version_Info::Version_String(),
-                               std::regex(R"([0-9]+(\.[0-9]+)* [0-9]{8} \([^()]+\))")))
-      << Version_Info::Version_String();
+  EXPECT_TRUE(Is_Release_Text(Version_Info::Version_String())) << Version_Info::Version_String();
+  for (const char* bad : {"16 2026122 (KOB)", "16. 20261221 (KOB)", "16.2 20261221 ()",
+                          "16.2 20261221 (K(O)B)", "16.2 20261221 KOB", "x 20261221 (KOB)"})
+    EXPECT_FALSE(Is_Release_Text(bad)) << bad;
   EXPECT_EQ(Version_Info::Rights_Holder().size(), 30u);
   EXPECT_EQ(Version_Info::Free_Software_Notice(),
             "This is free software; see the source for copying conditions.  There is NO\n"

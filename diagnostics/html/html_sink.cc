@@ -267,7 +267,7 @@ void html_builder::add_focus_id(const std::string& id) {
 void html_builder::on_report_diagnostic(const diagnostic_info& info, diagnostic_kind issued_kind,
                                         html_sink_buffer* buffer) {
   if (info.kind == kind_ice || info.kind == kind_ice_nobt)
-    print_notice(stderr, "Internal compiler error:\n");
+    print_internal_error_notice();
 
   bool alert;
   if (!m_cur_diagnostic_element) {

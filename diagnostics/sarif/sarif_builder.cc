@@ -564,7 +564,7 @@ void sarif_builder::on_report_diagnostic(const diagnostic_info& info, diagnostic
   pp_output_formatted_text(m_printer, m_context.get_current_urlifier());
   if (info.kind == kind_ice || info.kind == kind_ice_nobt) {
     m_invocation->add_ice_notification(info, *this, make_stack_from_backtrace());
-    print_notice(stderr, "Internal compiler error:\n");
+    print_internal_error_notice();
     return;
   }
   if (buffer) {

@@ -393,8 +393,11 @@ TEST(RegexMatch, HardSearchesFinishAtOnce) {
     EXPECT_EQ(regex_execute(&re, c.subject.c_str(), 0, nullptr, 0), *c.expected ? 0 : 1);
     regex_free(&re);
   }
+  // An exponential search would run for hours: the bound tells that apart from a slow
+  // build (the sanitizer tree, whose coverage instrumentation doubles this loop's time, on
+  // a loaded machine took 4 to 8 seconds), without timing the matcher.
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-  EXPECT_LT(seconds, 5.0);
+  EXPECT_LT(seconds, 60.0);
 }
 
 TEST(RegexMatch, AGivenUpSearchIsNotANoMatch) {

@@ -3,6 +3,7 @@
 #include "cmd/internal/objabi/tool.h"
 
 #include "golib/bytes/bytes.h"
+#include "golib/internal/testenv/temp_dir.h"
 #include "golib/os/os.h"
 
 #include <gtest/gtest.h>
@@ -54,13 +55,13 @@ TEST(ObjabiTool, DecodeArg) {
 }
 
 TEST(ObjabiTool, ResponseFilesExpandRecursively) {
-  std::string dir = testing::TempDir();
-  std::string inner = dir + "/inner.rsp", outer = dir + "/outer.rsp";
+  testenv::TempDir dir("objabi-rsp");
+  std::string inner = dir / "inner.rsp", outer = dir / "outer.rsp";
   std::ofstream(inner) << "-c\r\nmulti\\nline\n";
   std::ofstream(outer) << "  -o\nout.o\n@" << inner << "\n";
   EXPECT_EQ(objabi::ExpandArgs({"first", "@" + outer, "last"}),
             (std::vector<std::string>{"first", "-o", "out.o", "-c", "multi\nline", "last"}));
-  EXPECT_EXIT(objabi::ExpandArgs({"@" + dir + "/nosuch.rsp"}), testing::ExitedWithCode(2),
+  EXPECT_EXIT(objabi::ExpandArgs({"@" + dir / "nosuch.rsp"}), testing::ExitedWithCode(2),
               "nosuch.rsp");
 
   FlagSet fs("tool", ErrorHandling::ContinueOnError);

@@ -134,8 +134,10 @@ TEST(PrinterCorpusTest, CanonicalFilesPrintUnchanged) {
         ADD_FAILURE() << "the squeezed copy of " << path << ": " << FirstDiff(back, src);
       continue;
     }
-    if (getenv("GOLIB_PRINTER_DIFF"))
-      std::ofstream(std::string("/tmp/g07out/") + path.filename().string()) << out;
+    // GOLIB_PRINTER_DIFF=DIR keeps the formatted text of each changed file in DIR, which
+    // the developer who asks for it makes.
+    if (const char* keep = getenv("GOLIB_PRINTER_DIFF"))
+      std::ofstream(std::string(keep) + "/" + path.filename().string()) << out;
     // A file whose squeezed copy formats like the file itself was not canonical.
     if (Format(Squeeze(src)) == out) {
       std::cout << "not canonical: " << path.string() << "\n";

@@ -2,13 +2,13 @@
 // case runs in a process of its own, since the go command fixes its working directory once.
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/load/internal.h"
+#include "golib/regexp/regexp.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <unistd.h>
 
@@ -100,7 +100,8 @@ TEST_F(Stamping, RepositorySettings) {
   std::string repo = dir + "/repo";
   STAMP_IN_CHILD(got, repo, repo, repo);
   EXPECT_NE(got.find("build\tvcs=git\n"), std::string::npos) << got;
-  EXPECT_TRUE(std::regex_search(got, std::regex("build\tvcs.revision=[0-9a-f]{40}\n"))) << got;
+  EXPECT_TRUE(golib::regexp::MustCompile("build\tvcs.revision=[0-9a-f]{40}\n")->MatchString(got))
+      << got;
   EXPECT_NE(got.find("build\tvcs.time=2021-06-01T10:00:00Z\n"), std::string::npos) << got;
   EXPECT_NE(got.find("build\tvcs.modified=false\n"), std::string::npos) << got;
 }

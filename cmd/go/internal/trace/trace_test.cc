@@ -1,6 +1,7 @@
 #include "cmd/go/internal/trace/trace.h"
 
 #include "golib/encoding/json/json.h"
+#include "golib/internal/testenv/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ TEST(Trace, EmptyNameFails) {
 }
 
 TEST(Trace, SpansFlowsAndThreads) {
-  std::string path = ::testing::TempDir() + "trace_test.json";
+  testenv::TempDir dir("trace-test");
+  std::string path = dir / "trace.json";
   auto r = trace::Start(golib::context::Background(), path);
   ASSERT_FALSE(r.err) << r.err.Error();
   auto [c1, a] = trace::StartSpan(r.ctx, "a");

@@ -7,6 +7,7 @@
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
 #include "cmd/go/internal/trace/trace.h"
+#include "golib/internal/testenv/temp_dir.h"
 #include "golib/os/os.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,27 @@ namespace os = golib::os;
 using testing_graph::Graph;
 using testing_graph::QuietBuilder;
 
-// A run trims the build cache, so the tests get one of their own.
-const std::string testCache = [] {
-  std::string dir = ::testing::TempDir() + "work-test-cache";
-  setenv("GOCACHE", dir.c_str(), 1);
-  return dir;
-}();
+// A run trims the build cache, so the tests get one of their own, made before the first
+// test and removed after the last. Only TearDown removes it: the children of death tests
+// end with exit, which destroys the environment but never calls TearDown.
+std::string testCache;
+
+class CacheEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    auto [dir, err] = os::MkdirTemp("", "work-test");
+    ASSERT_EQ(err, nullptr);
+    dir_ = dir;
+    testCache = dir_ + "/cache";
+    setenv("GOCACHE", testCache.c_str(), 1);
+  }
+  void TearDown() override { (void)os::RemoveAll(dir_); }
+
+private:
+  std::string dir_;
+};
+[[maybe_unused]] ::testing::Environment* const cacheEnvironment =
+    ::testing::AddGlobalTestEnvironment(new CacheEnvironment);
 
 TEST(CompileAction, MemoisedNodesAndInstalls) {
   Graph g;
@@ -134,7 +150,8 @@ TEST(Do, FailuresAndExitStatus) {
 }
 
 TEST(Do, TraceSpansAndCacheTrim) {
-  std::string traceFile = ::testing::TempDir() + "work-do-trace.json";
+  testenv::TempDir dir("work-do-trace");
+  std::string traceFile = dir / "trace.json";
   std::string trimFile = testCache + "/trim.txt";
   auto run = [&] {
     auto tr = trace::Start(golib::context::Background(), traceFile);

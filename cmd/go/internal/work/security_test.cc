@@ -286,6 +286,37 @@ TEST(FlagCheck, SpecialPairsAndSingles) {
   }
 }
 
+// A pattern must match the whole word: a word that holds an allowed flag inside it, or one
+// that an allowed flag begins, is refused.
+TEST(FlagCheck, PatternsMatchWholeWords) {
+  struct {
+    const char* word;
+    bool compiler, linker;
+  } cases[] = {
+      {"-Ifoo", true, false},
+      {"-I@foo", false, false},
+      {"-DX=1", true, false},
+      {"-DX=@y", false, false},
+      {"-O2", true, true},
+      {"-Wall", true, false},
+      {"-Wl,--as-needed", false, true},
+      {"-Wl,--as-needed,-x", false, false},
+      {"-Wl,-rpath,/opt/lib", false, true},
+      {"-lm", false, true},
+      {"libfoo.a", false, true},
+      {"libfoo.a.bak", false, false},
+      {"-pthread", true, true},
+      {"x-pthread", false, false},
+      {"-pthreads", false, false},
+      {"-m64x", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(checkCompilerFlags("CFLAGS", "#cgo CFLAGS", {c.word}) == nullptr, c.compiler)
+        << c.word;
+    EXPECT_EQ(checkLinkerFlags("LDFLAGS", "#cgo LDFLAGS", {c.word}) == nullptr, c.linker) << c.word;
+  }
+}
+
 // The ALLOW and DISALLOW settings of the family named in the check.
 class FlagSettings : public testing::Test {
 protected:
