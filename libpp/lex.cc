@@ -559,9 +559,20 @@ cpp_lexeme* scan_one_token(cpp_processor* reader) {
 fresh_line:
   buffer = reader->current_buffer;
   if (buffer == nullptr) {
-    // Everything was read: the end again.
-    result->kind = kind_byte(tk::EOF_TOKEN);
+    // Everything was read: the end again. A deferred pragma still open (its buffer was
+    // popped under it, as traditional reading does) ends first, or every later read would
+    // stand for its line. Reads past the end reuse the first slot, so a client that keeps
+    // reading holds no more tokens than the input gave.
+    if (reader->keep_tokens_depth == 0) {
+      reader->current_run = &reader->first_run;
+      result = reader->first_run.base;
+      reader->next_slot = result + 1;
+      result->flags = 0;
+    }
     result->location = set->highest_line;
+    if (reader->in_pragma_tokens)
+      return end_pragma_line(reader, result);
+    result->kind = kind_byte(tk::EOF_TOKEN);
     result->flags = LINE_START;
     return result;
   }
