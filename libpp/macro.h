@@ -99,6 +99,13 @@ struct macro_argument {
   location_t* expanded_locations;
   uint32_t expanded_capacity;
   uint32_t locations_capacity;
+  // An argument read straight from a context's array of token pointers (an argument being
+  // pre-expanded, a replacement) is that stretch of the array, not a copy: the slot after it
+  // is lent for the eof_token, holding what `lent_token` (and `lent_location`) held until the
+  // invocation is done. Null when `tokens` and `locations` are the argument's own.
+  const cpp_lexeme** lent_slot;
+  const cpp_lexeme* lent_token;
+  location_t lent_location;
 };
 
 // Arguments pre-expanded inside each other past this depth are used as written.

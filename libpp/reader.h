@@ -381,6 +381,9 @@ struct cpp_processor {
   uint8_t ignore_pragma_operator;  // an argument is being pre-expanded
   uint32_t header_token_countdown; // set by the module-line code
   uint32_t argument_nesting;       // arguments being pre-expanded, innermost counted
+  // Set when the nesting limit was passed: every invocation around the one that passed it is
+  // abandoned at once, unexpanded, up to the outermost, which clears it.
+  uint8_t argument_nesting_exceeded;
 
   const directive_row* current_directive;
   cpp_lexeme directive_token;
