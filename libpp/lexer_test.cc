@@ -145,6 +145,21 @@ TEST_F(lexer_fixture, ReadsPastTheEndEndAnOpenPragmaAndHoldNoMoreTokens) {
   EXPECT_EQ(reader_->first_run.next, nullptr);
 }
 
+TEST_F(lexer_fixture, ALongLineGoesRoundAFewRunsOutsideAnyWindow) {
+  // A line of 5,000 tokens read with nothing keeping them: the lexer reuses its first runs
+  // instead of holding a slot per token; inside a window every token stays.
+  std::string text;
+  for (int i = 0; i < 5000; ++i)
+    text += "y" + std::to_string(i) + " ";
+  open(text.c_str());
+  for (int i = 0; i < 5000; ++i)
+    ASSERT_EQ(next(), "y" + std::to_string(i));
+  unsigned runs = 0;
+  for (const cpp_token_run* run = &reader_->first_run; run != nullptr; run = run->next)
+    ++runs;
+  EXPECT_LE(runs, 4u);
+}
+
 TEST_F(lexer_fixture, EquivalenceByKindFlagsAndValue) {
   open("a a b 1 1 2 + +");
   cpp_lexeme t[8];
