@@ -56,11 +56,16 @@ struct expansion_buffer {
 
 expansion_buffer make_expansion_buffer(cpp_processor* reader, size_t capacity, bool tracking) {
   expansion_buffer b{};
-  b.block = get_pool_buffer(reader, capacity * sizeof(const cpp_lexeme*));
-  b.tokens = reinterpret_cast<const cpp_lexeme**>(b.block->base);
+  if (tracking) {
+    tracked_block t = get_tracked_block(reader, capacity);
+    b.block = t.block;
+    b.tokens = t.tokens;
+    b.locations = t.locations;
+  } else {
+    b.block = get_pool_buffer(reader, capacity * sizeof(const cpp_lexeme*));
+    b.tokens = reinterpret_cast<const cpp_lexeme**>(b.block->base);
+  }
   b.capacity = static_cast<uint32_t>(capacity);
-  if (tracking)
-    b.locations = new_array_or_exit<location_t>(capacity == 0 ? 1 : capacity);
   return b;
 }
 
@@ -414,13 +419,22 @@ void push_pointer_context(cpp_processor* reader, cpp_ident_node* macro, pool_buf
   push_context(reader, CTX_POINTERS, macro, owned, first, first + count);
 }
 
+tracked_block get_tracked_block(cpp_processor* reader, size_t count) {
+  pool_buffer* block =
+      get_pool_buffer(reader, count * (sizeof(const cpp_lexeme*) + sizeof(location_t)));
+  auto** tokens = reinterpret_cast<const cpp_lexeme**>(block->base);
+  return {block, tokens, reinterpret_cast<location_t*>(tokens + count)};
+}
+
 void push_tracked_context(cpp_processor* reader, cpp_ident_node* macro, pool_buffer* owned,
                           location_t* locations, const cpp_lexeme** first, unsigned count) {
-  auto* record = new_array_or_exit<expansion_locations>(1);
-  record->macro = macro;
-  record->locations = locations;
-  record->cursor = locations;
-  push_context(reader, CTX_TRACKED, record, owned, first, first + count);
+  cpp_macro_context* context = next_macro_context(reader);
+  context->tracked = {macro, locations, locations};
+  context->context_kind = CTX_TRACKED;
+  context->origin = &context->tracked;
+  context->owned_buffer = owned;
+  context->first = first;
+  context->last = first + count;
 }
 
 void push_text_context(cpp_processor* reader, cpp_ident_node* macro, const uint8_t* text,
@@ -435,12 +449,6 @@ void _cpp_pop_context(cpp_processor* reader) {
     internal_check_failed(__FILE__, __LINE__, "_cpp_pop_context");
   if (context->origin != nullptr) {
     cpp_ident_node* macro = context_macro(context);
-    if (context->context_kind == CTX_TRACKED) {
-      auto* record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
-      if (context->owned_buffer != nullptr)
-        std::free(record->locations);
-      std::free(record);
-    }
     // Several consecutive contexts can belong to one expansion.
     if (macro != nullptr && context_macro(context->outer) != macro)
       macro->ident_flags &= ~IDF_EXPANDING;
@@ -657,9 +665,28 @@ int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* n
     const cpp_lexeme* body = macro_tokens(macro);
     if (reader->options.expansion_tracking) {
       expansion_buffer b = make_expansion_buffer(reader, n, true);
-      const macro_map* map = linemap_enter_macro(reader->line_table, map_node(node), location, n);
-      for (uint32_t i = 0; i < n; ++i)
-        tokens_buff_add_token(&b, &body[i], body[i].location, map, i, body[i].location);
+      line_table_record* set = reader->line_table;
+      // Every expansion of an object-like definition has the same spelling and definition
+      // locations: the first one's map keeps them, the later ones share its block.
+      const macro_map* map = nullptr;
+      if (macro->model_table == set && macro->model_block != nullptr && n != 0) {
+        macro_map model{};
+        model.n_tokens = n;
+        model.spelled = macro->model_spelled;
+        model.macro_locations = const_cast<location_t*>(macro->model_block);
+        map = linemap_enter_macro_sharing(set, map_node(node), location, &model);
+        for (uint32_t i = 0; i < n; ++i)
+          add_plain(&b, &body[i], map != nullptr ? map->start_location + i : body[i].location);
+      } else {
+        map = linemap_enter_macro(set, map_node(node), location, n);
+        for (uint32_t i = 0; i < n; ++i)
+          tokens_buff_add_token(&b, &body[i], body[i].location, map, i, body[i].location);
+        if (map != nullptr) {
+          macro->model_table = set;
+          macro->model_block = map->macro_locations;
+          macro->model_spelled = map->spelled;
+        }
+      }
       push_tracked_context(reader, node, b.block, b.locations, b.tokens, b.count);
     } else {
       push_token_context(reader, node, body, n);
@@ -1127,13 +1154,10 @@ void paste_all_tokens(cpp_processor* reader, const cpp_lexeme* left) {
   } while (right->flags & PASTE_LEFT_OPERAND);
 
   if (record != nullptr) {
-    auto* one = new_array_or_exit<location_t>(1);
-    one[0] = location;
-    // The context owns a block only so that its location entry is freed with it.
-    pool_buffer* block = get_pool_buffer(reader, sizeof(const cpp_lexeme*));
-    auto** slot = reinterpret_cast<const cpp_lexeme**>(block->base);
-    slot[0] = result;
-    push_tracked_context(reader, record->macro, block, one, slot, 1);
+    tracked_block one = get_tracked_block(reader, 1);
+    one.tokens[0] = result;
+    one.locations[0] = location;
+    push_tracked_context(reader, record->macro, one.block, one.locations, one.tokens, 1);
   } else {
     push_single_token(reader, result);
   }
