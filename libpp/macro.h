@@ -110,6 +110,7 @@ struct macro_argument {
   // invocation is done. Null when `tokens` and `locations` are the argument's own.
   const cpp_lexeme** lent_slot;
   const cpp_lexeme* lent_token;
+  location_t* lent_location_slot; // with tracking
   location_t lent_location;
 };
 

@@ -121,9 +121,10 @@ void give_back_lent_slot(macro_argument* arg) {
   if (arg->lent_slot == nullptr)
     return;
   *arg->lent_slot = arg->lent_token;
-  if (arg->locations != nullptr)
-    arg->locations[arg->lent_slot - arg->tokens] = arg->lent_location;
+  if (arg->lent_location_slot != nullptr)
+    *arg->lent_location_slot = arg->lent_location;
   arg->lent_slot = nullptr;
+  arg->lent_location_slot = nullptr;
   arg->locations = nullptr;
   arg->locations_capacity = 0;
 }
@@ -326,6 +327,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
       arg->lent_token = shared[n];
       shared[n] = &reader->eof_token;
       if (tracking) {
+        arg->lent_location_slot = &shared_locations[n];
         arg->lent_location = shared_locations[n];
         shared_locations[n] = reader->eof_token.location;
       }
