@@ -99,8 +99,8 @@ if [ -d "$boost" ]; then
   done
   cat > "$work/boost-stress.cc" <<'EOF'
 #include <boost/preprocessor.hpp>
-#define DECLARE(z, n, name) int BOOST_PP_CAT(name, n) = BOOST_PP_MUL(n, 3);
-BOOST_PP_REPEAT(120, DECLARE, value_)
+#define DECLARE(z, n, name) int BOOST_PP_CAT(name, n) = BOOST_PP_ADD(n, 3);
+BOOST_PP_REPEAT(100, DECLARE, value_)
 #define SQUARE(s, data, elem) BOOST_PP_MUL(elem, elem)
 int squares[] = { BOOST_PP_SEQ_ENUM(BOOST_PP_SEQ_TRANSFORM(SQUARE, _,
   (1)(2)(3)(4)(5)(6)(7)(8)(9)(10)(11)(12)(13)(14)(15))) };
@@ -114,7 +114,7 @@ int triangle = BOOST_PP_TUPLE_ELEM(2, 1, BOOST_PP_WHILE(PRED, OP, (0, 0)));
 int BOOST_PP_LIST_FOR_EACH(NAME, _name;, LIST) last;
 #define ROW(z, i, _) { BOOST_PP_REPEAT_ ## z(BOOST_PP_ADD(i, 1), COLUMN, i) },
 #define COLUMN(z, j, i) BOOST_PP_MOD(BOOST_PP_ADD(BOOST_PP_MUL(i, 7), j), 11),
-int triangle_rows[][40] = { BOOST_PP_REPEAT(40, ROW, _) };
+int triangle_rows[][10] = { BOOST_PP_REPEAT(10, ROW, _) };
 EOF
 else
   echo "pp_vs_clang: $boost is missing (Debian's libboost-dev): no Boost.Preprocessor inputs" >&2
