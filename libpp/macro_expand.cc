@@ -169,6 +169,44 @@ bool next_array_slot(const cpp_processor* reader, bool tracking, array_source* o
   return true;
 }
 
+// While arguments are collected (expansion blocked, a macro about to be entered), the next
+// token of a context's array when get_expanded_token_at would hand it out unchanged: it is
+// taken here, with the location that would give, without the rest of that function. A
+// token to paste, a comment, a name that is being expanded or whose definition is not yet
+// loaded go the general way.
+bool take_plain_token(cpp_processor* reader, const cpp_lexeme** token_out,
+                      location_t* location_out) {
+  cpp_macro_context* context = reader->current_context;
+  if (context->outer == nullptr || context->first == context->last ||
+      (context->context_kind != CTX_POINTERS && context->context_kind != CTX_TRACKED))
+    return false;
+  auto* p = static_cast<const cpp_lexeme* const*>(context->first);
+  const cpp_lexeme* token = *p;
+  if ((token->flags & PASTE_LEFT_OPERAND) || is_kind(token, tk::COMMENT))
+    return false;
+  if (is_kind(token, tk::NAME) && !(token->flags & DO_NOT_EXPAND)) {
+    const cpp_ident_node* node = token->value.identifier.node;
+    if (node->ident_type != IDT_VOID &&
+        ((node->ident_flags & IDF_EXPANDING) ||
+         (node->ident_type == IDT_USER_MACRO && !(node->ident_flags & IDF_USED) &&
+          node->ident_value.macro == nullptr)))
+      return false;
+  }
+  context->first = p + 1;
+  location_t virtual_location = 0;
+  if (context->context_kind == CTX_TRACKED) {
+    auto* record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
+    if (record->locations != nullptr)
+      virtual_location = *record->cursor++;
+  }
+  location_t location = virtual_location != 0 ? virtual_location : token->location;
+  if (reader->options.expansion_tracking == 0 && context_macro(context) != nullptr)
+    location = reader->invocation_location;
+  *token_out = token;
+  *location_out = location;
+  return true;
+}
+
 // Stores a token of a #pragma line met inside an invocation's parentheses; the newest
 // buffer is first in the chain.
 void add_pragma_token(cpp_processor* reader, pool_buffer** chain, const cpp_lexeme* token) {
@@ -199,6 +237,10 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
   macro_argument* arg = args;
   unsigned argc = 0;
   const cpp_lexeme* token;
+  // What take_plain_token relies on: names are not expanded, and no invocation location,
+  // header name or module name is being tracked.
+  const bool plain_path = reader->expansion_blocked != 0 && reader->about_to_expand != 0 &&
+                          reader->collecting_args != 0 && !reader->options.traditional_mode;
   bool pragma_line_ended = false;
   do {
     unsigned depth = 0;
@@ -247,7 +289,8 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
       const bool from_array =
           !reused && (n == 0 || shared != nullptr) && next_array_slot(reader, tracking, &source);
       location_t location = 0;
-      token = get_expanded_token_at(reader, &location);
+      if (!plain_path || !take_plain_token(reader, &token, &location))
+        token = get_expanded_token_at(reader, &location);
       const bool straight = from_array && reader->current_context == source.context &&
                             source.context->first == source.slot + 1 && *source.slot == token &&
                             (source.location == nullptr || *source.location == location);
