@@ -195,7 +195,10 @@ if echo "nesting limit" | grep -Eq -e "$only"; then
       status=0
       taskset -c "$cpu" /usr/bin/time -f "%e %M" -o "$work/nested" "$tool" --text \
         --set expansion_tracking=$tracking "$work/nested-$n.c" > /dev/null 2>&1 || status=$?
-      read -r seconds kib < "$work/nested"
+      # The last line: /usr/bin/time puts a line about the status before it.
+      set -- $(tail -n 1 "$work/nested")
+      seconds=$1
+      kib=$2
       printf '%-26s %9s %8s %7s %6s  (load %s)\n' "$n nested calls" $tracking "$seconds" \
         $((kib / 1024)) $status "$load"
     done
