@@ -17,8 +17,7 @@ inline void fill_padded_copy(uint8_t* copy, const std::string& source) {
 }
 
 inline void release_line_table(line_table_record* table) {
-  for (size_t i = 0; i < table->macro.used; ++i)
-    free(table->macro.maps[i].macro_locations);
+  linemap_free_macro_locations(table);
   free(table->macro.maps);
   free(table->ordinary.maps);
   free(table->adhoc.entries);

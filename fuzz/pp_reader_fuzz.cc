@@ -452,8 +452,7 @@ void read_input(const uint8_t* data, size_t size, read_variant variant) {
 
   cpp_for_each_identifier(reader, check_definition, nullptr);
   cpp_destroy_processor(reader);
-  for (size_t i = 0; i < table.macro.used; ++i)
-    free(table.macro.maps[i].macro_locations);
+  linemap_free_macro_locations(&table);
   free(table.macro.maps);
   free(table.ordinary.maps);
   free(table.adhoc.entries);

@@ -478,13 +478,11 @@ int expand_builtin(cpp_processor* reader, cpp_ident_node* node, location_t locat
     map = linemap_enter_macro(reader->line_table,
                               reinterpret_cast<const macro_identifier_node*>(node), location, 1);
   if (map != nullptr) {
-    pool_buffer* block = get_pool_buffer(reader, sizeof(const cpp_lexeme*));
-    auto** tokens = reinterpret_cast<const cpp_lexeme**>(block->base);
-    tokens[0] = token;
-    auto* locations = new_array_or_exit<location_t>(1);
+    tracked_block one = get_tracked_block(reader, 1);
+    one.tokens[0] = token;
     location_t builtin = reader->line_table->builtin_location;
-    locations[0] = linemap_add_macro_token(map, 0, builtin, builtin);
-    push_tracked_context(reader, node, block, locations, tokens, 1);
+    one.locations[0] = linemap_add_macro_token(map, 0, builtin, builtin);
+    push_tracked_context(reader, node, one.block, one.locations, one.tokens, 1);
   } else {
     push_token_context(reader, nullptr, token, 1);
   }

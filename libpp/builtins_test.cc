@@ -41,8 +41,7 @@ protected:
   }
   void TearDown() override {
     cpp_destroy_processor(reader_);
-    for (size_t i = 0; i < table_.macro.used; ++i)
-      free(table_.macro.maps[i].macro_locations);
+    linemap_free_macro_locations(&table_);
     free(table_.macro.maps);
     free(table_.ordinary.maps);
     free(table_.adhoc.entries);

@@ -707,7 +707,7 @@ int stack_embed_resource(cpp_processor* reader, const char* name, bool angle,
       return 0;
     }
     if (!has && file == found && file->path[0] != '\0' && cpp_get_deps(reader) != nullptr)
-      deps_push_dependency(cpp_get_deps(reader), file->path);
+      list_file_dependency(reader, file);
     bool regular = S_ISREG(file->status.st_mode);
     uint64_t expected = 0;
     if (regular) {

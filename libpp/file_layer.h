@@ -93,6 +93,9 @@ const char* cpp_probe_header_unit(cpp_processor* reader, const char* name, bool 
 // Frees every record and cached lookup and starts again empty.
 void cpp_forget_files(cpp_processor* reader);
 const char* file_dir_name(cpp_source_file* file);
+// Adds the file's path to the dependency list unless the same file (device and inode) is
+// already there under any name: the first name and position stay.
+void list_file_dependency(cpp_processor* reader, const cpp_source_file* file);
 // A copy of the name that lives as long as the reader (the line table keeps only pointers).
 const char* intern_file_name(cpp_processor* reader, const char* name);
 // The line of the highest line in the newest ordinary map.

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "libpp/charset.h"
@@ -51,6 +53,9 @@ struct file_layer_extra {
   cpp_search_dir* private_dir = nullptr; // the empty start directory of fake includes
   bool seen_invalid_pch = false;
   std::unordered_set<std::string> line_names; // file names of line directives
+  // Files already in the dependency list, by device and inode: a header reached by two
+  // lookups (<d/h.h>, then "h.h" from d/g.h) has two records but is listed once.
+  std::set<std::pair<dev_t, ino_t>> listed_dependencies;
 };
 
 namespace {
@@ -364,6 +369,14 @@ void teardown_file_layer(cpp_processor* reader) {
   open_hash_delete(reader->missing_paths);
   obstack_free(&reader->file_arena, nullptr);
   reader->file_hash = reader->dir_hash = reader->missing_paths = nullptr;
+}
+
+void list_file_dependency(cpp_processor* reader, const cpp_source_file* file) {
+  // A record without an inode (never opened) is listed by its path alone.
+  if (file->status.st_ino != 0 &&
+      !extra(reader)->listed_dependencies.emplace(file->status.st_dev, file->status.st_ino).second)
+    return;
+  deps_push_dependency(cpp_get_deps(reader), file->path);
 }
 
 const char* intern_file_name(cpp_processor* reader, const char* name) {
@@ -908,7 +921,7 @@ bool stack_source_file(cpp_processor* reader, cpp_source_file* file, include_kin
   const cpp_option_set& o = reader->options;
   if (o.deps_style > static_cast<uint32_t>(system) && file->stack_count == 0 &&
       (file != reader->main_file || !o.deps_ignore_main_file))
-    deps_push_dependency(cpp_get_deps(reader), file->path);
+    list_file_dependency(reader, file);
 
   file->stack_count++;
   file->buffer_valid = false;

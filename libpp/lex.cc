@@ -383,10 +383,35 @@ bool fetch_next_line(cpp_processor* reader) {
   }
 }
 
+namespace {
+
+// Runs a line of plain text may fill before its tokens go round them again.
+constexpr unsigned runs_per_long_line = 4;
+
+// Whether the next token may overwrite the oldest of the line's tokens: nothing holds them
+// (no window that keeps tokens, no pushed-back token, no directive, pragma or argument
+// collection, no macro context, whose tokens may point at them), and the line has filled
+// `runs_per_long_line` runs. A very long line then holds a few runs, not a token per byte;
+// the last three runs' tokens stay valid.
+bool may_reuse_line_runs(const cpp_processor* reader) {
+  if (reader->keep_tokens_depth != 0 || reader->lookahead_count != 0 ||
+      reader->directive_kind != 0 || reader->in_pragma_tokens || reader->collecting_args != 0 ||
+      reader->current_context != &reader->base_context)
+    return false;
+  unsigned filled = 1;
+  for (const cpp_token_run* run = &reader->first_run; run != reader->current_run; run = run->next)
+    if (++filled >= runs_per_long_line)
+      return true;
+  return false;
+}
+
+} // namespace
+
 const cpp_lexeme* _cpp_lex_token(cpp_processor* reader) {
   for (;;) {
     if (reader->next_slot == reader->current_run->limit) {
-      reader->current_run = next_token_run(reader->current_run);
+      reader->current_run =
+          may_reuse_line_runs(reader) ? &reader->first_run : next_token_run(reader->current_run);
       reader->next_slot = reader->current_run->base;
     }
     if (reader->next_slot < reader->current_run->base ||
@@ -559,9 +584,20 @@ cpp_lexeme* scan_one_token(cpp_processor* reader) {
 fresh_line:
   buffer = reader->current_buffer;
   if (buffer == nullptr) {
-    // Everything was read: the end again.
-    result->kind = kind_byte(tk::EOF_TOKEN);
+    // Everything was read: the end again. A deferred pragma still open (its buffer was
+    // popped under it, as traditional reading does) ends first, or every later read would
+    // stand for its line. Reads past the end reuse the first slot, so a client that keeps
+    // reading holds no more tokens than the input gave.
+    if (reader->keep_tokens_depth == 0) {
+      reader->current_run = &reader->first_run;
+      result = reader->first_run.base;
+      reader->next_slot = result + 1;
+      result->flags = 0;
+    }
     result->location = set->highest_line;
+    if (reader->in_pragma_tokens)
+      return end_pragma_line(reader, result);
+    result->kind = kind_byte(tk::EOF_TOKEN);
     result->flags = LINE_START;
     return result;
   }

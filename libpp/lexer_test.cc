@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "libpp/builtins.h"
 #include "libpp/lex.h"
 #include "libpp/symtab.h"
 #include "libpp/test_support.h"
+#include "libpp/traditional-mode.h"
 #include "libutil/memory.h"
 
 namespace {
@@ -120,6 +122,42 @@ TEST_F(lexer_fixture, RunsFillAndAreReusedLineByLine) {
   const cpp_lexeme* last = _cpp_lex_token(reader_);
   EXPECT_EQ(last, reader_->first_run.base);
   EXPECT_TRUE(token_is_name(last, "last"));
+}
+
+TEST_F(lexer_fixture, ReadsPastTheEndEndAnOpenPragmaAndHoldNoMoreTokens) {
+  // Traditional reading passes a deferred pragma's line on as text and pops the buffer with
+  // the pragma still open; tokens read after that once stood for its line, one new slot
+  // each, for ever.
+  open("#pragma fz x\n");
+  reader_->options.traditional_mode = 1;
+  cpp_register_deferred_pragma(reader_, "fz", "x", 1, false, false);
+  while (trad_read_logical_line(reader_)) {
+  }
+  EXPECT_EQ(reader_->current_buffer, nullptr);
+  std::vector<std::string> kinds;
+  for (int i = 0; i < 3000; ++i) {
+    const cpp_lexeme* token = get_expanded_token(reader_);
+    if (i < 3)
+      kinds.push_back(token_kind_name(token->kind, token->flags));
+  }
+  EXPECT_EQ(kinds, (std::vector<std::string>{"PRAGMA_EOL", "EOF", "EOF"}));
+  EXPECT_EQ(reader_->in_pragma_tokens, 0);
+  EXPECT_EQ(reader_->first_run.next, nullptr);
+}
+
+TEST_F(lexer_fixture, ALongLineGoesRoundAFewRunsOutsideAnyWindow) {
+  // A line of 5,000 tokens read with nothing keeping them: the lexer reuses its first runs
+  // instead of holding a slot per token; inside a window every token stays.
+  std::string text;
+  for (int i = 0; i < 5000; ++i)
+    text += "y" + std::to_string(i) + " ";
+  open(text.c_str());
+  for (int i = 0; i < 5000; ++i)
+    ASSERT_EQ(next(), "y" + std::to_string(i));
+  unsigned runs = 0;
+  for (const cpp_token_run* run = &reader_->first_run; run != nullptr; run = run->next)
+    ++runs;
+  EXPECT_LE(runs, 4u);
 }
 
 TEST_F(lexer_fixture, EquivalenceByKindFlagsAndValue) {

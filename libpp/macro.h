@@ -37,6 +37,11 @@ struct cpp_macro_def {
   uint8_t from_system_header : 1;
   uint8_t used : 1;
   uint8_t has_extra_pastes : 1;
+  // With tracking, the first macro map of an expansion of this (object-like) definition in
+  // `model_table`: every later expansion shares its block of locations.
+  const line_table_record* model_table;
+  const location_t* model_block;
+  uint32_t model_spelled;
 };
 static_assert(sizeof(cpp_macro_def) % alignof(cpp_lexeme) == 0);
 
@@ -99,17 +104,27 @@ struct macro_argument {
   location_t* expanded_locations;
   uint32_t expanded_capacity;
   uint32_t locations_capacity;
+  // An argument read straight from a context's array of token pointers (an argument being
+  // pre-expanded, a replacement) is that stretch of the array, not a copy: the slot after it
+  // is lent for the eof_token, holding what `lent_token` (and `lent_location`) held until the
+  // invocation is done. Null when `tokens` and `locations` are the argument's own.
+  const cpp_lexeme** lent_slot;
+  const cpp_lexeme* lent_token;
+  location_t* lent_location_slot; // with tracking
+  location_t lent_location;
 };
 
 // Arguments pre-expanded inside each other past this depth are used as written.
 inline constexpr unsigned max_argument_nesting = 2000;
 
-// The origin of a CTX_TRACKED context.
-struct expansion_locations {
-  cpp_ident_node* macro;
-  location_t* locations; // one per token pointer
-  location_t* cursor;
+// A pool block of `count` token pointers followed by their `count` locations: the storage
+// of a tracked context, which dies with the block.
+struct tracked_block {
+  pool_buffer* block;
+  const cpp_lexeme** tokens;
+  location_t* locations;
 };
+tracked_block get_tracked_block(cpp_processor* reader, size_t count);
 
 // The next token after macro expansion; the location form also gives the token's location
 // (virtual with tracking, the outermost macro name's without).

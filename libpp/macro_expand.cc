@@ -56,11 +56,16 @@ struct expansion_buffer {
 
 expansion_buffer make_expansion_buffer(cpp_processor* reader, size_t capacity, bool tracking) {
   expansion_buffer b{};
-  b.block = get_pool_buffer(reader, capacity * sizeof(const cpp_lexeme*));
-  b.tokens = reinterpret_cast<const cpp_lexeme**>(b.block->base);
+  if (tracking) {
+    tracked_block t = get_tracked_block(reader, capacity);
+    b.block = t.block;
+    b.tokens = t.tokens;
+    b.locations = t.locations;
+  } else {
+    b.block = get_pool_buffer(reader, capacity * sizeof(const cpp_lexeme*));
+    b.tokens = reinterpret_cast<const cpp_lexeme**>(b.block->base);
+  }
   b.capacity = static_cast<uint32_t>(capacity);
-  if (tracking)
-    b.locations = new_array_or_exit<location_t>(capacity == 0 ? 1 : capacity);
   return b;
 }
 
@@ -111,12 +116,95 @@ const cpp_lexeme* context_token(const cpp_macro_context* context, size_t index) 
   return static_cast<const cpp_lexeme* const*>(context->first)[index];
 }
 
+// Puts back what the slot after a shared argument held; the argument keeps no array.
+void give_back_lent_slot(macro_argument* arg) {
+  if (arg->lent_slot == nullptr)
+    return;
+  *arg->lent_slot = arg->lent_token;
+  if (arg->lent_location_slot != nullptr)
+    *arg->lent_location_slot = arg->lent_location;
+  arg->lent_slot = nullptr;
+  arg->lent_location_slot = nullptr;
+  arg->locations = nullptr;
+  arg->locations_capacity = 0;
+}
+
 void free_argument_arrays(macro_argument* args, unsigned count) {
-  for (unsigned i = 0; i < count; ++i) {
-    std::free(args[i].locations);
+  // Nested invocations lend slots of the arrays of the ones around them: give them back
+  // innermost first, the last argument's first.
+  for (unsigned i = count; i-- > 0;) {
+    if (args[i].lent_slot != nullptr)
+      give_back_lent_slot(&args[i]);
+    else
+      std::free(args[i].locations);
     std::free(args[i].expanded_locations);
     std::free(args[i].expanded);
   }
+}
+
+// The slot of a context's array that the next token read comes from, when the current
+// context hands out token pointers from an array (with tracking, and locations from a
+// parallel one).
+struct array_source {
+  const cpp_macro_context* context;
+  const cpp_lexeme** slot;
+  location_t* location; // null without tracking
+};
+
+bool next_array_slot(const cpp_processor* reader, bool tracking, array_source* out) {
+  const cpp_macro_context* context = reader->current_context;
+  if (context->outer == nullptr || context->first == context->last)
+    return false;
+  auto* slot = static_cast<const cpp_lexeme**>(const_cast<void*>(context->first));
+  if (context->context_kind == CTX_POINTERS && !tracking) {
+    *out = {context, slot, nullptr};
+    return true;
+  }
+  if (context->context_kind != CTX_TRACKED)
+    return false;
+  const auto* record = static_cast<const expansion_locations*>(context->origin);
+  if (tracking && record->locations == nullptr)
+    return false;
+  *out = {context, slot, tracking ? record->cursor : nullptr};
+  return true;
+}
+
+// While arguments are collected (expansion blocked, a macro about to be entered), the next
+// token of a context's array when get_expanded_token_at would hand it out unchanged: it is
+// taken here, with the location that would give, without the rest of that function. A
+// token to paste, a comment, a name that is being expanded or whose definition is not yet
+// loaded go the general way.
+bool take_plain_token(cpp_processor* reader, const cpp_lexeme** token_out,
+                      location_t* location_out) {
+  cpp_macro_context* context = reader->current_context;
+  if (context->outer == nullptr || context->first == context->last ||
+      (context->context_kind != CTX_POINTERS && context->context_kind != CTX_TRACKED))
+    return false;
+  auto* p = static_cast<const cpp_lexeme* const*>(context->first);
+  const cpp_lexeme* token = *p;
+  if ((token->flags & PASTE_LEFT_OPERAND) || is_kind(token, tk::COMMENT))
+    return false;
+  if (is_kind(token, tk::NAME) && !(token->flags & DO_NOT_EXPAND)) {
+    const cpp_ident_node* node = token->value.identifier.node;
+    if (node->ident_type != IDT_VOID &&
+        ((node->ident_flags & IDF_EXPANDING) ||
+         (node->ident_type == IDT_USER_MACRO && !(node->ident_flags & IDF_USED) &&
+          node->ident_value.macro == nullptr)))
+      return false;
+  }
+  context->first = p + 1;
+  location_t virtual_location = 0;
+  if (context->context_kind == CTX_TRACKED) {
+    auto* record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
+    if (record->locations != nullptr)
+      virtual_location = *record->cursor++;
+  }
+  location_t location = virtual_location != 0 ? virtual_location : token->location;
+  if (reader->options.expansion_tracking == 0 && context_macro(context) != nullptr)
+    location = reader->invocation_location;
+  *token_out = token;
+  *location_out = location;
+  return true;
 }
 
 // Stores a token of a #pragma line met inside an invocation's parentheses; the newest
@@ -149,30 +237,64 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
   macro_argument* arg = args;
   unsigned argc = 0;
   const cpp_lexeme* token;
+  // What take_plain_token relies on: names are not expanded, and no invocation location,
+  // header name or module name is being tracked.
+  const bool plain_path = reader->expansion_blocked != 0 && reader->about_to_expand != 0 &&
+                          reader->collecting_args != 0 && !reader->options.traditional_mode;
   bool pragma_line_ended = false;
   do {
     unsigned depth = 0;
     uint32_t n = 0;
     ++argc;
+    // An excess argument reuses the last record, and copies.
+    const bool reused = argc > 1 && argc > params;
+    if (reused)
+      give_back_lent_slot(arg);
+    // While every token so far came straight from one context's array, in order, the
+    // argument is that stretch of it (`shared`); the first token that did not makes it a copy.
+    const cpp_lexeme** shared = nullptr;
+    location_t* shared_locations = nullptr;
     auto* base = reinterpret_cast<const cpp_lexeme**>(block->front);
     arg->tokens = base;
-    if (tracking && arg->locations == nullptr) {
-      arg->locations = new_array_or_exit<location_t>(50);
-      arg->locations_capacity = 50;
-    }
-    for (;;) {
-      if (reinterpret_cast<uint8_t*>(base + n + 2) > block->limit) {
-        block = append_pool_buffer(reader, block, 1000 * sizeof(const cpp_lexeme*));
+    // Room for n + 2 pointers (and locations) in the argument's own arrays.
+    auto make_room = [&](uint32_t used) {
+      while (reinterpret_cast<uint8_t*>(base + used + 2) > block->limit) {
+        block = append_pool_buffer(reader, block,
+                                   (used + 2 > 1000 ? used + 2 : 1000) * sizeof(const cpp_lexeme*));
         base = reinterpret_cast<const cpp_lexeme**>(block->front);
         arg->tokens = base;
       }
-      if (tracking && n + 2 > arg->locations_capacity) {
-        arg->locations_capacity += 1000;
+      if (tracking && used + 2 > arg->locations_capacity) {
+        arg->locations_capacity = arg->locations == nullptr ? 50 : arg->locations_capacity + 1000;
+        if (arg->locations_capacity < used + 2)
+          arg->locations_capacity = used + 2;
         arg->locations = static_cast<location_t*>(
             realloc_or_exit(arg->locations, arg->locations_capacity * sizeof(location_t)));
       }
+    };
+    auto stop_sharing = [&] {
+      if (shared == nullptr)
+        return;
+      make_room(n);
+      std::memcpy(base, shared, n * sizeof *base);
+      if (tracking)
+        std::memcpy(arg->locations, shared_locations, n * sizeof(location_t));
+      shared = nullptr;
+    };
+    // Whether the last token read came from the slot right after the shared stretch: the
+    // token that ends an argument must, or the slot lent for the end marker was never read.
+    bool read_in_step = false;
+    for (;;) {
+      array_source source{};
+      const bool from_array =
+          !reused && (n == 0 || shared != nullptr) && next_array_slot(reader, tracking, &source);
       location_t location = 0;
-      token = get_expanded_token_at(reader, &location);
+      if (!plain_path || !take_plain_token(reader, &token, &location))
+        token = get_expanded_token_at(reader, &location);
+      const bool straight = from_array && reader->current_context == source.context &&
+                            source.context->first == source.slot + 1 && *source.slot == token &&
+                            (source.location == nullptr || *source.location == location);
+      read_in_step = straight && shared != nullptr && source.slot == shared + n;
       if (token == &reader->directive_token) {
         // The first token of an #embed: the next directive reuses the record.
         cpp_lexeme* copy = make_temp_token(reader);
@@ -200,6 +322,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
         pragma_line_ended = true;
         break;
       } else if (is_kind(token, tk::PRAGMA) && !(token->flags & FROM_PRAGMA_OPERATOR)) {
+        stop_sharing();
         cpp_lexeme* copy = make_temp_token(reader);
         *copy = *token;
         token = copy;
@@ -217,14 +340,45 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
           break;
         continue;
       }
+      if (straight && (n == 0 || read_in_step)) {
+        if (n == 0) {
+          shared = source.slot;
+          shared_locations = source.location;
+        }
+        ++n;
+        continue;
+      }
+      stop_sharing();
+      make_room(n);
       base[n] = token;
       if (tracking)
         arg->locations[n] = location;
       ++n;
     }
-    while (n > 0 && is_kind(base[n - 1], tk::PADDING))
+    if (!read_in_step)
+      stop_sharing();
+    const cpp_lexeme** tokens = shared != nullptr ? shared : base;
+    while (n > 0 && is_kind(tokens[n - 1], tk::PADDING))
       --n;
     arg->count = n;
+    if (shared != nullptr) {
+      // The slot after the stretch was read already (the "," or ")" that ended it, or a
+      // padding dropped before that): it holds the end marker until the invocation is done.
+      arg->tokens = shared;
+      arg->locations = shared_locations;
+      arg->lent_slot = shared + n;
+      arg->lent_token = shared[n];
+      shared[n] = &reader->eof_token;
+      if (tracking) {
+        arg->lent_location_slot = &shared_locations[n];
+        arg->lent_location = shared_locations[n];
+        shared_locations[n] = reader->eof_token.location;
+      }
+      if (argc <= params && argc != params)
+        ++arg;
+      continue;
+    }
+    make_room(n);
     base[n] = &reader->eof_token;
     if (tracking)
       arg->locations[n] = reader->eof_token.location;
@@ -310,13 +464,22 @@ void push_pointer_context(cpp_processor* reader, cpp_ident_node* macro, pool_buf
   push_context(reader, CTX_POINTERS, macro, owned, first, first + count);
 }
 
+tracked_block get_tracked_block(cpp_processor* reader, size_t count) {
+  pool_buffer* block =
+      get_pool_buffer(reader, count * (sizeof(const cpp_lexeme*) + sizeof(location_t)));
+  auto** tokens = reinterpret_cast<const cpp_lexeme**>(block->base);
+  return {block, tokens, reinterpret_cast<location_t*>(tokens + count)};
+}
+
 void push_tracked_context(cpp_processor* reader, cpp_ident_node* macro, pool_buffer* owned,
                           location_t* locations, const cpp_lexeme** first, unsigned count) {
-  auto* record = new_array_or_exit<expansion_locations>(1);
-  record->macro = macro;
-  record->locations = locations;
-  record->cursor = locations;
-  push_context(reader, CTX_TRACKED, record, owned, first, first + count);
+  cpp_macro_context* context = next_macro_context(reader);
+  context->tracked = {macro, locations, locations};
+  context->context_kind = CTX_TRACKED;
+  context->origin = &context->tracked;
+  context->owned_buffer = owned;
+  context->first = first;
+  context->last = first + count;
 }
 
 void push_text_context(cpp_processor* reader, cpp_ident_node* macro, const uint8_t* text,
@@ -331,12 +494,6 @@ void _cpp_pop_context(cpp_processor* reader) {
     internal_check_failed(__FILE__, __LINE__, "_cpp_pop_context");
   if (context->origin != nullptr) {
     cpp_ident_node* macro = context_macro(context);
-    if (context->context_kind == CTX_TRACKED) {
-      auto* record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
-      if (context->owned_buffer != nullptr)
-        std::free(record->locations);
-      std::free(record);
-    }
     // Several consecutive contexts can belong to one expansion.
     if (macro != nullptr && context_macro(context->outer) != macro)
       macro->ident_flags &= ~IDF_EXPANDING;
@@ -530,6 +687,15 @@ int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* n
       replace_args(reader, node, macro, args, location);
     free_argument_arrays(args, macro->param_count == 0 ? 1 : macro->param_count);
     release_pool_buffers(reader, arguments);
+    if (reader->argument_nesting_exceeded) {
+      // Abandoned as an unterminated invocation is: the name stands, its arguments are gone.
+      if (reader->argument_nesting == 0)
+        reader->argument_nesting_exceeded = 0;
+      if (pragma_buffers != nullptr)
+        release_pool_buffers(reader, pragma_buffers);
+      reader->about_to_expand = 0;
+      return 0;
+    }
   }
 
   node->ident_flags |= IDF_EXPANDING;
@@ -544,9 +710,28 @@ int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* n
     const cpp_lexeme* body = macro_tokens(macro);
     if (reader->options.expansion_tracking) {
       expansion_buffer b = make_expansion_buffer(reader, n, true);
-      const macro_map* map = linemap_enter_macro(reader->line_table, map_node(node), location, n);
-      for (uint32_t i = 0; i < n; ++i)
-        tokens_buff_add_token(&b, &body[i], body[i].location, map, i, body[i].location);
+      line_table_record* set = reader->line_table;
+      // Every expansion of an object-like definition has the same spelling and definition
+      // locations: the first one's map keeps them, the later ones share its block.
+      const macro_map* map = nullptr;
+      if (macro->model_table == set && macro->model_block != nullptr && n != 0) {
+        macro_map model{};
+        model.n_tokens = n;
+        model.spelled = macro->model_spelled;
+        model.macro_locations = const_cast<location_t*>(macro->model_block);
+        map = linemap_enter_macro_sharing(set, map_node(node), location, &model);
+        for (uint32_t i = 0; i < n; ++i)
+          add_plain(&b, &body[i], map != nullptr ? map->start_location + i : body[i].location);
+      } else {
+        map = linemap_enter_macro(set, map_node(node), location, n);
+        for (uint32_t i = 0; i < n; ++i)
+          tokens_buff_add_token(&b, &body[i], body[i].location, map, i, body[i].location);
+        if (map != nullptr) {
+          macro->model_table = set;
+          macro->model_block = map->macro_locations;
+          macro->model_spelled = map->spelled;
+        }
+      }
       push_tracked_context(reader, node, b.block, b.locations, b.tokens, b.count);
     } else {
       push_token_context(reader, node, body, n);
@@ -802,19 +987,19 @@ void expand_argument(cpp_processor* reader, macro_argument* arg) {
   if (arg->count == 0 || arg->expanded != nullptr)
     return;
   const bool tracking = reader->options.expansion_tracking != 0;
-  // Each level of invocations nested in arguments recurses once; past the limit the
-  // argument stands as written instead of overflowing the stack.
-  if (reader->argument_nesting >= max_argument_nesting) {
+  // Each level of invocations nested in arguments recurses once. Past the limit the
+  // invocation is abandoned with every one around it, at once: expanding on (or rescanning
+  // the arguments as written) would cost the limit times the input's size.
+  if (reader->argument_nesting >= max_argument_nesting && !reader->argument_nesting_exceeded) {
     cpp_report(reader, level_error, "macro argument nesting depth %u exceeds maximum of %u",
                reader->argument_nesting + 1, max_argument_nesting);
-    arg->expanded = new_array_or_exit<const cpp_lexeme*>(arg->count);
-    std::memcpy(arg->expanded, arg->tokens, arg->count * sizeof(const cpp_lexeme*));
-    arg->expanded_count = arg->count;
-    arg->expanded_capacity = arg->count;
-    if (tracking) {
-      arg->expanded_locations = new_array_or_exit<location_t>(arg->count);
-      std::memcpy(arg->expanded_locations, arg->locations, arg->count * sizeof(location_t));
-    }
+    reader->argument_nesting_exceeded = 1;
+  }
+  if (reader->argument_nesting_exceeded) {
+    arg->expanded = new_array_or_exit<const cpp_lexeme*>(1);
+    arg->expanded_capacity = 1;
+    if (tracking)
+      arg->expanded_locations = new_array_or_exit<location_t>(1);
     return;
   }
   reader->argument_nesting++;
@@ -843,7 +1028,7 @@ void expand_argument(cpp_processor* reader, macro_argument* arg) {
     }
     location_t location = 0;
     const cpp_lexeme* token = get_expanded_token_at(reader, &location);
-    if (is_kind(token, tk::EOF_TOKEN))
+    if (is_kind(token, tk::EOF_TOKEN) || reader->argument_nesting_exceeded)
       break;
     arg->expanded[arg->expanded_count] = token;
     if (tracking)
@@ -1014,13 +1199,10 @@ void paste_all_tokens(cpp_processor* reader, const cpp_lexeme* left) {
   } while (right->flags & PASTE_LEFT_OPERAND);
 
   if (record != nullptr) {
-    auto* one = new_array_or_exit<location_t>(1);
-    one[0] = location;
-    // The context owns a block only so that its location entry is freed with it.
-    pool_buffer* block = get_pool_buffer(reader, sizeof(const cpp_lexeme*));
-    auto** slot = reinterpret_cast<const cpp_lexeme**>(block->base);
-    slot[0] = result;
-    push_tracked_context(reader, record->macro, block, one, slot, 1);
+    tracked_block one = get_tracked_block(reader, 1);
+    one.tokens[0] = result;
+    one.locations[0] = location;
+    push_tracked_context(reader, record->macro, one.block, one.locations, one.tokens, 1);
   } else {
     push_single_token(reader, result);
   }
@@ -1102,6 +1284,9 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
   }
   if (seen != nullptr && seen != small_seen)
     std::free(seen);
+  // An argument passed the nesting limit: the invocation is abandoned, nothing is pushed.
+  if (reader->argument_nesting_exceeded)
+    return;
 
   expansion_buffer b = make_expansion_buffer(reader, static_cast<size_t>(total), tracking != 0);
   const macro_map* map = nullptr;

@@ -207,14 +207,22 @@ struct pool_buffer;
 
 // One macro context of the expansion stack; base_context is the outermost (its `outer` is
 // null). Popped contexts stay linked through `next` for reuse.
+// The origin of a CTX_TRACKED context; each context keeps one for itself.
+struct expansion_locations {
+  cpp_ident_node* macro;
+  location_t* locations; // one per token pointer
+  location_t* cursor;
+};
+
 struct cpp_macro_context {
   cpp_macro_context* next;
   cpp_macro_context* outer;
   const void* first; // next token, or next token pointer
   const void* last;
-  pool_buffer* owned_buffer; // dies with the context
+  pool_buffer* owned_buffer; // dies with the context, and with it any locations of it
   const void* origin;        // the macro's node, or for CTX_TRACKED its expansion_locations
   uint32_t context_kind;
+  expansion_locations tracked; // the origin when the context is CTX_TRACKED
 };
 inline constexpr uint32_t CTX_POINTERS = 0;
 inline constexpr uint32_t CTX_TOKENS = 1;
@@ -381,6 +389,9 @@ struct cpp_processor {
   uint8_t ignore_pragma_operator;  // an argument is being pre-expanded
   uint32_t header_token_countdown; // set by the module-line code
   uint32_t argument_nesting;       // arguments being pre-expanded, innermost counted
+  // Set when the nesting limit was passed: every invocation around the one that passed it is
+  // abandoned at once, unexpanded, up to the outermost, which clears it.
+  uint8_t argument_nesting_exceeded;
 
   const directive_row* current_directive;
   cpp_lexeme directive_token;

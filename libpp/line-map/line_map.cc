@@ -596,6 +596,36 @@ const macro_map* linemap_enter_macro(line_table_record* set, const macro_identif
   return map;
 }
 
+const macro_map* linemap_enter_macro_sharing(line_table_record* set,
+                                             const macro_identifier_node* node,
+                                             location_t expansion, const macro_map* model) {
+  const uint32_t num_tokens = model->n_tokens;
+  location_t start = linemap_lowest_macro_location(set) - num_tokens;
+  if (set->macro.used && start < ORDINARY_LOCATION_LIMIT)
+    return nullptr;
+  // The model's fields are read before the rows may move.
+  const uint32_t spelled = model->spelled;
+  location_t* block = model->macro_locations;
+  auto* map = static_cast<macro_map*>(linemap_allocate_maps(set, true, 1));
+  map->start_location = start;
+  map->macro = node;
+  map->n_tokens = num_tokens;
+  map->spelled = spelled;
+  map->shares_block = 1;
+  map->expansion = expansion;
+  map->macro_locations = block;
+  set->macro.cache = set->macro.used - 1;
+  return map;
+}
+
+void linemap_free_macro_locations(line_table_record* set) {
+  for (size_t i = 0; i < set->macro.used; ++i) {
+    if (!set->macro.maps[i].shares_block)
+      free(set->macro.maps[i].macro_locations);
+    set->macro.maps[i].macro_locations = nullptr;
+  }
+}
+
 size_t macro_map_locations_size(const macro_map* map) {
   return macro_block_bytes(map->spelled, runs_of(map)->capacity, copies_of(map)->capacity);
 }

@@ -70,7 +70,10 @@ struct ordinary_map {
 struct macro_map {
   location_t start_location;
   uint32_t n_tokens;
-  uint32_t spelled; // spelling slots in the block
+  uint32_t spelled : 31; // spelling slots in the block
+  // Set when the block belongs to an earlier map of the same object-like definition
+  // (linemap_enter_macro_sharing): every expansion of it has the same locations.
+  uint32_t shares_block : 1;
   const macro_identifier_node* macro;
   // Owned: the spelling location (x) of each token outside copied runs, then the runs of
   // tokens whose definition location (y) differs, then the copied runs (a parameter used
@@ -173,6 +176,16 @@ struct macro_map_room {
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
                                      location_t expansion, uint32_t num_tokens,
                                      const macro_map_room& room = {});
+// A map whose tokens are those of `model`, an earlier map of the same object-like macro
+// definition whose tokens were all given: it keeps no block of its own but reads model's,
+// which lives as long as the table (model's row may move; its block does not). Tokens are
+// not given to it; token i is at start + i. Null when the macro region is exhausted.
+const macro_map* linemap_enter_macro_sharing(line_table_record* set,
+                                             const macro_identifier_node* node,
+                                             location_t expansion, const macro_map* model);
+// Frees the blocks of locations of every macro map (each once: a shared block with the map
+// that made it); the rows stay until the client frees the array.
+void linemap_free_macro_locations(line_table_record* set);
 location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no);
 location_t macro_map_definition_location(const macro_map* map, uint32_t token_no);
 // The bytes of the map's block of locations.

@@ -19,8 +19,7 @@ protected:
     line_table = &table_;
   }
   void TearDown() override {
-    for (size_t i = 0; i < table_.macro.used; i++)
-      free(table_.macro.maps[i].macro_locations);
+    linemap_free_macro_locations(&table_);
     free(table_.macro.maps);
     free(table_.ordinary.maps);
     free(table_.adhoc.entries);
@@ -336,6 +335,29 @@ TEST_F(MacroMaps, AllocatedDownwardFromTheTop) {
   }
   EXPECT_FALSE(linemap_is_macro_location(&table_, def_));
   EXPECT_STREQ(macro_map_macro_name(inner), "INNER");
+}
+
+// Expansions of one object-like definition share the first one's block: each map answers
+// as the model does, at its own locations and expansion point, and the table frees the
+// block once (with many rows, so that the model's row moves while the block stays).
+TEST_F(MacroMaps, ASharingMapReadsItsModelsBlock) {
+  const macro_map* model = linemap_enter_macro(&table_, &outer_name_, use_, 2);
+  linemap_add_macro_token(model, 0, def_, def_);
+  linemap_add_macro_token(model, 1, def_ + 1, def_ + 1);
+  const macro_map copy = *model;
+  std::vector<location_t> starts;
+  for (int i = 0; i < 1000; ++i)
+    starts.push_back(
+        linemap_enter_macro_sharing(&table_, &outer_name_, arg_, &copy)->start_location);
+  EXPECT_EQ(table_.macro.maps[0].macro_locations, copy.macro_locations);
+  for (location_t start : starts) {
+    const macro_map* m = linemap_find_map(&table_, start + 1).macro;
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->shares_block);
+    EXPECT_EQ(m->expansion, arg_);
+    EXPECT_EQ(macro_map_spelling_location(m, 1), def_ + 1);
+    EXPECT_EQ(macro_map_definition_location(m, 0), def_);
+  }
 }
 
 // A map keeps the definition location of a token only where it differs from the spelling

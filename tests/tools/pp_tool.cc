@@ -854,8 +854,7 @@ void print_saved_comments(cpp_processor* reader) {
 // Destroys the reader and frees the line table; answers the status to exit with.
 int finish(cpp_processor* reader, line_table_record* table, int status) {
   cpp_destroy_processor(reader);
-  for (size_t i = 0; i < table->macro.used; ++i)
-    free(table->macro.maps[i].macro_locations);
+  linemap_free_macro_locations(table);
   free(table->macro.maps);
   free(table->ordinary.maps);
   free(table->adhoc.entries);
