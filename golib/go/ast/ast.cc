@@ -289,7 +289,8 @@ namespace {
   X(FieldList)                                                                                     \
   X(BadExpr)                                                                                       \
   X(Ident)                                                                                         \
-  X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr) X(SelectorExpr) X(IndexExpr)     \
+  X(Ellipsis)                                                                                      \
+  X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr) X(SelectorExpr) X(IndexExpr)                 \
       X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr) X(CallExpr) X(StarExpr) X(UnaryExpr)         \
           X(BinaryExpr) X(KeyValueExpr) X(ArrayType) X(StructType) X(FuncType) X(InterfaceType)    \
               X(MapType) X(ChanType) X(BadStmt) X(DeclStmt) X(EmptyStmt) X(LabeledStmt)            \
@@ -313,13 +314,7 @@ void detail::NoArenaForList() {
   throw std::logic_error("a list of a syntax tree grows where no arena lives");
 }
 
-Arena::Arena() : outer_(current_arena) {
-  current_arena = this;
-}
-
 Arena::~Arena() {
-  if (current_arena == this)
-    current_arena = outer_;
   for (Scope* s : scopes_)
     s->~Scope();
   for (auto [p, size] : large_lists_)

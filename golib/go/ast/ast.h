@@ -738,11 +738,11 @@ inline constinit thread_local Arena* current_arena = nullptr;
 // are carved out of large blocks, so a big tree costs few allocations. The texts a tree
 // holds are views into the source it was parsed from: Source makes that source the
 // arena's own (a copy), unless the caller lent it (Lend), promising that it outlives the
-// arena. Lists grow in the arena current on the thread: the one made last on it that still
-// lives (arenas end in the reverse order of their making), or the one a CurrentIn names.
+// arena. Lists grow in the arena current on the thread, the one a CurrentIn names: an
+// arena is never current by being made, so arenas may end in any order.
 class Arena {
 public:
-  Arena();
+  Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   ~Arena();
@@ -769,10 +769,11 @@ public:
   // arena, else a copy.
   std::string_view Keep(std::string_view s);
 
-  // The arena lists grow in on this thread; null when none lives.
+  // The arena lists grow in on this thread; null outside every CurrentIn.
   static Arena* Current() { return detail::current_arena; }
-  // Makes an arena current on this thread while it lives (a parser running on a thread
-  // of its own).
+  // Makes an arena current on this thread while it lives, and the one current before it
+  // again at its end: the parser, Copy and the rewrite name the arena of the tree they
+  // build, whatever the thread. Its scope lies within the arena's.
   class CurrentIn {
   public:
     explicit CurrentIn(Arena& a);
@@ -834,7 +835,6 @@ private:
   // Room small lists outgrew, by size in words, for the next lists of that size.
   static constexpr size_t kFreeSizes = 32;
   void* free_lists_[kFreeSizes] = {};
-  Arena* outer_; // the arena current before this one
 };
 
 template <typename T> T* ArenaAllocator<T>::allocate(size_t n) {

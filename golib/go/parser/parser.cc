@@ -115,15 +115,17 @@ thread_local PendingLists spare_lists;
 
 class Parser {
 public:
-  Parser(token::File* file, std::string_view src, unsigned mode, Arena& arena)
+  // A padded text is the arena's (lent) and read in place; another is copied into the
+  // arena, unless lent too, and the scanner pads a copy of its own.
+  Parser(token::File* file, std::string_view src, const scanner::PaddedSource* padded,
+         unsigned mode, Arena& arena)
       : file_(file), mode_(mode), a_(arena), src_(arena.Source(src)) {
     scanner::ErrorHandler handler = [this](const token::Position& pos, const std::string& msg) {
       AddError(pos, msg);
     };
     unsigned smode = (mode & ParseComments) ? scanner::ScanComments : 0;
-    // A text the arena copied has lost its padding.
-    if ((mode & PaddedSource) && src_.data() == src.data())
-      scanner_.InitPadded(file, src_, std::move(handler), smode);
+    if (padded)
+      scanner_.InitPadded(file, *padded, std::move(handler), smode);
     else
       scanner_.Init(file, src_, std::move(handler), smode);
     lists_.Swap(spare_lists);
@@ -2510,12 +2512,14 @@ Expr* Parser::ParseSingleExpr() {
 
 } // namespace
 
-Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::string_view src,
-                             unsigned mode, ast::Arena& arena) {
+namespace {
+
+Result<ast::File*> Parse(token::FileSet& fset, std::string filename, std::string_view src,
+                         const scanner::PaddedSource* padded, unsigned mode, ast::Arena& arena) {
   token::File* tf = fset.AddFile(std::move(filename), -1, static_cast<int>(src.size()));
   if (!tf)
     return {nullptr, errors::New("file set full")};
-  Parser p(tf, src, mode, arena);
+  Parser p(tf, src, padded, mode, arena);
   File* f = nullptr;
   // Each level of nesting takes a few recursive calls; the import declarations alone do not
   // nest.
@@ -2540,12 +2544,25 @@ Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::st
   return {f, p.errors.Err()};
 }
 
+} // namespace
+
+Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::string_view src,
+                             unsigned mode, ast::Arena& arena) {
+  return Parse(fset, std::move(filename), src, nullptr, mode, arena);
+}
+
+Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename,
+                             const scanner::PaddedSource& src, unsigned mode, ast::Arena& arena) {
+  arena.Lend(src.View());
+  return Parse(fset, std::move(filename), src.View(), &src, mode, arena);
+}
+
 Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename, std::string_view src,
                                  unsigned mode, ast::Arena& arena) {
   token::File* tf = fset.AddFile(std::move(filename), -1, static_cast<int>(src.size()));
   if (!tf)
     return {nullptr, errors::New("file set full")};
-  Parser p(tf, src, mode, arena);
+  Parser p(tf, src, nullptr, mode, arena);
   Expr* x = nullptr;
   // An expression nests as deeply as a file may (see ParseFile).
   runtime::WithStack(StackForInput(src.size()), [&] {

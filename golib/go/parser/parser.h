@@ -7,6 +7,7 @@
 
 #include "golib/errors/errors.h"
 #include "golib/go/ast/ast.h"
+#include "golib/go/scanner/scanner.h"
 #include "golib/go/token/token.h"
 
 #include <algorithm>
@@ -24,9 +25,6 @@ enum Mode : unsigned {
   DeclarationErrors = 1 << 4,    // report redeclarations found while resolving
   SpuriousErrors = 1 << 5,       // report every error
   SkipObjectResolution = 1 << 6, // no scopes, objects or Unresolved list
-  // The text is followed by scanner::kPadding NUL bytes (past its size) and lent to the
-  // arena: the scanner reads it in place rather than a copy.
-  PaddedSource = 1 << 7,
   AllErrors = SpuriousErrors,
 };
 
@@ -59,6 +57,10 @@ inline constexpr size_t StackForInput(size_t bytes, size_t times = 1) {
 // is wrong) together with an error from an ErrorList, sorted.
 Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::string_view src,
                              unsigned mode, ast::Arena& arena);
+// The same for a padded text, which the scanner reads in place and the tree views with no
+// copy: it is lent to the arena, and so must outlive it.
+Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename,
+                             const scanner::PaddedSource& src, unsigned mode, ast::Arena& arena);
 
 // Parses one expression (a trailing newline allowed), as a rewrite rule's halves are.
 Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename, std::string_view src,

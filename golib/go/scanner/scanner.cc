@@ -339,8 +339,9 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   Start(file, src, std::move(err), mode, false);
 }
 
-void Scanner::InitPadded(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
-  Start(file, src, std::move(err), mode, true);
+void Scanner::InitPadded(token::File* file, const PaddedSource& src, ErrorHandler err,
+                         unsigned mode) {
+  Start(file, src.View(), std::move(err), mode, true);
 }
 
 void Scanner::Start(token::File* file, std::string_view src, ErrorHandler err, unsigned mode,

@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace golib::token {
@@ -213,27 +212,6 @@ bool IsKeyword(std::string_view name);
 bool IsIdentifier(std::string_view name);
 bool IsExported(std::string_view name);
 
-namespace detail {
-
-// The lock of a file or file set. What it guards is short work in memory (a look-up in a
-// line table, one line start added), so it is a flag taken with one atomic exchange
-// rather than a mutex, which costs a call to lock and another to unlock: the scanner
-// takes it at every line. A waiter yields until the holder is done.
-class SpinLock {
-public:
-  void lock() {
-    while (locked_.exchange(true, std::memory_order_acquire))
-      while (locked_.load(std::memory_order_relaxed))
-        std::this_thread::yield();
-  }
-  void unlock() { locked_.store(false, std::memory_order_release); }
-
-private:
-  std::atomic<bool> locked_{false};
-};
-
-} // namespace detail
-
 // A compact position within a file set; NoPos (0) is no position.
 using Pos = int;
 inline constexpr Pos NoPos = 0;
@@ -307,7 +285,7 @@ private:
   std::string name_;
   int base_;
   int size_;
-  mutable detail::SpinLock mu_;
+  mutable std::mutex mu_;
   std::vector<int> lines_{0};
   std::vector<LineInfo> infos_;
 };
@@ -331,7 +309,7 @@ public:
   std::vector<File*> Files() const;
 
 private:
-  mutable detail::SpinLock mu_;
+  mutable std::mutex mu_;
   int base_ = 1;
   std::vector<std::unique_ptr<File>> files_;
 };
