@@ -1001,8 +1001,8 @@ private:
           if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == kUnindent)
             continue;
           // A comment in the column of the closing token goes out at that token's level,
-          // but in a block, or a group of nothing but comments, at the level inside.
-          if (tok != Token::RBRACE && !comments_only_group_ && pos.Column == next.Column)
+          // but in a block at the level inside.
+          if (tok != Token::RBRACE && pos.Column == next.Column)
             continue;
         } else if (ch == kNewline || ch == kFormfeed) {
           wsbuf_[i] = kIgnore;
@@ -3161,17 +3161,11 @@ private:
         }
         Ws(kUnindent);
         Ws(kFormfeed);
-      } else if (CommentBefore(PosFor(d->Rparen))) {
-        // Comments alone in the group are indented as specs would be.
-        Ws(kIndent);
-        Ws(kFormfeed);
-        Ws(kUnindent);
-        Ws(kFormfeed);
-        comments_only_group_ = true;
       }
+      // Comments alone in the group (no spec gives them an indent) stand at the level of
+      // the group's keyword, wherever they stood in the source.
       SetPos(d->Rparen);
       Tok(Token::RPAREN);
-      comments_only_group_ = false;
     } else if (!d->Specs.empty()) {
       SpecOf(d->Specs[0], 1, true);
     }
@@ -3324,8 +3318,7 @@ private:
   int measure_limit_ = -1;
   int measured_ = 0;
   bool measure_done_ = false;
-  bool passed_on_ = false;           // some of the text went on to the sink
-  bool comments_only_group_ = false; // printing the ")" of a group holding only comments
+  bool passed_on_ = false; // some of the text went on to the sink
 };
 
 std::string_view TrimBlanks(std::string_view s) {
