@@ -310,8 +310,12 @@ std::string_view TrimRight(std::string_view s) {
 }
 
 // Removes the indentation the lines of a /*-style comment share, keeping a column of
-// stars and the closing */ aligned with the opening.
-void StripCommonPrefix(std::vector<std::string>& lines) {
+// stars and the closing */ aligned with the opening. After an opening line of its own,
+// the text keeps one step (a tab, or up to three blanks) of what it shares, so that it
+// stands a step in from the comment; where it shares nothing and the comment is indented
+// (indented), it gains that step, or the next printing, which sees the indent as shared,
+// would.
+void StripCommonPrefix(std::vector<std::string>& lines, bool indented) {
   if (lines.size() <= 1)
     return;
   std::string prefix;
@@ -331,7 +335,7 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
   }
   if (!prefix_set)
     prefix = std::string(CommonPrefix(lines.back(), lines.back()));
-  bool line_of_stars = false;
+  bool line_of_stars = false, step_in = false;
   if (size_t star = prefix.find('*'); star != std::string::npos) {
     prefix = prefix.substr(0, star);
     if (!prefix.empty() && prefix.back() == ' ')
@@ -340,6 +344,7 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
   } else {
     const std::string& first = lines[0];
     if (IsBlank(std::string_view(first).substr(std::min<size_t>(2, first.size())))) {
+      step_in = prefix.empty() && indented;
       size_t i = prefix.size();
       for (int n = 0; n < 3 && i > 0 && prefix[i - 1] == ' '; ++n)
         --i;
@@ -375,9 +380,13 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
   } else {
     prefix = std::string(CommonPrefix(prefix, last));
   }
-  for (size_t i = 1; i < lines.size(); ++i)
-    if (!lines[i].empty())
-      lines[i] = lines[i].substr(std::min(prefix.size(), lines[i].size()));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].empty())
+      continue;
+    lines[i] = lines[i].substr(std::min(prefix.size(), lines[i].size()));
+    if (step_in && (i + 1 < lines.size() || !lines[i].starts_with("*/")))
+      lines[i].insert(0, 1, '\t');
+  }
 }
 
 // The literal as printed; a number is rewritten in x (kept by the caller, so that its
@@ -1047,7 +1056,7 @@ private:
       if (pos.IsValid() && pos.Column == 1 && indent_ > 0)
         for (size_t i = 1; i < lines.size(); ++i)
           lines[i] = "   " + lines[i];
-      StripCommonPrefix(lines);
+      StripCommonPrefix(lines, indent_ > 0);
       for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) {
           WriteByte('\f', 1);

@@ -272,6 +272,12 @@ TEST(PrinterTest, Layout) {
       {"func f() {\nswitch x {\ncase 1:\n// c\nf()\n}\n}\n",
        "func f() {\n\tswitch x {\n\tcase 1:\n\t\t// c\n\t\tf()\n\t}\n}\n"},
       {"func f() {\nL:\nfor {\nbreak L\n}\n}\n", "func f() {\nL:\n\tfor {\n\t\tbreak L\n\t}\n}\n"},
+      // The text of a comment whose opening stands alone on its line goes a step in from
+      // the comment, where the comment is indented, at once (and so stays there).
+      {"func f() { /*\nu*/\n}\n", "func f() { /*\n\t\tu*/\n}\n"},
+      {"func f() {\n\t/*\n\ttext\n\t*/\n}\n", "func f() {\n\t/*\n\t\ttext\n\t*/\n}\n"},
+      {"func f() {\n\t/*\n\t\ttext\n\t*/\n}\n", "func f() {\n\t/*\n\t\ttext\n\t*/\n}\n"},
+      {"/*\ntext\n*/\nvar x = 1\n", "/*\ntext\n*/\nvar x = 1\n"},
       // A form feed inside a comment is text: the line break after the comment stays.
       {"/* a\fb */\nvar x = 1\n", "/* a\fb */\nvar x = 1\n"},
       {"func f() {\n/* c\fd */\nx = 2\n}\n", "func f() {\n\t/* c\fd */\n\tx = 2\n}\n"},
@@ -281,6 +287,7 @@ TEST(PrinterTest, Layout) {
     std::string out = Format("package p\n\n" + c.src, &err);
     EXPECT_EQ(err, "") << c.src;
     EXPECT_EQ(out, "package p\n\n" + c.want) << c.src;
+    EXPECT_EQ(Format(out), out) << "formatted again: " << c.src;
   }
 }
 
