@@ -317,9 +317,6 @@ private:
   struct Nest {
     Parser* p;
     explicit Nest(Parser* parser) : p(parser) { p->Enter(); }
-    // A level the caller knows to be within the limit.
-    enum BelowLimit { kBelowLimit };
-    Nest(Parser* parser, BelowLimit) : p(parser) { ++p->nest_; }
     ~Nest() { --p->nest_; }
   };
   void Enter() {
@@ -605,12 +602,9 @@ Expr* Parser::ParseType() {
 
 Expr* Parser::TryIdentOrType() {
   // A type name, the commonest type, takes the short way (the other types out of line,
-  // so that it saves few registers); it counts its level only where type arguments nest
-  // below it.
+  // so that it saves few registers); a name nests nothing, an instance one level.
   if (cur_.tok != Token::IDENT) [[unlikely]]
     return TryOtherType();
-  if (nest_ >= kMaxNesting) [[unlikely]]
-    TooDeep();
   Expr* typ = ParseTypeName(nullptr);
   if (cur_.tok == Token::LBRACK)
     typ = ParseNestedTypeInstance(typ);
@@ -623,6 +617,21 @@ Expr* Parser::ParseNestedTypeInstance(Expr* typ) {
 }
 
 Expr* Parser::TryOtherType() {
+  // A type is a level above its parts; what is no type takes none.
+  switch (cur_.tok) {
+  case Token::LBRACK:
+  case Token::STRUCT:
+  case Token::MUL:
+  case Token::FUNC:
+  case Token::INTERFACE:
+  case Token::MAP:
+  case Token::CHAN:
+  case Token::ARROW:
+  case Token::LPAREN:
+    break;
+  default:
+    return nullptr;
+  }
   Nest nest(this);
   switch (cur_.tok) {
   case Token::LBRACK: {
@@ -745,7 +754,9 @@ ArrayType* Parser::ParseArrayType(Pos lbrack, Expr* len) {
   return t;
 }
 
+// One level: the array type or the instance.
 std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
+  Nest nest(this);
   Pos lbrack = Expect(Token::LBRACK);
   Pos trailing_comma = NoPos;
   NodeList<Expr*> args;
@@ -1302,25 +1313,18 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
 }
 
 Expr* Parser::ParseUnaryExpr() {
-  // An identifier or a basic literal, most operands, takes the short way: its levels are
-  // tested once, before it. It counts two below the expression it is in, as the suffix
-  // loop would: on the last level the limit is passed after it, beyond that at it.
+  // An identifier or a basic literal, most operands, takes the short way: it nests
+  // nothing, each suffix after it one level.
   if (cur_.tok < Token::IDENT || cur_.tok > Token::STRING) [[unlikely]]
     return ParseOtherUnaryExpr();
-  if (nest_ >= kMaxNesting - 1) [[unlikely]] {
-    if (nest_ == kMaxNesting - 1)
-      ParseIdentOrBasicLit();
-    TooDeep();
-  }
   Expr* x = ParseIdentOrBasicLit();
   if (!AtSuffix())
     return x;
-  Nest nest(this, Nest::kBelowLimit);
   return ParseSuffixes(x);
 }
 
 Expr* Parser::ParseOtherUnaryExpr() {
-  Nest nest(this);
+  // An operator is a level above its operand.
   switch (cur_.tok) {
   case Token::ADD:
   case Token::SUB:
@@ -1328,6 +1332,7 @@ Expr* Parser::ParseOtherUnaryExpr() {
   case Token::XOR:
   case Token::AND:
   case Token::TILDE: {
+    Nest nest(this);
     UnaryExpr* u = New<UnaryExpr>();
     u->OpPos = cur_.pos;
     u->Op = cur_.tok;
@@ -1336,6 +1341,7 @@ Expr* Parser::ParseOtherUnaryExpr() {
     return u;
   }
   case Token::ARROW: {
+    Nest nest(this);
     Pos arrow = cur_.pos;
     Next();
     // <-chan T is a channel type, <-x a receive: only the operand tells.
@@ -1365,6 +1371,7 @@ Expr* Parser::ParseOtherUnaryExpr() {
     return u;
   }
   case Token::MUL: {
+    Nest nest(this);
     StarExpr* s = New<StarExpr>();
     s->Star = cur_.pos;
     Next();
@@ -1381,18 +1388,16 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
     x = ParseOperand();
   // Most operands have no selector, index, call or literal after them: they leave here,
   // before the loop that parses those, which the compiler sets up at its start.
-  if (!AtSuffix()) {
-    if (nest_ >= kMaxNesting) [[unlikely]]
-      TooDeep(); // at the level the loop would count
+  if (!AtSuffix())
     return x;
-  }
   return ParseSuffixes(x);
 }
 
 // The loop is kept small (the calls, indices and the rarer forms out of line), so that
 // it costs little to set up for the one selector or call most operands have.
 Expr* Parser::ParseSuffixes(Expr* x) {
-  // Each selector, index or call nests the tree one level deeper.
+  // Each selector, index, call or literal nests the tree one level deeper, counted as it
+  // is found (a composite literal counts its own, kept for the rest of the chain).
   struct Restore {
     Parser* p;
     int outer;
@@ -1401,9 +1406,9 @@ Expr* Parser::ParseSuffixes(Expr* x) {
   // The suffixes are told apart by tests in the order of their frequency, selectors first,
   // which predict better than one jump through a table.
   for (;;) {
-    Enter();
     Token tok = cur_.tok;
     if (tok == Token::PERIOD) [[likely]] {
+      Enter();
       Next();
       if (cur_.tok == Token::IDENT) {
         SelectorExpr* s = New<SelectorExpr>();
@@ -1414,13 +1419,16 @@ Expr* Parser::ParseSuffixes(Expr* x) {
         x = ParseTypeAssertOrBadSelector(x);
       }
     } else if (tok == Token::LPAREN) {
+      Enter();
       x = ParseCallOrConversion(x);
     } else if (tok == Token::LBRACK) {
+      Enter();
       x = ParseIndexOrSliceOrInstance(x);
     } else if (tok == Token::LBRACE) {
       if (!AtCompositeLit(x))
         return x;
       x = ParseLiteralValue(x);
+      ++nest_; // the literal's level, within the limit it passed
     } else {
       return x;
     }
@@ -1490,6 +1498,7 @@ Expr* Parser::ParseOperand() {
   case Token::STRING:
     return ParseBasicLit();
   case Token::LPAREN: {
+    Nest nest(this);
     ParenExpr* p = New<ParenExpr>();
     p->Lparen = cur_.pos;
     Next();
@@ -1510,6 +1519,7 @@ Expr* Parser::ParseOperand() {
 }
 
 Expr* Parser::ParseFuncTypeOrLit() {
+  Nest nest(this); // the function's type or literal, whose statements count their own
   FuncType* typ = ParseFuncType();
   if (cur_.tok != Token::LBRACE)
     return typ;
@@ -1655,8 +1665,10 @@ CompositeLit* Parser::ParseLiteralValue(Expr* type) {
 
 // Statements.
 
+// A statement that holds statements (a block, if, switch, select, for, or the statement
+// of a label) is one level above them; a simple statement nests nothing but the
+// expressions in it.
 Stmt* Parser::ParseStmt() {
-  Nest nest(this);
   // Most statements begin with a name: they are told from the others by one test, before
   // the jump through a table (the others out of line, so that it saves few registers).
   if (cur_.tok == Token::IDENT) [[likely]]
@@ -1713,18 +1725,27 @@ Stmt* Parser::ParseOtherStmt() {
   case Token::FALLTHROUGH:
     return ParseBranchStmt(cur_.tok);
   case Token::LBRACE: {
+    Nest nest(this);
     BlockStmt* b = ParseBlockStmt();
     ExpectSemi();
     return b;
   }
-  case Token::IF:
+  case Token::IF: {
+    Nest nest(this);
     return ParseIfStmt();
-  case Token::SWITCH:
+  }
+  case Token::SWITCH: {
+    Nest nest(this);
     return ParseSwitchStmt();
-  case Token::SELECT:
+  }
+  case Token::SELECT: {
+    Nest nest(this);
     return ParseSelectStmt();
-  case Token::FOR:
+  }
+  case Token::FOR: {
+    Nest nest(this);
     return ParseForStmt();
+  }
   case Token::SEMICOLON: {
     EmptyStmt* s = New<EmptyStmt>();
     s->Semicolon = cur_.pos;
@@ -1835,6 +1856,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
       LabeledStmt* s = New<LabeledStmt>();
       s->Label = label;
       s->Colon = colon;
+      Nest nest(this);
       s->Stmt_ = ParseStmt();
       return {s, true};
     }
@@ -1979,8 +2001,9 @@ std::pair<Stmt*, Expr*> Parser::ParseIfHeader() {
   return {init, cond};
 }
 
+// The statement's level is counted where it starts (ParseOtherStmt), that of an if after
+// else here.
 IfStmt* Parser::ParseIfStmt() {
-  Nest nest(this);
   IfStmt* s = New<IfStmt>();
   s->If = Expect(Token::IF);
   std::tie(s->Init, s->Cond) = ParseIfHeader();
@@ -1988,6 +2011,7 @@ IfStmt* Parser::ParseIfStmt() {
   if (cur_.tok == Token::ELSE) {
     Next();
     if (cur_.tok == Token::IF) {
+      Nest nest(this);
       s->Else = ParseIfStmt();
     } else if (cur_.tok == Token::LBRACE) {
       s->Else = ParseBlockStmt();
@@ -2042,7 +2066,6 @@ bool Parser::IsTypeSwitchGuard(Stmt* s) {
 }
 
 Stmt* Parser::ParseSwitchStmt() {
-  Nest nest(this);
   Pos pos = Expect(Token::SWITCH);
   Stmt* s1 = nullptr;
   Stmt* s2 = nullptr;
@@ -2128,7 +2151,6 @@ CommClause* Parser::ParseCommClause() {
 }
 
 SelectStmt* Parser::ParseSelectStmt() {
-  Nest nest(this);
   SelectStmt* s = New<SelectStmt>();
   s->Select = Expect(Token::SELECT);
   BlockStmt* body = New<BlockStmt>();
@@ -2144,7 +2166,6 @@ SelectStmt* Parser::ParseSelectStmt() {
 }
 
 Stmt* Parser::ParseForStmt() {
-  Nest nest(this);
   Pos pos = Expect(Token::FOR);
   Stmt* s1 = nullptr;
   Stmt* s2 = nullptr;

@@ -28,12 +28,15 @@ enum Mode : unsigned {
   AllErrors = SpuriousErrors,
 };
 
-// The deepest nesting of expressions, types, statements and blocks accepted. Chains of
-// binary operators are no nesting: a0 + a1 + ... may have any length.
+// The deepest nesting accepted: each construct the source nests counts one level (a
+// parenthesis, an operator, a call, an index, a selector, a composite literal, a function
+// literal, a type, a block, or a statement that holds statements), so 10,000 of any pass
+// and one more fails. Names and literals nest nothing; chains of binary operators are no
+// nesting: a0 + a1 + ... may have any length.
 inline constexpr int kMaxNesting = 10000;
-// The stack one level of nesting may take in the parser and the resolver (twice what the
-// deepest constructs take); ParseFile makes sure of enough of it for the deepest nesting
-// its input allows. Walkers of the tree (a printer) need their own. The address
+// The stack one level of nesting may take in the parser and the resolver (about twice what
+// the deepest constructs take, some 850 bytes a level); ParseFile makes sure of enough of it for
+// the deepest nesting its input allows. Walkers of the tree (a printer) need their own. The address
 // sanitizer puts guard zones around every frame's variables, so its builds take more.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -43,7 +46,7 @@ inline constexpr int kMaxNesting = 10000;
 #if defined(GOLIB_PARSER_WIDE_FRAMES) || defined(__SANITIZE_ADDRESS__)
 inline constexpr size_t kStackPerLevel = 16 * 1024;
 #else
-inline constexpr size_t kStackPerLevel = 1024;
+inline constexpr size_t kStackPerLevel = 2048;
 #endif
 
 // The stack for parsing (times = 1) or walking the tree of an input of BYTES bytes: an input
