@@ -290,15 +290,16 @@ namespace {
   X(BadExpr)                                                                                       \
   X(Ident)                                                                                         \
   X(Ellipsis)                                                                                      \
-  X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr) X(SelectorExpr) X(IndexExpr)                 \
-      X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr) X(CallExpr) X(StarExpr) X(UnaryExpr)         \
-          X(BinaryExpr) X(KeyValueExpr) X(ArrayType) X(StructType) X(FuncType) X(InterfaceType)    \
-              X(MapType) X(ChanType) X(BadStmt) X(DeclStmt) X(EmptyStmt) X(LabeledStmt)            \
-                  X(ExprStmt) X(SendStmt) X(IncDecStmt) X(AssignStmt) X(GoStmt) X(DeferStmt)       \
-                      X(ReturnStmt) X(BranchStmt) X(BlockStmt) X(IfStmt) X(CaseClause)             \
-                          X(SwitchStmt) X(TypeSwitchStmt) X(CommClause) X(SelectStmt) X(ForStmt)   \
-                              X(RangeStmt) X(ImportSpec) X(ValueSpec) X(TypeSpec) X(BadDecl)       \
-                                  X(GenDecl) X(FuncDecl) X(File)
+  X(BasicLit)                                                                                      \
+  X(FuncLit) X(CompositeLit) X(ParenExpr) X(SelectorExpr) X(IndexExpr) X(IndexListExpr)            \
+      X(SliceExpr) X(TypeAssertExpr) X(CallExpr) X(StarExpr) X(UnaryExpr) X(BinaryExpr)            \
+          X(KeyValueExpr) X(ArrayType) X(StructType) X(FuncType) X(InterfaceType) X(MapType)       \
+              X(ChanType) X(BadStmt) X(DeclStmt) X(EmptyStmt) X(LabeledStmt) X(ExprStmt)           \
+                  X(SendStmt) X(IncDecStmt) X(AssignStmt) X(GoStmt) X(DeferStmt) X(ReturnStmt)     \
+                      X(BranchStmt) X(BlockStmt) X(IfStmt) X(CaseClause) X(SwitchStmt)             \
+                          X(TypeSwitchStmt) X(CommClause) X(SelectStmt) X(ForStmt) X(RangeStmt)    \
+                              X(ImportSpec) X(ValueSpec) X(TypeSpec) X(BadDecl) X(GenDecl)         \
+                                  X(FuncDecl) X(File)
 
 // Whether s lies within text.
 bool Within(std::string_view s, std::string_view text) {
@@ -431,7 +432,7 @@ Node* Arena::NewNode(NodeKind k) {
 // (x.y, f(x)), and a test mostly taken costs less than a jump through the table, which is
 // often mispredicted.
 Pos Node::Pos() const {
-  if (kind_ == NodeKind::Ident) [[likely]]
+  if (kind_ == NodeKind::Ident)
     return static_cast<const Ident*>(this)->NamePos;
   switch (kind_) {
 #define KIND(K)                                                                                    \
@@ -443,7 +444,7 @@ Pos Node::Pos() const {
   return NoPos;
 }
 Pos Node::End() const {
-  if (kind_ == NodeKind::Ident) [[likely]]
+  if (kind_ == NodeKind::Ident)
     return static_cast<const Ident*>(this)->End();
   switch (kind_) {
 #define KIND(K)                                                                                    \

@@ -788,7 +788,7 @@ public:
   // Short lists, the most, take room another list gave back or carve the block in line.
   void* AllocateList(size_t size, size_t align) {
     size_t words = (size + sizeof(void*) - 1) / sizeof(void*);
-    if (words < kFreeSizes && align <= alignof(void*)) [[likely]] {
+    if (words < kFreeSizes && align <= alignof(void*)) {
       if (void* p = free_lists_[words]) {
         free_lists_[words] = *static_cast<void**>(p);
         return p;
@@ -811,7 +811,7 @@ private:
   // node, the test is one comparison).
   void* Allocate(size_t size, size_t align) {
     size = (size + kGrain - 1) & ~(kGrain - 1);
-    if (align <= kGrain && size <= kLarge && size <= static_cast<size_t>(end_ - next_)) [[likely]] {
+    if (align <= kGrain && size <= kLarge && size <= static_cast<size_t>(end_ - next_)) {
       void* p = next_;
       next_ += size;
       return p;
@@ -839,7 +839,7 @@ private:
 
 template <typename T> T* ArenaAllocator<T>::allocate(size_t n) {
   Arena* a = Arena::Current();
-  if (!a) [[unlikely]]
+  if (!a)
     detail::NoArenaForList();
   return static_cast<T*>(a->AllocateList(n * sizeof(T), alignof(T)));
 }

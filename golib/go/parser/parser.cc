@@ -169,10 +169,10 @@ private:
   }
   // In line everywhere: most tokens have no comment before them, and pay for no comment
   // bookkeeping (see LeadComment).
-  [[gnu::always_inline]] void Next() {
+  void Next() {
     int prev_line = Line();
     Next0();
-    if (cur_.tok == Token::COMMENT) [[unlikely]]
+    if (cur_.tok == Token::COMMENT)
       GroupComments(prev_line);
   }
   // The comments before the next token, in groups; the last group may be its lead comment,
@@ -223,9 +223,9 @@ private:
     }
     Error(pos, msg);
   }
-  [[gnu::always_inline]] Pos Expect(Token tok) {
+  Pos Expect(Token tok) {
     Pos pos = cur_.pos;
-    if (cur_.tok != tok) [[unlikely]]
+    if (cur_.tok != tok)
       ExpectedToken(tok);
     Next();
     return pos;
@@ -234,17 +234,17 @@ private:
     ErrorExpected(cur_.pos, "'" + token::String(tok) + "'");
   }
   // Like Expect, but NoPos when the token is missing.
-  [[gnu::always_inline]] Pos Expect2(Token tok) {
+  Pos Expect2(Token tok) {
     Pos pos = NoPos;
-    if (cur_.tok == tok) [[likely]]
+    if (cur_.tok == tok)
       pos = cur_.pos;
     else
       ExpectedToken(tok);
     Next();
     return pos;
   }
-  [[gnu::always_inline]] Pos ExpectClosing(Token tok, std::string_view context) {
-    if (cur_.tok != tok && cur_.tok == Token::SEMICOLON && cur_.lit == "\n") [[unlikely]]
+  Pos ExpectClosing(Token tok, std::string_view context) {
+    if (cur_.tok != tok && cur_.tok == Token::SEMICOLON && cur_.lit == "\n")
       MissingCommaBeforeNewline(context);
     return Expect(tok);
   }
@@ -253,10 +253,10 @@ private:
     Next();
   }
   // The group of line comments after the statement's end.
-  [[gnu::always_inline]] CommentGroup* ExpectSemi() {
+  CommentGroup* ExpectSemi() {
     if (cur_.tok == Token::RPAREN || cur_.tok == Token::RBRACE)
       return nullptr;
-    if (cur_.tok == Token::SEMICOLON) [[likely]] {
+    if (cur_.tok == Token::SEMICOLON) {
       Next();
       return LineComment();
     }
@@ -276,10 +276,10 @@ private:
       return nullptr;
     }
   }
-  [[gnu::always_inline]] bool AtComma(std::string_view context, Token follow) {
+  bool AtComma(std::string_view context, Token follow) {
     if (cur_.tok == Token::COMMA)
       return true;
-    if (cur_.tok != follow) [[unlikely]] {
+    if (cur_.tok != follow) {
       MissingComma(context);
       return true; // as if the comma were there
     }
@@ -320,7 +320,7 @@ private:
     ~Nest() { --p->nest_; }
   };
   void Enter() {
-    if (++nest_ > kMaxNesting) [[unlikely]]
+    if (++nest_ > kMaxNesting)
       TooDeep();
   }
   [[noreturn, gnu::noinline]] void TooDeep() {
@@ -343,7 +343,7 @@ private:
     void push_back(T x) { pending_.push_back(x); }
     size_t size() const { return pending_.size() - base_; }
     void clear() { pending_.resize(base_); }
-    [[gnu::always_inline]] NodeList<T> Take() {
+    NodeList<T> Take() {
       T* first = pending_.data() + base_;
       T* last = pending_.data() + pending_.size();
       // Most lists have one element: that is stored without a call to copy it.
@@ -388,7 +388,7 @@ private:
   }
 
   // Identifiers and lists.
-  [[gnu::always_inline]] Ident* ParseIdent() {
+  Ident* ParseIdent() {
     Pos pos = cur_.pos;
     std::string_view name = "_";
     if (cur_.tok == Token::IDENT) {
@@ -413,7 +413,7 @@ private:
   }
   // An expression list; first, when given, is its first element, parsed already (with
   // in_rhs_ as rhs).
-  [[gnu::always_inline]] NodeList<Expr*> ParseList(bool rhs, Expr* first = nullptr) {
+  NodeList<Expr*> ParseList(bool rhs, Expr* first = nullptr) {
     bool old = in_rhs_;
     in_rhs_ = rhs;
     if (!first)
@@ -439,7 +439,7 @@ private:
   Expr* TryIdentOrType();
   [[gnu::noinline]] Expr* TryOtherType(); // a type that is no type name
   [[gnu::noinline]] Expr* ParseNestedTypeInstance(Expr* typ);
-  [[gnu::always_inline]] Expr* ParseTypeName(Ident* ident);
+  Expr* ParseTypeName(Ident* ident);
   Expr* ParseQualifiedIdent(Ident* ident);
   Expr* ParseTypeInstance(Expr* typ);
   Expr* PackIndexExpr(Expr* x, Pos lbrack, NodeList<Expr*> exprs, Pos rbrack);
@@ -480,10 +480,10 @@ private:
   Token Operator() const { return in_rhs_ && cur_.tok == Token::ASSIGN ? Token::EQL : cur_.tok; }
   Expr* ParseUnaryExpr();
   [[gnu::noinline]] Expr* ParseOtherUnaryExpr(); // an operator, or an operand of another kind
-  [[gnu::always_inline]] Expr* ParseIdentOrBasicLit() {
+  Expr* ParseIdentOrBasicLit() {
     return cur_.tok == Token::IDENT ? static_cast<Expr*>(ParseIdent()) : ParseBasicLit();
   }
-  [[gnu::always_inline]] BasicLit* ParseBasicLit() {
+  BasicLit* ParseBasicLit() {
     BasicLit* b = New<BasicLit>();
     b->ValuePos = cur_.pos;
     b->Kind_ = cur_.tok;
@@ -526,7 +526,7 @@ private:
 
   // Statements.
   Stmt* ParseStmt();
-  [[gnu::always_inline]] Stmt* ParseSimpleStmtOfList(); // with the semicolon after it
+  Stmt* ParseSimpleStmtOfList(); // with the semicolon after it
   [[gnu::noinline]] Stmt* ParseOtherStmt();
   NodeList<Stmt*> ParseStmtList();
   BlockStmt* ParseBlockStmt();
@@ -603,7 +603,7 @@ Expr* Parser::ParseType() {
 Expr* Parser::TryIdentOrType() {
   // A type name, the commonest type, takes the short way (the other types out of line,
   // so that it saves few registers); a name nests nothing, an instance one level.
-  if (cur_.tok != Token::IDENT) [[unlikely]]
+  if (cur_.tok != Token::IDENT)
     return TryOtherType();
   Expr* typ = ParseTypeName(nullptr);
   if (cur_.tok == Token::LBRACK)
@@ -988,7 +988,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
   struct Drop {
     std::vector<Param>& params;
     size_t base;
-    [[gnu::always_inline]] ~Drop() { params.resize(base); }
+    ~Drop() { params.resize(base); }
   } drop{lists_.params, base};
   int named = 0; // entries with a name and a type
   while (name0 || (cur_.tok != closing && cur_.tok != Token::EOF_)) {
@@ -1315,7 +1315,7 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
 Expr* Parser::ParseUnaryExpr() {
   // An identifier or a basic literal, most operands, takes the short way: it nests
   // nothing, each suffix after it one level.
-  if (cur_.tok < Token::IDENT || cur_.tok > Token::STRING) [[unlikely]]
+  if (cur_.tok < Token::IDENT || cur_.tok > Token::STRING)
     return ParseOtherUnaryExpr();
   Expr* x = ParseIdentOrBasicLit();
   if (!AtSuffix())
@@ -1407,7 +1407,7 @@ Expr* Parser::ParseSuffixes(Expr* x) {
   // which predict better than one jump through a table.
   for (;;) {
     Token tok = cur_.tok;
-    if (tok == Token::PERIOD) [[likely]] {
+    if (tok == Token::PERIOD) {
       Enter();
       Next();
       if (cur_.tok == Token::IDENT) {
@@ -1440,7 +1440,7 @@ Expr* Parser::ParseSuffixes(Expr* x) {
 bool Parser::AtCompositeLit(Expr* x) {
   Expr* t = x;
   NodeKind k = x->Kind();
-  if (k == NodeKind::ParenExpr) [[unlikely]] {
+  if (k == NodeKind::ParenExpr) {
     t = Unparen(x);
     k = t->Kind();
   }
@@ -1671,7 +1671,7 @@ CompositeLit* Parser::ParseLiteralValue(Expr* type) {
 Stmt* Parser::ParseStmt() {
   // Most statements begin with a name: they are told from the others by one test, before
   // the jump through a table (the others out of line, so that it saves few registers).
-  if (cur_.tok == Token::IDENT) [[likely]]
+  if (cur_.tok == Token::IDENT)
     return ParseSimpleStmtOfList();
   return ParseOtherStmt();
 }

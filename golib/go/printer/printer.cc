@@ -8,15 +8,25 @@
 #include "golib/go/printer/tabwriter.h"
 
 #include "golib/go/build/constraint/constraint.h"
+#include "golib/go/swar.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 namespace golib::printer {
+namespace detail {
+// Read once by each printer.
+std::atomic<bool> short_path{true};
+void SetShortPath(bool on) {
+  short_path = on;
+}
+} // namespace detail
+
 namespace {
 
 using namespace ast;
@@ -96,7 +106,7 @@ public:
     if (cap_ - size_ < std::max(n, sizeof(uint64_t)))
       Grow(std::max(n, sizeof(uint64_t)));
     if (n <= sizeof(uint64_t)) {
-      uint64_t w = 0x0101010101010101ull * static_cast<unsigned char>(c);
+      uint64_t w = swar::kOnes * static_cast<unsigned char>(c);
       std::memcpy(data_.get() + size_, &w, sizeof w);
     } else {
       std::fill_n(data_.get() + size_, n, c);
@@ -135,26 +145,12 @@ public:
   void Clear() { size_ = 0; }
 
 private:
-  // Most texts put are a name or a token of a few bytes: copied in line, as two words (or
-  // halves) that overlap where the text is shorter than both, with no call.
-  template <typename Word> static void CopyAsTwo(char* d, const char* s, size_t n) {
-    Word a, b;
-    std::memcpy(&a, s, sizeof a);
-    std::memcpy(&b, s + n - sizeof b, sizeof b);
-    std::memcpy(d, &a, sizeof a);
-    std::memcpy(d + n - sizeof b, &b, sizeof b);
-  }
+  // Most texts put are a name or a token of a few bytes: copied in line (swar.h).
   static void Copy(char* d, const char* s, size_t n) {
-    if (n > 16) {
+    if (n > 16)
       std::memcpy(d, s, n);
-    } else if (n >= 8) {
-      CopyAsTwo<uint64_t>(d, s, n);
-    } else if (n >= 4) {
-      CopyAsTwo<uint32_t>(d, s, n);
-    } else {
-      for (size_t i = 0; i < n; ++i)
-        d[i] = s[i];
-    }
+    else
+      swar::CopyShort(d, s, n);
   }
   [[gnu::noinline]] void Grow(size_t more) {
     size_t cap = std::max({cap_ * 2, size_ + more, size_t{256}});
@@ -1306,8 +1302,8 @@ private:
   // that case is written here in a few steps, without a call; any other takes Emit.
   [[gnu::always_inline]] bool TakesShortPath() const {
     // A comment that the implied semicolon holds back still takes the long way.
-    if (measure_done_ || comment_offset_ < pos_.Offset || out_.Column == 1 || !pos_.IsValid() ||
-        line_ptr_ || output.Room() <= Buffer::kPadded)
+    if (!short_path_ || measure_done_ || comment_offset_ < pos_.Offset || out_.Column == 1 ||
+        !pos_.IsValid() || line_ptr_ || output.Room() <= Buffer::kPadded)
       return false;
     // A blank that must separate a token from the one before comes with nothing pending
     // (white space pending clears the token before).
@@ -1362,20 +1358,9 @@ private:
       EmitName(name);
       return;
     }
-    // A copy that may be read for kPadded bytes, in two overlapping fixed-size moves.
+    // A copy that may be read for kPadded bytes.
     std::array<char, Buffer::kPadded> text{};
-    const char* from = name.data();
-    if (n >= 8) {
-      std::memcpy(text.data(), from, 8);
-      std::memcpy(text.data() + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(text.data(), from, 4);
-      std::memcpy(text.data() + n - 4, from + n - 4, 4);
-    } else {
-      text[0] = from[0];
-      text[n / 2] = from[n / 2];
-      text[n - 1] = from[n - 1];
-    }
+    swar::CopyShort(text.data(), name.data(), n);
     PutShort({text.data(), n}, false, true);
     last_tok_ = Token::IDENT;
     prev_open_ = Token::ILLEGAL;
@@ -3327,6 +3312,7 @@ private:
   int measure_limit_ = -1;
   int measured_ = 0;
   bool measure_done_ = false;
+  const bool short_path_ = detail::short_path.load(std::memory_order_relaxed);
   bool passed_on_ = false; // some of the text went on to the sink
 };
 

@@ -115,6 +115,28 @@ std::string Squeeze(std::string_view src) {
   return out;
 }
 
+// Tokens, names and literals in the middle of a line go the short way: the output is what
+// the general way (Emit) makes of every corpus file and of its squeezed copy.
+TEST(PrinterCorpusTest, ShortPathPrintsAsTheGeneralOne) {
+  auto files = corpus::Files();
+  if (files.empty())
+    GTEST_SKIP() << "the Go corpus is not installed under /usr/share/gocode/src "
+                    "(scripts/install-deps installs it)";
+  struct Restore {
+    ~Restore() { detail::SetShortPath(true); }
+  } restore;
+  for (const auto& path : files) {
+    std::string src = ReadFile(path);
+    for (const std::string& text : {src, Squeeze(src)}) {
+      detail::SetShortPath(true);
+      std::string short_way = Format(text);
+      detail::SetShortPath(false);
+      std::string general = Format(text);
+      EXPECT_EQ(short_way, general) << path << ": " << FirstDiff(short_way, general);
+    }
+  }
+}
+
 TEST(PrinterCorpusTest, CanonicalFilesPrintUnchanged) {
   auto files = corpus::Files();
   if (files.empty())
