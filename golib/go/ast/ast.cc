@@ -291,15 +291,15 @@ namespace {
   X(Ident)                                                                                         \
   X(Ellipsis)                                                                                      \
   X(BasicLit)                                                                                      \
-  X(FuncLit) X(CompositeLit) X(ParenExpr) X(SelectorExpr) X(IndexExpr) X(IndexListExpr)            \
-      X(SliceExpr) X(TypeAssertExpr) X(CallExpr) X(StarExpr) X(UnaryExpr) X(BinaryExpr)            \
-          X(KeyValueExpr) X(ArrayType) X(StructType) X(FuncType) X(InterfaceType) X(MapType)       \
-              X(ChanType) X(BadStmt) X(DeclStmt) X(EmptyStmt) X(LabeledStmt) X(ExprStmt)           \
-                  X(SendStmt) X(IncDecStmt) X(AssignStmt) X(GoStmt) X(DeferStmt) X(ReturnStmt)     \
-                      X(BranchStmt) X(BlockStmt) X(IfStmt) X(CaseClause) X(SwitchStmt)             \
-                          X(TypeSwitchStmt) X(CommClause) X(SelectStmt) X(ForStmt) X(RangeStmt)    \
-                              X(ImportSpec) X(ValueSpec) X(TypeSpec) X(BadDecl) X(GenDecl)         \
-                                  X(FuncDecl) X(File)
+  X(FuncLit)                                                                                       \
+  X(CompositeLit) X(ParenExpr) X(SelectorExpr) X(IndexExpr) X(IndexListExpr) X(SliceExpr)          \
+      X(TypeAssertExpr) X(CallExpr) X(StarExpr) X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr)         \
+          X(ArrayType) X(StructType) X(FuncType) X(InterfaceType) X(MapType) X(ChanType)           \
+              X(BadStmt) X(DeclStmt) X(EmptyStmt) X(LabeledStmt) X(ExprStmt) X(SendStmt)           \
+                  X(IncDecStmt) X(AssignStmt) X(GoStmt) X(DeferStmt) X(ReturnStmt) X(BranchStmt)   \
+                      X(BlockStmt) X(IfStmt) X(CaseClause) X(SwitchStmt) X(TypeSwitchStmt)         \
+                          X(CommClause) X(SelectStmt) X(ForStmt) X(RangeStmt) X(ImportSpec)        \
+                              X(ValueSpec) X(TypeSpec) X(BadDecl) X(GenDecl) X(FuncDecl) X(File)
 
 // Whether s lies within text.
 bool Within(std::string_view s, std::string_view text) {
