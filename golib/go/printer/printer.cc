@@ -637,7 +637,7 @@ private:
 struct Shared {
   SizeTable sizes;
   int file_base = 0, file_size = -1;
-  std::vector<int> lines; // line starts, from 0, rising, then the file's size + 1
+  std::span<const int> lines; // line starts, from 0, rising, then the file's size + 1
   // For each block of 1 << kBlockShift bytes of the file, the line holding its first byte: a
   // look-up goes from there over the few lines the block holds, however far it jumps.
   static constexpr int kBlockShift = 6;
@@ -739,9 +739,8 @@ private:
     Shared& c = *shared_;
     c.file_base = f->Base();
     c.file_size = f->Size();
-    c.lines = f->Lines();
-    // The size + 1 ends the last line and every search over the starts.
-    c.lines.push_back(c.file_size + 1);
+    // The size + 1 at its end ends the last line and every search over the starts.
+    c.lines = f->LineTable();
     // A block's first byte lies on the line after the starts at or before it: each start
     // past the first counts in the first block whose first byte it does not follow, and the
     // counts are summed over the blocks (two loops without a branch that depends on the

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -264,6 +265,11 @@ public:
   // is no next line.
   bool MergeLine(int line);
   std::vector<int> Lines() const;
+  // The line starts followed by Size() + 1, which ends the last line, with no copy and no
+  // lock: valid while the table does not change (AddLine, SetLines, SetLinesForContent,
+  // MergeLine), which the reader rules out (the printer reads a file's table after it is
+  // parsed and its imports sorted).
+  std::span<const int> LineTable() const { return lines_; }
   // The offset where a line (from 1) starts; -1 for a line outside the table.
   int LineStart(int line) const;
 
@@ -286,7 +292,8 @@ private:
   int base_;
   int size_;
   mutable std::mutex mu_;
-  std::vector<int> lines_{0};
+  int End() const { return size_ + 1; }
+  std::vector<int> lines_{0, size_ + 1}; // the line starts, then End()
   std::vector<LineInfo> infos_;
 };
 
