@@ -232,7 +232,11 @@ public:
   using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
   NodeList() = default;
-  NodeList(size_t n, T x) { assign(n, x); }
+  NodeList(size_t n, T x) {
+    Take(n);
+    std::fill_n(data_, n, x);
+    size_ = static_cast<uint32_t>(n);
+  }
   template <typename It, typename = decltype(*std::declval<It>())> NodeList(It first, It last) {
     assign(first, last);
   }
@@ -329,7 +333,10 @@ public:
     }
     size_t n = static_cast<size_t>(std::distance(first, last));
     clear();
-    reserve(n);
+    if (!data_)
+      Take(n);
+    else
+      reserve(n);
     std::copy(first, last, data_);
     size_ = static_cast<uint32_t>(n);
   }
@@ -368,15 +375,23 @@ public:
   }
 
 private:
-  void Grow(size_t n) {
-    size_t cap = std::max<size_t>({n, size_t{cap_} * 2, 1});
-    if (cap > UINT32_MAX)
+  // Room for n elements in a list that has none (most lists are made once, at their size).
+  void Take(size_t n) {
+    if (n == 0)
+      return;
+    if (n > UINT32_MAX)
       throw std::length_error("a list of a syntax tree is too long");
-    T* data = static_cast<T*>(detail::AllocateList(cap * sizeof(T), alignof(T)));
-    std::copy(data_, data_ + size_, data);
-    Release();
-    data_ = data;
-    cap_ = static_cast<uint32_t>(cap);
+    data_ = static_cast<T*>(detail::AllocateList(n * sizeof(T), alignof(T)));
+    cap_ = static_cast<uint32_t>(n);
+  }
+  void Grow(size_t n) {
+    T* old = data_;
+    size_t old_cap = cap_;
+    Take(std::max(n, old_cap * 2));
+    if (old) {
+      std::copy(old, old + size_, data_);
+      detail::FreeList(old, old_cap * sizeof(T));
+    }
   }
   void Release() {
     if (data_)
