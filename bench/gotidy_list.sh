@@ -2,8 +2,10 @@
 # What `go fmt` costs: gotidy over the third-party Go corpus (/usr/share/gocode/src), over a
 # synthetic tree of 2,000 files, the corpus copied 40 times (about 200 MB), and single
 # generated files of 1, 4 and 16 MB.
-#  - memory: peak RSS per input byte on one 16 MB file (functions; one map literal), and the
-#    peak RSS of whole trees at default parallelism (plain -l and -r 'a.b -> b.a');
+#  - memory: peak RSS per input byte on one 16 MB file (functions; one map literal), on
+#    files of 40,000 and 160,000 small generated functions (3 and 12 MB; `func fN(a, b int)
+#    int` with an if and two returns), and the peak RSS of whole trees at default
+#    parallelism (plain -l and -r 'a.b -> b.a');
 #  - threads: with GOMAXPROCS=1, the most threads at once and CPU time over wall time;
 #  - speed: `gotidy -l` beside `cat` of the same files in one hyperfine run, at default
 #    parallelism and on one processor (GOMAXPROCS=1), and MB/s by mean and median; time over
@@ -48,6 +50,12 @@ for mb in (1, 4, 16):
                     f"\tfor i := 0; i < x; i++ {{\n\t\tx += i * 2\n\t}}\n"
                     f"\treturn x - {i}, fmt.Errorf(\"bad %d\", x)\n}}\n\n")
             i += 1
+for n in (40000, 160000):
+    with open(f"{work}/small{n}.go", "w") as f:
+        f.write("package p\n\n")
+        for i in range(n):
+            f.write(f"func f{i}(a, b int) int {{\n\tif a > b {{\n\t\treturn a - b\n\t}}\n"
+                    f"\treturn b - a\n}}\n\n")
 with open(f"{work}/map16.go", "w") as f:
     f.write("package p\n\nvar m = map[string]int{\n")
     i = 0
@@ -68,7 +76,7 @@ size() { find "$1" -name '*.go' -not -name '.*' -print0 | xargs -0 cat | wc -c; 
 rss() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
 
 echo "== memory"
-for f in funcs16 map16; do
+for f in funcs16 map16 small40000 small160000; do
   kib=$(rss "$driver" -l "$work/$f.go")
   echo "$f.go: peak RSS $kib KiB, $(awk "BEGIN{printf \"%.1f\", $kib*1024/$(size "$work/$f.go")}") bytes per input byte"
 done

@@ -142,7 +142,7 @@ bool BuildLinesAgree(const Head& in, const Head& out) {
 // The shape of f without the comments before its package clause.
 std::string ShapeAfterHead(const token::FileSet& fset, ast::File* f) {
   f->Doc = nullptr;
-  std::erase_if(f->Comments, [f](const ast::CommentGroup* g) { return g->Pos() < f->Package; });
+  f->Comments.erase_if([f](const ast::CommentGroup* g) { return g->Pos() < f->Package; });
   return Shape(fset, f);
 }
 

@@ -87,12 +87,12 @@ struct Parsed {
 
 // Parses a whole file; standard input may also be a declaration or statement list, which
 // gets wrapped into a file.
-Parsed parse(golib::token::FileSet& fset, const std::string& filename, std::string_view src,
+Parsed parse(golib::token::FileSet& fset, const std::string& filename, const Source& source,
              bool fragmentOk, unsigned mode, ast::Arena& arena) {
-  auto [file, err] = golib::parser::ParseFile(fset, filename, src, mode, arena);
+  auto [file, err] = golib::parser::ParseFile(fset, filename, source, mode, arena);
+  std::string_view src = source.View();
   if (!err || !fragmentOk || !contains(err, "expected 'package'"))
     return {file, Fragment::None, err};
-  mode &= ~golib::parser::PaddedSource; // the wrapped texts are copies without it
   auto [dfile, derr] =
       golib::parser::ParseFile(fset, filename, std::string("package p;").append(src), mode, arena);
   if (!derr)
@@ -333,9 +333,14 @@ Result<Source> ReadSource(const std::string& filename, const os::FileInfo* info,
   // One byte more than the size: a file that grew is seen to. The room for it is part of
   // the padding.
   size_t size = static_cast<size_t>(info->Size());
-  static_assert(golib::scanner::kPadding >= 1);
-  auto data = std::make_unique_for_overwrite<char[]>(size + golib::scanner::kPadding);
-  auto [n, err] = golib::io::ReadFull(*in, std::span<char>(data.get(), size + 1));
+  size_t n = 0;
+  error err;
+  Source text = Source::Read(size, [&](std::span<char> room) {
+    auto r = golib::io::ReadFull(*in, room);
+    n = r.n;
+    err = r.err;
+    return n;
+  });
   if (err && err != golib::io::ErrEOF && err != golib::io::ErrUnexpectedEOF)
     return {Source(), err};
   if (n < size)
@@ -346,8 +351,7 @@ Result<Source> ReadSource(const std::string& filename, const os::FileInfo* info,
     return {Source(), New(golib::fmt::Sprintf(
                           "error: size of %s changed during reading (from %d to >=%d bytes)",
                           filename, size, size + 1))};
-  std::memset(data.get() + size, 0, golib::scanner::kPadding);
-  return {Source(std::move(data), size), nullptr};
+  return {std::move(text), nullptr};
 }
 
 error ProcessFile(const Options& opts, const std::string& filename, const os::FileInfo* info,
@@ -361,15 +365,14 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
     // The tree goes as soon as the text is printed: a task that waits for its turn to
     // report holds only the old and the new text.
     golib::token::FileSet fset;
-    ast::Arena arena;
-    arena.Lend(src); // the tree's names and literals view it, with no copy
-    unsigned mode = golib::parser::ParseComments | golib::parser::PaddedSource;
+    ast::Arena arena; // the tree's names and literals view source, with no copy
+    unsigned mode = golib::parser::ParseComments;
     if (opts.allErrors)
       mode |= golib::parser::AllErrors;
     // Only -s asks what names refer to.
     if (!opts.simplify)
       mode |= golib::parser::SkipObjectResolution;
-    Parsed p = parse(fset, filename, src, info == nullptr, mode, arena);
+    Parsed p = parse(fset, filename, source, info == nullptr, mode, arena);
     if (p.err)
       return p.err;
     if (opts.pattern) {

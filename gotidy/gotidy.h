@@ -23,24 +23,9 @@ struct Options {
   const golib::ast::Expr* replacement = nullptr;
 };
 
-// A file's text, followed by scanner::kPadding NUL bytes, so that the parser reads it in
-// place (parser::PaddedSource). Where its size is known it is read straight into room of
-// that size and the padding, taken with new[] and so not cleared first.
-class Source {
-public:
-  Source() : Source(std::string()) {}
-  explicit Source(std::string text) : text_(std::move(text)), size_(text_.size()) {
-    text_.append(golib::scanner::kPadding, '\0');
-  }
-  // data holds size bytes and the padding after them.
-  Source(std::unique_ptr<char[]> data, size_t size) : data_(std::move(data)), size_(size) {}
-  std::string_view View() const { return {data_ ? data_.get() : text_.data(), size_}; }
-
-private:
-  std::string text_;
-  std::unique_ptr<char[]> data_;
-  size_t size_ = 0;
-};
+// A file's text, padded so that the parser reads it in place. Where its size is known it
+// is read straight into room of that size and the padding.
+using Source = golib::scanner::PaddedSource;
 
 // Reads a file: exactly info's size when it names a regular file (a file that grows or
 // shrinks meanwhile is an error), else everything. Without in, the file is opened.

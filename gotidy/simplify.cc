@@ -99,7 +99,7 @@ bool isEmpty(const ast::File* f, const ast::GenDecl* g) {
 }
 
 void removeEmptyDeclGroups(ast::File* f) {
-  std::erase_if(f->Decls, [f](ast::Decl* d) {
+  f->Decls.erase_if([f](ast::Decl* d) {
     auto* g = as<ast::GenDecl>(d);
     return g && isEmpty(f, g);
   });

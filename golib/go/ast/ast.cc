@@ -289,15 +289,17 @@ namespace {
   X(FieldList)                                                                                     \
   X(BadExpr)                                                                                       \
   X(Ident)                                                                                         \
-  X(Ellipsis) X(BasicLit) X(FuncLit) X(CompositeLit) X(ParenExpr) X(SelectorExpr) X(IndexExpr)     \
-      X(IndexListExpr) X(SliceExpr) X(TypeAssertExpr) X(CallExpr) X(StarExpr) X(UnaryExpr)         \
-          X(BinaryExpr) X(KeyValueExpr) X(ArrayType) X(StructType) X(FuncType) X(InterfaceType)    \
-              X(MapType) X(ChanType) X(BadStmt) X(DeclStmt) X(EmptyStmt) X(LabeledStmt)            \
-                  X(ExprStmt) X(SendStmt) X(IncDecStmt) X(AssignStmt) X(GoStmt) X(DeferStmt)       \
-                      X(ReturnStmt) X(BranchStmt) X(BlockStmt) X(IfStmt) X(CaseClause)             \
-                          X(SwitchStmt) X(TypeSwitchStmt) X(CommClause) X(SelectStmt) X(ForStmt)   \
-                              X(RangeStmt) X(ImportSpec) X(ValueSpec) X(TypeSpec) X(BadDecl)       \
-                                  X(GenDecl) X(FuncDecl) X(File)
+  X(Ellipsis)                                                                                      \
+  X(BasicLit)                                                                                      \
+  X(FuncLit)                                                                                       \
+  X(CompositeLit) X(ParenExpr) X(SelectorExpr) X(IndexExpr) X(IndexListExpr) X(SliceExpr)          \
+      X(TypeAssertExpr) X(CallExpr) X(StarExpr) X(UnaryExpr) X(BinaryExpr) X(KeyValueExpr)         \
+          X(ArrayType) X(StructType) X(FuncType) X(InterfaceType) X(MapType) X(ChanType)           \
+              X(BadStmt) X(DeclStmt) X(EmptyStmt) X(LabeledStmt) X(ExprStmt) X(SendStmt)           \
+                  X(IncDecStmt) X(AssignStmt) X(GoStmt) X(DeferStmt) X(ReturnStmt) X(BranchStmt)   \
+                      X(BlockStmt) X(IfStmt) X(CaseClause) X(SwitchStmt) X(TypeSwitchStmt)         \
+                          X(CommClause) X(SelectStmt) X(ForStmt) X(RangeStmt) X(ImportSpec)        \
+                              X(ValueSpec) X(TypeSpec) X(BadDecl) X(GenDecl) X(FuncDecl) X(File)
 
 // Whether s lies within text.
 bool Within(std::string_view s, std::string_view text) {
@@ -313,13 +315,7 @@ void detail::NoArenaForList() {
   throw std::logic_error("a list of a syntax tree grows where no arena lives");
 }
 
-Arena::Arena() : outer_(current_arena) {
-  current_arena = this;
-}
-
 Arena::~Arena() {
-  if (current_arena == this)
-    current_arena = outer_;
   for (Scope* s : scopes_)
     s->~Scope();
   for (auto [p, size] : large_lists_)
@@ -436,7 +432,7 @@ Node* Arena::NewNode(NodeKind k) {
 // (x.y, f(x)), and a test mostly taken costs less than a jump through the table, which is
 // often mispredicted.
 Pos Node::Pos() const {
-  if (kind_ == NodeKind::Ident) [[likely]]
+  if (kind_ == NodeKind::Ident)
     return static_cast<const Ident*>(this)->NamePos;
   switch (kind_) {
 #define KIND(K)                                                                                    \
@@ -448,7 +444,7 @@ Pos Node::Pos() const {
   return NoPos;
 }
 Pos Node::End() const {
-  if (kind_ == NodeKind::Ident) [[likely]]
+  if (kind_ == NodeKind::Ident)
     return static_cast<const Ident*>(this)->End();
   switch (kind_) {
 #define KIND(K)                                                                                    \

@@ -9,15 +9,19 @@
 
 #include "golib/go/token/token.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -199,20 +203,206 @@ private:
 };
 static_assert(sizeof(TextView) == 12 && alignof(TextView) == 4);
 
-// The allocator of the lists in nodes: their elements live in the arena current on the
-// thread (Arena::Current), small lists carved out of its blocks and never given back
-// before the arena ends, large ones allocated and freed one by one. A list may grow only
-// where the arena of its tree is current.
-template <typename T> struct ArenaAllocator {
+namespace detail {
+// Room for the elements of a list of n bytes in the arena current on the thread (an error
+// where none is), and giving it back there.
+inline void* AllocateList(size_t bytes, size_t align);
+inline void FreeList(void* p, size_t bytes);
+} // namespace detail
+
+// A list of nodes in a node: a vector of pointers in 16 bytes (the elements, a 32-bit size
+// and capacity), whose elements live in the arena current on the thread (Arena::Current),
+// small lists carved out of its blocks and never given back before the arena ends, large
+// ones allocated and freed one by one. A list may grow only where the arena of its tree is
+// current; shortening or reordering one needs none.
+template <typename T> class NodeList {
+  static_assert(std::is_pointer_v<T>, "a list of nodes holds pointers");
+
+public:
   using value_type = T;
-  ArenaAllocator() = default;
-  template <typename U> ArenaAllocator(const ArenaAllocator<U>&) {}
-  T* allocate(size_t n);
-  void deallocate(T* p, size_t n);
-  friend bool operator==(const ArenaAllocator&, const ArenaAllocator&) { return true; }
+  using size_type = size_t;
+  using difference_type = ptrdiff_t;
+  using reference = T&;
+  using const_reference = const T&;
+  using pointer = T*;
+  using const_pointer = const T*;
+  using iterator = T*;
+  using const_iterator = const T*;
+  using reverse_iterator = std::reverse_iterator<iterator>;
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+  NodeList() = default;
+  NodeList(size_t n, T x) {
+    Take(n);
+    std::fill_n(data_, n, x);
+    size_ = static_cast<uint32_t>(n);
+  }
+  template <typename It, typename = decltype(*std::declval<It>())> NodeList(It first, It last) {
+    assign(first, last);
+  }
+  NodeList(std::initializer_list<T> l) { assign(l.begin(), l.end()); }
+  NodeList(const NodeList& o) { assign(o.begin(), o.end()); }
+  NodeList(NodeList&& o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_) {
+    o.data_ = nullptr;
+    o.size_ = o.cap_ = 0;
+  }
+  NodeList& operator=(const NodeList& o) {
+    if (this != &o)
+      assign(o.begin(), o.end());
+    return *this;
+  }
+  NodeList& operator=(NodeList&& o) noexcept {
+    if (this != &o) {
+      Release();
+      data_ = o.data_;
+      size_ = o.size_;
+      cap_ = o.cap_;
+      o.data_ = nullptr;
+      o.size_ = o.cap_ = 0;
+    }
+    return *this;
+  }
+  NodeList& operator=(std::initializer_list<T> l) {
+    assign(l.begin(), l.end());
+    return *this;
+  }
+  ~NodeList() { Release(); }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  size_t capacity() const { return cap_; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  iterator begin() { return data_; }
+  iterator end() { return data_ + size_; }
+  const_iterator begin() const { return data_; }
+  const_iterator end() const { return data_ + size_; }
+  const_iterator cbegin() const { return data_; }
+  const_iterator cend() const { return data_ + size_; }
+  reverse_iterator rbegin() { return reverse_iterator(end()); }
+  reverse_iterator rend() { return reverse_iterator(begin()); }
+  const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+  const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  T& at(size_t i) {
+    if (i >= size_)
+      throw std::out_of_range("a list of a syntax tree has no such element");
+    return data_[i];
+  }
+  const T& at(size_t i) const { return const_cast<NodeList*>(this)->at(i); }
+  T& front() { return data_[0]; }
+  const T& front() const { return data_[0]; }
+  T& back() { return data_[size_ - 1]; }
+  const T& back() const { return data_[size_ - 1]; }
+
+  void reserve(size_t n) {
+    if (n > cap_)
+      Grow(n);
+  }
+  void push_back(T x) {
+    if (size_ == cap_)
+      Grow(size_ + 1);
+    data_[size_++] = x;
+  }
+  T& emplace_back(T x) {
+    push_back(x);
+    return back();
+  }
+  void pop_back() { --size_; }
+  void clear() { size_ = 0; }
+  void resize(size_t n, T x = T()) {
+    reserve(n);
+    for (size_t i = size_; i < n; ++i)
+      data_[i] = x;
+    size_ = static_cast<uint32_t>(n);
+  }
+  void assign(size_t n, T x) {
+    clear();
+    resize(n, x);
+  }
+  template <typename It, typename = decltype(*std::declval<It>())> void assign(It first, It last) {
+    if constexpr (std::is_convertible_v<It, const T*>) {
+      const T* from = first;
+      if (data_ && from >= data_ && from < data_ + cap_) {
+        // This list's own elements: taken before the room changes.
+        std::vector<T> items(first, last);
+        assign(items.begin(), items.end());
+        return;
+      }
+    }
+    size_t n = static_cast<size_t>(std::distance(first, last));
+    clear();
+    if (!data_)
+      Take(n);
+    else
+      reserve(n);
+    std::copy(first, last, data_);
+    size_ = static_cast<uint32_t>(n);
+  }
+  iterator insert(const_iterator at, T x) { return insert(at, &x, &x + 1); }
+  template <typename It, typename = decltype(*std::declval<It>())>
+  iterator insert(const_iterator at, It first, It last) {
+    size_t i = static_cast<size_t>(at - data_);
+    std::vector<T> items(first, last);
+    reserve(size_ + items.size());
+    std::copy_backward(data_ + i, data_ + size_, data_ + size_ + items.size());
+    std::copy(items.begin(), items.end(), data_ + i);
+    size_ += static_cast<uint32_t>(items.size());
+    return data_ + i;
+  }
+  iterator erase(const_iterator at) { return erase(at, at + 1); }
+  iterator erase(const_iterator first, const_iterator last) {
+    size_t i = static_cast<size_t>(first - data_), j = static_cast<size_t>(last - data_);
+    std::copy(data_ + j, data_ + size_, data_ + i);
+    size_ -= static_cast<uint32_t>(j - i);
+    return data_ + i;
+  }
+  // Removes the elements pred holds for; returns how many.
+  template <typename Pred> size_t erase_if(Pred pred) {
+    T* kept = std::remove_if(begin(), end(), pred);
+    size_t n = static_cast<size_t>(end() - kept);
+    size_ -= static_cast<uint32_t>(n);
+    return n;
+  }
+  void swap(NodeList& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(cap_, o.cap_);
+  }
+  friend bool operator==(const NodeList& a, const NodeList& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+private:
+  // Room for n elements in a list that has none (most lists are made once, at their size).
+  void Take(size_t n) {
+    if (n == 0)
+      return;
+    if (n > UINT32_MAX)
+      throw std::length_error("a list of a syntax tree is too long");
+    data_ = static_cast<T*>(detail::AllocateList(n * sizeof(T), alignof(T)));
+    cap_ = static_cast<uint32_t>(n);
+  }
+  void Grow(size_t n) {
+    T* old = data_;
+    size_t old_cap = cap_;
+    Take(std::max(n, old_cap * 2));
+    if (old) {
+      std::copy(old, old + size_, data_);
+      detail::FreeList(old, old_cap * sizeof(T));
+    }
+  }
+  void Release() {
+    if (data_)
+      detail::FreeList(data_, cap_ * sizeof(T));
+    data_ = nullptr;
+    cap_ = 0;
+  }
+
+  T* data_ = nullptr;
+  uint32_t size_ = 0, cap_ = 0;
 };
-// A list of nodes in a node.
-template <typename T> using NodeList = std::vector<T, ArenaAllocator<T>>;
 
 // Nodes are never deleted through a Node pointer, nor ended: their texts are views, their
 // lists live in the arena, which ends them all at once. A node holds its kind, set by the
@@ -396,17 +586,17 @@ struct StarExpr : Expr {
 // A unary operation, "~T" terms of constraints included.
 struct UnaryExpr : Expr {
   GOLIB_AST_KIND(UnaryExpr);
-  token::Pos OpPos = token::NoPos;
   token::Token Op = token::Token::ILLEGAL;
+  token::Pos OpPos = token::NoPos;
   Expr* X = nullptr;
 };
 
 // A binary operation, unions of constraints ("A | B") included.
 struct BinaryExpr : Expr {
   GOLIB_AST_KIND(BinaryExpr);
-  Expr* X = nullptr;
-  token::Pos OpPos = token::NoPos;
   token::Token Op = token::Token::ILLEGAL;
+  token::Pos OpPos = token::NoPos;
+  Expr* X = nullptr;
   Expr* Y = nullptr;
 };
 
@@ -427,9 +617,9 @@ struct ArrayType : Expr {
 
 struct StructType : Expr {
   GOLIB_AST_KIND(StructType);
+  bool Incomplete = false;
   token::Pos Struct = token::NoPos;
   FieldList* Fields = nullptr;
-  bool Incomplete = false;
 };
 
 struct FuncType : Expr {
@@ -442,9 +632,9 @@ struct FuncType : Expr {
 
 struct InterfaceType : Expr {
   GOLIB_AST_KIND(InterfaceType);
+  bool Incomplete = false;
   token::Pos Interface = token::NoPos;
   FieldList* Methods = nullptr;
-  bool Incomplete = false;
 };
 
 struct MapType : Expr {
@@ -478,8 +668,8 @@ struct DeclStmt : Stmt {
 // An explicit ";" or one implied before a closing brace or parenthesis.
 struct EmptyStmt : Stmt {
   GOLIB_AST_KIND(EmptyStmt);
-  token::Pos Semicolon = token::NoPos;
   bool Implicit = false;
+  token::Pos Semicolon = token::NoPos;
 };
 
 struct LabeledStmt : Stmt {
@@ -503,16 +693,16 @@ struct SendStmt : Stmt {
 
 struct IncDecStmt : Stmt {
   GOLIB_AST_KIND(IncDecStmt);
-  Expr* X = nullptr;
-  token::Pos TokPos = token::NoPos;
   token::Token Tok = token::Token::ILLEGAL;
+  token::Pos TokPos = token::NoPos;
+  Expr* X = nullptr;
 };
 
 struct AssignStmt : Stmt {
   GOLIB_AST_KIND(AssignStmt);
-  NodeList<Expr*> Lhs;
-  token::Pos TokPos = token::NoPos;
   token::Token Tok = token::Token::ILLEGAL;
+  token::Pos TokPos = token::NoPos;
+  NodeList<Expr*> Lhs;
   NodeList<Expr*> Rhs;
 };
 
@@ -536,8 +726,8 @@ struct ReturnStmt : Stmt {
 
 struct BranchStmt : Stmt {
   GOLIB_AST_KIND(BranchStmt);
-  token::Pos TokPos = token::NoPos;
   token::Token Tok = token::Token::ILLEGAL;
+  token::Pos TokPos = token::NoPos;
   Ident* Label = nullptr;
 };
 
@@ -608,11 +798,11 @@ struct ForStmt : Stmt {
 
 struct RangeStmt : Stmt {
   GOLIB_AST_KIND(RangeStmt);
+  token::Token Tok = token::Token::ILLEGAL; // ILLEGAL when there is no key
   token::Pos For = token::NoPos;
   Expr* Key = nullptr;
   Expr* Value = nullptr;
   token::Pos TokPos = token::NoPos;
-  token::Token Tok = token::Token::ILLEGAL; // ILLEGAL when there is no key
   token::Pos Range = token::NoPos;
   Expr* X = nullptr;
   BlockStmt* Body = nullptr;
@@ -654,12 +844,12 @@ struct BadDecl : Decl {
 // An import, const, type or var declaration; Lparen is NoPos for an unparenthesised one.
 struct GenDecl : Decl {
   GOLIB_AST_KIND(GenDecl);
+  token::Token Tok = token::Token::ILLEGAL;
   token::Pos TokPos = token::NoPos;
   CommentGroup* Doc = nullptr;
-  token::Token Tok = token::Token::ILLEGAL;
   token::Pos Lparen = token::NoPos;
-  NodeList<Spec*> Specs;
   token::Pos Rparen = token::NoPos;
+  NodeList<Spec*> Specs;
 };
 
 struct FuncDecl : Decl {
@@ -689,13 +879,15 @@ struct File : Node {
 
 // The frequent nodes, whose size is the memory a tree takes.
 static_assert(sizeof(Ident) == 32 && sizeof(BasicLit) == 24 && sizeof(SelectorExpr) == 24 &&
-              sizeof(CallExpr) == 48 && sizeof(BinaryExpr) == 32 && sizeof(KeyValueExpr) == 24 &&
-              sizeof(UnaryExpr) == 24 && sizeof(StarExpr) == 16 && sizeof(CompositeLit) == 48);
-static_assert(sizeof(AssignStmt) == 64 && sizeof(ExprStmt) == 16 && sizeof(ReturnStmt) == 32 &&
-              sizeof(IfStmt) == 40 && sizeof(BlockStmt) == 40);
-static_assert(sizeof(Field) == 64 && sizeof(FieldList) == 40 && sizeof(FuncDecl) == 48 &&
-              sizeof(FuncType) == 32 && sizeof(ValueSpec) == 80 && sizeof(GenDecl) == 56 &&
-              sizeof(Comment) == 20 && sizeof(CommentGroup) == 32);
+              sizeof(CallExpr) == 40 && sizeof(BinaryExpr) == 24 && sizeof(KeyValueExpr) == 24 &&
+              sizeof(UnaryExpr) == 16 && sizeof(StarExpr) == 16 && sizeof(CompositeLit) == 40);
+static_assert(sizeof(AssignStmt) == 40 && sizeof(ExprStmt) == 16 && sizeof(ReturnStmt) == 24 &&
+              sizeof(IfStmt) == 40 && sizeof(BlockStmt) == 32 && sizeof(IncDecStmt) == 16 &&
+              sizeof(BranchStmt) == 16 && sizeof(EmptyStmt) == 8 && sizeof(RangeStmt) == 48);
+static_assert(sizeof(Field) == 56 && sizeof(FieldList) == 32 && sizeof(FuncDecl) == 48 &&
+              sizeof(FuncType) == 32 && sizeof(ValueSpec) == 64 && sizeof(GenDecl) == 40 &&
+              sizeof(Comment) == 20 && sizeof(CommentGroup) == 24);
+static_assert(sizeof(NodeList<Expr*>) == 16);
 
 // Whether x can only be an element of a type constraint or a type literal (an array, struct,
 // func, interface, map or chan type, a "~" term, or a union or parentheses holding one):
@@ -738,11 +930,11 @@ inline constinit thread_local Arena* current_arena = nullptr;
 // are carved out of large blocks, so a big tree costs few allocations. The texts a tree
 // holds are views into the source it was parsed from: Source makes that source the
 // arena's own (a copy), unless the caller lent it (Lend), promising that it outlives the
-// arena. Lists grow in the arena current on the thread: the one made last on it that still
-// lives (arenas end in the reverse order of their making), or the one a CurrentIn names.
+// arena. Lists grow in the arena current on the thread, the one a CurrentIn names: an
+// arena is never current by being made, so arenas may end in any order.
 class Arena {
 public:
-  Arena();
+  Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   ~Arena();
@@ -769,10 +961,11 @@ public:
   // arena, else a copy.
   std::string_view Keep(std::string_view s);
 
-  // The arena lists grow in on this thread; null when none lives.
+  // The arena lists grow in on this thread; null outside every CurrentIn.
   static Arena* Current() { return detail::current_arena; }
-  // Makes an arena current on this thread while it lives (a parser running on a thread
-  // of its own).
+  // Makes an arena current on this thread while it lives, and the one current before it
+  // again at its end: the parser, Copy and the rewrite name the arena of the tree they
+  // build, whatever the thread. Its scope lies within the arena's.
   class CurrentIn {
   public:
     explicit CurrentIn(Arena& a);
@@ -787,7 +980,7 @@ public:
   // Short lists, the most, take room another list gave back or carve the block in line.
   void* AllocateList(size_t size, size_t align) {
     size_t words = (size + sizeof(void*) - 1) / sizeof(void*);
-    if (words < kFreeSizes && align <= alignof(void*)) [[likely]] {
+    if (words < kFreeSizes && align <= alignof(void*)) {
       if (void* p = free_lists_[words]) {
         free_lists_[words] = *static_cast<void**>(p);
         return p;
@@ -810,7 +1003,7 @@ private:
   // node, the test is one comparison).
   void* Allocate(size_t size, size_t align) {
     size = (size + kGrain - 1) & ~(kGrain - 1);
-    if (align <= kGrain && size <= kLarge && size <= static_cast<size_t>(end_ - next_)) [[likely]] {
+    if (align <= kGrain && size <= kLarge && size <= static_cast<size_t>(end_ - next_)) {
       void* p = next_;
       next_ += size;
       return p;
@@ -834,18 +1027,17 @@ private:
   // Room small lists outgrew, by size in words, for the next lists of that size.
   static constexpr size_t kFreeSizes = 32;
   void* free_lists_[kFreeSizes] = {};
-  Arena* outer_; // the arena current before this one
 };
 
-template <typename T> T* ArenaAllocator<T>::allocate(size_t n) {
+inline void* detail::AllocateList(size_t bytes, size_t align) {
   Arena* a = Arena::Current();
-  if (!a) [[unlikely]]
-    detail::NoArenaForList();
-  return static_cast<T*>(a->AllocateList(n * sizeof(T), alignof(T)));
+  if (!a)
+    NoArenaForList();
+  return a->AllocateList(bytes, align);
 }
-template <typename T> void ArenaAllocator<T>::deallocate(T* p, size_t n) {
+inline void detail::FreeList(void* p, size_t bytes) {
   if (Arena* a = Arena::Current())
-    a->FreeList(p, n * sizeof(T));
+    a->FreeList(p, bytes);
 }
 
 // The node's children in field order (non-null node fields and list elements).

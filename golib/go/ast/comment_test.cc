@@ -24,6 +24,7 @@ TEST(CommentTest, GroupText) {
       {{}, ""},
   };
   Arena arena;
+  Arena::CurrentIn in(arena); // the groups' lists grow in it
   auto comment = [&arena](token::Pos p, std::string text) {
     Comment* c = arena.New<Comment>();
     c->Slash = p;

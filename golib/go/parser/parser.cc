@@ -115,15 +115,17 @@ thread_local PendingLists spare_lists;
 
 class Parser {
 public:
-  Parser(token::File* file, std::string_view src, unsigned mode, Arena& arena)
+  // A padded text is the arena's (lent) and read in place; another is copied into the
+  // arena, unless lent too, and the scanner pads a copy of its own.
+  Parser(token::File* file, std::string_view src, const scanner::PaddedSource* padded,
+         unsigned mode, Arena& arena)
       : file_(file), mode_(mode), a_(arena), src_(arena.Source(src)) {
     scanner::ErrorHandler handler = [this](const token::Position& pos, const std::string& msg) {
       AddError(pos, msg);
     };
     unsigned smode = (mode & ParseComments) ? scanner::ScanComments : 0;
-    // A text the arena copied has lost its padding.
-    if ((mode & PaddedSource) && src_.data() == src.data())
-      scanner_.InitPadded(file, src_, std::move(handler), smode);
+    if (padded)
+      scanner_.InitPadded(file, *padded, std::move(handler), smode);
     else
       scanner_.Init(file, src_, std::move(handler), smode);
     lists_.Swap(spare_lists);
@@ -167,10 +169,10 @@ private:
   }
   // In line everywhere: most tokens have no comment before them, and pay for no comment
   // bookkeeping (see LeadComment).
-  [[gnu::always_inline]] void Next() {
+  void Next() {
     int prev_line = Line();
     Next0();
-    if (cur_.tok == Token::COMMENT) [[unlikely]]
+    if (cur_.tok == Token::COMMENT)
       GroupComments(prev_line);
   }
   // The comments before the next token, in groups; the last group may be its lead comment,
@@ -221,9 +223,9 @@ private:
     }
     Error(pos, msg);
   }
-  [[gnu::always_inline]] Pos Expect(Token tok) {
+  Pos Expect(Token tok) {
     Pos pos = cur_.pos;
-    if (cur_.tok != tok) [[unlikely]]
+    if (cur_.tok != tok)
       ExpectedToken(tok);
     Next();
     return pos;
@@ -232,17 +234,17 @@ private:
     ErrorExpected(cur_.pos, "'" + token::String(tok) + "'");
   }
   // Like Expect, but NoPos when the token is missing.
-  [[gnu::always_inline]] Pos Expect2(Token tok) {
+  Pos Expect2(Token tok) {
     Pos pos = NoPos;
-    if (cur_.tok == tok) [[likely]]
+    if (cur_.tok == tok)
       pos = cur_.pos;
     else
       ExpectedToken(tok);
     Next();
     return pos;
   }
-  [[gnu::always_inline]] Pos ExpectClosing(Token tok, std::string_view context) {
-    if (cur_.tok != tok && cur_.tok == Token::SEMICOLON && cur_.lit == "\n") [[unlikely]]
+  Pos ExpectClosing(Token tok, std::string_view context) {
+    if (cur_.tok != tok && cur_.tok == Token::SEMICOLON && cur_.lit == "\n")
       MissingCommaBeforeNewline(context);
     return Expect(tok);
   }
@@ -251,10 +253,10 @@ private:
     Next();
   }
   // The group of line comments after the statement's end.
-  [[gnu::always_inline]] CommentGroup* ExpectSemi() {
+  CommentGroup* ExpectSemi() {
     if (cur_.tok == Token::RPAREN || cur_.tok == Token::RBRACE)
       return nullptr;
-    if (cur_.tok == Token::SEMICOLON) [[likely]] {
+    if (cur_.tok == Token::SEMICOLON) {
       Next();
       return LineComment();
     }
@@ -274,10 +276,10 @@ private:
       return nullptr;
     }
   }
-  [[gnu::always_inline]] bool AtComma(std::string_view context, Token follow) {
+  bool AtComma(std::string_view context, Token follow) {
     if (cur_.tok == Token::COMMA)
       return true;
-    if (cur_.tok != follow) [[unlikely]] {
+    if (cur_.tok != follow) {
       MissingComma(context);
       return true; // as if the comma were there
     }
@@ -315,13 +317,10 @@ private:
   struct Nest {
     Parser* p;
     explicit Nest(Parser* parser) : p(parser) { p->Enter(); }
-    // A level the caller knows to be within the limit.
-    enum BelowLimit { kBelowLimit };
-    Nest(Parser* parser, BelowLimit) : p(parser) { ++p->nest_; }
     ~Nest() { --p->nest_; }
   };
   void Enter() {
-    if (++nest_ > kMaxNesting) [[unlikely]]
+    if (++nest_ > kMaxNesting)
       TooDeep();
   }
   [[noreturn, gnu::noinline]] void TooDeep() {
@@ -344,7 +343,7 @@ private:
     void push_back(T x) { pending_.push_back(x); }
     size_t size() const { return pending_.size() - base_; }
     void clear() { pending_.resize(base_); }
-    [[gnu::always_inline]] NodeList<T> Take() {
+    NodeList<T> Take() {
       T* first = pending_.data() + base_;
       T* last = pending_.data() + pending_.size();
       // Most lists have one element: that is stored without a call to copy it.
@@ -389,7 +388,7 @@ private:
   }
 
   // Identifiers and lists.
-  [[gnu::always_inline]] Ident* ParseIdent() {
+  Ident* ParseIdent() {
     Pos pos = cur_.pos;
     std::string_view name = "_";
     if (cur_.tok == Token::IDENT) {
@@ -414,7 +413,7 @@ private:
   }
   // An expression list; first, when given, is its first element, parsed already (with
   // in_rhs_ as rhs).
-  [[gnu::always_inline]] NodeList<Expr*> ParseList(bool rhs, Expr* first = nullptr) {
+  NodeList<Expr*> ParseList(bool rhs, Expr* first = nullptr) {
     bool old = in_rhs_;
     in_rhs_ = rhs;
     if (!first)
@@ -440,7 +439,7 @@ private:
   Expr* TryIdentOrType();
   [[gnu::noinline]] Expr* TryOtherType(); // a type that is no type name
   [[gnu::noinline]] Expr* ParseNestedTypeInstance(Expr* typ);
-  [[gnu::always_inline]] Expr* ParseTypeName(Ident* ident);
+  Expr* ParseTypeName(Ident* ident);
   Expr* ParseQualifiedIdent(Ident* ident);
   Expr* ParseTypeInstance(Expr* typ);
   Expr* PackIndexExpr(Expr* x, Pos lbrack, NodeList<Expr*> exprs, Pos rbrack);
@@ -481,10 +480,10 @@ private:
   Token Operator() const { return in_rhs_ && cur_.tok == Token::ASSIGN ? Token::EQL : cur_.tok; }
   Expr* ParseUnaryExpr();
   [[gnu::noinline]] Expr* ParseOtherUnaryExpr(); // an operator, or an operand of another kind
-  [[gnu::always_inline]] Expr* ParseIdentOrBasicLit() {
+  Expr* ParseIdentOrBasicLit() {
     return cur_.tok == Token::IDENT ? static_cast<Expr*>(ParseIdent()) : ParseBasicLit();
   }
-  [[gnu::always_inline]] BasicLit* ParseBasicLit() {
+  BasicLit* ParseBasicLit() {
     BasicLit* b = New<BasicLit>();
     b->ValuePos = cur_.pos;
     b->Kind_ = cur_.tok;
@@ -527,7 +526,7 @@ private:
 
   // Statements.
   Stmt* ParseStmt();
-  [[gnu::always_inline]] Stmt* ParseSimpleStmtOfList(); // with the semicolon after it
+  Stmt* ParseSimpleStmtOfList(); // with the semicolon after it
   [[gnu::noinline]] Stmt* ParseOtherStmt();
   NodeList<Stmt*> ParseStmtList();
   BlockStmt* ParseBlockStmt();
@@ -603,12 +602,9 @@ Expr* Parser::ParseType() {
 
 Expr* Parser::TryIdentOrType() {
   // A type name, the commonest type, takes the short way (the other types out of line,
-  // so that it saves few registers); it counts its level only where type arguments nest
-  // below it.
-  if (cur_.tok != Token::IDENT) [[unlikely]]
+  // so that it saves few registers); a name nests nothing, an instance one level.
+  if (cur_.tok != Token::IDENT)
     return TryOtherType();
-  if (nest_ >= kMaxNesting) [[unlikely]]
-    TooDeep();
   Expr* typ = ParseTypeName(nullptr);
   if (cur_.tok == Token::LBRACK)
     typ = ParseNestedTypeInstance(typ);
@@ -621,6 +617,21 @@ Expr* Parser::ParseNestedTypeInstance(Expr* typ) {
 }
 
 Expr* Parser::TryOtherType() {
+  // A type is a level above its parts; what is no type takes none.
+  switch (cur_.tok) {
+  case Token::LBRACK:
+  case Token::STRUCT:
+  case Token::MUL:
+  case Token::FUNC:
+  case Token::INTERFACE:
+  case Token::MAP:
+  case Token::CHAN:
+  case Token::ARROW:
+  case Token::LPAREN:
+    break;
+  default:
+    return nullptr;
+  }
   Nest nest(this);
   switch (cur_.tok) {
   case Token::LBRACK: {
@@ -743,7 +754,9 @@ ArrayType* Parser::ParseArrayType(Pos lbrack, Expr* len) {
   return t;
 }
 
+// One level: the array type or the instance.
 std::pair<Ident*, Expr*> Parser::ParseArrayFieldOrTypeInstance(Ident* x) {
+  Nest nest(this);
   Pos lbrack = Expect(Token::LBRACK);
   Pos trailing_comma = NoPos;
   NodeList<Expr*> args;
@@ -975,7 +988,7 @@ NodeList<Field*> Parser::ParseParameterList(Ident* name0, Expr* typ0, Token clos
   struct Drop {
     std::vector<Param>& params;
     size_t base;
-    [[gnu::always_inline]] ~Drop() { params.resize(base); }
+    ~Drop() { params.resize(base); }
   } drop{lists_.params, base};
   int named = 0; // entries with a name and a type
   while (name0 || (cur_.tok != closing && cur_.tok != Token::EOF_)) {
@@ -1300,25 +1313,18 @@ Expr* Parser::ParseBinaryExpr(Expr* x, int prec1) {
 }
 
 Expr* Parser::ParseUnaryExpr() {
-  // An identifier or a basic literal, most operands, takes the short way: its levels are
-  // tested once, before it. It counts two below the expression it is in, as the suffix
-  // loop would: on the last level the limit is passed after it, beyond that at it.
-  if (cur_.tok < Token::IDENT || cur_.tok > Token::STRING) [[unlikely]]
+  // An identifier or a basic literal, most operands, takes the short way: it nests
+  // nothing, each suffix after it one level.
+  if (cur_.tok < Token::IDENT || cur_.tok > Token::STRING)
     return ParseOtherUnaryExpr();
-  if (nest_ >= kMaxNesting - 1) [[unlikely]] {
-    if (nest_ == kMaxNesting - 1)
-      ParseIdentOrBasicLit();
-    TooDeep();
-  }
   Expr* x = ParseIdentOrBasicLit();
   if (!AtSuffix())
     return x;
-  Nest nest(this, Nest::kBelowLimit);
   return ParseSuffixes(x);
 }
 
 Expr* Parser::ParseOtherUnaryExpr() {
-  Nest nest(this);
+  // An operator is a level above its operand.
   switch (cur_.tok) {
   case Token::ADD:
   case Token::SUB:
@@ -1326,6 +1332,7 @@ Expr* Parser::ParseOtherUnaryExpr() {
   case Token::XOR:
   case Token::AND:
   case Token::TILDE: {
+    Nest nest(this);
     UnaryExpr* u = New<UnaryExpr>();
     u->OpPos = cur_.pos;
     u->Op = cur_.tok;
@@ -1334,6 +1341,7 @@ Expr* Parser::ParseOtherUnaryExpr() {
     return u;
   }
   case Token::ARROW: {
+    Nest nest(this);
     Pos arrow = cur_.pos;
     Next();
     // <-chan T is a channel type, <-x a receive: only the operand tells.
@@ -1363,6 +1371,7 @@ Expr* Parser::ParseOtherUnaryExpr() {
     return u;
   }
   case Token::MUL: {
+    Nest nest(this);
     StarExpr* s = New<StarExpr>();
     s->Star = cur_.pos;
     Next();
@@ -1379,18 +1388,16 @@ Expr* Parser::ParsePrimaryExpr(Expr* x) {
     x = ParseOperand();
   // Most operands have no selector, index, call or literal after them: they leave here,
   // before the loop that parses those, which the compiler sets up at its start.
-  if (!AtSuffix()) {
-    if (nest_ >= kMaxNesting) [[unlikely]]
-      TooDeep(); // at the level the loop would count
+  if (!AtSuffix())
     return x;
-  }
   return ParseSuffixes(x);
 }
 
 // The loop is kept small (the calls, indices and the rarer forms out of line), so that
 // it costs little to set up for the one selector or call most operands have.
 Expr* Parser::ParseSuffixes(Expr* x) {
-  // Each selector, index or call nests the tree one level deeper.
+  // Each selector, index, call or literal nests the tree one level deeper, counted as it
+  // is found (a composite literal counts its own, kept for the rest of the chain).
   struct Restore {
     Parser* p;
     int outer;
@@ -1399,9 +1406,9 @@ Expr* Parser::ParseSuffixes(Expr* x) {
   // The suffixes are told apart by tests in the order of their frequency, selectors first,
   // which predict better than one jump through a table.
   for (;;) {
-    Enter();
     Token tok = cur_.tok;
-    if (tok == Token::PERIOD) [[likely]] {
+    if (tok == Token::PERIOD) {
+      Enter();
       Next();
       if (cur_.tok == Token::IDENT) {
         SelectorExpr* s = New<SelectorExpr>();
@@ -1412,13 +1419,16 @@ Expr* Parser::ParseSuffixes(Expr* x) {
         x = ParseTypeAssertOrBadSelector(x);
       }
     } else if (tok == Token::LPAREN) {
+      Enter();
       x = ParseCallOrConversion(x);
     } else if (tok == Token::LBRACK) {
+      Enter();
       x = ParseIndexOrSliceOrInstance(x);
     } else if (tok == Token::LBRACE) {
       if (!AtCompositeLit(x))
         return x;
       x = ParseLiteralValue(x);
+      ++nest_; // the literal's level, within the limit it passed
     } else {
       return x;
     }
@@ -1430,7 +1440,7 @@ Expr* Parser::ParseSuffixes(Expr* x) {
 bool Parser::AtCompositeLit(Expr* x) {
   Expr* t = x;
   NodeKind k = x->Kind();
-  if (k == NodeKind::ParenExpr) [[unlikely]] {
+  if (k == NodeKind::ParenExpr) {
     t = Unparen(x);
     k = t->Kind();
   }
@@ -1488,6 +1498,7 @@ Expr* Parser::ParseOperand() {
   case Token::STRING:
     return ParseBasicLit();
   case Token::LPAREN: {
+    Nest nest(this);
     ParenExpr* p = New<ParenExpr>();
     p->Lparen = cur_.pos;
     Next();
@@ -1508,6 +1519,7 @@ Expr* Parser::ParseOperand() {
 }
 
 Expr* Parser::ParseFuncTypeOrLit() {
+  Nest nest(this); // the function's type or literal, whose statements count their own
   FuncType* typ = ParseFuncType();
   if (cur_.tok != Token::LBRACE)
     return typ;
@@ -1653,11 +1665,13 @@ CompositeLit* Parser::ParseLiteralValue(Expr* type) {
 
 // Statements.
 
+// A statement that holds statements (a block, if, switch, select, for, or the statement
+// of a label) is one level above them; a simple statement nests nothing but the
+// expressions in it.
 Stmt* Parser::ParseStmt() {
-  Nest nest(this);
   // Most statements begin with a name: they are told from the others by one test, before
   // the jump through a table (the others out of line, so that it saves few registers).
-  if (cur_.tok == Token::IDENT) [[likely]]
+  if (cur_.tok == Token::IDENT)
     return ParseSimpleStmtOfList();
   return ParseOtherStmt();
 }
@@ -1711,18 +1725,27 @@ Stmt* Parser::ParseOtherStmt() {
   case Token::FALLTHROUGH:
     return ParseBranchStmt(cur_.tok);
   case Token::LBRACE: {
+    Nest nest(this);
     BlockStmt* b = ParseBlockStmt();
     ExpectSemi();
     return b;
   }
-  case Token::IF:
+  case Token::IF: {
+    Nest nest(this);
     return ParseIfStmt();
-  case Token::SWITCH:
+  }
+  case Token::SWITCH: {
+    Nest nest(this);
     return ParseSwitchStmt();
-  case Token::SELECT:
+  }
+  case Token::SELECT: {
+    Nest nest(this);
     return ParseSelectStmt();
-  case Token::FOR:
+  }
+  case Token::FOR: {
+    Nest nest(this);
     return ParseForStmt();
+  }
   case Token::SEMICOLON: {
     EmptyStmt* s = New<EmptyStmt>();
     s->Semicolon = cur_.pos;
@@ -1833,6 +1856,7 @@ std::pair<Stmt*, bool> Parser::ParseSimpleStmt(SimpleMode mode) {
       LabeledStmt* s = New<LabeledStmt>();
       s->Label = label;
       s->Colon = colon;
+      Nest nest(this);
       s->Stmt_ = ParseStmt();
       return {s, true};
     }
@@ -1977,8 +2001,9 @@ std::pair<Stmt*, Expr*> Parser::ParseIfHeader() {
   return {init, cond};
 }
 
+// The statement's level is counted where it starts (ParseOtherStmt), that of an if after
+// else here.
 IfStmt* Parser::ParseIfStmt() {
-  Nest nest(this);
   IfStmt* s = New<IfStmt>();
   s->If = Expect(Token::IF);
   std::tie(s->Init, s->Cond) = ParseIfHeader();
@@ -1986,6 +2011,7 @@ IfStmt* Parser::ParseIfStmt() {
   if (cur_.tok == Token::ELSE) {
     Next();
     if (cur_.tok == Token::IF) {
+      Nest nest(this);
       s->Else = ParseIfStmt();
     } else if (cur_.tok == Token::LBRACE) {
       s->Else = ParseBlockStmt();
@@ -2040,7 +2066,6 @@ bool Parser::IsTypeSwitchGuard(Stmt* s) {
 }
 
 Stmt* Parser::ParseSwitchStmt() {
-  Nest nest(this);
   Pos pos = Expect(Token::SWITCH);
   Stmt* s1 = nullptr;
   Stmt* s2 = nullptr;
@@ -2126,7 +2151,6 @@ CommClause* Parser::ParseCommClause() {
 }
 
 SelectStmt* Parser::ParseSelectStmt() {
-  Nest nest(this);
   SelectStmt* s = New<SelectStmt>();
   s->Select = Expect(Token::SELECT);
   BlockStmt* body = New<BlockStmt>();
@@ -2142,7 +2166,6 @@ SelectStmt* Parser::ParseSelectStmt() {
 }
 
 Stmt* Parser::ParseForStmt() {
-  Nest nest(this);
   Pos pos = Expect(Token::FOR);
   Stmt* s1 = nullptr;
   Stmt* s2 = nullptr;
@@ -2510,12 +2533,14 @@ Expr* Parser::ParseSingleExpr() {
 
 } // namespace
 
-Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::string_view src,
-                             unsigned mode, ast::Arena& arena) {
+namespace {
+
+Result<ast::File*> Parse(token::FileSet& fset, std::string filename, std::string_view src,
+                         const scanner::PaddedSource* padded, unsigned mode, ast::Arena& arena) {
   token::File* tf = fset.AddFile(std::move(filename), -1, static_cast<int>(src.size()));
   if (!tf)
     return {nullptr, errors::New("file set full")};
-  Parser p(tf, src, mode, arena);
+  Parser p(tf, src, padded, mode, arena);
   File* f = nullptr;
   // Each level of nesting takes a few recursive calls; the import declarations alone do not
   // nest.
@@ -2540,12 +2565,25 @@ Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::st
   return {f, p.errors.Err()};
 }
 
+} // namespace
+
+Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::string_view src,
+                             unsigned mode, ast::Arena& arena) {
+  return Parse(fset, std::move(filename), src, nullptr, mode, arena);
+}
+
+Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename,
+                             const scanner::PaddedSource& src, unsigned mode, ast::Arena& arena) {
+  arena.Lend(src.View());
+  return Parse(fset, std::move(filename), src.View(), &src, mode, arena);
+}
+
 Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename, std::string_view src,
                                  unsigned mode, ast::Arena& arena) {
   token::File* tf = fset.AddFile(std::move(filename), -1, static_cast<int>(src.size()));
   if (!tf)
     return {nullptr, errors::New("file set full")};
-  Parser p(tf, src, mode, arena);
+  Parser p(tf, src, nullptr, mode, arena);
   Expr* x = nullptr;
   // An expression nests as deeply as a file may (see ParseFile).
   runtime::WithStack(StackForInput(src.size()), [&] {

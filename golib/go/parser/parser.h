@@ -7,6 +7,7 @@
 
 #include "golib/errors/errors.h"
 #include "golib/go/ast/ast.h"
+#include "golib/go/scanner/scanner.h"
 #include "golib/go/token/token.h"
 
 #include <algorithm>
@@ -24,18 +25,18 @@ enum Mode : unsigned {
   DeclarationErrors = 1 << 4,    // report redeclarations found while resolving
   SpuriousErrors = 1 << 5,       // report every error
   SkipObjectResolution = 1 << 6, // no scopes, objects or Unresolved list
-  // The text is followed by scanner::kPadding NUL bytes (past its size) and lent to the
-  // arena: the scanner reads it in place rather than a copy.
-  PaddedSource = 1 << 7,
   AllErrors = SpuriousErrors,
 };
 
-// The deepest nesting of expressions, types, statements and blocks accepted. Chains of
-// binary operators are no nesting: a0 + a1 + ... may have any length.
+// The deepest nesting accepted: each construct the source nests counts one level (a
+// parenthesis, an operator, a call, an index, a selector, a composite literal, a function
+// literal, a type, a block, or a statement that holds statements), so 10,000 of any pass
+// and one more fails. Names and literals nest nothing; chains of binary operators are no
+// nesting: a0 + a1 + ... may have any length.
 inline constexpr int kMaxNesting = 10000;
-// The stack one level of nesting may take in the parser and the resolver (twice what the
-// deepest constructs take); ParseFile makes sure of enough of it for the deepest nesting
-// its input allows. Walkers of the tree (a printer) need their own. The address
+// The stack one level of nesting may take in the parser and the resolver (about twice what
+// the deepest constructs take, some 850 bytes a level); ParseFile makes sure of enough of it for
+// the deepest nesting its input allows. Walkers of the tree (a printer) need their own. The address
 // sanitizer puts guard zones around every frame's variables, so its builds take more.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -45,7 +46,7 @@ inline constexpr int kMaxNesting = 10000;
 #if defined(GOLIB_PARSER_WIDE_FRAMES) || defined(__SANITIZE_ADDRESS__)
 inline constexpr size_t kStackPerLevel = 16 * 1024;
 #else
-inline constexpr size_t kStackPerLevel = 1024;
+inline constexpr size_t kStackPerLevel = 2048;
 #endif
 
 // The stack for parsing (times = 1) or walking the tree of an input of BYTES bytes: an input
@@ -59,6 +60,10 @@ inline constexpr size_t StackForInput(size_t bytes, size_t times = 1) {
 // is wrong) together with an error from an ErrorList, sorted.
 Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename, std::string_view src,
                              unsigned mode, ast::Arena& arena);
+// The same for a padded text, which the scanner reads in place and the tree views with no
+// copy: it is lent to the arena, and so must outlive it.
+Result<ast::File*> ParseFile(token::FileSet& fset, std::string filename,
+                             const scanner::PaddedSource& src, unsigned mode, ast::Arena& arena);
 
 // Parses one expression (a trailing newline allowed), as a rewrite rule's halves are.
 Result<ast::Expr*> ParseExprFrom(token::FileSet& fset, std::string filename, std::string_view src,

@@ -168,10 +168,10 @@ TEST(ParserTest, NestingIsLimited) {
               std::string::npos)
         << c.open;
   }
-  // The limit exactly: a type of 10,000 levels (9,999 pointers to int) and one more.
+  // The limit exactly: 10,000 pointers to int, and one more.
   const Case star{"var _ ", "*", "int", ""};
-  EXPECT_FALSE(Parsed(nested(star, 9999), 0).err);
-  EXPECT_EQ(Errors(Parsed(nested(star, 10000), 0).err),
+  EXPECT_FALSE(Parsed(nested(star, 10000), 0).err);
+  EXPECT_EQ(Errors(Parsed(nested(star, 10001), 0).err),
             "a.go:2:10007: exceeded max nesting depth\n");
   // A lone expression (a rewrite rule) nests as deeply as a file may, and no deeper.
   for (int depth : {4000, 100000}) {
@@ -196,39 +196,71 @@ TEST(ParserTest, NestingIsLimited) {
   }
 }
 
-// The deepest nesting each construct may have, exactly: every level the parser counts (an
-// operand, a type, a suffix, a statement, a composite literal) is counted once, whether
-// it takes the parser's short way (names, literals) or the full one.
+// The deepest nesting each construct may have, exactly: each level the source nests (a
+// parenthesis, an operator, a call, an index, a selector, a composite literal, a function
+// literal, a type, a block or a statement that holds statements) counts once, so 10,000
+// of any pass and one more fails there, whether it takes the parser's short way (names,
+// literals) or the full one.
 TEST(ParserTest, NestingLimitIsExact) {
   struct Case {
-    std::string head, open, mid, close;
-    int deepest;       // of open...close around mid that parses
-    std::string error; // one more
+    std::string head, open, mid, close, tail;
+    int levels; // that one open makes
   };
   const Case cases[] = {
-      {"var _ = ", "(", "1", ")", 9998, "a.go:2:10009: exceeded max nesting depth"},
-      {"var _ = ", "(", "x", ")", 9998, "a.go:2:10009: exceeded max nesting depth"},
-      {"var _ ", "[]", "int", "", 9999, "a.go:2:20007: exceeded max nesting depth"},
-      {"var _ = ", "!", "x", "", 9998, "a.go:2:10009: exceeded max nesting depth"},
-      {"var _ = ", "^", "1", "", 9998, "a.go:2:10009: exceeded max nesting depth"},
-      {"var _ = ", "<-", "c", "", 9998, "a.go:2:20008: exceeded max nesting depth"},
-      {"var _ = T", "{", "", "}", 9998, "a.go:2:10008: exceeded max nesting depth"},
-      {"var _ = ", "[]any{", "", "}", 3333, "a.go:2:20007: exceeded max nesting depth"},
-      {"var _ = ", "a.", "b", "", 9998, "a.go:2:20008: exceeded max nesting depth"},
-      {"var _ = ", "f(", "x", ")", 4999, "a.go:2:10009: exceeded max nesting depth"},
-      {"var _ = ", "f()(", "", ")", 3333, "a.go:2:13342: exceeded max nesting depth"},
-      {"var _ = ", "x[", "0", "]", 4999, "a.go:2:10009: exceeded max nesting depth"},
-      {"var _ ", "T[", "int", "]", 9999, "a.go:2:20007: exceeded max nesting depth"},
-      {"var _ ", "map[int]", "int", "", 9999, "a.go:2:80003: exceeded max nesting depth"},
-      {"var _ ", "chan ", "int", "", 9999, "a.go:2:50007: exceeded max nesting depth"},
-      {"var _ ", "[]struct{f ", "int", "}", 9998, "a.go:2:109996: exceeded max nesting depth"},
-      {"func f() {", "if x {", "", "}", 4999, "a.go:2:30008: exceeded max nesting depth"},
+      {"var _ = ", "(", "1", ")", "", 1},
+      {"var _ = ", "(", "x", ")", "", 1},
+      {"var _ = ", "!", "x", "", "", 1},
+      {"var _ = ", "^", "1", "", "", 1},
+      {"var _ = ", "<-", "c", "", "", 1},
+      {"var _ = ", "*", "p", "", "", 1},
+      {"var _ = ", "f(", "x", ")", "", 1},
+      {"var _ = ", "f(", "", ")", "", 1},
+      {"var _ = ", "f()(", "", ")", "", 2},
+      {"var _ = ", "x[", "0", "]", "", 1},
+      {"var _ = ", "a.", "b", "", "", 1},
+      {"var _ = x", ".(T)", "", "", "", 1},
+      {"var _ = T", "{", "", "}", "", 1},
+      {"var _ = ", "[]any{", "", "}", "", 1},
+      {"var _ = ", "T{f: ", "1", "}", "", 1},
+      {"var _ = ", "func() int { return ", "1", "}", "", 1},
+      {"var _ ", "[]", "int", "", "", 1},
+      {"var _ ", "*", "int", "", "", 1},
+      {"var _ ", "T[", "int", "]", "", 1},
+      {"var _ ", "map[int]", "int", "", "", 1},
+      {"var _ ", "chan ", "int", "", "", 1},
+      {"var _ ", "func() ", "int", "", "", 1},
+      {"var _ ", "struct{f ", "int", "}", "", 1},
+      {"var _ ", "[]struct{f ", "int", "}", "", 2},
+      {"func f() {", "{", "", "}", "}", 1},
+      {"func f() {", "if x {", "", "}", "}", 1},
+      {"func f() {", "for {", "", "}", "}", 1},
+      {"func f() {", "switch {case true: ", "", "}", "}", 1},
+      {"func f() {", "select {default: ", "", "}", "}", 1},
+      {"func f() {", "if x {} else ", "{}", "", "}", 1},
+      {"func f() {", "L: ", "x++", "", "}", 1},
+      {"func f() { x := 1; ", "func() { ", "x++", "}", "}", 1},
   };
-  auto nested = [](const Case& c, int n) { return Nested(c.head, c.open, c.mid, c.close, n); };
   for (const Case& c : cases) {
-    EXPECT_FALSE(Parsed(nested(c, c.deepest), 0).err) << c.open;
-    std::string text = Errors(Parsed(nested(c, c.deepest + 1), 0).err);
-    EXPECT_EQ(text.substr(0, text.find('\n')), c.error) << c.open;
+    int deepest = kMaxNesting / c.levels;
+    auto nested = [&c](int n) {
+      std::string src = "package p\n" + c.head;
+      for (int i = 0; i < n; ++i)
+        src += c.open;
+      src += c.mid;
+      for (int i = 0; i < n; ++i)
+        src += c.close;
+      return src + c.tail + "\n";
+    };
+    Parsed ok(nested(deepest), 0);
+    EXPECT_FALSE(ok.err) << c.open << ": " << Errors(ok.err);
+    std::string text = Errors(Parsed(nested(deepest + 1), 0).err);
+    // One error, in the one construct too many (or at what follows it, a label's statement).
+    std::string prefix = "a.go:2:", message = ": exceeded max nesting depth\n";
+    ASSERT_TRUE(text.starts_with(prefix) && text.ends_with(message)) << c.open << ": " << text;
+    int column = std::stoi(text.substr(prefix.size()));
+    int first = static_cast<int>(c.head.size() + deepest * c.open.size()) + 1;
+    EXPECT_GE(column, first) << c.open << ": " << text;
+    EXPECT_LE(column, first + static_cast<int>(c.open.size())) << c.open << ": " << text;
   }
 }
 

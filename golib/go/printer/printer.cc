@@ -8,15 +8,25 @@
 #include "golib/go/printer/tabwriter.h"
 
 #include "golib/go/build/constraint/constraint.h"
+#include "golib/go/swar.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 namespace golib::printer {
+namespace detail {
+// Read once by each printer.
+std::atomic<bool> short_path{true};
+void SetShortPath(bool on) {
+  short_path = on;
+}
+} // namespace detail
+
 namespace {
 
 using namespace ast;
@@ -96,7 +106,7 @@ public:
     if (cap_ - size_ < std::max(n, sizeof(uint64_t)))
       Grow(std::max(n, sizeof(uint64_t)));
     if (n <= sizeof(uint64_t)) {
-      uint64_t w = 0x0101010101010101ull * static_cast<unsigned char>(c);
+      uint64_t w = swar::kOnes * static_cast<unsigned char>(c);
       std::memcpy(data_.get() + size_, &w, sizeof w);
     } else {
       std::fill_n(data_.get() + size_, n, c);
@@ -135,26 +145,12 @@ public:
   void Clear() { size_ = 0; }
 
 private:
-  // Most texts put are a name or a token of a few bytes: copied in line, as two words (or
-  // halves) that overlap where the text is shorter than both, with no call.
-  template <typename Word> static void CopyAsTwo(char* d, const char* s, size_t n) {
-    Word a, b;
-    std::memcpy(&a, s, sizeof a);
-    std::memcpy(&b, s + n - sizeof b, sizeof b);
-    std::memcpy(d, &a, sizeof a);
-    std::memcpy(d + n - sizeof b, &b, sizeof b);
-  }
+  // Most texts put are a name or a token of a few bytes: copied in line (swar.h).
   static void Copy(char* d, const char* s, size_t n) {
-    if (n > 16) {
+    if (n > 16)
       std::memcpy(d, s, n);
-    } else if (n >= 8) {
-      CopyAsTwo<uint64_t>(d, s, n);
-    } else if (n >= 4) {
-      CopyAsTwo<uint32_t>(d, s, n);
-    } else {
-      for (size_t i = 0; i < n; ++i)
-        d[i] = s[i];
-    }
+    else
+      swar::CopyShort(d, s, n);
   }
   [[gnu::noinline]] void Grow(size_t more) {
     size_t cap = std::max({cap_ * 2, size_ + more, size_t{256}});
@@ -310,8 +306,12 @@ std::string_view TrimRight(std::string_view s) {
 }
 
 // Removes the indentation the lines of a /*-style comment share, keeping a column of
-// stars and the closing */ aligned with the opening.
-void StripCommonPrefix(std::vector<std::string>& lines) {
+// stars and the closing */ aligned with the opening. After an opening line of its own,
+// the text keeps one step (a tab, or up to three blanks) of what it shares, so that it
+// stands a step in from the comment; where it shares nothing and the comment is indented
+// (indented), it gains that step, or the next printing, which sees the indent as shared,
+// would.
+void StripCommonPrefix(std::vector<std::string>& lines, bool indented) {
   if (lines.size() <= 1)
     return;
   std::string prefix;
@@ -331,7 +331,7 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
   }
   if (!prefix_set)
     prefix = std::string(CommonPrefix(lines.back(), lines.back()));
-  bool line_of_stars = false;
+  bool line_of_stars = false, step_in = false;
   if (size_t star = prefix.find('*'); star != std::string::npos) {
     prefix = prefix.substr(0, star);
     if (!prefix.empty() && prefix.back() == ' ')
@@ -340,6 +340,7 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
   } else {
     const std::string& first = lines[0];
     if (IsBlank(std::string_view(first).substr(std::min<size_t>(2, first.size())))) {
+      step_in = prefix.empty() && indented;
       size_t i = prefix.size();
       for (int n = 0; n < 3 && i > 0 && prefix[i - 1] == ' '; ++n)
         --i;
@@ -375,9 +376,13 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
   } else {
     prefix = std::string(CommonPrefix(prefix, last));
   }
-  for (size_t i = 1; i < lines.size(); ++i)
-    if (!lines[i].empty())
-      lines[i] = lines[i].substr(std::min(prefix.size(), lines[i].size()));
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].empty())
+      continue;
+    lines[i] = lines[i].substr(std::min(prefix.size(), lines[i].size()));
+    if (step_in && (i + 1 < lines.size() || !lines[i].starts_with("*/")))
+      lines[i].insert(0, 1, '\t');
+  }
 }
 
 // The literal as printed; a number is rewritten in x (kept by the caller, so that its
@@ -632,7 +637,7 @@ private:
 struct Shared {
   SizeTable sizes;
   int file_base = 0, file_size = -1;
-  std::vector<int> lines; // line starts, from 0, rising, then the file's size + 1
+  std::span<const int> lines; // line starts, from 0, rising, then the file's size + 1
   // For each block of 1 << kBlockShift bytes of the file, the line holding its first byte: a
   // look-up goes from there over the few lines the block holds, however far it jumps.
   static constexpr int kBlockShift = 6;
@@ -734,9 +739,8 @@ private:
     Shared& c = *shared_;
     c.file_base = f->Base();
     c.file_size = f->Size();
-    c.lines = f->Lines();
-    // The size + 1 ends the last line and every search over the starts.
-    c.lines.push_back(c.file_size + 1);
+    // The size + 1 at its end ends the last line and every search over the starts.
+    c.lines = f->LineTable();
     // A block's first byte lies on the line after the starts at or before it: each start
     // past the first counts in the first block whose first byte it does not follow, and the
     // counts are summed over the blocks (two loops without a branch that depends on the
@@ -1001,8 +1005,8 @@ private:
           if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == kUnindent)
             continue;
           // A comment in the column of the closing token goes out at that token's level,
-          // but in a block, or a group of nothing but comments, at the level inside.
-          if (tok != Token::RBRACE && !comments_only_group_ && pos.Column == next.Column)
+          // but in a block at the level inside.
+          if (tok != Token::RBRACE && pos.Column == next.Column)
             continue;
         } else if (ch == kNewline || ch == kFormfeed) {
           wsbuf_[i] = kIgnore;
@@ -1047,7 +1051,7 @@ private:
       if (pos.IsValid() && pos.Column == 1 && indent_ > 0)
         for (size_t i = 1; i < lines.size(); ++i)
           lines[i] = "   " + lines[i];
-      StripCommonPrefix(lines);
+      StripCommonPrefix(lines, indent_ > 0);
       for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) {
           WriteByte('\f', 1);
@@ -1297,8 +1301,8 @@ private:
   // that case is written here in a few steps, without a call; any other takes Emit.
   [[gnu::always_inline]] bool TakesShortPath() const {
     // A comment that the implied semicolon holds back still takes the long way.
-    if (measure_done_ || comment_offset_ < pos_.Offset || out_.Column == 1 || !pos_.IsValid() ||
-        line_ptr_ || output.Room() <= Buffer::kPadded)
+    if (!short_path_ || measure_done_ || comment_offset_ < pos_.Offset || out_.Column == 1 ||
+        !pos_.IsValid() || line_ptr_ || output.Room() <= Buffer::kPadded)
       return false;
     // A blank that must separate a token from the one before comes with nothing pending
     // (white space pending clears the token before).
@@ -1353,20 +1357,9 @@ private:
       EmitName(name);
       return;
     }
-    // A copy that may be read for kPadded bytes, in two overlapping fixed-size moves.
+    // A copy that may be read for kPadded bytes.
     std::array<char, Buffer::kPadded> text{};
-    const char* from = name.data();
-    if (n >= 8) {
-      std::memcpy(text.data(), from, 8);
-      std::memcpy(text.data() + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(text.data(), from, 4);
-      std::memcpy(text.data() + n - 4, from + n - 4, 4);
-    } else {
-      text[0] = from[0];
-      text[n / 2] = from[n / 2];
-      text[n - 1] = from[n - 1];
-    }
+    swar::CopyShort(text.data(), name.data(), n);
     PutShort({text.data(), n}, false, true);
     last_tok_ = Token::IDENT;
     prev_open_ = Token::ILLEGAL;
@@ -3161,17 +3154,11 @@ private:
         }
         Ws(kUnindent);
         Ws(kFormfeed);
-      } else if (CommentBefore(PosFor(d->Rparen))) {
-        // Comments alone in the group are indented as specs would be.
-        Ws(kIndent);
-        Ws(kFormfeed);
-        Ws(kUnindent);
-        Ws(kFormfeed);
-        comments_only_group_ = true;
       }
+      // Comments alone in the group (no spec gives them an indent) stand at the level of
+      // the group's keyword, wherever they stood in the source.
       SetPos(d->Rparen);
       Tok(Token::RPAREN);
-      comments_only_group_ = false;
     } else if (!d->Specs.empty()) {
       SpecOf(d->Specs[0], 1, true);
     }
@@ -3324,8 +3311,8 @@ private:
   int measure_limit_ = -1;
   int measured_ = 0;
   bool measure_done_ = false;
-  bool passed_on_ = false;           // some of the text went on to the sink
-  bool comments_only_group_ = false; // printing the ")" of a group holding only comments
+  const bool short_path_ = detail::short_path.load(std::memory_order_relaxed);
+  bool passed_on_ = false; // some of the text went on to the sink
 };
 
 std::string_view TrimBlanks(std::string_view s) {

@@ -34,6 +34,12 @@ struct Config {
 // tab width 8.
 error Fprint(std::string& out, const token::FileSet& fset, const ast::Node* node);
 
+namespace detail {
+// Whether tokens, names and literals may take the printer's short way (the default), or
+// all go through the general one: what tests compare the short way with.
+void SetShortPath(bool on);
+} // namespace detail
+
 } // namespace golib::printer
 
 namespace golib::ast {

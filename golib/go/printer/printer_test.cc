@@ -115,6 +115,28 @@ std::string Squeeze(std::string_view src) {
   return out;
 }
 
+// Tokens, names and literals in the middle of a line go the short way: the output is what
+// the general way (Emit) makes of every corpus file and of its squeezed copy.
+TEST(PrinterCorpusTest, ShortPathPrintsAsTheGeneralOne) {
+  auto files = corpus::Files();
+  if (files.empty())
+    GTEST_SKIP() << "the Go corpus is not installed under /usr/share/gocode/src "
+                    "(scripts/install-deps installs it)";
+  struct Restore {
+    ~Restore() { detail::SetShortPath(true); }
+  } restore;
+  for (const auto& path : files) {
+    std::string src = ReadFile(path);
+    for (const std::string& text : {src, Squeeze(src)}) {
+      detail::SetShortPath(true);
+      std::string short_way = Format(text);
+      detail::SetShortPath(false);
+      std::string general = Format(text);
+      EXPECT_EQ(short_way, general) << path << ": " << FirstDiff(short_way, general);
+    }
+  }
+}
+
 TEST(PrinterCorpusTest, CanonicalFilesPrintUnchanged) {
   auto files = corpus::Files();
   if (files.empty())
@@ -256,18 +278,30 @@ TEST(PrinterTest, Layout) {
        "var m = map[string]int{\n\t\"abcdefghij\tk\": 1,\n\t\"longer key\": 2,\n}\n"},
       {"var m = map[string]int{\n\"abcdefghijklmnopq\": 1,\n\"b\": 2,\n}\n",
        "var m = map[string]int{\n\t\"abcdefghijklmnopq\": 1,\n\t\"b\":                 2,\n}\n"},
-      // Comments alone in a declaration group keep the indent of specs.
-      {"const (\n\t// keep\n)\n", "const (\n\t// keep\n)\n"},
-      {"var (\n// one\n\t/* two */\n)\n", "var (\n\t// one\n\t/* two */\n)\n"},
-      {"const (\n// first column\n)\n", "const (\n\t// first column\n)\n"},
-      {"type (\n\t// keep\n\n\t// more\n)\n", "type (\n\t// keep\n\n\t// more\n)\n"},
-      {"import (\n\t// keep\n)\n", "import (\n\t// keep\n)\n"},
-      {"func f() {\nconst (\n\t\t// keep\n)\n}\n", "func f() {\n\tconst (\n\t\t// keep\n\t)\n}\n"},
+      // Comments alone in a declaration group stand at the column of its keyword, wherever
+      // they stood; alone in an empty composite literal they are indented.
+      {"const (\n\t// indented\n)\n", "const (\n// indented\n)\n"},
+      {"var (\n// one\n\t/* two */\n)\n", "var (\n// one\n/* two */\n)\n"},
+      {"const (\n// first column\n)\n", "const (\n// first column\n)\n"},
+      {"type (\n\t// keep\n\n\t// more\n)\n", "type (\n// keep\n\n// more\n)\n"},
+      {"import (\n\t// \"fmt\"\n)\n", "import (\n// \"fmt\"\n)\n"},
+      {"func f() {\nconst (\n\t\t// deeper\n)\n}\n",
+       "func f() {\n\tconst (\n\t// deeper\n\t)\n}\n"},
+      {"func f() {\n\tvar (\n// first column\n\t)\n}\n",
+       "func f() {\n\tvar (\n\t// first column\n\t)\n}\n"},
+      {"var x = []int{\n// c\n}\n", "var x = []int{\n\t// c\n}\n"},
+      {"func f() {\n\t_ = T{\n// c\n\t}\n}\n", "func f() {\n\t_ = T{\n\t\t// c\n\t}\n}\n"},
       {"var ()\nvar ( // c\n)\n", "var ()\nvar ( // c\n)\n"},
       {"func f() { return }\n", "func f() { return }\n"},
       {"func f() {\nswitch x {\ncase 1:\n// c\nf()\n}\n}\n",
        "func f() {\n\tswitch x {\n\tcase 1:\n\t\t// c\n\t\tf()\n\t}\n}\n"},
       {"func f() {\nL:\nfor {\nbreak L\n}\n}\n", "func f() {\nL:\n\tfor {\n\t\tbreak L\n\t}\n}\n"},
+      // The text of a comment whose opening stands alone on its line goes a step in from
+      // the comment, where the comment is indented, at once (and so stays there).
+      {"func f() { /*\nu*/\n}\n", "func f() { /*\n\t\tu*/\n}\n"},
+      {"func f() {\n\t/*\n\ttext\n\t*/\n}\n", "func f() {\n\t/*\n\t\ttext\n\t*/\n}\n"},
+      {"func f() {\n\t/*\n\t\ttext\n\t*/\n}\n", "func f() {\n\t/*\n\t\ttext\n\t*/\n}\n"},
+      {"/*\ntext\n*/\nvar x = 1\n", "/*\ntext\n*/\nvar x = 1\n"},
       // A form feed inside a comment is text: the line break after the comment stays.
       {"/* a\fb */\nvar x = 1\n", "/* a\fb */\nvar x = 1\n"},
       {"func f() {\n/* c\fd */\nx = 2\n}\n", "func f() {\n\t/* c\fd */\n\tx = 2\n}\n"},
@@ -277,6 +311,7 @@ TEST(PrinterTest, Layout) {
     std::string out = Format("package p\n\n" + c.src, &err);
     EXPECT_EQ(err, "") << c.src;
     EXPECT_EQ(out, "package p\n\n" + c.want) << c.src;
+    EXPECT_EQ(Format(out), out) << "formatted again: " << c.src;
   }
 }
 

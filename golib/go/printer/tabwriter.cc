@@ -15,7 +15,7 @@ int CellWidth(std::string_view s) {
   int n = 0;
   for (size_t i = 0; i < s.size();) {
     // Eight ASCII bytes at a time.
-    if (i + 8 <= s.size() && (LoadWord(s.data() + i) & kWordHighs) == 0) {
+    if (i + 8 <= s.size() && (swar::Load(s.data() + i) & swar::kHighs) == 0) {
       i += 8;
       n += 8;
       continue;
@@ -46,8 +46,8 @@ int CellWidth(std::string_view s) {
 // The first byte in s[i, n) that is no tab, or n: an indent, most often of less than eight.
 size_t SkipTabs(const char* s, size_t n, size_t i) {
   for (; i + 8 <= n; i += 8)
-    if (uint64_t other = LoadWord(s + i) ^ (kWordOnes * '\t'))
-      return i + static_cast<size_t>(std::countr_zero(other)) / 8;
+    if (uint64_t other = swar::Load(s + i) ^ (swar::kOnes * '\t'))
+      return i + swar::FirstByte(other);
   while (i < n && s[i] == '\t')
     ++i;
   return i;

@@ -12,6 +12,8 @@
 // only for a block that has a cell to align.
 #pragma once
 
+#include "golib/go/swar.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -37,48 +39,30 @@ inline bool IsTabWriterControl(char c) {
   return kTabWriterControlBytes[static_cast<unsigned char>(c)];
 }
 
-// Eight bytes at a time: the byte at p comes as the word's lowest.
-inline uint64_t LoadWord(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return std::endian::native == std::endian::little ? w : __builtin_bswap64(w);
-}
-inline constexpr uint64_t kWordOnes = 0x0101010101010101ull;
-inline constexpr uint64_t kWordHighs = kWordOnes * 0x80;
-
-// False where none of the word's bytes is a control byte; true also for one below '\t'
-// (rare in text). Plus one, the control bytes are those below '\r' + 1 (Escape turns 0;
-// its carry cannot hide a control byte above it, the Escape itself being found).
-inline bool MayHoldTabWriterControl(uint64_t w) {
-  static_assert(kEscape == '\xff');
-  uint64_t y = w + kWordOnes;
-  return ((y - kWordOnes * ('\r' + 1)) & ~y & kWordHighs) != 0;
-}
-// The word's control bytes, each by its high bit. Sums of the low seven bits carry into
-// no other byte.
+// The word's control bytes, each by its high bit (swar.h): '\t' to '\f', and Escape.
 inline uint64_t TabWriterControls(uint64_t w) {
-  uint64_t low = w & ~kWordHighs;
-  uint64_t from_tab = low + kWordOnes * (0x80 - '\t'); // high bit: '\t' or above
-  uint64_t from_cr = low + kWordOnes * (0x80 - '\r');  // high bit: '\r' or above
-  uint64_t all_set = low + kWordOnes;                  // high bit: all seven set
-  return ((from_tab & ~from_cr & ~w) | (all_set & w)) & kWordHighs;
+  static_assert(kEscape == '\xff' && '\t' + 4 == '\r');
+  return (swar::LowAtLeast(w, '\t') & ~swar::LowAtLeast(w, '\r') & ~w) |
+         (swar::LowAtLeast(w, 0x7f) & w);
 }
 
 // The first control byte in s[i, n), or n: the search that the printer and the tab writer
 // jump from one control byte to the next with.
 [[gnu::always_inline]] inline size_t FindTabWriterControl(const char* s, size_t n, size_t i) {
   for (; i + 8 <= n; i += 8) {
-    uint64_t w = LoadWord(s + i);
-    if (MayHoldTabWriterControl(w))
+    // Plus one, the control bytes are those below '\r' + 1 (Escape turns 0; its carry
+    // cannot hide a control byte above it, the Escape itself being found).
+    uint64_t w = swar::Load(s + i);
+    if (swar::MayHoldBelow(w + swar::kOnes, '\r' + 1))
       if (uint64_t m = TabWriterControls(w))
-        return i + static_cast<size_t>(std::countr_zero(m)) / 8;
+        return i + swar::FirstByte(m);
   }
   if (i == n)
     return n;
   if (n >= 8) {
     // The last bytes as the top of the word that ends at n (those below i are dropped).
-    uint64_t m = TabWriterControls(LoadWord(s + n - 8)) >> (8 * (8 - (n - i)));
-    return m ? i + static_cast<size_t>(std::countr_zero(m)) / 8 : n;
+    uint64_t m = TabWriterControls(swar::Load(s + n - 8)) >> (8 * (8 - (n - i)));
+    return m ? i + swar::FirstByte(m) : n;
   }
   // A short text (most literals) in one word, with no loop: from four bytes on, its first
   // and last four, which overlap; else its first, middle and last byte.
@@ -94,14 +78,14 @@ inline uint64_t TabWriterControls(uint64_t w) {
     uint64_t m = TabWriterControls(first | static_cast<uint64_t>(last) << 32);
     if (m == 0)
       return n;
-    size_t at = static_cast<size_t>(std::countr_zero(m)) / 8;
+    size_t at = swar::FirstByte(m);
     return at < 4 ? i + at : n - 8 + at;
   }
   auto byte = [s](size_t at) { return static_cast<uint64_t>(static_cast<unsigned char>(s[at])); };
   uint64_t m = TabWriterControls(byte(i) | byte(i + k / 2) << 8 | byte(n - 1) << 16);
   if (m == 0)
     return n;
-  size_t at = static_cast<size_t>(std::countr_zero(m)) / 8;
+  size_t at = swar::FirstByte(m);
   return at == 0 ? i : at == 1 ? i + k / 2 : n - 1;
 }
 [[gnu::always_inline]] inline bool HasTabWriterControl(std::string_view s) {

@@ -1,6 +1,8 @@
 // The scanner and the error list.
 #include "golib/go/scanner/scanner.h"
 
+#include "golib/go/swar.h"
+
 #include "golib/path/path.h"
 
 #include "golib/unicode/unicode.h"
@@ -70,49 +72,27 @@ bool IsAsciiIn(char32_t c, uint8_t byte_class) {
   return c < utf8::RuneSelf && (kByteClass[c] & byte_class);
 }
 
-// Text that runs to a closing byte (comments, strings) is passed eight bytes at a time: each
-// test below sets the high bit of exactly the bytes of a word it holds for, with no carry
-// from one byte into the next, so the first byte set is the first byte that holds.
-constexpr uint64_t kOnes = 0x0101010101010101;
-constexpr uint64_t kHighBits = 0x8080808080808080;
-constexpr uint64_t kLowBits = 0x7f7f7f7f7f7f7f7f;
-
-// Bytes below a value (of at most 0x80), or not ASCII.
-constexpr uint64_t BelowOrHigh(uint64_t x, unsigned below) {
-  return (x | ~((x & kLowBits) + (0x80 - below) * kOnes)) & kHighBits;
-}
-// Bytes equal to b.
-constexpr uint64_t EqualTo(uint64_t x, unsigned char b) {
-  uint64_t v = x ^ (b * kOnes);
-  return ~(((v & kLowBits) + kLowBits) | v) & kHighBits;
-}
-// The index of the first byte set in a word read from memory.
-int FirstSet(uint64_t mask) {
-  if constexpr (std::endian::native == std::endian::little)
-    return std::countr_zero(mask) / 8;
-  else
-    return std::countl_zero(mask) / 8;
-}
+// Text that runs to a closing byte (comments, strings) is passed eight bytes at a time
+// (swar.h): the first byte a mask sets is the first byte that needs a look.
 
 // The offset of the first byte from i on that is a control character below 0x0E (NUL, tab,
 // newline and carriage return among them), not ASCII, or one of the closing bytes (0: none).
 // s is a padded text (see Scanner::text_): its NUL after the end stops the search there.
 template <unsigned char Close1, unsigned char Close2 = 0> size_t FindStop(const char* s, size_t i) {
   for (;; i += 8) {
-    uint64_t x;
-    std::memcpy(&x, s + i, 8);
-    uint64_t m = BelowOrHigh(x, 0x0E) | EqualTo(x, Close1);
+    uint64_t x = swar::Load(s + i);
+    uint64_t m = swar::BelowOrHigh(x, 0x0E) | swar::EqualTo(x, Close1);
     if constexpr (Close2 != 0)
-      m |= EqualTo(x, Close2);
+      m |= swar::EqualTo(x, Close2);
     if (m)
-      return i + FirstSet(m);
+      return i + swar::FirstByte(m);
   }
 }
 
 // The offset of the first byte from i on that is not an ASCII letter, digit or '_', in a
 // padded text. (Identifiers are short: the tests of a word at a time cost them more than
 // they save.)
-[[gnu::always_inline]] inline size_t IdentifierEnd(const char* s, size_t i) {
+inline size_t IdentifierEnd(const char* s, size_t i) {
   while (kByteClass[static_cast<unsigned char>(s[i])] & kIdentByte)
     ++i;
   return i;
@@ -339,8 +319,9 @@ void Scanner::Init(token::File* file, std::string_view src, ErrorHandler err, un
   Start(file, src, std::move(err), mode, false);
 }
 
-void Scanner::InitPadded(token::File* file, std::string_view src, ErrorHandler err, unsigned mode) {
-  Start(file, src, std::move(err), mode, true);
+void Scanner::InitPadded(token::File* file, const PaddedSource& src, ErrorHandler err,
+                         unsigned mode) {
+  Start(file, src.View(), std::move(err), mode, true);
 }
 
 void Scanner::Start(token::File* file, std::string_view src, ErrorHandler err, unsigned mode,
@@ -381,7 +362,7 @@ void Scanner::Fail(int offset, const std::string& msg) {
 }
 
 // Most characters are ASCII and not a newline: those need no decoding and start no line.
-inline void Scanner::Next() {
+void Scanner::Next() {
   if (ch_ != '\n' && rd_offset_ < static_cast<int>(src_.size())) {
     auto c = static_cast<unsigned char>(src_[rd_offset_]);
     if (c != 0 && c < utf8::RuneSelf) {
@@ -393,7 +374,7 @@ inline void Scanner::Next() {
   NextRune();
 }
 
-inline void Scanner::SkipRun(uint8_t byte_class) {
+void Scanner::SkipRun(uint8_t byte_class) {
   const char* s = src_.data();
   size_t n = src_.size();
   size_t i = static_cast<size_t>(rd_offset_);
@@ -457,7 +438,7 @@ void Scanner::Load(size_t i) {
   ReadRuneAt(i);
 }
 
-inline void Scanner::Stop(size_t i) {
+void Scanner::Stop(size_t i) {
   if (IsPlainAscii(static_cast<unsigned char>(text_[i]))) {
     offset_ = static_cast<int>(i);
     return;
@@ -471,7 +452,7 @@ void Scanner::ReadRuneAt(size_t i) {
   NextRune();
 }
 
-inline void Scanner::PassNewline(size_t next) {
+void Scanner::PassNewline(size_t next) {
   // A newline that ends the text starts no line.
   line_ += next < src_.size();
 }
@@ -1032,7 +1013,7 @@ void Scanner::ScanWordToken(Scanned& t, size_t i) {
   const char* s = text_;
   size_t e = IdentifierEnd(s, i + 1);
   auto after = static_cast<unsigned char>(s[e]);
-  if (after >= utf8::RuneSelf) [[unlikely]]
+  if (after >= utf8::RuneSelf)
     return ScanIdentifierRest(t, i, e);
   t.lit = std::string_view(src_.data() + i, e - i);
   t.tok = token::Lookup(t.lit);
@@ -1081,7 +1062,7 @@ void Scanner::Scan(Scanned& t) {
         tok = d == op.second ? op.two : op.other_two;
         len = 2;
         if (Token three = kThirdEq[static_cast<int>(tok)];
-            three != Token::ILLEGAL && at(i + 2) == '=') [[unlikely]] {
+            three != Token::ILLEGAL && at(i + 2) == '=') {
           tok = three;
           len = 3;
         }

@@ -6,9 +6,13 @@
 #include "golib/errors/errors.h"
 #include "golib/go/token/token.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,14 +80,44 @@ struct Scanned {
 // The NUL bytes the scanner reads past the end of a text (see Scanner::text_).
 inline constexpr size_t kPadding = 8;
 
+// A text followed by kPadding NUL bytes, which the scanner reads in place (InitPadded),
+// eight bytes at a time, with no copy. Only this class lays out that room, so no caller can
+// promise padding that is not there.
+class PaddedSource {
+public:
+  PaddedSource() : PaddedSource(std::string()) {}
+  // text, padded where it lies (a copy only when its room is too short).
+  explicit PaddedSource(std::string text) : text_(std::move(text)), size_(text_.size()) {
+    text_.append(kPadding, '\0');
+  }
+  // A text of at most size bytes written straight into its room, which is not cleared first:
+  // fill(room) writes up to room.size() = size + 1 bytes and says how many it wrote (one more
+  // than size tells a reader that the file grew; that byte lies in the padding, which is
+  // cleared after the text).
+  template <typename Fill> static PaddedSource Read(size_t size, Fill&& fill) {
+    static_assert(kPadding >= 1);
+    PaddedSource s(std::make_unique_for_overwrite<char[]>(size + kPadding));
+    s.size_ = std::min(static_cast<size_t>(fill(std::span<char>(s.data_.get(), size + 1))), size);
+    std::memset(s.data_.get() + s.size_, 0, size + kPadding - s.size_);
+    return s;
+  }
+  std::string_view View() const { return {data_ ? data_.get() : text_.data(), size_}; }
+
+private:
+  explicit PaddedSource(std::unique_ptr<char[]> data) : data_(std::move(data)) {}
+  std::string text_;
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
 class Scanner {
 public:
   // Scans src as the contents of file (whose size must be src's length). The file's line
   // table is set from src here. The scanner works on a copy of src with kPadding NULs after it.
   void Init(token::File* file, std::string_view src, ErrorHandler err, unsigned mode = 0);
-  // The same for a src already followed by kPadding NUL bytes (past src.size()), which is
-  // read where it lies, with no copy: it must stay unchanged while it is scanned.
-  void InitPadded(token::File* file, std::string_view src, ErrorHandler err, unsigned mode = 0);
+  // The same for a padded text, read where it lies, with no copy: it must stay unchanged
+  // while it is scanned.
+  void InitPadded(token::File* file, const PaddedSource& src, ErrorHandler err, unsigned mode = 0);
   // The next token: identifiers, keywords, literals and comments carry their text as lit;
   // an automatic semicolon has lit "\n" (also at the end of the text), a written one ";".
   Scanned Scan();

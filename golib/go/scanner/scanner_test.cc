@@ -32,11 +32,12 @@ Run ScanAll(std::string_view src, unsigned mode = ScanComments, bool padded = fa
   ErrorHandler handler = [&run](const token::Position& p, const std::string& msg) {
     run.errors.push_back(p.String() + ": " + msg);
   };
-  std::unique_ptr<char[]> room;
+  PaddedSource room;
   if (padded) {
-    room = std::make_unique<char[]>(src.size() + kPadding);
-    std::copy(src.begin(), src.end(), room.get());
-    s.InitPadded(f, std::string_view(room.get(), src.size()), handler, mode);
+    room = PaddedSource::Read(src.size(), [src](std::span<char> to) {
+      return static_cast<size_t>(std::copy(src.begin(), src.end(), to.begin()) - to.begin());
+    });
+    s.InitPadded(f, room, handler, mode);
   } else {
     s.Init(f, src, handler, mode);
   }
@@ -329,6 +330,22 @@ TEST(ScannerTest, PaddedText) {
       EXPECT_EQ(in_place.errors, copied.errors);
     }
   EXPECT_EQ(ScanAll("abc def", 0, true, 3).tokens, (list{"IDENT abc", "; \n"}));
+
+  // Room read into: a fill that wrote one byte more (a file that grew) or fewer keeps the
+  // text it may hold, and NULs follow it, whatever the room held before.
+  for (size_t wrote : {size_t{5}, size_t{4}, size_t{2}}) {
+    PaddedSource p = PaddedSource::Read(4, [wrote](std::span<char> room) {
+      EXPECT_EQ(room.size(), 5u);
+      std::fill(room.begin(), room.begin() + wrote, 'x');
+      return wrote;
+    });
+    ASSERT_EQ(p.View(), std::string(std::min<size_t>(wrote, 4), 'x'));
+    EXPECT_EQ(std::string(p.View().data() + p.View().size(), kPadding),
+              std::string(kPadding, '\0'));
+  }
+  PaddedSource copied(std::string("abc"));
+  EXPECT_EQ(copied.View(), "abc");
+  EXPECT_EQ(copied.View().data()[3 + kPadding - 1], '\0');
 }
 
 // Every Go file of the installed third-party corpus scans without an error.

@@ -173,13 +173,15 @@ std::string Position::String() const {
 
 int File::LineCount() const {
   std::lock_guard lock(mu_);
-  return static_cast<int>(lines_.size());
+  return static_cast<int>(lines_.size()) - 1;
 }
 
 void File::AddLine(int offset) {
   std::lock_guard lock(mu_);
-  if (offset > lines_.back() && offset < size_)
-    lines_.push_back(offset);
+  if (offset > lines_[lines_.size() - 2] && offset < size_) {
+    lines_.back() = offset;
+    lines_.push_back(End());
+  }
 }
 
 bool File::SetLines(std::vector<int> lines) {
@@ -188,6 +190,7 @@ bool File::SetLines(std::vector<int> lines) {
   for (size_t i = 0; i < lines.size(); ++i)
     if ((i > 0 && lines[i] <= lines[i - 1]) || lines[i] >= std::max(size_, 1))
       return false;
+  lines.push_back(End());
   std::lock_guard lock(mu_);
   lines_ = std::move(lines);
   return true;
@@ -195,7 +198,7 @@ bool File::SetLines(std::vector<int> lines) {
 
 void File::SetLinesForContent(std::string_view content) {
   std::vector<int> lines{0};
-  lines.reserve(content.size() / 32 + 1); // Go lines are some 30 bytes long
+  lines.reserve(content.size() / 32 + 2); // Go lines are some 30 bytes long
   // A line starts after every newline but one at the last byte of the file or past it.
   const char* s = content.data();
   size_t end = std::min(content.size(), static_cast<size_t>(std::max(size_, 1) - 1));
@@ -218,13 +221,14 @@ void File::SetLinesForContent(std::string_view content) {
     i = static_cast<size_t>(static_cast<const char*>(p) - s) + 1;
     lines.push_back(static_cast<int>(i));
   }
+  lines.push_back(End());
   std::lock_guard lock(mu_);
   lines_ = std::move(lines);
 }
 
 bool File::MergeLine(int line) {
   std::lock_guard lock(mu_);
-  if (line < 1 || line >= static_cast<int>(lines_.size()))
+  if (line < 1 || line >= static_cast<int>(lines_.size()) - 1)
     return false;
   lines_.erase(lines_.begin() + line);
   return true;
@@ -232,12 +236,12 @@ bool File::MergeLine(int line) {
 
 std::vector<int> File::Lines() const {
   std::lock_guard lock(mu_);
-  return lines_;
+  return std::vector<int>(lines_.begin(), lines_.end() - 1);
 }
 
 int File::LineStart(int line) const {
   std::lock_guard lock(mu_);
-  if (line < 1 || line > static_cast<int>(lines_.size()))
+  if (line < 1 || line > static_cast<int>(lines_.size()) - 1)
     return -1;
   return lines_[line - 1];
 }
@@ -267,7 +271,7 @@ Position File::PositionFor(Pos p, bool adjusted) const {
   pos.Filename = name_;
   pos.Offset = p - base_;
   std::lock_guard lock(mu_);
-  auto it = std::upper_bound(lines_.begin(), lines_.end(), pos.Offset);
+  auto it = std::upper_bound(lines_.begin(), lines_.end() - 1, pos.Offset);
   int index = static_cast<int>(it - lines_.begin()) - 1;
   pos.Line = index + 1;
   pos.Column = pos.Offset - lines_[index] + 1;
@@ -280,8 +284,8 @@ Position File::PositionFor(Pos p, bool adjusted) const {
   const LineInfo& alt = *std::prev(info);
   pos.Filename = alt.Filename;
   // The line where the directive's position starts, and the distance from it.
-  int base_line =
-      static_cast<int>(std::upper_bound(lines_.begin(), lines_.end(), alt.Offset) - lines_.begin());
+  int base_line = static_cast<int>(std::upper_bound(lines_.begin(), lines_.end() - 1, alt.Offset) -
+                                   lines_.begin());
   int d = pos.Line - base_line;
   pos.Line = alt.Line + d;
   if (alt.Column == 0)

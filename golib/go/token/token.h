@@ -6,13 +6,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace golib::token {
@@ -213,27 +213,6 @@ bool IsKeyword(std::string_view name);
 bool IsIdentifier(std::string_view name);
 bool IsExported(std::string_view name);
 
-namespace detail {
-
-// The lock of a file or file set. What it guards is short work in memory (a look-up in a
-// line table, one line start added), so it is a flag taken with one atomic exchange
-// rather than a mutex, which costs a call to lock and another to unlock: the scanner
-// takes it at every line. A waiter yields until the holder is done.
-class SpinLock {
-public:
-  void lock() {
-    while (locked_.exchange(true, std::memory_order_acquire))
-      while (locked_.load(std::memory_order_relaxed))
-        std::this_thread::yield();
-  }
-  void unlock() { locked_.store(false, std::memory_order_release); }
-
-private:
-  std::atomic<bool> locked_{false};
-};
-
-} // namespace detail
-
 // A compact position within a file set; NoPos (0) is no position.
 using Pos = int;
 inline constexpr Pos NoPos = 0;
@@ -286,6 +265,11 @@ public:
   // is no next line.
   bool MergeLine(int line);
   std::vector<int> Lines() const;
+  // The line starts followed by Size() + 1, which ends the last line, with no copy and no
+  // lock: valid while the table does not change (AddLine, SetLines, SetLinesForContent,
+  // MergeLine), which the reader rules out (the printer reads a file's table after it is
+  // parsed and its imports sorted).
+  std::span<const int> LineTable() const { return lines_; }
   // The offset where a line (from 1) starts; -1 for a line outside the table.
   int LineStart(int line) const;
 
@@ -307,8 +291,9 @@ private:
   std::string name_;
   int base_;
   int size_;
-  mutable detail::SpinLock mu_;
-  std::vector<int> lines_{0};
+  mutable std::mutex mu_;
+  int End() const { return size_ + 1; }
+  std::vector<int> lines_{0, size_ + 1}; // the line starts, then End()
   std::vector<LineInfo> infos_;
 };
 
@@ -331,7 +316,7 @@ public:
   std::vector<File*> Files() const;
 
 private:
-  mutable detail::SpinLock mu_;
+  mutable std::mutex mu_;
   int base_ = 1;
   std::vector<std::unique_ptr<File>> files_;
 };

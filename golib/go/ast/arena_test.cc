@@ -1,0 +1,82 @@
+// The arena rules: lists grow only in the arena a CurrentIn names, arenas end in any order,
+// and what a tree holds lives as long as its arena, whichever others come and go.
+#include "golib/go/ast/ast.h"
+#include "golib/go/ast/dump.h"
+#include "golib/go/ast/fields.h"
+#include "golib/go/parser/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace golib::ast {
+namespace {
+
+TEST(ArenaTest, OnlyCurrentInMakesAnArenaCurrent) {
+  Arena a, b;
+  EXPECT_EQ(Arena::Current(), nullptr) << "making an arena leaves none current";
+  {
+    Arena::CurrentIn in_a(a);
+    EXPECT_EQ(Arena::Current(), &a);
+    {
+      Arena::CurrentIn in_b(b);
+      EXPECT_EQ(Arena::Current(), &b);
+      Arena inner; // made while b is current: b stays
+      EXPECT_EQ(Arena::Current(), &b);
+    }
+    EXPECT_EQ(Arena::Current(), &a);
+  }
+  EXPECT_EQ(Arena::Current(), nullptr);
+  // Another thread has its own: none, whatever this one has.
+  Arena::CurrentIn in_a(a);
+  Arena* there = &a;
+  std::thread([&there] { there = Arena::Current(); }).join();
+  EXPECT_EQ(there, nullptr);
+}
+
+TEST(ArenaTest, AListGrowsOnlyWhereAnArenaIsCurrent) {
+  Arena arena;
+  CommentGroup* g = arena.New<CommentGroup>();
+  EXPECT_THROW(g->List.push_back(arena.New<Comment>()), std::logic_error);
+  {
+    Arena::CurrentIn in(arena);
+    for (int i = 0; i < 5000; ++i) // past the block and the room small lists share
+      g->List.push_back(arena.New<Comment>());
+  }
+  EXPECT_EQ(g->List.size(), 5000u);
+  g->List.resize(3); // shortening needs no arena
+  EXPECT_EQ(g->List.size(), 3u);
+}
+
+// Arenas that end out of order once left a freed one current, and the next list that grew
+// wrote into it.
+TEST(ArenaTest, ArenasEndInAnyOrder) {
+  token::FileSet fset;
+  std::string src = "package p\n\nvar a, b = []int{1, 2}, f(x, y)\n";
+  auto first = std::make_unique<Arena>();
+  auto second = std::make_unique<Arena>();
+  // No objects: a copy shares them with its original.
+  const unsigned mode = parser::ParseComments | parser::SkipObjectResolution;
+  auto [f1, err1] = parser::ParseFile(fset, "a.go", src, mode, *first);
+  ASSERT_FALSE(err1) << err1.Error();
+  auto [f2, err2] = parser::ParseFile(fset, "b.go", src, mode, *second);
+  ASSERT_FALSE(err2) << err2.Error();
+  std::string dump = Dump(fset, f2, {.positions = false});
+  first.reset();
+  EXPECT_EQ(Arena::Current(), nullptr);
+  EXPECT_EQ(Dump(fset, f2, {.positions = false}), dump) << "the other tree outlives it";
+  // A copy into a third arena, grown while no other is current, survives the second.
+  Arena third;
+  Node* copy = Copy(third, f2);
+  second.reset();
+  EXPECT_EQ(Arena::Current(), nullptr);
+  EXPECT_EQ(Dump(fset, copy, {.positions = false}), dump);
+  CommentGroup* g = third.New<CommentGroup>();
+  EXPECT_THROW(g->List.push_back(nullptr), std::logic_error) << "no freed arena is current";
+}
+
+} // namespace
+} // namespace golib::ast
