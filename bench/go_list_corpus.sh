@@ -1,7 +1,8 @@
 #!/bin/sh
 # go list -e all over real third-party code, side by side with reading the first 4 KiB of
-# every Go file of it (the least a package loader must read): the Debian Go corpus under
-# /usr/share/gocode/src laid out COPIES times (default 17, about 1,000 packages), each copy
+# every Go file of it (the least a package loader must read): the Debian Go corpus (the
+# files of the packages scripts/go-corpus-packages names, never the rest of
+# /usr/share/gocode/src) laid out COPIES times (default 17, about 1,000 packages), each copy
 # with its imports rewritten to stay inside it. GOPATH mode: the copies are GOPATH trees;
 # module mode: each copy is a module (copyN.example/c v1.0.0) in the module cache, required
 # by a main module, listed by the patterns copyN.example/c/... . Prints wall and CPU time and peak memory of one run of each (GNU time),
@@ -11,14 +12,16 @@
 set -eu
 driver=${1:-build/stage/bin/go}
 bin=${2:-build/bin}
-copies=${3:-17}
 bench_name=go_list_corpus
-. "$(dirname "$0")/driver_bench_common.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/driver_bench_common.sh"
+copies=${3:-$(bench_size 17 1)}
 bin=$(cd "$bin" && pwd)
-root=/usr/share/gocode/src
-[ -d "$root" ] || { echo "$bench_name: no Go corpus under $root; skipping" >&2; exit 0; }
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+root="$work/corpus"
+sh "$here/../tests/tools/go-corpus" copy "$root"
+[ -n "$(ls -A "$root")" ] || { echo "$bench_name: the Go corpus is not installed; skipping" >&2; exit 0; }
 mkdir -p "$work/goroot/src/runtime" "$work/gopath/src" "$work/mods" "$work/main"
 echo 'package runtime' > "$work/goroot/src/runtime/runtime.go"
 printf 'module bench.example/main\n\ngo 1.17\n\nrequire (\n' > "$work/main/go.mod"
@@ -59,7 +62,7 @@ for cmd in "sh $work/heads.sh" \
   "env GO111MODULE=on GOPROXY=off $driver list -e$patterns"; do
   /usr/bin/time -f "%e s wall, %U+%S s CPU, %M KiB: $cmd" $cmd > /dev/null
 done
-exec hyperfine --warmup 2 --runs 10 -N \
+bench_hyperfine --warmup 2 --runs 10 -N \
   "sh $work/heads.sh" \
   "env GO111MODULE=off GOPATH=$work/gopath $driver list -e all" \
   "env GO111MODULE=on GOPROXY=off $driver list -e$patterns"
