@@ -246,20 +246,21 @@ public:
         });
   }
 
-  // One read for all of a package's imports: they share the parent's vendor directories and
-  // most are known already, so one worker each would mostly wait for the others.
+  // A read per import, so that a package with many imports (a main package that is the only
+  // root, importing hundreds of packages of many modules) has them read on every worker, not
+  // one after the other on one.
   void preloadImports(const std::shared_ptr<build::Package>& parent) {
-    start([this, parent] {
-      bool parentIsStd = isStandardRecord(*parent);
-      for (const std::string& path : parent->Imports) {
-        if (path == "C" || path == "unsafe")
-          continue;
+    bool parentIsStd = isStandardRecord(*parent);
+    for (const std::string& path : parent->Imports) {
+      if (path == "C" || path == "unsafe")
+        continue;
+      start([this, parent, parentIsStd, path] {
         auto r = detail::loadPackageData(path, parent->ImportPath, parent->Dir, parent->Root,
                                          parentIsStd, ResolveImport);
         if (r.p && r.loaded && !r.err && !opts_.IgnoreImports)
           preloadImports(r.p);
-      }
-    });
+      });
+    }
   }
 
   // Stops new starts, drops the queued reads and waits for the running ones.
