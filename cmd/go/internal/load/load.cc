@@ -241,8 +241,8 @@ public:
       for (const std::string& pkg : m->Pkgs)
         start([this, pkg, cwd] {
           auto r = detail::loadPackageData(pkg, "", cwd, "", false, 0);
-          if (r.p && r.loaded && !r.err && !opts_.IgnoreImports)
-            preloadImports(r.p);
+          if (r.p && r.loaded && !r.err)
+            loaded(r.p);
         });
   }
 
@@ -257,10 +257,19 @@ public:
       start([this, parent, parentIsStd, path] {
         auto r = detail::loadPackageData(path, parent->ImportPath, parent->Dir, parent->Root,
                                          parentIsStd, ResolveImport);
-        if (r.p && r.loaded && !r.err && !opts_.IgnoreImports)
-          preloadImports(r.p);
+        if (r.p && r.loaded && !r.err)
+          loaded(r.p);
       });
     }
+  }
+
+  // A package read here: its embed patterns are resolved here too (walks of embedded
+  // directories would otherwise run on the loader's one task), and its imports are read.
+  void loaded(const std::shared_ptr<build::Package>& p) {
+    if (!p->EmbedPatterns.empty())
+      detail::resolveEmbedOnce(p->Dir, p->EmbedPatterns);
+    if (!opts_.IgnoreImports)
+      preloadImports(p);
   }
 
   // Stops new starts, drops the queued reads and waits for the running ones.
@@ -529,14 +538,15 @@ void loadPackage(Package* p, const PackageOpts& opts, const std::string& path, I
   } pop{stk};
 
   if (!p->EmbedPatterns.empty()) {
-    detail::embedResult er = detail::resolveEmbed(p->Dir, p->EmbedPatterns);
-    p->EmbedFiles = std::move(er.files);
-    p->Internal.Embed = std::move(er.pmap);
-    if (er.err) {
+    std::shared_ptr<const detail::embedResult> er =
+        detail::resolveEmbedOnce(p->Dir, p->EmbedPatterns);
+    p->EmbedFiles = er->files;
+    p->Internal.Embed = er->pmap;
+    if (er->err) {
       p->Incomplete = true;
-      setError(er.err);
+      setError(er->err);
       std::shared_ptr<const EmbedError> ee;
-      if (golib::errors::As(er.err, &ee)) {
+      if (golib::errors::As(er->err, &ee)) {
         auto it = p->Internal.Build->EmbedPatternPos.find(ee->Pattern);
         if (it != p->Internal.Build->EmbedPatternPos.end())
           p->Error->setPos(it->second);
