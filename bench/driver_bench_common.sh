@@ -10,3 +10,18 @@ if [ ! -x "$driver" ]; then
   exit 1
 fi
 driver=$(cd "$(dirname "$driver")" && pwd)/$(basename "$driver")
+
+# Runs hyperfine as a child of the script, never through exec: exec would replace the shell,
+# so its EXIT trap (the removal of the work directory) would never run. The load average
+# comes before and after the figures: on a shared machine they mean little without it.
+bench_hyperfine() {
+  echo "$bench_name: load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  hyperfine "$@"
+  echo "$bench_name: load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+# A size of the set-up: the default, or with KOB_BENCH_TINY set the tiny one (the test that
+# runs every script's set-up and looks for anything left behind uses it).
+bench_size() {
+  if [ -n "${KOB_BENCH_TINY:-}" ]; then echo "$2"; else echo "$1"; fi
+}

@@ -28,7 +28,7 @@ C
 clang -O2 -o "$work/spawn_true" "$work/spawn_true.c"
 cd "$work"
 # Standard error (the listing) goes to /dev/null for all.
-exec hyperfine --warmup 20 --runs 300 -N --output=null \
+bench_hyperfine --warmup 20 --runs 300 -N --output=null \
   "$driver -### -c hello.cc" \
   "$work/spawn_true" \
   "clang -### -c hello.cc"

@@ -7,9 +7,9 @@
 #        (defaults: build/stage/bin/olm++, 10000)
 set -eu
 driver=${1:-build/stage/bin/olm++}
-count=${2:-10000}
 bench_name=driver_many_inputs
 . "$(dirname "$0")/driver_bench_common.sh"
+count=${2:-$(bench_size 10000 10)}
 if ! command -v clang++ > /dev/null 2>&1; then
   echo "driver_many_inputs: clang++ is not installed; skipping" >&2
   exit 0
@@ -30,6 +30,6 @@ export TMPDIR="$work/tmp"
 # The link asks for the plug-in file; an empty one in a -B directory serves a listing.
 mkdir tc
 : > tc/ltoplugin.so
-exec hyperfine --warmup 1 --runs 5 --shell=none --output=null \
+bench_hyperfine --warmup 1 --runs 5 --shell=none --output=null \
   --command-name "olm++ -### ($count inputs)" "$driver -B$work/tc/ -###$names" \
   --command-name "clang++ -### ($count inputs)" "clang++ -###$names"

@@ -6,4 +6,4 @@ set -eu
 driver=${1:-build/stage/bin/olm++}
 bench_name=driver_startup
 . "$(dirname "$0")/driver_bench_common.sh"
-exec hyperfine --warmup 20 --runs 500 "$driver -dumpversion"
+bench_hyperfine --warmup 20 --runs 500 "$driver -dumpversion"

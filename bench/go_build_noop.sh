@@ -20,7 +20,7 @@ for ar in /usr/bin/powerpc64le-*linux-gnu-ar; do :; done
 printf '#!/bin/sh\necho "ar: $*" >>"$FAKE_LOG"\nexec %s "$@"\n' "$ar" >"$work/ar"
 chmod +x "$work/ar"
 
-per=198
+per=$(bench_size 198 4)
 src="$work/gopath/src/gen"
 . "$(dirname "$0")/go_tree.sh"
 go_tree "$src" $per
@@ -61,4 +61,4 @@ echo "cold build: $(($(date +%s) - start)) s;" \
 touch "$work/warm.log"
 echo "warm build: compiles: $(grep -c '^goproper: .*/src/gen/' "$work/warm.log" || true)," \
   "links: $(grep -c '^linkwrap:' "$work/warm.log" || true)"
-exec hyperfine --warmup 1 --runs 10 -N "$work/run.sh $work/hyperfine.log"
+bench_hyperfine --warmup 1 --runs 10 -N "$work/run.sh $work/hyperfine.log"

@@ -18,4 +18,4 @@ cd "$work/mod/a/b"
 # The compiler probes run the staged kob-16, as they would for a user of the installed tree.
 PATH=$(dirname "$driver"):$PATH
 export PATH GOENV="$work/env" GOROOT="$work/goroot" GOPATH="$work/gopath" GOCACHE="$work/cache"
-exec hyperfine --warmup 10 --runs 200 -N -i "$driver frob" "$driver env GOPATH" "$driver env"
+bench_hyperfine --warmup 10 --runs 200 -N -i "$driver frob" "$driver env GOPATH" "$driver env"

@@ -14,13 +14,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/go_tree.sh"
 go_stub_goroot "$work/goroot"
-go_tree "$work/gopath/src/gen" 400
+go_tree "$work/gopath/src/gen" "$(bench_size 400 5)"
 export GOROOT="$work/goroot" GOPATH="$work/gopath" GO111MODULE=off GOCACHE="$work/cache" \
   GOENV=off KOBGO=kobgo PATH="$(dirname "$driver"):$PATH"
 cd "$work/gopath/src/gen"
 "$driver" list -json ./... > "$work/out.json"
 echo "$(grep -c '^{' "$work/out.json") package records"
-exec hyperfine --warmup 2 --runs 10 -N \
+bench_hyperfine --warmup 2 --runs 10 -N \
   "$driver list ./..." \
   "$driver list -f '{{.ImportPath}} {{.Deps}}' ./..." \
   "$driver list -json ./..."

@@ -11,18 +11,20 @@ bench_name=go_load
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$(dirname "$0")/go_tree.sh"
+small=$(bench_size 1000 10)
+large=$(bench_size 2000 20)
 go_stub_goroot "$work/goroot"
-for total in 1000 2000; do
+for total in $small $large; do
   go_tree "$work/gopath$total/src/gen" $((total / 5))
 done
 export GOROOT="$work/goroot" GO111MODULE=off
 if command -v strace > /dev/null; then
-  for total in 1000 2000; do
+  for total in $small $large; do
     reads=$(cd "$work" && GOPATH="$work/gopath$total" strace -f -e trace=openat -o "$work/trace" \
       "$driver" list -e gen/... > /dev/null && grep -c 'O_DIRECTORY' "$work/trace" || true)
     echo "$total packages: $reads directory opens"
   done
 fi
-exec hyperfine --warmup 2 --runs 10 -N \
-  "env GOPATH=$work/gopath1000 $driver list -e gen/..." \
-  "env GOPATH=$work/gopath2000 $driver list -e gen/..."
+bench_hyperfine --warmup 2 --runs 10 -N \
+  "env GOPATH=$work/gopath$small $driver list -e gen/..." \
+  "env GOPATH=$work/gopath$large $driver list -e gen/..."

@@ -18,7 +18,7 @@ trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 mkdir -p "$work/goroot/src/runtime"
 echo 'package runtime' > "$work/goroot/src/runtime/runtime.go"
 . "$(dirname "$0")/go_tree.sh"
-go_tree "$work/gopath/src/gen" 400
+go_tree "$work/gopath/src/gen" "$(bench_size 400 5)"
 
 # The same tree as modules: gen.example/l0 is the main module, l1 to l4 come from the proxy.
 cp -r "$work/gopath/src/gen" "$work/tree"
@@ -47,7 +47,7 @@ count=$(cd "$work/main" && GO111MODULE=on GOPROXY=off "$bin/go-modload-tool" pac
   grep -c '^gen.example/')
 echo "module mode: $count packages loaded"
 cd "$work/main"
-exec hyperfine --warmup 2 --runs 10 -N \
+bench_hyperfine --warmup 2 --runs 10 -N \
   "env GO111MODULE=off GOPATH=$work/gopath $driver list -e gen/..." \
   "env GO111MODULE=on GOPROXY=off $driver list -e ./..." \
   "env GO111MODULE=on GOPROXY=off $bin/go-modload-tool packages ./..."

@@ -15,7 +15,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2> /dev/null; rm -rf "$work"' EXIT
 
-count=200
+count=$(bench_size 200 3)
 mkdir -p "$work/src" "$work/m"
 printf 'module bench.example/main\n\ngo 1.17\n\nrequire (\n' > "$work/m/go.mod"
 mods=
@@ -44,7 +44,7 @@ cd "$work/m"
 echo "$count modules, $(du -sh "$work/mc" | cut -f1) of cache, $(nproc) processors"
 
 # The module graph alone (read serially before any hashing starts).
-hyperfine --warmup 1 --runs 5 -n "go mod graph" "$driver mod graph"
-exec hyperfine --warmup 1 --runs 10 \
+bench_hyperfine --warmup 1 --runs 5 -n "go mod graph" "$driver mod graph"
+bench_hyperfine --warmup 1 --runs 10 \
   -n "GOMAXPROCS=1" "env GOMAXPROCS=1 $driver mod verify" \
   -n "all processors" "$driver mod verify"

@@ -13,7 +13,7 @@ bench_name=go_modfetch_download
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work" 2> /dev/null; rm -rf "$work"' EXIT
-count=$(sh "$here/tests/go/modfetch/Inputs/corpus-src.sh" "$work/src" 20)
+count=$(sh "$here/tests/go/modfetch/Inputs/corpus-src.sh" "$work/src" "$(bench_size 20 1)")
 echo "$count module versions"
 "$driver" mkproxy "$work/src" "$work/proxy" > /dev/null
 mods=$(cd "$work/src" && ls -d */*/*@* gopkg.in/*@* | tr '\n' ' ')
@@ -33,6 +33,6 @@ done
 wait "$pid"
 echo "peak threads of one parallel run: $peak ($(nproc) processors)"
 
-exec hyperfine --warmup 1 --runs 5 --prepare "$clean" \
+bench_hyperfine --warmup 1 --runs 5 --prepare "$clean" \
   -n "one at a time" "$run -p 1 download $mods" \
   -n "one per processor" "$run download $mods"

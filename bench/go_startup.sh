@@ -16,4 +16,4 @@ mkdir -p "$work/goroot/src" "$work/gopath"
 cd "$work"
 # No go environment file and a Go root of its own, so the host's settings play no part.
 export GOENV=off GOROOT="$work/goroot" GOPATH="$work/gopath" GOFLAGS=
-exec hyperfine --warmup 20 --runs 300 -N -i "$work/exit0" "$driver help" "$driver frob"
+bench_hyperfine --warmup 20 --runs 300 -N -i "$work/exit0" "$driver help" "$driver frob"

@@ -20,7 +20,7 @@ sh "$repo/tests/e2e/Inputs/make-toolchain.sh" "$work/tc" "$repo/tests/fakes"
 # The Go root of the go test suite: stand-ins for the test main's imports, vet and cover.
 sh "$repo/tests/go/test/Inputs/mk-goroot.sh" "$work/goroot" "$repo/tests/fakes"
 
-n=200
+n=$(bench_size 200 3)
 src="$work/gopath/src/gen"
 i=0
 while [ $i -lt $n ]; do
@@ -60,5 +60,5 @@ if command -v strace >/dev/null 2>&1; then
       "$(($(grep 'execve(' "$work/strace.out" | grep -vc ENOENT) - 4))"
   done
 fi
-exec hyperfine --warmup 1 --runs 10 -N "$work/run.sh $work/hyperfine.log" \
+bench_hyperfine --warmup 1 --runs 10 -N "$work/run.sh $work/hyperfine.log" \
   "$work/run.sh $work/hyperfine.log -vet=off"

@@ -1,5 +1,6 @@
 #include "gotidy/gotidy.h"
 
+#include "gotidy/interrupt.h"
 #include "gotidy/rewrite.h"
 
 #include "cmd/internal/diff/diff.h"
@@ -12,6 +13,7 @@
 #include "golib/runtime/proc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <random>
+#include <unistd.h>
 
 namespace gotidy {
 
@@ -184,55 +187,89 @@ std::string nextRandom() {
   return std::to_string(randomGen() >> 1);
 }
 
-// A new file beside filename holding data with the permission bits perm; its name.
-Result<std::string> backupFile(const std::string& filename, std::string_view data, unsigned perm) {
+// A new file beside filename holding data with the permission bits perm, entered in the
+// set of rewrites an interrupt undoes (as soon as it exists: an interrupt removes it).
+Result<std::list<Rewrite>::iterator> backupFile(const std::string& filename, std::string_view data,
+                                                unsigned perm) {
   FdSlot slot;
-  std::string bakname;
+  RewriteSet& set = Rewrites();
+  std::list<Rewrite>::iterator entry;
   std::unique_ptr<os::File> f;
-  for (;;) {
-    bakname = filename + "." + nextRandom();
-    auto [file, err] = os::OpenFile(bakname, os::O_RDWR | os::O_CREATE | os::O_EXCL, perm);
-    if (!err) {
-      f = std::move(file);
-      break;
+  {
+    std::lock_guard<std::mutex> lock(set.mu);
+    for (;;) {
+      std::string bakname = filename + "." + nextRandom();
+      auto [file, err] = os::OpenFile(bakname, os::O_RDWR | os::O_CREATE | os::O_EXCL, perm);
+      if (!err) {
+        f = std::move(file);
+        entry = set.active.insert(set.active.end(), Rewrite{filename, bakname});
+        break;
+      }
+      if (!os::IsExist(err))
+        return {entry, err};
     }
-    if (!os::IsExist(err))
-      return {"", err};
   }
-  if (error err = os::Chmod(bakname, perm)) {
-    f->Close();
-    os::Remove(bakname);
-    return {bakname, err};
-  }
-  error err = f->Write(data).err;
+  error err = os::Chmod(entry->backup, perm);
+  if (!err)
+    err = f->Write(data).err;
   error cerr = f->Close();
   if (!err)
     err = cerr;
-  if (err) // an incomplete backup is of no use: the file itself is untouched
-    os::Remove(bakname);
-  return {bakname, err};
+  if (err) { // an incomplete backup is of no use: the file itself is untouched
+    std::lock_guard<std::mutex> lock(set.mu);
+    os::Remove(entry->backup);
+    set.active.erase(entry);
+  }
+  return {entry, err};
 }
 
-// Writes data over filename, whose complete backup is bakname. When the file cannot be
+// Writes data to f, the file being rewritten. A test can stop gotidy half-way through the
+// file named by GOTIDY_TEST_PAUSE_WRITE: a line then goes to that name + ".paused" (a FIFO
+// the test reads) and the write waits for good, for the test's signal.
+error writeData(os::File& f, const std::string& filename, std::string_view data) {
+  const char* pause = std::getenv("GOTIDY_TEST_PAUSE_WRITE");
+  if (!pause || filename != pause)
+    return f.Write(data).err;
+  if (error err = f.Write(data.substr(0, data.size() / 2)).err)
+    return err;
+  os::WriteFile(filename + ".paused", filename + "\n", 0600);
+  for (;;)
+    ::pause();
+}
+
+// Writes data over filename, whose complete backup is entry's. When the file cannot be
 // opened for writing nothing was written: the backup goes and the file stays exactly as it
 // was (owner, links, times). When a write fails, the backup is renamed back over the file.
-error writeOver(const std::string& filename, const std::string& bakname, std::string_view data,
-                unsigned perm) {
+// The file is truncated through its descriptor, not on opening: an interrupt that puts
+// the backup back by name then leaves the writes to the old file, which nobody names.
+error writeOver(const std::string& filename, std::list<Rewrite>::iterator entry,
+                std::string_view data, unsigned perm) {
   FdSlot slot;
-  auto [f, oerr] = os::OpenFile(filename, os::O_WRONLY | os::O_CREATE | os::O_TRUNC, perm);
+  RewriteSet& set = Rewrites();
+  auto [f, oerr] = os::OpenFile(filename, os::O_WRONLY | os::O_CREATE, perm);
   if (oerr) {
-    os::Remove(bakname);
+    std::lock_guard<std::mutex> lock(set.mu);
+    os::Remove(entry->backup);
+    set.active.erase(entry);
     return oerr;
   }
-  error err = f->Write(data).err;
+  {
+    std::lock_guard<std::mutex> lock(set.mu);
+    entry->writing = true;
+  }
+  error err = f->Truncate(0);
+  if (!err)
+    err = writeData(*f, filename, data);
   error cerr = f->Close();
   if (!err)
     err = cerr;
-  if (err) {
-    os::Rename(bakname, filename);
-    return err;
-  }
-  return os::Remove(bakname);
+  std::lock_guard<std::mutex> lock(set.mu);
+  if (err)
+    os::Rename(entry->backup, filename);
+  else
+    err = os::Remove(entry->backup);
+  set.active.erase(entry);
+  return err;
 }
 
 // Weight of a file: its size, or -1 (run alone) for what is not a regular file.
@@ -396,10 +433,10 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
       if (!info)
         throw std::logic_error("-w should not have been allowed with stdin");
       unsigned perm = info->Mode().Perm();
-      auto [bakname, berr] = backupFile(filename, src, perm);
+      auto [entry, berr] = backupFile(filename, src, perm);
       if (berr)
         return berr;
-      if (error err = writeOver(filename, bakname, res, perm))
+      if (error err = writeOver(filename, entry, res, perm))
         return err;
     }
     if (opts.diff) {
@@ -416,7 +453,7 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
     }
   }
   if (!opts.list && !opts.write && !opts.diff)
-    return r.Write(res);
+    return r.Write(std::move(res));
   return nullptr;
 }
 
@@ -503,10 +540,20 @@ int Main(const std::vector<std::string>& args) {
   // process rather than going back to the system only to be faulted in afresh.
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(kWeightPerProc));
   // The walk runs on such a stack too: with one processor, the sequencer runs the tasks
-  // on the walking thread.
-  auto code = golib::MakeChan<int>(1);
-  golib::Go([&args, code] { code.Send(run(args)); });
-  return code.Recv();
+  // on the walking thread. This thread meanwhile waits for an interrupt.
+  InterruptWatch watch;
+  std::atomic<int> code{0};
+  if (!golib::TryGo([&] {
+        code = run(args);
+        watch.Done();
+      })) {
+    // No second thread to be had: the work runs here, and an interrupt ends it at once.
+    watch.Release();
+    return run(args);
+  }
+  if (int sig = watch.Wait())
+    InterruptWatch::DieOf(sig);
+  return code;
 }
 
 } // namespace gotidy

@@ -9,93 +9,85 @@
 
 namespace gotidy {
 
-using golib::Chan;
 using golib::error;
 
-ReporterState* Reporter::State() {
-  if (state_)
-    return state_;
-  // The state is often there already: take it without giving up the processor.
-  golib::Select(golib::OnRecv(prev_, [this](ReporterState* st) { state_ = st; }),
-                golib::OnDefault());
-  if (!state_) {
-    if (procs_)
-      procs_->Release(1);
-    state_ = prev_.Recv();
-    if (procs_)
-      procs_->Acquire(golib::context::Background(), 1);
-  }
-  return state_;
-}
-
 void Reporter::Warnf(std::string_view text) {
-  State()->err->Write(text);
+  pieces_.push_back({true, std::string(text)});
 }
 
-error Reporter::Write(std::string_view data) {
-  return State()->out->Write(data).err;
+error Reporter::Write(std::string data) {
+  pieces_.push_back({false, std::move(data)});
+  return nullptr;
 }
 
 void Reporter::Report(const error& err) {
   if (!err)
     throw std::logic_error("Report with nil error");
-  ReporterState* st = State();
   std::ostringstream text;
   golib::scanner::PrintError(text, err);
-  st->err->Write(text.str());
-  st->exitCode = 2;
-}
-
-int Reporter::ExitCode() {
-  return State()->exitCode;
+  pieces_.push_back({true, text.str()});
+  failed_ = true;
 }
 
 Sequencer::Sequencer(int64_t maxWeight, golib::io::Writer& out, golib::io::Writer& err, int procs)
-    : maxWeight_(maxWeight), procCount_(procs > 0 ? procs : golib::runtime::GOMAXPROCS(0)),
-      sem_(std::make_shared<golib::semaphore::Weighted>(maxWeight)),
-      procs_(std::make_shared<golib::semaphore::Weighted>(procCount_)),
-      prev_(golib::MakeChan<ReporterState*>(1)), state_(std::make_unique<ReporterState>()) {
-  state_->out = &out;
-  state_->err = &err;
-  prev_.Send(state_.get());
+    : maxWeight_(maxWeight), sem_(maxWeight) {
+  int count = procs > 0 ? procs : golib::runtime::GOMAXPROCS(0);
+  // With one processor nothing computes beside the adding thread, and a worker would only
+  // cost two hand-overs per task.
+  maxWorkers_ = count > 1 ? count : 0;
+  state_.out = &out;
+  state_.err = &err;
 }
 
 Sequencer::~Sequencer() {
   GetExitCode();
+  std::unique_lock<std::mutex> lock(mu_);
+  closing_ = true;
+  wake_.notify_all();
+  gone_.wait(lock, [this] { return running_ == 0; });
 }
 
 void Sequencer::Add(int64_t weight, Task task) {
   if (weight < 0 || weight > maxWeight_)
     weight = maxWeight_;
-  if (error err = sem_->Acquire(golib::context::Background(), weight)) {
+  if (error err = sem_.Acquire(golib::context::Background(), weight)) {
     weight = 0;
     task = [err](Reporter&) { return err; };
   }
-  // The task starts with a processor, so that no more threads run than the limit allows;
-  // it gives the processor back while it waits for its turn to report.
-  procs_->Acquire(golib::context::Background(), 1);
-  if (procCount_ == 1 && prev_.Len() == 1) {
-    // Nothing else can compute meanwhile, and the output is free: a thread of its own
-    // would only cost two hand-overs.
-    Reporter r(prev_);
-    if (error err = task(r))
-      r.Report(err);
-    prev_.Send(r.State());
-    sem_->Release(weight);
-    procs_->Release(1);
-    return;
+  auto owned = std::make_unique<Job>();
+  owned->weight = weight;
+  owned->task = std::move(task);
+  Job* job = owned.get();
+
+  std::unique_lock<std::mutex> lock(mu_);
+  order_.push_back(std::move(owned));
+  if (maxWorkers_ > 0 && !(cannotStart_ && workers_ == 0)) {
+    ready_.push_back(job);
+    // A worker woken but not yet running still counts as idle, and its task is still in
+    // ready_: one more worker is wanted only when the queue outgrows the idle ones.
+    if (idleWorkers_ >= static_cast<int>(ready_.size())) {
+      wake_.notify_one();
+      return;
+    }
+    if (workers_ >= maxWorkers_ || cannotStart_)
+      return;
+    workers_++;
+    running_++;
+    lock.unlock();
+    if (golib::TryGo([this] { work(); }))
+      return;
+    // No thread to be had (a process limit): the run goes on with the workers there are,
+    // or, with none, on this thread.
+    lock.lock();
+    workers_--;
+    running_--;
+    cannotStart_ = true;
+    if (workers_ > 0)
+      return;
+    ready_.clear(); // only job can be there: nobody took work before
   }
-  auto next = golib::MakeChan<ReporterState*>(1);
-  Chan<ReporterState*> prev = prev_;
-  prev_ = next;
-  golib::Go([sem = sem_, procs = procs_, weight, task = std::move(task), prev, next]() {
-    Reporter r(prev, procs.get());
-    if (error err = task(r))
-      r.Report(err);
-    next.Send(r.State());
-    sem->Release(weight);
-    procs->Release(1);
-  });
+  lock.unlock();
+  runJob(job);
 }
 
 void Sequencer::AddReport(error err) {
@@ -103,12 +95,80 @@ void Sequencer::AddReport(error err) {
 }
 
 int Sequencer::GetExitCode() {
-  // What a task that only reads the exit status would see, without a thread to run it: the
-  // state once every earlier task is done, handed on to any later one.
-  ReporterState* st = prev_.Recv();
-  int code = st->exitCode;
-  prev_.Send(st);
-  return code;
+  std::unique_lock<std::mutex> lock(mu_);
+  idle_.wait(lock, [this] { return order_.empty(); });
+  return state_.exitCode;
+}
+
+int Sequencer::WorkersStarted() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return workers_;
+}
+
+void Sequencer::work() {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    if (!ready_.empty()) {
+      Job* job = ready_.front();
+      ready_.pop_front();
+      lock.unlock();
+      runJob(job);
+      lock.lock();
+      continue;
+    }
+    if (closing_)
+      break;
+    idleWorkers_++;
+    wake_.wait(lock);
+    idleWorkers_--;
+  }
+  running_--;
+  gone_.notify_all();
+}
+
+void Sequencer::runJob(Job* job) {
+  if (error err = job->task(job->out))
+    job->out.Report(err);
+  job->task = nullptr; // what it held goes now
+
+  std::unique_lock<std::mutex> lock(mu_);
+  job->done = true;
+  // Whoever is writing out picks this task up when its turn comes.
+  if (draining_)
+    return;
+  draining_ = true;
+  while (!order_.empty() && order_.front()->done) {
+    std::unique_ptr<Job> first = std::move(order_.front());
+    order_.pop_front();
+    lock.unlock();
+    writeOut(*first);
+    sem_.Release(first->weight);
+    first.reset();
+    lock.lock();
+  }
+  draining_ = false;
+  if (order_.empty())
+    idle_.notify_all();
+}
+
+void Sequencer::writeOut(Job& job) {
+  for (Reporter::Piece& p : job.out.pieces_) {
+    if (p.toErr) {
+      state_.err->Write(p.text);
+      continue;
+    }
+    if (state_.outErr)
+      continue;
+    if (error err = state_.out->Write(p.text).err) {
+      state_.outErr = err;
+      std::ostringstream text;
+      golib::scanner::PrintError(text, err);
+      state_.err->Write(text.str());
+      state_.exitCode = 2;
+    }
+  }
+  if (job.out.failed_)
+    state_.exitCode = 2;
 }
 
 } // namespace gotidy

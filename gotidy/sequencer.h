@@ -1,57 +1,67 @@
 // Ordered concurrent processing: tasks run concurrently under a weighted semaphore, but
-// their output and errors come out in the order in which they were added. The output
-// state passes from task to task through a chain of one-slot channels.
+// their output and errors come out in the order in which they were added.
+//
+// Tasks are queued work, not threads: at most as many worker threads as processors run
+// them, and a task that is done before its turn to report leaves its output behind in the
+// queue and its worker takes the next task. Whichever thread finishes the task at the head
+// of the queue writes out every finished task from there on, in order. A task's weight is
+// given back once its output is written, so the weight also bounds what waits to be
+// written.
 #pragma once
 
 #include "golib/errors/errors.h"
 #include "golib/io/io.h"
-#include "golib/runtime/chan.h"
 #include "golib/semaphore/semaphore.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace gotidy {
 
-// Where output goes and the exit status so far; one task holds it at a time.
+// Where output goes and the exit status so far.
 struct ReporterState {
   golib::io::Writer* out = nullptr;
   golib::io::Writer* err = nullptr;
   int exitCode = 0;
+  // The first failed write to out: it is reported once, and nothing more is written there
+  // (what followed the lost part would read as whole).
+  golib::error outErr;
 };
 
-// A task's access to the output; every method first waits for the earlier tasks. While
-// it waits, the task gives back its processor (procs, when given), as a blocked goroutine
-// does.
+// A task's output, kept until the task's turn to report: text for standard output or
+// standard error, and whether the task failed.
 class Reporter {
 public:
-  explicit Reporter(golib::Chan<ReporterState*> prev, golib::semaphore::Weighted* procs = nullptr)
-      : prev_(std::move(prev)), procs_(procs) {}
-
   // Prints to standard error without changing the exit status.
   void Warnf(std::string_view text);
-  golib::error Write(std::string_view data);
+  // Output is written in order later, so a failed write of standard output is reported
+  // then (making the exit status 2), not here.
+  golib::error Write(std::string data);
   // Prints err one line per error and makes the exit status 2.
   void Report(const golib::error& err);
-  int ExitCode();
-
-  // The state, waiting for it when it has not come yet.
-  ReporterState* State();
 
 private:
-  golib::Chan<ReporterState*> prev_;
-  golib::semaphore::Weighted* procs_;
-  ReporterState* state_ = nullptr;
+  friend class Sequencer;
+  struct Piece {
+    bool toErr;
+    std::string text;
+  };
+  std::vector<Piece> pieces_;
+  bool failed_ = false;
 };
 
 class Sequencer {
 public:
   using Task = std::function<golib::error(Reporter&)>;
 
-  // At most procs tasks compute at once (the processor limit, GOMAXPROCS, when 0);
-  // tasks waiting for their turn to report do not count.
+  // At most procs tasks compute at once (the processor limit, GOMAXPROCS, when 0).
   Sequencer(int64_t maxWeight, golib::io::Writer& out, golib::io::Writer& err, int procs = 0);
   Sequencer(const Sequencer&) = delete;
   Sequencer& operator=(const Sequencer&) = delete;
@@ -59,23 +69,45 @@ public:
   ~Sequencer();
 
   // Runs task once weight is free; a weight below 0 or above the maximum runs alone. With
-  // one processor, a task whose turn to report has come (every earlier one is done) runs
-  // at once on the calling thread, with no hand-over to another: that thread needs the
-  // stack the tasks need.
+  // one processor, or when no worker thread can be started, the task runs at once on the
+  // calling thread (which therefore needs the stack the tasks need).
   void Add(int64_t weight, Task task);
   // Adds a task that only reports err.
   void AddReport(golib::error err);
-  // The exit status once every earlier task is done.
+  // The exit status once every earlier task is done and written out.
   int GetExitCode();
 
+  // The most worker threads the sequencer started at once, for tests.
+  int WorkersStarted();
+
 private:
+  struct Job {
+    int64_t weight;
+    Task task;
+    Reporter out;
+    bool done = false;
+  };
+
+  void work();
+  void runJob(Job* job);
+  void writeOut(Job& job);
+
   int64_t maxWeight_;
-  int procCount_;
-  // Shared with the running tasks, which may release after the sequencer is gone.
-  std::shared_ptr<golib::semaphore::Weighted> sem_;
-  std::shared_ptr<golib::semaphore::Weighted> procs_;
-  golib::Chan<ReporterState*> prev_;
-  std::unique_ptr<ReporterState> state_;
+  int maxWorkers_;
+  golib::semaphore::Weighted sem_;
+  ReporterState state_;
+
+  std::mutex mu_;
+  std::condition_variable wake_;           // a worker: work to do, or closing
+  std::condition_variable idle_;           // GetExitCode: the queue went empty
+  std::deque<Job*> ready_;                 // tasks not started, in order
+  std::deque<std::unique_ptr<Job>> order_; // tasks not yet written out, in order
+  bool draining_ = false;                  // a thread is writing out finished tasks
+  int workers_ = 0, idleWorkers_ = 0;
+  bool cannotStart_ = false; // a worker thread could not be created
+  bool closing_ = false;
+  int running_ = 0;              // workers still inside work()
+  std::condition_variable gone_; // the destructor: every worker left
 };
 
 } // namespace gotidy

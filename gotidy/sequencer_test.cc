@@ -73,8 +73,8 @@ TEST(Sequencer, OversizedTaskRunsAlone) {
   EXPECT_EQ(most.load(), 1);
 }
 
-// At most the processor limit of tasks compute at once, and a task waiting for its turn to
-// report gives its processor to the others.
+// At most the processor limit of tasks compute at once, and a task done before its turn to
+// report leaves its worker free for the others.
 TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
   StringWriter out, err;
   Sequencer s(1000, out, err, 2);
@@ -87,8 +87,8 @@ TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
   bool others_computed = false;
   s.Add(1, [&](Reporter& r) {
     compute();
-    // Keeps its processor until every later task has computed on the other one, which
-    // each gives back as it waits for this task's output.
+    // Keeps its worker until every later task has computed on the other one, each of them
+    // done before this task's output is written.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (done.load() < 6 && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -125,6 +125,46 @@ TEST(Sequencer, OneProcessorRunsTasksOnTheAddingThread) {
   EXPECT_EQ(out.text, "0\n2\n3\n");
   EXPECT_EQ(err.text, "1 failed\nreported\n");
   EXPECT_EQ(threads, std::vector<std::thread::id>(4, std::this_thread::get_id()));
+}
+
+// Many more tasks than processors: the workers stay at the processor limit whatever waits,
+// and the output still comes in order.
+TEST(Sequencer, WorkersBoundedByProcessorsNotTasks) {
+  StringWriter out, err;
+  Sequencer s(1 << 20, out, err, 3);
+  std::string want;
+  for (int i = 0; i < 2000; ++i) {
+    want += std::to_string(i) + "\n";
+    s.Add(1, [i](Reporter& r) {
+      if (i % 7 == 0) // some finish late, so that many wait behind them
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      return r.Write(std::to_string(i) + "\n");
+    });
+  }
+  EXPECT_EQ(s.GetExitCode(), 0);
+  EXPECT_EQ(out.text, want);
+  EXPECT_LE(s.WorkersStarted(), 3);
+}
+
+// A failed write of the output is reported once, in order, with status 2; nothing more goes
+// to that output, while errors still do.
+TEST(Sequencer, FailedOutputWriteIsAnError) {
+  class FullWriter : public golib::io::Writer {
+  public:
+    golib::io::IOResult Write(std::string_view) override {
+      writes++;
+      return {0, golib::errors::New("write /dev/stdout: no space left on device")};
+    }
+    int writes = 0;
+  } out;
+  StringWriter err;
+  Sequencer s(100, out, err, 2);
+  s.Add(1, [](Reporter& r) { return r.Write("a\n"); });
+  s.Add(1, [](Reporter& r) { return r.Write("b\n"); });
+  s.AddReport(golib::errors::New("later error"));
+  EXPECT_EQ(s.GetExitCode(), 2);
+  EXPECT_EQ(out.writes, 1);
+  EXPECT_EQ(err.text, "write /dev/stdout: no space left on device\nlater error\n");
 }
 
 // A reader that gives a fixed text, whatever the file information says.

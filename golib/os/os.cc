@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace golib::os {
@@ -53,6 +54,26 @@ io::IOResult File::Read(std::span<char> p) {
   }
 }
 
+namespace {
+
+// The first write to standard output that failed: output lost is an error of the program
+// whatever the caller did with the write's own result.
+std::mutex stdoutErrorMutex;
+error stdoutError;
+
+void noteStdoutError(const error& err) {
+  std::lock_guard<std::mutex> hold(stdoutErrorMutex);
+  if (!stdoutError)
+    stdoutError = err;
+}
+
+} // namespace
+
+error StdoutError() {
+  std::lock_guard<std::mutex> hold(stdoutErrorMutex);
+  return stdoutError;
+}
+
 io::IOResult File::Write(std::string_view p) {
   if (fd_ < 0)
     return {0, MakePathError("write", name_, ErrClosed)};
@@ -62,7 +83,10 @@ io::IOResult File::Write(std::string_view p) {
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      return {done, MakePathError("write", name_, syscall::MakeErrno(errno))};
+      error err = MakePathError("write", name_, syscall::MakeErrno(errno));
+      if (this == &Stdout())
+        noteStdoutError(err);
+      return {done, err};
     }
     done += static_cast<size_t>(n);
   }

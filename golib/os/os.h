@@ -261,6 +261,10 @@ private:
 File& Stdin();
 File& Stdout();
 File& Stderr();
+// The first failed write to Stdout, or nil: a program checks it before it exits with
+// success, so that output lost on a full device or a closed descriptor is not reported as
+// done.
+error StdoutError();
 
 // Ends the process with the status code at once: no exit functions or static destructors
 // run (C stdio buffers are flushed).

@@ -135,6 +135,11 @@ std::atomic<int>& limit() {
 namespace proc_detail {
 
 void start(std::unique_ptr<task> t) {
+  if (!try_start(t))
+    runtime::Panic(std::string("runtime: failed to create new OS thread: ") + std::strerror(errno));
+}
+
+bool try_start(std::unique_ptr<task>& t) {
   pool& p = the_pool();
   {
     std::lock_guard<std::mutex> hold(p.mu);
@@ -143,7 +148,7 @@ void start(std::unique_ptr<task> t) {
       p.idle.pop_back();
       w->next = std::move(t);
       w->cv.notify_one();
-      return;
+      return true;
     }
   }
   pthread_attr_t attr;
@@ -163,9 +168,12 @@ void start(std::unique_ptr<task> t) {
     rc = pthread_create(&thread, &attr, thread_main, t.get());
     pthread_attr_destroy(&attr);
   }
-  if (rc != 0)
-    runtime::Panic(std::string("runtime: failed to create new OS thread: ") + std::strerror(rc));
+  if (rc != 0) {
+    errno = rc;
+    return false;
+  }
   t.release(); // the thread owns it now
+  return true;
 }
 
 } // namespace proc_detail

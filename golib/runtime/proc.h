@@ -20,6 +20,8 @@ struct task {
   virtual void run() = 0;
 };
 void start(std::unique_ptr<task> t);
+// As start, but a thread that cannot be created gives false (t is left to the caller).
+bool try_start(std::unique_ptr<task>& t);
 } // namespace proc_detail
 
 // go f(): runs f on a task of its own. An exception escaping f is a panic.
@@ -30,6 +32,18 @@ template <typename F> void Go(F&& f) {
     std::decay_t<F> fn;
   };
   proc_detail::start(std::make_unique<holder>(std::forward<F>(f)));
+}
+
+// As Go, but where no thread can be had (a process limit, no memory for its stack) f is
+// not run and the answer is false, for callers that can do the work another way.
+template <typename F> bool TryGo(F&& f) {
+  struct holder final : proc_detail::task {
+    explicit holder(F&& g) : fn(std::forward<F>(g)) {}
+    void run() override { fn(); }
+    std::decay_t<F> fn;
+  };
+  std::unique_ptr<proc_detail::task> t = std::make_unique<holder>(std::forward<F>(f));
+  return proc_detail::try_start(t);
 }
 
 namespace runtime {

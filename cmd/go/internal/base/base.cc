@@ -116,6 +116,13 @@ namespace {
   // A thread that ends the command while it dies of a signal ends it the same way.
   if (sig == 0)
     sig = dyingOf;
+  // Output that never reached standard output (a full device, a closed descriptor) is an
+  // error, whatever the command made of its own writes.
+  if (sig == 0)
+    if (golib::error err = os::StdoutError()) {
+      golib::fmt::Fprintf(os::Stderr(), "go: %v\n", err);
+      SetExitStatus(1);
+    }
   if (sig != 0) {
     ::signal(sig, SIG_DFL);
     sigset_t set;

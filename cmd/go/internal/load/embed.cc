@@ -173,6 +173,25 @@ embedResult resolveEmbed(const std::string& pkgdir, const std::vector<std::strin
 }
 
 namespace {
+// Embed patterns resolved per directory and pattern list: the preloader resolves them on
+// its workers, so that the loader's own task (one at a time) finds the walks done.
+par::Cache<std::string, std::shared_ptr<const embedResult>> embedCache;
+} // namespace
+
+std::shared_ptr<const embedResult> resolveEmbedOnce(const std::string& pkgdir,
+                                                    const std::vector<std::string>& patterns) {
+  std::string key = pkgdir;
+  for (const std::string& pattern : patterns)
+    key.append(1, '\0').append(pattern);
+  return embedCache.Do(
+      key, [&] { return std::make_shared<const embedResult>(resolveEmbed(pkgdir, patterns)); });
+}
+
+void clearEmbedCache() {
+  embedCache.Clear();
+}
+
+namespace {
 
 std::shared_ptr<golib::debug::Module> debugModule(const modinfo::ModulePublic& mi) {
   auto dm = std::make_shared<golib::debug::Module>();

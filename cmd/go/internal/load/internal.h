@@ -47,6 +47,11 @@ struct embedResult {
   golib::error err; // an EmbedError naming the failing pattern
 };
 embedResult resolveEmbed(const std::string& pkgdir, const std::vector<std::string>& patterns);
+// resolveEmbed once per directory and patterns for the run (the preloader fills it ahead of
+// the loader); clearEmbedCache forgets them with the package data.
+std::shared_ptr<const embedResult> resolveEmbedOnce(const std::string& pkgdir,
+                                                    const std::vector<std::string>& patterns);
+void clearEmbedCache();
 
 void setBuildInfo(Package* p);
 

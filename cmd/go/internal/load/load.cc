@@ -241,25 +241,35 @@ public:
       for (const std::string& pkg : m->Pkgs)
         start([this, pkg, cwd] {
           auto r = detail::loadPackageData(pkg, "", cwd, "", false, 0);
-          if (r.p && r.loaded && !r.err && !opts_.IgnoreImports)
-            preloadImports(r.p);
+          if (r.p && r.loaded && !r.err)
+            loaded(r.p);
         });
   }
 
-  // One read for all of a package's imports: they share the parent's vendor directories and
-  // most are known already, so one worker each would mostly wait for the others.
+  // A read per import, so that a package with many imports (a main package that is the only
+  // root, importing hundreds of packages of many modules) has them read on every worker, not
+  // one after the other on one.
   void preloadImports(const std::shared_ptr<build::Package>& parent) {
-    start([this, parent] {
-      bool parentIsStd = isStandardRecord(*parent);
-      for (const std::string& path : parent->Imports) {
-        if (path == "C" || path == "unsafe")
-          continue;
+    bool parentIsStd = isStandardRecord(*parent);
+    for (const std::string& path : parent->Imports) {
+      if (path == "C" || path == "unsafe")
+        continue;
+      start([this, parent, parentIsStd, path] {
         auto r = detail::loadPackageData(path, parent->ImportPath, parent->Dir, parent->Root,
                                          parentIsStd, ResolveImport);
-        if (r.p && r.loaded && !r.err && !opts_.IgnoreImports)
-          preloadImports(r.p);
-      }
-    });
+        if (r.p && r.loaded && !r.err)
+          loaded(r.p);
+      });
+    }
+  }
+
+  // A package read here: its embed patterns are resolved here too (walks of embedded
+  // directories would otherwise run on the loader's one task), and its imports are read.
+  void loaded(const std::shared_ptr<build::Package>& p) {
+    if (!p->EmbedPatterns.empty())
+      detail::resolveEmbedOnce(p->Dir, p->EmbedPatterns);
+    if (!opts_.IgnoreImports)
+      preloadImports(p);
   }
 
   // Stops new starts, drops the queued reads and waits for the running ones.
@@ -528,14 +538,15 @@ void loadPackage(Package* p, const PackageOpts& opts, const std::string& path, I
   } pop{stk};
 
   if (!p->EmbedPatterns.empty()) {
-    detail::embedResult er = detail::resolveEmbed(p->Dir, p->EmbedPatterns);
-    p->EmbedFiles = std::move(er.files);
-    p->Internal.Embed = std::move(er.pmap);
-    if (er.err) {
+    std::shared_ptr<const detail::embedResult> er =
+        detail::resolveEmbedOnce(p->Dir, p->EmbedPatterns);
+    p->EmbedFiles = er->files;
+    p->Internal.Embed = er->pmap;
+    if (er->err) {
       p->Incomplete = true;
-      setError(er.err);
+      setError(er->err);
       std::shared_ptr<const EmbedError> ee;
-      if (golib::errors::As(er.err, &ee)) {
+      if (golib::errors::As(er->err, &ee)) {
         auto it = p->Internal.Build->EmbedPatternPos.find(ee->Pattern);
         if (it != p->Internal.Build->EmbedPatternPos.end())
           p->Error->setPos(it->second);

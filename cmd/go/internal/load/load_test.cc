@@ -104,6 +104,9 @@ TEST(PackageRecord, ImportErrorfNamesThePath) {
   ASSERT_TRUE(golib::errors::As(e, &ipe));
   EXPECT_EQ(ipe->ImportPath(), "x/y");
   EXPECT_EQ(e.Error(), "cannot find package \"x/y\"");
+  // A path that reads differently once quoted is named by its quoted form.
+  EXPECT_EQ(ImportErrorf("\"x\"", "invalid import path %q", "\"x\"").Error(),
+            "invalid import path \"\\\"x\\\"\"");
   EXPECT_DEATH(ImportErrorf("x/y", "something else"),
                "path \"x/y\" not in error \"something else\"");
 }

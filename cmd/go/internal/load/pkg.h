@@ -14,6 +14,7 @@
 #include "golib/go/token/token.h"
 #include "golib/reflect/reflect.h"
 #include "golib/runtime/panic.h"
+#include "golib/strconv/strconv.h"
 #include "golib/strings/strings.h"
 
 #include <map>
@@ -108,12 +109,14 @@ private:
 };
 } // namespace detail
 
-// An import-path error with a formatted message, which must name the path (a message that
-// does not is a programming error and panics).
+// An import-path error with a formatted message, which must name the path as written or
+// quoted with %q (a path holding a quote or a control byte reads differently once quoted);
+// a message that names it neither way is a programming error and panics.
 template <typename... A>
 golib::error ImportErrorf(const std::string& path, std::string_view format, const A&... a) {
   std::string message = golib::fmt::Sprintf(format, a...);
-  if (!golib::strings::Contains(message, path))
+  if (!golib::strings::Contains(message, path) &&
+      !golib::strings::Contains(message, golib::strconv::Quote(path)))
     golib::runtime::Panic(golib::fmt::Sprintf("path %q not in error %q", path, message));
   return golib::MakeError<detail::importError>(path, std::move(message));
 }

@@ -380,12 +380,14 @@ packageDataResult loadPackageData(const std::string& path, const std::string& pa
 void clearDataCaches() {
   resolvedImportCache.Clear();
   packageDataCache.Clear();
+  clearEmbedCache();
 }
 
 void clearDataCachesFor(const std::vector<std::string>& paths) {
   std::set<std::string, std::less<>> set(paths.begin(), paths.end());
   resolvedImportCache.DeleteIf([&](const importSpec& k) { return set.count(k.path) > 0; });
   packageDataCache.DeleteIf([&](const std::string& k) { return set.count(k) > 0; });
+  clearEmbedCache(); // keyed by directory: forgetting all of it is only a recomputation
 }
 
 } // namespace detail
