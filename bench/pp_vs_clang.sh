@@ -23,6 +23,8 @@
 # exit status (1, after one error) with tracking and without.
 # PP_VS_CLANG_SIZES, PP_VS_CLANG_MACRO_SIZES and PP_VS_CLANG_XMACRO_SIZES replace the sizes
 # (in MB); PP_VS_CLANG_ONLY, a pattern, keeps the inputs whose name it matches (grep -E).
+# KOB_BENCH_TINY (tests/bench) shrinks the long lines, the Boost uses and the nesting to a
+# size that only shows the script works.
 # Usage: bench/pp_vs_clang.sh [path to pp-tool]  (default: build/bin/pp-tool)
 set -eu
 tool=${1:-build/bin/pp-tool}
@@ -76,14 +78,21 @@ predefs 19 gnu++17 "$work/predef-cxx.h" c++
 sizes=${PP_VS_CLANG_SIZES:-3 12.5 50}
 macro_sizes=${PP_VS_CLANG_MACRO_SIZES:-3 50}
 xmacro_sizes=${PP_VS_CLANG_XMACRO_SIZES:-3 25}
+if [ -n "${KOB_BENCH_TINY:-}" ]; then
+  line_mb=0.05 boost_uses=2 nesting="100 1000"
+else
+  line_mb="5 4" boost_uses=30 nesting="10000 100000"
+fi
+set -- $line_mb
+long_mb=$1 sum_mb=${2:-$1}
 gen() { python3 "$here/pp_vs_clang_gen.py" "$@"; }
 for s in $sizes; do gen plain "$s" "$work/plain-$s.c"; done
 for s in $macro_sizes; do gen macros "$s" "$work/macros-$s.c"; done
 for s in $xmacro_sizes; do gen xmacro "$s" "$work/xmacro-$s.c"; done
 gen exponential 0 "$work/exponential.c"
-gen long-line 5 "$work/long-line.c"
-gen wrapped-line 5 "$work/wrapped-line.c"
-gen sum-line 4 "$work/sum-line.c"
+gen long-line "$long_mb" "$work/long-line.c"
+gen wrapped-line "$long_mb" "$work/wrapped-line.c"
+gen sum-line "$sum_mb" "$work/sum-line.c"
 boost=/usr/include/boost/preprocessor
 if [ -d "$boost" ]; then
   for op in div mul mod; do
@@ -91,7 +100,7 @@ if [ -d "$boost" ]; then
     {
       echo "#include <boost/preprocessor/arithmetic/$op.hpp>"
       i=1
-      while [ $i -le 30 ]; do
+      while [ $i -le "$boost_uses" ]; do
         echo "int ${op}_$i = BOOST_PP_$upper($((97 + i * 5)), $((i % 9 + 2)));"
         i=$((i + 1))
       done
@@ -187,7 +196,7 @@ if echo "nesting limit" | grep -Eq -e "$only"; then
   echo
   echo "pp_vs_clang: nested calls past the nesting limit (pp-tool alone; status 1 expected)"
   printf '%-26s %9s %8s %7s %6s\n' input tracking seconds "MiB" status
-  for n in 10000 100000; do
+  for n in $nesting; do
     python3 -c "import sys; n = int(sys.argv[1]); print('#define f(x) x'); print('f(' * n + '1' + ')' * n)" \
       $n > "$work/nested-$n.c"
     for tracking in 2 0; do

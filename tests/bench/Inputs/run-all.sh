@@ -4,7 +4,8 @@
 # it left in that TMPDIR.
 # Usage: run-all.sh BENCH_DIR STAGE BUILD WORK
 bench=$1 stage=$2 build=$3 work=$4
-export KOB_BENCH_TINY=1 PP_VS_CLANG_SIZES=0.05 PP_VS_CLANG_MACRO_SIZES=0.05 PP_VS_CLANG_RUNS=1
+export KOB_BENCH_TINY=1 PP_VS_CLANG_SIZES=0.05 PP_VS_CLANG_MACRO_SIZES=0.05 PP_VS_CLANG_XMACRO_SIZES=0.05
+export PP_VS_CLANG_RUNS=1
 export PATH="$(cd "$(dirname "$0")" && pwd):$PATH" FAKE_HYPERFINE_LOG="$work/hyperfine.log"
 for script in "$bench"/*.sh; do
   name=$(basename "$script" .sh)
