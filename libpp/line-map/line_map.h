@@ -75,9 +75,10 @@ struct macro_map {
   // (linemap_enter_macro_sharing): every expansion of it has the same locations.
   uint32_t shares_block : 1;
   const macro_identifier_node* macro;
-  // Owned: the spelling location (x) of each token outside copied runs, then the runs of
-  // tokens whose definition location (y) differs, then the copied runs (a parameter used
-  // again); read them through macro_map_spelling_location and macro_map_definition_location.
+  // Owned: the spelling location (x) of each token outside slotless runs, then the runs of
+  // tokens whose definition location (y) differs, then the slotless runs (a parameter used
+  // again, tokens spelled at locations that follow one another); read them through
+  // macro_map_spelling_location and macro_map_definition_location.
   location_t* macro_locations;
   location_t expansion;
 };
@@ -166,11 +167,12 @@ location_t linemap_location_for_line_and_column(line_table_record* set, const or
                                                 uint32_t line, uint32_t column);
 // The room a macro map is made with; more is made as needed. argument_runs: runs of tokens
 // whose definition location is not their spelling location (one per use of a parameter
-// suffices); copied_runs: uses given with linemap_add_macro_token_copies; spelled_tokens:
-// the tokens given one by one (at most the map's count).
+// suffices); slotless_runs: the calls of linemap_add_macro_token_copies and
+// linemap_add_macro_token_sequence; spelled_tokens: the tokens given one by one (at most the
+// map's count).
 struct macro_map_room {
   uint32_t argument_runs = 0;
-  uint32_t copied_runs = 0;
+  uint32_t slotless_runs = 0;
   uint32_t spelled_tokens = UINT32_MAX;
 };
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
@@ -191,16 +193,23 @@ location_t macro_map_definition_location(const macro_map* map, uint32_t token_no
 // The bytes of the map's block of locations.
 size_t macro_map_locations_size(const macro_map* map);
 // Tokens are given in order, each once (a token given again, or out of order, takes the new
-// definition location); a token of a copied run is not given again.
+// definition location); a token of a copied run or a sequence is not given again.
 location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, location_t orig_loc,
                                    location_t orig_parm_replacement_loc);
 // Tokens token_no .. token_no + count - 1 are spelled where the earlier tokens
-// source_token_no .. source_token_no + count - 1 are (given one by one, a parameter used
+// source_token_no .. source_token_no + count - 1 are (a parameter used
 // again) and all defined at orig_parm_replacement_loc; they are given after every token
 // before them. Returns the location of the first.
 location_t linemap_add_macro_token_copies(const macro_map* map, uint32_t token_no, uint32_t count,
                                           uint32_t source_token_no,
                                           location_t orig_parm_replacement_loc);
+// Tokens token_no .. token_no + count - 1 are spelled at first_orig_loc, first_orig_loc + 1,
+// ... (an argument's tokens from one earlier expansion) and all defined at
+// orig_parm_replacement_loc; they are given after every token before them, and keep no slot
+// each. Returns the location of the first.
+location_t linemap_add_macro_token_sequence(const macro_map* map, uint32_t token_no, uint32_t count,
+                                            location_t first_orig_loc,
+                                            location_t orig_parm_replacement_loc);
 location_t linemap_enter_module(line_table_record* set, location_t from, const char* name);
 void linemap_set_included_from(line_table_record* set, location_t loc, location_t included_from);
 location_t linemap_resume_after_module(line_table_record* set, size_t index);
