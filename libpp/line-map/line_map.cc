@@ -81,14 +81,16 @@ size_t macro_block_bytes(uint32_t spelled, uint32_t runs, uint32_t copies) {
 void resize_block(macro_map* map, uint32_t spelled, uint32_t runs, uint32_t copies) {
   const definition_runs old_runs = *runs_of(map);
   const slotless_runs old_copies = *copies_of(map);
+  // The map cannot reach the table's chunks from here: the grown block is a heap block.
   auto* block =
       static_cast<location_t*>(realloc_or_exit(nullptr, macro_block_bytes(spelled, runs, copies)));
   std::memcpy(block, map->macro_locations, sizeof(location_t) * map->spelled);
   std::memset(block + map->spelled, 0, sizeof(location_t) * (spelled - map->spelled));
   const definition_run* old_run_array = run_array(map);
   const slotless_run* old_copy_array = copy_array(map);
-  location_t* old_block = map->macro_locations;
+  location_t* old_block = map->heap_block ? map->macro_locations : nullptr;
   map->macro_locations = block;
+  map->heap_block = 1;
   map->spelled = spelled;
   *runs_of(map) = {old_runs.used, runs};
   std::memcpy(run_array(map), old_run_array, sizeof(definition_run) * old_runs.used);
@@ -589,12 +591,43 @@ location_t linemap_location_for_line_and_column(line_table_record* set, const or
   return result;
 }
 
+namespace {
+
+constexpr size_t macro_block_chunk_bytes = size_t{1} << 20;
+
+// `bytes` (a multiple of 8) from the table's latest chunk, or from a new one.
+void* carve_macro_block(line_table_record* set, size_t bytes) {
+  macro_block_chunk* chunk = set->macro_blocks;
+  if (chunk == nullptr || chunk->size - chunk->used < bytes) {
+    size_t size = bytes > macro_block_chunk_bytes ? bytes : macro_block_chunk_bytes;
+    auto* fresh =
+        static_cast<macro_block_chunk*>(realloc_or_exit(nullptr, sizeof(macro_block_chunk) + size));
+    *fresh = {chunk, 0, size};
+    // A block larger than a chunk has one to itself, behind the latest, whose room is kept.
+    if (chunk != nullptr && bytes > macro_block_chunk_bytes) {
+      fresh->next = chunk->next;
+      chunk->next = fresh;
+    } else {
+      set->macro_blocks = fresh;
+    }
+    chunk = fresh;
+  }
+  void* block = reinterpret_cast<char*>(chunk + 1) + chunk->used;
+  chunk->used += bytes;
+  return block;
+}
+
+} // namespace
+
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
                                      location_t expansion, uint32_t num_tokens,
                                      const macro_map_room& room) {
   // A map without tokens would share its start with the next one and make the search over
   // the tiled macro region ambiguous.
   if (num_tokens == 0)
+    return nullptr;
+  // The count of spelling slots has 30 bits; an expansion that large does without a map.
+  if (num_tokens >= uint32_t{1} << 30)
     return nullptr;
   location_t start = linemap_lowest_macro_location(set) - num_tokens;
   if (set->macro.used && start < ORDINARY_LOCATION_LIMIT)
@@ -605,8 +638,8 @@ const macro_map* linemap_enter_macro(line_table_record* set, const macro_identif
   map->n_tokens = num_tokens;
   map->spelled = room.spelled_tokens < num_tokens ? room.spelled_tokens : num_tokens;
   map->expansion = expansion;
-  map->macro_locations = static_cast<location_t*>(realloc_or_exit(
-      nullptr, macro_block_bytes(map->spelled, room.argument_runs, room.slotless_runs)));
+  map->macro_locations = static_cast<location_t*>(carve_macro_block(
+      set, macro_block_bytes(map->spelled, room.argument_runs, room.slotless_runs)));
   memset(map->macro_locations, 0, sizeof(location_t) * map->spelled);
   *runs_of(map) = {0, room.argument_runs};
   *copies_of(map) = {0, room.slotless_runs};
@@ -638,10 +671,16 @@ const macro_map* linemap_enter_macro_sharing(line_table_record* set,
 
 void linemap_free_macro_locations(line_table_record* set) {
   for (size_t i = 0; i < set->macro.used; ++i) {
-    if (!set->macro.maps[i].shares_block)
+    if (set->macro.maps[i].heap_block && !set->macro.maps[i].shares_block)
       free(set->macro.maps[i].macro_locations);
     set->macro.maps[i].macro_locations = nullptr;
   }
+  for (macro_block_chunk* chunk = set->macro_blocks; chunk != nullptr;) {
+    macro_block_chunk* next = chunk->next;
+    free(chunk);
+    chunk = next;
+  }
+  set->macro_blocks = nullptr;
 }
 
 size_t macro_map_locations_size(const macro_map* map) {

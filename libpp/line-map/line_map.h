@@ -70,10 +70,13 @@ struct ordinary_map {
 struct macro_map {
   location_t start_location;
   uint32_t n_tokens;
-  uint32_t spelled : 31; // spelling slots in the block
+  uint32_t spelled : 30; // spelling slots in the block
   // Set when the block belongs to an earlier map of the same object-like definition
   // (linemap_enter_macro_sharing): every expansion of it has the same locations.
   uint32_t shares_block : 1;
+  // Set when the block, grown past the room the map was made with, is a heap block of its
+  // own rather than a piece of the table's macro_blocks.
+  uint32_t heap_block : 1;
   const macro_identifier_node* macro;
   // Owned: the spelling location (x) of each token outside slotless runs, then the runs of
   // tokens whose definition location (y) differs, then the slotless runs (a parameter used
@@ -126,6 +129,15 @@ struct adhoc_table {
   adhoc_entry* entries;
 };
 
+// A chunk the table carves macro maps' blocks of locations from, one after another: a map
+// per expansion makes millions of small blocks, which one allocation each would pad and
+// slow down.
+struct macro_block_chunk {
+  macro_block_chunk* next;
+  size_t used;
+  size_t size;
+};
+
 struct line_table {
   line_map_array<ordinary_map> ordinary;
   line_map_array<macro_map> macro;
@@ -142,6 +154,7 @@ struct line_table {
   uint32_t default_range_bits;
   uint64_t num_optimized_ranges;   // packed into location bits
   uint64_t num_unoptimized_ranges; // needed the ad-hoc table
+  macro_block_chunk* macro_blocks; // the latest chunk first; linemap_free_macro_locations
 };
 
 // The type under a second name: the process-wide table pointer below is also called
@@ -186,7 +199,8 @@ const macro_map* linemap_enter_macro_sharing(line_table_record* set,
                                              const macro_identifier_node* node,
                                              location_t expansion, const macro_map* model);
 // Frees the blocks of locations of every macro map (each once: a shared block with the map
-// that made it); the rows stay until the client frees the array.
+// that made it) and the table's chunks they were carved from; the rows stay until the client
+// frees the array.
 void linemap_free_macro_locations(line_table_record* set);
 location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no);
 location_t macro_map_definition_location(const macro_map* map, uint32_t token_no);

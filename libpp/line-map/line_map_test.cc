@@ -360,6 +360,35 @@ TEST_F(MacroMaps, ASharingMapReadsItsModelsBlock) {
   }
 }
 
+// Blocks are carved one after another from the table's chunks: small maps around one
+// larger than a chunk, and maps whose blocks grow past their room (made heap blocks), all
+// keep their own tokens; the table frees them all (TearDown, under the sanitizers).
+TEST_F(MacroMaps, BlocksOfEverySizeKeepTheirTokens) {
+  const uint32_t sizes[] = {3, 300000, 5, 70000, 2, 1};
+  std::vector<location_t> starts;
+  for (int round = 0; round < 3; ++round)
+    for (uint32_t n : sizes) {
+      macro_map_room room;
+      room.spelled_tokens = round == 1 ? 1 : n; // round 1: every block grows
+      const macro_map* m = linemap_enter_macro(&table_, &outer_name_, use_, n, room);
+      ASSERT_NE(m, nullptr);
+      for (uint32_t t = 0; t < n; ++t)
+        linemap_add_macro_token(m, t, def_ + t % 64, t % 3 ? arg_ : def_ + t % 64);
+      starts.push_back(m->start_location);
+    }
+  size_t i = 0;
+  for (int round = 0; round < 3; ++round)
+    for (uint32_t n : sizes) {
+      const macro_map* m = linemap_find_map(&table_, starts[i++]).macro;
+      ASSERT_NE(m, nullptr);
+      ASSERT_EQ(m->n_tokens, n);
+      for (uint32_t t = 0; t < n; t += 1 + t / 7) {
+        ASSERT_EQ(macro_map_spelling_location(m, t), def_ + t % 64) << n << " " << t;
+        ASSERT_EQ(macro_map_definition_location(m, t), t % 3 ? arg_ : def_ + t % 64);
+      }
+    }
+}
+
 // A map keeps the definition location of a token only where it differs from the spelling
 // one, in runs: against a plain pair of arrays, tokens given in order (runs that grow),
 // given again (a run split, shortened or dropped) and out of order, with a fixed seed.
