@@ -1212,6 +1212,19 @@ void paste_all_tokens(cpp_processor* reader, const cpp_lexeme* left) {
 // use (a copied run takes the room of that many spelling slots).
 constexpr uint32_t min_copied_tokens = 3;
 
+// The fewest tokens at locations that follow one another (the tokens of one earlier
+// expansion) kept as a sequence, without a spelling slot each (a sequence takes the room of
+// three slots).
+constexpr uint32_t min_sequence_tokens = 4;
+
+// How many of locations[k..count) follow locations[k] one by one, counting it.
+uint32_t sequence_length(const location_t* locations, uint32_t k, uint32_t count) {
+  uint32_t end = k + 1;
+  while (end < count && locations[end] == locations[end - 1] + 1)
+    ++end;
+  return end - k;
+}
+
 void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* macro,
                   macro_argument* args, location_t expansion_location) {
   const cpp_option_set& o = reader->options;
@@ -1224,9 +1237,10 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
   // of its first such use (where it gives more than a handful).
   int64_t total = n;
   uint32_t uses = 0;
-  uint32_t runs = 0; // of definition locations
+  uint32_t runs = 0;          // of definition locations
+  uint32_t slotless_runs = 0; // copied runs and sequences
   uint32_t copied_runs = 0;
-  int64_t copied_tokens = 0;
+  int64_t slotless_tokens = 0;
   const unsigned params = macro->param_count;
   // Per parameter, bit 0: used plainly (pre-expanded) before; bit 1: used unexpanded before.
   uint8_t small_seen[16] = {};
@@ -1261,6 +1275,7 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
       locations = arg->expanded_locations;
       total += int64_t{arg->expanded_count} - 1;
     }
+    uint32_t sequences = 0, sequenced_tokens = 0;
     // A token spelled at the parameter's own place (the padding of an inner use of the same
     // parameter) breaks the use's run of definition locations.
     if (tracking == 2 && locations != nullptr) {
@@ -1270,16 +1285,30 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
         runs += differs && !in_run;
         in_run = differs;
       }
+      for (uint32_t k = 0; k < count;) {
+        uint32_t length = sequence_length(locations, k, count);
+        if (length >= min_sequence_tokens) {
+          ++sequences;
+          sequenced_tokens += length;
+        }
+        k += length;
+      }
     } else if (count != 0) {
       ++runs;
     }
+    bool copied = false;
     if (seen != nullptr && way != 0) {
       uint8_t& s = seen[src->value.argument.index - 1];
-      if ((s & way) && count >= min_copied_tokens) {
-        ++copied_runs;
-        copied_tokens += count;
-      }
+      copied = (s & way) && count >= min_copied_tokens;
       s |= way;
+    }
+    if (copied) {
+      ++copied_runs;
+      ++slotless_runs;
+      slotless_tokens += count;
+    } else {
+      slotless_runs += sequences;
+      slotless_tokens += sequenced_tokens;
     }
   }
   if (seen != nullptr && seen != small_seen)
@@ -1293,9 +1322,9 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
   if (tracking) {
     macro_map_room room;
     room.argument_runs = tracking == 2 ? runs : uses;
-    room.copied_runs = copied_runs;
+    room.slotless_runs = slotless_runs;
     if (tracking == 2)
-      room.spelled_tokens = static_cast<uint32_t>(total - 2 * int64_t{uses} - copied_tokens);
+      room.spelled_tokens = static_cast<uint32_t>(total - 2 * int64_t{uses} - slotless_tokens);
     map = linemap_enter_macro(reader->line_table, map_node(node), expansion_location,
                               tracking == 2 ? static_cast<uint32_t>(total) : n + 2 * uses, room);
   }
@@ -1449,6 +1478,24 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
       for (uint32_t k = 0; k < count; ++k) {
         b.locations[b.count] = map->start_location + token_index(pos, k);
         b.tokens[b.count++] = from[k];
+      }
+    } else if (tracking == 2 && map != nullptr && locations != nullptr) {
+      if (b.count + count > b.capacity)
+        internal_check_failed(__FILE__, __LINE__, "replace_args");
+      for (uint32_t k = 0; k < count;) {
+        uint32_t length = sequence_length(locations, k, count);
+        if (length < min_sequence_tokens) {
+          for (uint32_t end = k + length; k < end; ++k)
+            tokens_buff_add_token(&b, from[k], locations[k], map, token_index(pos, k),
+                                  src->location);
+          continue;
+        }
+        linemap_add_macro_token_sequence(map, token_index(pos, k), length, locations[k],
+                                         src->location);
+        for (uint32_t end = k + length; k < end; ++k) {
+          b.locations[b.count] = map->start_location + token_index(pos, k);
+          b.tokens[b.count++] = from[k];
+        }
       }
     } else {
       for (uint32_t k = 0; k < count; ++k) {

@@ -22,8 +22,7 @@ protected:
     linemap_start_line(&table_, 1, 80);
   }
   void TearDown() override {
-    for (size_t i = 0; i < table_.macro.used; i++)
-      free(table_.macro.maps[i].macro_locations);
+    linemap_free_macro_locations(&table_);
     free(table_.macro.maps);
     free(table_.ordinary.maps);
     free(table_.adhoc.entries);

@@ -25,12 +25,16 @@ constexpr location_t EXHAUSTED_START = ORDINARY_LOCATION_LIMIT - 1;
 // of tokens whose definition location (y) is not their spelling location, in token order:
 // the tokens a macro argument gave, all at their parameter's place in the definition. A
 // token of the macro's body is spelled where it is defined (y = x), so it needs no run, and
-// the tokens of one argument share theirs. A parameter used again gives the same tokens at
-// the same spelling locations: such a use is a copied run, whose tokens have no spelling
-// slots of their own but read those of the first use. The spelling slots are therefore
-// those of the tokens outside copied runs, in token order; the slots past the last given
-// token are not kept (they read 0). The block stays one allocation, which the map owns:
-//   x[spelled] | definition_runs | definition_run[capacity] | copied_runs | copied_run[capacity]
+// the tokens of one argument share theirs. Two kinds of tokens have no spelling slot of
+// their own, the tokens of slotless runs: a parameter used again gives the same tokens at
+// the same spelling locations (a copied run, whose tokens read those of the first use), and
+// an argument's tokens mostly come from one earlier expansion, at locations that follow one
+// another (a sequence, whose tokens are spelled at its base, base + 1, ...). The spelling
+// slots are therefore those of the tokens outside slotless runs, in token order; the slots
+// past the last given token are not kept (they read 0). The block stays one allocation,
+// which the map owns:
+//   x[spelled] | definition_runs | definition_run[capacity] | slotless_runs |
+//   slotless_run[capacity]
 struct definition_run {
   uint32_t first;
   uint32_t count;
@@ -40,13 +44,16 @@ struct definition_runs {
   uint32_t used;
   uint32_t capacity;
 };
-struct copied_run {
+constexpr uint32_t sequence_source = UINT32_MAX;
+struct slotless_run {
   uint32_t first;
   uint32_t count;
-  uint32_t source;  // the first token of the use it repeats (in no copied run)
-  uint32_t skipped; // the tokens of the copied runs before this one
+  uint32_t skipped; // the tokens of the slotless runs before this one
+  // A copied run: the first token of the use it repeats; a sequence: sequence_source.
+  uint32_t source;
+  location_t base; // a sequence: the spelling location of its first token
 };
-struct copied_runs {
+struct slotless_runs {
   uint32_t used;
   uint32_t capacity;
 };
@@ -57,36 +64,38 @@ definition_runs* runs_of(const macro_map* map) {
 definition_run* run_array(const macro_map* map) {
   return reinterpret_cast<definition_run*>(runs_of(map) + 1);
 }
-copied_runs* copies_of(const macro_map* map) {
-  return reinterpret_cast<copied_runs*>(run_array(map) + runs_of(map)->capacity);
+slotless_runs* copies_of(const macro_map* map) {
+  return reinterpret_cast<slotless_runs*>(run_array(map) + runs_of(map)->capacity);
 }
-copied_run* copy_array(const macro_map* map) {
-  return reinterpret_cast<copied_run*>(copies_of(map) + 1);
+slotless_run* copy_array(const macro_map* map) {
+  return reinterpret_cast<slotless_run*>(copies_of(map) + 1);
 }
 size_t macro_block_bytes(uint32_t spelled, uint32_t runs, uint32_t copies) {
   return sizeof(location_t) * size_t{spelled} + sizeof(definition_runs) +
-         sizeof(definition_run) * size_t{runs} + sizeof(copied_runs) +
-         sizeof(copied_run) * size_t{copies};
+         sizeof(definition_run) * size_t{runs} + sizeof(slotless_runs) +
+         sizeof(slotless_run) * size_t{copies};
 }
 
-// Gives the block room for `spelled` slots, `runs` runs and `copies` copied runs (none of
+// Gives the block room for `spelled` slots, `runs` runs and `copies` slotless runs (none of
 // them fewer than it holds); the block moves.
 void resize_block(macro_map* map, uint32_t spelled, uint32_t runs, uint32_t copies) {
   const definition_runs old_runs = *runs_of(map);
-  const copied_runs old_copies = *copies_of(map);
+  const slotless_runs old_copies = *copies_of(map);
+  // The map cannot reach the table's chunks from here: the grown block is a heap block.
   auto* block =
       static_cast<location_t*>(realloc_or_exit(nullptr, macro_block_bytes(spelled, runs, copies)));
   std::memcpy(block, map->macro_locations, sizeof(location_t) * map->spelled);
   std::memset(block + map->spelled, 0, sizeof(location_t) * (spelled - map->spelled));
   const definition_run* old_run_array = run_array(map);
-  const copied_run* old_copy_array = copy_array(map);
-  location_t* old_block = map->macro_locations;
+  const slotless_run* old_copy_array = copy_array(map);
+  location_t* old_block = map->heap_block ? map->macro_locations : nullptr;
   map->macro_locations = block;
+  map->heap_block = 1;
   map->spelled = spelled;
   *runs_of(map) = {old_runs.used, runs};
   std::memcpy(run_array(map), old_run_array, sizeof(definition_run) * old_runs.used);
   *copies_of(map) = {old_copies.used, copies};
-  std::memcpy(copy_array(map), old_copy_array, sizeof(copied_run) * old_copies.used);
+  std::memcpy(copy_array(map), old_copy_array, sizeof(slotless_run) * old_copies.used);
   std::free(old_block);
 }
 
@@ -103,28 +112,26 @@ template <typename Run> uint32_t runs_starting_by(const Run* r, uint32_t used, u
   return lo;
 }
 
-// The index of the last copied run that starts at or before token t, or the count of
-// copied runs when none does.
+// The index of the last slotless run that starts at or before token t, or the count of
+// slotless runs when none does.
 uint32_t copy_before(const macro_map* map, uint32_t t) {
   uint32_t n = runs_starting_by(copy_array(map), copies_of(map)->used, t);
   return n == 0 ? copies_of(map)->used : n - 1;
 }
 
-// The spelling slot of token t (a token of a copied run reads its source's).
+// The spelling slot of token t, a token in no slotless run.
 uint32_t spelling_slot(const macro_map* map, uint32_t t) {
-  const copied_runs* copies = copies_of(map);
+  const slotless_runs* copies = copies_of(map);
   if (copies->used == 0)
     return t;
-  // Tokens are mostly given and read past the last copied run.
-  const copied_run& last = copy_array(map)[copies->used - 1];
+  // Tokens are mostly given and read past the last slotless run.
+  const slotless_run& last = copy_array(map)[copies->used - 1];
   if (t >= last.first + last.count)
     return t - last.skipped - last.count;
   uint32_t i = copy_before(map, t);
   if (i == copies_of(map)->used)
     return t;
-  const copied_run& c = copy_array(map)[i];
-  if (t - c.first < c.count)
-    return spelling_slot(map, c.source + (t - c.first));
+  const slotless_run& c = copy_array(map)[i];
   return t - c.skipped - c.count;
 }
 
@@ -140,6 +147,19 @@ location_t& spelling_slot_for_writing(macro_map* map, uint32_t t) {
 }
 
 location_t spelling_of(const macro_map* map, uint32_t t) {
+  const slotless_runs* copies = copies_of(map);
+  if (copies->used != 0) {
+    const slotless_run& last = copy_array(map)[copies->used - 1];
+    if (t < last.first + last.count) {
+      uint32_t i = copy_before(map, t);
+      if (i != copies->used && t - copy_array(map)[i].first < copy_array(map)[i].count) {
+        const slotless_run& c = copy_array(map)[i];
+        if (c.source == sequence_source)
+          return c.base + (t - c.first);
+        return spelling_of(map, c.source + (t - c.first));
+      }
+    }
+  }
   uint32_t slot = spelling_slot(map, t);
   return slot < map->spelled ? map->macro_locations[slot] : 0;
 }
@@ -571,12 +591,43 @@ location_t linemap_location_for_line_and_column(line_table_record* set, const or
   return result;
 }
 
+namespace {
+
+constexpr size_t macro_block_chunk_bytes = size_t{1} << 20;
+
+// `bytes` (a multiple of 8) from the table's latest chunk, or from a new one.
+void* carve_macro_block(line_table_record* set, size_t bytes) {
+  macro_block_chunk* chunk = set->macro_blocks;
+  if (chunk == nullptr || chunk->size - chunk->used < bytes) {
+    size_t size = bytes > macro_block_chunk_bytes ? bytes : macro_block_chunk_bytes;
+    auto* fresh =
+        static_cast<macro_block_chunk*>(realloc_or_exit(nullptr, sizeof(macro_block_chunk) + size));
+    *fresh = {chunk, 0, size};
+    // A block larger than a chunk has one to itself, behind the latest, whose room is kept.
+    if (chunk != nullptr && bytes > macro_block_chunk_bytes) {
+      fresh->next = chunk->next;
+      chunk->next = fresh;
+    } else {
+      set->macro_blocks = fresh;
+    }
+    chunk = fresh;
+  }
+  void* block = reinterpret_cast<char*>(chunk + 1) + chunk->used;
+  chunk->used += bytes;
+  return block;
+}
+
+} // namespace
+
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
                                      location_t expansion, uint32_t num_tokens,
                                      const macro_map_room& room) {
   // A map without tokens would share its start with the next one and make the search over
   // the tiled macro region ambiguous.
   if (num_tokens == 0)
+    return nullptr;
+  // The count of spelling slots has 30 bits; an expansion that large does without a map.
+  if (num_tokens >= uint32_t{1} << 30)
     return nullptr;
   location_t start = linemap_lowest_macro_location(set) - num_tokens;
   if (set->macro.used && start < ORDINARY_LOCATION_LIMIT)
@@ -587,11 +638,11 @@ const macro_map* linemap_enter_macro(line_table_record* set, const macro_identif
   map->n_tokens = num_tokens;
   map->spelled = room.spelled_tokens < num_tokens ? room.spelled_tokens : num_tokens;
   map->expansion = expansion;
-  map->macro_locations = static_cast<location_t*>(realloc_or_exit(
-      nullptr, macro_block_bytes(map->spelled, room.argument_runs, room.copied_runs)));
+  map->macro_locations = static_cast<location_t*>(carve_macro_block(
+      set, macro_block_bytes(map->spelled, room.argument_runs, room.slotless_runs)));
   memset(map->macro_locations, 0, sizeof(location_t) * map->spelled);
   *runs_of(map) = {0, room.argument_runs};
-  *copies_of(map) = {0, room.copied_runs};
+  *copies_of(map) = {0, room.slotless_runs};
   set->macro.cache = set->macro.used - 1;
   return map;
 }
@@ -620,10 +671,16 @@ const macro_map* linemap_enter_macro_sharing(line_table_record* set,
 
 void linemap_free_macro_locations(line_table_record* set) {
   for (size_t i = 0; i < set->macro.used; ++i) {
-    if (!set->macro.maps[i].shares_block)
+    if (set->macro.maps[i].heap_block && !set->macro.maps[i].shares_block)
       free(set->macro.maps[i].macro_locations);
     set->macro.maps[i].macro_locations = nullptr;
   }
+  for (macro_block_chunk* chunk = set->macro_blocks; chunk != nullptr;) {
+    macro_block_chunk* next = chunk->next;
+    free(chunk);
+    chunk = next;
+  }
+  set->macro_blocks = nullptr;
 }
 
 size_t macro_map_locations_size(const macro_map* map) {
@@ -643,10 +700,10 @@ location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, loca
                                    location_t orig_parm_replacement_loc) {
   KOB_CHECK(token_no < map->n_tokens);
   auto* m = const_cast<macro_map*>(map);
-  const copied_runs* copies = copies_of(m);
+  const slotless_runs* copies = copies_of(m);
   if (copies->used != 0 &&
       token_no < copy_array(m)[copies->used - 1].first + copy_array(m)[copies->used - 1].count) {
-    // A token of a copied run has no slot of its own to take a location.
+    // A token of a slotless run has no slot of its own to take a location.
     uint32_t i = copy_before(m, token_no);
     KOB_CHECK(i == copies_of(m)->used ||
               token_no - copy_array(m)[i].first >= copy_array(m)[i].count);
@@ -656,39 +713,35 @@ location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, loca
   return map->start_location + token_no;
 }
 
-location_t linemap_add_macro_token_copies(const macro_map* map, uint32_t token_no, uint32_t count,
-                                          uint32_t source_token_no,
-                                          location_t orig_parm_replacement_loc) {
-  KOB_CHECK(count > 0 && token_no + count <= map->n_tokens && source_token_no + count <= token_no);
-  auto* m = const_cast<macro_map*>(map);
-  copied_runs* copies = copies_of(m);
+namespace {
+
+// Appends a slotless run of tokens token_no .. token_no + count - 1, given after every token
+// before them, all defined at y; spelled(k) is the spelling location of token token_no + k
+// once the run is in place.
+template <typename Spelled>
+void add_slotless_run(macro_map* m, uint32_t token_no, uint32_t count, uint32_t source,
+                      location_t base, location_t y, Spelled spelled) {
+  KOB_CHECK(count > 0 && token_no + count <= m->n_tokens);
+  slotless_runs* copies = copies_of(m);
   uint32_t skipped = 0;
   if (copies->used != 0) {
-    const copied_run& last = copy_array(m)[copies->used - 1];
+    const slotless_run& last = copy_array(m)[copies->used - 1];
     KOB_CHECK(token_no >= last.first + last.count);
     skipped = last.skipped + last.count;
-    // The source is one use given token by token: none of its tokens is in a copied run.
-    uint32_t i = copy_before(m, source_token_no + count - 1);
-    KOB_CHECK(i == copies->used ||
-              copy_array(m)[i].first + copy_array(m)[i].count <= source_token_no);
   }
   if (copies->used == copies->capacity) {
     resize_block(m, m->spelled, runs_of(m)->capacity,
                  copies->capacity == 0 ? 2 : copies->capacity * 2);
     copies = copies_of(m);
   }
-  // The source's slots follow one another: none of its tokens is in a copied run.
-  const uint32_t source_slot = spelling_slot(m, source_token_no);
-  copy_array(m)[copies->used++] = {token_no, count, source_token_no, skipped};
+  copy_array(m)[copies->used++] = {token_no, count, skipped, source, base};
   // The tokens come after every run: each joins the last run or starts one after it, but for
   // one spelled at the parameter's own place, which needs none.
-  const location_t y = orig_parm_replacement_loc;
   definition_runs* runs = runs_of(m);
   KOB_CHECK(runs->used == 0 ||
             run_array(m)[runs->used - 1].first + run_array(m)[runs->used - 1].count <= token_no);
   for (uint32_t k = 0; k < count; ++k) {
-    uint32_t slot = source_slot + k;
-    if ((slot < m->spelled ? m->macro_locations[slot] : 0) == y)
+    if (spelled(k) == y)
       continue;
     const uint32_t t = token_no + k;
     if (runs->used != 0) {
@@ -701,6 +754,26 @@ location_t linemap_add_macro_token_copies(const macro_map* map, uint32_t token_n
     insert_run(m, runs->used, {t, 1, y});
     runs = runs_of(m);
   }
+}
+
+} // namespace
+
+location_t linemap_add_macro_token_copies(const macro_map* map, uint32_t token_no, uint32_t count,
+                                          uint32_t source_token_no,
+                                          location_t orig_parm_replacement_loc) {
+  KOB_CHECK(source_token_no + count <= token_no);
+  auto* m = const_cast<macro_map*>(map);
+  add_slotless_run(m, token_no, count, source_token_no, 0, orig_parm_replacement_loc,
+                   [&](uint32_t k) { return spelling_of(m, source_token_no + k); });
+  return map->start_location + token_no;
+}
+
+location_t linemap_add_macro_token_sequence(const macro_map* map, uint32_t token_no, uint32_t count,
+                                            location_t first_orig_loc,
+                                            location_t orig_parm_replacement_loc) {
+  auto* m = const_cast<macro_map*>(map);
+  add_slotless_run(m, token_no, count, sequence_source, first_orig_loc, orig_parm_replacement_loc,
+                   [&](uint32_t k) { return first_orig_loc + k; });
   return map->start_location + token_no;
 }
 

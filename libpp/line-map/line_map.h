@@ -70,14 +70,18 @@ struct ordinary_map {
 struct macro_map {
   location_t start_location;
   uint32_t n_tokens;
-  uint32_t spelled : 31; // spelling slots in the block
+  uint32_t spelled : 30; // spelling slots in the block
   // Set when the block belongs to an earlier map of the same object-like definition
   // (linemap_enter_macro_sharing): every expansion of it has the same locations.
   uint32_t shares_block : 1;
+  // Set when the block, grown past the room the map was made with, is a heap block of its
+  // own rather than a piece of the table's macro_blocks.
+  uint32_t heap_block : 1;
   const macro_identifier_node* macro;
-  // Owned: the spelling location (x) of each token outside copied runs, then the runs of
-  // tokens whose definition location (y) differs, then the copied runs (a parameter used
-  // again); read them through macro_map_spelling_location and macro_map_definition_location.
+  // Owned: the spelling location (x) of each token outside slotless runs, then the runs of
+  // tokens whose definition location (y) differs, then the slotless runs (a parameter used
+  // again, tokens spelled at locations that follow one another); read them through
+  // macro_map_spelling_location and macro_map_definition_location.
   location_t* macro_locations;
   location_t expansion;
 };
@@ -125,6 +129,15 @@ struct adhoc_table {
   adhoc_entry* entries;
 };
 
+// A chunk the table carves macro maps' blocks of locations from, one after another: a map
+// per expansion makes millions of small blocks, which one allocation each would pad and
+// slow down.
+struct macro_block_chunk {
+  macro_block_chunk* next;
+  size_t used;
+  size_t size;
+};
+
 struct line_table {
   line_map_array<ordinary_map> ordinary;
   line_map_array<macro_map> macro;
@@ -141,6 +154,7 @@ struct line_table {
   uint32_t default_range_bits;
   uint64_t num_optimized_ranges;   // packed into location bits
   uint64_t num_unoptimized_ranges; // needed the ad-hoc table
+  macro_block_chunk* macro_blocks; // the latest chunk first; linemap_free_macro_locations
 };
 
 // The type under a second name: the process-wide table pointer below is also called
@@ -166,11 +180,12 @@ location_t linemap_location_for_line_and_column(line_table_record* set, const or
                                                 uint32_t line, uint32_t column);
 // The room a macro map is made with; more is made as needed. argument_runs: runs of tokens
 // whose definition location is not their spelling location (one per use of a parameter
-// suffices); copied_runs: uses given with linemap_add_macro_token_copies; spelled_tokens:
-// the tokens given one by one (at most the map's count).
+// suffices); slotless_runs: the calls of linemap_add_macro_token_copies and
+// linemap_add_macro_token_sequence; spelled_tokens: the tokens given one by one (at most the
+// map's count).
 struct macro_map_room {
   uint32_t argument_runs = 0;
-  uint32_t copied_runs = 0;
+  uint32_t slotless_runs = 0;
   uint32_t spelled_tokens = UINT32_MAX;
 };
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
@@ -184,23 +199,31 @@ const macro_map* linemap_enter_macro_sharing(line_table_record* set,
                                              const macro_identifier_node* node,
                                              location_t expansion, const macro_map* model);
 // Frees the blocks of locations of every macro map (each once: a shared block with the map
-// that made it); the rows stay until the client frees the array.
+// that made it) and the table's chunks they were carved from; the rows stay until the client
+// frees the array.
 void linemap_free_macro_locations(line_table_record* set);
 location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no);
 location_t macro_map_definition_location(const macro_map* map, uint32_t token_no);
 // The bytes of the map's block of locations.
 size_t macro_map_locations_size(const macro_map* map);
 // Tokens are given in order, each once (a token given again, or out of order, takes the new
-// definition location); a token of a copied run is not given again.
+// definition location); a token of a copied run or a sequence is not given again.
 location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, location_t orig_loc,
                                    location_t orig_parm_replacement_loc);
 // Tokens token_no .. token_no + count - 1 are spelled where the earlier tokens
-// source_token_no .. source_token_no + count - 1 are (given one by one, a parameter used
+// source_token_no .. source_token_no + count - 1 are (a parameter used
 // again) and all defined at orig_parm_replacement_loc; they are given after every token
 // before them. Returns the location of the first.
 location_t linemap_add_macro_token_copies(const macro_map* map, uint32_t token_no, uint32_t count,
                                           uint32_t source_token_no,
                                           location_t orig_parm_replacement_loc);
+// Tokens token_no .. token_no + count - 1 are spelled at first_orig_loc, first_orig_loc + 1,
+// ... (an argument's tokens from one earlier expansion) and all defined at
+// orig_parm_replacement_loc; they are given after every token before them, and keep no slot
+// each. Returns the location of the first.
+location_t linemap_add_macro_token_sequence(const macro_map* map, uint32_t token_no, uint32_t count,
+                                            location_t first_orig_loc,
+                                            location_t orig_parm_replacement_loc);
 location_t linemap_enter_module(line_table_record* set, location_t from, const char* name);
 void linemap_set_included_from(line_table_record* set, location_t loc, location_t included_from);
 location_t linemap_resume_after_module(line_table_record* set, size_t index);

@@ -55,8 +55,7 @@ protected:
   }
   void TearDown() override {
     set_location_note_handler(nullptr);
-    for (size_t i = 0; i < table_.macro.used; i++)
-      free(table_.macro.maps[i].macro_locations);
+    linemap_free_macro_locations(&table_);
     free(table_.macro.maps);
     free(table_.ordinary.maps);
     free(table_.adhoc.entries);

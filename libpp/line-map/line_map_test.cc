@@ -360,6 +360,35 @@ TEST_F(MacroMaps, ASharingMapReadsItsModelsBlock) {
   }
 }
 
+// Blocks are carved one after another from the table's chunks: small maps around one
+// larger than a chunk, and maps whose blocks grow past their room (made heap blocks), all
+// keep their own tokens; the table frees them all (TearDown, under the sanitizers).
+TEST_F(MacroMaps, BlocksOfEverySizeKeepTheirTokens) {
+  const uint32_t sizes[] = {3, 300000, 5, 70000, 2, 1};
+  std::vector<location_t> starts;
+  for (int round = 0; round < 3; ++round)
+    for (uint32_t n : sizes) {
+      macro_map_room room;
+      room.spelled_tokens = round == 1 ? 1 : n; // round 1: every block grows
+      const macro_map* m = linemap_enter_macro(&table_, &outer_name_, use_, n, room);
+      ASSERT_NE(m, nullptr);
+      for (uint32_t t = 0; t < n; ++t)
+        linemap_add_macro_token(m, t, def_ + t % 64, t % 3 ? arg_ : def_ + t % 64);
+      starts.push_back(m->start_location);
+    }
+  size_t i = 0;
+  for (int round = 0; round < 3; ++round)
+    for (uint32_t n : sizes) {
+      const macro_map* m = linemap_find_map(&table_, starts[i++]).macro;
+      ASSERT_NE(m, nullptr);
+      ASSERT_EQ(m->n_tokens, n);
+      for (uint32_t t = 0; t < n; t += 1 + t / 7) {
+        ASSERT_EQ(macro_map_spelling_location(m, t), def_ + t % 64) << n << " " << t;
+        ASSERT_EQ(macro_map_definition_location(m, t), t % 3 ? arg_ : def_ + t % 64);
+      }
+    }
+}
+
 // A map keeps the definition location of a token only where it differs from the spelling
 // one, in runs: against a plain pair of arrays, tokens given in order (runs that grow),
 // given again (a run split, shortened or dropped) and out of order, with a fixed seed.
@@ -392,20 +421,22 @@ TEST_F(MacroMaps, DefinitionLocationsAnswerAsAPairOfArrays) {
   }
 }
 
-// A parameter used again may be given as a copy of its first use: the map answers for
-// every token as if each had been given one by one, whether it was made with room for all
-// its copies and slots, with too little (it grows), or with none. Tokens past the last one
-// given read 0.
-TEST_F(MacroMaps, CopiedRunsAnswerAsTokensGivenOneByOne) {
+// A parameter used again may be given as a copy of its first use, and tokens at locations
+// that follow one another as a sequence (copies of uses holding sequences too): the map
+// answers for every token as if each had been given one by one, whether it was made with
+// room for all its copies and slots, with too little (it grows), or with none. Tokens past
+// the last one given read 0.
+TEST_F(MacroMaps, SlotlessRunsAnswerAsTokensGivenOneByOne) {
   std::mt19937 random(20261229);
   const location_t places[] = {arg_, def_, use_, def_ + 32, arg_ + 64};
   for (int round = 0; round < 300; ++round) {
     // A body of plain tokens and parameter uses; each use gives a slice of one argument.
     std::vector<std::vector<location_t>> arguments(1 + random() % 3);
     for (auto& a : arguments) {
-      a.resize(random() % 6);
-      for (location_t& x : a)
-        x = places[random() % 5] + random() % 16;
+      a.resize(random() % 8);
+      // Stretches at locations that follow one another, as an earlier expansion gives them.
+      for (size_t k = 0; k < a.size(); ++k)
+        a[k] = k > 0 && random() % 3 ? a[k - 1] + 1 : places[random() % 5] + random() % 16;
     }
     struct piece {
       int argument; // -1: a token of the body
@@ -467,8 +498,19 @@ TEST_F(MacroMaps, CopiedRunsAnswerAsTokensGivenOneByOne) {
                   shared->start_location + t);
       } else {
         first_use[p.argument] = t;
-        for (uint32_t k = 0; k < a.size(); ++k)
-          linemap_add_macro_token(shared, t + k, a[k], p.at);
+        for (uint32_t k = 0; k < a.size();) {
+          uint32_t length = 1;
+          while (k + length < a.size() && a[k + length] == a[k + length - 1] + 1)
+            ++length;
+          if (length < 2 || random() % 4 == 0) {
+            linemap_add_macro_token(shared, t + k, a[k], p.at);
+            ++k;
+            continue;
+          }
+          EXPECT_EQ(linemap_add_macro_token_sequence(shared, t + k, length, a[k], p.at),
+                    shared->start_location + t + k);
+          k += length;
+        }
       }
       t += static_cast<uint32_t>(a.size());
     }
