@@ -100,11 +100,11 @@ install: configure
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD)
 
 # Builds the fuzz targets (and only what they link) in the sanitizer tree and runs each for
-# FUZZ_SECONDS seconds.
+# FUZZ_SECONDS seconds, JOBS targets at once.
 fuzz: deps
 	cmake -S . -B $(ASAN_BUILD) $(ASAN_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target fuzzers
-	@scripts/run-fuzzers $(ASAN_BUILD) $(FUZZ_SECONDS)
+	@scripts/run-fuzzers $(ASAN_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-uchar $(BUILD)-tsan
