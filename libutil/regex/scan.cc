@@ -11,7 +11,8 @@
 // A counted loop keeps its counts in the program, which a thread cannot carry. The scan
 // reads a copy of the program in which every counted loop X{m,n} is written out: m copies
 // of X, then n - m optional copies nested as (X(X(X)?)?)?, the same language. Nested counts
-// multiply; a program whose copy would be too large is left to the matcher.
+// multiply; where the copy would be too large the threads carry the counts instead (see
+// count_space).
 #include "libutil/regex/scan.h"
 
 #include <array>
@@ -182,7 +183,8 @@ struct count_space {
   // The walk's stack: states with their counts.
   std::vector<int32_t> work_states;
   std::vector<uint16_t> work_counts;
-  std::vector<int32_t> current, next; // thread lists: node indices
+  std::vector<uint16_t> walk_counts, step_counts, no_counts; // one state's slots each
+  std::vector<int32_t> current, next;                        // thread lists: node indices
 };
 
 // What the scan keeps with the compiled pattern between searches: facts about the program
@@ -340,6 +342,9 @@ std::unique_ptr<count_space> make_count_space(const unsigned char* prog, int64_t
     if (slot >= 0 && p < space->live_from[size_t(slot)])
       space->live_from[size_t(slot)] = p;
   }
+  space->walk_counts.assign(space->slots + 1, 0);
+  space->step_counts.assign(space->slots + 1, 0);
+  space->no_counts.assign(space->slots + 1, 0);
   space->state_head.assign(size_t(size) + 1, -1);
   space->state_generation.assign(size_t(size) + 1, 0);
   space->buckets.assign(1024, 0);
@@ -913,7 +918,7 @@ private:
       work.insert(work.end(), counts, counts + slots);
     };
     push(q0, counts0);
-    std::vector<uint16_t> counts(slots + 1);
+    std::vector<uint16_t>& counts = cs.walk_counts;
     while (!states.empty()) {
       int64_t q = states.back();
       states.pop_back();
@@ -1070,8 +1075,8 @@ scan_result scanner::run_counted(int64_t from, int64_t to) {
   const int64_t stop = s_.stop;
   if (to > stop)
     to = stop;
-  const std::vector<uint16_t> no_counts(cs.slots + 1, 0);
-  std::vector<uint16_t> counts(cs.slots + 1);
+  const std::vector<uint16_t>& no_counts = cs.no_counts;
+  std::vector<uint16_t>& counts = cs.step_counts;
   std::vector<int32_t>& current = cs.current;
   std::vector<int32_t>& next = cs.next;
   current.clear();
