@@ -97,6 +97,7 @@ std::vector<compare_case> cases() {
        false},
       {"nested/a{1,255}{1,255}b 1000a+c", "a{1,255}{1,255}b", ere, repeat('a', 1000) + "c", 3,
        false},
+      {"nested/(a{1,255}){1,255}$ 65025a", "(a{1,255}){1,255}$", ere, repeat('a', 65025), 3, false},
       {"nested/(a|ab){1,300}{1,300}c 600a+bc", "(a|ab){1,300}{1,300}c", ere,
        repeat('a', 600) + "bc", 3, false},
       {"nested/([a-z]{1,100} ?){1,100}! 64KB", "([a-z]{1,100} ?){1,100}!", ere, plain_words(65536),

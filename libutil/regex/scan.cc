@@ -421,6 +421,7 @@ public:
 
   scan_result run(int64_t from, int64_t to);
   scan_result run_counted(int64_t from, int64_t to);
+  scan_result run_counted_starts(int64_t from, int64_t to);
 
 private:
   const regex_pattern& pat_;
@@ -1069,8 +1070,24 @@ scan_result scanner::run(int64_t from, int64_t to) {
   return best_;
 }
 
-// As run, with the loop counts in the threads (see count_space).
+// As run, with the loop counts in the threads (see count_space). Threads of different
+// starts seldom meet, and every start whose loops can still run keeps its own; so the first
+// start that may match runs alone first: when it matches (as a{1,255}{1,255}$ does over a
+// run of a's), it is the leftmost, found in time linear in the subject.
 scan_result scanner::run_counted(int64_t from, int64_t to) {
+  if (to > s_.stop)
+    to = s_.stop;
+  const int64_t first = next_tried(from, to);
+  if (first > to)
+    return best_;
+  run_counted_starts(first, first);
+  if (best_.start >= 0 || first == to)
+    return best_;
+  return run_counted_starts(first + 1, to);
+}
+
+// The counted scan of the starts from `from` up to `to`.
+scan_result scanner::run_counted_starts(int64_t from, int64_t to) {
   count_space& cs = *sp_.counts_;
   const int64_t stop = s_.stop;
   if (to > stop)
