@@ -286,6 +286,9 @@ TEST(RegexMatch, FormerBugs) {
       {"a{1,255}{1,255}b", ERE, std::string(1000, 'a') + "c", "nomatch"},
       {"(a{1,255}){1,255}$", ERE, std::string(65025, 'a'), "0-65025(64770-65025)"},
       {"(a|ab){1,300}{1,300}c", ERE, std::string(600, 'a') + "bc", "0-602(599-601)"},
+      // Required iterations that may be empty.
+      {"(|a){255}{255}", ERE, std::string(500, 'a') + "c", "0-500(499-500)"},
+      {"(a*){200}{200}", ERE, std::string(1000, 'a') + "c", "0-1000(1000-1000)"},
       {"([a-z]{1,100} ?){1,100}!", ERE, many_words, "nomatch"},
       {"([a-z]{1,100} ?){1,100}!", ERE, many_words + "passes!", "8056-8063(8056-8062)"},
       {"(x|[a-z]{2,50}){3,200}[.]", ERE, many_words + "reads x options.", "8064-8072(8069-8071)"},

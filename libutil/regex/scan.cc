@@ -15,6 +15,7 @@
 // count_space).
 #include "libutil/regex/scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -172,6 +173,8 @@ struct count_space {
   std::vector<int32_t> slot_of;            // per offset of a count field: its slot, else -1
   std::vector<int64_t> live_from, live_to; // per slot: the states where its value matters
   std::vector<uint8_t> enter_count;        // per slot: a count of iterations still required
+  std::vector<uint8_t> may_be_empty;       // per enter count: its loop's body may read nothing
+  std::vector<int32_t> set_to;             // per slot: what its op_set_count stores, or -1
   // The nodes (states reached) of the generation being built and of the one before, whose
   // reading states are the current threads; a hash table over the one being built.
   std::vector<node> nodes[2];
@@ -332,6 +335,8 @@ std::unique_ptr<count_space> make_count_space(const unsigned char* prog, int64_t
     space->live_from.push_back(from);
     space->live_to.push_back(to);
     space->enter_count.push_back(prog[p] == op_count_enter);
+    space->may_be_empty.push_back(0);
+    space->set_to.push_back(-1);
   }
   // A slot's value matters from the op_set_count that fills it on.
   for (int64_t p = 0; p < size; p += int64_t(instruction_length(prog + p))) {
@@ -341,6 +346,88 @@ std::unique_ptr<count_space> make_count_space(const unsigned char* prog, int64_t
     int32_t slot = field >= 0 && field < size + 5 ? space->slot_of[size_t(field)] : -1;
     if (slot >= 0 && p < space->live_from[size_t(slot)])
       space->live_from[size_t(slot)] = p;
+    if (slot >= 0)
+      space->set_to[size_t(slot)] = read_count(prog + p + 3);
+  }
+  // A loop whose body can match the empty string (without a position test) may leave its
+  // required iterations empty: X{m,n} is then X{0,n}, and its enter count is kept at 0, so
+  // that empty iterations at one position do not make states that none allows all of.
+  // Inner loops first: a loop with such a body may be passed by without reading.
+  std::vector<std::pair<int64_t, int64_t>> loops; // size, count_enter offset
+  for (int64_t p = 0; p < size; p += int64_t(instruction_length(prog + p)))
+    if (prog[p] == op_count_enter)
+      loops.emplace_back(read_distance(prog + p + 1), p);
+  std::sort(loops.begin(), loops.end());
+  std::vector<uint8_t> seen(size_t(size) + 1);
+  std::vector<int64_t> work;
+  for (const auto& [length, enter] : loops) {
+    int32_t slot = space->slot_of[size_t(enter + 3)];
+    int64_t exit = enter + 3 + length;
+    if (exit < enter + 5 || exit > size)
+      continue;
+    // The body ends at the loop's op_count_jump, or at the exit for a loop without one.
+    int64_t body_end = exit >= enter + 10 && prog[exit - 5] == op_count_jump &&
+                               exit - 5 + 3 + read_distance(prog + exit - 5 + 1) == enter
+                           ? exit - 5
+                           : exit;
+    std::fill(seen.begin(), seen.end(), 0);
+    work.assign(1, enter + 5);
+    bool empty = false;
+    while (!work.empty() && !empty) {
+      int64_t q = work.back();
+      work.pop_back();
+      if (q < enter + 5 || q > body_end || seen[size_t(q)])
+        continue;
+      seen[size_t(q)] = 1;
+      if (q == body_end) {
+        empty = true;
+        break;
+      }
+      auto to = [&](int64_t at) { return at + 3 + read_distance(prog + at + 1); };
+      switch (prog[q]) {
+      case op_nop:
+      case op_push_dummy_alternative:
+        work.push_back(q + 1);
+        break;
+      case op_literal:
+        if (prog[q + 1] == 0)
+          work.push_back(q + 2);
+        break;
+      case op_group_start:
+      case op_group_end:
+        work.push_back(q + 3);
+        break;
+      case op_jump:
+      case op_jump_alternative_end:
+      case op_loop_jump:
+      case op_drop_alternative_jump:
+      case op_dummy_alternative_jump:
+        work.push_back(to(q));
+        break;
+      case op_push_alternative:
+      case op_push_alternative_keep_position:
+        work.push_back(to(q));
+        work.push_back(q + 3);
+        break;
+      case op_set_count:
+        work.push_back(q + 5);
+        break;
+      case op_count_enter: {
+        int32_t inner = space->slot_of[size_t(q + 3)];
+        if (space->may_be_empty[size_t(inner)] || space->set_to[size_t(inner)] == 0)
+          work.push_back(to(q));
+        work.push_back(q + 5);
+        break;
+      }
+      case op_count_jump:
+        work.push_back(to(q));
+        work.push_back(q + 5);
+        break;
+      default:
+        break; // reads, tests a position or ends the program
+      }
+    }
+    space->may_be_empty[size_t(slot)] = empty;
   }
   space->walk_counts.assign(space->slots + 1, 0);
   space->step_counts.assign(space->slots + 1, 0);
@@ -844,7 +931,7 @@ private:
     count_space& cs = *sp_.counts_;
     const size_t slots = cs.slots;
     for (size_t i = 0; i < slots; ++i)
-      if (q < cs.live_from[i] || q >= cs.live_to[i])
+      if (q < cs.live_from[i] || q >= cs.live_to[i] || cs.may_be_empty[i])
         counts[i] = 0;
     std::vector<count_space::node>& nodes = cs.nodes[cs.generation & 1];
     std::vector<uint16_t>& pool = cs.counts[cs.generation & 1];
