@@ -232,6 +232,12 @@ void compare(bool extended, uint64_t seed, int patterns, int subjects) {
       regex::regex_free(&ours);
       continue;
     }
+    // The same pattern with an alternative that never matches these subjects but makes the
+    // program too large to write its counts out: its scan carries the counts in its threads,
+    // and must find the same matches and ranges.
+    std::string counted = pattern + (extended ? "|q{200}{100}" : "\\|q\\{200\\}\\{100\\}");
+    regex::regex_pattern ours_counted;
+    ASSERT_EQ(regex::regex_compile(&ours_counted, counted.c_str(), cflags), 0) << counted;
     int n = int(ours.re_nsub) + 1;
     for (int j = 0; j < subjects; ++j) {
       std::string subject = gen.subject();
@@ -246,6 +252,16 @@ void compare(bool extended, uint64_t seed, int patterns, int subjects) {
       }
       if (matched)
         expect_well_formed(offsets, pattern + " on \"" + escape(subject) + "\"");
+      std::vector<regex::regex_match_range> counted_ranges(static_cast<size_t>(n));
+      bool counted_matched = regex::regex_execute(&ours_counted, subject.c_str(), size_t(n),
+                                                  counted_ranges.data(), 0) == 0;
+      std::vector<int> counted_offsets;
+      for (const auto& r : counted_ranges) {
+        counted_offsets.push_back(r.start);
+        counted_offsets.push_back(r.end);
+      }
+      EXPECT_EQ(show(counted_matched, counted_offsets), show(matched, offsets))
+          << counted << " on \"" << escape(subject) << "\"";
       // Asked only whether, the search may answer without the matcher: the same answer.
       EXPECT_EQ(regex::regex_execute(&ours, subject.c_str(), 0, nullptr, 0) == 0, matched)
           << pattern << " on \"" << escape(subject) << "\" without ranges";
@@ -270,6 +286,7 @@ void compare(bool extended, uint64_t seed, int patterns, int subjects) {
       ++differences;
     }
     regex::regex_free(&ours);
+    regex::regex_free(&ours_counted);
   }
   std::printf("%s: %d cases compared, %d intended sub-match differences\n",
               extended ? "ERE" : "BRE", compared, intended);

@@ -279,6 +279,22 @@ TEST(RegexMatch, FormerBugs) {
       {"([a-z]{1,8} ?){1,8}!", ERE, many_words + "passes!", "8056-8063(8056-8062)"},
       {"([a-z]{1,10}[ ]?){1,10}Z", ERE, many_words, "nomatch"},
       {"([a-z]{1,10}[ ]?){1,10}Z", ERE, "runs passesZ", "0-12(5-11)"},
+      // Too large to write out: scanned with the counts in the threads. Once given up on
+      // (REG_ESPACE) where no match is as long as the program allows.
+      {"a{1,255}{1,255}", ERE, std::string(1000, 'a') + "c", "0-1000"},
+      {"(a{1,255}){1,255}", ERE, std::string(1000, 'a') + "c", "0-1000(765-1000)"},
+      {"a{1,255}{1,255}b", ERE, std::string(1000, 'a') + "c", "nomatch"},
+      {"(a{1,255}){1,255}$", ERE, std::string(65025, 'a'), "0-65025(64770-65025)"},
+      {"(a|ab){1,300}{1,300}c", ERE, std::string(600, 'a') + "bc", "0-602(599-601)"},
+      // Required iterations that may be empty.
+      {"(|a){255}{255}", ERE, std::string(500, 'a') + "c", "0-500(499-500)"},
+      {"(a*){200}{200}", ERE, std::string(1000, 'a') + "c", "0-1000(1000-1000)"},
+      {"([a-z]{1,100} ?){1,100}!", ERE, many_words, "nomatch"},
+      {"([a-z]{1,100} ?){1,100}!", ERE, many_words + "passes!", "8056-8063(8056-8062)"},
+      {"(x|[a-z]{2,50}){3,200}[.]", ERE, many_words + "reads x options.", "8064-8072(8069-8071)"},
+      // Position tests inside such loops.
+      {"(^|[a-z]{1,100} ){2,100}x", ERE, "ab cd x", "0-7(3-6)"},
+      {"(\\b[a-z]{1,100}\\b ?){1,100}!", ERE, many_words + "passes!", "8056-8063(8056-8062)"},
       // Written-out counts around alternations, nested, and after an optional prefix.
       {"(ab|a){2,3}c", ERE, "aababc", "0-6(3-5)"},
       {"x{0,2}(a|b){2}{2}y", ERE, "xxxababy", "1-8(6-7)"},

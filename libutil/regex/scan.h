@@ -26,8 +26,7 @@ struct scan_result {
 
 // What the scan keeps between searches of one program (facts about the program and work
 // space sized for it); made for the pattern's current program, or null when the program
-// cannot be scanned: back-references need the matcher's registers, and counted loops are
-// scanned only when writing them out stays small.
+// cannot be scanned: back-references need the matcher's registers.
 class scan_space;
 struct scan_space_deleter {
   void operator()(scan_space* space) const;
