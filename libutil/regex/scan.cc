@@ -551,7 +551,7 @@ private:
   }
 
   // Whether the position test at state q holds at position p.
-  __attribute__((always_inline)) bool holds(unsigned char op, int64_t p) const {
+  bool holds(unsigned char op, int64_t p) const {
     const int64_t stop = s_.stop;
     switch (op) {
     case op_line_start:

@@ -815,7 +815,7 @@ private:
   }
   [[gnu::noinline]] void WriteBytes(char ch, int n) { PutBytes(ch, n); }
   // The line breaks of pending white space are written in line.
-  [[gnu::always_inline]] void PutBytes(char ch, int n) {
+  void PutBytes(char ch, int n) {
     if (end_alignment_) {
       if (ch == '\t' || ch == '\v') {
         ch = ' ';
@@ -843,7 +843,7 @@ private:
     pos_.Column += n;
     out_.Column += n;
   }
-  [[gnu::always_inline]] void WriteString(const Position& pos, std::string_view s, bool is_lit,
+  void WriteString(const Position& pos, std::string_view s, bool is_lit,
                                           bool padded = false) {
     if (measure_done_)
       return;
@@ -1165,13 +1165,13 @@ private:
       wsbuf_.EraseFront(n);
   }
 
-  [[gnu::always_inline]] std::pair<bool, bool> Flush(const Position& next, Token tok) {
+  std::pair<bool, bool> Flush(const Position& next, Token tok) {
     if (CommentBefore(next))
       return IntersperseComments(next, tok);
     FlushWhitespace();
     return {false, false};
   }
-  [[gnu::always_inline]] void FlushWhitespace() {
+  void FlushWhitespace() {
     // Most often one blank is pending, or nothing.
     if (wsbuf_.size() == 1 && wsbuf_[0] == kBlank) {
       WriteByte(' ', 1);
@@ -1183,7 +1183,7 @@ private:
 
   // The print operation, one item at a time. After each token, prev_open_ says whether it
   // was an opening parenthesis or bracket, for the comments before the next token.
-  [[gnu::always_inline]] void Ws(WhiteSpace x) {
+  void Ws(WhiteSpace x) {
     if (x == kIgnore)
       return;
     wsbuf_.push_back(x);
@@ -1210,7 +1210,7 @@ private:
       return false;
     }
   }
-  [[gnu::always_inline]] void Emit(std::string_view data, bool is_lit, bool implied_semi,
+  void Emit(std::string_view data, bool is_lit, bool implied_semi,
                                    bool padded = false) {
     if (measure_done_)
       return;
@@ -1299,7 +1299,7 @@ private:
   // Most tokens and names go out in the middle of a line, with no comment before them and
   // at most one blank pending (or one that must separate them from the token before):
   // that case is written here in a few steps, without a call; any other takes Emit.
-  [[gnu::always_inline]] bool TakesShortPath() const {
+  bool TakesShortPath() const {
     // A comment that the implied semicolon holds back still takes the long way.
     if (!short_path_ || measure_done_ || comment_offset_ < pos_.Offset || out_.Column == 1 ||
         !pos_.IsValid() || line_ptr_ || output.Room() <= Buffer::kPadded)
@@ -1310,7 +1310,7 @@ private:
   }
   // The room is there, and s may be read for Buffer::kPadded bytes where padded. The token
   // keeps its position: the blank before it moves only the output column.
-  [[gnu::always_inline]] void PutShort(std::string_view s, bool blank, bool implied_semi,
+  void PutShort(std::string_view s, bool blank, bool implied_semi,
                                        bool padded = true) {
     char* at = output.Data() + output.Size();
     // The blank, if any, is written anyway and counted only where it is there.
@@ -2365,7 +2365,7 @@ private:
   // Takes p as the position, as SetPos does, and gives its position (invalid for NoPos) to the
   // list that follows the token there. In line: ExprOf is too large for the compiler to take
   // it in by itself.
-  [[gnu::always_inline]] Position PlaceAt(Pos p) {
+  Position PlaceAt(Pos p) {
     Position at = PosFor(p);
     if (token::IsValid(p))
       pos_ = at;

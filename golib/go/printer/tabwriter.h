@@ -48,7 +48,7 @@ inline uint64_t TabWriterControls(uint64_t w) {
 
 // The first control byte in s[i, n), or n: the search that the printer and the tab writer
 // jump from one control byte to the next with.
-[[gnu::always_inline]] inline size_t FindTabWriterControl(const char* s, size_t n, size_t i) {
+inline size_t FindTabWriterControl(const char* s, size_t n, size_t i) {
   for (; i + 8 <= n; i += 8) {
     // Plus one, the control bytes are those below '\r' + 1 (Escape turns 0; its carry
     // cannot hide a control byte above it, the Escape itself being found).
@@ -88,7 +88,7 @@ inline uint64_t TabWriterControls(uint64_t w) {
   size_t at = swar::FirstByte(m);
   return at == 0 ? i : at == 1 ? i + k / 2 : n - 1;
 }
-[[gnu::always_inline]] inline bool HasTabWriterControl(std::string_view s) {
+inline bool HasTabWriterControl(std::string_view s) {
   return FindTabWriterControl(s.data(), s.size(), 0) != s.size();
 }
 
