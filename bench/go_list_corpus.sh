@@ -102,23 +102,25 @@ echo "$bench_name: $pkgs packages in GOPATH mode, $mpkgs in module mode, $files 
 cat > "$work/heads.sh" << SH
 find "$work/gopath/src" -name '*.go' -print0 | xargs -0 head -q -c 4096 > /dev/null
 SH
+# once COMMAND...: one run of each command, its wall and CPU time and peak memory.
+once() {
+  for cmd in "$@"; do
+    /usr/bin/time -f "%e s wall, %U+%S s CPU, %M KiB: $cmd" $cmd > /dev/null
+  done
+}
 cd "$work/main"
-for cmd in "sh $work/heads.sh" \
+once "sh $work/heads.sh" \
   "env GO111MODULE=off GOPATH=$work/gopath $driver list -e all" \
-  "env GO111MODULE=on GOPROXY=off $driver list -e$patterns"; do
-  /usr/bin/time -f "%e s wall, %U+%S s CPU, %M KiB: $cmd" $cmd > /dev/null
-done
+  "env GO111MODULE=on GOPROXY=off $driver list -e$patterns"
 bench_hyperfine --warmup 2 --runs 10 -N \
   "sh $work/heads.sh" \
   "env GO111MODULE=off GOPATH=$work/gopath $driver list -e all" \
   "env GO111MODULE=on GOPROXY=off $driver list -e$patterns"
 # Many modules, one root, at GOMAXPROCS 1, 4 and the default, beside reading the heads.
 cd "$work/one"
-for cmd in "sh $work/one-heads.sh" \
+once "sh $work/one-heads.sh" \
   "env GO111MODULE=on GOPROXY=off GOMAXPROCS=1 $driver list -e -deps ./..." \
-  "env GO111MODULE=on GOPROXY=off $driver list -e -deps ./..."; do
-  /usr/bin/time -f "%e s wall, %U+%S s CPU, %M KiB: $cmd" $cmd > /dev/null
-done
+  "env GO111MODULE=on GOPROXY=off $driver list -e -deps ./..."
 bench_hyperfine --warmup 2 --runs 10 -N \
   "sh $work/one-heads.sh" \
   "env GO111MODULE=on GOPROXY=off GOMAXPROCS=1 $driver list -e -deps ./..." \
