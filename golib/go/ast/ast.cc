@@ -324,10 +324,6 @@ const char* detail::KeepLongText(std::string_view s) {
   return static_cast<const char*>(static_cast<void*>(new (record) std::string_view(s)));
 }
 
-std::string_view detail::LongText(const char* record) {
-  return *static_cast<const std::string_view*>(static_cast<const void*>(record));
-}
-
 Arena::~Arena() {
   for (Scope* s : scopes_)
     s->~Scope();

@@ -10,8 +10,10 @@
 #include "golib/go/token/token.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -112,7 +114,12 @@ namespace detail {
 // The record a text of TextView::kLongSize bytes or more views through, made in the arena
 // current on the thread (an error where none is), and reading it.
 const char* KeepLongText(std::string_view s);
-std::string_view LongText(const char* record);
+// In line: a read of a text that can be long stays a leaf, with no call to keep room for.
+inline std::string_view LongText(const char* record) {
+  std::string_view text;
+  std::memcpy(&text, record, sizeof text);
+  return text;
+}
 } // namespace detail
 
 // The text of a name, literal or comment: a view of text the arena keeps, in 11 bytes (a
@@ -129,16 +136,15 @@ public:
   static constexpr uint32_t kLongSize = 0xffffff;
 
   constexpr TextView() = default;
-  constexpr TextView(std::string_view s) {
-    if (s.size() < kLongSize) {
-      SetSize(static_cast<uint32_t>(s.size()));
-      data_ = s.data();
-    } else {
-      SetSize(kLongSize);
-      data_ = detail::KeepLongText(s);
-    }
-  }
+  constexpr TextView(std::string_view s) { Set(s); }
   constexpr TextView(const char* s) : TextView(std::string_view(s)) {}
+  // Set in place: a node's text is written where it lies, with no copy through a temporary.
+  constexpr TextView& operator=(std::string_view s) {
+    Set(s);
+    return *this;
+  }
+  constexpr TextView& operator=(const char* s) { return *this = std::string_view(s); }
+  TextView& operator=(const std::string&) = delete; // it would not outlive the tree
 
   constexpr operator std::string_view() const { return view(); }
   constexpr std::string_view view() const {
@@ -180,13 +186,33 @@ public:
   friend constexpr auto operator<=>(TextView a, const char* b) { return a.view() <=> b; }
 
 private:
+  constexpr void Set(std::string_view s) {
+    if (s.size() < kLongSize) {
+      SetSize(static_cast<uint32_t>(s.size()));
+      data_ = s.data();
+    } else {
+      SetSize(kLongSize);
+      data_ = detail::KeepLongText(s);
+    }
+  }
+  // The size bytes and the pointer's first byte, in one load, and one store before the
+  // pointer's: a size is read or set for every name the parser and printer handle.
   constexpr uint32_t RawSize() const {
-    return size_[0] | static_cast<uint32_t>(size_[1]) << 8 | static_cast<uint32_t>(size_[2]) << 16;
+    if (std::is_constant_evaluated() || std::endian::native != std::endian::little)
+      return size_[0] | static_cast<uint32_t>(size_[1]) << 8 |
+             static_cast<uint32_t>(size_[2]) << 16;
+    uint32_t word;
+    std::memcpy(&word, this, sizeof word);
+    return word & kLongSize;
   }
   constexpr void SetSize(uint32_t n) {
-    size_[0] = static_cast<uint8_t>(n);
-    size_[1] = static_cast<uint8_t>(n >> 8);
-    size_[2] = static_cast<uint8_t>(n >> 16);
+    if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+      size_[0] = static_cast<uint8_t>(n);
+      size_[1] = static_cast<uint8_t>(n >> 8);
+      size_[2] = static_cast<uint8_t>(n >> 16);
+    } else {
+      std::memcpy(this, &n, sizeof n); // the pointer, stored next, overwrites the fourth byte
+    }
   }
 
   uint8_t size_[3] = {};
