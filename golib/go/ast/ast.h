@@ -426,8 +426,8 @@ private:
 // kind's constructor, in place of a table of virtual functions: walks ask for it at almost
 // every step, and a load is cheaper than a call. Pos and End go by the kind to the kind's
 // own. The byte shares its 8 bytes with the first field where that is a position, a token
-// or a bool, and nodes are a pointer smaller than with a table. Tell a node's class by its
-// kind (IsExpr, IsStmt, ...), not by dynamic_cast.
+// or a bool (or its first bytes with a text), and nodes are a pointer smaller than with a table.
+// Tell a node's class by its kind (IsExpr, IsStmt, ...), not by dynamic_cast.
 struct Node {
   NodeKind Kind() const { return kind_; }
   token::Pos Pos() const;
