@@ -1,9 +1,11 @@
 // The arena rules: lists grow only in the arena a CurrentIn names, arenas end in any order,
-// and what a tree holds lives as long as its arena, whichever others come and go.
+// and what a tree holds lives as long as its arena, whichever others come and go, long
+// texts included.
 #include "golib/go/ast/ast.h"
 #include "golib/go/ast/dump.h"
 #include "golib/go/ast/fields.h"
 #include "golib/go/parser/parser.h"
+#include "golib/go/printer/printer.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,39 @@ TEST(ArenaTest, ArenasEndInAnyOrder) {
   EXPECT_EQ(Dump(fset, copy, {.positions = false}), dump);
   CommentGroup* g = third.New<CommentGroup>();
   EXPECT_THROW(g->List.push_back(nullptr), std::logic_error) << "no freed arena is current";
+}
+
+// A text keeps a 24-bit size beside its start; longer ones (a generated literal, a name, a
+// comment) keep their whole length through parsing, a copy into another arena after the
+// first has ended, and printing.
+TEST(ArenaTest, TextsOf16MiBOrMoreKeepTheirLength) {
+  constexpr size_t kLong = TextView::kLongSize;
+  const std::string name = "n" + std::string(kLong - 2, 'x');      // a byte short of long
+  const std::string lit = '"' + std::string(kLong - 2, 'y') + '"'; // exactly long
+  const std::string comment = "// " + std::string(kLong - 2, 'z'); // past it
+  const std::string src = "package p\n\n" + comment + "\nvar " + name + " = " + lit + "\n";
+  token::FileSet fset;
+  Arena third;
+  Node* copy = nullptr;
+  {
+    Arena arena;
+    auto [f, err] = parser::ParseFile(fset, "a.go", src, parser::ParseComments, arena);
+    ASSERT_FALSE(err) << err.Error();
+    auto* spec = static_cast<ValueSpec*>(static_cast<GenDecl*>(f->Decls[0])->Specs[0]);
+    EXPECT_EQ(spec->Names[0]->Name.size(), name.size());
+    EXPECT_TRUE(spec->Names[0]->Obj && spec->Names[0]->Obj->Name == name);
+    EXPECT_TRUE(static_cast<BasicLit*>(spec->Values[0])->Value == lit);
+    EXPECT_TRUE(f->Comments[0]->List[0]->Text == comment);
+    std::string out;
+    ASSERT_FALSE(printer::Fprint(out, fset, f));
+    EXPECT_TRUE(out == src) << "printed " << out.size() << " bytes of " << src.size();
+    copy = Copy(third, f);
+  }
+  std::string out;
+  ASSERT_FALSE(printer::Fprint(out, fset, copy));
+  EXPECT_TRUE(out == src) << "the copy printed " << out.size() << " bytes of " << src.size();
+  // Where no arena lives, making one fails instead of cutting the text short.
+  EXPECT_THROW(TextView{std::string_view(lit)}, std::length_error);
 }
 
 } // namespace

@@ -315,6 +315,15 @@ void detail::NoArenaForList() {
   throw std::logic_error("a list of a syntax tree grows where no arena lives");
 }
 
+const char* detail::KeepLongText(std::string_view s) {
+  Arena* a = current_arena;
+  if (!a)
+    throw std::length_error(
+        "a text of 16 MiB or more is kept in a syntax tree where no arena lives");
+  void* record = a->AllocateList(sizeof s, alignof(std::string_view));
+  return static_cast<const char*>(static_cast<void*>(new (record) std::string_view(s)));
+}
+
 Arena::~Arena() {
   for (Scope* s : scopes_)
     s->~Scope();

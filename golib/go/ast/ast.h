@@ -10,8 +10,10 @@
 #include "golib/go/token/token.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -108,100 +110,115 @@ constexpr bool IsDecl(NodeKind k) {
 
 class Arena;
 
-// The text of a name, literal or comment: a view of text the arena keeps, in 12 bytes
-// (the size before the pointer, 4-byte aligned), so that an identifier with its position
-// and object takes 32 bytes. It reads as a std::string_view; a std::string does not turn
-// into one by itself (it would not outlive the tree): say std::string_view, or Arena::Keep.
-class [[gnu::packed, gnu::aligned(4)]] TextView {
+namespace detail {
+// The record a text of TextView::kLongSize bytes or more views through, made in the arena
+// current on the thread (an error where none is), and reading it.
+const char* KeepLongText(std::string_view s);
+// In line: a read of a text that can be long stays a leaf, with no call to keep room for.
+inline std::string_view LongText(const char* record) {
+  std::string_view text;
+  std::memcpy(&text, record, sizeof text);
+  return text;
+}
+} // namespace detail
+
+// The text of a name, literal or comment: a view of text the arena keeps, in 11 bytes (a
+// 24-bit size before the pointer, byte-aligned), so that a node's kind byte and an
+// identifier's name, position and object fit in 24 bytes. A text of 16 MiB or more (a
+// generated literal) keeps the largest size as a mark and points at a record of its size
+// and start, made in the arena current on the thread. It reads as a std::string_view; a
+// std::string does not turn into one by itself (it would not outlive the tree): say
+// std::string_view, or Arena::Keep.
+class [[gnu::packed]] TextView {
 public:
   static constexpr size_t npos = std::string_view::npos;
-  constexpr TextView() = default;
-  constexpr TextView(std::string_view s)
-      : size_(static_cast<uint32_t>(s.size())), data_(s.data()) {}
-  constexpr TextView(const char* s) : TextView(std::string_view(s)) {}
+  // The size that marks a long text.
+  static constexpr uint32_t kLongSize = 0xffffff;
 
-  constexpr operator std::string_view() const {
-    return {data_, size_};
+  constexpr TextView() = default;
+  constexpr TextView(std::string_view s) { Set(s); }
+  constexpr TextView(const char* s) : TextView(std::string_view(s)) {}
+  // Set in place: a node's text is written where it lies, with no copy through a temporary.
+  constexpr TextView& operator=(std::string_view s) {
+    Set(s);
+    return *this;
   }
+  constexpr TextView& operator=(const char* s) { return *this = std::string_view(s); }
+  TextView& operator=(const std::string&) = delete; // it would not outlive the tree
+
+  constexpr operator std::string_view() const { return view(); }
   constexpr std::string_view view() const {
-    return {data_, size_};
+    uint32_t n = RawSize();
+    if (n == kLongSize) [[unlikely]]
+      return detail::LongText(data_);
+    return {data_, n};
   }
   // What fmt prints.
-  std::string String() const {
-    return std::string(view());
-  }
+  std::string String() const { return std::string(view()); }
 
-  constexpr size_t size() const {
-    return size_;
-  }
-  constexpr bool empty() const {
-    return size_ == 0;
-  }
-  constexpr const char* data() const {
-    return data_;
-  }
-  constexpr const char* begin() const {
-    return data_;
-  }
+  constexpr size_t size() const { return view().size(); }
+  constexpr bool empty() const { return RawSize() == 0; }
+  constexpr const char* data() const { return view().data(); }
+  constexpr const char* begin() const { return data(); }
   constexpr const char* end() const {
-    return data_ + size_;
+    std::string_view v = view();
+    return v.data() + v.size();
   }
-  constexpr char operator[](size_t i) const {
-    return data_[i];
-  }
-  constexpr char front() const {
-    return data_[0];
-  }
-  constexpr char back() const {
-    return data_[size_ - 1];
-  }
+  constexpr char operator[](size_t i) const { return view()[i]; }
+  constexpr char front() const { return view().front(); }
+  constexpr char back() const { return view().back(); }
   constexpr std::string_view substr(size_t pos, size_t n = npos) const {
     return view().substr(pos, n);
   }
-  constexpr bool starts_with(std::string_view s) const {
-    return view().starts_with(s);
-  }
-  constexpr bool starts_with(char c) const {
-    return view().starts_with(c);
-  }
-  constexpr bool ends_with(std::string_view s) const {
-    return view().ends_with(s);
-  }
-  constexpr size_t find(std::string_view s, size_t pos = 0) const {
-    return view().find(s, pos);
-  }
-  constexpr size_t find(char c, size_t pos = 0) const {
-    return view().find(c, pos);
-  }
-  constexpr size_t rfind(char c, size_t pos = npos) const {
-    return view().rfind(c, pos);
-  }
+  constexpr bool starts_with(std::string_view s) const { return view().starts_with(s); }
+  constexpr bool starts_with(char c) const { return view().starts_with(c); }
+  constexpr bool ends_with(std::string_view s) const { return view().ends_with(s); }
+  constexpr size_t find(std::string_view s, size_t pos = 0) const { return view().find(s, pos); }
+  constexpr size_t find(char c, size_t pos = 0) const { return view().find(c, pos); }
+  constexpr size_t rfind(char c, size_t pos = npos) const { return view().rfind(c, pos); }
 
   // One overload for each kind of other side, so that none is ambiguous.
-  friend constexpr bool operator==(TextView a, TextView b) {
-    return a.view() == b.view();
-  }
-  friend constexpr bool operator==(TextView a, std::string_view b) {
-    return a.view() == b;
-  }
-  friend constexpr bool operator==(TextView a, const char* b) {
-    return a.view() == b;
-  }
-  friend constexpr auto operator<=>(TextView a, TextView b) {
-    return a.view() <=> b.view();
-  }
-  friend constexpr auto operator<=>(TextView a, std::string_view b) {
-    return a.view() <=> b;
-  }
-  friend constexpr auto operator<=>(TextView a, const char* b) {
-    return a.view() <=> b;
-  }
+  friend constexpr bool operator==(TextView a, TextView b) { return a.view() == b.view(); }
+  friend constexpr bool operator==(TextView a, std::string_view b) { return a.view() == b; }
+  friend constexpr bool operator==(TextView a, const char* b) { return a.view() == b; }
+  friend constexpr auto operator<=>(TextView a, TextView b) { return a.view() <=> b.view(); }
+  friend constexpr auto operator<=>(TextView a, std::string_view b) { return a.view() <=> b; }
+  friend constexpr auto operator<=>(TextView a, const char* b) { return a.view() <=> b; }
 
 private:
-  uint32_t size_ = 0;
+  constexpr void Set(std::string_view s) {
+    if (s.size() < kLongSize) {
+      SetSize(static_cast<uint32_t>(s.size()));
+      data_ = s.data();
+    } else {
+      SetSize(kLongSize);
+      data_ = detail::KeepLongText(s);
+    }
+  }
+  // The size bytes and the pointer's first byte, in one load, and one store before the
+  // pointer's: a size is read or set for every name the parser and printer handle.
+  constexpr uint32_t RawSize() const {
+    if (std::is_constant_evaluated() || std::endian::native != std::endian::little)
+      return size_[0] | static_cast<uint32_t>(size_[1]) << 8 |
+             static_cast<uint32_t>(size_[2]) << 16;
+    uint32_t word;
+    std::memcpy(&word, this, sizeof word);
+    return word & kLongSize;
+  }
+  constexpr void SetSize(uint32_t n) {
+    if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+      size_[0] = static_cast<uint8_t>(n);
+      size_[1] = static_cast<uint8_t>(n >> 8);
+      size_[2] = static_cast<uint8_t>(n >> 16);
+    } else {
+      std::memcpy(this, &n, sizeof n); // the pointer, stored next, overwrites the fourth byte
+    }
+  }
+
+  uint8_t size_[3] = {};
   const char* data_ = nullptr;
 };
-static_assert(sizeof(TextView) == 12 && alignof(TextView) == 4);
+static_assert(sizeof(TextView) == 11 && alignof(TextView) == 1);
 
 namespace detail {
 // Room for the elements of a list of n bytes in the arena current on the thread (an error
@@ -409,8 +426,8 @@ private:
 // kind's constructor, in place of a table of virtual functions: walks ask for it at almost
 // every step, and a load is cheaper than a call. Pos and End go by the kind to the kind's
 // own. The byte shares its 8 bytes with the first field where that is a position, a token
-// or a bool, and nodes are a pointer smaller than with a table. Tell a node's class by its
-// kind (IsExpr, IsStmt, ...), not by dynamic_cast.
+// or a bool (or its first bytes with a text), and nodes are a pointer smaller than with a table.
+// Tell a node's class by its kind (IsExpr, IsStmt, ...), not by dynamic_cast.
 struct Node {
   NodeKind Kind() const { return kind_; }
   token::Pos Pos() const;
@@ -440,8 +457,8 @@ struct Scope;
 // A "//" or "/*" comment; Text is its source text, markers included.
 struct Comment : Node {
   GOLIB_AST_KIND(Comment);
+  TextView Text; // beside the kind byte: 16 bytes
   token::Pos Slash = token::NoPos;
-  TextView Text;
 };
 
 // Comments with no blank line or token between them.
@@ -484,8 +501,8 @@ struct BadExpr : Expr {
 
 struct Ident : Expr {
   GOLIB_AST_KIND(Ident);
+  TextView Name; // beside the kind byte: 24 bytes
   token::Pos NamePos = token::NoPos;
-  TextView Name;
   Object* Obj = nullptr;
   bool IsExported() const { return token::IsExported(Name); }
 };
@@ -498,9 +515,9 @@ struct Ellipsis : Expr {
 
 struct BasicLit : Expr {
   GOLIB_AST_KIND(BasicLit);
-  token::Pos ValuePos = token::NoPos;
   token::Token Kind_ = token::Token::ILLEGAL;
   TextView Value;
+  token::Pos ValuePos = token::NoPos;
 };
 
 struct FuncLit : Expr {
@@ -878,7 +895,7 @@ struct File : Node {
 #undef GOLIB_AST_KIND
 
 // The frequent nodes, whose size is the memory a tree takes.
-static_assert(sizeof(Ident) == 32 && sizeof(BasicLit) == 24 && sizeof(SelectorExpr) == 24 &&
+static_assert(sizeof(Ident) == 24 && sizeof(BasicLit) == 20 && sizeof(SelectorExpr) == 24 &&
               sizeof(CallExpr) == 40 && sizeof(BinaryExpr) == 24 && sizeof(KeyValueExpr) == 24 &&
               sizeof(UnaryExpr) == 16 && sizeof(StarExpr) == 16 && sizeof(CompositeLit) == 40);
 static_assert(sizeof(AssignStmt) == 40 && sizeof(ExprStmt) == 16 && sizeof(ReturnStmt) == 24 &&
@@ -886,7 +903,7 @@ static_assert(sizeof(AssignStmt) == 40 && sizeof(ExprStmt) == 16 && sizeof(Retur
               sizeof(BranchStmt) == 16 && sizeof(EmptyStmt) == 8 && sizeof(RangeStmt) == 48);
 static_assert(sizeof(Field) == 56 && sizeof(FieldList) == 32 && sizeof(FuncDecl) == 48 &&
               sizeof(FuncType) == 32 && sizeof(ValueSpec) == 64 && sizeof(GenDecl) == 40 &&
-              sizeof(Comment) == 20 && sizeof(CommentGroup) == 24);
+              sizeof(Comment) == 16 && sizeof(CommentGroup) == 24);
 static_assert(sizeof(NodeList<Expr*>) == 16);
 
 // Whether x can only be an element of a type constraint or a type literal (an array, struct,
@@ -905,11 +922,12 @@ ObjKindName(ObjKind k); // "bad", "package", "const", "type", "var", "func", "la
 struct Object {
   ObjKind Kind = ObjKind::Bad;
   TextView Name;
+  int Data = 0; // beside the name: 24 bytes
   Node* Decl = nullptr;
-  int Data = 0;
   // Where the name is declared, NoPos when unknown.
   token::Pos Pos() const;
 };
+static_assert(sizeof(Object) == 24);
 
 struct Scope {
   Scope* Outer = nullptr;
