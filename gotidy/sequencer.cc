@@ -63,15 +63,19 @@ void Sequencer::Add(int64_t weight, Task task) {
   order_.push_back(std::move(owned));
   if (maxWorkers_ > 0 && !(cannotStart_ && workers_ == 0)) {
     ready_.push_back(job);
-    // A worker woken but not yet running still counts as idle, and its task is still in
-    // ready_: one more worker is wanted only when the queue outgrows the idle ones.
-    if (idleWorkers_ >= static_cast<int>(ready_.size())) {
+    readyWork_ += weight + kTaskWork;
+    if (!wantsWorker())
+      return;
+    if (awake_ < workers_) {
+      awake_++;
+      wakeups_++;
       wake_.notify_one();
       return;
     }
     if (workers_ >= maxWorkers_ || cannotStart_)
       return;
     workers_++;
+    awake_++;
     running_++;
     lock.unlock();
     if (golib::TryGo([this] { work(); }))
@@ -80,14 +84,22 @@ void Sequencer::Add(int64_t weight, Task task) {
     // or, with none, on this thread.
     lock.lock();
     workers_--;
+    awake_--;
     running_--;
     cannotStart_ = true;
     if (workers_ > 0)
       return;
     ready_.clear(); // only job can be there: nobody took work before
+    readyWork_ = 0;
   }
   lock.unlock();
   runJob(job);
+}
+
+bool Sequencer::wantsWorker() const {
+  // The workers awake take the next task as they finish one: another is worth its start
+  // only when there is more waiting than they will soon get to.
+  return awake_ == 0 || readyWork_ > awake_ * kWorkPerWorker;
 }
 
 void Sequencer::AddReport(error err) {
@@ -111,6 +123,7 @@ void Sequencer::work() {
     if (!ready_.empty()) {
       Job* job = ready_.front();
       ready_.pop_front();
+      readyWork_ -= job->weight + kTaskWork;
       lock.unlock();
       runJob(job);
       lock.lock();
@@ -118,9 +131,12 @@ void Sequencer::work() {
     }
     if (closing_)
       break;
-    idleWorkers_++;
-    wake_.wait(lock);
-    idleWorkers_--;
+    awake_--;
+    wake_.wait(lock, [this] { return wakeups_ > 0 || closing_; });
+    if (wakeups_ > 0)
+      wakeups_--;
+    else
+      awake_++; // closing: counted awake again, as it leaves
   }
   running_--;
   gone_.notify_all();
