@@ -10,10 +10,12 @@
 //
 // A task's weight is also taken as the measure of its work. A worker costs more than its
 // thread: the first files it formats on a processor of its own run on cold caches and fault
-// in memory of their own. So a worker is started, or an idle one woken, only when the work
-// waiting comes to more than kWorkPerWorker for each worker already awake: a few small
-// files are formatted by one or two workers, each taking the next task as it finishes one,
-// and a large tree by all of them.
+// in memory of their own. So a worker is started only when the work waiting comes to more
+// than kWorkPerWorker for each worker already awake (an idle one is woken for any work),
+// and the awake ones take the next task as they finish one. Work too little for a first
+// worker waits until the adding thread waits for it (GetExitCode, or a weight not free),
+// which then runs it itself, as with one processor: a package of a few small files starts
+// no thread, a large tree starts all.
 #pragma once
 
 #include "golib/errors/errors.h"
@@ -77,7 +79,8 @@ public:
 
   // Runs task once weight is free; a weight below 0 or above the maximum runs alone. With
   // one processor, or when no worker thread can be started, the task runs at once on the
-  // calling thread (which therefore needs the stack the tasks need).
+  // calling thread; work too little for a worker runs there later (so that thread needs
+  // the stack the tasks need).
   void Add(int64_t weight, Task task);
   // Adds a task that only reports err.
   void AddReport(golib::error err);
@@ -106,8 +109,15 @@ private:
   void work();
   void runJob(Job* job);
   void writeOut(Job& job);
-  // Whether the work waiting calls for one more awake worker; mu_ is held.
+  // Whether the work waiting calls for one more awake worker. mu_ is held here and below.
   bool wantsWorker() const;
+  // Wakes an idle worker or starts one; false when none is to be had.
+  bool addWorker(std::unique_lock<std::mutex>& lock);
+  // Sees to it that the tasks waiting are being worked on, by this thread when no worker
+  // was called for: before this thread waits for them.
+  void keepGoing(std::unique_lock<std::mutex>& lock);
+  // Runs every waiting task on this thread, in order.
+  void runReady(std::unique_lock<std::mutex>& lock);
 
   int64_t maxWeight_;
   int maxWorkers_;

@@ -148,8 +148,8 @@ TEST(Sequencer, WorkersBoundedByProcessorsNotTasks) {
   EXPECT_LE(s.WorkersStarted(), 3);
 }
 
-// A worker is started only for work enough to pay for it: a few small files are all done
-// by the first worker, taking each as it finishes the one before; a tree's worth of work
+// A worker is started only for work enough to pay for it: a few small files are done on
+// the adding thread when it waits for them, as with one processor; a tree's worth of work
 // starts more, up to the processor limit.
 TEST(Sequencer, WorkersStartedForTheWorkWaiting) {
   struct Case {
@@ -157,7 +157,7 @@ TEST(Sequencer, WorkersStartedForTheWorkWaiting) {
     int64_t weight;
     int least, most;
   } cases[] = {
-      {20, 1000, 1, 1},
+      {20, 1000, 0, 0},
       {40, int64_t{1} << 20, 2, 8},
   };
   for (const Case& c : cases) {
