@@ -132,8 +132,8 @@ private:
   std::deque<std::unique_ptr<Job>> order_; // tasks not yet written out, in order
   bool draining_ = false;                  // a thread is writing out finished tasks
   int workers_ = 0;
-  int awake_ = 0;   // workers running or woken (the others wait for a wake-up)
-  int wakeups_ = 0; // wake-ups given and not yet taken by a waiting worker
+  int awake_ = 0;            // workers running or woken (the others wait for a wake-up)
+  int wakeups_ = 0;          // wake-ups given and not yet taken by a waiting worker
   bool cannotStart_ = false; // a worker thread could not be created
   bool closing_ = false;
   int running_ = 0;              // workers still inside work()
