@@ -14,12 +14,19 @@
 #    parallelism and on one processor (GOMAXPROCS=1), for the corpus and the big tree, as
 #    multiples of cat and MB/s by mean and median; time over file size on one processor.
 # Every section prints the load average beside its figures.
-# Usage: bench/gotidy_list.sh [path to gotidy]  (default: build/stage/bin/gotidy)
+# Usage: bench/gotidy_list.sh [path to gotidy [path to the gotidy before]]
+#   (default: build/stage/bin/gotidy). With a binary before, the CPU and speed sections run
+#   it too, run by run in turn with the first.
 set -eu
 driver=${1:-build/stage/bin/gotidy}
+before=${2:-}
 bench_name=gotidy_list
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/driver_bench_common.sh"
+if [ -n "$before" ]; then
+  [ -x "$before" ] || { echo "$bench_name: $before not found" >&2; exit 1; }
+  before=$(cd "$(dirname "$before")" && pwd)/$(basename "$before")
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 corpus="$work/corpus"
@@ -87,8 +94,6 @@ load() { echo "(load $(cut -d' ' -f1-3 /proc/loadavg))"; }
 # The bytes of the Go files under a path.
 size() { find "$1" -name '*.go' -not -name '.*' -print0 | xargs -0 cat | wc -c; }
 rss() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
-# User + system seconds of a command, its output thrown away.
-cpu() { /usr/bin/time -f '%U %S' "$@" 2>&1 >/dev/null | tail -1 | awk '{printf "%.3f", $1 + $2}'; }
 
 echo "== memory"
 for f in "funcs$largest" "map$largest" $(for n in $small; do echo "small$n"; done); do
@@ -116,15 +121,37 @@ for tree in "$corpus" "$work/big"; do
   done
 done
 
-echo "== CPU at default parallelism beside one processor (user + system, 5 runs each, alternating)"
+echo "== CPU at default parallelism beside one processor (user + system, medians, runs alternating)"
+# The kernel's own account of each run (wait4), to the microsecond: /usr/bin/time rounds to
+# 10 ms, as much as a run over the corpus spends. A shared machine's load moves single runs
+# by a third, so each figure is the median of many, the settings and binaries in turn.
 for tree in "$corpus" "$work/big"; do
-  all=0 single=0 k=0
-  while [ $k -lt 5 ]; do
-    all=$(awk "BEGIN{print $all + $(cpu "$driver" -l "$tree")}")
-    single=$(awk "BEGIN{print $single + $(cpu $one "$driver" -l "$tree")}")
-    k=$((k + 1))
-  done
-  echo "$tree: default $(awk "BEGIN{printf \"%.3f\", $all / 5}") s, GOMAXPROCS=1 $(awk "BEGIN{printf \"%.3f\", $single / 5}") s, ratio $(awk "BEGIN{printf \"%.2f\", $all / ($single > 0 ? $single : 1)}") $(load)"
+  rounds=$([ "$tree" = "$corpus" ] && bench_size 40 2 || bench_size 6 1)
+  python3 - "$rounds" "$tree" "$driver" $before <<'PY'
+import os, statistics, sys
+rounds, tree, drivers = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+env = {k: v for k, v in os.environ.items() if k != "GOMAXPROCS"}
+settings = {"default": env, "GOMAXPROCS=1": dict(env, GOMAXPROCS="1")}
+runs = {}
+for _ in range(rounds):
+    for d in drivers:
+        for name, e in settings.items():
+            pid = os.posix_spawn(d, [d, "-l", tree], e, file_actions=[
+                (os.POSIX_SPAWN_OPEN, 1, "/dev/null", os.O_WRONLY, 0)])
+            ru = os.wait4(pid, 0)[2]
+            runs.setdefault((d, name), []).append((ru.ru_utime, ru.ru_stime))
+def ms(v):
+    return 1000 * statistics.median(v)
+load = " ".join(open("/proc/loadavg").read().split()[:3])
+for d in drivers:
+    line = []
+    for name in settings:
+        r = runs[(d, name)]
+        line.append(f"{name} {ms([u + s for u, s in r]):.1f} ms (user {ms([u for u, _ in r]):.1f}, "
+                    f"system {ms([s for _, s in r]):.1f})")
+    ratio = ms([u + s for u, s in runs[(d, "default")]]) / ms([u + s for u, s in runs[(d, "GOMAXPROCS=1")]])
+    print(f"{tree}, {d}, {len(runs[(d, 'default')])} runs each: {'; '.join(line)}; ratio {ratio:.2f} (load {load})")
+PY
 done
 
 echo "== time over file size (one processor)"
@@ -139,10 +166,10 @@ for tree in "$corpus" "$work/big"; do
   find "$tree" -name '*.go' -not -name '.*' | LC_ALL=C sort > "$list"
   bytes=$(xargs cat < "$list" | wc -c)
   echo "$tree: $(wc -l < "$list") Go files, $bytes bytes"
+  set -- "$driver -l $tree" "$one $driver -l $tree"
+  [ -z "$before" ] || set -- "$@" "$before -l $tree" "$one $before -l $tree"
   bench_hyperfine --warmup 5 --runs 30 -N -i --export-json "$work/h.json" \
-    "sh -c 'xargs cat < $list > /dev/null'" \
-    "$driver -l $tree" \
-    "$one $driver -l $tree"
+    "sh -c 'xargs cat < $list > /dev/null'" "$@"
   python3 - "$work/h.json" "$bytes" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]

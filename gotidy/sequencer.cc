@@ -50,9 +50,17 @@ Sequencer::~Sequencer() {
 void Sequencer::Add(int64_t weight, Task task) {
   if (weight < 0 || weight > maxWeight_)
     weight = maxWeight_;
-  if (error err = sem_.Acquire(golib::context::Background(), weight)) {
-    weight = 0;
-    task = [err](Reporter&) { return err; };
+  if (!sem_.TryAcquire(weight)) {
+    // The weight comes free only as the tasks before this one run and are written out:
+    // tasks still waiting for a worker must get one first.
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      keepGoing(lock);
+    }
+    if (error err = sem_.Acquire(golib::context::Background(), weight)) {
+      weight = 0;
+      task = [err](Reporter&) { return err; };
+    }
   }
   auto owned = std::make_unique<Job>();
   owned->weight = weight;
@@ -61,33 +69,69 @@ void Sequencer::Add(int64_t weight, Task task) {
 
   std::unique_lock<std::mutex> lock(mu_);
   order_.push_back(std::move(owned));
-  if (maxWorkers_ > 0 && !(cannotStart_ && workers_ == 0)) {
-    ready_.push_back(job);
-    // A worker woken but not yet running still counts as idle, and its task is still in
-    // ready_: one more worker is wanted only when the queue outgrows the idle ones.
-    if (idleWorkers_ >= static_cast<int>(ready_.size())) {
-      wake_.notify_one();
-      return;
-    }
-    if (workers_ >= maxWorkers_ || cannotStart_)
-      return;
-    workers_++;
-    running_++;
+  if (maxWorkers_ == 0 || (cannotStart_ && workers_ == 0)) {
     lock.unlock();
-    if (golib::TryGo([this] { work(); }))
-      return;
-    // No thread to be had (a process limit): the run goes on with the workers there are,
-    // or, with none, on this thread.
-    lock.lock();
-    workers_--;
-    running_--;
-    cannotStart_ = true;
-    if (workers_ > 0)
-      return;
-    ready_.clear(); // only job can be there: nobody took work before
+    runJob(job);
+    return;
   }
+  ready_.push_back(job);
+  readyWork_ += weight + kTaskWork;
+  // No thread to be had (a process limit): the run goes on with the workers there are,
+  // or, with none, on this thread.
+  if (wantsWorker() && !addWorker(lock) && workers_ == 0)
+    runReady(lock);
+}
+
+bool Sequencer::wantsWorker() const {
+  // The workers awake take the next task as they finish one: another is worth its start
+  // only when there is more waiting than they will soon get to. One that is idle costs
+  // only its wake-up.
+  if (awake_ == 0)
+    return workers_ > 0 || readyWork_ > kWorkPerWorker;
+  return readyWork_ > awake_ * kWorkPerWorker;
+}
+
+bool Sequencer::addWorker(std::unique_lock<std::mutex>& lock) {
+  if (awake_ < workers_) {
+    awake_++;
+    wakeups_++;
+    wake_.notify_one();
+    return true;
+  }
+  if (workers_ >= maxWorkers_ || cannotStart_)
+    return false;
+  workers_++;
+  awake_++;
+  running_++;
   lock.unlock();
-  runJob(job);
+  bool started = golib::TryGo([this] { work(); });
+  lock.lock();
+  if (started)
+    return true;
+  workers_--;
+  awake_--;
+  running_--;
+  cannotStart_ = true;
+  return false;
+}
+
+void Sequencer::keepGoing(std::unique_lock<std::mutex>& lock) {
+  if (ready_.empty() || awake_ > 0)
+    return;
+  // Work too little to have called for a worker runs here, as it would on one processor.
+  if (workers_ == 0 || !addWorker(lock))
+    runReady(lock);
+}
+
+void Sequencer::runReady(std::unique_lock<std::mutex>& lock) {
+  while (!ready_.empty()) {
+    Job* job = ready_.front();
+    ready_.pop_front();
+    readyWork_ -= job->weight + kTaskWork;
+    lock.unlock();
+    runJob(job);
+    lock.lock();
+  }
 }
 
 void Sequencer::AddReport(error err) {
@@ -96,6 +140,7 @@ void Sequencer::AddReport(error err) {
 
 int Sequencer::GetExitCode() {
   std::unique_lock<std::mutex> lock(mu_);
+  keepGoing(lock);
   idle_.wait(lock, [this] { return order_.empty(); });
   return state_.exitCode;
 }
@@ -109,18 +154,17 @@ void Sequencer::work() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     if (!ready_.empty()) {
-      Job* job = ready_.front();
-      ready_.pop_front();
-      lock.unlock();
-      runJob(job);
-      lock.lock();
+      runReady(lock);
       continue;
     }
     if (closing_)
       break;
-    idleWorkers_++;
-    wake_.wait(lock);
-    idleWorkers_--;
+    awake_--;
+    wake_.wait(lock, [this] { return wakeups_ > 0 || closing_; });
+    if (wakeups_ > 0)
+      wakeups_--;
+    else
+      awake_++; // closing: counted awake again, as it leaves
   }
   running_--;
   gone_.notify_all();

@@ -7,6 +7,15 @@
 // of the queue writes out every finished task from there on, in order. A task's weight is
 // given back once its output is written, so the weight also bounds what waits to be
 // written.
+//
+// A task's weight is also taken as the measure of its work. A worker costs more than its
+// thread: the first files it formats on a processor of its own run on cold caches and fault
+// in memory of their own. So a worker is started only when the work waiting comes to more
+// than kWorkPerWorker for each worker already awake (an idle one is woken for any work),
+// and the awake ones take the next task as they finish one. Work too little for a first
+// worker waits until the adding thread waits for it (GetExitCode, or a weight not free),
+// which then runs it itself, as with one processor: a package of a few small files starts
+// no thread, a large tree starts all.
 #pragma once
 
 #include "golib/errors/errors.h"
@@ -70,7 +79,8 @@ public:
 
   // Runs task once weight is free; a weight below 0 or above the maximum runs alone. With
   // one processor, or when no worker thread can be started, the task runs at once on the
-  // calling thread (which therefore needs the stack the tasks need).
+  // calling thread; work too little for a worker runs there later (so that thread needs
+  // the stack the tasks need).
   void Add(int64_t weight, Task task);
   // Adds a task that only reports err.
   void AddReport(golib::error err);
@@ -79,6 +89,14 @@ public:
 
   // The most worker threads the sequencer started at once, for tests.
   int WorkersStarted();
+
+  // The work (weight) waiting per awake worker that calls for another worker: about what
+  // one processor formats in 8 ms, against the millisecond or two of a worker's start-up
+  // on a processor of its own.
+  static constexpr int64_t kWorkPerWorker = int64_t{512} << 10;
+  // What a task counts for beyond its weight: opening, reading and setting up a file cost
+  // about as much as formatting this many bytes.
+  static constexpr int64_t kTaskWork = int64_t{2} << 10;
 
 private:
   struct Job {
@@ -91,6 +109,15 @@ private:
   void work();
   void runJob(Job* job);
   void writeOut(Job& job);
+  // Whether the work waiting calls for one more awake worker. mu_ is held here and below.
+  bool wantsWorker() const;
+  // Wakes an idle worker or starts one; false when none is to be had.
+  bool addWorker(std::unique_lock<std::mutex>& lock);
+  // Sees to it that the tasks waiting are being worked on, by this thread when no worker
+  // was called for: before this thread waits for them.
+  void keepGoing(std::unique_lock<std::mutex>& lock);
+  // Runs every waiting task on this thread, in order.
+  void runReady(std::unique_lock<std::mutex>& lock);
 
   int64_t maxWeight_;
   int maxWorkers_;
@@ -101,9 +128,12 @@ private:
   std::condition_variable wake_;           // a worker: work to do, or closing
   std::condition_variable idle_;           // GetExitCode: the queue went empty
   std::deque<Job*> ready_;                 // tasks not started, in order
+  int64_t readyWork_ = 0;                  // their work: weights and kTaskWork each
   std::deque<std::unique_ptr<Job>> order_; // tasks not yet written out, in order
   bool draining_ = false;                  // a thread is writing out finished tasks
-  int workers_ = 0, idleWorkers_ = 0;
+  int workers_ = 0;
+  int awake_ = 0;            // workers running or woken (the others wait for a wake-up)
+  int wakeups_ = 0;          // wake-ups given and not yet taken by a waiting worker
   bool cannotStart_ = false; // a worker thread could not be created
   bool closing_ = false;
   int running_ = 0;              // workers still inside work()

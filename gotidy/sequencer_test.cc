@@ -77,7 +77,9 @@ TEST(Sequencer, OversizedTaskRunsAlone) {
 // report leaves its worker free for the others.
 TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
   StringWriter out, err;
-  Sequencer s(1000, out, err, 2);
+  // Tasks of a megabyte each: enough work waits for a second worker to be started.
+  constexpr int64_t mb = int64_t{1} << 20;
+  Sequencer s(64 * mb, out, err, 2);
   std::atomic<int> running{0}, most{0}, done{0};
   auto compute = [&] {
     RaiseTo(most, ++running);
@@ -85,7 +87,7 @@ TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
     --running;
   };
   bool others_computed = false;
-  s.Add(1, [&](Reporter& r) {
+  s.Add(mb, [&](Reporter& r) {
     compute();
     // Keeps its worker until every later task has computed on the other one, each of them
     // done before this task's output is written.
@@ -96,7 +98,7 @@ TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
     return r.Write("0\n");
   });
   for (int i = 1; i <= 6; ++i)
-    s.Add(1, [&, i](Reporter& r) {
+    s.Add(mb, [&, i](Reporter& r) {
       compute();
       ++done;
       return r.Write(std::to_string(i) + "\n");
@@ -144,6 +146,36 @@ TEST(Sequencer, WorkersBoundedByProcessorsNotTasks) {
   EXPECT_EQ(s.GetExitCode(), 0);
   EXPECT_EQ(out.text, want);
   EXPECT_LE(s.WorkersStarted(), 3);
+}
+
+// A worker is started only for work enough to pay for it: a few small files are done on
+// the adding thread when it waits for them, as with one processor; a tree's worth of work
+// starts more, up to the processor limit.
+TEST(Sequencer, WorkersStartedForTheWorkWaiting) {
+  struct Case {
+    int tasks;
+    int64_t weight;
+    int least, most;
+  } cases[] = {
+      {20, 1000, 0, 0},
+      {40, int64_t{1} << 20, 2, 8},
+  };
+  for (const Case& c : cases) {
+    StringWriter out, err;
+    Sequencer s(int64_t{1} << 30, out, err, 8);
+    std::string want;
+    for (int i = 0; i < c.tasks; ++i) {
+      want += std::to_string(i) + "\n";
+      s.Add(c.weight, [i](Reporter& r) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        return r.Write(std::to_string(i) + "\n");
+      });
+    }
+    EXPECT_EQ(s.GetExitCode(), 0);
+    EXPECT_EQ(out.text, want);
+    EXPECT_GE(s.WorkersStarted(), c.least) << c.weight;
+    EXPECT_LE(s.WorkersStarted(), c.most) << c.weight;
+  }
 }
 
 // A failed write of the output is reported once, in order, with status 2; nothing more goes
