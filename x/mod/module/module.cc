@@ -154,9 +154,13 @@ error check_element(std::string_view elem, PathKind kind) {
     i += static_cast<size_t>(d.size);
   }
   std::string_view short_name = elem.substr(0, std::min(elem.find('.'), elem.size()));
-  for (std::string_view bad : bad_windows_names)
-    if (strings::EqualFold(bad, short_name))
-      return fmt::Errorf("%q disallowed as path element component on Windows", short_name);
+  // The reserved names are three or four ASCII letters and digits without K or S, the only
+  // letters whose case folding reaches beyond ASCII: a name of another length never matches,
+  // and most elements are longer.
+  if (short_name.size() == 3 || short_name.size() == 4)
+    for (std::string_view bad : bad_windows_names)
+      if (strings::EqualFold(bad, short_name))
+        return fmt::Errorf("%q disallowed as path element component on Windows", short_name);
   if (kind == PathKind::File)
     return nullptr;
   // Windows short names end in a tilde and digits ("PROGRA~1"); a path holding one could

@@ -56,6 +56,10 @@ golib::Result<ImportLists> ScanDir(std::string_view dir, const TagSet& tags);
 // dir holds a package. The error is ErrNoGo exactly where ScanDir's is; the lists hold that
 // first file's imports only.
 golib::Result<ImportLists> ScanDirFirst(std::string_view dir, const TagSet& tags);
+// ScanDir for a caller that never asks for test imports: the _test.go files are read only
+// when no other file passes, so the error is ErrNoGo exactly where ScanDir's is; TestImports
+// is empty unless the tests are all the directory holds.
+golib::Result<ImportLists> ScanDirNoTests(std::string_view dir, const TagSet& tags);
 // The imports of the named files; named files ignore build constraints, but a file
 // importing "C" is still left out unless tags hold "cgo" or "*".
 golib::Result<ImportLists> ScanFiles(const std::vector<std::string>& files, const TagSet& tags);

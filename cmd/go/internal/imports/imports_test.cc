@@ -86,6 +86,34 @@ TEST(ReadImports, LongCommentCrossesTheBuffer) {
   EXPECT_EQ(r.imports, Lines{"\"a\""});
 }
 
+// Comments are taken a block at a time: their ends, NUL bytes and the end of input must be
+// found where a byte-at-a-time read finds them, also across the reader's 4 KiB blocks.
+TEST(ReadImports, CommentsAcrossBlocks) {
+  const std::string tail = "\npackage p\nimport \"a\"\n";
+  // "*" ends the first block and "/" begins the second.
+  std::string split = "/*" + std::string(4093, 'x') + "*/" + tail;
+  ASSERT_EQ(split.substr(4095, 2), "*/");
+  // The "/" right after "/*" does not close it.
+  std::string slashFirst = "/*/ x */" + tail;
+  for (const std::string& src : {split, slashFirst, "// " + std::string(5000, 'y') + tail}) {
+    readResult r = read(src, true);
+    EXPECT_FALSE(r.err) << src.substr(0, 20);
+    EXPECT_EQ(r.head, src) << src.substr(0, 20);
+    EXPECT_EQ(r.imports, Lines{"\"a\""});
+  }
+  struct {
+    std::string src, err;
+  } bad[] = {
+      {std::string("// a") + '\0' + "b\npackage p\n", "unexpected NUL in input"},
+      {std::string("/* a") + '\0' + "b */package p\n", "unexpected NUL in input"},
+      {std::string(5000, ' ') + "/* " + std::string(5000, 'z'), "syntax error"},
+  };
+  for (const auto& c : bad) {
+    readResult r = read(c.src, true);
+    EXPECT_EQ(r.err ? r.err.Error() : "", c.err) << c.src.substr(0, 20);
+  }
+}
+
 TEST(ReadComments, StopsAtTheFirstToken) {
   golib::bytes::Buffer b("// a\n/* b */\n\npackage p\n");
   auto [head, err] = ReadComments(b);
@@ -180,6 +208,21 @@ TEST(ScanDir, CgoOnlyWithoutCgo) {
   auto [withCgo, cerr] = ScanDir(kData + "/cgoonly", linux());
   EXPECT_FALSE(cerr);
   EXPECT_EQ(withCgo.Imports, Lines{"C"});
+}
+
+TEST(ScanDir, WithoutTests) {
+  auto [all, err] = ScanDir(kData + "/mixed", linux());
+  ASSERT_FALSE(err);
+  auto [noTests, nerr] = ScanDirNoTests(kData + "/mixed", linux());
+  ASSERT_FALSE(nerr);
+  EXPECT_EQ(noTests.Imports, all.Imports);
+  EXPECT_TRUE(noTests.TestImports.empty());
+  // Test files alone still make a directory of Go files; excluded files alone do not.
+  auto [tests, terr] = ScanDirNoTests(kData + "/testsonly", linux());
+  EXPECT_FALSE(terr);
+  EXPECT_TRUE(tests.Imports.empty());
+  TagSet noCgo{{"linux", true}, {"ppc64le", true}};
+  EXPECT_EQ(ScanDirNoTests(kData + "/cgoonly", noCgo).err, ErrNoGo);
 }
 
 TEST(ScanFiles, NamedFilesIgnoreConstraints) {

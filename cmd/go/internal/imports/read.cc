@@ -85,22 +85,9 @@ public:
         break;
       c = readByte();
       if (c == '/') {
-        while (c != '\n' && !err && !eof)
-          c = readByte();
+        c = skipLineComment();
       } else if (c == '*') {
-        unsigned char prev = 0;
-        for (;;) {
-          c = readByte();
-          if (err)
-            break;
-          if (eof) {
-            syntaxError();
-            break;
-          }
-          if (prev == '*' && c == '/')
-            break;
-          prev = c;
-        }
+        skipBlockComment();
         c = readByte();
       } else {
         syntaxError();
@@ -108,6 +95,73 @@ public:
     }
     peek_ = c;
     return c;
+  }
+
+  // The rest of a // comment through its newline, as readByte would take it a byte at a time
+  // (the heads of most files are mainly comments): the newline, or 0 at the end of input or
+  // on an error.
+  unsigned char skipLineComment() {
+    for (;;) {
+      if (pos_ == len_) {
+        unsigned char c = readByte();
+        if (c == '\n' || err || eof)
+          return c;
+        continue;
+      }
+      const char* b = block_.data() + pos_;
+      size_t n = len_ - pos_, i = 0;
+      while (i < n && b[i] != '\n' && b[i] != 0)
+        i++;
+      if (i == n) {
+        buf.append(b, n);
+        pos_ = len_;
+        continue;
+      }
+      buf.append(b, i + 1);
+      pos_ += i + 1;
+      if (b[i] == 0)
+        err = errNUL;
+      return static_cast<unsigned char>(b[i]);
+    }
+  }
+
+  // The rest of a /* comment through its "*\/" in the same way; at the end of input without
+  // one it is a syntax error.
+  void skipBlockComment() {
+    unsigned char prev = 0;
+    for (;;) {
+      if (pos_ == len_) {
+        unsigned char c = readByte();
+        if (err)
+          return;
+        if (eof) {
+          syntaxError();
+          return;
+        }
+        if (prev == '*' && c == '/')
+          return;
+        prev = c;
+        continue;
+      }
+      const char* b = block_.data() + pos_;
+      size_t n = len_ - pos_, i = 0;
+      for (; i < n; i++) {
+        auto c = static_cast<unsigned char>(b[i]);
+        if (c == 0 || (prev == '*' && c == '/'))
+          break;
+        prev = c;
+      }
+      if (i == n) {
+        buf.append(b, n);
+        pos_ = len_;
+        continue;
+      }
+      buf.append(b, i + 1);
+      pos_ += i + 1;
+      if (b[i] == 0)
+        err = errNUL;
+      return;
+    }
   }
 
   unsigned char nextByte(bool skipSpace) {

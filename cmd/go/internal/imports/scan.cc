@@ -64,7 +64,9 @@ Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSe
 
 namespace {
 
-Result<ImportLists> scanDir(std::string_view dir, const TagSet& tags, bool firstOnly) {
+enum class scanMode { all, firstOnly, noTests };
+
+Result<ImportLists> scanDir(std::string_view dir, const TagSet& tags, scanMode mode) {
   auto [listing, err] = fsys::ReadDir(dir);
   if (err)
     return {{}, err};
@@ -85,17 +87,36 @@ Result<ImportLists> scanDir(std::string_view dir, const TagSet& tags, bool first
     if (type.IsRegular())
       files.push_back(std::move(path));
   }
-  return scanFiles(files, tags, false, firstOnly);
+  if (mode == scanMode::noTests) {
+    // A file that passes outside the tests settles that the directory holds Go files; the
+    // tests are read only when none does, as they alone may make it hold some.
+    std::vector<std::string> nonTests;
+    for (const std::string& f : files)
+      if (!strings::HasSuffix(f, "_test.go"))
+        nonTests.push_back(f);
+    if (nonTests.size() < files.size()) {
+      auto r = scanFiles(nonTests, tags, false);
+      if (!golib::errors::Is(r.err, ErrNoGo)) {
+        r.value.TestImports.clear();
+        return r;
+      }
+    }
+  }
+  return scanFiles(files, tags, false, mode == scanMode::firstOnly);
 }
 
 } // namespace
 
 Result<ImportLists> ScanDir(std::string_view dir, const TagSet& tags) {
-  return scanDir(dir, tags, false);
+  return scanDir(dir, tags, scanMode::all);
 }
 
 Result<ImportLists> ScanDirFirst(std::string_view dir, const TagSet& tags) {
-  return scanDir(dir, tags, true);
+  return scanDir(dir, tags, scanMode::firstOnly);
+}
+
+Result<ImportLists> ScanDirNoTests(std::string_view dir, const TagSet& tags) {
+  return scanDir(dir, tags, scanMode::noTests);
 }
 
 Result<ImportLists> ScanFiles(const std::vector<std::string>& files, const TagSet& tags) {

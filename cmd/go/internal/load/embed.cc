@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace load {
 
@@ -74,7 +75,7 @@ bool exists(const std::string& path) {
 // The files of one pattern added to list; have[file] holds the serial of the last pattern
 // that listed file.
 error embedPattern(const std::string& pkgdir, const std::string& pattern, int pid,
-                   std::map<std::string, int>& have, std::set<std::string>& dirOK,
+                   std::unordered_map<std::string, int>& have, std::set<std::string>& dirOK,
                    std::vector<std::string>& list) {
   std::string glob = pattern;
   bool all = false;
@@ -88,8 +89,8 @@ error embedPattern(const std::string& pkgdir, const std::string& pattern, int pi
   if (gerr)
     return gerr;
   auto add = [&](const std::string& rel) {
-    if (have[rel] != pid) {
-      have[rel] = pid;
+    if (int& last = have[rel]; last != pid) {
+      last = pid;
       list.push_back(rel);
     }
   };
@@ -153,7 +154,7 @@ error embedPattern(const std::string& pkgdir, const std::string& pattern, int pi
 
 embedResult resolveEmbed(const std::string& pkgdir, const std::vector<std::string>& patterns) {
   embedResult r;
-  std::map<std::string, int> have;
+  std::unordered_map<std::string, int> have; // sorted into r.files at the end
   std::set<std::string> dirOK;
   int pid = 0;
   for (const std::string& pattern : patterns) {
@@ -167,8 +168,10 @@ embedResult resolveEmbed(const std::string& pkgdir, const std::vector<std::strin
     std::sort(list.begin(), list.end());
     r.pmap[pattern] = std::move(list);
   }
+  r.files.reserve(have.size());
   for (const auto& [file, _] : have)
-    r.files.push_back(file); // the map keeps them sorted
+    r.files.push_back(file);
+  std::sort(r.files.begin(), r.files.end());
   return r;
 }
 

@@ -283,7 +283,11 @@ void loader::load(Context ctx, loadPkg* p) {
 
   std::vector<std::string> importList, testImportList;
   if (!(cfg::BuildContext.Compiler == "kobgo" && p->inStd)) {
-    auto [lists, serr] = imports::ScanDir(p->dir, tags());
+    // Test imports are wanted only for test records, and a loader that never makes one need
+    // not read the _test.go files (nearly half of a typical module's Go files).
+    bool wantsTests = params.allPatternIsRoot || params.opts.LoadTests;
+    auto [lists, serr] =
+        wantsTests ? imports::ScanDir(p->dir, tags()) : imports::ScanDirNoTests(p->dir, tags());
     if (serr) {
       p->err = serr;
       return;
