@@ -137,8 +137,7 @@ void free_argument_arrays(macro_argument* args, unsigned count) {
       give_back_lent_slot(&args[i]);
     else
       std::free(args[i].locations);
-    std::free(args[i].expanded_locations);
-    std::free(args[i].expanded);
+    std::free(args[i].expanded); // holds expanded_locations too
   }
 }
 
@@ -983,6 +982,28 @@ void copy_paste_flag(cpp_processor* reader, const cpp_lexeme** token, const cpp_
   *token = copy;
 }
 
+namespace {
+
+// Gives the pre-expanded tokens room for `capacity`: one allocation holds the pointers and,
+// with tracking, their locations after them, so that a pre-expansion costs one allocation.
+void grow_expanded(macro_argument* arg, uint32_t capacity, bool tracking) {
+  const size_t entry = sizeof(const cpp_lexeme*) + (tracking ? sizeof(location_t) : 0);
+  auto* block = static_cast<uint8_t*>(malloc_or_exit(capacity * entry));
+  auto* tokens = reinterpret_cast<const cpp_lexeme**>(block);
+  auto* locations = tracking ? reinterpret_cast<location_t*>(tokens + capacity) : nullptr;
+  if (arg->expanded != nullptr) {
+    std::memcpy(tokens, arg->expanded, arg->expanded_count * sizeof *tokens);
+    if (tracking)
+      std::memcpy(locations, arg->expanded_locations, arg->expanded_count * sizeof *locations);
+    std::free(arg->expanded);
+  }
+  arg->expanded = tokens;
+  arg->expanded_locations = locations;
+  arg->expanded_capacity = capacity;
+}
+
+} // namespace
+
 void expand_argument(cpp_processor* reader, macro_argument* arg) {
   if (arg->count == 0 || arg->expanded != nullptr)
     return;
@@ -996,10 +1017,7 @@ void expand_argument(cpp_processor* reader, macro_argument* arg) {
     reader->argument_nesting_exceeded = 1;
   }
   if (reader->argument_nesting_exceeded) {
-    arg->expanded = new_array_or_exit<const cpp_lexeme*>(1);
-    arg->expanded_capacity = 1;
-    if (tracking)
-      arg->expanded_locations = new_array_or_exit<location_t>(1);
+    grow_expanded(arg, 1, tracking);
     return;
   }
   reader->argument_nesting++;
@@ -1008,24 +1026,19 @@ void expand_argument(cpp_processor* reader, macro_argument* arg) {
   reader->options.warn_traditional = 0;
   reader->ignore_pragma_operator = 1;
 
-  arg->expanded_capacity = 256;
-  arg->expanded = new_array_or_exit<const cpp_lexeme*>(arg->expanded_capacity);
+  // A small first block comes from the allocator's per-size caches, where a large one took
+  // its slow path every time; most arguments expand to a few tokens. It is not sized from
+  // the argument: arguments nested in arguments would each take their whole size at once.
+  grow_expanded(arg, 64, tracking);
   if (tracking) {
-    arg->expanded_locations = new_array_or_exit<location_t>(arg->expanded_capacity);
     push_tracked_context(reader, context_macro(reader->current_context), nullptr, arg->locations,
                          arg->tokens, arg->count + 1);
   } else {
     push_pointer_context(reader, nullptr, nullptr, arg->tokens, arg->count + 1);
   }
   for (;;) {
-    if (arg->expanded_count + 1 > arg->expanded_capacity) {
-      arg->expanded_capacity = 2 * (arg->expanded_count + 1);
-      arg->expanded = static_cast<const cpp_lexeme**>(
-          realloc_or_exit(arg->expanded, arg->expanded_capacity * sizeof(const cpp_lexeme*)));
-      if (tracking)
-        arg->expanded_locations = static_cast<location_t*>(
-            realloc_or_exit(arg->expanded_locations, arg->expanded_capacity * sizeof(location_t)));
-    }
+    if (arg->expanded_count + 1 > arg->expanded_capacity)
+      grow_expanded(arg, 2 * (arg->expanded_count + 1), tracking);
     location_t location = 0;
     const cpp_lexeme* token = get_expanded_token_at(reader, &location);
     if (is_kind(token, tk::EOF_TOKEN) || reader->argument_nesting_exceeded)
