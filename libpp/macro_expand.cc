@@ -172,14 +172,16 @@ bool next_array_slot(const cpp_processor* reader, bool tracking, array_source* o
 // token of a context's array when get_expanded_token_at would hand it out unchanged: it is
 // taken here, with the location that would give, without the rest of that function. A
 // token to paste, a comment, a name that is being expanded or whose definition is not yet
-// loaded go the general way.
-bool take_plain_token(cpp_processor* reader, const cpp_lexeme** token_out,
-                      location_t* location_out) {
+// loaded go the general way. `*slot_out` is where it was taken from (as next_array_slot
+// gives it), and `*as_held` whether the token and its location are what that slot holds, so
+// that the argument can stay a stretch of the array.
+bool take_plain_token(cpp_processor* reader, bool tracking, const cpp_lexeme** token_out,
+                      location_t* location_out, array_source* slot_out, bool* as_held) {
   cpp_macro_context* context = reader->current_context;
   if (context->outer == nullptr || context->first == context->last ||
       (context->context_kind != CTX_POINTERS && context->context_kind != CTX_TRACKED))
     return false;
-  auto* p = static_cast<const cpp_lexeme* const*>(context->first);
+  auto* p = static_cast<const cpp_lexeme**>(const_cast<void*>(context->first));
   const cpp_lexeme* token = *p;
   if ((token->flags & PASTE_LEFT_OPERAND) || is_kind(token, tk::COMMENT))
     return false;
@@ -192,17 +194,25 @@ bool take_plain_token(cpp_processor* reader, const cpp_lexeme** token_out,
       return false;
   }
   context->first = p + 1;
+  location_t* location_slot = nullptr;
   location_t virtual_location = 0;
   if (context->context_kind == CTX_TRACKED) {
     auto* record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
-    if (record->locations != nullptr)
-      virtual_location = *record->cursor++;
+    if (record->locations != nullptr) {
+      location_slot = record->cursor++;
+      virtual_location = *location_slot;
+    }
   }
   location_t location = virtual_location != 0 ? virtual_location : token->location;
-  if (reader->options.expansion_tracking == 0 && context_macro(context) != nullptr)
+  if (!tracking && context_macro(context) != nullptr)
     location = reader->invocation_location;
+  // With tracking, only a tracked context's slot holds a location; a slot holding none gives
+  // the token's own, which the slot does not hold.
+  const bool held = !tracking || (location_slot != nullptr && *location_slot == location);
   *token_out = token;
   *location_out = location;
+  *slot_out = {context, p, tracking ? location_slot : nullptr};
+  *as_held = held;
   return true;
 }
 
@@ -284,15 +294,20 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
     // token that ends an argument must, or the slot lent for the end marker was never read.
     bool read_in_step = false;
     for (;;) {
+      const bool may_share = !reused && (n == 0 || shared != nullptr);
       array_source source{};
-      const bool from_array =
-          !reused && (n == 0 || shared != nullptr) && next_array_slot(reader, tracking, &source);
       location_t location = 0;
-      if (!plain_path || !take_plain_token(reader, &token, &location))
+      bool straight;
+      bool as_held;
+      if (plain_path && take_plain_token(reader, tracking, &token, &location, &source, &as_held)) {
+        straight = may_share && as_held;
+      } else {
+        const bool from_array = may_share && next_array_slot(reader, tracking, &source);
         token = get_expanded_token_at(reader, &location);
-      const bool straight = from_array && reader->current_context == source.context &&
-                            source.context->first == source.slot + 1 && *source.slot == token &&
-                            (source.location == nullptr || *source.location == location);
+        straight = from_array && reader->current_context == source.context &&
+                   source.context->first == source.slot + 1 && *source.slot == token &&
+                   (source.location == nullptr || *source.location == location);
+      }
       read_in_step = straight && shared != nullptr && source.slot == shared + n;
       if (token == &reader->directive_token) {
         // The first token of an #embed: the next directive reuses the record.
