@@ -216,6 +216,84 @@ bool take_plain_token(cpp_processor* reader, bool tracking, const cpp_lexeme** t
   return true;
 }
 
+struct stretch_end {
+  bool comma_ends; // a comma at depth 0 ends the argument
+};
+
+// While an argument is a stretch of the current context's array read in order, and the next
+// slot is `next`: takes at once the tokens from there that take_plain_token would take and
+// the loop in collect_args would add to the stretch (all but a token that ends the argument
+// or needs its own handling), keeping `*depth` of parentheses. How many it took.
+uint32_t extend_shared_stretch(cpp_processor* reader, bool tracking, const cpp_lexeme* const* next,
+                               stretch_end ends, unsigned* depth) {
+  cpp_macro_context* context = reader->current_context;
+  if (context->outer == nullptr || context->first != next)
+    return 0;
+  const location_t* locations = nullptr;
+  expansion_locations* record = nullptr;
+  if (context->context_kind == CTX_TRACKED) {
+    record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
+    locations = record->locations != nullptr ? record->cursor : nullptr;
+    if (tracking && locations == nullptr)
+      return 0;
+  } else if (context->context_kind != CTX_POINTERS || tracking) {
+    return 0;
+  }
+  const auto* end = static_cast<const cpp_lexeme* const*>(context->last);
+  const cpp_lexeme* const* p = next;
+  unsigned d = *depth;
+  for (; p != end; ++p) {
+    const cpp_lexeme* token = *p;
+    if ((token->flags & PASTE_LEFT_OPERAND) || token == &reader->directive_token)
+      break;
+    // With tracking, the slot must hold the location the token is read with.
+    if (tracking && locations[p - next] == 0 && token->location != 0)
+      break;
+    switch (static_cast<tk>(token->kind)) {
+    case tk::NAME:
+      if (!(token->flags & DO_NOT_EXPAND)) {
+        const cpp_ident_node* node = token->value.identifier.node;
+        if (node->ident_type != IDT_VOID &&
+            ((node->ident_flags & IDF_EXPANDING) ||
+             (node->ident_type == IDT_USER_MACRO && !(node->ident_flags & IDF_USED) &&
+              node->ident_value.macro == nullptr)))
+          goto done;
+      }
+      continue;
+    case tk::OPEN_PAREN:
+      ++d;
+      continue;
+    case tk::CLOSE_PAREN:
+      if (d == 0)
+        goto done;
+      --d;
+      continue;
+    case tk::COMMA:
+      if (d == 0 && ends.comma_ends)
+        goto done;
+      continue;
+    case tk::HASH:
+      if (token->flags & LINE_START)
+        goto done;
+      continue;
+    case tk::COMMENT:
+    case tk::EOF_TOKEN:
+    case tk::PRAGMA:
+    case tk::PRAGMA_EOL:
+      goto done;
+    default:
+      continue;
+    }
+  }
+done:
+  auto taken = static_cast<uint32_t>(p - next);
+  context->first = p;
+  if (locations != nullptr)
+    record->cursor += taken;
+  *depth = d;
+  return taken;
+}
+
 // Stores a token of a #pragma line met inside an invocation's parentheses; the newest
 // buffer is first in the chain.
 void add_pragma_token(cpp_processor* reader, pool_buffer** chain, const cpp_lexeme* token) {
@@ -251,6 +329,8 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
   const bool plain_path = reader->expansion_blocked != 0 && reader->about_to_expand != 0 &&
                           reader->collecting_args != 0 && !reader->options.traditional_mode;
   bool pragma_line_ended = false;
+  // What a comma at depth 0 does for the argument being collected.
+  stretch_end stretch_ends{};
   do {
     unsigned depth = 0;
     uint32_t n = 0;
@@ -265,6 +345,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
     location_t* shared_locations = nullptr;
     auto* base = reinterpret_cast<const cpp_lexeme**>(block->front);
     arg->tokens = base;
+    stretch_ends.comma_ends = !(macro->variadic && argc == params);
     // Room for n + 2 pointers (and locations) in the argument's own arrays.
     auto make_room = [&](uint32_t used) {
       while (reinterpret_cast<uint8_t*>(base + used + 2) > block->limit) {
@@ -294,6 +375,8 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
     // token that ends an argument must, or the slot lent for the end marker was never read.
     bool read_in_step = false;
     for (;;) {
+      if (plain_path && shared != nullptr)
+        n += extend_shared_stretch(reader, tracking, shared + n, stretch_ends, &depth);
       const bool may_share = !reused && (n == 0 || shared != nullptr);
       array_source source{};
       location_t location = 0;
@@ -999,6 +1082,41 @@ void copy_paste_flag(cpp_processor* reader, const cpp_lexeme** token, const cpp_
 
 namespace {
 
+// The next token when it comes from a context's array and get_expanded_token_at would hand
+// it out as it stands (not a token to paste, a comment in a directive, or a name that may be
+// a macro) with the location it would give, and no module line is being read; null
+// otherwise. Most tokens of a pre-expanded argument are such, and take no more than this.
+const cpp_lexeme* take_array_token(cpp_processor* reader, location_t* location_out) {
+  cpp_macro_context* context = reader->current_context;
+  if (context->outer == nullptr || context->first == context->last ||
+      context->context_kind == CTX_TOKENS || reader->header_token_countdown != 0 ||
+      reader->module_name_macro)
+    return nullptr;
+  auto* p = static_cast<const cpp_lexeme* const*>(context->first);
+  const cpp_lexeme* token = *p;
+  if ((token->flags & PASTE_LEFT_OPERAND) ||
+      (reader->directive_kind && is_kind(token, tk::COMMENT)))
+    return nullptr;
+  if (is_kind(token, tk::NAME) && !(token->flags & DO_NOT_EXPAND) &&
+      token->value.identifier.node->ident_type != IDT_VOID)
+    return nullptr;
+  context->first = p + 1;
+  location_t virtual_location = 0;
+  if (context->context_kind == CTX_TRACKED) {
+    auto* record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
+    if (record->locations != nullptr)
+      virtual_location = *record->cursor++;
+  }
+  const cpp_option_set& o = reader->options;
+  location_t location = virtual_location != 0 ? virtual_location : token->location;
+  if (o.expansion_tracking == 0 && context_macro(context) != nullptr)
+    location = reader->invocation_location;
+  if (o.traditional_mode && reader->directive_kind)
+    location = reader->directive_line;
+  *location_out = location;
+  return token;
+}
+
 // Gives the pre-expanded tokens room for `capacity`: one allocation holds the pointers and,
 // with tracking, their locations after them, so that a pre-expansion costs one allocation.
 void grow_expanded(macro_argument* arg, uint32_t capacity, bool tracking) {
@@ -1055,7 +1173,9 @@ void expand_argument(cpp_processor* reader, macro_argument* arg) {
     if (arg->expanded_count + 1 > arg->expanded_capacity)
       grow_expanded(arg, 2 * (arg->expanded_count + 1), tracking);
     location_t location = 0;
-    const cpp_lexeme* token = get_expanded_token_at(reader, &location);
+    const cpp_lexeme* token = take_array_token(reader, &location);
+    if (token == nullptr)
+      token = get_expanded_token_at(reader, &location);
     if (is_kind(token, tk::EOF_TOKEN) || reader->argument_nesting_exceeded)
       break;
     arg->expanded[arg->expanded_count] = token;
@@ -1381,7 +1501,8 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
 
   for (uint32_t pos = 0; pos < n; ++pos) {
     const cpp_lexeme* src = &body[pos];
-    switch (tracker.update(src)) {
+    // Only a variadic definition can hold __VA_OPT__.
+    switch (macro->variadic ? tracker.update(src) : va_opt_tracker::include) {
     case va_opt_tracker::begin:
       if (pos != 0 && !(body[pos - 1].flags & PASTE_LEFT_OPERAND))
         add_plain(&b, padding_token(reader, src), src->location);
