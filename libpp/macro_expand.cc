@@ -1423,32 +1423,37 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
       locations = arg->expanded_locations;
       total += int64_t{arg->expanded_count} - 1;
     }
-    uint32_t sequences = 0, sequenced_tokens = 0;
-    // A token spelled at the parameter's own place (the padding of an inner use of the same
-    // parameter) breaks the use's run of definition locations.
-    if (tracking == 2 && locations != nullptr) {
-      bool in_run = false;
-      for (uint32_t k = 0; k < count; ++k) {
-        bool differs = locations[k] != src->location;
-        runs += differs && !in_run;
-        in_run = differs;
-      }
-      for (uint32_t k = 0; k < count;) {
-        uint32_t length = sequence_length(locations, k, count);
-        if (length >= min_sequence_tokens) {
-          ++sequences;
-          sequenced_tokens += length;
-        }
-        k += length;
-      }
-    } else if (count != 0) {
-      ++runs;
-    }
     bool copied = false;
     if (seen != nullptr && way != 0) {
       uint8_t& s = seen[src->value.argument.index - 1];
       copied = (s & way) && count >= min_copied_tokens;
       s |= way;
+    }
+    uint32_t sequences = 0, sequenced_tokens = 0;
+    // A token spelled at the parameter's own place (the padding of an inner use of the same
+    // parameter) breaks the use's run of definition locations. A use given as a copy has no
+    // sequences of its own.
+    if (tracking == 2 && locations != nullptr) {
+      bool in_run = false;
+      uint32_t start = 0; // of the sequence the token at k continues
+      auto end_sequence = [&](uint32_t end) {
+        if (end - start >= min_sequence_tokens) {
+          ++sequences;
+          sequenced_tokens += end - start;
+        }
+        start = end;
+      };
+      for (uint32_t k = 0; k < count; ++k) {
+        bool differs = locations[k] != src->location;
+        runs += differs && !in_run;
+        in_run = differs;
+        if (!copied && k != 0 && locations[k] != locations[k - 1] + 1)
+          end_sequence(k);
+      }
+      if (!copied && count != 0)
+        end_sequence(count);
+    } else if (count != 0) {
+      ++runs;
     }
     if (copied) {
       ++copied_runs;
