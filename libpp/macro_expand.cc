@@ -308,6 +308,25 @@ void add_pragma_token(cpp_processor* reader, pool_buffer** chain, const cpp_lexe
   (*chain)->front += sizeof token;
 }
 
+// Takes the blocks of the contexts that the next read may pop (those at their end) from
+// them into `*kept`: a popped context gives its block back at once, while an argument may
+// still be a stretch of it (lending the slot after it) or point at tokens in it. The blocks
+// go back with the arguments' own when the invocation is done.
+void keep_blocks_of_ending_contexts(cpp_processor* reader, pool_buffer** kept) {
+  for (cpp_macro_context* context = reader->current_context;
+       context->outer != nullptr && context->first == context->last; context = context->outer) {
+    pool_buffer* block = context->owned_buffer;
+    if (block == nullptr)
+      continue;
+    context->owned_buffer = nullptr;
+    pool_buffer* last = block;
+    while (last->next != nullptr)
+      last = last->next;
+    last->next = *kept;
+    *kept = block;
+  }
+}
+
 // Collects the arguments after "("; the argument buffer, or null after reporting.
 pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* macro,
                           pool_buffer** pragma_buffers, macro_argument** args_out) {
@@ -329,6 +348,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
   const bool plain_path = reader->expansion_blocked != 0 && reader->about_to_expand != 0 &&
                           reader->collecting_args != 0 && !reader->options.traditional_mode;
   bool pragma_line_ended = false;
+  pool_buffer* kept = nullptr; // see keep_blocks_of_ending_contexts
   // What a comma at depth 0 does for the argument being collected.
   stretch_end stretch_ends{};
   do {
@@ -386,6 +406,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
         straight = may_share && as_held;
       } else {
         const bool from_array = may_share && next_array_slot(reader, tracking, &source);
+        keep_blocks_of_ending_contexts(reader, &kept);
         token = get_expanded_token_at(reader, &location);
         straight = from_array && reader->current_context == source.context &&
                    source.context->first == source.slot + 1 && *source.slot == token &&
@@ -427,6 +448,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
           add_pragma_token(reader, pragma_buffers, token);
           if (is_kind(token, tk::PRAGMA_EOL))
             break;
+          keep_blocks_of_ending_contexts(reader, &kept);
           token = get_expanded_token_at(reader, &location);
           if (is_kind(token, tk::EOF_TOKEN))
             break;
@@ -487,6 +509,12 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
   } while (!is_kind(token, tk::CLOSE_PAREN) && !is_kind(token, tk::EOF_TOKEN) &&
            !pragma_line_ended);
 
+  if (kept != nullptr) {
+    pool_buffer* last = head;
+    while (last->next != nullptr)
+      last = last->next;
+    last->next = kept;
+  }
   bool ok = true;
   if (pragma_line_ended) {
     cpp_report(reader, level_error, "unterminated argument list invoking macro %qs", name_of(node));
