@@ -137,8 +137,7 @@ void free_argument_arrays(macro_argument* args, unsigned count) {
       give_back_lent_slot(&args[i]);
     else
       std::free(args[i].locations);
-    std::free(args[i].expanded_locations);
-    std::free(args[i].expanded);
+    std::free(args[i].expanded); // holds expanded_locations too
   }
 }
 
@@ -173,14 +172,16 @@ bool next_array_slot(const cpp_processor* reader, bool tracking, array_source* o
 // token of a context's array when get_expanded_token_at would hand it out unchanged: it is
 // taken here, with the location that would give, without the rest of that function. A
 // token to paste, a comment, a name that is being expanded or whose definition is not yet
-// loaded go the general way.
-bool take_plain_token(cpp_processor* reader, const cpp_lexeme** token_out,
-                      location_t* location_out) {
+// loaded go the general way. `*slot_out` is where it was taken from (as next_array_slot
+// gives it), and `*as_held` whether the token and its location are what that slot holds, so
+// that the argument can stay a stretch of the array.
+bool take_plain_token(cpp_processor* reader, bool tracking, const cpp_lexeme** token_out,
+                      location_t* location_out, array_source* slot_out, bool* as_held) {
   cpp_macro_context* context = reader->current_context;
   if (context->outer == nullptr || context->first == context->last ||
       (context->context_kind != CTX_POINTERS && context->context_kind != CTX_TRACKED))
     return false;
-  auto* p = static_cast<const cpp_lexeme* const*>(context->first);
+  auto* p = static_cast<const cpp_lexeme**>(const_cast<void*>(context->first));
   const cpp_lexeme* token = *p;
   if ((token->flags & PASTE_LEFT_OPERAND) || is_kind(token, tk::COMMENT))
     return false;
@@ -193,18 +194,104 @@ bool take_plain_token(cpp_processor* reader, const cpp_lexeme** token_out,
       return false;
   }
   context->first = p + 1;
+  location_t* location_slot = nullptr;
   location_t virtual_location = 0;
   if (context->context_kind == CTX_TRACKED) {
     auto* record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
-    if (record->locations != nullptr)
-      virtual_location = *record->cursor++;
+    if (record->locations != nullptr) {
+      location_slot = record->cursor++;
+      virtual_location = *location_slot;
+    }
   }
   location_t location = virtual_location != 0 ? virtual_location : token->location;
-  if (reader->options.expansion_tracking == 0 && context_macro(context) != nullptr)
+  if (!tracking && context_macro(context) != nullptr)
     location = reader->invocation_location;
+  // With tracking, only a tracked context's slot holds a location; a slot holding none gives
+  // the token's own, which the slot does not hold.
+  const bool held = !tracking || (location_slot != nullptr && *location_slot == location);
   *token_out = token;
   *location_out = location;
+  *slot_out = {context, p, tracking ? location_slot : nullptr};
+  *as_held = held;
   return true;
+}
+
+struct stretch_end {
+  bool comma_ends; // a comma at depth 0 ends the argument
+};
+
+// While an argument is a stretch of the current context's array read in order, and the next
+// slot is `next`: takes at once the tokens from there that take_plain_token would take and
+// the loop in collect_args would add to the stretch (all but a token that ends the argument
+// or needs its own handling), keeping `*depth` of parentheses. How many it took.
+uint32_t extend_shared_stretch(cpp_processor* reader, bool tracking, const cpp_lexeme* const* next,
+                               stretch_end ends, unsigned* depth) {
+  cpp_macro_context* context = reader->current_context;
+  if (context->outer == nullptr || context->first != next)
+    return 0;
+  const location_t* locations = nullptr;
+  expansion_locations* record = nullptr;
+  if (context->context_kind == CTX_TRACKED) {
+    record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
+    locations = record->locations != nullptr ? record->cursor : nullptr;
+    if (tracking && locations == nullptr)
+      return 0;
+  } else if (context->context_kind != CTX_POINTERS || tracking) {
+    return 0;
+  }
+  const auto* end = static_cast<const cpp_lexeme* const*>(context->last);
+  const cpp_lexeme* const* p = next;
+  unsigned d = *depth;
+  for (; p != end; ++p) {
+    const cpp_lexeme* token = *p;
+    if ((token->flags & PASTE_LEFT_OPERAND) || token == &reader->directive_token)
+      break;
+    // With tracking, the slot must hold the location the token is read with.
+    if (tracking && locations[p - next] == 0 && token->location != 0)
+      break;
+    switch (static_cast<tk>(token->kind)) {
+    case tk::NAME:
+      if (!(token->flags & DO_NOT_EXPAND)) {
+        const cpp_ident_node* node = token->value.identifier.node;
+        if (node->ident_type != IDT_VOID &&
+            ((node->ident_flags & IDF_EXPANDING) ||
+             (node->ident_type == IDT_USER_MACRO && !(node->ident_flags & IDF_USED) &&
+              node->ident_value.macro == nullptr)))
+          goto done;
+      }
+      continue;
+    case tk::OPEN_PAREN:
+      ++d;
+      continue;
+    case tk::CLOSE_PAREN:
+      if (d == 0)
+        goto done;
+      --d;
+      continue;
+    case tk::COMMA:
+      if (d == 0 && ends.comma_ends)
+        goto done;
+      continue;
+    case tk::HASH:
+      if (token->flags & LINE_START)
+        goto done;
+      continue;
+    case tk::COMMENT:
+    case tk::EOF_TOKEN:
+    case tk::PRAGMA:
+    case tk::PRAGMA_EOL:
+      goto done;
+    default:
+      continue;
+    }
+  }
+done:
+  auto taken = static_cast<uint32_t>(p - next);
+  context->first = p;
+  if (locations != nullptr)
+    record->cursor += taken;
+  *depth = d;
+  return taken;
 }
 
 // Stores a token of a #pragma line met inside an invocation's parentheses; the newest
@@ -219,6 +306,25 @@ void add_pragma_token(cpp_processor* reader, pool_buffer** chain, const cpp_lexe
   }
   std::memcpy((*chain)->front, &token, sizeof token);
   (*chain)->front += sizeof token;
+}
+
+// Takes the blocks of the contexts that the next read may pop (those at their end) from
+// them into `*kept`: a popped context gives its block back at once, while an argument may
+// still be a stretch of it (lending the slot after it) or point at tokens in it. The blocks
+// go back with the arguments' own when the invocation is done.
+void keep_blocks_of_ending_contexts(cpp_processor* reader, pool_buffer** kept) {
+  for (cpp_macro_context* context = reader->current_context;
+       context->outer != nullptr && context->first == context->last; context = context->outer) {
+    pool_buffer* block = context->owned_buffer;
+    if (block == nullptr)
+      continue;
+    context->owned_buffer = nullptr;
+    pool_buffer* last = block;
+    while (last->next != nullptr)
+      last = last->next;
+    last->next = *kept;
+    *kept = block;
+  }
 }
 
 // Collects the arguments after "("; the argument buffer, or null after reporting.
@@ -242,6 +348,9 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
   const bool plain_path = reader->expansion_blocked != 0 && reader->about_to_expand != 0 &&
                           reader->collecting_args != 0 && !reader->options.traditional_mode;
   bool pragma_line_ended = false;
+  pool_buffer* kept = nullptr; // see keep_blocks_of_ending_contexts
+  // What a comma at depth 0 does for the argument being collected.
+  stretch_end stretch_ends{};
   do {
     unsigned depth = 0;
     uint32_t n = 0;
@@ -256,6 +365,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
     location_t* shared_locations = nullptr;
     auto* base = reinterpret_cast<const cpp_lexeme**>(block->front);
     arg->tokens = base;
+    stretch_ends.comma_ends = !(macro->variadic && argc == params);
     // Room for n + 2 pointers (and locations) in the argument's own arrays.
     auto make_room = [&](uint32_t used) {
       while (reinterpret_cast<uint8_t*>(base + used + 2) > block->limit) {
@@ -285,15 +395,23 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
     // token that ends an argument must, or the slot lent for the end marker was never read.
     bool read_in_step = false;
     for (;;) {
+      if (plain_path && shared != nullptr)
+        n += extend_shared_stretch(reader, tracking, shared + n, stretch_ends, &depth);
+      const bool may_share = !reused && (n == 0 || shared != nullptr);
       array_source source{};
-      const bool from_array =
-          !reused && (n == 0 || shared != nullptr) && next_array_slot(reader, tracking, &source);
       location_t location = 0;
-      if (!plain_path || !take_plain_token(reader, &token, &location))
+      bool straight;
+      bool as_held;
+      if (plain_path && take_plain_token(reader, tracking, &token, &location, &source, &as_held)) {
+        straight = may_share && as_held;
+      } else {
+        const bool from_array = may_share && next_array_slot(reader, tracking, &source);
+        keep_blocks_of_ending_contexts(reader, &kept);
         token = get_expanded_token_at(reader, &location);
-      const bool straight = from_array && reader->current_context == source.context &&
-                            source.context->first == source.slot + 1 && *source.slot == token &&
-                            (source.location == nullptr || *source.location == location);
+        straight = from_array && reader->current_context == source.context &&
+                   source.context->first == source.slot + 1 && *source.slot == token &&
+                   (source.location == nullptr || *source.location == location);
+      }
       read_in_step = straight && shared != nullptr && source.slot == shared + n;
       if (token == &reader->directive_token) {
         // The first token of an #embed: the next directive reuses the record.
@@ -330,6 +448,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
           add_pragma_token(reader, pragma_buffers, token);
           if (is_kind(token, tk::PRAGMA_EOL))
             break;
+          keep_blocks_of_ending_contexts(reader, &kept);
           token = get_expanded_token_at(reader, &location);
           if (is_kind(token, tk::EOF_TOKEN))
             break;
@@ -390,6 +509,12 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
   } while (!is_kind(token, tk::CLOSE_PAREN) && !is_kind(token, tk::EOF_TOKEN) &&
            !pragma_line_ended);
 
+  if (kept != nullptr) {
+    pool_buffer* last = head;
+    while (last->next != nullptr)
+      last = last->next;
+    last->next = kept;
+  }
   bool ok = true;
   if (pragma_line_ended) {
     cpp_report(reader, level_error, "unterminated argument list invoking macro %qs", name_of(node));
@@ -983,6 +1108,63 @@ void copy_paste_flag(cpp_processor* reader, const cpp_lexeme** token, const cpp_
   *token = copy;
 }
 
+namespace {
+
+// The next token when it comes from a context's array and get_expanded_token_at would hand
+// it out as it stands (not a token to paste, a comment in a directive, or a name that may be
+// a macro) with the location it would give, and no module line is being read; null
+// otherwise. Most tokens of a pre-expanded argument are such, and take no more than this.
+const cpp_lexeme* take_array_token(cpp_processor* reader, location_t* location_out) {
+  cpp_macro_context* context = reader->current_context;
+  if (context->outer == nullptr || context->first == context->last ||
+      context->context_kind == CTX_TOKENS || reader->header_token_countdown != 0 ||
+      reader->module_name_macro)
+    return nullptr;
+  auto* p = static_cast<const cpp_lexeme* const*>(context->first);
+  const cpp_lexeme* token = *p;
+  if ((token->flags & PASTE_LEFT_OPERAND) ||
+      (reader->directive_kind && is_kind(token, tk::COMMENT)))
+    return nullptr;
+  if (is_kind(token, tk::NAME) && !(token->flags & DO_NOT_EXPAND) &&
+      token->value.identifier.node->ident_type != IDT_VOID)
+    return nullptr;
+  context->first = p + 1;
+  location_t virtual_location = 0;
+  if (context->context_kind == CTX_TRACKED) {
+    auto* record = static_cast<expansion_locations*>(const_cast<void*>(context->origin));
+    if (record->locations != nullptr)
+      virtual_location = *record->cursor++;
+  }
+  const cpp_option_set& o = reader->options;
+  location_t location = virtual_location != 0 ? virtual_location : token->location;
+  if (o.expansion_tracking == 0 && context_macro(context) != nullptr)
+    location = reader->invocation_location;
+  if (o.traditional_mode && reader->directive_kind)
+    location = reader->directive_line;
+  *location_out = location;
+  return token;
+}
+
+// Gives the pre-expanded tokens room for `capacity`: one allocation holds the pointers and,
+// with tracking, their locations after them, so that a pre-expansion costs one allocation.
+void grow_expanded(macro_argument* arg, uint32_t capacity, bool tracking) {
+  const size_t entry = sizeof(const cpp_lexeme*) + (tracking ? sizeof(location_t) : 0);
+  auto* block = static_cast<uint8_t*>(malloc_or_exit(capacity * entry));
+  auto* tokens = reinterpret_cast<const cpp_lexeme**>(block);
+  auto* locations = tracking ? reinterpret_cast<location_t*>(tokens + capacity) : nullptr;
+  if (arg->expanded != nullptr) {
+    std::memcpy(tokens, arg->expanded, arg->expanded_count * sizeof *tokens);
+    if (tracking)
+      std::memcpy(locations, arg->expanded_locations, arg->expanded_count * sizeof *locations);
+    std::free(arg->expanded);
+  }
+  arg->expanded = tokens;
+  arg->expanded_locations = locations;
+  arg->expanded_capacity = capacity;
+}
+
+} // namespace
+
 void expand_argument(cpp_processor* reader, macro_argument* arg) {
   if (arg->count == 0 || arg->expanded != nullptr)
     return;
@@ -996,10 +1178,7 @@ void expand_argument(cpp_processor* reader, macro_argument* arg) {
     reader->argument_nesting_exceeded = 1;
   }
   if (reader->argument_nesting_exceeded) {
-    arg->expanded = new_array_or_exit<const cpp_lexeme*>(1);
-    arg->expanded_capacity = 1;
-    if (tracking)
-      arg->expanded_locations = new_array_or_exit<location_t>(1);
+    grow_expanded(arg, 1, tracking);
     return;
   }
   reader->argument_nesting++;
@@ -1008,26 +1187,23 @@ void expand_argument(cpp_processor* reader, macro_argument* arg) {
   reader->options.warn_traditional = 0;
   reader->ignore_pragma_operator = 1;
 
-  arg->expanded_capacity = 256;
-  arg->expanded = new_array_or_exit<const cpp_lexeme*>(arg->expanded_capacity);
+  // A small first block comes from the allocator's per-size caches, where a large one took
+  // its slow path every time; most arguments expand to a few tokens. It is not sized from
+  // the argument: arguments nested in arguments would each take their whole size at once.
+  grow_expanded(arg, 64, tracking);
   if (tracking) {
-    arg->expanded_locations = new_array_or_exit<location_t>(arg->expanded_capacity);
     push_tracked_context(reader, context_macro(reader->current_context), nullptr, arg->locations,
                          arg->tokens, arg->count + 1);
   } else {
     push_pointer_context(reader, nullptr, nullptr, arg->tokens, arg->count + 1);
   }
   for (;;) {
-    if (arg->expanded_count + 1 > arg->expanded_capacity) {
-      arg->expanded_capacity = 2 * (arg->expanded_count + 1);
-      arg->expanded = static_cast<const cpp_lexeme**>(
-          realloc_or_exit(arg->expanded, arg->expanded_capacity * sizeof(const cpp_lexeme*)));
-      if (tracking)
-        arg->expanded_locations = static_cast<location_t*>(
-            realloc_or_exit(arg->expanded_locations, arg->expanded_capacity * sizeof(location_t)));
-    }
+    if (arg->expanded_count + 1 > arg->expanded_capacity)
+      grow_expanded(arg, 2 * (arg->expanded_count + 1), tracking);
     location_t location = 0;
-    const cpp_lexeme* token = get_expanded_token_at(reader, &location);
+    const cpp_lexeme* token = take_array_token(reader, &location);
+    if (token == nullptr)
+      token = get_expanded_token_at(reader, &location);
     if (is_kind(token, tk::EOF_TOKEN) || reader->argument_nesting_exceeded)
       break;
     arg->expanded[arg->expanded_count] = token;
@@ -1275,32 +1451,37 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
       locations = arg->expanded_locations;
       total += int64_t{arg->expanded_count} - 1;
     }
-    uint32_t sequences = 0, sequenced_tokens = 0;
-    // A token spelled at the parameter's own place (the padding of an inner use of the same
-    // parameter) breaks the use's run of definition locations.
-    if (tracking == 2 && locations != nullptr) {
-      bool in_run = false;
-      for (uint32_t k = 0; k < count; ++k) {
-        bool differs = locations[k] != src->location;
-        runs += differs && !in_run;
-        in_run = differs;
-      }
-      for (uint32_t k = 0; k < count;) {
-        uint32_t length = sequence_length(locations, k, count);
-        if (length >= min_sequence_tokens) {
-          ++sequences;
-          sequenced_tokens += length;
-        }
-        k += length;
-      }
-    } else if (count != 0) {
-      ++runs;
-    }
     bool copied = false;
     if (seen != nullptr && way != 0) {
       uint8_t& s = seen[src->value.argument.index - 1];
       copied = (s & way) && count >= min_copied_tokens;
       s |= way;
+    }
+    uint32_t sequences = 0, sequenced_tokens = 0;
+    // A token spelled at the parameter's own place (the padding of an inner use of the same
+    // parameter) breaks the use's run of definition locations. A use given as a copy has no
+    // sequences of its own.
+    if (tracking == 2 && locations != nullptr) {
+      bool in_run = false;
+      uint32_t start = 0; // of the sequence the token at k continues
+      auto end_sequence = [&](uint32_t end) {
+        if (end - start >= min_sequence_tokens) {
+          ++sequences;
+          sequenced_tokens += end - start;
+        }
+        start = end;
+      };
+      for (uint32_t k = 0; k < count; ++k) {
+        bool differs = locations[k] != src->location;
+        runs += differs && !in_run;
+        in_run = differs;
+        if (!copied && k != 0 && locations[k] != locations[k - 1] + 1)
+          end_sequence(k);
+      }
+      if (!copied && count != 0)
+        end_sequence(count);
+    } else if (count != 0) {
+      ++runs;
     }
     if (copied) {
       ++copied_runs;
@@ -1353,7 +1534,8 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
 
   for (uint32_t pos = 0; pos < n; ++pos) {
     const cpp_lexeme* src = &body[pos];
-    switch (tracker.update(src)) {
+    // Only a variadic definition can hold __VA_OPT__.
+    switch (macro->variadic ? tracker.update(src) : va_opt_tracker::include) {
     case va_opt_tracker::begin:
       if (pos != 0 && !(body[pos - 1].flags & PASTE_LEFT_OPERAND))
         add_plain(&b, padding_token(reader, src), src->location);
