@@ -76,19 +76,82 @@ size_t macro_block_bytes(uint32_t spelled, uint32_t runs, uint32_t copies) {
          sizeof(slotless_run) * size_t{copies};
 }
 
+// A map that reads its body (reads_body) has before its block proper where each use ends
+// (one entry per use, padded to 8 bytes) and then its macro_body:
+//   use_end[uses] | macro_body* | x[spelled] | ...
+// The spelling slots and the runs number only the uses' tokens (a token's number among them).
+size_t body_prefix_bytes(uint32_t uses) {
+  return sizeof(uint32_t) * (size_t{uses} + (uses & 1)) + sizeof(const macro_body*);
+}
+const macro_body* body_of(const macro_map* map) {
+  return reinterpret_cast<const macro_body* const*>(map->macro_locations)[-1];
+}
+uint32_t* use_ends(const macro_map* map, const macro_body* body) {
+  return reinterpret_cast<uint32_t*>(map->macro_locations - 1) - (body->uses + (body->uses & 1));
+}
+size_t prefix_bytes(const macro_map* map) {
+  return map->reads_body ? body_prefix_bytes(body_of(map)->uses) : 0;
+}
+// The start of the allocation the map's block is in.
+void* block_base(const macro_map* map) {
+  return reinterpret_cast<char*>(map->macro_locations) - prefix_bytes(map);
+}
+
+// Where a token of a map that reads its body is: a body token (`index` its number among the
+// body's tokens), a use's token (`index` its number among the uses' tokens), or past the
+// tokens the expansion gave.
+enum class token_kind { body, use, none };
+struct token_place {
+  token_kind kind;
+  uint32_t index;
+};
+token_place place_of(const macro_map* map, uint32_t t) {
+  const macro_body* body = body_of(map);
+  const uint32_t* ends = use_ends(map, body);
+  // u: the uses that ended at or before t (a use not yet ended reads UINT32_MAX).
+  uint32_t lo = 0, hi = body->uses;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    if (ends[mid] <= t)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  const uint32_t u = lo;
+  const uint32_t begin = u == 0 ? 0 : ends[u - 1];
+  const uint32_t* stretch = body->stretch_start;
+  if (t - begin < stretch[u + 1] - stretch[u])
+    return {token_kind::body, stretch[u] + (t - begin)};
+  if (u == body->uses)
+    return {token_kind::none, 0};
+  return {token_kind::use, t - stretch[u + 1]};
+}
+// Token t's number among the tokens the block numbers: t itself, or for a map that reads its
+// body, its number among the uses' tokens (t must be one of them).
+uint32_t block_token(const macro_map* map, uint32_t t) {
+  if (!map->reads_body)
+    return t;
+  token_place p = place_of(map, t);
+  KOB_CHECK(p.kind == token_kind::use);
+  return p.index;
+}
+
 // Gives the block room for `spelled` slots, `runs` runs and `copies` slotless runs (none of
 // them fewer than it holds); the block moves.
 void resize_block(macro_map* map, uint32_t spelled, uint32_t runs, uint32_t copies) {
   const definition_runs old_runs = *runs_of(map);
   const slotless_runs old_copies = *copies_of(map);
+  const size_t prefix = prefix_bytes(map);
   // The map cannot reach the table's chunks from here: the grown block is a heap block.
-  auto* block =
-      static_cast<location_t*>(realloc_or_exit(nullptr, macro_block_bytes(spelled, runs, copies)));
+  auto* base = static_cast<char*>(
+      realloc_or_exit(nullptr, prefix + macro_block_bytes(spelled, runs, copies)));
+  std::memcpy(base, block_base(map), prefix);
+  auto* block = reinterpret_cast<location_t*>(base + prefix);
   std::memcpy(block, map->macro_locations, sizeof(location_t) * map->spelled);
   std::memset(block + map->spelled, 0, sizeof(location_t) * (spelled - map->spelled));
   const definition_run* old_run_array = run_array(map);
   const slotless_run* old_copy_array = copy_array(map);
-  location_t* old_block = map->heap_block ? map->macro_locations : nullptr;
+  void* old_block = map->heap_block ? block_base(map) : nullptr;
   map->macro_locations = block;
   map->heap_block = 1;
   map->spelled = spelled;
@@ -619,9 +682,11 @@ void* carve_macro_block(line_table_record* set, size_t bytes) {
 
 } // namespace
 
-const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
-                                     location_t expansion, uint32_t num_tokens,
-                                     const macro_map_room& room) {
+namespace {
+
+macro_map* enter_macro(line_table_record* set, const macro_identifier_node* node,
+                       location_t expansion, uint32_t num_tokens, const macro_map_room& room,
+                       const macro_body* body) {
   // A map without tokens would share its start with the next one and make the search over
   // the tiled macro region ambiguous.
   if (num_tokens == 0)
@@ -638,13 +703,56 @@ const macro_map* linemap_enter_macro(line_table_record* set, const macro_identif
   map->n_tokens = num_tokens;
   map->spelled = room.spelled_tokens < num_tokens ? room.spelled_tokens : num_tokens;
   map->expansion = expansion;
-  map->macro_locations = static_cast<location_t*>(carve_macro_block(
-      set, macro_block_bytes(map->spelled, room.argument_runs, room.slotless_runs)));
+  const size_t prefix = body != nullptr ? body_prefix_bytes(body->uses) : 0;
+  auto* base = static_cast<char*>(carve_macro_block(
+      set, prefix + macro_block_bytes(map->spelled, room.argument_runs, room.slotless_runs)));
+  map->macro_locations = reinterpret_cast<location_t*>(base + prefix);
+  if (body != nullptr) {
+    map->reads_body = 1;
+    reinterpret_cast<const macro_body**>(map->macro_locations)[-1] = body;
+    uint32_t* ends = use_ends(map, body);
+    for (uint32_t u = 0; u < body->uses; ++u)
+      ends[u] = UINT32_MAX;
+  }
   memset(map->macro_locations, 0, sizeof(location_t) * map->spelled);
   *runs_of(map) = {0, room.argument_runs};
   *copies_of(map) = {0, room.slotless_runs};
   set->macro.cache = set->macro.used - 1;
   return map;
+}
+
+} // namespace
+
+const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
+                                     location_t expansion, uint32_t num_tokens,
+                                     const macro_map_room& room) {
+  return enter_macro(set, node, expansion, num_tokens, room, nullptr);
+}
+
+macro_body* linemap_new_macro_body(line_table_record* set, uint32_t uses, uint32_t tokens) {
+  const size_t stretches = size_t{uses} + 2;
+  const size_t bytes = sizeof(macro_body) + sizeof(location_t) * tokens +
+                       sizeof(uint32_t) * (stretches + (stretches & 1));
+  auto* body = static_cast<macro_body*>(carve_macro_block(set, bytes));
+  body->uses = uses;
+  body->tokens = tokens;
+  body->locations = reinterpret_cast<location_t*>(body + 1);
+  body->stretch_start = reinterpret_cast<uint32_t*>(body->locations + tokens);
+  return body;
+}
+
+const macro_map* linemap_enter_macro_with_body(line_table_record* set,
+                                               const macro_identifier_node* node,
+                                               location_t expansion, uint32_t num_tokens,
+                                               const macro_map_room& room, const macro_body* body) {
+  return enter_macro(set, node, expansion, num_tokens, room, body);
+}
+
+void linemap_end_macro_use(const macro_map* map, uint32_t use, uint32_t token_no) {
+  KOB_CHECK(map->reads_body && use < body_of(map)->uses && token_no <= map->n_tokens);
+  uint32_t* ends = use_ends(map, body_of(map));
+  KOB_CHECK(use == 0 || ends[use - 1] <= token_no);
+  ends[use] = token_no;
 }
 
 const macro_map* linemap_enter_macro_sharing(line_table_record* set,
@@ -672,7 +780,7 @@ const macro_map* linemap_enter_macro_sharing(line_table_record* set,
 void linemap_free_macro_locations(line_table_record* set) {
   for (size_t i = 0; i < set->macro.used; ++i) {
     if (set->macro.maps[i].heap_block && !set->macro.maps[i].shares_block)
-      free(set->macro.maps[i].macro_locations);
+      free(block_base(&set->macro.maps[i]));
     set->macro.maps[i].macro_locations = nullptr;
   }
   for (macro_block_chunk* chunk = set->macro_blocks; chunk != nullptr;) {
@@ -684,14 +792,28 @@ void linemap_free_macro_locations(line_table_record* set) {
 }
 
 size_t macro_map_locations_size(const macro_map* map) {
-  return macro_block_bytes(map->spelled, runs_of(map)->capacity, copies_of(map)->capacity);
+  return prefix_bytes(map) +
+         macro_block_bytes(map->spelled, runs_of(map)->capacity, copies_of(map)->capacity);
 }
 
 location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no) {
+  if (map->reads_body) {
+    token_place p = place_of(map, token_no);
+    if (p.kind != token_kind::use)
+      return p.kind == token_kind::body ? body_of(map)->locations[p.index] : 0;
+    token_no = p.index;
+  }
   return spelling_of(map, token_no);
 }
 
 location_t macro_map_definition_location(const macro_map* map, uint32_t token_no) {
+  if (map->reads_body) {
+    token_place p = place_of(map, token_no);
+    // A body token is defined where it is spelled.
+    if (p.kind != token_kind::use)
+      return p.kind == token_kind::body ? body_of(map)->locations[p.index] : 0;
+    token_no = p.index;
+  }
   uint32_t i = run_holding(map, token_no);
   return i != runs_of(map)->used ? run_array(map)[i].y : spelling_of(map, token_no);
 }
@@ -700,6 +822,8 @@ location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, loca
                                    location_t orig_parm_replacement_loc) {
   KOB_CHECK(token_no < map->n_tokens);
   auto* m = const_cast<macro_map*>(map);
+  const location_t location = map->start_location + token_no;
+  token_no = block_token(m, token_no);
   const slotless_runs* copies = copies_of(m);
   if (copies->used != 0 &&
       token_no < copy_array(m)[copies->used - 1].first + copy_array(m)[copies->used - 1].count) {
@@ -710,7 +834,7 @@ location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, loca
   }
   spelling_slot_for_writing(m, token_no) = orig_loc;
   set_definition_location(m, token_no, orig_loc, orig_parm_replacement_loc);
-  return map->start_location + token_no;
+  return location;
 }
 
 namespace {
@@ -763,18 +887,23 @@ location_t linemap_add_macro_token_copies(const macro_map* map, uint32_t token_n
                                           location_t orig_parm_replacement_loc) {
   KOB_CHECK(source_token_no + count <= token_no);
   auto* m = const_cast<macro_map*>(map);
-  add_slotless_run(m, token_no, count, source_token_no, 0, orig_parm_replacement_loc,
-                   [&](uint32_t k) { return spelling_of(m, source_token_no + k); });
-  return map->start_location + token_no;
+  const location_t location = map->start_location + token_no;
+  // Both are tokens of uses, numbered as the block numbers them.
+  const uint32_t first = block_token(m, token_no);
+  const uint32_t source = block_token(m, source_token_no);
+  add_slotless_run(m, first, count, source, 0, orig_parm_replacement_loc,
+                   [&](uint32_t k) { return spelling_of(m, source + k); });
+  return location;
 }
 
 location_t linemap_add_macro_token_sequence(const macro_map* map, uint32_t token_no, uint32_t count,
                                             location_t first_orig_loc,
                                             location_t orig_parm_replacement_loc) {
   auto* m = const_cast<macro_map*>(map);
-  add_slotless_run(m, token_no, count, sequence_source, first_orig_loc, orig_parm_replacement_loc,
-                   [&](uint32_t k) { return first_orig_loc + k; });
-  return map->start_location + token_no;
+  const location_t location = map->start_location + token_no;
+  add_slotless_run(m, block_token(m, token_no), count, sequence_source, first_orig_loc,
+                   orig_parm_replacement_loc, [&](uint32_t k) { return first_orig_loc + k; });
+  return location;
 }
 
 location_t linemap_enter_module(line_table_record* set, location_t from, const char* name) {
@@ -1106,6 +1235,13 @@ bool macro_location_from_definition(line_table_record* set, location_t loc) {
     if (linemap_is_macro_location(set, x)) {
       loc = resolve_adhoc(set, x);
       continue;
+    }
+    if (map->reads_body) {
+      // A body token is spelled where it is defined.
+      token_place p = place_of(map, t);
+      if (p.kind != token_kind::use)
+        return true;
+      t = p.index;
     }
     return run_holding(map, t) == runs_of(map)->used;
   }

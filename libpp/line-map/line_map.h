@@ -69,7 +69,11 @@ struct ordinary_map {
 
 struct macro_map {
   location_t start_location;
-  uint32_t n_tokens;
+  uint32_t n_tokens : 31;
+  // Set when the map reads the tokens of its macro's body from the definition's macro_body
+  // (linemap_enter_macro_with_body); its block then begins with where each parameter use
+  // ends, and the block's spelling slots and runs number only the tokens of the uses.
+  uint32_t reads_body : 1;
   uint32_t spelled : 30; // spelling slots in the block
   // Set when the block belongs to an earlier map of the same object-like definition
   // (linemap_enter_macro_sharing): every expansion of it has the same locations.
@@ -81,7 +85,8 @@ struct macro_map {
   // Owned: the spelling location (x) of each token outside slotless runs, then the runs of
   // tokens whose definition location (y) differs, then the slotless runs (a parameter used
   // again, tokens spelled at locations that follow one another); read them through
-  // macro_map_spelling_location and macro_map_definition_location.
+  // macro_map_spelling_location and macro_map_definition_location. A map that reads its
+  // body has where each use ends and its macro_body just before this.
   location_t* macro_locations;
   location_t expansion;
 };
@@ -191,6 +196,33 @@ struct macro_map_room {
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
                                      location_t expansion, uint32_t num_tokens,
                                      const macro_map_room& room = {});
+// What the expansions of one function-like definition have in common: the body's tokens that
+// are not parameters, each spelled and defined where it stands in the definition, in
+// stretches between the parameter uses. An expansion's map reads them from here rather than
+// keeping a spelling slot each (on Boost.Preprocessor's arithmetic, most of the tokens of all
+// maps), and keeps only where each use ends. Made by linemap_new_macro_body, which carves it
+// from the table (it lives as long as the table); the caller fills it in.
+struct macro_body {
+  uint32_t uses;   // the parameter uses of the body
+  uint32_t tokens; // the body's tokens that are not parameters
+  // stretch_start[u] for u = 0 .. uses + 1: the body tokens before use u (stretch u, the
+  // tokens between use u - 1 and use u, runs from stretch_start[u] to stretch_start[u + 1];
+  // stretch `uses` follows the last use, and stretch_start[uses + 1] is `tokens`).
+  uint32_t* stretch_start;
+  location_t* locations; // of each of the `tokens`, in order
+};
+macro_body* linemap_new_macro_body(line_table_record* set, uint32_t uses, uint32_t tokens);
+// A map of an expansion of `body`'s definition: its tokens are the body's stretches with the
+// uses' tokens between them. The body's tokens are not given (token i of them is at
+// start + i); the uses' tokens are, as for any map (the room counts only theirs), and after
+// each use's tokens linemap_end_macro_use says where it ended.
+const macro_map* linemap_enter_macro_with_body(line_table_record* set,
+                                               const macro_identifier_node* node,
+                                               location_t expansion, uint32_t num_tokens,
+                                               const macro_map_room& room, const macro_body* body);
+// Use `use` of a map entered with its body ends before token `token_no` (its tokens have
+// been given); uses end in order.
+void linemap_end_macro_use(const macro_map* map, uint32_t use, uint32_t token_no);
 // A map whose tokens are those of `model`, an earlier map of the same object-like macro
 // definition whose tokens were all given: it keeps no block of its own but reads model's,
 // which lives as long as the table (model's row may move; its block does not). Tokens are
