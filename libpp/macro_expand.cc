@@ -1252,9 +1252,10 @@ const macro_body* shared_body(cpp_processor* reader, cpp_macro_def* macro) {
   uint32_t k = 0, u = 0;
   shared->stretch_start[0] = 0;
   for (uint32_t pos = 0; pos < n; ++pos) {
-    if (is_kind(&body[pos], tk::MACRO_ARG))
+    if (is_kind(&body[pos], tk::MACRO_ARG)) {
+      shared->use_locations[u] = body[pos].location;
       shared->stretch_start[++u] = k;
-    else
+    } else
       shared->locations[k++] = body[pos].location;
   }
   shared->stretch_start[uses + 1] = k;
@@ -1361,7 +1362,7 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
   const macro_body* shared = tracking == 2 ? shared_body(reader, macro) : nullptr;
   if (tracking) {
     macro_map_room room;
-    room.argument_runs = tracking == 2 ? runs : uses;
+    room.argument_runs = shared != nullptr ? 0 : tracking == 2 ? runs : uses;
     room.slotless_runs = slotless_runs;
     if (tracking == 2)
       room.spelled_tokens = static_cast<uint32_t>(total - 2 * int64_t{uses} - slotless_tokens -

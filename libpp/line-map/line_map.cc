@@ -98,12 +98,13 @@ void* block_base(const macro_map* map) {
 }
 
 // Where a token of a map that reads its body is: a body token (`index` its number among the
-// body's tokens), a use's token (`index` its number among the uses' tokens), or past the
-// tokens the expansion gave.
+// body's tokens), a token of use `use` (`index` its number among the uses' tokens), or past
+// the tokens the expansion gave.
 enum class token_kind { body, use, none };
 struct token_place {
   token_kind kind;
   uint32_t index;
+  uint32_t use;
 };
 token_place place_of(const macro_map* map, uint32_t t) {
   const macro_body* body = body_of(map);
@@ -121,10 +122,10 @@ token_place place_of(const macro_map* map, uint32_t t) {
   const uint32_t begin = u == 0 ? 0 : ends[u - 1];
   const uint32_t* stretch = body->stretch_start;
   if (t - begin < stretch[u + 1] - stretch[u])
-    return {token_kind::body, stretch[u] + (t - begin)};
+    return {token_kind::body, stretch[u] + (t - begin), 0};
   if (u == body->uses)
-    return {token_kind::none, 0};
-  return {token_kind::use, t - stretch[u + 1]};
+    return {token_kind::none, 0, 0};
+  return {token_kind::use, t - stretch[u + 1], u};
 }
 // Token t's number among the tokens the block numbers: t itself, or for a map that reads its
 // body, its number among the uses' tokens (t must be one of them).
@@ -133,6 +134,15 @@ uint32_t block_token(const macro_map* map, uint32_t t) {
     return t;
   token_place p = place_of(map, t);
   KOB_CHECK(p.kind == token_kind::use);
+  return p.index;
+}
+// The same for a token given defined at y: in a map that reads its body, a use's tokens are
+// all defined at the use's place, which the body holds (the block keeps no runs).
+uint32_t given_token(const macro_map* map, uint32_t t, location_t y) {
+  if (!map->reads_body)
+    return t;
+  token_place p = place_of(map, t);
+  KOB_CHECK(p.kind == token_kind::use && body_of(map)->use_locations[p.use] == y);
   return p.index;
 }
 
@@ -731,13 +741,14 @@ const macro_map* linemap_enter_macro(line_table_record* set, const macro_identif
 
 macro_body* linemap_new_macro_body(line_table_record* set, uint32_t uses, uint32_t tokens) {
   const size_t stretches = size_t{uses} + 2;
-  const size_t bytes = sizeof(macro_body) + sizeof(location_t) * tokens +
+  const size_t bytes = sizeof(macro_body) + sizeof(location_t) * (size_t{tokens} + uses) +
                        sizeof(uint32_t) * (stretches + (stretches & 1));
   auto* body = static_cast<macro_body*>(carve_macro_block(set, bytes));
   body->uses = uses;
   body->tokens = tokens;
   body->locations = reinterpret_cast<location_t*>(body + 1);
-  body->stretch_start = reinterpret_cast<uint32_t*>(body->locations + tokens);
+  body->use_locations = body->locations + tokens;
+  body->stretch_start = reinterpret_cast<uint32_t*>(body->use_locations + uses);
   return body;
 }
 
@@ -809,10 +820,10 @@ location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no) 
 location_t macro_map_definition_location(const macro_map* map, uint32_t token_no) {
   if (map->reads_body) {
     token_place p = place_of(map, token_no);
-    // A body token is defined where it is spelled.
-    if (p.kind != token_kind::use)
-      return p.kind == token_kind::body ? body_of(map)->locations[p.index] : 0;
-    token_no = p.index;
+    // A body token is defined where it is spelled; a use's tokens at the use's place.
+    if (p.kind == token_kind::use)
+      return body_of(map)->use_locations[p.use];
+    return p.kind == token_kind::body ? body_of(map)->locations[p.index] : 0;
   }
   uint32_t i = run_holding(map, token_no);
   return i != runs_of(map)->used ? run_array(map)[i].y : spelling_of(map, token_no);
@@ -823,7 +834,7 @@ location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, loca
   KOB_CHECK(token_no < map->n_tokens);
   auto* m = const_cast<macro_map*>(map);
   const location_t location = map->start_location + token_no;
-  token_no = block_token(m, token_no);
+  token_no = given_token(m, token_no, orig_parm_replacement_loc);
   const slotless_runs* copies = copies_of(m);
   if (copies->used != 0 &&
       token_no < copy_array(m)[copies->used - 1].first + copy_array(m)[copies->used - 1].count) {
@@ -833,7 +844,8 @@ location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, loca
               token_no - copy_array(m)[i].first >= copy_array(m)[i].count);
   }
   spelling_slot_for_writing(m, token_no) = orig_loc;
-  set_definition_location(m, token_no, orig_loc, orig_parm_replacement_loc);
+  if (!m->reads_body)
+    set_definition_location(m, token_no, orig_loc, orig_parm_replacement_loc);
   return location;
 }
 
@@ -859,6 +871,8 @@ void add_slotless_run(macro_map* m, uint32_t token_no, uint32_t count, uint32_t 
     copies = copies_of(m);
   }
   copy_array(m)[copies->used++] = {token_no, count, skipped, source, base};
+  if (m->reads_body)
+    return;
   // The tokens come after every run: each joins the last run or starts one after it, but for
   // one spelled at the parameter's own place, which needs none.
   definition_runs* runs = runs_of(m);
@@ -889,7 +903,7 @@ location_t linemap_add_macro_token_copies(const macro_map* map, uint32_t token_n
   auto* m = const_cast<macro_map*>(map);
   const location_t location = map->start_location + token_no;
   // Both are tokens of uses, numbered as the block numbers them.
-  const uint32_t first = block_token(m, token_no);
+  const uint32_t first = given_token(m, token_no, orig_parm_replacement_loc);
   const uint32_t source = block_token(m, source_token_no);
   add_slotless_run(m, first, count, source, 0, orig_parm_replacement_loc,
                    [&](uint32_t k) { return spelling_of(m, source + k); });
@@ -901,8 +915,9 @@ location_t linemap_add_macro_token_sequence(const macro_map* map, uint32_t token
                                             location_t orig_parm_replacement_loc) {
   auto* m = const_cast<macro_map*>(map);
   const location_t location = map->start_location + token_no;
-  add_slotless_run(m, block_token(m, token_no), count, sequence_source, first_orig_loc,
-                   orig_parm_replacement_loc, [&](uint32_t k) { return first_orig_loc + k; });
+  add_slotless_run(m, given_token(m, token_no, orig_parm_replacement_loc), count, sequence_source,
+                   first_orig_loc, orig_parm_replacement_loc,
+                   [&](uint32_t k) { return first_orig_loc + k; });
   return location;
 }
 
@@ -1237,11 +1252,10 @@ bool macro_location_from_definition(line_table_record* set, location_t loc) {
       continue;
     }
     if (map->reads_body) {
-      // A body token is spelled where it is defined.
+      // A body token is spelled where it is defined; a use's token may be spelled at the
+      // use's place.
       token_place p = place_of(map, t);
-      if (p.kind != token_kind::use)
-        return true;
-      t = p.index;
+      return p.kind != token_kind::use || x == body_of(map)->use_locations[p.use];
     }
     return run_holding(map, t) == runs_of(map)->used;
   }

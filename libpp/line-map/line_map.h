@@ -210,12 +210,15 @@ struct macro_body {
   // stretch `uses` follows the last use, and stretch_start[uses + 1] is `tokens`).
   uint32_t* stretch_start;
   location_t* locations; // of each of the `tokens`, in order
+  // Of each use: where its parameter stands, where all the use's tokens are defined.
+  location_t* use_locations;
 };
 macro_body* linemap_new_macro_body(line_table_record* set, uint32_t uses, uint32_t tokens);
 // A map of an expansion of `body`'s definition: its tokens are the body's stretches with the
 // uses' tokens between them. The body's tokens are not given (token i of them is at
-// start + i); the uses' tokens are, as for any map (the room counts only theirs), and after
-// each use's tokens linemap_end_macro_use says where it ended.
+// start + i); the uses' tokens are, as for any map (the room counts only theirs, and they
+// need no runs: each is given defined at its use's place), and after each use's tokens
+// linemap_end_macro_use says where it ended.
 const macro_map* linemap_enter_macro_with_body(line_table_record* set,
                                                const macro_identifier_node* node,
                                                location_t expansion, uint32_t num_tokens,

@@ -470,11 +470,11 @@ TEST_F(MacroMaps, SlotlessRunsAnswerAsTokensGivenOneByOne) {
     switch (random() % 3) {
     case 0:
       room = {uses, copies, n - copied - spare};
-      room_of_uses = {uses, copies, n - copied - spare - own};
+      room_of_uses = {0, copies, n - copied - spare - own};
       break;
     case 1:
       room = {uses / 2, copies / 2, (n - copied) / 2};
-      room_of_uses = {uses / 2, copies / 2, (n - copied - own) / 2};
+      room_of_uses = {0, copies / 2, (n - copied - own) / 2};
       break;
     default:
       break;
@@ -483,10 +483,12 @@ TEST_F(MacroMaps, SlotlessRunsAnswerAsTokensGivenOneByOne) {
     uint32_t u = 0, k = 0;
     shared_body->stretch_start[0] = 0;
     for (const piece& p : body) {
-      if (p.argument < 0)
+      if (p.argument < 0) {
         shared_body->locations[k++] = p.at;
-      else
+      } else {
+        shared_body->use_locations[u] = p.at;
         shared_body->stretch_start[++u] = k;
+      }
     }
     shared_body->stretch_start[uses + 1] = k;
     // The rows may move as maps are added: the three are taken once all are made.
