@@ -46,7 +46,6 @@ struct cpp_macro_def {
     const location_t* model_block;
     const macro_body* model_body;
   };
-  uint32_t model_spelled;
 };
 static_assert(sizeof(cpp_macro_def) % alignof(cpp_lexeme) == 0);
 

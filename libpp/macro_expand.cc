@@ -715,11 +715,7 @@ int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* n
       // locations: the first one's map keeps them, the later ones share its block.
       const macro_map* map = nullptr;
       if (macro->model_table == set && macro->model_block != nullptr && n != 0) {
-        macro_map model{};
-        model.n_tokens = n;
-        model.spelled = macro->model_spelled;
-        model.macro_locations = const_cast<location_t*>(macro->model_block);
-        map = linemap_enter_macro_sharing(set, map_node(node), location, &model);
+        map = linemap_enter_macro_sharing(set, map_node(node), location, macro->model_block);
         for (uint32_t i = 0; i < n; ++i)
           add_plain(&b, &body[i], map != nullptr ? map->start_location + i : body[i].location);
       } else {
@@ -729,7 +725,6 @@ int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* n
         if (map != nullptr) {
           macro->model_table = set;
           macro->model_block = map->macro_locations;
-          macro->model_spelled = map->spelled;
         }
       }
       push_tracked_context(reader, node, b.block, b.locations, b.tokens, b.count);
@@ -1228,7 +1223,7 @@ uint32_t sequence_length(const location_t* locations, uint32_t k, uint32_t count
 // The body's tokens that every expansion of a function-like definition has, made with its
 // first expansion in this line table; null when the definition has a __VA_OPT__ (which makes
 // expansions differ in which body tokens they keep).
-const macro_body* shared_body(cpp_processor* reader, cpp_macro_def* macro) {
+const macro_body* shared_body(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* macro) {
   line_table_record* set = reader->line_table;
   if (macro->model_table == set)
     return macro->model_body;
@@ -1248,7 +1243,7 @@ const macro_body* shared_body(cpp_processor* reader, cpp_macro_def* macro) {
   macro->model_body = nullptr;
   if (uses == UINT32_MAX)
     return nullptr;
-  macro_body* shared = linemap_new_macro_body(set, uses, n - uses);
+  macro_body* shared = linemap_new_macro_body(set, map_node(node), uses, n - uses);
   uint32_t k = 0, u = 0;
   shared->stretch_start[0] = 0;
   for (uint32_t pos = 0; pos < n; ++pos) {
@@ -1359,7 +1354,7 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
   const macro_map* map = nullptr;
   // With a map of every token, the body's own tokens are read from what the definition's
   // expansions share; the map keeps where each use ends.
-  const macro_body* shared = tracking == 2 ? shared_body(reader, macro) : nullptr;
+  const macro_body* shared = tracking == 2 ? shared_body(reader, node, macro) : nullptr;
   if (tracking) {
     macro_map_room room;
     room.argument_runs = shared != nullptr ? 0 : tracking == 2 ? runs : uses;

@@ -344,16 +344,18 @@ TEST_F(MacroMaps, ASharingMapReadsItsModelsBlock) {
   const macro_map* model = linemap_enter_macro(&table_, &outer_name_, use_, 2);
   linemap_add_macro_token(model, 0, def_, def_);
   linemap_add_macro_token(model, 1, def_ + 1, def_ + 1);
-  const macro_map copy = *model;
+  const location_t* block = model->macro_locations;
   std::vector<location_t> starts;
   for (int i = 0; i < 1000; ++i)
     starts.push_back(
-        linemap_enter_macro_sharing(&table_, &outer_name_, arg_, &copy)->start_location);
-  EXPECT_EQ(table_.macro.maps[0].macro_locations, copy.macro_locations);
+        linemap_enter_macro_sharing(&table_, &outer_name_, arg_, block)->start_location);
+  EXPECT_EQ(table_.macro.maps[0].macro_locations, block);
   for (location_t start : starts) {
     const macro_map* m = linemap_find_map(&table_, start + 1).macro;
     ASSERT_NE(m, nullptr);
-    EXPECT_TRUE(m->shares_block);
+    EXPECT_EQ(m->macro_locations, block);
+    EXPECT_EQ(macro_map_token_count(m), 2u);
+    EXPECT_STREQ(macro_map_macro_name(m), "OUTER");
     EXPECT_EQ(m->expansion, arg_);
     EXPECT_EQ(macro_map_spelling_location(m, 1), def_ + 1);
     EXPECT_EQ(macro_map_definition_location(m, 0), def_);
@@ -381,7 +383,7 @@ TEST_F(MacroMaps, BlocksOfEverySizeKeepTheirTokens) {
     for (uint32_t n : sizes) {
       const macro_map* m = linemap_find_map(&table_, starts[i++]).macro;
       ASSERT_NE(m, nullptr);
-      ASSERT_EQ(m->n_tokens, n);
+      ASSERT_EQ(macro_map_token_count(m), n);
       for (uint32_t t = 0; t < n; t += 1 + t / 7) {
         ASSERT_EQ(macro_map_spelling_location(m, t), def_ + t % 64) << n << " " << t;
         ASSERT_EQ(macro_map_definition_location(m, t), t % 3 ? arg_ : def_ + t % 64);
@@ -479,7 +481,7 @@ TEST_F(MacroMaps, SlotlessRunsAnswerAsTokensGivenOneByOne) {
     default:
       break;
     }
-    macro_body* shared_body = linemap_new_macro_body(&table_, uses, own);
+    macro_body* shared_body = linemap_new_macro_body(&table_, &inner_name_, uses, own);
     uint32_t u = 0, k = 0;
     shared_body->stretch_start[0] = 0;
     for (const piece& p : body) {
