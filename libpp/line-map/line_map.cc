@@ -35,6 +35,10 @@ constexpr location_t EXHAUSTED_START = ORDINARY_LOCATION_LIMIT - 1;
 // which the map owns:
 //   x[spelled] | definition_runs | definition_run[capacity] | slotless_runs |
 //   slotless_run[capacity]
+// A map that reads its body has no definition runs (its uses' tokens are defined at their
+// use's place), and slotless runs only when it was made with room for some or needed them
+// (macro_block_header::slotless): a map per expansion of a small function-like macro keeps
+// little more than its spelling slots.
 struct definition_run {
   uint32_t first;
   uint32_t count;
@@ -61,22 +65,36 @@ struct slotless_runs {
 macro_block_header* header_of(const macro_map* map) {
   return const_cast<macro_block_header*>(macro_map_header(map));
 }
+// What a block without definition runs or without slotless runs reads for them: none, and no
+// room (a run is only added once the block has room for it, so these are never written).
+const definition_runs no_definition_runs{0, 0};
+const slotless_runs no_slotless_runs{0, 0};
+bool keeps_runs(const macro_map* map) {
+  return !header_of(map)->reads_body;
+}
 definition_runs* runs_of(const macro_map* map) {
+  if (!keeps_runs(map))
+    return const_cast<definition_runs*>(&no_definition_runs);
   return reinterpret_cast<definition_runs*>(map->macro_locations + header_of(map)->spelled);
 }
 definition_run* run_array(const macro_map* map) {
   return reinterpret_cast<definition_run*>(runs_of(map) + 1);
 }
 slotless_runs* copies_of(const macro_map* map) {
+  if (!header_of(map)->slotless)
+    return const_cast<slotless_runs*>(&no_slotless_runs);
+  if (!keeps_runs(map))
+    return reinterpret_cast<slotless_runs*>(map->macro_locations + header_of(map)->spelled);
   return reinterpret_cast<slotless_runs*>(run_array(map) + runs_of(map)->capacity);
 }
 slotless_run* copy_array(const macro_map* map) {
   return reinterpret_cast<slotless_run*>(copies_of(map) + 1);
 }
-size_t macro_block_bytes(uint32_t spelled, uint32_t runs, uint32_t copies) {
-  return sizeof(location_t) * size_t{spelled} + sizeof(definition_runs) +
-         sizeof(definition_run) * size_t{runs} + sizeof(slotless_runs) +
-         sizeof(slotless_run) * size_t{copies};
+size_t macro_block_bytes(uint32_t spelled, uint32_t runs, uint32_t copies, bool keeps_runs,
+                         bool slotless) {
+  return sizeof(location_t) * size_t{spelled} +
+         (keeps_runs ? sizeof(definition_runs) + sizeof(definition_run) * size_t{runs} : 0) +
+         (slotless ? sizeof(slotless_runs) + sizeof(slotless_run) * size_t{copies} : 0);
 }
 
 // Every block has its macro_block_header before it; a map that reads its body
@@ -158,9 +176,12 @@ void resize_block(macro_map* map, uint32_t spelled, uint32_t runs, uint32_t copi
   const definition_runs old_runs = *runs_of(map);
   const slotless_runs old_copies = *copies_of(map);
   const size_t prefix = prefix_bytes(map);
+  const bool with_runs = keeps_runs(map);
+  KOB_CHECK(with_runs || runs == 0);
+  const bool slotless = header_of(map)->slotless || copies != 0;
   // The map cannot reach the table's chunks from here: the grown block is a heap block.
-  auto* base = static_cast<char*>(
-      realloc_or_exit(nullptr, prefix + macro_block_bytes(spelled, runs, copies)));
+  auto* base = static_cast<char*>(realloc_or_exit(
+      nullptr, prefix + macro_block_bytes(spelled, runs, copies, with_runs, slotless)));
   std::memcpy(base, block_base(map), prefix);
   auto* block = reinterpret_cast<location_t*>(base + prefix);
   std::memcpy(block, map->macro_locations, sizeof(location_t) * header_of(map)->spelled);
@@ -172,10 +193,15 @@ void resize_block(macro_map* map, uint32_t spelled, uint32_t runs, uint32_t copi
   map->macro_locations = block;
   header_of(map)->heap_block = 1;
   header_of(map)->spelled = spelled;
-  *runs_of(map) = {old_runs.used, runs};
-  std::memcpy(run_array(map), old_run_array, sizeof(definition_run) * old_runs.used);
-  *copies_of(map) = {old_copies.used, copies};
-  std::memcpy(copy_array(map), old_copy_array, sizeof(slotless_run) * old_copies.used);
+  header_of(map)->slotless = slotless;
+  if (with_runs) {
+    *runs_of(map) = {old_runs.used, runs};
+    std::memcpy(run_array(map), old_run_array, sizeof(definition_run) * old_runs.used);
+  }
+  if (slotless) {
+    *copies_of(map) = {old_copies.used, copies};
+    std::memcpy(copy_array(map), old_copy_array, sizeof(slotless_run) * old_copies.used);
+  }
   std::free(old_block);
 }
 
@@ -719,8 +745,11 @@ macro_map* enter_macro(line_table_record* set, const macro_identifier_node* node
   const uint32_t spelled = room.spelled_tokens < num_tokens ? room.spelled_tokens : num_tokens;
   const size_t prefix =
       sizeof(macro_block_header) + (body != nullptr ? body_prefix_bytes(body->uses) : 0);
+  const bool with_runs = body == nullptr;
+  const uint32_t runs = with_runs ? room.argument_runs : 0;
+  const bool slotless = body == nullptr || room.slotless_runs != 0;
   auto* base = static_cast<char*>(carve_macro_block(
-      set, prefix + macro_block_bytes(spelled, room.argument_runs, room.slotless_runs)));
+      set, prefix + macro_block_bytes(spelled, runs, room.slotless_runs, with_runs, slotless)));
   auto* map = static_cast<macro_map*>(linemap_allocate_maps(set, true, 1));
   map->start_location = start;
   map->expansion = expansion;
@@ -730,6 +759,7 @@ macro_map* enter_macro(line_table_record* set, const macro_identifier_node* node
   header->owner = node;
   header->n_tokens = num_tokens;
   header->spelled = spelled;
+  header->slotless = slotless;
   if (body != nullptr) {
     header->owner = body;
     header->reads_body = 1;
@@ -738,8 +768,10 @@ macro_map* enter_macro(line_table_record* set, const macro_identifier_node* node
       ends[u] = UINT32_MAX;
   }
   memset(map->macro_locations, 0, sizeof(location_t) * spelled);
-  *runs_of(map) = {0, room.argument_runs};
-  *copies_of(map) = {0, room.slotless_runs};
+  if (with_runs)
+    *runs_of(map) = {0, runs};
+  if (slotless)
+    *copies_of(map) = {0, room.slotless_runs};
   set->macro.cache = set->macro.used - 1;
   return map;
 }
@@ -819,7 +851,8 @@ void linemap_free_macro_locations(line_table_record* set) {
 
 size_t macro_map_locations_size(const macro_map* map) {
   return prefix_bytes(map) + macro_block_bytes(header_of(map)->spelled, runs_of(map)->capacity,
-                                               copies_of(map)->capacity);
+                                               copies_of(map)->capacity, keeps_runs(map),
+                                               header_of(map)->slotless);
 }
 
 location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no) {

@@ -96,7 +96,9 @@ struct macro_block_header {
   // Set when the block, grown past the room the map was made with, is a heap block of its
   // own rather than a piece of the table's macro_blocks.
   uint32_t heap_block : 1;
-  uint32_t unused : 1;
+  // Set when the block has room for slotless runs (always, but for a map that reads its body
+  // made without any).
+  uint32_t slotless : 1;
 };
 inline const macro_block_header* macro_map_header(const macro_map* map) {
   return reinterpret_cast<const macro_block_header*>(map->macro_locations) - 1;
@@ -233,8 +235,8 @@ macro_body* linemap_new_macro_body(line_table_record* set, const macro_identifie
 // A map of an expansion of `body`'s definition: its tokens are the body's stretches with the
 // uses' tokens between them. The body's tokens are not given (token i of them is at
 // start + i); the uses' tokens are, as for any map (the room counts only theirs, and they
-// need no runs: each is given defined at its use's place), and after each use's tokens
-// linemap_end_macro_use says where it ended.
+// need no runs: each is given defined at its use's place, and room.argument_runs is not
+// read), and after each use's tokens linemap_end_macro_use says where it ended.
 const macro_map* linemap_enter_macro_with_body(line_table_record* set,
                                                const macro_identifier_node* node,
                                                location_t expansion, uint32_t num_tokens,
