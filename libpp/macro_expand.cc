@@ -1230,18 +1230,15 @@ const macro_body* shared_body(cpp_processor* reader, cpp_ident_node* node, cpp_m
   const cpp_lexeme* body = macro_tokens(macro);
   const uint32_t n = macro_real_token_count(macro);
   uint32_t uses = 0;
-  for (uint32_t pos = 0; pos < n; ++pos) {
-    if (is_kind(&body[pos], tk::MACRO_ARG))
-      ++uses;
-    else if (macro->variadic && is_kind(&body[pos], tk::NAME) &&
-             body[pos].value.identifier.node == reader->va_opt_node)
-      uses = UINT32_MAX;
-    if (uses == UINT32_MAX)
-      break;
+  bool varies = false;
+  for (uint32_t pos = 0; pos < n && !varies; ++pos) {
+    uses += is_kind(&body[pos], tk::MACRO_ARG);
+    varies = macro->variadic && is_kind(&body[pos], tk::NAME) &&
+             body[pos].value.identifier.node == reader->va_opt_node;
   }
   macro->model_table = set;
   macro->model_body = nullptr;
-  if (uses == UINT32_MAX)
+  if (varies)
     return nullptr;
   macro_body* shared = linemap_new_macro_body(set, map_node(node), uses, n - uses);
   uint32_t k = 0, u = 0;
@@ -1250,8 +1247,9 @@ const macro_body* shared_body(cpp_processor* reader, cpp_ident_node* node, cpp_m
     if (is_kind(&body[pos], tk::MACRO_ARG)) {
       shared->use_locations[u] = body[pos].location;
       shared->stretch_start[++u] = k;
-    } else
+    } else {
       shared->locations[k++] = body[pos].location;
+    }
   }
   shared->stretch_start[uses + 1] = k;
   macro->model_body = shared;
