@@ -37,11 +37,15 @@ struct cpp_macro_def {
   uint8_t from_system_header : 1;
   uint8_t used : 1;
   uint8_t has_extra_pastes : 1;
-  // With tracking, the first macro map of an expansion of this (object-like) definition in
-  // `model_table`: every later expansion shares its block of locations.
+  // With tracking, what the expansions of this definition in `model_table` share: for an
+  // object-like definition, the block of locations of its first map; for a function-like
+  // one, its body's locations (none when its __VA_OPT__ makes the body differ between
+  // expansions).
   const line_table_record* model_table;
-  const location_t* model_block;
-  uint32_t model_spelled;
+  union {
+    const location_t* model_block;
+    const macro_body* model_body;
+  };
 };
 static_assert(sizeof(cpp_macro_def) % alignof(cpp_lexeme) == 0);
 

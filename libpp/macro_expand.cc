@@ -840,11 +840,7 @@ int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* n
       // locations: the first one's map keeps them, the later ones share its block.
       const macro_map* map = nullptr;
       if (macro->model_table == set && macro->model_block != nullptr && n != 0) {
-        macro_map model{};
-        model.n_tokens = n;
-        model.spelled = macro->model_spelled;
-        model.macro_locations = const_cast<location_t*>(macro->model_block);
-        map = linemap_enter_macro_sharing(set, map_node(node), location, &model);
+        map = linemap_enter_macro_sharing(set, map_node(node), location, macro->model_block);
         for (uint32_t i = 0; i < n; ++i)
           add_plain(&b, &body[i], map != nullptr ? map->start_location + i : body[i].location);
       } else {
@@ -854,7 +850,6 @@ int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* n
         if (map != nullptr) {
           macro->model_table = set;
           macro->model_block = map->macro_locations;
-          macro->model_spelled = map->spelled;
         }
       }
       push_tracked_context(reader, node, b.block, b.locations, b.tokens, b.count);
@@ -1401,6 +1396,42 @@ uint32_t sequence_length(const location_t* locations, uint32_t k, uint32_t count
   return end - k;
 }
 
+// The body's tokens that every expansion of a function-like definition has, made with its
+// first expansion in this line table; null when the definition has a __VA_OPT__ (which makes
+// expansions differ in which body tokens they keep).
+const macro_body* shared_body(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* macro) {
+  line_table_record* set = reader->line_table;
+  if (macro->model_table == set)
+    return macro->model_body;
+  const cpp_lexeme* body = macro_tokens(macro);
+  const uint32_t n = macro_real_token_count(macro);
+  uint32_t uses = 0;
+  bool varies = false;
+  for (uint32_t pos = 0; pos < n && !varies; ++pos) {
+    uses += is_kind(&body[pos], tk::MACRO_ARG);
+    varies = macro->variadic && is_kind(&body[pos], tk::NAME) &&
+             body[pos].value.identifier.node == reader->va_opt_node;
+  }
+  macro->model_table = set;
+  macro->model_body = nullptr;
+  if (varies)
+    return nullptr;
+  macro_body* shared = linemap_new_macro_body(set, map_node(node), uses, n - uses);
+  uint32_t k = 0, u = 0;
+  shared->stretch_start[0] = 0;
+  for (uint32_t pos = 0; pos < n; ++pos) {
+    if (is_kind(&body[pos], tk::MACRO_ARG)) {
+      shared->use_locations[u] = body[pos].location;
+      shared->stretch_start[++u] = k;
+    } else {
+      shared->locations[k++] = body[pos].location;
+    }
+  }
+  shared->stretch_start[uses + 1] = k;
+  macro->model_body = shared;
+  return shared;
+}
+
 void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* macro,
                   macro_argument* args, location_t expansion_location) {
   const cpp_option_set& o = reader->options;
@@ -1500,15 +1531,24 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
 
   expansion_buffer b = make_expansion_buffer(reader, static_cast<size_t>(total), tracking != 0);
   const macro_map* map = nullptr;
+  // With a map of every token, the body's own tokens are read from what the definition's
+  // expansions share; the map keeps where each use ends.
+  const macro_body* shared = tracking == 2 ? shared_body(reader, node, macro) : nullptr;
   if (tracking) {
     macro_map_room room;
-    room.argument_runs = tracking == 2 ? runs : uses;
+    room.argument_runs = shared != nullptr ? 0 : tracking == 2 ? runs : uses;
     room.slotless_runs = slotless_runs;
     if (tracking == 2)
-      room.spelled_tokens = static_cast<uint32_t>(total - 2 * int64_t{uses} - slotless_tokens);
-    map = linemap_enter_macro(reader->line_table, map_node(node), expansion_location,
-                              tracking == 2 ? static_cast<uint32_t>(total) : n + 2 * uses, room);
+      room.spelled_tokens = static_cast<uint32_t>(total - 2 * int64_t{uses} - slotless_tokens -
+                                                  (shared != nullptr ? shared->tokens : 0));
+    if (shared != nullptr)
+      map = linemap_enter_macro_with_body(reader->line_table, map_node(node), expansion_location,
+                                          static_cast<uint32_t>(total), room, shared);
+    else
+      map = linemap_enter_macro(reader->line_table, map_node(node), expansion_location,
+                                tracking == 2 ? static_cast<uint32_t>(total) : n + 2 * uses, room);
   }
+  uint32_t use = 0;
   // The uses given so far one by one, for the copies: where each one's tokens start.
   struct given_use {
     const location_t* locations;
@@ -1591,7 +1631,10 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
     }
 
     if (!is_kind(src, tk::MACRO_ARG)) {
-      tokens_buff_add_token(&b, src, src->location, map, token_index(pos, 0), src->location);
+      if (shared != nullptr && map != nullptr)
+        add_plain(&b, src, map->start_location + index);
+      else
+        tokens_buff_add_token(&b, src, src->location, map, token_index(pos, 0), src->location);
       ++index;
       continue;
     }
@@ -1714,6 +1757,8 @@ void replace_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro_def* ma
       add_plain(&b, &reader->avoid_paste_token, src->location);
     if (remembered >= 0)
       copy_paste_flag(reader, &b.tokens[remembered], src);
+    if (shared != nullptr && map != nullptr)
+      linemap_end_macro_use(map, use++, index + count);
     index += count;
   }
 

@@ -35,6 +35,10 @@ constexpr location_t EXHAUSTED_START = ORDINARY_LOCATION_LIMIT - 1;
 // which the map owns:
 //   x[spelled] | definition_runs | definition_run[capacity] | slotless_runs |
 //   slotless_run[capacity]
+// A map that reads its body has no definition runs (its uses' tokens are defined at their
+// use's place), and slotless runs only when it was made with room for some or needed them
+// (macro_block_header::slotless): a map per expansion of a small function-like macro keeps
+// little more than its spelling slots.
 struct definition_run {
   uint32_t first;
   uint32_t count;
@@ -58,22 +62,112 @@ struct slotless_runs {
   uint32_t capacity;
 };
 
+macro_block_header* header_of(const macro_map* map) {
+  return const_cast<macro_block_header*>(macro_map_header(map));
+}
+// What a block without definition runs or without slotless runs reads for them: none, and no
+// room (a run is only added once the block has room for it, so these are never written).
+const definition_runs no_definition_runs{0, 0};
+const slotless_runs no_slotless_runs{0, 0};
+bool keeps_runs(const macro_map* map) {
+  return !header_of(map)->reads_body;
+}
 definition_runs* runs_of(const macro_map* map) {
-  return reinterpret_cast<definition_runs*>(map->macro_locations + map->spelled);
+  if (!keeps_runs(map))
+    return const_cast<definition_runs*>(&no_definition_runs);
+  return reinterpret_cast<definition_runs*>(map->macro_locations + header_of(map)->spelled);
 }
 definition_run* run_array(const macro_map* map) {
   return reinterpret_cast<definition_run*>(runs_of(map) + 1);
 }
 slotless_runs* copies_of(const macro_map* map) {
+  if (!header_of(map)->slotless)
+    return const_cast<slotless_runs*>(&no_slotless_runs);
+  if (!keeps_runs(map))
+    return reinterpret_cast<slotless_runs*>(map->macro_locations + header_of(map)->spelled);
   return reinterpret_cast<slotless_runs*>(run_array(map) + runs_of(map)->capacity);
 }
 slotless_run* copy_array(const macro_map* map) {
   return reinterpret_cast<slotless_run*>(copies_of(map) + 1);
 }
-size_t macro_block_bytes(uint32_t spelled, uint32_t runs, uint32_t copies) {
-  return sizeof(location_t) * size_t{spelled} + sizeof(definition_runs) +
-         sizeof(definition_run) * size_t{runs} + sizeof(slotless_runs) +
-         sizeof(slotless_run) * size_t{copies};
+size_t macro_block_bytes(uint32_t spelled, uint32_t runs, uint32_t copies, bool keeps_runs,
+                         bool slotless) {
+  return sizeof(location_t) * size_t{spelled} +
+         (keeps_runs ? sizeof(definition_runs) + sizeof(definition_run) * size_t{runs} : 0) +
+         (slotless ? sizeof(slotless_runs) + sizeof(slotless_run) * size_t{copies} : 0);
+}
+
+// Every block has its macro_block_header before it; a map that reads its body
+// (reads_body) has before that where each use ends (one entry per use, padded to 8 bytes):
+//   use_end[uses] | macro_block_header | x[spelled] | ...
+// The spelling slots number only the uses' tokens then (a token's number among them).
+size_t body_prefix_bytes(uint32_t uses) {
+  return sizeof(uint32_t) * (size_t{uses} + (uses & 1));
+}
+const macro_body* body_of(const macro_map* map) {
+  return static_cast<const macro_body*>(macro_map_header(map)->owner);
+}
+uint32_t* use_ends(const macro_map* map, const macro_body* body) {
+  return reinterpret_cast<uint32_t*>(header_of(map)) - (body->uses + (body->uses & 1));
+}
+size_t prefix_bytes(const macro_map* map) {
+  return sizeof(macro_block_header) +
+         (map->macro_locations != nullptr && macro_map_header(map)->reads_body
+              ? body_prefix_bytes(body_of(map)->uses)
+              : 0);
+}
+// The start of the allocation the map's block is in.
+void* block_base(const macro_map* map) {
+  return reinterpret_cast<char*>(map->macro_locations) - prefix_bytes(map);
+}
+
+// Where a token of a map that reads its body is: a body token (`index` its number among the
+// body's tokens), a token of use `use` (`index` its number among the uses' tokens), or past
+// the tokens the expansion gave.
+enum class token_kind { body, use, none };
+struct token_place {
+  token_kind kind;
+  uint32_t index;
+  uint32_t use;
+};
+token_place place_of(const macro_map* map, uint32_t t) {
+  const macro_body* body = body_of(map);
+  const uint32_t* ends = use_ends(map, body);
+  // u: the uses that ended at or before t (a use not yet ended reads UINT32_MAX).
+  uint32_t lo = 0, hi = body->uses;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    if (ends[mid] <= t)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  const uint32_t u = lo;
+  const uint32_t begin = u == 0 ? 0 : ends[u - 1];
+  const uint32_t* stretch = body->stretch_start;
+  if (t - begin < stretch[u + 1] - stretch[u])
+    return {token_kind::body, stretch[u] + (t - begin), 0};
+  if (u == body->uses)
+    return {token_kind::none, 0, 0};
+  return {token_kind::use, t - stretch[u + 1], u};
+}
+// Token t's number among the tokens the block numbers: t itself, or for a map that reads its
+// body, its number among the uses' tokens (t must be one of them).
+uint32_t block_token(const macro_map* map, uint32_t t) {
+  if (!header_of(map)->reads_body)
+    return t;
+  token_place p = place_of(map, t);
+  KOB_CHECK(p.kind == token_kind::use);
+  return p.index;
+}
+// The same for a token given defined at y: in a map that reads its body, a use's tokens are
+// all defined at the use's place, which the body holds (the block keeps no runs).
+uint32_t given_token(const macro_map* map, uint32_t t, location_t y) {
+  if (!header_of(map)->reads_body)
+    return t;
+  token_place p = place_of(map, t);
+  KOB_CHECK(p.kind == token_kind::use && body_of(map)->use_locations[p.use] == y);
+  return p.index;
 }
 
 // Gives the block room for `spelled` slots, `runs` runs and `copies` slotless runs (none of
@@ -81,21 +175,33 @@ size_t macro_block_bytes(uint32_t spelled, uint32_t runs, uint32_t copies) {
 void resize_block(macro_map* map, uint32_t spelled, uint32_t runs, uint32_t copies) {
   const definition_runs old_runs = *runs_of(map);
   const slotless_runs old_copies = *copies_of(map);
+  const size_t prefix = prefix_bytes(map);
+  const bool with_runs = keeps_runs(map);
+  KOB_CHECK(with_runs || runs == 0);
+  const bool slotless = header_of(map)->slotless || copies != 0;
   // The map cannot reach the table's chunks from here: the grown block is a heap block.
-  auto* block =
-      static_cast<location_t*>(realloc_or_exit(nullptr, macro_block_bytes(spelled, runs, copies)));
-  std::memcpy(block, map->macro_locations, sizeof(location_t) * map->spelled);
-  std::memset(block + map->spelled, 0, sizeof(location_t) * (spelled - map->spelled));
+  auto* base = static_cast<char*>(realloc_or_exit(
+      nullptr, prefix + macro_block_bytes(spelled, runs, copies, with_runs, slotless)));
+  std::memcpy(base, block_base(map), prefix);
+  auto* block = reinterpret_cast<location_t*>(base + prefix);
+  std::memcpy(block, map->macro_locations, sizeof(location_t) * header_of(map)->spelled);
+  std::memset(block + header_of(map)->spelled, 0,
+              sizeof(location_t) * (spelled - header_of(map)->spelled));
   const definition_run* old_run_array = run_array(map);
   const slotless_run* old_copy_array = copy_array(map);
-  location_t* old_block = map->heap_block ? map->macro_locations : nullptr;
+  void* old_block = header_of(map)->heap_block ? block_base(map) : nullptr;
   map->macro_locations = block;
-  map->heap_block = 1;
-  map->spelled = spelled;
-  *runs_of(map) = {old_runs.used, runs};
-  std::memcpy(run_array(map), old_run_array, sizeof(definition_run) * old_runs.used);
-  *copies_of(map) = {old_copies.used, copies};
-  std::memcpy(copy_array(map), old_copy_array, sizeof(slotless_run) * old_copies.used);
+  header_of(map)->heap_block = 1;
+  header_of(map)->spelled = spelled;
+  header_of(map)->slotless = slotless;
+  if (with_runs) {
+    *runs_of(map) = {old_runs.used, runs};
+    std::memcpy(run_array(map), old_run_array, sizeof(definition_run) * old_runs.used);
+  }
+  if (slotless) {
+    *copies_of(map) = {old_copies.used, copies};
+    std::memcpy(copy_array(map), old_copy_array, sizeof(slotless_run) * old_copies.used);
+  }
   std::free(old_block);
 }
 
@@ -138,10 +244,11 @@ uint32_t spelling_slot(const macro_map* map, uint32_t t) {
 // The slot of token t, made if need be (past the slots made, the block grows).
 location_t& spelling_slot_for_writing(macro_map* map, uint32_t t) {
   uint32_t slot = spelling_slot(map, t);
-  if (slot >= map->spelled) {
-    uint32_t grown = map->spelled * 2 > slot + 1 ? map->spelled * 2 : slot + 1;
-    resize_block(map, grown < map->n_tokens ? grown : map->n_tokens, runs_of(map)->capacity,
-                 copies_of(map)->capacity);
+  if (slot >= header_of(map)->spelled) {
+    uint32_t grown =
+        header_of(map)->spelled * 2 > slot + 1 ? header_of(map)->spelled * 2 : slot + 1;
+    resize_block(map, grown < macro_map_token_count(map) ? grown : macro_map_token_count(map),
+                 runs_of(map)->capacity, copies_of(map)->capacity);
   }
   return map->macro_locations[slot];
 }
@@ -161,7 +268,7 @@ location_t spelling_of(const macro_map* map, uint32_t t) {
     }
   }
   uint32_t slot = spelling_slot(map, t);
-  return slot < map->spelled ? map->macro_locations[slot] : 0;
+  return slot < header_of(map)->spelled ? map->macro_locations[slot] : 0;
 }
 
 // The index of the run that holds token t, or the count of runs when none does.
@@ -179,7 +286,7 @@ void reserve_run(macro_map* map) {
   definition_runs* runs = runs_of(map);
   if (runs->used < runs->capacity)
     return;
-  resize_block(map, map->spelled, runs->capacity == 0 ? 2 : runs->capacity * 2,
+  resize_block(map, header_of(map)->spelled, runs->capacity == 0 ? 2 : runs->capacity * 2,
                copies_of(map)->capacity);
 }
 
@@ -335,7 +442,7 @@ const macro_map* find_macro(line_table_record* set, location_t loc) {
 
 uint32_t macro_token_index(const macro_map* map, location_t locus) {
   uint32_t t = static_cast<uint32_t>(locus - map->start_location);
-  KOB_CHECK(t < map->n_tokens);
+  KOB_CHECK(t < macro_map_token_count(map));
   return t;
 }
 
@@ -619,9 +726,11 @@ void* carve_macro_block(line_table_record* set, size_t bytes) {
 
 } // namespace
 
-const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
-                                     location_t expansion, uint32_t num_tokens,
-                                     const macro_map_room& room) {
+namespace {
+
+macro_map* enter_macro(line_table_record* set, const macro_identifier_node* node,
+                       location_t expansion, uint32_t num_tokens, const macro_map_room& room,
+                       const macro_body* body) {
   // A map without tokens would share its start with the next one and make the search over
   // the tiled macro region ambiguous.
   if (num_tokens == 0)
@@ -632,48 +741,105 @@ const macro_map* linemap_enter_macro(line_table_record* set, const macro_identif
   location_t start = linemap_lowest_macro_location(set) - num_tokens;
   if (set->macro.used && start < ORDINARY_LOCATION_LIMIT)
     return nullptr;
+  KOB_CHECK(body == nullptr || body->node == node);
+  const uint32_t spelled = room.spelled_tokens < num_tokens ? room.spelled_tokens : num_tokens;
+  const size_t prefix =
+      sizeof(macro_block_header) + (body != nullptr ? body_prefix_bytes(body->uses) : 0);
+  const bool with_runs = body == nullptr;
+  const uint32_t runs = with_runs ? room.argument_runs : 0;
+  const bool slotless = body == nullptr || room.slotless_runs != 0;
+  auto* base = static_cast<char*>(carve_macro_block(
+      set, prefix + macro_block_bytes(spelled, runs, room.slotless_runs, with_runs, slotless)));
   auto* map = static_cast<macro_map*>(linemap_allocate_maps(set, true, 1));
   map->start_location = start;
-  map->macro = node;
-  map->n_tokens = num_tokens;
-  map->spelled = room.spelled_tokens < num_tokens ? room.spelled_tokens : num_tokens;
   map->expansion = expansion;
-  map->macro_locations = static_cast<location_t*>(carve_macro_block(
-      set, macro_block_bytes(map->spelled, room.argument_runs, room.slotless_runs)));
-  memset(map->macro_locations, 0, sizeof(location_t) * map->spelled);
-  *runs_of(map) = {0, room.argument_runs};
-  *copies_of(map) = {0, room.slotless_runs};
+  map->macro_locations = reinterpret_cast<location_t*>(base + prefix);
+  macro_block_header* header = header_of(map);
+  *header = {};
+  header->owner = node;
+  header->n_tokens = num_tokens;
+  header->spelled = spelled;
+  header->slotless = slotless;
+  if (body != nullptr) {
+    header->owner = body;
+    header->reads_body = 1;
+    uint32_t* ends = use_ends(map, body);
+    for (uint32_t u = 0; u < body->uses; ++u)
+      ends[u] = UINT32_MAX;
+  }
+  memset(map->macro_locations, 0, sizeof(location_t) * spelled);
+  if (with_runs)
+    *runs_of(map) = {0, runs};
+  if (slotless)
+    *copies_of(map) = {0, room.slotless_runs};
   set->macro.cache = set->macro.used - 1;
   return map;
 }
 
+} // namespace
+
+const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
+                                     location_t expansion, uint32_t num_tokens,
+                                     const macro_map_room& room) {
+  return enter_macro(set, node, expansion, num_tokens, room, nullptr);
+}
+
+macro_body* linemap_new_macro_body(line_table_record* set, const macro_identifier_node* node,
+                                   uint32_t uses, uint32_t tokens) {
+  const size_t stretches = size_t{uses} + 2;
+  const size_t bytes = sizeof(macro_body) + sizeof(location_t) * (size_t{tokens} + uses) +
+                       sizeof(uint32_t) * (stretches + (stretches & 1));
+  auto* body = static_cast<macro_body*>(carve_macro_block(set, bytes));
+  body->node = node;
+  body->uses = uses;
+  body->tokens = tokens;
+  body->locations = reinterpret_cast<location_t*>(body + 1);
+  body->use_locations = body->locations + tokens;
+  body->stretch_start = reinterpret_cast<uint32_t*>(body->use_locations + uses);
+  return body;
+}
+
+const macro_map* linemap_enter_macro_with_body(line_table_record* set,
+                                               const macro_identifier_node* node,
+                                               location_t expansion, uint32_t num_tokens,
+                                               const macro_map_room& room, const macro_body* body) {
+  return enter_macro(set, node, expansion, num_tokens, room, body);
+}
+
+void linemap_end_macro_use(const macro_map* map, uint32_t use, uint32_t token_no) {
+  KOB_CHECK(header_of(map)->reads_body && use < body_of(map)->uses &&
+            token_no <= macro_map_token_count(map));
+  uint32_t* ends = use_ends(map, body_of(map));
+  KOB_CHECK(use == 0 || ends[use - 1] <= token_no);
+  ends[use] = token_no;
+}
+
 const macro_map* linemap_enter_macro_sharing(line_table_record* set,
                                              const macro_identifier_node* node,
-                                             location_t expansion, const macro_map* model) {
-  const uint32_t num_tokens = model->n_tokens;
-  location_t start = linemap_lowest_macro_location(set) - num_tokens;
+                                             location_t expansion, const location_t* model_block) {
+  const auto* header = reinterpret_cast<const macro_block_header*>(model_block) - 1;
+  // The block is the model's for good: never a heap block (the table frees those one map at
+  // a time), and of the same macro.
+  KOB_CHECK(!header->reads_body && !header->heap_block && header->owner == node);
+  location_t start = linemap_lowest_macro_location(set) - header->n_tokens;
   if (set->macro.used && start < ORDINARY_LOCATION_LIMIT)
     return nullptr;
-  // The model's fields are read before the rows may move.
-  const uint32_t spelled = model->spelled;
-  location_t* block = model->macro_locations;
   auto* map = static_cast<macro_map*>(linemap_allocate_maps(set, true, 1));
   map->start_location = start;
-  map->macro = node;
-  map->n_tokens = num_tokens;
-  map->spelled = spelled;
-  map->shares_block = 1;
   map->expansion = expansion;
-  map->macro_locations = block;
+  map->macro_locations = const_cast<location_t*>(model_block);
   set->macro.cache = set->macro.used - 1;
   return map;
 }
 
 void linemap_free_macro_locations(line_table_record* set) {
+  // Only a map's own block grows into a heap block; a shared block never does, so each is
+  // freed once.
   for (size_t i = 0; i < set->macro.used; ++i) {
-    if (set->macro.maps[i].heap_block && !set->macro.maps[i].shares_block)
-      free(set->macro.maps[i].macro_locations);
-    set->macro.maps[i].macro_locations = nullptr;
+    macro_map* map = &set->macro.maps[i];
+    if (map->macro_locations != nullptr && header_of(map)->heap_block)
+      free(block_base(map));
+    map->macro_locations = nullptr;
   }
   for (macro_block_chunk* chunk = set->macro_blocks; chunk != nullptr;) {
     macro_block_chunk* next = chunk->next;
@@ -684,22 +850,39 @@ void linemap_free_macro_locations(line_table_record* set) {
 }
 
 size_t macro_map_locations_size(const macro_map* map) {
-  return macro_block_bytes(map->spelled, runs_of(map)->capacity, copies_of(map)->capacity);
+  return prefix_bytes(map) + macro_block_bytes(header_of(map)->spelled, runs_of(map)->capacity,
+                                               copies_of(map)->capacity, keeps_runs(map),
+                                               header_of(map)->slotless);
 }
 
 location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no) {
+  if (header_of(map)->reads_body) {
+    token_place p = place_of(map, token_no);
+    if (p.kind != token_kind::use)
+      return p.kind == token_kind::body ? body_of(map)->locations[p.index] : 0;
+    token_no = p.index;
+  }
   return spelling_of(map, token_no);
 }
 
 location_t macro_map_definition_location(const macro_map* map, uint32_t token_no) {
+  if (header_of(map)->reads_body) {
+    token_place p = place_of(map, token_no);
+    // A body token is defined where it is spelled; a use's tokens at the use's place.
+    if (p.kind == token_kind::use)
+      return body_of(map)->use_locations[p.use];
+    return p.kind == token_kind::body ? body_of(map)->locations[p.index] : 0;
+  }
   uint32_t i = run_holding(map, token_no);
   return i != runs_of(map)->used ? run_array(map)[i].y : spelling_of(map, token_no);
 }
 
 location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, location_t orig_loc,
                                    location_t orig_parm_replacement_loc) {
-  KOB_CHECK(token_no < map->n_tokens);
+  KOB_CHECK(token_no < macro_map_token_count(map));
   auto* m = const_cast<macro_map*>(map);
+  const location_t location = map->start_location + token_no;
+  token_no = given_token(m, token_no, orig_parm_replacement_loc);
   const slotless_runs* copies = copies_of(m);
   if (copies->used != 0 &&
       token_no < copy_array(m)[copies->used - 1].first + copy_array(m)[copies->used - 1].count) {
@@ -709,8 +892,9 @@ location_t linemap_add_macro_token(const macro_map* map, uint32_t token_no, loca
               token_no - copy_array(m)[i].first >= copy_array(m)[i].count);
   }
   spelling_slot_for_writing(m, token_no) = orig_loc;
-  set_definition_location(m, token_no, orig_loc, orig_parm_replacement_loc);
-  return map->start_location + token_no;
+  if (!header_of(m)->reads_body)
+    set_definition_location(m, token_no, orig_loc, orig_parm_replacement_loc);
+  return location;
 }
 
 namespace {
@@ -721,7 +905,7 @@ namespace {
 template <typename Spelled>
 void add_slotless_run(macro_map* m, uint32_t token_no, uint32_t count, uint32_t source,
                       location_t base, location_t y, Spelled spelled) {
-  KOB_CHECK(count > 0 && token_no + count <= m->n_tokens);
+  KOB_CHECK(count > 0 && token_no + count <= macro_map_token_count(m));
   slotless_runs* copies = copies_of(m);
   uint32_t skipped = 0;
   if (copies->used != 0) {
@@ -730,11 +914,13 @@ void add_slotless_run(macro_map* m, uint32_t token_no, uint32_t count, uint32_t 
     skipped = last.skipped + last.count;
   }
   if (copies->used == copies->capacity) {
-    resize_block(m, m->spelled, runs_of(m)->capacity,
+    resize_block(m, header_of(m)->spelled, runs_of(m)->capacity,
                  copies->capacity == 0 ? 2 : copies->capacity * 2);
     copies = copies_of(m);
   }
   copy_array(m)[copies->used++] = {token_no, count, skipped, source, base};
+  if (header_of(m)->reads_body)
+    return;
   // The tokens come after every run: each joins the last run or starts one after it, but for
   // one spelled at the parameter's own place, which needs none.
   definition_runs* runs = runs_of(m);
@@ -763,18 +949,24 @@ location_t linemap_add_macro_token_copies(const macro_map* map, uint32_t token_n
                                           location_t orig_parm_replacement_loc) {
   KOB_CHECK(source_token_no + count <= token_no);
   auto* m = const_cast<macro_map*>(map);
-  add_slotless_run(m, token_no, count, source_token_no, 0, orig_parm_replacement_loc,
-                   [&](uint32_t k) { return spelling_of(m, source_token_no + k); });
-  return map->start_location + token_no;
+  const location_t location = map->start_location + token_no;
+  // Both are tokens of uses, numbered as the block numbers them.
+  const uint32_t first = given_token(m, token_no, orig_parm_replacement_loc);
+  const uint32_t source = block_token(m, source_token_no);
+  add_slotless_run(m, first, count, source, 0, orig_parm_replacement_loc,
+                   [&](uint32_t k) { return spelling_of(m, source + k); });
+  return location;
 }
 
 location_t linemap_add_macro_token_sequence(const macro_map* map, uint32_t token_no, uint32_t count,
                                             location_t first_orig_loc,
                                             location_t orig_parm_replacement_loc) {
   auto* m = const_cast<macro_map*>(map);
-  add_slotless_run(m, token_no, count, sequence_source, first_orig_loc, orig_parm_replacement_loc,
+  const location_t location = map->start_location + token_no;
+  add_slotless_run(m, given_token(m, token_no, orig_parm_replacement_loc), count, sequence_source,
+                   first_orig_loc, orig_parm_replacement_loc,
                    [&](uint32_t k) { return first_orig_loc + k; });
-  return map->start_location + token_no;
+  return location;
 }
 
 location_t linemap_enter_module(line_table_record* set, location_t from, const char* name) {
@@ -857,7 +1049,9 @@ size_t linemap_find_macro_map_index(line_table_record* set, location_t loc) {
   KOB_CHECK(used > 0 && loc >= linemap_lowest_macro_location(set) && loc < MACRO_LOCATIONS_TOP);
   const macro_map* maps = set->macro.maps;
   size_t j = set->macro.cache < used ? set->macro.cache : 0;
-  if (loc >= maps[j].start_location && loc < maps[j].start_location + maps[j].n_tokens)
+  // The maps tile the region: one ends where the one made before it starts.
+  if (loc >= maps[j].start_location &&
+      loc < (j == 0 ? MACRO_LOCATIONS_TOP : maps[j - 1].start_location))
     return j;
   size_t lo, hi;
   if (loc < maps[j].start_location) {
@@ -1090,9 +1284,12 @@ location_t linemap_unwind_to_user_spelling(line_table_record* set, location_t lo
 }
 
 const char* macro_map_macro_name(const macro_map* map) {
-  if (!map->macro || !map->macro->name)
+  const macro_block_header* header = macro_map_header(map);
+  const auto* node = header->reads_body ? static_cast<const macro_body*>(header->owner)->node
+                                        : static_cast<const macro_identifier_node*>(header->owner);
+  if (!node || !node->name)
     return nullptr;
-  return reinterpret_cast<const char*>(map->macro->name);
+  return reinterpret_cast<const char*>(node->name);
 }
 
 bool macro_location_from_definition(line_table_record* set, location_t loc) {
@@ -1106,6 +1303,12 @@ bool macro_location_from_definition(line_table_record* set, location_t loc) {
     if (linemap_is_macro_location(set, x)) {
       loc = resolve_adhoc(set, x);
       continue;
+    }
+    if (header_of(map)->reads_body) {
+      // A body token is spelled where it is defined; a use's token may be spelled at the
+      // use's place.
+      token_place p = place_of(map, t);
+      return p.kind != token_kind::use || x == body_of(map)->use_locations[p.use];
     }
     return run_holding(map, t) == runs_of(map)->used;
   }

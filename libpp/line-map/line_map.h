@@ -67,24 +67,45 @@ struct ordinary_map {
   const char* to_file; // not owned
 };
 
+// A macro map's row: where its tokens start and where it was expanded; the rest (the
+// macro, the count of tokens, their locations) is in its block, which every expansion of one
+// object-like definition shares (a map per expansion makes millions of rows). The maps tile
+// the macro region: a map's tokens end where the one made before it starts.
 struct macro_map {
   location_t start_location;
-  uint32_t n_tokens;
+  location_t expansion;
+  // Owned by the table: the spelling location (x) of each token outside slotless runs, then
+  // the runs of tokens whose definition location (y) differs, then the slotless runs (a
+  // parameter used again, tokens spelled at locations that follow one another); read them
+  // through macro_map_spelling_location and macro_map_definition_location. Just before it,
+  // the block's macro_block_header; before that, for a map that reads its body, where each
+  // parameter use ends.
+  location_t* macro_locations;
+};
+
+// What a macro map's block holds about the map, just before its locations.
+struct macro_block_header {
+  // The node of the expanded macro; for a map that reads its body, its macro_body.
+  const void* owner;
+  uint32_t n_tokens : 31;
+  // Set when the map reads the tokens of its macro's body from the definition's macro_body
+  // (linemap_enter_macro_with_body): the block's spelling slots then number only the tokens
+  // of the uses.
+  uint32_t reads_body : 1;
   uint32_t spelled : 30; // spelling slots in the block
-  // Set when the block belongs to an earlier map of the same object-like definition
-  // (linemap_enter_macro_sharing): every expansion of it has the same locations.
-  uint32_t shares_block : 1;
   // Set when the block, grown past the room the map was made with, is a heap block of its
   // own rather than a piece of the table's macro_blocks.
   uint32_t heap_block : 1;
-  const macro_identifier_node* macro;
-  // Owned: the spelling location (x) of each token outside slotless runs, then the runs of
-  // tokens whose definition location (y) differs, then the slotless runs (a parameter used
-  // again, tokens spelled at locations that follow one another); read them through
-  // macro_map_spelling_location and macro_map_definition_location.
-  location_t* macro_locations;
-  location_t expansion;
+  // Set when the block has room for slotless runs (always, but for a map that reads its body
+  // made without any).
+  uint32_t slotless : 1;
 };
+inline const macro_block_header* macro_map_header(const macro_map* map) {
+  return reinterpret_cast<const macro_block_header*>(map->macro_locations) - 1;
+}
+inline uint32_t macro_map_token_count(const macro_map* map) {
+  return macro_map_header(map)->n_tokens;
+}
 
 struct expanded_location {
   const char* file;
@@ -191,13 +212,46 @@ struct macro_map_room {
 const macro_map* linemap_enter_macro(line_table_record* set, const macro_identifier_node* node,
                                      location_t expansion, uint32_t num_tokens,
                                      const macro_map_room& room = {});
-// A map whose tokens are those of `model`, an earlier map of the same object-like macro
-// definition whose tokens were all given: it keeps no block of its own but reads model's,
-// which lives as long as the table (model's row may move; its block does not). Tokens are
-// not given to it; token i is at start + i. Null when the macro region is exhausted.
+// What the expansions of one function-like definition have in common: the body's tokens that
+// are not parameters, each spelled and defined where it stands in the definition, in
+// stretches between the parameter uses. An expansion's map reads them from here rather than
+// keeping a spelling slot each (on Boost.Preprocessor's arithmetic, most of the tokens of all
+// maps), and keeps only where each use ends. Made by linemap_new_macro_body, which carves it
+// from the table (it lives as long as the table); the caller fills it in.
+struct macro_body {
+  const macro_identifier_node* node; // the macro's
+  uint32_t uses;                     // the parameter uses of the body
+  uint32_t tokens;                   // the body's tokens that are not parameters
+  // stretch_start[u] for u = 0 .. uses + 1: the body tokens before use u (stretch u, the
+  // tokens between use u - 1 and use u, runs from stretch_start[u] to stretch_start[u + 1];
+  // stretch `uses` follows the last use, and stretch_start[uses + 1] is `tokens`).
+  uint32_t* stretch_start;
+  location_t* locations; // of each of the `tokens`, in order
+  // Of each use: where its parameter stands, where all the use's tokens are defined.
+  location_t* use_locations;
+};
+macro_body* linemap_new_macro_body(line_table_record* set, const macro_identifier_node* node,
+                                   uint32_t uses, uint32_t tokens);
+// A map of an expansion of `body`'s definition: its tokens are the body's stretches with the
+// uses' tokens between them. The body's tokens are not given (token i of them is at
+// start + i); the uses' tokens are, as for any map (the room counts only theirs, and they
+// need no runs: each is given defined at its use's place, and room.argument_runs is not
+// read), and after each use's tokens linemap_end_macro_use says where it ended.
+const macro_map* linemap_enter_macro_with_body(line_table_record* set,
+                                               const macro_identifier_node* node,
+                                               location_t expansion, uint32_t num_tokens,
+                                               const macro_map_room& room, const macro_body* body);
+// Use `use` of a map entered with its body ends before token `token_no` (its tokens have
+// been given); uses end in order.
+void linemap_end_macro_use(const macro_map* map, uint32_t use, uint32_t token_no);
+// A map whose tokens are those of an earlier map of the same object-like macro definition
+// (of `node`) whose tokens were all given: it keeps no block of its own but reads that map's,
+// `model_block` (its macro_locations), which lives as long as the table (the model's row may
+// move; its block does not). Tokens are not given to it; token i is at start + i. Null when
+// the macro region is exhausted.
 const macro_map* linemap_enter_macro_sharing(line_table_record* set,
                                              const macro_identifier_node* node,
-                                             location_t expansion, const macro_map* model);
+                                             location_t expansion, const location_t* model_block);
 // Frees the blocks of locations of every macro map (each once: a shared block with the map
 // that made it) and the table's chunks they were carved from; the rows stay until the client
 // frees the array.

@@ -138,13 +138,13 @@ void dump_macro_map_info(FILE* stream, line_table_record* set, size_t index) {
   const macro_map* map = &set->macro.maps[index];
   const char* name = macro_map_macro_name(map);
   fprintf(stream, "MACRO %llu: %s (%u tokens)\n", ull(index), name ? name : "(null)",
-          map->n_tokens);
+          macro_map_token_count(map));
   fprintf(stream, "  location_t interval: %llu <= loc < %llu\n", ull(map->start_location),
-          ull(map->start_location + map->n_tokens));
+          ull(map->start_location + macro_map_token_count(map)));
   note(map->expansion, "expansion point is location %llu", ull(map->expansion));
   fprintf(stream, "  map->start_location: %llu\n", ull(map->start_location));
   fprintf(stream, "  macro_locations:\n");
-  for (uint32_t j = 0; j < map->n_tokens; j++) {
+  for (uint32_t j = 0; j < macro_map_token_count(map); j++) {
     location_t x = macro_map_spelling_location(map, j);
     location_t y = macro_map_definition_location(map, j);
     fprintf(stream, "    %u: %llu, %llu\n", j, ull(x), ull(y));
@@ -229,7 +229,7 @@ void linemap_statistics(line_table_record* set, line_table_statistics* stats) {
   for (size_t i = 0; i < set->macro.used; i++) {
     const macro_map* map = &set->macro.maps[i];
     stats->macro_maps_locations_size += macro_map_locations_size(map);
-    for (uint32_t j = 0; j < map->n_tokens; j++)
+    for (uint32_t j = 0; j < macro_map_token_count(map); j++)
       if (macro_map_spelling_location(map, j) == macro_map_definition_location(map, j))
         stats->duplicated_macro_maps_locations_size += sizeof(location_t);
   }
@@ -278,7 +278,7 @@ void linemap_dump_map(FILE* stream, line_table_record* set, uint64_t index, bool
     fprintf(stream, "Map #%llu [%p] - LOC: %llu - REASON: %s - SYSP: %s\n", ull(index),
             static_cast<const void*>(map), ull(map->start_location), "LC_ENTER_MACRO", "no");
     const char* name = macro_map_macro_name(map);
-    fprintf(stream, "Macro: %s (%u tokens)\n", name ? name : "(null)", map->n_tokens);
+    fprintf(stream, "Macro: %s (%u tokens)\n", name ? name : "(null)", macro_map_token_count(map));
   } else {
     KOB_CHECK(index < set->ordinary.used);
     const ordinary_map* map = &set->ordinary.maps[index];

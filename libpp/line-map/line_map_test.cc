@@ -344,16 +344,18 @@ TEST_F(MacroMaps, ASharingMapReadsItsModelsBlock) {
   const macro_map* model = linemap_enter_macro(&table_, &outer_name_, use_, 2);
   linemap_add_macro_token(model, 0, def_, def_);
   linemap_add_macro_token(model, 1, def_ + 1, def_ + 1);
-  const macro_map copy = *model;
+  const location_t* block = model->macro_locations;
   std::vector<location_t> starts;
   for (int i = 0; i < 1000; ++i)
     starts.push_back(
-        linemap_enter_macro_sharing(&table_, &outer_name_, arg_, &copy)->start_location);
-  EXPECT_EQ(table_.macro.maps[0].macro_locations, copy.macro_locations);
+        linemap_enter_macro_sharing(&table_, &outer_name_, arg_, block)->start_location);
+  EXPECT_EQ(table_.macro.maps[0].macro_locations, block);
   for (location_t start : starts) {
     const macro_map* m = linemap_find_map(&table_, start + 1).macro;
     ASSERT_NE(m, nullptr);
-    EXPECT_TRUE(m->shares_block);
+    EXPECT_EQ(m->macro_locations, block);
+    EXPECT_EQ(macro_map_token_count(m), 2u);
+    EXPECT_STREQ(macro_map_macro_name(m), "OUTER");
     EXPECT_EQ(m->expansion, arg_);
     EXPECT_EQ(macro_map_spelling_location(m, 1), def_ + 1);
     EXPECT_EQ(macro_map_definition_location(m, 0), def_);
@@ -381,7 +383,7 @@ TEST_F(MacroMaps, BlocksOfEverySizeKeepTheirTokens) {
     for (uint32_t n : sizes) {
       const macro_map* m = linemap_find_map(&table_, starts[i++]).macro;
       ASSERT_NE(m, nullptr);
-      ASSERT_EQ(m->n_tokens, n);
+      ASSERT_EQ(macro_map_token_count(m), n);
       for (uint32_t t = 0; t < n; t += 1 + t / 7) {
         ASSERT_EQ(macro_map_spelling_location(m, t), def_ + t % 64) << n << " " << t;
         ASSERT_EQ(macro_map_definition_location(m, t), t % 3 ? arg_ : def_ + t % 64);
@@ -424,8 +426,9 @@ TEST_F(MacroMaps, DefinitionLocationsAnswerAsAPairOfArrays) {
 // A parameter used again may be given as a copy of its first use, and tokens at locations
 // that follow one another as a sequence (copies of uses holding sequences too): the map
 // answers for every token as if each had been given one by one, whether it was made with
-// room for all its copies and slots, with too little (it grows), or with none. Tokens past
-// the last one given read 0.
+// room for all its copies and slots, with too little (it grows), or with none. So does a map
+// that reads the body's own tokens from the definition's macro_body and is given only the
+// uses' tokens. Tokens past the last one given read 0.
 TEST_F(MacroMaps, SlotlessRunsAnswerAsTokensGivenOneByOne) {
   std::mt19937 random(20261229);
   const location_t places[] = {arg_, def_, use_, def_ + 32, arg_ + 64};
@@ -443,13 +446,14 @@ TEST_F(MacroMaps, SlotlessRunsAnswerAsTokensGivenOneByOne) {
       location_t at;
     };
     std::vector<piece> body(1 + random() % 10);
-    uint32_t n = 0, uses = 0, copies = 0, copied = 0;
+    uint32_t n = 0, uses = 0, copies = 0, copied = 0, own = 0;
     std::vector<bool> used(arguments.size(), false);
     for (piece& p : body) {
       p.argument = random() % 2 ? -1 : static_cast<int>(random() % arguments.size());
       p.at = def_ + random() % 32;
       if (p.argument < 0) {
         ++n;
+        ++own;
         continue;
       }
       ++uses;
@@ -464,23 +468,66 @@ TEST_F(MacroMaps, SlotlessRunsAnswerAsTokensGivenOneByOne) {
     n += spare;
     if (n == 0)
       continue;
-    macro_map_room room;
+    macro_map_room room, room_of_uses;
     switch (random() % 3) {
     case 0:
       room = {uses, copies, n - copied - spare};
+      room_of_uses = {0, copies, n - copied - spare - own};
       break;
     case 1:
       room = {uses / 2, copies / 2, (n - copied) / 2};
+      room_of_uses = {0, copies / 2, (n - copied - own) / 2};
       break;
     default:
       break;
     }
-    const macro_map* plain = linemap_enter_macro(&table_, &outer_name_, use_, n);
-    const macro_map* shared = linemap_enter_macro(&table_, &inner_name_, use_, n, room);
-    ASSERT_NE(plain, nullptr);
-    ASSERT_NE(shared, nullptr);
+    macro_body* shared_body = linemap_new_macro_body(&table_, &inner_name_, uses, own);
+    uint32_t u = 0, k = 0;
+    shared_body->stretch_start[0] = 0;
+    for (const piece& p : body) {
+      if (p.argument < 0) {
+        shared_body->locations[k++] = p.at;
+      } else {
+        shared_body->use_locations[u] = p.at;
+        shared_body->stretch_start[++u] = k;
+      }
+    }
+    shared_body->stretch_start[uses + 1] = k;
+    // The rows may move as maps are added: the three are taken once all are made.
+    ASSERT_NE(linemap_enter_macro(&table_, &outer_name_, use_, n), nullptr);
+    ASSERT_NE(linemap_enter_macro(&table_, &inner_name_, use_, n, room), nullptr);
+    ASSERT_NE(
+        linemap_enter_macro_with_body(&table_, &inner_name_, use_, n, room_of_uses, shared_body),
+        nullptr);
+    const macro_map* plain = &table_.macro.maps[table_.macro.used - 3];
+    const macro_map* shared = plain + 1;
+    const macro_map* reading = plain + 2;
+    // The uses' tokens, given to a map with slotless runs.
+    auto give_use = [&](const macro_map* m, uint32_t t, const std::vector<location_t>& a,
+                        int64_t first_use, location_t at) {
+      if (first_use >= 0 && !a.empty()) {
+        EXPECT_EQ(linemap_add_macro_token_copies(m, t, static_cast<uint32_t>(a.size()),
+                                                 static_cast<uint32_t>(first_use), at),
+                  m->start_location + t);
+        return;
+      }
+      for (uint32_t k = 0; k < a.size();) {
+        uint32_t length = 1;
+        while (k + length < a.size() && a[k + length] == a[k + length - 1] + 1)
+          ++length;
+        if (length < 2 || random() % 4 == 0) {
+          EXPECT_EQ(linemap_add_macro_token(m, t + k, a[k], at), m->start_location + t + k);
+          ++k;
+          continue;
+        }
+        EXPECT_EQ(linemap_add_macro_token_sequence(m, t + k, length, a[k], at),
+                  m->start_location + t + k);
+        k += length;
+      }
+    };
     std::vector<int64_t> first_use(arguments.size(), -1);
     uint32_t t = 0;
+    u = 0;
     for (const piece& p : body) {
       if (p.argument < 0) {
         linemap_add_macro_token(plain, t, p.at, p.at);
@@ -491,44 +538,30 @@ TEST_F(MacroMaps, SlotlessRunsAnswerAsTokensGivenOneByOne) {
       const std::vector<location_t>& a = arguments[p.argument];
       for (uint32_t k = 0; k < a.size(); ++k)
         linemap_add_macro_token(plain, t + k, a[k], p.at);
-      if (first_use[p.argument] >= 0 && !a.empty()) {
-        EXPECT_EQ(linemap_add_macro_token_copies(shared, t, static_cast<uint32_t>(a.size()),
-                                                 static_cast<uint32_t>(first_use[p.argument]),
-                                                 p.at),
-                  shared->start_location + t);
-      } else {
+      give_use(shared, t, a, first_use[p.argument], p.at);
+      give_use(reading, t, a, first_use[p.argument], p.at);
+      if (first_use[p.argument] < 0)
         first_use[p.argument] = t;
-        for (uint32_t k = 0; k < a.size();) {
-          uint32_t length = 1;
-          while (k + length < a.size() && a[k + length] == a[k + length - 1] + 1)
-            ++length;
-          if (length < 2 || random() % 4 == 0) {
-            linemap_add_macro_token(shared, t + k, a[k], p.at);
-            ++k;
-            continue;
-          }
-          EXPECT_EQ(linemap_add_macro_token_sequence(shared, t + k, length, a[k], p.at),
-                    shared->start_location + t + k);
-          k += length;
-        }
-      }
       t += static_cast<uint32_t>(a.size());
+      linemap_end_macro_use(reading, u++, t);
     }
-    for (uint32_t k = 0; k < n; ++k) {
-      ASSERT_EQ(macro_map_spelling_location(shared, k), macro_map_spelling_location(plain, k))
-          << "round " << round << " token " << k;
-      ASSERT_EQ(macro_map_definition_location(shared, k), macro_map_definition_location(plain, k))
-          << "round " << round << " token " << k;
-      if (k >= t) {
-        EXPECT_EQ(macro_map_spelling_location(shared, k), 0u);
-        continue;
+    for (const macro_map* m : {shared, reading}) {
+      for (uint32_t k = 0; k < n; ++k) {
+        ASSERT_EQ(macro_map_spelling_location(m, k), macro_map_spelling_location(plain, k))
+            << "round " << round << " token " << k;
+        ASSERT_EQ(macro_map_definition_location(m, k), macro_map_definition_location(plain, k))
+            << "round " << round << " token " << k;
+        if (k >= t) {
+          EXPECT_EQ(macro_map_spelling_location(m, k), 0u);
+          continue;
+        }
+        location_t a = plain->start_location + k, b = m->start_location + k;
+        for (location_resolution kind : {spelling_point, definition_point, expansion_point})
+          EXPECT_EQ(linemap_resolve_location(&table_, b, kind, nullptr),
+                    linemap_resolve_location(&table_, a, kind, nullptr));
+        EXPECT_EQ(macro_location_from_definition(&table_, b),
+                  macro_location_from_definition(&table_, a));
       }
-      location_t a = plain->start_location + k, b = shared->start_location + k;
-      for (location_resolution kind : {spelling_point, definition_point, expansion_point})
-        EXPECT_EQ(linemap_resolve_location(&table_, b, kind, nullptr),
-                  linemap_resolve_location(&table_, a, kind, nullptr));
-      EXPECT_EQ(macro_location_from_definition(&table_, b),
-                macro_location_from_definition(&table_, a));
     }
   }
 }
