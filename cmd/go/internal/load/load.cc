@@ -246,19 +246,27 @@ public:
         });
   }
 
-  // A read per import, so that a package with many imports (a main package that is the only
-  // root, importing hundreds of packages of many modules) has them read on every worker, not
-  // one after the other on one.
+  // The imports are read in runs of kImportsPerTask, each run a task: a package with many
+  // imports (a main package that is the only root, importing hundreds of packages of many
+  // modules) has them read on every worker, not one after the other on one, while a task
+  // (and a worker woken) per import cost more than the reads: most imports are read already
+  // when a task gets to them.
   void preloadImports(const std::shared_ptr<build::Package>& parent) {
+    constexpr size_t kImportsPerTask = 32;
     bool parentIsStd = isStandardRecord(*parent);
-    for (const std::string& path : parent->Imports) {
-      if (path == "C" || path == "unsafe")
-        continue;
-      start([this, parent, parentIsStd, path] {
-        auto r = detail::loadPackageData(path, parent->ImportPath, parent->Dir, parent->Root,
-                                         parentIsStd, ResolveImport);
-        if (r.p && r.loaded && !r.err)
-          loaded(r.p);
+    const std::vector<std::string>& imports = parent->Imports;
+    for (size_t first = 0; first < imports.size(); first += kImportsPerTask) {
+      size_t last = std::min(imports.size(), first + kImportsPerTask);
+      start([this, parent, parentIsStd, first, last] {
+        for (size_t i = first; i < last; ++i) {
+          const std::string& path = parent->Imports[i];
+          if (path == "C" || path == "unsafe")
+            continue;
+          auto r = detail::loadPackageData(path, parent->ImportPath, parent->Dir, parent->Root,
+                                           parentIsStd, ResolveImport);
+          if (r.p && r.loaded && !r.err)
+            loaded(r.p);
+        }
       });
     }
   }
