@@ -923,6 +923,8 @@ const cpp_lexeme* expansion_padding(cpp_processor* reader, cpp_macro_def* enclos
     }
     enclosing->paddings = paddings;
   }
+  reader->kept_padding_slot = reader->next_slot;
+  reader->kept_padding_location = token->location;
   return &enclosing->paddings[(at - begin) / sizeof(cpp_lexeme)];
 }
 
