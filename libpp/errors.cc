@@ -66,6 +66,8 @@ location_t cpp_current_diagnostic_location(cpp_processor* reader) {
       return reader->directive_line;
     return reader->line_table ? reader->line_table->highest_line : 0;
   }
+  if (reader->kept_padding_slot != nullptr && reader->kept_padding_slot == reader->next_slot)
+    return reader->kept_padding_location;
   if (reader->current_run == nullptr || reader->next_slot == reader->current_run->base)
     return 0;
   return reader->next_slot[-1].location;

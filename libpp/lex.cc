@@ -408,6 +408,7 @@ bool may_reuse_line_runs(const cpp_processor* reader) {
 } // namespace
 
 const cpp_lexeme* _cpp_lex_token(cpp_processor* reader) {
+  reader->kept_padding_slot = nullptr;
   for (;;) {
     if (reader->next_slot == reader->current_run->limit) {
       reader->current_run =
@@ -482,6 +483,9 @@ const cpp_lexeme* peek_lexed_token(cpp_processor* reader, int index) {
 }
 
 cpp_lexeme* make_temp_token(cpp_processor* reader) {
+  const bool after_kept_padding =
+      reader->kept_padding_slot != nullptr && reader->kept_padding_slot == reader->next_slot;
+  reader->kept_padding_slot = nullptr;
   open_slot_before_lookaheads(reader);
   if (reader->next_slot == reader->current_run->limit) {
     reader->current_run = next_token_run(reader->current_run);
@@ -493,7 +497,10 @@ cpp_lexeme* make_temp_token(cpp_processor* reader) {
     before = result - 1;
   else if (reader->current_run->prev != nullptr)
     before = reader->current_run->prev->limit - 1;
-  result->location = before != nullptr ? before->location : 0;
+  if (after_kept_padding)
+    result->location = reader->kept_padding_location;
+  else
+    result->location = before != nullptr ? before->location : 0;
   result->flags = 0;
   return result;
 }

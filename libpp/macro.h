@@ -46,6 +46,9 @@ struct cpp_macro_def {
     const location_t* model_block;
     const macro_body* model_body;
   };
+  // For a short body, a PADDING per token that stands for it once its expansion is entered,
+  // made when first wanted and kept with the definition (null until then).
+  const cpp_lexeme* paddings;
 };
 static_assert(sizeof(cpp_macro_def) % alignof(cpp_lexeme) == 0);
 

@@ -885,6 +885,51 @@ const cpp_lexeme* get_expanded_token(cpp_processor* reader) {
   return get_expanded_token_at(reader, nullptr);
 }
 
+namespace {
+
+// The ISO definition `node` expands to, or null (not a user macro, not yet loaded).
+cpp_macro_def* user_definition(cpp_ident_node* node) {
+  if (node == nullptr || node->ident_type != IDT_USER_MACRO || node->ident_value.macro == nullptr)
+    return nullptr;
+  auto* macro = static_cast<cpp_macro_def*>(node->ident_value.macro);
+  return macro->macro_kind == MACRO_KIND_ISO ? macro : nullptr;
+}
+
+// Bodies up to this many tokens keep their paddings: a chain of short expansions would
+// otherwise fill the line's token runs with one new padding per expansion, while a long
+// body has enough tokens of its own to make its paddings' cost small.
+constexpr uint32_t kept_paddings_limit = 16;
+
+// The PADDING that follows entering the expansion of `token`, read from the expansion of
+// `enclosing` (null: from elsewhere). A token of a short body gets the padding its
+// definition keeps for it; the others get a new one. Both read the same.
+const cpp_lexeme* expansion_padding(cpp_processor* reader, cpp_macro_def* enclosing,
+                                    const cpp_lexeme* token) {
+  if (enclosing == nullptr || enclosing->token_count > kept_paddings_limit)
+    return padding_token(reader, token);
+  const cpp_lexeme* body = macro_tokens(enclosing);
+  auto at = reinterpret_cast<uintptr_t>(token);
+  auto begin = reinterpret_cast<uintptr_t>(body);
+  if (at < begin || at >= reinterpret_cast<uintptr_t>(body + enclosing->token_count))
+    return padding_token(reader, token);
+  if (enclosing->paddings == nullptr) {
+    uint32_t n = enclosing->token_count;
+    auto* paddings = static_cast<cpp_lexeme*>(alloc_aligned(reader, n * sizeof(cpp_lexeme)));
+    for (uint32_t i = 0; i < n; ++i) {
+      paddings[i] = cpp_lexeme{};
+      paddings[i].kind = kind_byte(tk::PADDING);
+      paddings[i].value.source = &body[i];
+      paddings[i].location = body[i].location;
+    }
+    enclosing->paddings = paddings;
+  }
+  reader->kept_padding_slot = reader->next_slot;
+  reader->kept_padding_location = token->location;
+  return &enclosing->paddings[(at - begin) / sizeof(cpp_lexeme)];
+}
+
+} // namespace
+
 const cpp_lexeme* get_expanded_token_at(cpp_processor* reader, location_t* location_out) {
   const cpp_option_set& o = reader->options;
   const uint8_t saved_about_to_expand = reader->about_to_expand;
@@ -990,6 +1035,8 @@ const cpp_lexeme* get_expanded_token_at(cpp_processor* reader, location_t* locat
       }
       node = answer;
     }
+    // Taken before entering: reading the arguments may pop the context.
+    cpp_macro_def* enclosing = user_definition(context_macro(context));
     int entered = enter_macro(reader, node, token,
                               virtual_location != 0 ? virtual_location : token->location);
     if (entered == 0) {
@@ -998,7 +1045,7 @@ const cpp_lexeme* get_expanded_token_at(cpp_processor* reader, location_t* locat
     }
     if (reader->directive_kind || entered == 2)
       continue;
-    result = padding_token(reader, token);
+    result = expansion_padding(reader, enclosing, token);
     break;
   }
   reader->about_to_expand = saved_about_to_expand;

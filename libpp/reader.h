@@ -422,6 +422,11 @@ struct cpp_processor {
 
   // Token storage.
   cpp_lexeme* next_slot;
+  // A padding kept with a definition stands where a new one would have taken the slot at
+  // `kept_padding_slot`: until a token takes a slot, the slot before the next one reads
+  // as holding it (a new token's default location, the diagnostic location).
+  const cpp_lexeme* kept_padding_slot;
+  location_t kept_padding_location;
   cpp_token_run first_run;
   cpp_token_run* current_run;
   uint32_t lookahead_count;
