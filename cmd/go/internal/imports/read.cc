@@ -97,6 +97,21 @@ public:
     return c;
   }
 
+  // Takes the block's bytes b[0..i] (all n of them when i == n, the stop not found in it)
+  // into the text read; a NUL stop is an error. False when the block ran out first.
+  bool takeThrough(const char* b, size_t n, size_t i) {
+    if (i == n) {
+      buf.append(b, n);
+      pos_ = len_;
+      return false;
+    }
+    buf.append(b, i + 1);
+    pos_ += i + 1;
+    if (b[i] == 0)
+      err = errNUL;
+    return true;
+  }
+
   // The rest of a // comment through its newline, as readByte would take it a byte at a time
   // (the heads of most files are mainly comments): the newline, or 0 at the end of input or
   // on an error.
@@ -112,15 +127,8 @@ public:
       size_t n = len_ - pos_, i = 0;
       while (i < n && b[i] != '\n' && b[i] != 0)
         i++;
-      if (i == n) {
-        buf.append(b, n);
-        pos_ = len_;
+      if (!takeThrough(b, n, i))
         continue;
-      }
-      buf.append(b, i + 1);
-      pos_ += i + 1;
-      if (b[i] == 0)
-        err = errNUL;
       return static_cast<unsigned char>(b[i]);
     }
   }
@@ -151,15 +159,8 @@ public:
           break;
         prev = c;
       }
-      if (i == n) {
-        buf.append(b, n);
-        pos_ = len_;
+      if (!takeThrough(b, n, i))
         continue;
-      }
-      buf.append(b, i + 1);
-      pos_ += i + 1;
-      if (b[i] == 0)
-        err = errNUL;
       return;
     }
   }
