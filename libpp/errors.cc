@@ -66,7 +66,7 @@ location_t cpp_current_diagnostic_location(cpp_processor* reader) {
       return reader->directive_line;
     return reader->line_table ? reader->line_table->highest_line : 0;
   }
-  if (reader->kept_padding_slot != nullptr && reader->kept_padding_slot == reader->next_slot)
+  if (kept_padding_before_next_slot(reader))
     return reader->kept_padding_location;
   if (reader->current_run == nullptr || reader->next_slot == reader->current_run->base)
     return 0;

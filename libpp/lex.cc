@@ -483,8 +483,7 @@ const cpp_lexeme* peek_lexed_token(cpp_processor* reader, int index) {
 }
 
 cpp_lexeme* make_temp_token(cpp_processor* reader) {
-  const bool after_kept_padding =
-      reader->kept_padding_slot != nullptr && reader->kept_padding_slot == reader->next_slot;
+  const bool after_kept_padding = kept_padding_before_next_slot(reader);
   reader->kept_padding_slot = nullptr;
   open_slot_before_lookaheads(reader);
   if (reader->next_slot == reader->current_run->limit) {

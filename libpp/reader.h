@@ -502,6 +502,12 @@ struct cpp_processor {
   cset_converter reverse_utf8_converter;   // opened on first reverse translation
 };
 
+// Whether a padding kept with a definition stands in the slot before the next one (no
+// token has taken a slot since it was handed out).
+inline bool kept_padding_before_next_slot(const cpp_processor* reader) {
+  return reader->kept_padding_slot != nullptr && reader->kept_padding_slot == reader->next_slot;
+}
+
 // Life cycle (the preprocessor library, target libpp).
 cpp_processor* cpp_create_processor(c_lang language, ident_hash_table* ident_table,
                                     line_table_record* line_table,
