@@ -1,8 +1,9 @@
 // Go source through the printer: every input that parses prints to text that parses to the
 // same tree (positions and objects aside, and but for what printing normalises: empty
-// statements and redundant parentheses dropped, number prefixes, comment white space, and
-// the build constraints of the file's head made to agree), and that text prints to itself
-// and parses to the same tree again.
+// statements, redundant parentheses and empty result lists dropped, number prefixes,
+// comment white space, how comments group and which node claims one as its doc, and the
+// build constraints of the file's head made to agree), and that text, its imports sorted
+// again, prints to itself and parses to the same tree again.
 #include "golib/go/ast/dump.h"
 #include "golib/go/build/constraint/constraint.h"
 #include "golib/go/parser/parser.h"
@@ -26,18 +27,34 @@ void check(bool ok) {
 }
 
 // The dump as a list of nodes in order, without the nodes and values printing normalises.
+// Which node claims a comment as its doc follows the layout (a comment printing puts on a
+// line of its own before a declaration becomes its doc); the file's list keeps them all.
 std::string Shape(const token::FileSet& fset, const ast::File* f) {
   std::string dump = ast::Dump(fset, f, {.positions = false, .objects = false});
   std::string out;
   size_t start = 0;
+  size_t skip_below = std::string_view::npos; // the depth of a claimed comment group
   while (start < dump.size()) {
     size_t nl = dump.find('\n', start);
     std::string_view line(dump.data() + start, nl - start);
     start = nl + 1;
     size_t colon = line.find(": ");
     size_t sp = line.find_first_not_of(' ');
+    if (skip_below != std::string_view::npos && sp > skip_below)
+      continue;
+    skip_below = std::string_view::npos;
+    std::string_view label = line.substr(sp, colon == std::string_view::npos ? 0 : colon - sp);
+    if (label == "Doc") {
+      skip_below = sp;
+      continue;
+    }
     std::string_view node = line.substr(colon == std::string_view::npos ? sp : colon + 2);
-    if (node.starts_with("EmptyStmt") || node.starts_with("ParenExpr"))
+    // An empty list of results prints as none.
+    if (label == "Results" && node.starts_with("FieldList") &&
+        (start >= dump.size() || dump.find_first_not_of(' ', start) - start <= sp))
+      continue;
+    if (node.starts_with("EmptyStmt") || node.starts_with("ParenExpr") ||
+        node.starts_with("CommentGroup"))
       continue;
     if (node.starts_with("BasicLit") || node.starts_with("Comment "))
       node = node.substr(0, node.find(' '));
@@ -54,8 +71,9 @@ std::string_view TrimRight(std::string_view s) {
 }
 
 // The comments before the package clause: the build lines of the constraint zone (the
-// comments up to the last blank line among them), each the first comment on its line, and
-// the kinds ("//" or "/*") of the other comments.
+// comments up to the last blank line among them that comes before any line holding two
+// /*-style comments), each the first comment on its line, and the kinds ("//" or "/*") of
+// the other comments.
 struct Head {
   std::vector<std::string> go, plus, others;
 };
@@ -69,6 +87,10 @@ Head HeadOf(const token::FileSet& fset, const ast::File* f) {
   auto line = [&](token::Pos p) { return fset.PositionFor(p, false).Line; };
   size_t zone = 0; // comments before this index are in the zone
   for (size_t i = 0; i < list.size(); ++i) {
+    // The zone ends before a line where a /*-style comment is followed by another.
+    if (list[i]->Text[1] == '*' && i + 1 < list.size() && list[i + 1]->Text[1] == '*' &&
+        line(list[i + 1]->Pos()) == line(list[i]->End()))
+      break;
     int next = i + 1 < list.size() ? line(list[i + 1]->Pos()) : line(f->Package);
     if (next - line(list[i]->End()) >= 2)
       zone = i + 1;
@@ -164,6 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   auto [g, err2] = parser::ParseFile(fset, "b.go", once, parser::ParseComments, arena);
   check(!err2);
+  // Formatted again as the formatter does it: sorting imports merges the lines between the
+  // last import and the parenthesis, which can change how what stands there prints.
+  ast::SortImports(fset, g);
   std::string twice;
   check(!printer::Fprint(twice, fset, g));
   check(twice == once);

@@ -308,10 +308,8 @@ std::string_view TrimRight(std::string_view s) {
 // Removes the indentation the lines of a /*-style comment share, keeping a column of
 // stars and the closing */ aligned with the opening. After an opening line of its own,
 // the text keeps one step (a tab, or up to three blanks) of what it shares, so that it
-// stands a step in from the comment; where it shares nothing and the comment is indented
-// (indented), it gains that step, or the next printing, which sees the indent as shared,
-// would.
-void StripCommonPrefix(std::vector<std::string>& lines, bool indented) {
+// stands a step in from the comment.
+void StripCommonPrefix(std::vector<std::string>& lines) {
   if (lines.size() <= 1)
     return;
   std::string prefix;
@@ -331,7 +329,7 @@ void StripCommonPrefix(std::vector<std::string>& lines, bool indented) {
   }
   if (!prefix_set)
     prefix = std::string(CommonPrefix(lines.back(), lines.back()));
-  bool line_of_stars = false, step_in = false;
+  bool line_of_stars = false;
   if (size_t star = prefix.find('*'); star != std::string::npos) {
     prefix = prefix.substr(0, star);
     if (!prefix.empty() && prefix.back() == ' ')
@@ -340,7 +338,6 @@ void StripCommonPrefix(std::vector<std::string>& lines, bool indented) {
   } else {
     const std::string& first = lines[0];
     if (IsBlank(std::string_view(first).substr(std::min<size_t>(2, first.size())))) {
-      step_in = prefix.empty() && indented;
       size_t i = prefix.size();
       for (int n = 0; n < 3 && i > 0 && prefix[i - 1] == ' '; ++n)
         --i;
@@ -380,8 +377,32 @@ void StripCommonPrefix(std::vector<std::string>& lines, bool indented) {
     if (lines[i].empty())
       continue;
     lines[i] = lines[i].substr(std::min(prefix.size(), lines[i].size()));
-    if (step_in && (i + 1 < lines.size() || !lines[i].starts_with("*/")))
-      lines[i].insert(0, 1, '\t');
+  }
+}
+
+// StripCommonPrefix for a comment whose lines after the first are written at indent tabs.
+// The next printing reads those tabs as shared indentation, and what it strips can differ
+// from what this one did (text that shared nothing gains a step, text aligned with the
+// first line's moves to the indent's column); the lines are taken as that printing would
+// take them, until they stay as they are, so that printing again changes nothing.
+void StripCommentLines(std::vector<std::string>& lines, int indent) {
+  StripCommonPrefix(lines);
+  if (indent <= 0 || lines.size() <= 1)
+    return;
+  std::string tabs(indent, '\t');
+  for (int round = 0; round < 4; ++round) {
+    std::vector<std::string> again(lines.size());
+    again[0] = lines[0];
+    for (size_t i = 1; i < lines.size(); ++i)
+      if (std::string_view text = TrimRight(lines[i]); !text.empty())
+        again[i] = tabs + std::string(text);
+    StripCommonPrefix(again);
+    bool same = true;
+    for (size_t i = 1; i < lines.size() && same; ++i)
+      same = TrimRight(again[i]) == TrimRight(lines[i]);
+    if (same)
+      return;
+    lines = std::move(again);
   }
 }
 
@@ -957,8 +978,8 @@ private:
     return size;
   }
 
-  void WriteCommentPrefix(const Position& pos, const Position& next, const Comment* prev,
-                          Token tok) {
+  void WriteCommentPrefix(const Comment* c, const Position& pos, const Position& next,
+                          const Comment* prev, Token tok) {
     if (NothingWritten())
       return;
     if (pos.IsValid() && pos.File != last_.File) {
@@ -987,8 +1008,12 @@ private:
         }
         WriteWhitespace(j);
       }
+      // A /*-style comment with more after it on its line is followed by a blank. A
+      // //-style one can be so only where sorting imports has moved it to the line of a
+      // closing parenthesis, which the printed text puts on the next line: it takes the
+      // tab, as it will when printed again.
       if (!has_sep)
-        WriteByte(pos.Line == next.Line ? ' ' : '\t', 1);
+        WriteByte(pos.Line == next.Line && c->Text[1] == '*' ? ' ' : '\t', 1);
     } else {
       // On another line: at least one line break.
       bool dropped_linebreak = false;
@@ -1032,9 +1057,13 @@ private:
     std::string_view text = c->Text;
     Position pos = PosFor(c->Pos());
     int saved_indent = indent_;
-    bool line_directive = text.starts_with("//line ") && (!pos.IsValid() || pos.Column == 1);
+    // A line directive must stay in the first column. It is told by the text as written,
+    // without trailing blanks, as the next reading tells it ("//line " alone is no
+    // directive, and "//line" is indented like other comments).
+    bool line_directive =
+        TrimRight(text).starts_with("//line ") && (!pos.IsValid() || pos.Column == 1);
     if (line_directive)
-      indent_ = 0; // a line directive must stay in the first column
+      indent_ = 0;
     if (text.size() > 1 && text[1] == '/') {
       WriteString(pos, TrimRight(text), true);
     } else {
@@ -1051,7 +1080,7 @@ private:
       if (pos.IsValid() && pos.Column == 1 && indent_ > 0)
         for (size_t i = 1; i < lines.size(); ++i)
           lines[i] = "   " + lines[i];
-      StripCommonPrefix(lines, indent_ > 0);
+      StripCommentLines(lines, indent_);
       for (size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) {
           WriteByte('\f', 1);
@@ -1108,7 +1137,7 @@ private:
     const Comment* last = nullptr;
     while (CommentBefore(next)) {
       for (const Comment* c : comment_->List) {
-        WriteCommentPrefix(PosFor(c->Pos()), next, last, tok);
+        WriteCommentPrefix(c, PosFor(c->Pos()), next, last, tok);
         WriteComment(c);
         last = c;
       }
@@ -3174,14 +3203,19 @@ private:
       Ws(sep);
       SetPos(b->Lbrace);
       Tok(Token::LBRACE);
-      if (!b->List.empty()) {
+      // Empty statements at the end print nothing, and the separator before them would be
+      // read as the previous statement's end: the body ends with its last other statement.
+      size_t n = b->List.size();
+      while (n > 0 && b->List[n - 1]->Kind() == NodeKind::EmptyStmt)
+        --n;
+      if (n > 0) {
         Ws(kBlank);
-        for (size_t i = 0; i < b->List.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
           if (i > 0) {
             Tok(Token::SEMICOLON);
             Ws(kBlank);
           }
-          Stmt_(b->List[i], i == b->List.size() - 1);
+          Stmt_(b->List[i], i == n - 1);
         }
         Ws(kBlank);
       }

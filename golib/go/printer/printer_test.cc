@@ -218,12 +218,20 @@ TEST(PrinterTest, ImportSorting) {
       // Comments that change places with their imports keep the file's comments in order.
       {"import (\n\t\"b\" /* b */\n\t\"a\" /* a */\n\t// after a\n)\n",
        "import (\n\t\"a\" /* a */\n\t\"b\" /* b */\n\t// after a\n)\n"},
+      // A line comment moved to the line of the closing parenthesis lines up with the
+      // others at once: the parenthesis goes to a line of its own.
+      {"import (\"f\" // f\n\"ft\" // ft\n\"\" )\n",
+       "import (\n\t\"\"\n\t\"f\"  // f\n\t\"ft\" // ft\n)\n"},
+      // A comment moved to the place of an import the parenthesis follows at once stays
+      // before the parenthesis.
+      {"import (\"b\" // b\n\"a\")\n", "import (\n\t\"a\"\n\t\"b\" // b\n)\n"},
   };
   for (const auto& c : cases) {
     std::string err;
     std::string out = Format("package p\n\n" + c.imports, &err);
     EXPECT_EQ(err, "");
     EXPECT_EQ(out, "package p\n\n" + c.want) << c.imports;
+    EXPECT_EQ(Format(out), out) << "formatted again: " << c.imports;
   }
 }
 
@@ -302,6 +310,18 @@ TEST(PrinterTest, Layout) {
       {"func f() {\n\t/*\n\ttext\n\t*/\n}\n", "func f() {\n\t/*\n\t\ttext\n\t*/\n}\n"},
       {"func f() {\n\t/*\n\t\ttext\n\t*/\n}\n", "func f() {\n\t/*\n\t\ttext\n\t*/\n}\n"},
       {"/*\ntext\n*/\nvar x = 1\n", "/*\ntext\n*/\nvar x = 1\n"},
+      // The same where what the text shares is a control byte (it goes, as blank), and
+      // where the text follows the opening on its line.
+      {"func f() { /*\n\x02)*/\n}\n", "func f() { /*\n\t\t)*/\n}\n"},
+      {"func f() { /*\tx\nd*/\n}\n", "func f() { /*\tx\n\t\td*/\n}\n"},
+      {"func f() {\n\t/*\tx\n\t\td\n\t*/\n}\n", "func f() {\n\t/*\tx\n\t\td\n\t*/\n}\n"},
+      // "//line " with nothing after it is no line directive: it is indented.
+      {"func f() {\n//line \n}\n", "func f() {\n\t//line\n}\n"},
+      {"func f() {\n//line a.go:1\n}\n", "func f() {\n//line a.go:1\n}\n"},
+      // Empty statements at the end of a body on one line go with their separator.
+      {"func f() {;}\n", "func f() {}\n"},
+      {"func f() { x(); ; }\n", "func f() { x() }\n"},
+      {"func f() { ; x() }\n", "func f() { ; x() }\n"},
       // A form feed inside a comment is text: the line break after the comment stays.
       {"/* a\fb */\nvar x = 1\n", "/* a\fb */\nvar x = 1\n"},
       {"func f() {\n/* c\fd */\nx = 2\n}\n", "func f() {\n\t/* c\fd */\n\tx = 2\n}\n"},

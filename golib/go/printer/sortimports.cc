@@ -91,8 +91,9 @@ bool Collapse(const ImportKey& prev, const ImportKey& next) {
 }
 
 // Sorts one run of imports (lines with no blank line between) and appends it to out.
+// close is the position of the declaration's closing parenthesis.
 void SortSpecs(token::FileSet& fset, Lines& lines, File* f, std::span<Spec* const> specs,
-               std::vector<Spec*>& out) {
+               token::Pos close, std::vector<Spec*>& out) {
   if (specs.size() <= 1) {
     out.insert(out.end(), specs.begin(), specs.end());
     return;
@@ -167,10 +168,14 @@ void SortSpecs(token::FileSet& fset, Lines& lines, File* f, std::span<Spec* cons
       s->Name->NamePos = pos[i].start;
     s->Path->ValuePos = pos[i].start;
     s->EndPos = pos[i].end;
+    // A comment at the end of the place is printed before what follows it, unless that is
+    // the closing parenthesis itself (as in `"a")`): there it goes a byte in, or it would
+    // follow the parenthesis.
     auto [from, to] = owned[kept[i]->index];
+    token::Pos at = pos[i].end == close ? pos[i].end - 1 : pos[i].end;
     for (size_t k = from; k < to; ++k)
       for (Comment* c : comments[k]->List)
-        c->Slash = pos[i].end;
+        c->Slash = at;
     out.push_back(s);
   }
   // The file's comment list stays in source order.
@@ -195,11 +200,11 @@ void SortImports(token::FileSet& fset, File* f) {
     size_t i = 0;
     for (size_t j = 0; j < all.size(); ++j) {
       if (j > i && lines.At(all[j]->Pos()) > 1 + lines.At(all[j - 1]->End())) {
-        SortSpecs(fset, lines, f, all.subspan(i, j - i), specs);
+        SortSpecs(fset, lines, f, all.subspan(i, j - i), g->Rparen, specs);
         i = j;
       }
     }
-    SortSpecs(fset, lines, f, all.subspan(i), specs);
+    SortSpecs(fset, lines, f, all.subspan(i), g->Rparen, specs);
     g->Specs.assign(specs.begin(), specs.end()); // no longer than before: nothing grows
     // Dropped duplicates may leave a blank line before the parenthesis.
     if (!g->Specs.empty()) {

@@ -1,0 +1,6 @@
+//+build .
+
+//+build
+/**//**/
+
+package p
