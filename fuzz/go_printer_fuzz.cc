@@ -1,9 +1,9 @@
 // Go source through the printer: every input that parses prints to text that parses to the
 // same tree (positions and objects aside, and but for what printing normalises: empty
 // statements, redundant parentheses and empty result lists dropped, number prefixes,
-// comment white space, how comments group and which node claims one as its doc, and the
-// build constraints of the file's head made to agree), and that text, its imports sorted
-// again, prints to itself and parses to the same tree again.
+// comment white space, how comments group and which node claims one, and the build
+// constraints of the file's head made to agree), and that text, its imports sorted again,
+// prints to itself and parses to the same tree again.
 #include "golib/go/ast/dump.h"
 #include "golib/go/build/constraint/constraint.h"
 #include "golib/go/parser/parser.h"
@@ -27,8 +27,10 @@ void check(bool ok) {
 }
 
 // The dump as a list of nodes in order, without the nodes and values printing normalises.
-// Which node claims a comment as its doc follows the layout (a comment printing puts on a
-// line of its own before a declaration becomes its doc); the file's list keeps them all.
+// Which node claims a comment as its doc or line comment follows the layout (a comment
+// printing puts on a line of its own before a declaration becomes its doc; one before an
+// explicit semicolon that printing drops becomes a line comment); the file's list keeps
+// them all.
 std::string Shape(const token::FileSet& fset, const ast::File* f) {
   std::string dump = ast::Dump(fset, f, {.positions = false, .objects = false});
   std::string out;
@@ -44,7 +46,7 @@ std::string Shape(const token::FileSet& fset, const ast::File* f) {
       continue;
     skip_below = std::string_view::npos;
     std::string_view label = line.substr(sp, colon == std::string_view::npos ? 0 : colon - sp);
-    if (label == "Doc") {
+    if (label == "Doc" || label == "Comment") {
       skip_below = sp;
       continue;
     }
