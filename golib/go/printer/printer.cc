@@ -1016,7 +1016,7 @@ private:
         WriteByte(pos.Line == next.Line && c->Text[1] == '*' ? ' ' : '\t', 1);
     } else {
       // On another line: at least one line break.
-      bool dropped_linebreak = false;
+      bool dropped_linebreak = false, took_linebreak = false;
       size_t j = 0;
       for (size_t i = 0; i < wsbuf_.size(); ++i) {
         char ch = wsbuf_[i];
@@ -1036,6 +1036,7 @@ private:
         } else if (ch == kNewline || ch == kFormfeed) {
           wsbuf_[i] = kIgnore;
           dropped_linebreak = !prev;
+          took_linebreak = true;
         }
         j = i;
         break;
@@ -1044,8 +1045,16 @@ private:
       int n = 0;
       if (pos.IsValid() && last_.IsValid())
         n = std::max(pos.Line - last_.Line, 0);
-      if (indent_ == 0 && dropped_linebreak)
+      // A later comment on a line of its own takes the line break the next printing
+      // finds before it (below).
+      if (!took_linebreak)
+        blank_line_added_ = false;
+      if (indent_ == 0 && dropped_linebreak) {
+        // The blank line this adds before the comment is, for the next printing, a line
+        // break before the comment beside the one it takes.
+        blank_line_added_ = n > 0;
         ++n;
+      }
       if (n == 0 && prev && prev->Text[1] == '/')
         n = 1;
       if (n > 0)
@@ -1135,6 +1144,7 @@ private:
   // Kept out of line: the per-token path stays small where no comment is near.
   [[gnu::noinline]] std::pair<bool, bool> IntersperseComments(const Position& next, Token tok) {
     const Comment* last = nullptr;
+    blank_line_added_ = false;
     while (CommentBefore(next)) {
       for (const Comment* c : comment_->List) {
         WriteCommentPrefix(c, PosFor(c->Pos()), next, last, tok);
@@ -1149,7 +1159,9 @@ private:
     if (!(mode_ & kNoExtraBlank) && last->Text[1] == '*' && LineFor(last->Pos()) == next.Line &&
         tok != Token::COMMA && (tok != Token::RPAREN || prev_open_ == Token::LPAREN) &&
         (tok != Token::RBRACK || prev_open_ == Token::LBRACK)) {
-      if (ContainsLinebreak() && !(mode_ & kNoExtraLinebreak) && level_ == 0)
+      // Before a token that starts a line, a line break follows the comment.
+      if ((ContainsLinebreak() || blank_line_added_) && !(mode_ & kNoExtraLinebreak) &&
+          level_ == 0)
         needs_linebreak = true;
       else
         WriteByte(' ', 1);
@@ -3336,6 +3348,9 @@ private:
   CommentGroup* comment_ = nullptr;
   int comment_offset_ = kInfinity;
   bool comment_newline_ = false;
+  // The comments before the next token added a blank line before the first of them where
+  // the source had none (at the top level, before a line that gave up its line break).
+  bool blank_line_added_ = false;
 
   std::string number_; // the last number literal rewritten
 

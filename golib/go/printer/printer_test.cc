@@ -318,6 +318,11 @@ TEST(PrinterTest, Layout) {
       // "//line " with nothing after it is no line directive: it is indented.
       {"func f() {\n//line \n}\n", "func f() {\n\t//line\n}\n"},
       {"func f() {\n//line a.go:1\n}\n", "func f() {\n//line a.go:1\n}\n"},
+      // A /*-style comment that the printer gives a blank line before a declaration ends
+      // its line, as it does where the blank line was there.
+      {"var x = 1\n/* c */ var y = 2\n", "var x = 1\n\n/* c */\nvar y = 2\n"},
+      {"var x = 1 /* a */\n/* c */ var y = 2\n", "var x = 1 /* a */\n/* c */ var y = 2\n"},
+      {"func f() {\n\tx()\n\t/* c */ y()\n}\n", "func f() {\n\tx()\n\t/* c */ y()\n}\n"},
       // Empty statements at the end of a body on one line go with their separator.
       {"func f() {;}\n", "func f() {}\n"},
       {"func f() { x(); ; }\n", "func f() { x() }\n"},
