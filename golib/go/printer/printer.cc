@@ -3131,6 +3131,10 @@ private:
       auto* s = static_cast<ImportSpec*>(spec);
       if (s->Name) {
         PExpr(s->Name);
+        // A "." name is a period, not a name: no semicolon follows it at the end of a
+        // line, so a comment after it goes before the path, as it stood.
+        if (s->Name->Name == ".")
+          implied_semi_ = false;
         Ws(kBlank);
       }
       PExpr(s->Path);

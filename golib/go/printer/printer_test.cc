@@ -218,6 +218,8 @@ TEST(PrinterTest, ImportSorting) {
       // Comments that change places with their imports keep the file's comments in order.
       {"import (\n\t\"b\" /* b */\n\t\"a\" /* a */\n\t// after a\n)\n",
        "import (\n\t\"a\" /* a */\n\t\"b\" /* b */\n\t// after a\n)\n"},
+      // A comment after a "." name stays before the path.
+      {"import . // c\n\"a\"\n", "import . // c\n\"a\"\n"},
       // A line comment moved to the line of the closing parenthesis lines up with the
       // others at once: the parenthesis goes to a line of its own.
       {"import (\"f\" // f\n\"ft\" // ft\n\"\" )\n",
