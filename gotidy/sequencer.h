@@ -2,11 +2,11 @@
 // their output and errors come out in the order in which they were added.
 //
 // Tasks are queued work, not threads: the adding thread and at most one worker thread
-// fewer than there are processors run them, and a task that is done before its turn to report
-// leaves its output behind in the queue and its worker takes the next task. Whichever thread
-// finishes the task at the head of the queue writes out every finished task from there on, in
-// order. A task's weight is given back once its output is written, so the weight also bounds what
-// waits to be written.
+// fewer than there are processors run them, and a task that is done before its turn to
+// report leaves its output behind in the queue and its thread takes the next task.
+// Whichever thread finishes the task at the head of the queue writes out every finished
+// task from there on, in order. A task's weight is given back once its output is written,
+// so the weight also bounds what waits to be written.
 //
 // A task's weight is also taken as the measure of its work. A worker costs more than its
 // thread: the first files it formats on a processor of its own run on cold caches and fault
@@ -15,8 +15,8 @@
 // and the adding thread; an idle worker is woken for any work), and the awake ones take
 // the next task as they finish one. The adding thread formats whatever waits whenever it
 // would otherwise wait itself (GetExitCode, or a weight not free), as with one processor:
-// a package of a few small files starts no thread, a few megabytes one or two, a large
-// tree all.
+// a package of a few small files starts no worker, two megabytes of files one, and a
+// large tree all of them.
 #pragma once
 
 #include "golib/errors/errors.h"
