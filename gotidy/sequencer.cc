@@ -32,9 +32,9 @@ void Reporter::Report(const error& err) {
 Sequencer::Sequencer(int64_t maxWeight, golib::io::Writer& out, golib::io::Writer& err, int procs)
     : maxWeight_(maxWeight), sem_(maxWeight) {
   int count = procs > 0 ? procs : golib::runtime::GOMAXPROCS(0);
-  // With one processor nothing computes beside the adding thread, and a worker would only
-  // cost two hand-overs per task.
-  maxWorkers_ = count > 1 ? count : 0;
+  // The adding thread formats too, whenever it would otherwise wait, so it is one of the
+  // processors: with one, no worker is started at all.
+  maxWorkers_ = count - 1;
   state_.out = &out;
   state_.err = &err;
 }
@@ -50,17 +50,21 @@ Sequencer::~Sequencer() {
 void Sequencer::Add(int64_t weight, Task task) {
   if (weight < 0 || weight > maxWeight_)
     weight = maxWeight_;
-  if (!sem_.TryAcquire(weight)) {
+  while (!sem_.TryAcquire(weight)) {
     // The weight comes free only as the tasks before this one run and are written out:
-    // tasks still waiting for a worker must get one first.
-    {
-      std::unique_lock<std::mutex> lock(mu_);
-      keepGoing(lock);
+    // rather than wait for that, this thread formats the next waiting task itself, as the
+    // last of the processors.
+    std::unique_lock<std::mutex> lock(mu_);
+    if (!ready_.empty()) {
+      runNext(lock);
+      continue;
     }
+    lock.unlock();
     if (error err = sem_.Acquire(golib::context::Background(), weight)) {
       weight = 0;
       task = [err](Reporter&) { return err; };
     }
+    break;
   }
   auto owned = std::make_unique<Job>();
   owned->weight = weight;
@@ -83,12 +87,14 @@ void Sequencer::Add(int64_t weight, Task task) {
 }
 
 bool Sequencer::wantsWorker() const {
-  // The workers awake take the next task as they finish one: another is worth its start
-  // only when there is more waiting than they will soon get to. One that is idle costs
-  // only its wake-up.
-  if (awake_ == 0)
-    return workers_ > 0 || readyWork_ > kWorkPerWorker;
-  return readyWork_ > awake_ * kWorkPerWorker;
+  // One that is idle costs only its wake-up.
+  if (awake_ == 0 && workers_ > 0)
+    return true;
+  // A new one must find its own share waiting beyond a share for each thread that formats
+  // already: the awake workers and the adding thread, which takes what is left once the
+  // walk is over. Each thread formatting costs its own faults and cold caches, so a few
+  // megabytes keep to one or two of them and a tree still gets every processor.
+  return readyWork_ > (awake_ + 2) * kWorkPerWorker;
 }
 
 bool Sequencer::addWorker(std::unique_lock<std::mutex>& lock) {
@@ -115,23 +121,18 @@ bool Sequencer::addWorker(std::unique_lock<std::mutex>& lock) {
   return false;
 }
 
-void Sequencer::keepGoing(std::unique_lock<std::mutex>& lock) {
-  if (ready_.empty() || awake_ > 0)
-    return;
-  // Work too little to have called for a worker runs here, as it would on one processor.
-  if (workers_ == 0 || !addWorker(lock))
-    runReady(lock);
+void Sequencer::runNext(std::unique_lock<std::mutex>& lock) {
+  Job* job = ready_.front();
+  ready_.pop_front();
+  readyWork_ -= job->weight + kTaskWork;
+  lock.unlock();
+  runJob(job);
+  lock.lock();
 }
 
 void Sequencer::runReady(std::unique_lock<std::mutex>& lock) {
-  while (!ready_.empty()) {
-    Job* job = ready_.front();
-    ready_.pop_front();
-    readyWork_ -= job->weight + kTaskWork;
-    lock.unlock();
-    runJob(job);
-    lock.lock();
-  }
+  while (!ready_.empty())
+    runNext(lock);
 }
 
 void Sequencer::AddReport(error err) {
@@ -140,7 +141,7 @@ void Sequencer::AddReport(error err) {
 
 int Sequencer::GetExitCode() {
   std::unique_lock<std::mutex> lock(mu_);
-  keepGoing(lock);
+  runReady(lock);
   idle_.wait(lock, [this] { return order_.empty(); });
   return state_.exitCode;
 }

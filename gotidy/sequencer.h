@@ -1,21 +1,22 @@
 // Ordered concurrent processing: tasks run concurrently under a weighted semaphore, but
 // their output and errors come out in the order in which they were added.
 //
-// Tasks are queued work, not threads: at most as many worker threads as processors run
-// them, and a task that is done before its turn to report leaves its output behind in the
-// queue and its worker takes the next task. Whichever thread finishes the task at the head
-// of the queue writes out every finished task from there on, in order. A task's weight is
-// given back once its output is written, so the weight also bounds what waits to be
-// written.
+// Tasks are queued work, not threads: the adding thread and at most one worker thread
+// fewer than there are processors run them, and a task that is done before its turn to
+// report leaves its output behind in the queue and its thread takes the next task.
+// Whichever thread finishes the task at the head of the queue writes out every finished
+// task from there on, in order. A task's weight is given back once its output is written,
+// so the weight also bounds what waits to be written.
 //
 // A task's weight is also taken as the measure of its work. A worker costs more than its
 // thread: the first files it formats on a processor of its own run on cold caches and fault
 // in memory of their own. So a worker is started only when the work waiting comes to more
-// than kWorkPerWorker for each worker already awake (an idle one is woken for any work),
-// and the awake ones take the next task as they finish one. Work too little for a first
-// worker waits until the adding thread waits for it (GetExitCode, or a weight not free),
-// which then runs it itself, as with one processor: a package of a few small files starts
-// no thread, a large tree starts all.
+// than kWorkPerWorker for itself and for each thread formatting already (the awake workers
+// and the adding thread; an idle worker is woken for any work), and the awake ones take
+// the next task as they finish one. The adding thread formats whatever waits whenever it
+// would otherwise wait itself (GetExitCode, or a weight not free), as with one processor:
+// a package of a few small files starts no worker, two megabytes of files one, and a
+// large tree all of them.
 #pragma once
 
 #include "golib/errors/errors.h"
@@ -79,8 +80,8 @@ public:
 
   // Runs task once weight is free; a weight below 0 or above the maximum runs alone. With
   // one processor, or when no worker thread can be started, the task runs at once on the
-  // calling thread; work too little for a worker runs there later (so that thread needs
-  // the stack the tasks need).
+  // calling thread; waiting tasks also run there while the weight is not free, and the
+  // rest in GetExitCode (so that thread needs the stack the tasks need).
   void Add(int64_t weight, Task task);
   // Adds a task that only reports err.
   void AddReport(golib::error err);
@@ -90,10 +91,11 @@ public:
   // The most worker threads the sequencer started at once, for tests.
   int WorkersStarted();
 
-  // The work (weight) waiting per awake worker that calls for another worker: about what
-  // one processor formats in 8 ms, against the millisecond or two of a worker's start-up
-  // on a processor of its own.
-  static constexpr int64_t kWorkPerWorker = int64_t{512} << 10;
+  // A thread's share of the work (weight) waiting: another worker is started only when
+  // there is more than this for it and for each thread formatting already. About what one
+  // processor formats in 16 ms, against the few milliseconds of CPU that a worker's cold
+  // caches and first-touch faults cost on a processor of its own.
+  static constexpr int64_t kWorkPerWorker = int64_t{1} << 20;
   // What a task counts for beyond its weight: opening, reading and setting up a file cost
   // about as much as formatting this many bytes.
   static constexpr int64_t kTaskWork = int64_t{2} << 10;
@@ -113,9 +115,8 @@ private:
   bool wantsWorker() const;
   // Wakes an idle worker or starts one; false when none is to be had.
   bool addWorker(std::unique_lock<std::mutex>& lock);
-  // Sees to it that the tasks waiting are being worked on, by this thread when no worker
-  // was called for: before this thread waits for them.
-  void keepGoing(std::unique_lock<std::mutex>& lock);
+  // Runs the first waiting task on this thread.
+  void runNext(std::unique_lock<std::mutex>& lock);
   // Runs every waiting task on this thread, in order.
   void runReady(std::unique_lock<std::mutex>& lock);
 

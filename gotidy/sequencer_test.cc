@@ -77,7 +77,7 @@ TEST(Sequencer, OversizedTaskRunsAlone) {
 // report leaves its worker free for the others.
 TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
   StringWriter out, err;
-  // Tasks of a megabyte each: enough work waits for a second worker to be started.
+  // Tasks of a megabyte each: enough work waits for a worker beside the adding thread.
   constexpr int64_t mb = int64_t{1} << 20;
   Sequencer s(64 * mb, out, err, 2);
   std::atomic<int> running{0}, most{0}, done{0};
@@ -149,8 +149,9 @@ TEST(Sequencer, WorkersBoundedByProcessorsNotTasks) {
 }
 
 // A worker is started only for work enough to pay for it: a few small files are done on
-// the adding thread when it waits for them, as with one processor; a tree's worth of work
-// starts more, up to the processor limit.
+// the adding thread when it waits for them, as with one processor, two megabytes start at
+// most one worker, and a tree's worth of work starts more, up to one fewer than the
+// processors (the adding thread is the last).
 TEST(Sequencer, WorkersStartedForTheWorkWaiting) {
   struct Case {
     int tasks;
@@ -158,7 +159,8 @@ TEST(Sequencer, WorkersStartedForTheWorkWaiting) {
     int least, most;
   } cases[] = {
       {20, 1000, 0, 0},
-      {40, int64_t{1} << 20, 2, 8},
+      {4, int64_t{512} << 10, 0, 1},
+      {40, int64_t{1} << 20, 2, 7},
   };
   for (const Case& c : cases) {
     StringWriter out, err;
