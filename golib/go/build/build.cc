@@ -365,6 +365,12 @@ namespace {
 
 // The scanner's view of one context and one package: the tags it met and the reading
 // hooks.
+// A Go file whose head has been read: the file, still open, and the byte after the head.
+struct OpenRest {
+  std::unique_ptr<io::Reader> r;
+  char next = 0;
+};
+
 class Scan {
 public:
   explicit Scan(const Context& ctxt) : ctxt_(ctxt) {}
@@ -446,9 +452,12 @@ public:
       return {"", err};
     return io::ReadAll(*r);
   }
-  // At most the first n bytes of the file; *whole tells whether that was all of it.
-  Result<std::string> ReadHead(const std::string& path, size_t n, bool* whole) const {
-    std::unique_ptr<io::Reader> r;
+  // At most the first n bytes of the file; *whole tells whether that was all of it. A file
+  // that goes on stays open in *rest, so that a head that does not suffice is completed by
+  // ReadRest rather than read again from its start.
+  Result<std::string> ReadHead(const std::string& path, size_t n, bool* whole,
+                               OpenRest* rest) const {
+    std::unique_ptr<io::Reader>& r = rest->r;
     if (ctxt_.OpenFile) {
       auto [hr, err] = ctxt_.OpenFile(path);
       if (err)
@@ -471,8 +480,43 @@ public:
         return {"", err};
     }
     *whole = got <= n;
+    if (*whole)
+      r.reset();
+    else
+      rest->next = buf[n];
     buf.resize(std::min(got, n));
     return {std::move(buf), nullptr};
+  }
+
+  // Appends to content, the head that ReadHead read, the rest of the file it left open in
+  // rest. An open file says its size, so the buffer is sized once rather than grown read by
+  // read.
+  static error ReadRest(OpenRest& rest, std::string& content) {
+    io::Reader& r = *rest.r;
+    content.push_back(rest.next);
+    size_t size = content.size();
+    size_t want = 2 * size;
+    if (auto* f = dynamic_cast<os::File*>(&r)) {
+      auto [fi, err] = f->Stat();
+      if (!err && fi.Size() > 0 && static_cast<uint64_t>(fi.Size()) >= size)
+        want = static_cast<size_t>(fi.Size()) + 1; // one more byte sees the end
+    }
+    content.resize(std::max(want, size + 512));
+    for (;;) {
+      if (content.size() - size < 512)
+        content.resize(content.size() * 2);
+      auto [k, err] = r.Read(std::span<char>(content.data() + size, content.size() - size));
+      size += k;
+      if (err == io::ErrEOF || (k == 0 && !err))
+        break;
+      if (err) {
+        content.resize(size);
+        return err;
+      }
+    }
+    content.resize(size);
+    rest.r.reset();
+    return nullptr;
   }
 
   std::vector<std::string> AllTags() const { return {all_tags_.begin(), all_tags_.end()}; }
@@ -921,8 +965,9 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
     // A Go file's head (build constraints, package clause, imports) is all the scan needs
     // unless the file embeds; other files are read whole.
     bool whole = true;
+    OpenRest rest;
     auto [content, rerr] =
-        is_go ? scan.ReadHead(filename, kGoHead, &whole) : scan.ReadFile(filename);
+        is_go ? scan.ReadHead(filename, kGoHead, &whole, &rest) : scan.ReadFile(filename);
     // The head is parsed once: when it holds every import that parse is the file's.
     constexpr unsigned parse_mode = parser::ImportsOnly | parser::ParseComments;
     ast::Arena arena;
@@ -932,9 +977,7 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
       if (!herr && hf && hf->Name && HeadSuffices(fset, *hf, content)) {
         f = hf;
       } else {
-        auto [all, aerr] = scan.ReadFile(filename);
-        content = std::move(all);
-        rerr = aerr;
+        rerr = Scan::ReadRest(rest, content);
         whole = true;
       }
     }
@@ -1059,12 +1102,10 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
       continue;
     }
     if (imports_embed && !whole) {
-      auto [all, aerr] = scan.ReadFile(filename);
-      if (aerr) {
+      if (error aerr = Scan::ReadRest(rest, content)) {
         bad_go_file(name, aerr);
         continue;
       }
-      content = std::move(all);
       whole = true;
     }
     if (imports_embed) {
