@@ -295,8 +295,23 @@ error walk(const std::string& path, const os::FileInfo& info, const WalkFunc& fn
   error walk_err = fn(path, &info, read_err);
   if (read_err || walk_err)
     return walk_err;
+  // A listing's names are single elements, so below a clean path the child's path is clean
+  // as it is put together and needs no Join (which would clean it again).
+  const bool clean = isCleanAbs(path);
   for (const os::FileInfo& fi : list) {
-    if (error err = walk(filepath::Join(path, fi.Name()), fi, fn)) {
+    const std::string& name = fi.Name();
+    std::string child;
+    if (clean && !name.empty() && name != "." && name != ".." &&
+        name.find('/') == std::string::npos) {
+      child.reserve(path.size() + 1 + name.size());
+      child.append(path);
+      if (path.size() > 1)
+        child += '/';
+      child.append(name);
+    } else {
+      child = filepath::Join(path, name);
+    }
+    if (error err = walk(child, fi, fn)) {
       if (!fi.IsDir() || err != filepath::SkipDir)
         return err;
     }

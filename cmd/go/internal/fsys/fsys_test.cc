@@ -262,6 +262,16 @@ TEST_F(FsysTest, PathsAreCleanedOnceAndOnlyWhenNeeded) {
     EXPECT_EQ(err.Error(), "open " + clean + ": no such file or directory") << rel;
   }
   EXPECT_EQ(Names(fsys::ReadDir(dir_ + "/x/../d/").value), "a.go b.go");
+  // Walk joins a clean directory and a name without Join: the paths are the joined ones.
+  for (const std::string& root : {dir_ + "/d", dir_ + "/d/../d/", dir_ + "//d"}) {
+    std::string walked;
+    ASSERT_FALSE(
+        fsys::Walk(root, [&](const std::string& p, const os::FileInfo*, const error&) -> error {
+          walked += p + " ";
+          return nullptr;
+        }));
+    EXPECT_EQ(walked, root + " " + dir_ + "/d/a.go " + dir_ + "/d/b.go ") << root;
+  }
   EXPECT_TRUE(fsys::Open(dir_ + "/d/./a.go").value != nullptr);
 }
 
