@@ -452,56 +452,67 @@ public:
       return {"", err};
     return io::ReadAll(*r);
   }
-  // At most the first n bytes of the file; *whole tells whether that was all of it. A file
-  // that goes on stays open in *rest, so that a head that does not suffice is completed by
-  // ReadRest rather than read again from its start.
-  Result<std::string> ReadHead(const std::string& path, size_t n, bool* whole,
-                               OpenRest* rest) const {
+  // At most the first n bytes of the file, read straight into a padded buffer that the
+  // parser reads in place; *whole tells whether that was all of it. A file that goes on
+  // stays open in *rest, so that a head that does not suffice is completed by ReadRest
+  // rather than read again from its start.
+  Result<scanner::PaddedSource> ReadHead(const std::string& path, size_t n, bool* whole,
+                                         OpenRest* rest) const {
     std::unique_ptr<io::Reader>& r = rest->r;
     if (ctxt_.OpenFile) {
       auto [hr, err] = ctxt_.OpenFile(path);
       if (err)
-        return {"", err};
+        return {{}, err};
       r = std::move(hr);
     } else {
       auto [f, err] = os::Open(path);
       if (err)
-        return {"", err};
+        return {{}, err};
       r = std::move(f);
     }
-    std::string buf(n + 1, '\0'); // one byte more shows whether the file goes on
+    error rerr;
     size_t got = 0;
-    while (got < buf.size()) {
-      auto [k, err] = r->Read(std::span<char>(buf.data() + got, buf.size() - got));
-      got += k;
-      if (err == io::ErrEOF || (k == 0 && !err))
-        break;
-      if (err)
-        return {"", err};
-    }
+    // One byte more than n shows whether the file goes on.
+    scanner::PaddedSource head = scanner::PaddedSource::Read(n, [&](std::span<char> room) {
+      while (got < room.size()) {
+        auto [k, err] = r->Read(room.subspan(got));
+        got += k;
+        if (err == io::ErrEOF || (k == 0 && !err))
+          break;
+        if (err) {
+          rerr = err;
+          break;
+        }
+      }
+      if (got > n)
+        rest->next = room[n];
+      return got;
+    });
+    if (rerr)
+      return {{}, rerr};
     *whole = got <= n;
     if (*whole)
       r.reset();
-    else
-      rest->next = buf[n];
-    buf.resize(std::min(got, n));
-    return {std::move(buf), nullptr};
+    return {std::move(head), nullptr};
   }
 
-  // Appends to content, the head that ReadHead read, the rest of the file it left open in
-  // rest. An open file says its size, so the buffer is sized once rather than grown read by
-  // read.
-  static error ReadRest(OpenRest& rest, std::string& content) {
+  // The whole file: head, the start that ReadHead read, and the rest of the file it left
+  // open in rest. An open file says its size, so the buffer is sized once (with the
+  // scanner's padding) rather than grown read by read.
+  static error ReadRest(OpenRest& rest, std::string_view head, scanner::PaddedSource* whole) {
     io::Reader& r = *rest.r;
-    content.push_back(rest.next);
-    size_t size = content.size();
+    std::string content;
+    size_t size = head.size() + 1;
     size_t want = 2 * size;
     if (auto* f = dynamic_cast<os::File*>(&r)) {
       auto [fi, err] = f->Stat();
       if (!err && fi.Size() > 0 && static_cast<uint64_t>(fi.Size()) >= size)
         want = static_cast<size_t>(fi.Size()) + 1; // one more byte sees the end
     }
-    content.resize(std::max(want, size + 512));
+    want = std::max(want, size + 512);
+    content.reserve(want + scanner::kPadding);
+    content.append(head).push_back(rest.next);
+    content.resize(want);
     for (;;) {
       if (content.size() - size < 512)
         content.resize(content.size() * 2);
@@ -509,13 +520,12 @@ public:
       size += k;
       if (err == io::ErrEOF || (k == 0 && !err))
         break;
-      if (err) {
-        content.resize(size);
+      if (err)
         return err;
-      }
     }
     content.resize(size);
     rest.r.reset();
+    *whole = scanner::PaddedSource(std::move(content));
     return nullptr;
   }
 
@@ -966,20 +976,38 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
     // unless the file embeds; other files are read whole.
     bool whole = true;
     OpenRest rest;
-    auto [content, rerr] =
-        is_go ? scan.ReadHead(filename, kGoHead, &whole, &rest) : scan.ReadFile(filename);
+    scanner::PaddedSource head, all; // the file's head; the whole file when read on
+    error rerr;
+    if (is_go) {
+      auto [h, err] = scan.ReadHead(filename, kGoHead, &whole, &rest);
+      head = std::move(h);
+      rerr = err;
+    } else {
+      auto [text, err] = scan.ReadFile(filename);
+      head = scanner::PaddedSource(std::move(text));
+      rerr = err;
+    }
+    // What has been read; the trees parsed from the head keep pointing into it.
+    const scanner::PaddedSource* text = &head;
+    std::string_view content = head.View();
+    auto readAll = [&]() -> error {
+      if (error err = Scan::ReadRest(rest, head.View(), &all))
+        return err;
+      text = &all;
+      content = all.View();
+      whole = true;
+      return nullptr;
+    };
     // The head is parsed once: when it holds every import that parse is the file's.
     constexpr unsigned parse_mode = parser::ImportsOnly | parser::ParseComments;
     ast::Arena arena;
     ast::File* f = nullptr;
     if (!rerr && !whole) {
-      auto [hf, herr] = parser::ParseFile(fset, filename, content, parse_mode, arena);
-      if (!herr && hf && hf->Name && HeadSuffices(fset, *hf, content)) {
+      auto [hf, herr] = parser::ParseFile(fset, filename, *text, parse_mode, arena);
+      if (!herr && hf && hf->Name && HeadSuffices(fset, *hf, content))
         f = hf;
-      } else {
-        rerr = Scan::ReadRest(rest, content);
-        whole = true;
-      }
+      else
+        rerr = readAll();
     }
     if (rerr) {
       if (is_go)
@@ -1012,7 +1040,7 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
 
     error perr;
     if (!f) {
-      auto [wf, werr] = parser::ParseFile(fset, filename, content, parse_mode, arena);
+      auto [wf, werr] = parser::ParseFile(fset, filename, *text, parse_mode, arena);
       f = wf;
       perr = werr;
     }
@@ -1102,11 +1130,10 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
       continue;
     }
     if (imports_embed && !whole) {
-      if (error aerr = Scan::ReadRest(rest, content)) {
+      if (error aerr = readAll()) {
         bad_go_file(name, aerr);
         continue;
       }
-      whole = true;
     }
     if (imports_embed) {
       Positions& embed_pos = is_xtest  ? p.XTestEmbedPatternPos
