@@ -365,6 +365,12 @@ namespace {
 
 // The scanner's view of one context and one package: the tags it met and the reading
 // hooks.
+// A Go file whose head has been read: the file, still open, and the byte after the head.
+struct OpenRest {
+  std::unique_ptr<io::Reader> r;
+  char next = 0;
+};
+
 class Scan {
 public:
   explicit Scan(const Context& ctxt) : ctxt_(ctxt) {}
@@ -446,33 +452,81 @@ public:
       return {"", err};
     return io::ReadAll(*r);
   }
-  // At most the first n bytes of the file; *whole tells whether that was all of it.
-  Result<std::string> ReadHead(const std::string& path, size_t n, bool* whole) const {
-    std::unique_ptr<io::Reader> r;
+  // At most the first n bytes of the file, read straight into a padded buffer that the
+  // parser reads in place; *whole tells whether that was all of it. A file that goes on
+  // stays open in *rest, so that a head that does not suffice is completed by ReadRest
+  // rather than read again from its start.
+  Result<scanner::PaddedSource> ReadHead(const std::string& path, size_t n, bool* whole,
+                                         OpenRest* rest) const {
+    std::unique_ptr<io::Reader>& r = rest->r;
     if (ctxt_.OpenFile) {
       auto [hr, err] = ctxt_.OpenFile(path);
       if (err)
-        return {"", err};
+        return {{}, err};
       r = std::move(hr);
     } else {
       auto [f, err] = os::Open(path);
       if (err)
-        return {"", err};
+        return {{}, err};
       r = std::move(f);
     }
-    std::string buf(n + 1, '\0'); // one byte more shows whether the file goes on
+    error rerr;
     size_t got = 0;
-    while (got < buf.size()) {
-      auto [k, err] = r->Read(std::span<char>(buf.data() + got, buf.size() - got));
-      got += k;
+    // One byte more than n shows whether the file goes on.
+    scanner::PaddedSource head = scanner::PaddedSource::Read(n, [&](std::span<char> room) {
+      while (got < room.size()) {
+        auto [k, err] = r->Read(room.subspan(got));
+        got += k;
+        if (err == io::ErrEOF || (k == 0 && !err))
+          break;
+        if (err) {
+          rerr = err;
+          break;
+        }
+      }
+      if (got > n)
+        rest->next = room[n];
+      return got;
+    });
+    if (rerr)
+      return {{}, rerr};
+    *whole = got <= n;
+    if (*whole)
+      r.reset();
+    return {std::move(head), nullptr};
+  }
+
+  // The whole file: head, the start that ReadHead read, and the rest of the file it left
+  // open in rest. An open file says its size, so the buffer is sized once (with the
+  // scanner's padding) rather than grown read by read.
+  static error ReadRest(OpenRest& rest, std::string_view head, scanner::PaddedSource* whole) {
+    io::Reader& r = *rest.r;
+    std::string content;
+    size_t size = head.size() + 1;
+    size_t want = 2 * size;
+    if (auto* f = dynamic_cast<os::File*>(&r)) {
+      auto [fi, err] = f->Stat();
+      if (!err && fi.Size() > 0 && static_cast<uint64_t>(fi.Size()) >= size)
+        want = static_cast<size_t>(fi.Size()) + 1; // one more byte sees the end
+    }
+    want = std::max(want, size + 512);
+    content.reserve(want + scanner::kPadding);
+    content.append(head).push_back(rest.next);
+    content.resize(want);
+    for (;;) {
+      if (content.size() - size < 512)
+        content.resize(content.size() * 2);
+      auto [k, err] = r.Read(std::span<char>(content.data() + size, content.size() - size));
+      size += k;
       if (err == io::ErrEOF || (k == 0 && !err))
         break;
       if (err)
-        return {"", err};
+        return err;
     }
-    *whole = got <= n;
-    buf.resize(std::min(got, n));
-    return {std::move(buf), nullptr};
+    content.resize(size);
+    rest.r.reset();
+    *whole = scanner::PaddedSource(std::move(content));
+    return nullptr;
   }
 
   std::vector<std::string> AllTags() const { return {all_tags_.begin(), all_tags_.end()}; }
@@ -921,22 +975,39 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
     // A Go file's head (build constraints, package clause, imports) is all the scan needs
     // unless the file embeds; other files are read whole.
     bool whole = true;
-    auto [content, rerr] =
-        is_go ? scan.ReadHead(filename, kGoHead, &whole) : scan.ReadFile(filename);
+    OpenRest rest;
+    scanner::PaddedSource head, all; // the file's head; the whole file when read on
+    error rerr;
+    if (is_go) {
+      auto [h, err] = scan.ReadHead(filename, kGoHead, &whole, &rest);
+      head = std::move(h);
+      rerr = err;
+    } else {
+      auto [text, err] = scan.ReadFile(filename);
+      head = scanner::PaddedSource(std::move(text));
+      rerr = err;
+    }
+    // What has been read; the trees parsed from the head keep pointing into it.
+    const scanner::PaddedSource* text = &head;
+    std::string_view content = head.View();
+    auto readAll = [&]() -> error {
+      if (error err = Scan::ReadRest(rest, head.View(), &all))
+        return err;
+      text = &all;
+      content = all.View();
+      whole = true;
+      return nullptr;
+    };
     // The head is parsed once: when it holds every import that parse is the file's.
     constexpr unsigned parse_mode = parser::ImportsOnly | parser::ParseComments;
     ast::Arena arena;
     ast::File* f = nullptr;
     if (!rerr && !whole) {
-      auto [hf, herr] = parser::ParseFile(fset, filename, content, parse_mode, arena);
-      if (!herr && hf && hf->Name && HeadSuffices(fset, *hf, content)) {
+      auto [hf, herr] = parser::ParseFile(fset, filename, *text, parse_mode, arena);
+      if (!herr && hf && hf->Name && HeadSuffices(fset, *hf, content))
         f = hf;
-      } else {
-        auto [all, aerr] = scan.ReadFile(filename);
-        content = std::move(all);
-        rerr = aerr;
-        whole = true;
-      }
+      else
+        rerr = readAll();
     }
     if (rerr) {
       if (is_go)
@@ -969,7 +1040,7 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
 
     error perr;
     if (!f) {
-      auto [wf, werr] = parser::ParseFile(fset, filename, content, parse_mode, arena);
+      auto [wf, werr] = parser::ParseFile(fset, filename, *text, parse_mode, arena);
       f = wf;
       perr = werr;
     }
@@ -1059,13 +1130,10 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
       continue;
     }
     if (imports_embed && !whole) {
-      auto [all, aerr] = scan.ReadFile(filename);
-      if (aerr) {
+      if (error aerr = readAll()) {
         bad_go_file(name, aerr);
         continue;
       }
-      content = std::move(all);
-      whole = true;
     }
     if (imports_embed) {
       Positions& embed_pos = is_xtest  ? p.XTestEmbedPatternPos

@@ -183,16 +183,47 @@ TEST(ImportDirTest, LongFilesScanAsWholeOnes) {
   write("d.go", "package p\n\nimport _ \"embed\"\n\nvar s = `" + filler +
                     "`\n\n//go:embed far.txt\nvar far string\n");
   write("e.go", "package p\n\nimport \"io\"\n\nfunc E() { /* " + filler + " */ }\n");
-  auto [p, err] = Linux().ImportDir(dir.string(), 0);
-  ASSERT_FALSE(err) << err.Error();
-  EXPECT_EQ(Join(p.GoFiles), "a.go b.go c.go d.go e.go");
-  ASSERT_GT(p.Imports.size(), 5u);
-  for (const char* want : {"fmt", "os", "strings", "embed", "io", "x/p0"})
-    EXPECT_TRUE(std::find(p.Imports.begin(), p.Imports.end(), want) != p.Imports.end()) << want;
-  EXPECT_TRUE(std::find(p.Imports.begin(), p.Imports.end(),
-                        "x/p" + std::to_string(p.Imports.size() - 7)) != p.Imports.end());
-  EXPECT_EQ(p.EmbedPatterns, Files{"far.txt"});
-  EXPECT_EQ(p.Doc.substr(0, 5), "xxxxx");
+  auto check = [&](const Context& ctxt, const char* how) {
+    auto [p, err] = ctxt.ImportDir(dir.string(), 0);
+    ASSERT_FALSE(err) << how << ": " << err.Error();
+    EXPECT_EQ(Join(p.GoFiles), "a.go b.go c.go d.go e.go") << how;
+    ASSERT_GT(p.Imports.size(), 5u) << how;
+    for (const char* want : {"fmt", "os", "strings", "embed", "io", "x/p0"})
+      EXPECT_TRUE(std::find(p.Imports.begin(), p.Imports.end(), want) != p.Imports.end())
+          << how << ": " << want;
+    EXPECT_TRUE(std::find(p.Imports.begin(), p.Imports.end(),
+                          "x/p" + std::to_string(p.Imports.size() - 7)) != p.Imports.end())
+        << how;
+    EXPECT_EQ(p.EmbedPatterns, Files{"far.txt"}) << how;
+    EXPECT_EQ(p.EmbedPatternPos.at("far.txt").at(0).String(), (dir / "d.go").string() + ":7:12")
+        << how;
+    EXPECT_EQ(p.Doc.substr(0, 5), "xxxxx") << how;
+  };
+  check(Linux(), "files");
+  // A file hook whose reader is no file (it cannot tell its size) and gives a few bytes a
+  // read: the rest of a long file is still read to its end.
+  struct Trickle : io::Reader {
+    std::string text;
+    size_t at = 0;
+    io::IOResult Read(std::span<char> p) override {
+      if (at == text.size())
+        return {0, io::ErrEOF};
+      size_t n = std::min({p.size(), text.size() - at, size_t{700}});
+      std::copy_n(text.data() + at, n, p.data());
+      at += n;
+      return {n, nullptr};
+    }
+  };
+  Context trickle = Linux();
+  trickle.OpenFile = [](const std::string& path) -> Result<std::unique_ptr<io::Reader>> {
+    auto [text, err] = os::ReadFile(path);
+    if (err)
+      return {nullptr, err};
+    auto r = std::make_unique<Trickle>();
+    r->text = std::move(text);
+    return {std::move(r), nullptr};
+  };
+  check(trickle, "trickling reader");
   std::filesystem::remove_all(dir);
 }
 

@@ -6,6 +6,7 @@
 #include "golib/strings/strings.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 
@@ -42,9 +43,33 @@ std::string cwd;
 
 const error errNotDir = golib::errors::New("not a directory");
 
+// Whether path is absolute and already in the form Clean gives it: the loaders pass such
+// paths nearly always, and Clean would copy each one again only to return it unchanged.
+bool isCleanAbs(std::string_view path) {
+  if (path.empty() || path[0] != '/')
+    return false;
+  if (path.size() == 1)
+    return true;
+  if (path.back() == '/')
+    return false;
+  // Every element after a separator must be non-empty and neither "." nor "..".
+  for (size_t i = 0; i < path.size();) {
+    size_t j = path.find('/', i + 1);
+    std::string_view elem = path.substr(i + 1, j == std::string_view::npos ? j : j - i - 1);
+    if (elem.empty() || elem == "." || elem == "..")
+      return false;
+    if (j == std::string_view::npos)
+      break;
+    i = j;
+  }
+  return true;
+}
+
 std::string canonicalize(std::string_view path) {
   if (path.empty())
     return "";
+  if (isCleanAbs(path))
+    return std::string(path);
   if (filepath::IsAbs(path))
     return filepath::Clean(path);
   return filepath::Join(cwd, path);
@@ -152,10 +177,12 @@ os::FileInfo fakeFile(std::string name, os::FileInfo real) {
 // One disk listing, kept for as long as the directory shows the same identity and
 // modification time. A listing made less than a second after the directory last changed is
 // not kept: on a file system with coarse time stamps a later change could keep that time.
+// The entries are shared and never changed once kept, so a caller copies them out after
+// the lock is let go: the loaders' workers list directories all at once.
 struct DiskListing {
   uint64_t dev = 0, ino = 0;
   int64_t mtime = 0;
-  std::vector<os::FileInfo> infos;
+  std::shared_ptr<const std::vector<os::FileInfo>> infos;
 };
 
 constexpr int64_t kRacyNanos = 1'000'000'000;
@@ -169,13 +196,19 @@ std::unordered_map<std::string, DiskListing> listings; // guarded by listingsMu
 Result<std::vector<os::FileInfo>> readDiskDir(const std::string& dir) {
   auto [st, serr] = os::Stat(dir);
   if (!serr) {
-    std::lock_guard<std::mutex> lock(listingsMu);
-    if (auto it = listings.find(dir); it != listings.end()) {
-      const DiskListing& l = it->second;
-      if (l.dev == st.dev && l.ino == st.ino && l.mtime == st.ModTime().UnixNano())
-        return {l.infos, nullptr};
-      listings.erase(it);
+    std::shared_ptr<const std::vector<os::FileInfo>> kept;
+    {
+      std::lock_guard<std::mutex> lock(listingsMu);
+      if (auto it = listings.find(dir); it != listings.end()) {
+        const DiskListing& l = it->second;
+        if (l.dev == st.dev && l.ino == st.ino && l.mtime == st.ModTime().UnixNano())
+          kept = l.infos;
+        else
+          listings.erase(it);
+      }
     }
+    if (kept)
+      return {*kept, nullptr};
   }
   int64_t listed_at = golib::time::Now().UnixNano();
   auto [entries, err] = os::ReadDir(dir);
@@ -194,14 +227,17 @@ Result<std::vector<os::FileInfo>> readDiskDir(const std::string& dir) {
     fi.mode = e.Type();
   }
   if (!serr && st.IsDir() && st.ModTime().UnixNano() < listed_at - kRacyNanos) {
+    auto kept = std::make_shared<const std::vector<os::FileInfo>>(infos);
     std::lock_guard<std::mutex> lock(listingsMu);
-    listings[dir] = DiskListing{st.dev, st.ino, st.ModTime().UnixNano(), infos};
+    listings[dir] = DiskListing{st.dev, st.ino, st.ModTime().UnixNano(), std::move(kept)};
   }
   return {std::move(infos), nullptr};
 }
 
 Result<os::FileInfo> overlayStat(std::string_view path, const char* op,
                                  Result<os::FileInfo> (*os_stat)(std::string_view)) {
+  if (!overlay)
+    return os_stat(path);
   std::string cpath = canonicalize(path);
   if (parentIsOverlayFile(filepath::Dir(cpath)).second)
     return {{}, os::MakePathError(op, cpath, os::ErrNotExist)};
@@ -259,8 +295,23 @@ error walk(const std::string& path, const os::FileInfo& info, const WalkFunc& fn
   error walk_err = fn(path, &info, read_err);
   if (read_err || walk_err)
     return walk_err;
+  // A listing's names are single elements, so below a clean path the child's path is clean
+  // as it is put together and needs no Join (which would clean it again).
+  const bool clean = isCleanAbs(path);
   for (const os::FileInfo& fi : list) {
-    if (error err = walk(filepath::Join(path, fi.Name()), fi, fn)) {
+    const std::string& name = fi.Name();
+    std::string child;
+    if (clean && !name.empty() && name != "." && name != ".." &&
+        name.find('/') == std::string::npos) {
+      child.reserve(path.size() + 1 + name.size());
+      child.append(path);
+      if (path.size() > 1)
+        child += '/';
+      child.append(name);
+    } else {
+      child = filepath::Join(path, name);
+    }
+    if (error err = walk(child, fi, fn)) {
       if (!fi.IsDir() || err != filepath::SkipDir)
         return err;
     }

@@ -244,6 +244,37 @@ TEST_F(FsysTest, WithoutAnOverlayTheDiskAnswers) {
   EXPECT_EQ(fsys::OverlayPath("x.go"), std::make_pair(std::string("x.go"), false));
 }
 
+// Paths that are already absolute and clean skip Clean: every spelling must still name and
+// report the file as the cleaned path does.
+TEST_F(FsysTest, PathsAreCleanedOnceAndOnlyWhenNeeded) {
+  for (const std::string rel :
+       {"/d/none.go", "//d/none.go", "/d//none.go", "/./d/none.go", "/d/./none.go",
+        "/x/../d/none.go", "/d/none.go/", "/d/none.go/.", "/d/.none.go", "/d/..none.go",
+        "/d/none.go..", "/d/x/..", "/d/x/../.."}) {
+    const std::string path = dir_ + rel;
+    const std::string clean = filepath::Clean(path);
+    auto [f, err] = fsys::Open(path);
+    if (clean == dir_ || clean == dir_ + "/d") {
+      EXPECT_FALSE(err) << rel;
+      continue;
+    }
+    ASSERT_TRUE(err) << rel;
+    EXPECT_EQ(err.Error(), "open " + clean + ": no such file or directory") << rel;
+  }
+  EXPECT_EQ(Names(fsys::ReadDir(dir_ + "/x/../d/").value), "a.go b.go");
+  // Walk joins a clean directory and a name without Join: the paths are the joined ones.
+  for (const std::string& root : {dir_ + "/d", dir_ + "/d/../d/", dir_ + "//d"}) {
+    std::string walked;
+    ASSERT_FALSE(
+        fsys::Walk(root, [&](const std::string& p, const os::FileInfo*, const error&) -> error {
+          walked += p + " ";
+          return nullptr;
+        }));
+    EXPECT_EQ(walked, root + " " + dir_ + "/d/a.go " + dir_ + "/d/b.go ") << root;
+  }
+  EXPECT_TRUE(fsys::Open(dir_ + "/d/./a.go").value != nullptr);
+}
+
 TEST_F(FsysTest, ListingsFollowTheDirectory) {
   // A directory that last changed long ago is listed once and its listing kept; a change to
   // it (which moves its modification time) is seen by the next call, in the overlay's view as
