@@ -363,14 +363,14 @@ bool Context::MatchTag(std::string_view tag) const {
 
 namespace {
 
-// The scanner's view of one context and one package: the tags it met and the reading
-// hooks.
 // A Go file whose head has been read: the file, still open, and the byte after the head.
 struct OpenRest {
   std::unique_ptr<io::Reader> r;
   char next = 0;
 };
 
+// The scanner's view of one context and one package: the tags it met and the reading
+// hooks.
 class Scan {
 public:
   explicit Scan(const Context& ctxt) : ctxt_(ctxt) {}
