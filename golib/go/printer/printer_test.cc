@@ -224,6 +224,10 @@ TEST(PrinterTest, ImportSorting) {
       // others at once: the parenthesis goes to a line of its own.
       {"import (\"f\" // f\n\"ft\" // ft\n\"\" )\n",
        "import (\n\t\"\"\n\t\"f\"  // f\n\t\"ft\" // ft\n)\n"},
+      // An import whose "." name and path stand on two lines lends the import sorted into
+      // its place one line, its comment beside it.
+      {"import (\n\t\"fmt\" // p\n\t.\n\t\"t\"\n\t\"fmt\" // r\n)\n",
+       "import (\n\t\"fmt\" // p\n\t\"fmt\" // r\n\t. \"t\"\n)\n"},
       // A comment moved to the place of an import the parenthesis follows at once stays
       // before the parenthesis.
       {"import (\"b\" // b\n\"a\")\n", "import (\n\t\"a\"\n\t\"b\" // b\n)\n"},

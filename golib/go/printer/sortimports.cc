@@ -112,6 +112,12 @@ void SortSpecs(token::FileSet& fset, Lines& lines, File* f, std::span<Spec* cons
     out.insert(out.end(), specs.begin(), specs.end());
     return;
   }
+  // An import over two lines (a "." name with its path on the next one) is printed on one:
+  // its place is made one line, so that the import sorted into it and that import's
+  // comments stand on one line too.
+  for (const Span& p : pos)
+    for (int line = lines.At(p.start); lines.At(p.end) > line;)
+      file->MergeLine(line);
   token::Pos beg = file->GetPos(file->LineStart(lines.At(pos.front().start)));
   int last_line = lines.At(pos.back().end);
   token::Pos end = last_line == file->LineCount() ? pos.back().end
