@@ -986,7 +986,10 @@ private:
       WriteByte('\f', kMaxNewlines);
       return;
     }
-    if (pos.Line == last_.Line && (!prev || prev->Text[1] != '/')) {
+    // A comment behind the line printing has reached follows a multi-line comment that
+    // sorting imports moved to the same place: it stood on that comment's last line.
+    bool behind = prev && pos.IsValid() && pos.Line < last_.Line;
+    if ((pos.Line == last_.Line || behind) && (!prev || prev->Text[1] != '/')) {
       // On the line of the last item: at least one separator.
       bool has_sep = false;
       if (!prev) {

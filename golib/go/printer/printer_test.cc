@@ -228,6 +228,10 @@ TEST(PrinterTest, ImportSorting) {
       // its place one line, its comment beside it.
       {"import (\n\t\"fmt\" // p\n\t.\n\t\"t\"\n\t\"fmt\" // r\n)\n",
        "import (\n\t\"fmt\" // p\n\t\"fmt\" // r\n\t. \"t\"\n)\n"},
+      // Comments moved together, a line comment on the last line of a multi-line one,
+      // keep the blank between them.
+      {"import (\"t\"\n./*\n*/// c\n\"\")\n",
+       "import (\n\t. \"\" /*\n\t */ // c\n\t\"t\"\n)\n"},
       // A comment moved to the place of an import the parenthesis follows at once stays
       // before the parenthesis.
       {"import (\"b\" // b\n\"a\")\n", "import (\n\t\"a\"\n\t\"b\" // b\n)\n"},
