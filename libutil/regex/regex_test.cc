@@ -267,6 +267,9 @@ TEST(RegexMatch, FormerBugs) {
       {"(a)*([[:alpha:]c-]..{0,1})+", ERE, "cabb", "0-4(-)(2-4)"},
       // Thousands of required empty iterations stay within the failure stack.
       {"(b*|a){30000}", ERE, "", "0-0(0-0)"},
+      // Finding the byte pairs a match may start with walks closures as it goes, which
+      // once moved the first one from under it.
+      {"(b*|a){30}/", ERE, ")", "nomatch"},
       // Counted loops inside counted loops: once exponential in the run, or given up on
       // (written out for the scan, or ended by a match as long as the program allows).
       {"(a{1,8}){1,8}", ERE, std::string(65, 'a'), "0-64(56-64)"},

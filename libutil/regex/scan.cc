@@ -808,11 +808,16 @@ private:
     std::vector<uint64_t> pairs(1024, 0);
     std::vector<int32_t> second(size_t(size_) + 1, -2); // per state: its entry in `seconds`
     std::vector<std::array<uint64_t, 4>> seconds;
-    auto [first, first_end] = closure(0);
+    // The closures of the second states are walked (and kept) as the loop goes, which may
+    // move the kept items: the first closure is taken by index, not by pointer.
+    auto [first_items, first_items_end] = closure(0);
+    size_t first = size_t(first_items - closure_items_.data());
+    const size_t first_end = size_t(first_items_end - closure_items_.data());
     for (; first < first_end; ++first) {
-      if (*first < 0 || *first == size_)
+      const int32_t state = closure_items_[first];
+      if (state < 0 || state == size_)
         return;
-      const int32_t* row = steps_ + size_t(step_row_[*first]) * 256;
+      const int32_t* row = steps_ + size_t(step_row_[state]) * 256;
       for (unsigned b0 = 0; b0 < 256; ++b0) {
         int32_t q = row[b0];
         if (q < 0)
