@@ -212,12 +212,8 @@ void Init() {
       entries.emplace_back(std::move(fi));
     return {std::move(entries), nullptr};
   };
-  ctxt.OpenFile = [](const std::string& path) -> golib::Result<std::unique_ptr<golib::io::Reader>> {
-    auto [f, err] = fsys::Open(path);
-    if (err)
-      return {nullptr, err};
-    return {std::move(f), nullptr};
-  };
+  // A head the module loader read while scanning imports is taken rather than read again.
+  ctxt.OpenFile = [](const std::string& path) { return fsys::OpenKeptHead(path); };
   ctxt.IsDir = [](const std::string& path) {
     auto [ok, err] = fsys::IsDir(path);
     return !err && ok;

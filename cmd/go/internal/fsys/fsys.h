@@ -5,6 +5,7 @@
 #pragma once
 
 #include "golib/errors/errors.h"
+#include "golib/io/io.h"
 #include "golib/os/os.h"
 #include "golib/reflect/reflect.h"
 
@@ -52,6 +53,27 @@ golib::Result<bool> IsDirWithGoFiles(std::string_view dir);
 golib::Result<std::unique_ptr<golib::os::File>> Open(std::string_view path);
 golib::Result<std::unique_ptr<golib::os::File>> OpenFile(std::string_view path, int flag,
                                                          unsigned perm);
+
+// Heads of Go files kept for the next reader. The module loader reads the start of every Go
+// file whose imports it scans, and go/build reads the same start again when it loads the
+// package: while a KeepHeads lives, what OpenKeepingHead read of a file is kept, and the next
+// OpenKeptHead of that path takes it and opens the file only to read on past it. A kept head
+// is taken once (the last KeepHeads to go drops those left), and a file that changes between
+// the two reads is seen as it was at the first: both readers share one load.
+class KeepHeads {
+public:
+  KeepHeads();
+  ~KeepHeads();
+  KeepHeads(const KeepHeads&) = delete;
+  KeepHeads& operator=(const KeepHeads&) = delete;
+};
+// How much of a file is kept: the 4 KiB go/build reads first and one byte more, which shows
+// whether the file goes on.
+constexpr size_t kHeadSize = 4097;
+// path opened for reading, its first kHeadSize bytes read at once (and kept, while keeping).
+golib::Result<std::unique_ptr<golib::io::Reader>> OpenKeepingHead(std::string_view path);
+// path opened for reading, from its kept head when there is one.
+golib::Result<std::unique_ptr<golib::io::Reader>> OpenKeptHead(std::string_view path);
 
 // info is null when the root cannot be Lstat'ed (err says why); a directory whose listing
 // failed is called once, with the error. filepath::SkipDir skips a directory.

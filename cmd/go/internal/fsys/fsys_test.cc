@@ -301,4 +301,46 @@ TEST_F(FsysTest, ListingsFollowTheDirectory) {
   EXPECT_FALSE(fsys::IsDirWithGoFiles(d).value);
 }
 
+// What the module loader read of a file is read by go/build from the kept head: once, in
+// full for a short file (gone from the disk by then), and on from the disk past it for a long
+// one; with keeping over, or never begun, nothing is kept.
+TEST_F(FsysTest, KeptHeadsAreTakenOnceAndReadOnPastTheirEnd) {
+  auto readAll = [](golib::Result<std::unique_ptr<golib::io::Reader>> r) -> std::string {
+    if (r.err)
+      return "error: " + r.err.Error();
+    auto [text, err] = golib::io::ReadAll(*r.value);
+    return err ? "error: " + err.Error() : text;
+  };
+  const std::string shortFile = dir_ + "/d/short.go", longFile = dir_ + "/d/long.go";
+  std::string longText;
+  for (int i = 0; longText.size() < 3 * fsys::kHeadSize; ++i)
+    longText += "// line " + std::to_string(i) + "\n";
+  ASSERT_FALSE(os::WriteFile(shortFile, "package d\n", 0666));
+  ASSERT_FALSE(os::WriteFile(longFile, longText, 0666));
+
+  EXPECT_EQ(readAll(fsys::OpenKeepingHead(shortFile)), "package d\n");
+  {
+    fsys::KeepHeads keep;
+    EXPECT_EQ(readAll(fsys::OpenKeepingHead(shortFile)), "package d\n");
+    EXPECT_EQ(readAll(fsys::OpenKeepingHead(longFile)), longText);
+    // A reader that stops within the head leaves it kept all the same.
+    auto [r, err] = fsys::OpenKeepingHead(dir_ + "/d/a.go");
+    ASSERT_FALSE(err);
+    ASSERT_FALSE(os::Remove(shortFile));
+    EXPECT_EQ(readAll(fsys::OpenKeptHead(shortFile)), "package d\n");
+    EXPECT_TRUE(readAll(fsys::OpenKeptHead(shortFile)).starts_with("error: "));
+    EXPECT_EQ(readAll(fsys::OpenKeptHead(longFile)), longText);
+    EXPECT_EQ(readAll(fsys::OpenKeptHead(longFile)), longText); // from the disk now
+    ASSERT_FALSE(os::Remove(dir_ + "/d/a.go"));
+  }
+  // Keeping is over: the head of a.go went with it.
+  EXPECT_TRUE(readAll(fsys::OpenKeptHead(dir_ + "/d/a.go")).starts_with("error: "));
+  // A read that fails is reported after the bytes before it, and nothing is kept.
+  {
+    fsys::KeepHeads keep;
+    EXPECT_TRUE(readAll(fsys::OpenKeepingHead(dir_ + "/d")).starts_with("error: "));
+    EXPECT_TRUE(readAll(fsys::OpenKeptHead(dir_ + "/d")).starts_with("error: "));
+  }
+}
+
 } // namespace

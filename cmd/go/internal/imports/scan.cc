@@ -34,12 +34,13 @@ Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSe
   for (const std::string& name : files) {
     if (firstOnly && numFiles > 0)
       break;
-    auto [f, err] = fsys::Open(name);
+    // The head read here is kept for go/build, which reads it next when the package loads.
+    auto [f, err] = fsys::OpenKeepingHead(name);
     if (err)
       return {{}, err};
     std::vector<std::string> list;
     auto [data, rerr] = ReadImports(*f, false, &list);
-    f->Close();
+    f.reset();
     if (rerr)
       return {{}, golib::fmt::Errorf("reading %s: %v", name, rerr)};
     if (std::find(list.begin(), list.end(), "\"C\"") != list.end() && !hasTag(tags, "cgo") &&

@@ -793,6 +793,9 @@ std::vector<Package*> PackagesAndErrors(const golib::context::Context& ctx, cons
   }
 
   modload::Init();
+  // The module loader reads the head of every Go file it scans for imports; go/build then
+  // takes those heads instead of opening the files again.
+  fsys::KeepHeads keepHeads;
   std::vector<std::shared_ptr<search::Match>> matches;
   if (cfg::ModulesEnabled) {
     modload::PackageOpts modOpts;

@@ -1,0 +1,171 @@
+// Heads of Go files kept between the two readers that each read every file's start: the
+// module loader, scanning a package's imports, and go/build, loading the same package next.
+#include "cmd/go/internal/fsys/fsys.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+namespace fsys {
+
+namespace os = golib::os;
+namespace io = golib::io;
+using golib::error;
+using golib::Result;
+
+namespace {
+
+struct KeptHead {
+  std::shared_ptr<char[]> chunk; // which holds bytes
+  std::string_view bytes;
+  bool whole;
+};
+
+// The workers of both loaders keep and take heads at once: one lock per shard, held only
+// for the map. The heads lie in chunks of each keeping thread's own (a head each from the
+// allocator, kept on one thread and let go on another, cost more than the reads they spare),
+// each chunk let go with the last head in it.
+constexpr size_t kShards = 32;
+constexpr size_t kChunk = 16 * kHeadSize;
+struct Shard {
+  std::mutex mu;
+  std::unordered_map<std::string, KeptHead> heads;
+};
+Shard shards[kShards];
+std::atomic<int> keeping{0};
+
+KeptHead keep(std::string_view bytes, bool whole) {
+  thread_local std::shared_ptr<char[]> chunk;
+  thread_local size_t used = kChunk;
+  if (kChunk - used < bytes.size()) {
+    chunk = std::make_shared_for_overwrite<char[]>(kChunk);
+    used = 0;
+  }
+  char* at = chunk.get() + used;
+  std::copy(bytes.begin(), bytes.end(), at);
+  used += bytes.size();
+  return {chunk, {at, bytes.size()}, whole};
+}
+
+Shard& shardOf(std::string_view path) {
+  return shards[std::hash<std::string_view>{}(path) % kShards];
+}
+
+// The head first, then the rest of the file, opened only when asked for (most readers stop
+// within the head). A read error met while reading the head comes after its bytes.
+class HeadReader final : public io::Reader {
+public:
+  // A head read for this reader.
+  HeadReader(std::string_view path, std::string head, bool whole, std::unique_ptr<os::File> file,
+             error err)
+      : path_(path), owned_(std::move(head)), head_(owned_), whole_(whole), file_(std::move(file)),
+        err_(std::move(err)) {}
+  // A kept head.
+  HeadReader(std::string_view path, KeptHead kept)
+      : path_(path), chunk_(std::move(kept.chunk)), head_(kept.bytes), whole_(kept.whole) {}
+
+  io::IOResult Read(std::span<char> p) override {
+    if (off_ < head_.size()) {
+      size_t n = std::min(p.size(), head_.size() - off_);
+      std::copy_n(head_.data() + off_, n, p.data());
+      off_ += n;
+      return {n, nullptr};
+    }
+    if (err_)
+      return {0, err_};
+    if (whole_)
+      return {0, io::ErrEOF};
+    if (!file_) {
+      auto [f, err] = Open(path_);
+      if (!err) {
+        if (auto [at, serr] = f->Seek(static_cast<int64_t>(head_.size()), 0); serr)
+          err = serr;
+      }
+      if (err) {
+        err_ = err;
+        return {0, err};
+      }
+      file_ = std::move(f);
+    }
+    return file_->Read(p);
+  }
+
+private:
+  std::string path_;
+  std::string owned_;
+  std::shared_ptr<char[]> chunk_;
+  std::string_view head_;
+  size_t off_ = 0;
+  bool whole_;
+  std::unique_ptr<os::File> file_;
+  error err_;
+};
+
+} // namespace
+
+KeepHeads::KeepHeads() {
+  keeping.fetch_add(1, std::memory_order_relaxed);
+}
+
+KeepHeads::~KeepHeads() {
+  if (keeping.fetch_sub(1, std::memory_order_relaxed) != 1)
+    return;
+  for (Shard& sh : shards) {
+    std::unordered_map<std::string, KeptHead> gone;
+    std::lock_guard lock(sh.mu);
+    gone.swap(sh.heads);
+  }
+}
+
+Result<std::unique_ptr<io::Reader>> OpenKeepingHead(std::string_view path) {
+  auto [f, err] = Open(path);
+  if (err)
+    return {nullptr, err};
+  std::string head(kHeadSize, '\0');
+  size_t got = 0;
+  error rerr;
+  while (got < head.size()) {
+    auto [n, e] = f->Read(std::span<char>(head.data() + got, head.size() - got));
+    got += n;
+    if (e == io::ErrEOF || (n == 0 && !e))
+      break;
+    if (e) {
+      rerr = e;
+      break;
+    }
+  }
+  head.resize(got);
+  bool whole = !rerr && got < kHeadSize;
+  if (!rerr && keeping.load(std::memory_order_relaxed) > 0) {
+    KeptHead kept = keep(head, whole);
+    std::string key(path);
+    Shard& sh = shardOf(path);
+    std::lock_guard lock(sh.mu);
+    sh.heads.insert_or_assign(std::move(key), std::move(kept));
+  }
+  if (whole)
+    f.reset();
+  return {std::make_unique<HeadReader>(path, std::move(head), whole, std::move(f), std::move(rerr)),
+          nullptr};
+}
+
+Result<std::unique_ptr<io::Reader>> OpenKeptHead(std::string_view path) {
+  if (keeping.load(std::memory_order_relaxed) > 0) {
+    std::string key(path);
+    Shard& sh = shardOf(path);
+    std::unique_lock lock(sh.mu);
+    if (auto it = sh.heads.find(key); it != sh.heads.end()) {
+      KeptHead kept = std::move(it->second);
+      sh.heads.erase(it);
+      lock.unlock();
+      return {std::make_unique<HeadReader>(path, std::move(kept)), nullptr};
+    }
+  }
+  auto [f, err] = Open(path);
+  if (err)
+    return {nullptr, err};
+  return {std::move(f), nullptr};
+}
+
+} // namespace fsys
