@@ -14,6 +14,7 @@
 #include "golib/path/filepath/filepath.h"
 #include "golib/strings/strings.h"
 
+#include <malloc.h>
 #include <signal.h>
 
 namespace {
@@ -102,6 +103,11 @@ void invoke(base::Command& cmd, std::vector<std::string> args) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // The loaders allocate on many threads at once, each from an allocator arena of its own,
+  // and an arena grows a few pages at a time by default: a system call each time, which
+  // stalls every other thread's page faults. Growing by 16 MiB (address space, not memory)
+  // spares nearly all of them.
+  mallopt(M_TOP_PAD, 16 << 20);
   struct sigaction sa = {};
   sa.sa_handler = onSigpipe;
   sigemptyset(&sa.sa_mask);

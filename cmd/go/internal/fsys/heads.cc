@@ -35,18 +35,20 @@ struct Shard {
 Shard shards[kShards];
 std::atomic<int> keeping{0};
 
-KeptHead keep(std::string_view bytes, bool whole) {
-  thread_local std::shared_ptr<char[]> chunk;
-  thread_local size_t used = kChunk;
-  if (kChunk - used < bytes.size()) {
-    chunk = std::make_shared_for_overwrite<char[]>(kChunk);
-    used = 0;
+// This thread's chunk, and room in it for a head.
+struct Chunk {
+  std::shared_ptr<char[]> bytes;
+  size_t used = kChunk;
+
+  char* room() {
+    if (kChunk - used < kHeadSize) {
+      bytes = std::make_shared_for_overwrite<char[]>(kChunk);
+      used = 0;
+    }
+    return bytes.get() + used;
   }
-  char* at = chunk.get() + used;
-  std::copy(bytes.begin(), bytes.end(), at);
-  used += bytes.size();
-  return {chunk, {at, bytes.size()}, whole};
-}
+};
+thread_local Chunk chunk;
 
 Shard& shardOf(std::string_view path) {
   return shards[std::hash<std::string_view>{}(path) % kShards];
@@ -61,9 +63,10 @@ public:
              error err)
       : path_(path), owned_(std::move(head)), head_(owned_), whole_(whole), file_(std::move(file)),
         err_(std::move(err)) {}
-  // A kept head.
-  HeadReader(std::string_view path, KeptHead kept)
-      : path_(path), chunk_(std::move(kept.chunk)), head_(kept.bytes), whole_(kept.whole) {}
+  // A kept head; file is open past it, or null.
+  HeadReader(std::string_view path, KeptHead kept, std::unique_ptr<os::File> file = nullptr)
+      : path_(path), chunk_(std::move(kept.chunk)), head_(kept.bytes), whole_(kept.whole),
+        file_(std::move(file)) {}
 
   io::IOResult Read(std::span<char> p) override {
     if (off_ < head_.size()) {
@@ -122,11 +125,20 @@ Result<std::unique_ptr<io::Reader>> OpenKeepingHead(std::string_view path) {
   auto [f, err] = Open(path);
   if (err)
     return {nullptr, err};
-  std::string head(kHeadSize, '\0');
+  // While keeping, the head is read straight into this thread's chunk and kept there.
+  const bool keep = keeping.load(std::memory_order_relaxed) > 0;
+  std::string owned;
+  char* buf;
+  if (keep) {
+    buf = chunk.room();
+  } else {
+    owned.resize(kHeadSize);
+    buf = owned.data();
+  }
   size_t got = 0;
   error rerr;
-  while (got < head.size()) {
-    auto [n, e] = f->Read(std::span<char>(head.data() + got, head.size() - got));
+  while (got < kHeadSize) {
+    auto [n, e] = f->Read(std::span<char>(buf + got, kHeadSize - got));
     got += n;
     if (e == io::ErrEOF || (n == 0 && !e))
       break;
@@ -135,18 +147,25 @@ Result<std::unique_ptr<io::Reader>> OpenKeepingHead(std::string_view path) {
       break;
     }
   }
-  head.resize(got);
   bool whole = !rerr && got < kHeadSize;
-  if (!rerr && keeping.load(std::memory_order_relaxed) > 0) {
-    KeptHead kept = keep(head, whole);
-    std::string key(path);
-    Shard& sh = shardOf(path);
-    std::lock_guard lock(sh.mu);
-    sh.heads.insert_or_assign(std::move(key), std::move(kept));
-  }
   if (whole)
     f.reset();
-  return {std::make_unique<HeadReader>(path, std::move(head), whole, std::move(f), std::move(rerr)),
+  if (keep && !rerr) {
+    chunk.used += got;
+    KeptHead kept{chunk.bytes, {buf, got}, whole};
+    std::string key(path);
+    Shard& sh = shardOf(path);
+    {
+      std::lock_guard lock(sh.mu);
+      sh.heads.insert_or_assign(std::move(key), kept);
+    }
+    return {std::make_unique<HeadReader>(path, std::move(kept), std::move(f)), nullptr};
+  }
+  if (keep)
+    owned.assign(buf, got);
+  else
+    owned.resize(got);
+  return {std::make_unique<HeadReader>(path, std::move(owned), whole, std::move(f), std::move(rerr)),
           nullptr};
 }
 
