@@ -5,6 +5,7 @@
 #include "golib/unicode/utf8/utf8.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 namespace str {
@@ -39,16 +40,22 @@ std::string TrimFilePathPrefix(std::string_view s, std::string_view prefix) {
   return std::string(rest);
 }
 
-std::string ToFold(std::string_view s) {
-  bool plain = true;
+namespace {
+
+// Whether s is its own fold: ASCII with no upper-case letter.
+bool isFolded(std::string_view s) {
   for (char c : s) {
     auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80 || (b >= 'A' && b <= 'Z')) {
-      plain = false;
-      break;
-    }
+    if (b >= 0x80 || (b >= 'A' && b <= 'Z'))
+      return false;
   }
-  if (plain)
+  return true;
+}
+
+} // namespace
+
+std::string ToFold(std::string_view s) {
+  if (isFolded(s))
     return std::string(s);
   std::string out;
   out.reserve(s.size());
@@ -73,15 +80,20 @@ std::string ToFold(std::string_view s) {
 }
 
 std::pair<std::string, std::string> FoldDup(const std::vector<std::string>& list) {
-  std::unordered_map<std::string, const std::string*> seen;
+  // Keys are views: of the name itself when it is its own fold (file names mostly are), else
+  // of its fold kept in folds.
+  std::unordered_map<std::string_view, const std::string*> seen;
+  seen.reserve(list.size());
+  std::deque<std::string> folds;
   for (const std::string& s : list) {
-    std::string fold = ToFold(s);
-    auto it = seen.find(fold);
-    if (it != seen.end()) {
+    std::string_view fold = s;
+    if (!isFolded(s))
+      fold = folds.emplace_back(ToFold(s));
+    auto [it, fresh] = seen.emplace(fold, &s);
+    if (!fresh) {
       const std::string& t = *it->second;
       return t > s ? std::pair(s, t) : std::pair(t, s);
     }
-    seen.emplace(std::move(fold), &s);
   }
   return {};
 }
