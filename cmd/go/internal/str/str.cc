@@ -5,7 +5,6 @@
 #include "golib/unicode/utf8/utf8.h"
 
 #include <algorithm>
-#include <deque>
 #include <unordered_map>
 
 namespace str {
@@ -80,16 +79,28 @@ std::string ToFold(std::string_view s) {
 }
 
 std::pair<std::string, std::string> FoldDup(const std::vector<std::string>& list) {
-  // Keys are views: of the name itself when it is its own fold (file names mostly are), else
-  // of its fold kept in folds.
-  std::unordered_map<std::string_view, const std::string*> seen;
-  seen.reserve(list.size());
-  std::deque<std::string> folds;
+  // Folds are views: of the name itself when it is its own fold (file names mostly are), else
+  // of its fold kept in folds (whose room is made once, so that the views stay). Sorted, they
+  // show at once whether any two are the same; only then is the list walked in order for the
+  // first name that repeats an earlier fold.
+  std::vector<std::string> folds;
+  std::vector<std::string_view> sorted;
+  sorted.reserve(list.size());
   for (const std::string& s : list) {
-    std::string_view fold = s;
-    if (!isFolded(s))
-      fold = folds.emplace_back(ToFold(s));
-    auto [it, fresh] = seen.emplace(fold, &s);
+    if (isFolded(s)) {
+      sorted.push_back(s);
+      continue;
+    }
+    if (folds.empty())
+      folds.reserve(list.size());
+    sorted.push_back(folds.emplace_back(ToFold(s)));
+  }
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
+    return {};
+  std::unordered_map<std::string, const std::string*> seen;
+  for (const std::string& s : list) {
+    auto [it, fresh] = seen.emplace(ToFold(s), &s);
     if (!fresh) {
       const std::string& t = *it->second;
       return t > s ? std::pair(s, t) : std::pair(t, s);
