@@ -131,12 +131,12 @@ bool SameFile(const FileInfo& a, const FileInfo& b) {
   return a.dev == b.dev && a.ino == b.ino;
 }
 
-DirEntry::DirEntry(FileInfo info) : name_(info.name), type_(info.mode.Type()), info_(info) {}
+DirEntry::DirEntry(FileInfo info) : type_(info.mode.Type()), info_(std::move(info)) {}
 
 Result<FileInfo> DirEntry::Info() const {
   if (info_)
     return {*info_, nullptr};
-  return Lstat(dir_.empty() ? name_ : dir_ + "/" + name_);
+  return Lstat(!dir_ || dir_->empty() ? name_ : *dir_ + "/" + name_);
 }
 
 io::IOResult File::ReadAt(std::span<char> p, int64_t off) {
@@ -416,6 +416,7 @@ Result<std::vector<DirEntry>> ReadDir(std::string_view name) {
     return {{}, PathErr("fdopendir", name, e)};
   }
   std::vector<DirEntry> entries;
+  auto shared_path = std::make_shared<const std::string>(std::move(path));
   error err;
   for (;;) {
     errno = 0;
@@ -460,7 +461,7 @@ Result<std::vector<DirEntry>> ReadDir(std::string_view name) {
       break;
     }
     }
-    entries.emplace_back(path, std::string(n), type);
+    entries.emplace_back(shared_path, std::string(n), type);
   }
   ::closedir(dir);
   std::sort(entries.begin(), entries.end(),

@@ -111,7 +111,7 @@ Result<std::unique_ptr<File>> OpenFile(std::string_view name, int flag, unsigned
   while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return {nullptr, MakePathError("open", path, syscall::MakeErrno(errno))};
-  return {std::make_unique<File>(fd, path), nullptr};
+  return {std::make_unique<File>(fd, std::move(path)), nullptr};
 }
 
 Result<std::unique_ptr<File>> Open(std::string_view name) {

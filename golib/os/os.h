@@ -124,19 +124,23 @@ struct FileInfo {
 bool SameFile(const FileInfo& a, const FileInfo& b);
 
 // One entry of a directory listing: the name and type from the listing itself; Info asks
-// the file system (Lstat) unless the entry was made from an info.
+// the file system (Lstat) unless the entry was made from an info. The entries of one listing
+// share their directory's name; an entry made from an info keeps its name there alone.
 class DirEntry {
 public:
   DirEntry(std::string dir, std::string name, FileMode type)
+      : DirEntry(std::make_shared<const std::string>(std::move(dir)), std::move(name), type) {}
+  DirEntry(std::shared_ptr<const std::string> dir, std::string name, FileMode type)
       : dir_(std::move(dir)), name_(std::move(name)), type_(type) {}
   explicit DirEntry(FileInfo info);
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const { return info_ ? info_->name : name_; }
   bool IsDir() const { return type_.IsDir(); }
   FileMode Type() const { return type_; }
   Result<FileInfo> Info() const;
 
 private:
-  std::string dir_, name_;
+  std::shared_ptr<const std::string> dir_;
+  std::string name_;
   FileMode type_;
   std::optional<FileInfo> info_;
 };

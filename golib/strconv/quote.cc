@@ -305,7 +305,26 @@ Result<std::string> unquote(std::string_view s, bool whole, size_t* length) {
   }
   if (quote != '"' && quote != '\'')
     return {"", ErrSyntax};
+  if (quote == '"') {
+    // Most literals (import paths above all) are plain ASCII with no escape: their text is
+    // the body as it stands.
+    size_t i = 1;
+    while (i < s.size()) {
+      auto c = static_cast<unsigned char>(s[i]);
+      if (c == '"' || c == '\\' || c == '\n' || c >= utf8::RuneSelf)
+        break;
+      ++i;
+    }
+    if (i < s.size() && s[i] == '"') {
+      if (whole && i + 1 != s.size())
+        return {"", ErrSyntax};
+      *length = i + 1;
+      return {std::string(s.substr(1, i - 1)), nullptr};
+    }
+  }
   std::string out;
+  if (whole)
+    out.reserve(s.size());
   std::string_view in = s.substr(1);
   while (!in.empty() && in[0] != quote) {
     if (in[0] == '\n')

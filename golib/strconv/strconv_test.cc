@@ -74,6 +74,17 @@ TEST(StrconvTest, Unquote) {
       {"\"a\"b\"", false, ""},
       {"`a`b`", false, ""},
       {"x", false, ""},
+      // Plain ASCII bodies, copied as they stand, and the bytes that leave that path.
+      {"\"golang.org/x/mod\"", true, "golang.org/x/mod"},
+      {"\"\"", true, ""},
+      {"\"a\tb\"", true, "a\tb"},
+      {"\"a\xff\"", true, "a\xef\xbf\xbd"},
+      {"\"\xc3\xa4"
+       "b\"",
+       true,
+       "\xc3\xa4"
+       "b"},
+      {"\"ab\" ", false, ""},
   };
   for (const auto& c : cases) {
     auto [got, err] = Unquote(c.in);
@@ -91,6 +102,9 @@ TEST(StrconvTest, Unquote) {
   auto [prefix, err] = QuotedPrefix("\"a\\\"b\" rest");
   EXPECT_FALSE(err);
   EXPECT_EQ(prefix, "\"a\\\"b\"");
+  auto [plain, perr] = QuotedPrefix("\"ab\" \"cd\"");
+  EXPECT_FALSE(perr);
+  EXPECT_EQ(plain, "\"ab\"");
 }
 
 TEST(StrconvTest, ParseNumbers) {

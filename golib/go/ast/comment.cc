@@ -23,7 +23,9 @@ bool IsDirective(std::string_view c) {
 }
 
 std::string CommentGroup::Text() const {
-  std::vector<std::string> lines;
+  // The lines stay views of the comments' text until they are joined.
+  std::vector<std::string_view> lines;
+  size_t size = 0;
   for (const Comment* comment : List) {
     std::string_view t = comment->Text;
     if (t.starts_with("//")) {
@@ -39,16 +41,17 @@ std::string CommentGroup::Text() const {
       size_t nl = t.find('\n');
       std::string_view line = t.substr(0, nl);
       size_t end = line.find_last_not_of(" \t\n\r");
-      lines.emplace_back(end == std::string_view::npos ? std::string_view()
-                                                       : line.substr(0, end + 1));
+      lines.push_back(end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1));
+      size += lines.back().size() + 2;
       if (nl == std::string_view::npos)
         break;
       t.remove_prefix(nl + 1);
     }
   }
   std::string out;
+  out.reserve(size);
   bool blank = false; // a blank line is pending between text lines
-  for (const auto& line : lines) {
+  for (std::string_view line : lines) {
     if (line.empty()) {
       blank = !out.empty();
       continue;

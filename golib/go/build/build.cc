@@ -548,7 +548,8 @@ bool HeadSuffices(const token::FileSet& fset, const ast::File& f, std::string_vi
   token::Pos last = f.Name->End();
   if (!f.Decls.empty())
     last = f.Decls.back()->End();
-  size_t i = static_cast<size_t>(fset.PositionFor(last, false).Offset);
+  const token::File* file = fset.FileOf(last);
+  size_t i = file ? static_cast<size_t>(file->Offset(last)) : 0;
   while (i < head.size()) {
     char c = head[i];
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ';') {
@@ -926,8 +927,10 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
   auto [entries, derr] = scan.ReadDir(p.Dir);
   if (derr)
     return fail(derr);
-  std::sort(entries.begin(), entries.end(),
-            [](const os::DirEntry& a, const os::DirEntry& b) { return a.Name() < b.Name(); });
+  // Listings mostly come sorted already.
+  auto by_name = [](const os::DirEntry& a, const os::DirEntry& b) { return a.Name() < b.Name(); };
+  if (!std::is_sorted(entries.begin(), entries.end(), by_name))
+    std::sort(entries.begin(), entries.end(), by_name);
 
   error bad_go_error;
   auto bad_go_file = [&](const std::string& name, error err) {

@@ -37,6 +37,9 @@ public:
     // A leading byte-order mark is not part of the source.
     while (len_ < 3 && !rerr_)
       fill();
+    // The text read is mostly a part of the first block: room for all of it at once spares
+    // growing the string byte by byte.
+    buf.reserve(len_);
     if (len_ >= 3 && std::string_view(block_.data(), 3) == "\xEF\xBB\xBF")
       pos_ = 3;
   }

@@ -31,6 +31,7 @@ Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSe
                               bool explicitFiles, bool firstOnly = false) {
   std::set<std::string> imports, testImports;
   int numFiles = 0;
+  std::vector<std::string> list; // the quoted imports of one file, its room kept for the next
   for (const std::string& name : files) {
     if (firstOnly && numFiles > 0)
       break;
@@ -38,7 +39,7 @@ Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSe
     auto [f, err] = fsys::OpenKeepingHead(name);
     if (err)
       return {{}, err};
-    std::vector<std::string> list;
+    list.clear();
     auto [data, rerr] = ReadImports(*f, false, &list);
     f.reset();
     if (rerr)

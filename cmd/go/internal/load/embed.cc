@@ -68,6 +68,15 @@ std::string globPrefix(const std::string& dir) {
   return out;
 }
 
+// A path relative to pkgdir, slash-separated; with slash the separator, the trimmed path as
+// it is, without another copy.
+std::string relSlash(std::string_view path, std::string_view pkgdir) {
+  std::string rel = str::TrimFilePathPrefix(path, pkgdir);
+  if constexpr (filepath::Separator != '/')
+    rel = filepath::ToSlash(rel);
+  return rel;
+}
+
 bool exists(const std::string& path) {
   return !fsys::Stat(path).err;
 }
@@ -88,14 +97,14 @@ error embedPattern(const std::string& pkgdir, const std::string& pattern, int pi
   auto [match, gerr] = fsys::Glob(globPrefix(pkgdir) + glob);
   if (gerr)
     return gerr;
-  auto add = [&](const std::string& rel) {
+  auto add = [&](std::string rel) {
     if (int& last = have[rel]; last != pid) {
       last = pid;
-      list.push_back(rel);
+      list.push_back(std::move(rel));
     }
   };
   for (const std::string& file : match) {
-    std::string rel = filepath::ToSlash(str::TrimFilePathPrefix(file, pkgdir));
+    std::string rel = relSlash(file, pkgdir);
     auto [info, lerr] = fsys::Lstat(file);
     if (lerr)
       return lerr;
@@ -134,7 +143,7 @@ error embedPattern(const std::string& pkgdir, const std::string& pattern, int pi
             if (!fi->Mode().IsRegular())
               return nullptr;
             count++;
-            add(filepath::ToSlash(str::TrimFilePathPrefix(path, pkgdir)));
+            add(relSlash(path, pkgdir));
             return nullptr;
           });
       if (werr)
@@ -169,8 +178,8 @@ embedResult resolveEmbed(const std::string& pkgdir, const std::vector<std::strin
     r.pmap[pattern] = std::move(list);
   }
   r.files.reserve(have.size());
-  for (const auto& [file, _] : have)
-    r.files.push_back(file);
+  while (!have.empty())
+    r.files.push_back(std::move(have.extract(have.begin()).key()));
   std::sort(r.files.begin(), r.files.end());
   return r;
 }

@@ -39,16 +39,22 @@ std::string TrimFilePathPrefix(std::string_view s, std::string_view prefix) {
   return std::string(rest);
 }
 
-std::string ToFold(std::string_view s) {
-  bool plain = true;
+namespace {
+
+// Whether s is its own fold: ASCII with no upper-case letter.
+bool isFolded(std::string_view s) {
   for (char c : s) {
     auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80 || (b >= 'A' && b <= 'Z')) {
-      plain = false;
-      break;
-    }
+    if (b >= 0x80 || (b >= 'A' && b <= 'Z'))
+      return false;
   }
-  if (plain)
+  return true;
+}
+
+} // namespace
+
+std::string ToFold(std::string_view s) {
+  if (isFolded(s))
     return std::string(s);
   std::string out;
   out.reserve(s.size());
@@ -73,15 +79,32 @@ std::string ToFold(std::string_view s) {
 }
 
 std::pair<std::string, std::string> FoldDup(const std::vector<std::string>& list) {
+  // Folds are views: of the name itself when it is its own fold (file names mostly are), else
+  // of its fold kept in folds (whose room is made once, so that the views stay). Sorted, they
+  // show at once whether any two are the same; only then is the list walked in order for the
+  // first name that repeats an earlier fold.
+  std::vector<std::string> folds;
+  std::vector<std::string_view> sorted;
+  sorted.reserve(list.size());
+  for (const std::string& s : list) {
+    if (isFolded(s)) {
+      sorted.push_back(s);
+      continue;
+    }
+    if (folds.empty())
+      folds.reserve(list.size());
+    sorted.push_back(folds.emplace_back(ToFold(s)));
+  }
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end())
+    return {};
   std::unordered_map<std::string, const std::string*> seen;
   for (const std::string& s : list) {
-    std::string fold = ToFold(s);
-    auto it = seen.find(fold);
-    if (it != seen.end()) {
+    auto [it, fresh] = seen.emplace(ToFold(s), &s);
+    if (!fresh) {
       const std::string& t = *it->second;
       return t > s ? std::pair(s, t) : std::pair(t, s);
     }
-    seen.emplace(std::move(fold), &s);
   }
   return {};
 }

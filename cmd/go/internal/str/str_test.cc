@@ -31,6 +31,9 @@ TEST(Str, Folding) {
   EXPECT_EQ(str::FoldDup(std::vector<std::string>{"b/Q", "b/q"}), Pair("b/Q", "b/q"));
   EXPECT_EQ(str::FoldDup(std::vector<std::string>{"b/q", "x", "b/Q"}), Pair("b/Q", "b/q"));
   EXPECT_EQ(str::FoldDup(std::vector<std::string>{"a", "b"}), Pair());
+  // Two names that both fold to something else (the Kelvin sign folds to k).
+  EXPECT_EQ(str::FoldDup(std::vector<std::string>{"X/K", "Y", "x/\u212a"}),
+            Pair("X/K", "x/\u212a"));
 }
 
 TEST(Str, Lists) {
