@@ -228,11 +228,10 @@ Package* disallowVendor(const std::string& srcDir, const std::string& path,
   return nullptr;
 }
 
-// Reads package directories ahead of the loader, at most as many at once as processors.
+// Reads package directories ahead of the loader, at most the loaders' width at once.
 class preload {
 public:
-  explicit preload(const PackageOpts& opts)
-      : opts_(opts), workers_(std::max(1, golib::runtime::GOMAXPROCS(0))) {}
+  explicit preload(const PackageOpts& opts) : opts_(opts), workers_(cfg::LoaderWidth()) {}
   ~preload() { flush(); }
 
   void preloadMatches(const std::vector<std::shared_ptr<search::Match>>& matches) {
