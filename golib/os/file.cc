@@ -409,23 +409,30 @@ Result<std::vector<DirEntry>> ReadDir(std::string_view name) {
   while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return {{}, PathErr("open", name, errno)};
-  DIR* dir = ::fdopendir(fd);
-  if (!dir) {
-    int e = errno;
-    ::close(fd);
-    return {{}, PathErr("fdopendir", name, e)};
-  }
+  // The entries straight from the kernel, a buffer at a time: a directory stream would
+  // also ask for the descriptor's flags and status and take a buffer from the heap, three
+  // system calls and an allocation more for each directory the loaders list.
   std::vector<DirEntry> entries;
   auto shared_path = std::make_shared<const std::string>(std::move(path));
   error err;
+  alignas(struct dirent64) char buf[16384];
+  size_t at = 0, got = 0;
   for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir);
-    if (!entry) {
-      if (errno != 0)
-        err = PathErr("readdirent", name, errno);
-      break;
+    if (at == got) {
+      ssize_t n;
+      do
+        n = ::getdents64(fd, buf, sizeof buf);
+      while (n < 0 && errno == EINTR);
+      if (n <= 0) {
+        if (n < 0)
+          err = PathErr("readdirent", name, errno);
+        break;
+      }
+      at = 0;
+      got = static_cast<size_t>(n);
     }
+    auto* entry = reinterpret_cast<struct dirent64*>(buf + at);
+    at += entry->d_reclen;
     std::string_view n = entry->d_name;
     if (n == "." || n == "..")
       continue;
@@ -454,7 +461,7 @@ Result<std::vector<DirEntry>> ReadDir(std::string_view name) {
     default: {
       // The file system did not say: ask it.
       struct stat st;
-      if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+      if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
         type = ModeOf(st.st_mode).Type();
       else if (errno == ENOENT)
         continue;
@@ -463,7 +470,7 @@ Result<std::vector<DirEntry>> ReadDir(std::string_view name) {
     }
     entries.emplace_back(shared_path, std::string(n), type);
   }
-  ::closedir(dir);
+  ::close(fd);
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.Name() < b.Name(); });
   return {std::move(entries), err};

@@ -4,6 +4,7 @@
 #include "golib/path/filepath/filepath.h"
 #include "golib/syscall/syscall.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -145,6 +146,29 @@ TEST(Os, DirectoriesAndRemoveAll) {
   EXPECT_FALSE(os::Lstat(outside / "keep").err) << "the link's target is left alone";
   EXPECT_FALSE(os::RemoveAll(t / "never-there"));
   EXPECT_TRUE(os::RemoveAll("."));
+}
+
+// A listing longer than one read of the kernel's entries comes whole and sorted; listing a
+// file or a missing directory says why not.
+TEST(Os, LongListingsComeWholeAndSorted) {
+  TempTree t;
+  ASSERT_FALSE(os::MkdirAll(t / "many", 0755));
+  std::vector<std::string> want;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "entry-with-a-longish-name-" + std::to_string(i);
+    ASSERT_FALSE(os::WriteFile(t / ("many/" + name), "", 0644));
+    want.push_back(name);
+  }
+  std::sort(want.begin(), want.end());
+  auto [entries, err] = os::ReadDir(t / "many");
+  ASSERT_FALSE(err);
+  std::vector<std::string> names;
+  for (const os::DirEntry& e : entries)
+    names.push_back(e.Name());
+  EXPECT_EQ(names, want);
+  EXPECT_TRUE(os::IsNotExist(os::ReadDir(t / "missing").err));
+  EXPECT_EQ(os::ReadDir(t / ("many/" + want[0])).err.Error(),
+            "open " + (t / ("many/" + want[0])) + ": not a directory");
 }
 
 TEST(Os, TemporaryNamesFromOnePatternNeverCollide) {
