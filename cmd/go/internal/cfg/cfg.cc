@@ -13,7 +13,6 @@
 #include "golib/runtime/proc.h"
 #include "golib/strings/strings.h"
 
-#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -41,12 +40,6 @@ std::vector<std::string> OrigEnv;
 std::vector<EnvVar> CmdEnv;
 std::string CmdName;
 int BuildP = 1;
-
-int LoaderWidth() {
-  constexpr int kMaxLoaderWidth = 4;
-  return std::clamp(golib::runtime::GOMAXPROCS(0), 1, kMaxLoaderWidth);
-}
-
 std::function<std::string()> BuildToolchainCompiler = [] { return "missing-compiler"; };
 std::function<std::string()> BuildToolchainLinker = [] { return "missing-linker"; };
 std::string BuildToolchainName;

@@ -59,12 +59,6 @@ extern std::vector<EnvVar> CmdEnv;
 extern std::string CmdName;
 
 extern int BuildP;
-
-// How many packages the package and module loaders read at once: GOMAXPROCS, but no more
-// than four. Past four, on a warm cache, the readers mostly contend (for the kernel's file
-// table and directory entries, the allocator, the loaders' own tables): each load takes more
-// processor time and none takes less wall time.
-int LoaderWidth();
 extern std::function<std::string()> BuildToolchainCompiler, BuildToolchainLinker;
 extern std::string BuildToolchainName;
 

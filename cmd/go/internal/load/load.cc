@@ -228,10 +228,16 @@ Package* disallowVendor(const std::string& srcDir, const std::string& path,
   return nullptr;
 }
 
-// Reads package directories ahead of the loader, at most the loaders' width at once.
+// Reads package directories ahead of the loader, at most as many at once as processors and
+// no more than four: these are reads of local files, and past four, on a warm cache, the
+// readers mostly contend (for the kernel's file table and directory entries, the allocator,
+// the loader's tables), each read taking more processor time and the whole no less wall time.
 class preload {
+  static constexpr int kMaxWorkers = 4;
+
 public:
-  explicit preload(const PackageOpts& opts) : opts_(opts), workers_(cfg::LoaderWidth()) {}
+  explicit preload(const PackageOpts& opts)
+      : opts_(opts), workers_(std::clamp(golib::runtime::GOMAXPROCS(0), 1, kMaxWorkers)) {}
   ~preload() { flush(); }
 
   void preloadMatches(const std::vector<std::shared_ptr<search::Match>>& matches) {

@@ -902,7 +902,7 @@ void checkMultiplePaths(loader& ld) {
 
 std::shared_ptr<loader> runLoader(Context ctx, loaderParams params) {
   auto ld = std::make_shared<loader>(std::move(params));
-  ld->workWidth = cfg::LoaderWidth();
+  ld->workWidth = std::max(1, golib::runtime::GOMAXPROCS(0));
   PackageOpts& opts = ld->opts();
   ld->initialRequirements = ld->requirements();
   if (opts.GoVersion.empty())
