@@ -75,7 +75,7 @@ TEST(StrconvTest, Unquote) {
       {"`a`b`", false, ""},
       {"x", false, ""},
       // Plain ASCII bodies, copied as they stand, and the bytes that leave that path.
-      {"\"golang.org/x/mod\"", true, "golang.org/x/mod"},
+      {"\"example.com/x/mod\"", true, "example.com/x/mod"},
       {"\"\"", true, ""},
       {"\"a\tb\"", true, "a\tb"},
       {"\"a\xff\"", true, "a\xef\xbf\xbd"},
