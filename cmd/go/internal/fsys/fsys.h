@@ -70,7 +70,7 @@ public:
 // How much of a file is kept: the 4 KiB go/build reads first and one byte more, which shows
 // whether the file goes on.
 constexpr size_t kHeadSize = 4097;
-// path opened for reading, its first kHeadSize bytes read at once (and kept, while keeping).
+// path opened for reading; while keeping, its first kHeadSize bytes are read at once and kept.
 golib::Result<std::unique_ptr<golib::io::Reader>> OpenKeepingHead(std::string_view path);
 // path opened for reading, from its kept head when there is one.
 golib::Result<std::unique_ptr<golib::io::Reader>> OpenKeptHead(std::string_view path);

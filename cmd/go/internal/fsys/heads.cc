@@ -58,11 +58,9 @@ Shard& shardOf(std::string_view path) {
 // within the head). A read error met while reading the head comes after its bytes.
 class HeadReader final : public io::Reader {
 public:
-  // A head read for this reader.
-  HeadReader(std::string_view path, std::string head, bool whole, std::unique_ptr<os::File> file,
-             error err)
-      : path_(path), owned_(std::move(head)), head_(owned_), whole_(whole), file_(std::move(file)),
-        err_(std::move(err)) {}
+  // A head read for this reader, and the error that ended the read.
+  HeadReader(std::string_view path, std::string head, error err)
+      : path_(path), owned_(std::move(head)), head_(owned_), whole_(false), err_(std::move(err)) {}
   // A kept head; file is open past it, or null.
   HeadReader(std::string_view path, KeptHead kept, std::unique_ptr<os::File> file = nullptr)
       : path_(path), chunk_(std::move(kept.chunk)), head_(kept.bytes), whole_(kept.whole),
@@ -125,48 +123,27 @@ Result<std::unique_ptr<io::Reader>> OpenKeepingHead(std::string_view path) {
   auto [f, err] = Open(path);
   if (err)
     return {nullptr, err};
-  // While keeping, the head is read straight into this thread's chunk and kept there.
-  const bool keep = keeping.load(std::memory_order_relaxed) > 0;
-  std::string owned;
-  char* buf;
-  if (keep) {
-    buf = chunk.room();
-  } else {
-    owned.resize(kHeadSize);
-    buf = owned.data();
-  }
-  size_t got = 0;
-  error rerr;
-  while (got < kHeadSize) {
-    auto [n, e] = f->Read(std::span<char>(buf + got, kHeadSize - got));
-    got += n;
-    if (e == io::ErrEOF || (n == 0 && !e))
-      break;
-    if (e) {
-      rerr = e;
-      break;
-    }
-  }
-  bool whole = !rerr && got < kHeadSize;
+  if (keeping.load(std::memory_order_relaxed) == 0)
+    return {std::move(f), nullptr};
+  // The head is read straight into this thread's chunk and kept there.
+  char* buf = chunk.room();
+  auto [got, rerr] = io::ReadFull(*f, std::span<char>(buf, kHeadSize));
+  if (rerr == io::ErrEOF || rerr == io::ErrUnexpectedEOF)
+    rerr = nullptr;
+  if (rerr) // what was read, then the error, for the caller to report; nothing kept
+    return {std::make_unique<HeadReader>(path, std::string(buf, got), rerr), nullptr};
+  bool whole = got < kHeadSize;
   if (whole)
     f.reset();
-  if (keep && !rerr) {
-    chunk.used += got;
-    KeptHead kept{chunk.bytes, {buf, got}, whole};
-    std::string key(path);
-    Shard& sh = shardOf(path);
-    {
-      std::lock_guard lock(sh.mu);
-      sh.heads.insert_or_assign(std::move(key), kept);
-    }
-    return {std::make_unique<HeadReader>(path, std::move(kept), std::move(f)), nullptr};
+  chunk.used += got;
+  KeptHead kept{chunk.bytes, {buf, got}, whole};
+  std::string key(path);
+  Shard& sh = shardOf(path);
+  {
+    std::lock_guard lock(sh.mu);
+    sh.heads.insert_or_assign(std::move(key), kept);
   }
-  if (keep)
-    owned.assign(buf, got);
-  else
-    owned.resize(got);
-  return {std::make_unique<HeadReader>(path, std::move(owned), whole, std::move(f), std::move(rerr)),
-          nullptr};
+  return {std::make_unique<HeadReader>(path, std::move(kept), std::move(f)), nullptr};
 }
 
 Result<std::unique_ptr<io::Reader>> OpenKeptHead(std::string_view path) {
