@@ -234,6 +234,7 @@ void Init() {
   std::string first = gopath.empty() ? "" : gopath.front();
   GOBIN = Getenv("GOBIN");
   GOMODCACHE = envOr("GOMODCACHE", first.empty() ? "" : filepath::Join({first, "pkg/mod"}));
+  fsys::SetModuleCache(GOMODCACHE);
   SumdbDir = first.empty() ? "" : filepath::Join({first, "pkg/sumdb"});
   GOEXPERIMENT = envOr("GOEXPERIMENT", buildcfg::DefaultGOEXPERIMENT);
   GOARM = envOr("GOARM", golib::fmt::Sprintf("%d", buildcfg::DefaultGOARM));

@@ -4,10 +4,12 @@
 #include "golib/fmt/fmt.h"
 #include "golib/path/filepath/filepath.h"
 #include "golib/strings/strings.h"
+#include "golib/syscall/syscall.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace fsys {
@@ -190,10 +192,55 @@ constexpr int64_t kRacyNanos = 1'000'000'000;
 std::mutex listingsMu;
 std::unordered_map<std::string, DiskListing> listings; // guarded by listingsMu
 
+std::string moduleCache; // set once, before the loaders start
+
+// Whether dir lies inside a module extracted into the module cache.
+bool inExtractedModule(std::string_view dir) {
+  if (moduleCache.empty() || dir.size() <= moduleCache.size() ||
+      dir.compare(0, moduleCache.size(), moduleCache) != 0 || dir[moduleCache.size()] != '/')
+    return false;
+  std::string_view rest = dir.substr(moduleCache.size() + 1);
+  if (rest == "cache" || rest.starts_with("cache/") || rest.starts_with('.') ||
+      rest.find("/.") != std::string_view::npos || rest.find("//") != std::string_view::npos)
+    return false; // the cache's own files, or a path that is not clean
+  // An element with "@" names module@version: it and what lies below it are the module's.
+  return rest.find('@') != std::string_view::npos;
+}
+
+// A listing's entries as file information: the name and the type the listing gives.
+std::vector<os::FileInfo> infosOf(std::vector<os::DirEntry>& entries) {
+  std::vector<os::FileInfo> infos;
+  infos.reserve(entries.size());
+  for (os::DirEntry& e : entries) {
+    os::FileInfo& fi = infos.emplace_back();
+    fi.name = e.Name();
+    fi.mode = e.Type();
+  }
+  return infos;
+}
+
 // The disk listing as file information. Each entry carries the name and the type the
 // listing gives (Lstat only where the file system does not say), not its size or time:
 // package loading asks no more, and a loader lists each directory several times.
 Result<std::vector<os::FileInfo>> readDiskDir(const std::string& dir) {
+  if (inExtractedModule(dir)) {
+    std::shared_ptr<const std::vector<os::FileInfo>> kept;
+    {
+      std::lock_guard<std::mutex> lock(listingsMu);
+      if (auto it = listings.find(dir); it != listings.end())
+        kept = it->second.infos;
+    }
+    if (kept)
+      return {*kept, nullptr};
+    if (auto [entries, err] = os::ReadDir(dir); !err) {
+      std::vector<os::FileInfo> infos = infosOf(entries);
+      auto shared = std::make_shared<const std::vector<os::FileInfo>>(infos);
+      std::lock_guard<std::mutex> lock(listingsMu);
+      listings[dir] = DiskListing{0, 0, 0, std::move(shared)};
+      return {std::move(infos), nullptr};
+    }
+    // Failures are told apart below.
+  }
   auto [st, serr] = os::Stat(dir);
   if (!serr) {
     std::shared_ptr<const std::vector<os::FileInfo>> kept;
@@ -219,13 +266,7 @@ Result<std::vector<os::FileInfo>> readDiskDir(const std::string& dir) {
       return {{}, os::MakePathError("ReadDir", dir, errNotDir)};
     return {{}, err};
   }
-  std::vector<os::FileInfo> infos;
-  infos.reserve(entries.size());
-  for (os::DirEntry& e : entries) {
-    os::FileInfo& fi = infos.emplace_back();
-    fi.name = e.Name();
-    fi.mode = e.Type();
-  }
+  std::vector<os::FileInfo> infos = infosOf(entries);
   if (!serr && st.IsDir() && st.ModTime().UnixNano() < listed_at - kRacyNanos) {
     auto kept = std::make_shared<const std::vector<os::FileInfo>>(infos);
     std::lock_guard<std::mutex> lock(listingsMu);
@@ -234,10 +275,47 @@ Result<std::vector<os::FileInfo>> readDiskDir(const std::string& dir) {
   return {std::move(infos), nullptr};
 }
 
+// What a kept listing says of path, when path's directory lies in an extracted module and
+// is listed already: whether the entry is there, and its type.
+struct KeptEntry {
+  bool present;
+  os::FileMode type;
+};
+std::optional<KeptEntry> keptEntry(std::string_view path) {
+  if (overlay)
+    return std::nullopt;
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos || slash + 1 == path.size())
+    return std::nullopt;
+  std::string_view dir = path.substr(0, slash), name = path.substr(slash + 1);
+  if (name == "." || name == ".." || !inExtractedModule(dir))
+    return std::nullopt;
+  std::shared_ptr<const std::vector<os::FileInfo>> kept;
+  {
+    std::lock_guard<std::mutex> lock(listingsMu);
+    if (auto it = listings.find(std::string(dir)); it != listings.end())
+      kept = it->second.infos;
+  }
+  if (!kept)
+    return std::nullopt;
+  auto it = std::lower_bound(kept->begin(), kept->end(), name,
+                             [](const os::FileInfo& fi, std::string_view n) { return fi.name < n; });
+  if (it == kept->end() || it->name != name)
+    return KeptEntry{false, 0};
+  return KeptEntry{true, it->mode.Type()};
+}
+
+Result<os::FileInfo> notExist(const char* op, std::string_view path) {
+  return {{}, os::MakePathError(op, std::string(path), golib::syscall::MakeErrno(ENOENT))};
+}
+
 Result<os::FileInfo> overlayStat(std::string_view path, const char* op,
                                  Result<os::FileInfo> (*os_stat)(std::string_view)) {
-  if (!overlay)
+  if (!overlay) {
+    if (auto e = keptEntry(path); e && !e->present)
+      return notExist(op, path);
     return os_stat(path);
+  }
   std::string cpath = canonicalize(path);
   if (parentIsOverlayFile(filepath::Dir(cpath)).second)
     return {{}, os::MakePathError(op, cpath, os::ErrNotExist)};
@@ -321,6 +399,11 @@ error walk(const std::string& path, const os::FileInfo& info, const WalkFunc& fn
 
 } // namespace
 
+void SetModuleCache(std::string_view dir) {
+  std::string clean = filepath::Clean(dir);
+  moduleCache = !dir.empty() && filepath::IsAbs(clean) && clean != "/" ? clean : "";
+}
+
 error Init(std::string_view wd) {
   if (overlay)
     return nullptr;
@@ -360,6 +443,16 @@ Result<bool> IsDir(std::string_view path) {
     return {false, nullptr};
   if (const Node* n = lookup(cpath))
     return {n->isDir(), nullptr};
+  if (auto e = keptEntry(cpath); e && (!e->present || e->type == os::ModeDir || e->type == 0)) {
+    if (!e->present)
+      return {false, notExist("stat", cpath).err};
+    return {e->type == os::ModeDir, nullptr}; // a directory or a regular file
+  }
+  if (!overlay && inExtractedModule(cpath)) { // a directory listed already
+    std::lock_guard<std::mutex> lock(listingsMu);
+    if (listings.count(cpath))
+      return {true, nullptr};
+  }
   auto [info, err] = os::Stat(cpath);
   if (err)
     return {false, err};

@@ -47,6 +47,11 @@ golib::Result<bool> IsDir(std::string_view path);
 // the information of its replacement. A directory's disk listing is read again only when the
 // directory's modification time has moved.
 golib::Result<std::vector<golib::os::FileInfo>> ReadDir(std::string_view dir);
+// Names the module cache (an absolute directory, or "" for none): a module extracted there
+// does not change while the command runs, so a directory inside one (below an element
+// holding "@", outside the cache's "cache" directory) is listed once, without asking its
+// modification time first or again.
+void SetModuleCache(std::string_view dir);
 // Whether dir holds a regular (or replaced) file whose name ends in ".go".
 golib::Result<bool> IsDirWithGoFiles(std::string_view dir);
 

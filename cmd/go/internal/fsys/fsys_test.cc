@@ -301,6 +301,53 @@ TEST_F(FsysTest, ListingsFollowTheDirectory) {
   EXPECT_FALSE(fsys::IsDirWithGoFiles(d).value);
 }
 
+TEST_F(FsysTest, ExtractedModulesAreListedOnceAndAnswerFromTheirListings) {
+  // Inside module@version below the module cache a listing is read once and kept, and the
+  // questions after an entry of a listed directory are answered from it, as the disk would
+  // answer them; the cache's own files and the directories above a module follow the disk.
+  const std::string cache = dir_ + "/modcache", mod = cache + "/ex.com/m@v1.0.0";
+  ASSERT_FALSE(os::MkdirAll(mod + "/sub", 0777));
+  ASSERT_FALSE(os::MkdirAll(cache + "/cache/download/x@v", 0777));
+  ASSERT_FALSE(os::WriteFile(mod + "/a.go", "package m\n", 0666));
+  ASSERT_FALSE(os::Symlink("a.go", mod + "/link.go"));
+  fsys::SetModuleCache(cache + "/");
+  struct Restore {
+    ~Restore() { fsys::SetModuleCache(""); }
+  } restore;
+  EXPECT_EQ(Names(fsys::ReadDir(mod).value), "a.go link.go sub");
+  ASSERT_FALSE(os::WriteFile(mod + "/b.go", "package m\n", 0666));
+  EXPECT_EQ(Names(fsys::ReadDir(mod).value), "a.go link.go sub");
+
+  auto missing = fsys::Stat(mod + "/go.mod");
+  auto onDisk = os::Stat(mod + "/go.mod");
+  ASSERT_TRUE(missing.err && onDisk.err);
+  EXPECT_EQ(missing.err.Error(), onDisk.err.Error());
+  EXPECT_TRUE(os::IsNotExist(missing.err));
+  EXPECT_EQ(fsys::Lstat(mod + "/go.mod").err.Error(), os::Lstat(mod + "/go.mod").err.Error());
+  EXPECT_EQ(fsys::Stat(mod + "/a.go").value.Size(), 10);
+  EXPECT_EQ(fsys::Stat(mod + "/link.go").value.Size(), 10);
+  struct Case {
+    std::string path;
+    bool dir, notExist;
+  };
+  for (const Case& c : {Case{mod, true, false}, Case{mod + "/sub", true, false},
+                        Case{mod + "/a.go", false, false}, Case{mod + "/link.go", false, false},
+                        Case{mod + "/none", false, true}}) {
+    auto [isDir, err] = fsys::IsDir(c.path);
+    EXPECT_EQ(isDir, c.dir) << c.path;
+    EXPECT_EQ(os::IsNotExist(err), c.notExist) << c.path;
+  }
+  EXPECT_EQ(fsys::IsDir(mod + "/none").err.Error(), os::Stat(mod + "/none").err.Error());
+
+  // Outside a module, a change is seen at once.
+  for (const std::string& d : {cache + "/ex.com", cache + "/cache/download/x@v"}) {
+    EXPECT_EQ(fsys::ReadDir(d).value.size(), d == cache + "/ex.com" ? 1u : 0u) << d;
+    ASSERT_FALSE(os::WriteFile(d + "/new", "", 0666));
+    EXPECT_TRUE(fsys::Stat(d + "/new").value.Mode().IsRegular()) << d;
+    EXPECT_EQ(Names(fsys::ReadDir(d).value).find("new") != std::string::npos, true) << d;
+  }
+}
+
 // What the module loader read of a file is read by go/build from the kept head: once, in
 // full for a short file (gone from the disk by then), and on from the disk past it for a long
 // one; with keeping over, or never begun, nothing is kept.

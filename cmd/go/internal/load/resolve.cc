@@ -301,7 +301,11 @@ packageDataResult loadPackageData(const std::string& path, const std::string& pa
             golib::errors::New("can only use path@version syntax with 'go get' and 'go install' "
                                "in module-aware mode")};
 
-  importSpec key{path, parentPath, parentDir, parentRoot, parentIsStd, mode};
+  // The module loader resolves an import from the importing package's path alone: the
+  // directories and the mode stay out of its key.
+  importSpec key = cfg::ModulesEnabled
+                       ? importSpec{path, parentPath, {}, {}, parentIsStd, 0}
+                       : importSpec{path, parentPath, parentDir, parentRoot, parentIsStd, mode};
   resolvedImport r = resolvedImportCache.Do(key, [&] {
     resolvedImport r;
     if (cfg::ModulesEnabled) {

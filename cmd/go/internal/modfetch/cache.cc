@@ -17,6 +17,7 @@
 #include "x/mod/semver/semver.h"
 
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace modfetch {
@@ -93,12 +94,40 @@ Result<std::string> CachePath(std::string_view path, std::string_view version,
   return {filepath::Join(dir, encVer + "." + std::string(suffix)), nullptr};
 }
 
+namespace {
+
+// The module versions found completely extracted, by path and version: an extracted tree is
+// never changed or removed by the command that found it, and the loaders ask after each
+// module more than once.
+struct byPathAndVersion {
+  using is_transparent = void;
+  template <typename A, typename B> bool operator()(const A& a, const B& b) const {
+    std::string_view ap = a.first, bp = b.first;
+    return ap < bp || (ap == bp && std::string_view(a.second) < std::string_view(b.second));
+  }
+};
+std::mutex completeMu;
+std::set<std::pair<std::string, std::string>, byPathAndVersion> complete; // by completeMu
+
+} // namespace
+
+void ForgetExtracted() {
+  std::lock_guard lock(completeMu);
+  complete.clear();
+}
+
 Result<std::string> DownloadDir(std::string_view path, std::string_view version) {
   auto [esc, err] = escapedVersion(path, version);
   if (err)
     return {"", err};
   const auto& [enc, encVer] = esc;
   std::string dir = filepath::Join(cfg::GOMODCACHE, enc + "@" + encVer);
+  auto key = std::pair<std::string_view, std::string_view>(path, version);
+  {
+    std::lock_guard lock(completeMu);
+    if (complete.find(key) != complete.end())
+      return {dir, nullptr};
+  }
   auto [fi, serr] = os::Stat(dir);
   if (serr)
     return {dir, serr};
@@ -116,6 +145,8 @@ Result<std::string> DownloadDir(std::string_view path, std::string_view version)
     if (exists == present)
       return {dir, MakeError<DownloadDirPartialError>(dir, errors::New(msg))};
   }
+  std::lock_guard lock(completeMu);
+  complete.emplace(path, version);
   return {dir, nullptr};
 }
 

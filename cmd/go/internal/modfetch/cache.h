@@ -35,6 +35,8 @@ golib::Result<std::string> CachePath(std::string_view path, std::string_view ver
 
 // The extracted tree of a module version, with an error unless it is complete.
 golib::Result<std::string> DownloadDir(std::string_view path, std::string_view version);
+// Forgets which module versions DownloadDir found complete (for Reset).
+void ForgetExtracted();
 
 // Writes data to file through a temporary file and a rename; a ".mod" file also updates
 // its directory's "list" file.

@@ -680,6 +680,7 @@ void Reset() {
   resetLookup();
   downloadCache.Clear();
   downloadZipCache.Clear();
+  ForgetExtracted();
   GoSumFile.clear();
   WorkspaceGoSumFiles.clear();
   std::lock_guard lock(goSum.mu);
