@@ -496,6 +496,38 @@ public:
     return {std::move(head), nullptr};
   }
 
+  // The first want bytes of the file (all of it when shorter): head, the start read before,
+  // and more of the file left open in rest, which stays open when the file goes on.
+  static error ReadMore(OpenRest& rest, std::string_view head, size_t want,
+                        scanner::PaddedSource* more, bool* whole) {
+    error rerr;
+    size_t got = 0;
+    *more = scanner::PaddedSource::Read(want, [&](std::span<char> room) {
+      std::copy(head.begin(), head.end(), room.begin());
+      room[head.size()] = rest.next;
+      got = head.size() + 1;
+      while (got < room.size()) {
+        auto [k, err] = rest.r->Read(room.subspan(got));
+        got += k;
+        if (err == io::ErrEOF || (k == 0 && !err))
+          break;
+        if (err) {
+          rerr = err;
+          break;
+        }
+      }
+      if (got > want)
+        rest.next = room[want];
+      return got;
+    });
+    if (rerr)
+      return rerr;
+    *whole = got <= want;
+    if (*whole)
+      rest.r.reset();
+    return nullptr;
+  }
+
   // The whole file: head, the start that ReadHead read, and the rest of the file it left
   // open in rest. An open file says its size, so the buffer is sized once (with the
   // scanner's padding) rather than grown read by read.
@@ -994,23 +1026,37 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
     const scanner::PaddedSource* text = &head;
     std::string_view content = head.View();
     auto readAll = [&]() -> error {
-      if (error err = Scan::ReadRest(rest, head.View(), &all))
+      scanner::PaddedSource more;
+      if (error err = Scan::ReadRest(rest, content, &more))
         return err;
+      all = std::move(more);
       text = &all;
       content = all.View();
       whole = true;
       return nullptr;
     };
-    // The head is parsed once: when it holds every import that parse is the file's.
+    // The head is parsed: when it holds every import that parse is the file's. When it does
+    // not (a long comment before the package clause or after the imports), twice as much is
+    // read and parsed, and so on, rather than the whole file at once: a long file's imports
+    // end near its start.
     constexpr unsigned parse_mode = parser::ImportsOnly | parser::ParseComments;
     ast::Arena arena;
     ast::File* f = nullptr;
-    if (!rerr && !whole) {
+    while (!rerr && !whole) {
       auto [hf, herr] = parser::ParseFile(fset, filename, *text, parse_mode, arena);
-      if (!herr && hf && hf->Name && HeadSuffices(fset, *hf, content))
+      if (!herr && hf && hf->Name && HeadSuffices(fset, *hf, content)) {
         f = hf;
-      else
-        rerr = readAll();
+        break;
+      }
+      scanner::PaddedSource more;
+      bool more_whole = false;
+      rerr = Scan::ReadMore(rest, content, 2 * content.size(), &more, &more_whole);
+      if (!rerr) {
+        all = std::move(more);
+        text = &all;
+        content = all.View();
+        whole = more_whole;
+      }
     }
     if (rerr) {
       if (is_go)

@@ -227,6 +227,56 @@ TEST(ImportDirTest, LongFilesScanAsWholeOnes) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(ImportDirTest, LongFilesAreReadOnlyPastTheirImports) {
+  // A long file whose imports are followed, or whose package clause is preceded, by a comment
+  // longer than the first 4 KiB is read on only until its imports are settled, not to its
+  // end; an import after such a comment is still found.
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "readpast";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto write = [&](const std::string& name, const std::string& text) {
+    FILE* f = fopen((dir / name).c_str(), "w");
+    ASSERT_TRUE(f);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+  };
+  std::string comment;
+  while (comment.size() < 9000)
+    comment += "// A line of a long comment.\n";
+  const std::string body(300000, '\n');
+  write("a.go", "package p\n\nimport \"fmt\"\n\n" + comment + "import \"os\"\n\n" + comment +
+                    "func A() {}\n" + body);
+  write("b.go", comment + "package p\n\nimport \"io\"\n\nfunc B() {}\n" + body);
+  size_t read = 0;
+  Context c = Linux();
+  c.OpenFile = [&read](const std::string& path) -> Result<std::unique_ptr<io::Reader>> {
+    struct Counting : io::Reader {
+      std::unique_ptr<os::File> f;
+      size_t* read;
+      io::IOResult Read(std::span<char> p) override {
+        auto r = f->Read(p);
+        *read += r.n;
+        return r;
+      }
+    };
+    auto [f, err] = os::Open(path);
+    if (err)
+      return {nullptr, err};
+    auto r = std::make_unique<Counting>();
+    r->f = std::move(f);
+    r->read = &read;
+    return {std::move(r), nullptr};
+  };
+  auto [p, err] = c.ImportDir(dir.string(), 0);
+  ASSERT_FALSE(err) << err.Error();
+  EXPECT_EQ(Join(p.Imports), "fmt io os");
+  EXPECT_EQ(p.ImportPos.at("os").at(0).String(), (dir / "a.go").string() + ":" +
+                                                     std::to_string(5 + 9000 / 29 + 1) + ":8");
+  EXPECT_EQ(p.Doc, "A line of a long comment.");
+  EXPECT_LT(read, 100000u);
+  std::filesystem::remove_all(dir);
+}
+
 // Pattern matching stops at a directory's first Go file: it must tell a NoGoError apart and
 // name the package as the whole scan does, in every fixture directory.
 TEST(ImportDirTest, FirstGoFileDecidesAsTheWholeScan) {

@@ -85,9 +85,10 @@ const Node* lookup(std::string_view cpath) {
 }
 
 // The first path from dir upwards that the overlay holds as a file or a deleted file.
-std::pair<std::string, bool> parentIsOverlayFile(std::string dir) {
+std::pair<std::string, bool> parentIsOverlayFile(std::string_view from) {
   if (!overlay)
     return {"", false};
+  std::string dir(from);
   for (;;) {
     if (const Node* n = lookup(dir); n && !n->isDir())
       return {dir, true};
@@ -317,7 +318,7 @@ Result<os::FileInfo> overlayStat(std::string_view path, const char* op,
     return os_stat(path);
   }
   std::string cpath = canonicalize(path);
-  if (parentIsOverlayFile(filepath::Dir(cpath)).second)
+  if (overlay && parentIsOverlayFile(filepath::Dir(cpath)).second)
     return {{}, os::MakePathError(op, cpath, os::ErrNotExist)};
   const Node* n = lookup(cpath);
   if (!n)
@@ -542,7 +543,9 @@ Result<std::unique_ptr<os::File>> OpenFile(std::string_view path, int flag, unsi
                                 golib::errors::New("overlaid files can't be opened for write"))};
     return os::OpenFile(n->actual, flag, perm);
   }
-  if (auto [parent, ok] = parentIsOverlayFile(filepath::Dir(cpath)); ok)
+  if (auto [parent, ok] = overlay ? parentIsOverlayFile(filepath::Dir(cpath))
+                                   : std::pair<std::string, bool>();
+      ok)
     return {nullptr,
             os::MakePathError("Open", std::string(path),
                               golib::fmt::Errorf("file %s does not exist: parent directory %s is "

@@ -173,6 +173,13 @@ TEST(MatchFile, Suffixes) {
       {"linux.go", true, true, true},
       {"x_linux.pb.go", true, false, true},
       {"x_foo_windows.go", false, true, false},
+      {"x_linux_test.go", true, false, true},
+      {"x_windows_amd64_test.go", false, true, false},
+      {"x_linux_arm64_test.go", false, false, true},
+      {"x_test_windows.go", false, true, false},
+      {"x__arm64.go", false, false, true},
+      {"_test.go", true, true, true},
+      {"x_.go", true, true, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MatchFile(c.name, linux()), c.linux) << c.name;
