@@ -73,7 +73,9 @@ struct packageData {
   error err;
 };
 
-par::Cache<importSpec, resolvedImport, importSpecHash> resolvedImportCache;
+// Shared, so that an import asked again (the loader asks after each import that its
+// read-ahead resolved already) costs no copies of the paths.
+par::Cache<importSpec, std::shared_ptr<const resolvedImport>, importSpecHash> resolvedImportCache;
 par::Cache<std::string, packageData> packageDataCache;
 par::Cache<std::string, std::string> goModPathCache;
 par::Cache<std::string, bool> isDirCache;
@@ -301,12 +303,7 @@ packageDataResult loadPackageData(const std::string& path, const std::string& pa
             golib::errors::New("can only use path@version syntax with 'go get' and 'go install' "
                                "in module-aware mode")};
 
-  // The module loader resolves an import from the importing package's path alone: the
-  // directories and the mode stay out of its key.
-  importSpec key = cfg::ModulesEnabled
-                       ? importSpec{path, parentPath, {}, {}, parentIsStd, 0}
-                       : importSpec{path, parentPath, parentDir, parentRoot, parentIsStd, mode};
-  resolvedImport r = resolvedImportCache.Do(key, [&] {
+  auto resolve = [&] {
     resolvedImport r;
     if (cfg::ModulesEnabled) {
       modload::LookupResult lr = modload::Lookup(parentPath, parentIsStd, path);
@@ -324,7 +321,20 @@ packageDataResult loadPackageData(const std::string& path, const std::string& pa
     if (r.path.empty())
       r.path = path;
     return r;
-  });
+  };
+  // The module loader has resolved every import already and looks it up by the package's
+  // path, in a table of the packages: asking it again costs less than a memo of every
+  // import of every package would. The GOPATH resolution (the vendor search, the paths
+  // written for modules) is remembered per import.
+  std::shared_ptr<const resolvedImport> memo;
+  resolvedImport asked;
+  if (cfg::ModulesEnabled)
+    asked = resolve();
+  else
+    memo = resolvedImportCache.Do(
+        importSpec{path, parentPath, parentDir, parentRoot, parentIsStd, mode},
+        [&] { return std::make_shared<const resolvedImport>(resolve()); });
+  const resolvedImport& r = memo ? *memo : asked;
 
   bool loaded = false;
   packageData data = packageDataCache.Do(r.path, [&] {
