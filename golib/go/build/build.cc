@@ -452,6 +452,22 @@ public:
       return {"", err};
     return io::ReadAll(*r);
   }
+  // Reads r into room past its first got bytes, until room is full or r ends; says how much
+  // of room is filled, and sets *rerr to a read error.
+  static size_t Fill(io::Reader& r, std::span<char> room, size_t got, error* rerr) {
+    while (got < room.size()) {
+      auto [k, err] = r.Read(room.subspan(got));
+      got += k;
+      if (err == io::ErrEOF || (k == 0 && !err))
+        break;
+      if (err) {
+        *rerr = err;
+        break;
+      }
+    }
+    return got;
+  }
+
   // At most the first n bytes of the file, read straight into a padded buffer that the
   // parser reads in place; *whole tells whether that was all of it. A file that goes on
   // stays open in *rest, so that a head that does not suffice is completed by ReadRest
@@ -474,16 +490,7 @@ public:
     size_t got = 0;
     // One byte more than n shows whether the file goes on.
     scanner::PaddedSource head = scanner::PaddedSource::Read(n, [&](std::span<char> room) {
-      while (got < room.size()) {
-        auto [k, err] = r->Read(room.subspan(got));
-        got += k;
-        if (err == io::ErrEOF || (k == 0 && !err))
-          break;
-        if (err) {
-          rerr = err;
-          break;
-        }
-      }
+      got = Fill(*r, room, 0, &rerr);
       if (got > n)
         rest->next = room[n];
       return got;
@@ -505,17 +512,7 @@ public:
     *more = scanner::PaddedSource::Read(want, [&](std::span<char> room) {
       std::copy(head.begin(), head.end(), room.begin());
       room[head.size()] = rest.next;
-      got = head.size() + 1;
-      while (got < room.size()) {
-        auto [k, err] = rest.r->Read(room.subspan(got));
-        got += k;
-        if (err == io::ErrEOF || (k == 0 && !err))
-          break;
-        if (err) {
-          rerr = err;
-          break;
-        }
-      }
+      got = Fill(*rest.r, room, head.size() + 1, &rerr);
       if (got > want)
         rest.next = room[want];
       return got;

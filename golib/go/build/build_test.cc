@@ -160,16 +160,26 @@ TEST(ImportDirTest, EmbedPatternsWithPositions) {
 
 // Only a Go file's head is read first: the scan must come out the same when the imports
 // or the embed directives lie past it, or the cut falls inside an import block.
-TEST(ImportDirTest, LongFilesScanAsWholeOnes) {
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "longheads";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  auto write = [&](const std::string& name, const std::string& text) {
+// A fresh directory under the test's temporary directory, removed at the end.
+struct TempTree {
+  explicit TempTree(const char* name) : dir(std::filesystem::path(testing::TempDir()) / name) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  ~TempTree() { std::filesystem::remove_all(dir); }
+  void Write(const std::string& name, const std::string& text) const {
     FILE* f = fopen((dir / name).c_str(), "w");
     ASSERT_TRUE(f);
     fwrite(text.data(), 1, text.size(), f);
     fclose(f);
-  };
+  }
+  const std::filesystem::path dir;
+};
+
+TEST(ImportDirTest, LongFilesScanAsWholeOnes) {
+  const TempTree tree("longheads");
+  const std::filesystem::path& dir = tree.dir;
+  auto write = [&](const std::string& name, const std::string& text) { tree.Write(name, text); };
   const std::string filler(5000, 'x');
   // Imports after a long doc comment; an import block that straddles the first 4 KiB; a
   // second import declaration past them; an embed directive far below.
@@ -224,22 +234,15 @@ TEST(ImportDirTest, LongFilesScanAsWholeOnes) {
     return {std::move(r), nullptr};
   };
   check(trickle, "trickling reader");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ImportDirTest, LongFilesAreReadOnlyPastTheirImports) {
   // A long file whose imports are followed, or whose package clause is preceded, by a comment
   // longer than the first 4 KiB is read on only until its imports are settled, not to its
   // end; an import after such a comment is still found.
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "readpast";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  auto write = [&](const std::string& name, const std::string& text) {
-    FILE* f = fopen((dir / name).c_str(), "w");
-    ASSERT_TRUE(f);
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-  };
+  const TempTree tree("readpast");
+  const std::filesystem::path& dir = tree.dir;
+  auto write = [&](const std::string& name, const std::string& text) { tree.Write(name, text); };
   std::string comment;
   while (comment.size() < 9000)
     comment += "// A line of a long comment.\n";
@@ -274,7 +277,6 @@ TEST(ImportDirTest, LongFilesAreReadOnlyPastTheirImports) {
                                                      std::to_string(5 + 9000 / 29 + 1) + ":8");
   EXPECT_EQ(p.Doc, "A line of a long comment.");
   EXPECT_LT(read, 100000u);
-  std::filesystem::remove_all(dir);
 }
 
 // Pattern matching stops at a directory's first Go file: it must tell a NoGoError apart and
