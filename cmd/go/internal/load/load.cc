@@ -338,7 +338,8 @@ private:
 };
 
 void collectDeps(Package* p) {
-  std::unordered_map<std::string, Package*> deps;
+  // Keyed by views of the packages' own import paths, which outlive this call.
+  std::unordered_map<std::string_view, Package*> deps;
   std::vector<Package*> q(p->Internal.Imports.begin(), p->Internal.Imports.end());
   for (size_t i = 0; i < q.size(); ++i) {
     Package* p1 = q[i];
@@ -353,16 +354,15 @@ void collectDeps(Package* p) {
       }
     }
   }
+  std::vector<std::pair<std::string_view, Package*>> sorted(deps.begin(), deps.end());
+  std::sort(sorted.begin(), sorted.end());
   p->Deps.clear();
-  p->Deps.reserve(deps.size());
-  for (const auto& [dep, _] : deps)
-    p->Deps.push_back(dep);
-  std::sort(p->Deps.begin(), p->Deps.end());
+  p->Deps.reserve(sorted.size());
   p->DepsErrors.clear();
-  for (const std::string& dep : p->Deps) {
-    Package* p1 = deps[dep];
+  for (const auto& [dep, p1] : sorted) {
+    p->Deps.emplace_back(dep);
     if (p1 == nullptr)
-      golib::runtime::Panic("impossible: missing entry in package cache for " + dep +
+      golib::runtime::Panic("impossible: missing entry in package cache for " + p->Deps.back() +
                             " imported by " + p->ImportPath);
     if (p1->Error)
       p->DepsErrors.push_back(p1->Error);
