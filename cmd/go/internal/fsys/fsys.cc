@@ -318,7 +318,7 @@ Result<os::FileInfo> overlayStat(std::string_view path, const char* op,
     return os_stat(path);
   }
   std::string cpath = canonicalize(path);
-  if (overlay && parentIsOverlayFile(filepath::Dir(cpath)).second)
+  if (parentIsOverlayFile(filepath::Dir(cpath)).second)
     return {{}, os::MakePathError(op, cpath, os::ErrNotExist)};
   const Node* n = lookup(cpath);
   if (!n)
