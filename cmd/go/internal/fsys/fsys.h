@@ -77,6 +77,11 @@ public:
 constexpr size_t kHeadSize = 4097;
 // path opened for reading; while keeping, its first kHeadSize bytes are read at once and kept.
 golib::Result<std::unique_ptr<golib::io::Reader>> OpenKeepingHead(std::string_view path);
+// Keeps of path's kept head (if any) only its first n bytes, and as all there is to the file:
+// the reader that takes it next reads those and then the end. For a loader that has found
+// where the part its next reader needs ends (the package clause and imports of a file that
+// embeds nothing): the rest of the head was read, but need not be kept.
+void KeepOnlyStart(std::string_view path, size_t n);
 // path opened for reading, from its kept head when there is one.
 golib::Result<std::unique_ptr<golib::io::Reader>> OpenKeptHead(std::string_view path);
 

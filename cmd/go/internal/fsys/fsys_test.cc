@@ -380,6 +380,21 @@ TEST_F(FsysTest, KeptHeadsAreTakenOnceAndReadOnPastTheirEnd) {
     EXPECT_EQ(readAll(fsys::OpenKeptHead(longFile)), longText); // from the disk now
     ASSERT_FALSE(os::Remove(dir_ + "/d/a.go"));
   }
+  // A head kept only in part is read as the whole file, and the room it gave back is taken by
+  // the next head without touching the part kept.
+  {
+    fsys::KeepHeads keep;
+    const std::string other = dir_ + "/d/other.go";
+    std::string otherText(2 * fsys::kHeadSize, 'o');
+    ASSERT_FALSE(os::WriteFile(other, otherText, 0666));
+    EXPECT_EQ(readAll(fsys::OpenKeepingHead(longFile)), longText);
+    fsys::KeepOnlyStart(longFile, 20);
+    fsys::KeepOnlyStart(longFile, 30); // no longer than what is kept: nothing changes
+    EXPECT_EQ(readAll(fsys::OpenKeepingHead(other)), otherText);
+    EXPECT_EQ(readAll(fsys::OpenKeptHead(longFile)), longText.substr(0, 20));
+    EXPECT_EQ(readAll(fsys::OpenKeptHead(other)), otherText);
+    fsys::KeepOnlyStart(other, 5); // taken already: nothing kept to cut
+  }
   // Keeping is over: the head of a.go went with it.
   EXPECT_TRUE(readAll(fsys::OpenKeptHead(dir_ + "/d/a.go")).starts_with("error: "));
   // A read that fails is reported after the bytes before it, and nothing is kept.

@@ -146,6 +146,23 @@ Result<std::unique_ptr<io::Reader>> OpenKeepingHead(std::string_view path) {
   return {std::make_unique<HeadReader>(path, std::move(kept), std::move(f)), nullptr};
 }
 
+void KeepOnlyStart(std::string_view path, size_t n) {
+  if (keeping.load(std::memory_order_relaxed) == 0)
+    return;
+  Shard& sh = shardOf(path);
+  std::lock_guard lock(sh.mu);
+  auto it = sh.heads.find(std::string(path));
+  if (it == sh.heads.end() || n >= it->second.bytes.size())
+    return;
+  KeptHead& kept = it->second;
+  // The head last put in this thread's chunk gives back the room it no longer needs.
+  const char* end = kept.bytes.data() + kept.bytes.size();
+  if (kept.chunk == chunk.bytes && end == chunk.bytes.get() + chunk.used)
+    chunk.used -= kept.bytes.size() - n;
+  kept.bytes = kept.bytes.substr(0, n);
+  kept.whole = true;
+}
+
 Result<std::unique_ptr<io::Reader>> OpenKeptHead(std::string_view path) {
   if (keeping.load(std::memory_order_relaxed) > 0) {
     std::string key(path);

@@ -27,6 +27,20 @@ bool hasTag(const TagSet& tags, std::string_view name) {
   return it != tags.end() && it->second;
 }
 
+// go/build, which takes the kept head next, needs no more of a file than its package clause
+// and imports, unless the file embeds (its directives may lie anywhere): what ReadImports
+// gave (through the comments after the imports, up to the next declaration) is the start of
+// the file that is kept, and go/build reads it as all there is.
+void keepOnlyHeader(const std::string& name, std::string_view header,
+                    const std::vector<std::string>& imports) {
+  for (const std::string& quoted : imports)
+    if (quoted == "\"embed\"" || quoted == "`embed`" ||
+        (quoted.find('\\') != std::string::npos &&
+         golib::strconv::Unquote(quoted).value == "embed"))
+      return;
+  fsys::KeepOnlyStart(name, header.size());
+}
+
 Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSet& tags,
                               bool explicitFiles, bool firstOnly = false) {
   std::set<std::string> imports, testImports;
@@ -44,6 +58,7 @@ Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSe
     f.reset();
     if (rerr)
       return {{}, golib::fmt::Errorf("reading %s: %v", name, rerr)};
+    keepOnlyHeader(name, data, list);
     if (std::find(list.begin(), list.end(), "\"C\"") != list.end() && !hasTag(tags, "cgo") &&
         !hasTag(tags, "*"))
       continue;
