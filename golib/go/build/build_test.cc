@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
 namespace golib::build {
 namespace {
@@ -160,12 +161,9 @@ TEST(ImportDirTest, EmbedPatternsWithPositions) {
 
 // Only a Go file's head is read first: the scan must come out the same when the imports
 // or the embed directives lie past it, or the cut falls inside an import block.
-// A fresh directory under the test's temporary directory, removed at the end.
+// A directory of its own under the test's temporary directory, removed at the end.
 struct TempTree {
-  explicit TempTree(const char* name) : dir(std::filesystem::path(testing::TempDir()) / name) {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
+  explicit TempTree(const char* name) : dir(make(name)) {}
   ~TempTree() { std::filesystem::remove_all(dir); }
   void Write(const std::string& name, const std::string& text) const {
     FILE* f = fopen((dir / name).c_str(), "w");
@@ -174,6 +172,14 @@ struct TempTree {
     fclose(f);
   }
   const std::filesystem::path dir;
+
+private:
+  static std::filesystem::path make(const char* name) {
+    auto [d, err] = os::MkdirTemp(testing::TempDir(), std::string(name) + "-*");
+    if (err)
+      throw std::runtime_error(err.Error()); // gtest reports it as the test's failure
+    return d;
+  }
 };
 
 TEST(ImportDirTest, LongFilesScanAsWholeOnes) {
