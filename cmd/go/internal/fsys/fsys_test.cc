@@ -338,6 +338,10 @@ TEST_F(FsysTest, ExtractedModulesAreListedOnceAndAnswerFromTheirListings) {
     EXPECT_EQ(os::IsNotExist(err), c.notExist) << c.path;
   }
   EXPECT_EQ(fsys::IsDir(mod + "/none").err.Error(), os::Stat(mod + "/none").err.Error());
+  // The answers come from the listing, not the disk: a file written after it is not seen.
+  ASSERT_FALSE(os::WriteFile(mod + "/late.go", "package m\n", 0666));
+  EXPECT_TRUE(os::IsNotExist(fsys::Stat(mod + "/late.go").err));
+  EXPECT_TRUE(os::IsNotExist(fsys::IsDir(mod + "/late.go").err));
 
   // Outside a module, a change is seen at once.
   for (const std::string& d : {cache + "/ex.com", cache + "/cache/download/x@v"}) {
