@@ -6,7 +6,6 @@
 #include "golib/crypto/libcrypto.h"
 
 #include <cstdlib>
-#include <string_view>
 
 namespace golib::crypto {
 
@@ -17,25 +16,11 @@ struct Digest::State {
 
 namespace {
 // The algorithms are fixed at build time; failing to get one is a broken installation.
-const EVP_MD* Fetch(const char* name) {
-  const EVP_MD* md = libcrypto().EVP_MD_fetch(nullptr, name, nullptr);
+const EVP_MD* Algorithm(const char* name) {
+  const EVP_MD* md = libcrypto().EVP_get_digestbyname(name);
   if (!md)
     std::abort();
   return md;
-}
-// Each implementation is fetched once and kept: a digest named anew at each use is looked up
-// again at every start, under the library's locks, which the module loader's threads then
-// queue on (it hashes every go.mod it reads).
-const EVP_MD* Algorithm(const char* name) {
-  if (std::string_view(name) == "SHA256") {
-    static const EVP_MD* md = Fetch("SHA256");
-    return md;
-  }
-  if (std::string_view(name) == "SHA1") {
-    static const EVP_MD* md = Fetch("SHA1");
-    return md;
-  }
-  std::abort();
 }
 } // namespace
 

@@ -11,7 +11,7 @@
 namespace golib::crypto {
 
 #define GOLIB_LIBCRYPTO_FUNCTIONS(X)                                                               \
-  X(EVP_MD_fetch)                                                                                  \
+  X(EVP_get_digestbyname)                                                                          \
   X(EVP_MD_get_size)                                                                               \
   X(EVP_MD_get_block_size)                                                                         \
   X(EVP_MD_CTX_new)                                                                                \

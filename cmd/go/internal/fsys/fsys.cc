@@ -4,12 +4,10 @@
 #include "golib/fmt/fmt.h"
 #include "golib/path/filepath/filepath.h"
 #include "golib/strings/strings.h"
-#include "golib/syscall/syscall.h"
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <unordered_map>
 
 namespace fsys {
@@ -276,47 +274,10 @@ Result<std::vector<os::FileInfo>> readDiskDir(const std::string& dir) {
   return {std::move(infos), nullptr};
 }
 
-// What a kept listing says of path, when path's directory lies in an extracted module and
-// is listed already: whether the entry is there, and its type.
-struct KeptEntry {
-  bool present;
-  os::FileMode type;
-};
-std::optional<KeptEntry> keptEntry(std::string_view path) {
-  if (overlay)
-    return std::nullopt;
-  size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos || slash + 1 == path.size())
-    return std::nullopt;
-  std::string_view dir = path.substr(0, slash), name = path.substr(slash + 1);
-  if (name == "." || name == ".." || !inExtractedModule(dir))
-    return std::nullopt;
-  std::shared_ptr<const std::vector<os::FileInfo>> kept;
-  {
-    std::lock_guard<std::mutex> lock(listingsMu);
-    if (auto it = listings.find(std::string(dir)); it != listings.end())
-      kept = it->second.infos;
-  }
-  if (!kept)
-    return std::nullopt;
-  auto it = std::lower_bound(kept->begin(), kept->end(), name,
-                             [](const os::FileInfo& fi, std::string_view n) { return fi.name < n; });
-  if (it == kept->end() || it->name != name)
-    return KeptEntry{false, 0};
-  return KeptEntry{true, it->mode.Type()};
-}
-
-Result<os::FileInfo> notExist(const char* op, std::string_view path) {
-  return {{}, os::MakePathError(op, std::string(path), golib::syscall::MakeErrno(ENOENT))};
-}
-
 Result<os::FileInfo> overlayStat(std::string_view path, const char* op,
                                  Result<os::FileInfo> (*os_stat)(std::string_view)) {
-  if (!overlay) {
-    if (auto e = keptEntry(path); e && !e->present)
-      return notExist(op, path);
+  if (!overlay)
     return os_stat(path);
-  }
   std::string cpath = canonicalize(path);
   if (parentIsOverlayFile(filepath::Dir(cpath)).second)
     return {{}, os::MakePathError(op, cpath, os::ErrNotExist)};
@@ -444,16 +405,6 @@ Result<bool> IsDir(std::string_view path) {
     return {false, nullptr};
   if (const Node* n = lookup(cpath))
     return {n->isDir(), nullptr};
-  if (auto e = keptEntry(cpath); e && (!e->present || e->type == os::ModeDir || e->type == 0)) {
-    if (!e->present)
-      return {false, notExist("stat", cpath).err};
-    return {e->type == os::ModeDir, nullptr}; // a directory or a regular file
-  }
-  if (!overlay && inExtractedModule(cpath)) { // a directory listed already
-    std::lock_guard<std::mutex> lock(listingsMu);
-    if (listings.count(cpath))
-      return {true, nullptr};
-  }
   auto [info, err] = os::Stat(cpath);
   if (err)
     return {false, err};

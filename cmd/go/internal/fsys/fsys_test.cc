@@ -301,10 +301,10 @@ TEST_F(FsysTest, ListingsFollowTheDirectory) {
   EXPECT_FALSE(fsys::IsDirWithGoFiles(d).value);
 }
 
-TEST_F(FsysTest, ExtractedModulesAreListedOnceAndAnswerFromTheirListings) {
-  // Inside module@version below the module cache a listing is read once and kept, and the
-  // questions after an entry of a listed directory are answered from it, as the disk would
-  // answer them; the cache's own files and the directories above a module follow the disk.
+TEST_F(FsysTest, ExtractedModulesAreListedOnce) {
+  // Inside module@version below the module cache a listing is read once and kept; the
+  // questions after its entries are answered as the disk answers them, and the cache's own
+  // files and the directories above a module follow the disk.
   const std::string cache = dir_ + "/modcache", mod = cache + "/ex.com/m@v1.0.0";
   ASSERT_FALSE(os::MkdirAll(mod + "/sub", 0777));
   ASSERT_FALSE(os::MkdirAll(cache + "/cache/download/x@v", 0777));
@@ -338,10 +338,6 @@ TEST_F(FsysTest, ExtractedModulesAreListedOnceAndAnswerFromTheirListings) {
     EXPECT_EQ(os::IsNotExist(err), c.notExist) << c.path;
   }
   EXPECT_EQ(fsys::IsDir(mod + "/none").err.Error(), os::Stat(mod + "/none").err.Error());
-  // The answers come from the listing, not the disk: a file written after it is not seen.
-  ASSERT_FALSE(os::WriteFile(mod + "/late.go", "package m\n", 0666));
-  EXPECT_TRUE(os::IsNotExist(fsys::Stat(mod + "/late.go").err));
-  EXPECT_TRUE(os::IsNotExist(fsys::IsDir(mod + "/late.go").err));
 
   // Outside a module, a change is seen at once.
   for (const std::string& d : {cache + "/ex.com", cache + "/cache/download/x@v"}) {

@@ -9,7 +9,6 @@
 #include "golib/runtime/panic.h"
 #include "golib/strings/strings.h"
 
-#include <algorithm>
 #include <array>
 
 namespace imports {
@@ -182,26 +181,14 @@ bool MatchFile(std::string_view name, const TagSet& tags) {
   size_t us = name.find('_');
   if (us == std::string_view::npos)
     return true;
-  // The last two elements after the first "_" (a final "test" dropped), as Split would give
-  // them; the first of the split, before that "_", is empty and is an element too.
-  std::string_view rest = name.substr(us);
-  auto cutLast = [&rest]() {
-    size_t i = rest.rfind('_');
-    std::string_view last = rest.substr(i + 1);
-    rest = rest.substr(0, i);
-    return last;
-  };
-  size_t n = static_cast<size_t>(std::count(rest.begin(), rest.end(), '_')) + 1;
-  std::string_view last = cutLast();
-  if (last == "test") {
-    n--;
-    last = n >= 1 ? cutLast() : std::string_view();
-  }
-  std::string_view before = n >= 2 ? cutLast() : std::string_view();
-  if (n >= 2 && KnownOS(before) && KnownArch(last))
-    return matchTag(before, tags, true) && matchTag(last, tags, true);
-  if (n >= 1 && (KnownOS(last) || KnownArch(last)))
-    return matchTag(last, tags, true);
+  std::vector<std::string> l = strings::Split(name.substr(us), "_");
+  if (!l.empty() && l.back() == "test")
+    l.pop_back();
+  size_t n = l.size();
+  if (n >= 2 && KnownOS(l[n - 2]) && KnownArch(l[n - 1]))
+    return matchTag(l[n - 2], tags, true) && matchTag(l[n - 1], tags, true);
+  if (n >= 1 && (KnownOS(l[n - 1]) || KnownArch(l[n - 1])))
+    return matchTag(l[n - 1], tags, true);
   return true;
 }
 

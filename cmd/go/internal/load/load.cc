@@ -338,8 +338,7 @@ private:
 };
 
 void collectDeps(Package* p) {
-  // Keyed by views of the packages' own import paths, which outlive this call.
-  std::unordered_map<std::string_view, Package*> deps;
+  std::unordered_map<std::string, Package*> deps;
   std::vector<Package*> q(p->Internal.Imports.begin(), p->Internal.Imports.end());
   for (size_t i = 0; i < q.size(); ++i) {
     Package* p1 = q[i];
@@ -354,15 +353,16 @@ void collectDeps(Package* p) {
       }
     }
   }
-  std::vector<std::pair<std::string_view, Package*>> sorted(deps.begin(), deps.end());
-  std::sort(sorted.begin(), sorted.end());
   p->Deps.clear();
-  p->Deps.reserve(sorted.size());
+  p->Deps.reserve(deps.size());
+  for (const auto& [dep, _] : deps)
+    p->Deps.push_back(dep);
+  std::sort(p->Deps.begin(), p->Deps.end());
   p->DepsErrors.clear();
-  for (const auto& [dep, p1] : sorted) {
-    p->Deps.emplace_back(dep);
+  for (const std::string& dep : p->Deps) {
+    Package* p1 = deps[dep];
     if (p1 == nullptr)
-      golib::runtime::Panic("impossible: missing entry in package cache for " + p->Deps.back() +
+      golib::runtime::Panic("impossible: missing entry in package cache for " + dep +
                             " imported by " + p->ImportPath);
     if (p1->Error)
       p->DepsErrors.push_back(p1->Error);

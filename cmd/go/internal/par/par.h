@@ -95,17 +95,16 @@ private:
 template <typename K, typename V, typename Hash = std::hash<K>> class Cache {
 public:
   // The value for key, computing it with f when no earlier call did. f must not call Do
-  // with the same key. The key is hashed once, for its shard and its slot in it.
-  template <typename F> V Do(const K& key, F&& f) {
-    size_t h = Hash{}(key);
+  // with the same key.
+  V Do(const K& key, const std::function<V()>& f) {
     std::shared_ptr<entry> e;
     {
-      shard& sh = shards_[h % kShards];
+      shard& sh = shardOf(key);
       std::lock_guard lock(sh.mu);
-      auto it = sh.m.find(hashed{h, key});
-      if (it == sh.m.end())
-        it = sh.m.emplace(key, std::make_shared<entry>()).first;
-      e = it->second;
+      auto& slot = sh.m[key];
+      if (!slot)
+        slot = std::make_shared<entry>();
+      e = slot;
     }
     if (!e->done.load(std::memory_order_acquire)) {
       std::lock_guard lock(e->mu);
@@ -159,27 +158,9 @@ private:
     std::mutex mu;
     V result{};
   };
-  // A key with its hash, looked up without hashing it again.
-  struct hashed {
-    size_t h;
-    const K& key;
-  };
-  // Not noexcept, so that the map keeps each node's hash: a bucket's nodes are told apart,
-  // and rehashed, without hashing their keys again.
-  struct slotHash {
-    using is_transparent = void;
-    size_t operator()(const K& k) const { return Hash{}(k); }
-    size_t operator()(const hashed& k) const { return k.h; }
-  };
-  struct slotEqual {
-    using is_transparent = void;
-    bool operator()(const K& a, const K& b) const { return a == b; }
-    bool operator()(const hashed& a, const K& b) const { return a.key == b; }
-    bool operator()(const K& a, const hashed& b) const { return a == b.key; }
-  };
   struct shard {
     mutable std::mutex mu;
-    std::unordered_map<K, std::shared_ptr<entry>, slotHash, slotEqual> m;
+    std::unordered_map<K, std::shared_ptr<entry>, Hash> m;
   };
   static constexpr size_t kShards = 16;
 
