@@ -36,6 +36,10 @@ struct worker {
 struct pool {
   std::mutex mu;
   std::vector<worker*> idle;
+  // Records of threads that have ended, for the next threads: a record lives as long as the
+  // process, so a starter may wake it after letting go of the lock (a late wake-up finds
+  // nothing to run and waits again).
+  std::vector<worker*> spare;
 };
 
 pool& the_pool() {
@@ -55,21 +59,34 @@ void run(proc_detail::task& t) {
 
 void* thread_main(void* arg) {
   std::unique_ptr<proc_detail::task> t(static_cast<proc_detail::task*>(arg));
-  worker self;
   pool& p = the_pool();
+  worker* self = nullptr;
   for (;;) {
     run(*t);
     t.reset(); // whatever the task held goes now, not when the thread next works
     std::unique_lock<std::mutex> hold(p.mu);
     if (static_cast<int>(p.idle.size()) >= runtime::GOMAXPROCS(0))
-      return nullptr;
-    p.idle.push_back(&self);
-    if (!self.cv.wait_for(hold, idle_lifetime, [&] { return self.next != nullptr; })) {
-      p.idle.erase(std::find(p.idle.begin(), p.idle.end(), &self));
-      return nullptr;
+      break;
+    if (!self) {
+      if (p.spare.empty()) {
+        self = new worker;
+      } else {
+        self = p.spare.back();
+        p.spare.pop_back();
+      }
     }
-    t = std::move(self.next);
+    p.idle.push_back(self);
+    if (!self->cv.wait_for(hold, idle_lifetime, [&] { return self->next != nullptr; })) {
+      p.idle.erase(std::find(p.idle.begin(), p.idle.end(), self));
+      break;
+    }
+    t = std::move(self->next);
   }
+  if (self) {
+    std::lock_guard<std::mutex> hold(p.mu);
+    p.spare.push_back(self);
+  }
+  return nullptr;
 }
 
 int affinity_count() {
@@ -142,11 +159,13 @@ void start(std::unique_ptr<task> t) {
 bool try_start(std::unique_ptr<task>& t) {
   pool& p = the_pool();
   {
-    std::lock_guard<std::mutex> hold(p.mu);
+    std::unique_lock<std::mutex> hold(p.mu);
     if (!p.idle.empty()) {
       worker* w = p.idle.back();
       p.idle.pop_back();
       w->next = std::move(t);
+      // Woken with the lock held, the thread would at once wait for it again.
+      hold.unlock();
       w->cv.notify_one();
       return true;
     }

@@ -76,6 +76,16 @@ TEST(TasksTest, ShortTasksReuseThreadsWhichRetireWhenIdle) {
   EXPECT_EQ(ran.Load(), 10000);
   EXPECT_TRUE(threads_settle(before + 2)) << live_threads() << " threads, " << before << " before";
   EXPECT_TRUE(threads_settle(before)) << "idle threads did not retire";
+  // Threads started after the others retired take over their records.
+  for (int i = 0; i < 1000; ++i) {
+    wg.Add(1);
+    Go([&] {
+      ran.Add(1);
+      wg.Done();
+    });
+  }
+  wg.Wait();
+  EXPECT_EQ(ran.Load(), 11000);
   runtime::GOMAXPROCS(saved);
 }
 

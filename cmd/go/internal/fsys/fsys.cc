@@ -6,6 +6,7 @@
 #include "golib/strings/strings.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -188,8 +189,16 @@ struct DiskListing {
 
 constexpr int64_t kRacyNanos = 1'000'000'000;
 
-std::mutex listingsMu;
-std::unordered_map<std::string, DiskListing> listings; // guarded by listingsMu
+// Spread over shards with a lock each, so that workers listing different directories do
+// not queue on one lock.
+struct ListingShard {
+  std::mutex mu;
+  std::unordered_map<std::string, DiskListing> listings; // guarded by mu
+};
+std::array<ListingShard, 16> listingShards;
+ListingShard& listingShardOf(const std::string& dir) {
+  return listingShards[std::hash<std::string>{}(dir) % listingShards.size()];
+}
 
 std::string moduleCache; // set once, before the loaders start
 
@@ -222,11 +231,12 @@ std::vector<os::FileInfo> infosOf(std::vector<os::DirEntry>& entries) {
 // listing gives (Lstat only where the file system does not say), not its size or time:
 // package loading asks no more, and a loader lists each directory several times.
 Result<std::vector<os::FileInfo>> readDiskDir(const std::string& dir) {
+  ListingShard& sh = listingShardOf(dir);
   if (inExtractedModule(dir)) {
     std::shared_ptr<const std::vector<os::FileInfo>> kept;
     {
-      std::lock_guard<std::mutex> lock(listingsMu);
-      if (auto it = listings.find(dir); it != listings.end())
+      std::lock_guard<std::mutex> lock(sh.mu);
+      if (auto it = sh.listings.find(dir); it != sh.listings.end())
         kept = it->second.infos;
     }
     if (kept)
@@ -234,8 +244,8 @@ Result<std::vector<os::FileInfo>> readDiskDir(const std::string& dir) {
     if (auto [entries, err] = os::ReadDir(dir); !err) {
       std::vector<os::FileInfo> infos = infosOf(entries);
       auto shared = std::make_shared<const std::vector<os::FileInfo>>(infos);
-      std::lock_guard<std::mutex> lock(listingsMu);
-      listings[dir] = DiskListing{0, 0, 0, std::move(shared)};
+      std::lock_guard<std::mutex> lock(sh.mu);
+      sh.listings[dir] = DiskListing{0, 0, 0, std::move(shared)};
       return {std::move(infos), nullptr};
     }
     // Failures are told apart below.
@@ -244,13 +254,13 @@ Result<std::vector<os::FileInfo>> readDiskDir(const std::string& dir) {
   if (!serr) {
     std::shared_ptr<const std::vector<os::FileInfo>> kept;
     {
-      std::lock_guard<std::mutex> lock(listingsMu);
-      if (auto it = listings.find(dir); it != listings.end()) {
+      std::lock_guard<std::mutex> lock(sh.mu);
+      if (auto it = sh.listings.find(dir); it != sh.listings.end()) {
         const DiskListing& l = it->second;
         if (l.dev == st.dev && l.ino == st.ino && l.mtime == st.ModTime().UnixNano())
           kept = l.infos;
         else
-          listings.erase(it);
+          sh.listings.erase(it);
       }
     }
     if (kept)
@@ -268,8 +278,8 @@ Result<std::vector<os::FileInfo>> readDiskDir(const std::string& dir) {
   std::vector<os::FileInfo> infos = infosOf(entries);
   if (!serr && st.IsDir() && st.ModTime().UnixNano() < listed_at - kRacyNanos) {
     auto kept = std::make_shared<const std::vector<os::FileInfo>>(infos);
-    std::lock_guard<std::mutex> lock(listingsMu);
-    listings[dir] = DiskListing{st.dev, st.ino, st.ModTime().UnixNano(), std::move(kept)};
+    std::lock_guard<std::mutex> lock(sh.mu);
+    sh.listings[dir] = DiskListing{st.dev, st.ino, st.ModTime().UnixNano(), std::move(kept)};
   }
   return {std::move(infos), nullptr};
 }

@@ -133,16 +133,19 @@ void loader::waitIdle() {
 void loader::reset() {
   if (pending.load() != 0)
     golib::runtime::Panic("loader.reset when not idle");
-  std::lock_guard lock(mu);
   roots.clear();
   pkgs.clear();
-  cache.clear();
+  for (shard& sh : shards) {
+    std::lock_guard lock(sh.mu);
+    sh.cache.clear();
+  }
 }
 
 loadPkg* loader::lookup(const std::string& path) {
-  std::lock_guard lock(mu);
-  auto it = cache.find(path);
-  return it == cache.end() ? nullptr : it->second;
+  shard& sh = shardOf(path);
+  std::lock_guard lock(sh.mu);
+  auto it = sh.cache.find(path);
+  return it == sh.cache.end() ? nullptr : it->second;
 }
 
 loadPkg* loader::pkg(Context ctx, const std::string& path, uint32_t flags) {
@@ -151,11 +154,12 @@ loadPkg* loader::pkg(Context ctx, const std::string& path, uint32_t flags) {
   loadPkg* p;
   bool fresh = false;
   {
-    std::lock_guard lock(mu);
-    auto [it, inserted] = cache.try_emplace(path, nullptr);
+    shard& sh = shardOf(path);
+    std::lock_guard lock(sh.mu);
+    auto [it, inserted] = sh.cache.try_emplace(path, nullptr);
     if (inserted) {
-      arena.push_back(std::make_unique<loadPkg>());
-      it->second = arena.back().get();
+      sh.arena.push_back(std::make_unique<loadPkg>());
+      it->second = sh.arena.back().get();
       it->second->path = path;
       fresh = true;
     }
@@ -209,9 +213,10 @@ loadPkg* loader::pkgTest(Context ctx, loadPkg* p, uint32_t flags) {
     golib::runtime::Panic("pkgTest called on a test package");
   bool created = false;
   std::call_once(p->testOnce, [&] {
-    std::lock_guard lock(mu);
-    arena.push_back(std::make_unique<loadPkg>());
-    loadPkg* t = arena.back().get();
+    shard& sh = shardOf(p->path);
+    std::lock_guard lock(sh.mu);
+    sh.arena.push_back(std::make_unique<loadPkg>());
+    loadPkg* t = sh.arena.back().get();
     t->path = p->path;
     t->testOf = p;
     t->mod = p->mod;

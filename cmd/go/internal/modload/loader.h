@@ -5,6 +5,7 @@
 
 #include "cmd/go/internal/modload/modload.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -96,9 +97,18 @@ private:
   void load(Context ctx, loadPkg* p);
   void queueLoad(Context ctx, loadPkg* p);
 
-  std::mutex mu; // guards cache and arena
-  std::unordered_map<std::string, loadPkg*> cache;
-  std::deque<std::unique_ptr<loadPkg>> arena;
+  // The records by path, spread over shards with a lock each: every worker looks up and adds
+  // records for every import it resolves, and one lock would have them queue on it.
+  struct shard {
+    std::mutex mu; // guards cache and arena
+    std::unordered_map<std::string, loadPkg*> cache;
+    std::deque<std::unique_ptr<loadPkg>> arena;
+  };
+  static constexpr size_t kShards = 16;
+  std::array<shard, kShards> shards;
+  shard& shardOf(const std::string& path) {
+    return shards[std::hash<std::string>{}(path) % kShards];
+  }
   std::unique_ptr<par::Queue> work;
   std::atomic<int> pending{0}; // loads queued or running
 };
