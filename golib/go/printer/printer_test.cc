@@ -235,6 +235,12 @@ TEST(PrinterTest, ImportSorting) {
       // A comment moved to the place of an import the parenthesis follows at once stays
       // before the parenthesis.
       {"import (\"b\" // b\n\"a\")\n", "import (\n\t\"a\"\n\t\"b\" // b\n)\n"},
+      // A long comment moved down a line in one run reaches into the next: that run's
+      // comments still move with their imports.
+      {"import (\n\t\"a\" // a comment longer than the lines below it\n\t\"a\" //\n\n"
+       "\t\"b\" // y\n\t\"b\" // x\n)\n",
+       "import (\n\t\"a\" //\n\t\"a\" // a comment longer than the lines below it\n\n"
+       "\t\"b\" // x\n\t\"b\" // y\n)\n"},
   };
   for (const auto& c : cases) {
     std::string err;

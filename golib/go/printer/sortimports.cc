@@ -122,10 +122,13 @@ void SortSpecs(token::FileSet& fset, Lines& lines, File* f, std::span<Spec* cons
   int last_line = lines.At(pos.back().end);
   token::Pos end = last_line == file->LineCount() ? pos.back().end
                                                   : file->GetPos(file->LineStart(last_line + 1));
+  // A comment an earlier run moved to the end of its import's place may reach past this
+  // run's start, even past its end (a long comment moved up over short lines): it starts
+  // before beg and is not this run's, and the comments after it still are.
   size_t first = f->Comments.size(), last = first;
   for (size_t i = 0; i < f->Comments.size(); ++i) {
     const CommentGroup* g = f->Comments[i];
-    if (g->End() >= end)
+    if (g->Pos() >= end || (beg <= g->Pos() && g->End() >= end))
       break;
     if (beg <= g->Pos()) {
       first = std::min(first, i);
