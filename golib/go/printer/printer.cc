@@ -1015,8 +1015,13 @@ private:
       // //-style one can be so only where sorting imports has moved it to the line of a
       // closing parenthesis, which the printed text puts on the next line: it takes the
       // tab, as it will when printed again.
+      // After a comment that took one line break, a line break still waiting (the one the
+      // statement after a blank line brings) puts what follows on the next line.
+      bool break_waits = prev && std::any_of(wsbuf_.begin(), wsbuf_.end(), [](char ch) {
+        return ch == kNewline || ch == kFormfeed;
+      });
       if (!has_sep)
-        WriteByte(pos.Line == next.Line && c->Text[1] == '*' ? ' ' : '\t', 1);
+        WriteByte(pos.Line == next.Line && c->Text[1] == '*' && !break_waits ? ' ' : '\t', 1);
     } else {
       // On another line: at least one line break.
       bool dropped_linebreak = false, took_linebreak = false;

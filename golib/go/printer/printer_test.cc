@@ -241,6 +241,11 @@ TEST(PrinterTest, ImportSorting) {
        "\t\"b\" // y\n\t\"b\" // x\n)\n",
        "import (\n\t\"a\" //\n\t\"a\" // a comment longer than the lines below it\n\n"
        "\t\"b\" // x\n\t\"b\" // y\n)\n"},
+      // A comment past the last import's line stays where it is: it sorts and is dropped
+      // with its import as no comment of it, as it prints.
+      {"import (g\"fmt\"//(\ng\"fmt\"/*\n*/\n)\n", "import (\n\tg \"fmt\" //(\n\t/*\n\t */)\n"},
+      {"import (\"t\"//\ng\"f\" /*\ng */\n)\n",
+       "import (\n\tg \"f\"\n\t\"t\" //\n\t/*\n\t\tg */)\n"},
   };
   for (const auto& c : cases) {
     std::string err;
@@ -346,6 +351,11 @@ TEST(PrinterTest, Layout) {
       // A form feed inside a comment is text: the line break after the comment stays.
       {"/* a\fb */\nvar x = 1\n", "/* a\fb */\nvar x = 1\n"},
       {"func f() {\n/* c\fd */\nx = 2\n}\n", "func f() {\n\t/* c\fd */\n\tx = 2\n}\n"},
+      // Comments that start a statement after a blank line go on a line of their own: the
+      // last of them takes the tab that lines it up with the comment of the line below,
+      // as it does when printed again.
+      {"func f() {\n\n/**//**/*/**/\nh\n}\n",
+       "func f() {\n\n\t/**/ /**/\n\t*    /**/\n\th\n}\n"},
   };
   for (const auto& c : cases) {
     std::string err;

@@ -43,9 +43,11 @@ std::string ImportPathOf(const Spec* s) {
   return err ? std::string() : path;
 }
 
-std::string ImportCommentOf(const Spec* s) {
+// The comment that moves with an import: its line comment, unless that is the comment left
+// where it is (one that runs past the import's line at the end of a run).
+const CommentGroup* MovingCommentOf(const Spec* s, const CommentGroup* left) {
   const CommentGroup* c = static_cast<const ImportSpec*>(s)->Comment;
-  return c ? c->Text() : std::string();
+  return c == left ? nullptr : c;
 }
 
 // What imports sort by: the path, unquoted, then the name, then the comment's text (taken
@@ -75,19 +77,21 @@ struct ImportKey {
   std::string_view Path() const { return path.data() ? path : std::string_view(unquoted); }
 };
 
-bool Less(const ImportKey& a, const ImportKey& b) {
+bool Less(const ImportKey& a, const ImportKey& b, const CommentGroup* left) {
   if (a.Path() != b.Path())
     return a.Path() < b.Path();
   if (a.name != b.name)
     return a.name < b.name;
-  return ImportCommentOf(a.spec) < ImportCommentOf(b.spec);
+  const CommentGroup* ca = MovingCommentOf(a.spec, left);
+  const CommentGroup* cb = MovingCommentOf(b.spec, left);
+  return (ca ? ca->Text() : std::string()) < (cb ? cb->Text() : std::string());
 }
 
 // Whether next, which follows prev after sorting, is prev again: it goes.
-bool Collapse(const ImportKey& prev, const ImportKey& next) {
+bool Collapse(const ImportKey& prev, const ImportKey& next, const CommentGroup* left) {
   if (next.Path() != prev.Path() || next.name != prev.name)
     return false;
-  return static_cast<const ImportSpec*>(prev.spec)->Comment == nullptr;
+  return MovingCommentOf(prev.spec, left) == nullptr;
 }
 
 // Sorts one run of imports (lines with no blank line between) and appends it to out.
@@ -135,6 +139,18 @@ void SortSpecs(token::FileSet& fset, Lines& lines, File* f, std::span<Spec* cons
       last = i + 1;
     }
   }
+  // A comment that starts on the last import's line and ends past it stays where it is.
+  CommentGroup* trailing = nullptr;
+  for (size_t i = last < f->Comments.size() ? last : f->Comments.size(); i < f->Comments.size();
+       ++i) {
+    CommentGroup* g = f->Comments[i];
+    if (g->Pos() >= end)
+      break;
+    if (beg <= g->Pos()) {
+      trailing = g;
+      break;
+    }
+  }
 
   // Each comment goes with the import that starts last before it: those of the import at
   // source index k are comments[owned[k].first, owned[k].second).
@@ -155,13 +171,16 @@ void SortSpecs(token::FileSet& fset, Lines& lines, File* f, std::span<Spec* cons
   keys.reserve(specs.size());
   for (size_t i = 0; i < specs.size(); ++i)
     keys.emplace_back(specs[i], i);
-  if (!std::is_sorted(keys.begin(), keys.end(), Less))
-    std::stable_sort(keys.begin(), keys.end(), Less);
+  // What an import sorts by and whether it is dropped as a duplicate go by the comment that
+  // moves with it, which is what the printed text shows beside it.
+  auto less = [trailing](const ImportKey& a, const ImportKey& b) { return Less(a, b, trailing); };
+  if (!std::is_sorted(keys.begin(), keys.end(), less))
+    std::stable_sort(keys.begin(), keys.end(), less);
 
   std::vector<const ImportKey*> kept;
   kept.reserve(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
-    if (i == keys.size() - 1 || !Collapse(keys[i], keys[i + 1])) {
+    if (i == keys.size() - 1 || !Collapse(keys[i], keys[i + 1], trailing)) {
       kept.push_back(&keys[i]);
     } else {
       token::Pos p = keys[i].spec->Pos();
@@ -186,6 +205,18 @@ void SortSpecs(token::FileSet& fset, Lines& lines, File* f, std::span<Spec* cons
       for (Comment* c : comments[k]->List)
         c->Slash = at;
     out.push_back(s);
+  }
+  // The comments moved to the last place may now reach into a comment left after it: that
+  // one follows them, so that it prints after them as it did before.
+  if (trailing && first < last) {
+    token::Pos reach = token::NoPos;
+    for (const CommentGroup* g : comments)
+      reach = std::max(reach, g->End());
+    if (reach > trailing->Pos() && reach < close) {
+      int delta = reach - trailing->Pos();
+      for (Comment* c : trailing->List)
+        c->Slash += delta;
+    }
   }
   // The file's comment list stays in source order.
   auto before = [](const CommentGroup* a, const CommentGroup* b) { return a->Pos() < b->Pos(); };

@@ -1,0 +1,5 @@
+package p
+import(g"fmt"//(
+g"fmt"/*
+*/
+)
