@@ -1081,6 +1081,11 @@ private:
         TrimRight(text).starts_with("//line ") && (!pos.IsValid() || pos.Column == 1);
     if (line_directive)
       indent_ = 0;
+    // One that reads as a directive but was none (a carriage return before it, which the
+    // printing drops) keeps off the first column with a blank, or the next reading would
+    // take it for one.
+    else if (TrimRight(text).starts_with("//line ") && indent_ == 0 && pos_.Column == 1)
+      WriteByte(' ', 1);
     if (text.size() > 1 && text[1] == '/') {
       WriteString(pos, TrimRight(text), true);
     } else {

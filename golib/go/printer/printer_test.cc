@@ -339,6 +339,9 @@ TEST(PrinterTest, Layout) {
       // "//line " with nothing after it is no line directive: it is indented.
       {"func f() {\n//line \n}\n", "func f() {\n\t//line\n}\n"},
       {"func f() {\n//line a.go:1\n}\n", "func f() {\n//line a.go:1\n}\n"},
+      // One that was no directive (a carriage return before it) keeps off the first
+      // column, or the next reading would take it for one (here a bad one).
+      {"\r//line x:y\nvar x = 4\n", " //line x:y\nvar x = 4\n"},
       // A /*-style comment that the printer gives a blank line before a declaration ends
       // its line, as it does where the blank line was there.
       {"var x = 1\n/* c */ var y = 2\n", "var x = 1\n\n/* c */\nvar y = 2\n"},

@@ -1,0 +1,3 @@
+package p
+//line x:y
+var x = 4
