@@ -244,6 +244,8 @@ TEST(PrinterTest, ImportSorting) {
       // A comment past the last import's line stays where it is: it sorts and is dropped
       // with its import as no comment of it, as it prints.
       {"import (g\"fmt\"//(\ng\"fmt\"/*\n*/\n)\n", "import (\n\tg \"fmt\" //(\n\t/*\n\t */)\n"},
+      // An import sorts by its comment as printed, without the blank after "//line".
+      {"import (o\"fmt\"//line \no\"fmt\"//\n)\n", "import (\n\to \"fmt\" //\n\to \"fmt\" //line\n)\n"},
       {"import (\"t\"//\ng\"f\" /*\ng */\n)\n",
        "import (\n\tg \"f\"\n\t\"t\" //\n\t/*\n\t\tg */)\n"},
   };

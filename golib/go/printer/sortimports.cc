@@ -167,6 +167,20 @@ void SortSpecs(token::FileSet& fset, Lines& lines, File* f, std::span<Spec* cons
     owned[index].second = k + 1;
   }
 
+  // A line comment prints without the blanks at its end, and an import sorts by its
+  // comment as printed: "//line " reads as a directive, which a comment's text leaves out,
+  // and "//line" does not.
+  for (Spec* sp : specs)
+    if (CommentGroup* g = static_cast<ImportSpec*>(sp)->Comment)
+      for (Comment* c : g->List) {
+        std::string_view t = c->Text;
+        if (!t.starts_with("//"))
+          continue;
+        size_t n = t.find_last_not_of(" \t\n\r\f\v");
+        if (n + 1 < t.size())
+          c->Text = t.substr(0, n + 1);
+      }
+
   std::vector<ImportKey> keys;
   keys.reserve(specs.size());
   for (size_t i = 0; i < specs.size(); ++i)

@@ -1,0 +1,4 @@
+package p
+import(o"fmt"//line 
+o"fmt"//
+)
