@@ -1011,15 +1011,15 @@ private:
         }
         WriteWhitespace(j);
       }
-      // A /*-style comment with more after it on its line is followed by a blank. A
-      // //-style one can be so only where sorting imports has moved it to the line of a
-      // closing parenthesis, which the printed text puts on the next line: it takes the
-      // tab, as it will when printed again.
       // After a comment that took one line break, a line break still waiting (the one the
       // statement after a blank line brings) puts what follows on the next line.
       bool break_waits = prev && std::any_of(wsbuf_.begin(), wsbuf_.end(), [](char ch) {
         return ch == kNewline || ch == kFormfeed;
       });
+      // A /*-style comment with more after it on its line is followed by a blank. A
+      // //-style one can be so only where sorting imports has moved it to the line of a
+      // closing parenthesis, which the printed text puts on the next line: it takes the
+      // tab, as it will when printed again.
       if (!has_sep)
         WriteByte(pos.Line == next.Line && c->Text[1] == '*' && !break_waits ? ' ' : '\t', 1);
     } else {
@@ -1077,14 +1077,14 @@ private:
     // A line directive must stay in the first column. It is told by the text as written,
     // without trailing blanks, as the next reading tells it ("//line " alone is no
     // directive, and "//line" is indented like other comments).
-    bool line_directive =
-        TrimRight(text).starts_with("//line ") && (!pos.IsValid() || pos.Column == 1);
+    bool reads_as_directive = TrimRight(text).starts_with("//line ");
+    bool line_directive = reads_as_directive && (!pos.IsValid() || pos.Column == 1);
     if (line_directive)
       indent_ = 0;
     // One that reads as a directive but was none (a carriage return before it, which the
     // printing drops) keeps off the first column with a blank, or the next reading would
     // take it for one.
-    else if (TrimRight(text).starts_with("//line ") && indent_ == 0 && pos_.Column == 1)
+    else if (reads_as_directive && indent_ == 0 && pos_.Column == 1)
       WriteByte(' ', 1);
     if (text.size() > 1 && text[1] == '/') {
       WriteString(pos, TrimRight(text), true);

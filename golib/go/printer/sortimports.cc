@@ -127,28 +127,22 @@ void SortSpecs(token::FileSet& fset, Lines& lines, File* f, std::span<Spec* cons
   token::Pos end = last_line == file->LineCount() ? pos.back().end
                                                   : file->GetPos(file->LineStart(last_line + 1));
   // A comment an earlier run moved to the end of its import's place may reach past this
-  // run's start, even past its end (a long comment moved up over short lines): it starts
-  // before beg and is not this run's, and the comments after it still are.
+  // run's start, even past its end (a long comment moved down a line over short ones): it
+  // starts before beg and is not this run's, and the comments after it still are. A comment
+  // that starts on the last import's line and ends past it (trailing) stays where it is.
   size_t first = f->Comments.size(), last = first;
-  for (size_t i = 0; i < f->Comments.size(); ++i) {
-    const CommentGroup* g = f->Comments[i];
-    if (g->Pos() >= end || (beg <= g->Pos() && g->End() >= end))
-      break;
-    if (beg <= g->Pos()) {
-      first = std::min(first, i);
-      last = i + 1;
-    }
-  }
-  // A comment that starts on the last import's line and ends past it stays where it is.
   CommentGroup* trailing = nullptr;
-  for (size_t i = last < f->Comments.size() ? last : f->Comments.size(); i < f->Comments.size();
-       ++i) {
+  for (size_t i = 0; i < f->Comments.size(); ++i) {
     CommentGroup* g = f->Comments[i];
     if (g->Pos() >= end)
       break;
-    if (beg <= g->Pos()) {
+    if (beg <= g->Pos() && g->End() >= end) {
       trailing = g;
       break;
+    }
+    if (beg <= g->Pos()) {
+      first = std::min(first, i);
+      last = i + 1;
     }
   }
 

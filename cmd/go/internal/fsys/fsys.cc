@@ -84,10 +84,9 @@ const Node* lookup(std::string_view cpath) {
 }
 
 // The first path from dir upwards that the overlay holds as a file or a deleted file.
-std::pair<std::string, bool> parentIsOverlayFile(std::string_view from) {
+std::pair<std::string, bool> parentIsOverlayFile(std::string dir) {
   if (!overlay)
     return {"", false};
-  std::string dir(from);
   for (;;) {
     if (const Node* n = lookup(dir); n && !n->isDir())
       return {dir, true};
@@ -504,9 +503,7 @@ Result<std::unique_ptr<os::File>> OpenFile(std::string_view path, int flag, unsi
                                 golib::errors::New("overlaid files can't be opened for write"))};
     return os::OpenFile(n->actual, flag, perm);
   }
-  if (auto [parent, ok] = overlay ? parentIsOverlayFile(filepath::Dir(cpath))
-                                   : std::pair<std::string, bool>();
-      ok)
+  if (auto [parent, ok] = parentIsOverlayFile(filepath::Dir(cpath)); ok)
     return {nullptr,
             os::MakePathError("Open", std::string(path),
                               golib::fmt::Errorf("file %s does not exist: parent directory %s is "

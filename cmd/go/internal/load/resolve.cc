@@ -73,9 +73,7 @@ struct packageData {
   error err;
 };
 
-// Shared, so that an import asked again (the loader asks after each import that its
-// read-ahead resolved already) costs no copies of the paths.
-par::Cache<importSpec, std::shared_ptr<const resolvedImport>, importSpecHash> resolvedImportCache;
+par::Cache<importSpec, resolvedImport, importSpecHash> resolvedImportCache;
 par::Cache<std::string, packageData> packageDataCache;
 par::Cache<std::string, std::string> goModPathCache;
 par::Cache<std::string, bool> isDirCache;
@@ -326,15 +324,11 @@ packageDataResult loadPackageData(const std::string& path, const std::string& pa
   // path, in a table of the packages: asking it again costs less than a memo of every
   // import of every package would. The GOPATH resolution (the vendor search, the paths
   // written for modules) is remembered per import.
-  std::shared_ptr<const resolvedImport> memo;
-  resolvedImport asked;
-  if (cfg::ModulesEnabled)
-    asked = resolve();
-  else
-    memo = resolvedImportCache.Do(
-        importSpec{path, parentPath, parentDir, parentRoot, parentIsStd, mode},
-        [&] { return std::make_shared<const resolvedImport>(resolve()); });
-  const resolvedImport& r = memo ? *memo : asked;
+  const resolvedImport r =
+      cfg::ModulesEnabled
+          ? resolve()
+          : resolvedImportCache.Do(
+                importSpec{path, parentPath, parentDir, parentRoot, parentIsStd, mode}, resolve);
 
   bool loaded = false;
   packageData data = packageDataCache.Do(r.path, [&] {
