@@ -1013,15 +1013,17 @@ private:
       }
       // After a comment that took one line break, a line break still waiting (the one the
       // statement after a blank line brings) puts what follows on the next line.
-      bool break_waits = prev && std::any_of(wsbuf_.begin(), wsbuf_.end(), [](char ch) {
-        return ch == kNewline || ch == kFormfeed;
-      });
-      // A /*-style comment with more after it on its line is followed by a blank. A
-      // //-style one can be so only where sorting imports has moved it to the line of a
-      // closing parenthesis, which the printed text puts on the next line: it takes the
-      // tab, as it will when printed again.
+      bool break_waits = prev && ContainsLinebreak();
+      // A /*-style comment with more after it on its line is followed by a blank, unless
+      // the printed text ends the line after it: then it is a comment at a line's end, as
+      // the next printing finds it, and takes the tab. A //-style one can have more after
+      // it only where sorting imports has moved it to the line of a closing parenthesis,
+      // which the printed text puts on the next line: it takes the tab too.
       if (!has_sep)
-        WriteByte(pos.Line == next.Line && c->Text[1] == '*' && !break_waits ? ' ' : '\t', 1);
+        WriteByte(pos.Line == next.Line && c->Text[1] == '*' && !break_waits && !RunEndsLine(tok)
+                      ? ' '
+                      : '\t',
+                  1);
     } else {
       // On another line: at least one line break.
       bool dropped_linebreak = false, took_linebreak = false;
@@ -1038,8 +1040,10 @@ private:
           if (i + 1 < wsbuf_.size() && wsbuf_[i + 1] == kUnindent)
             continue;
           // A comment in the column of the closing token goes out at that token's level,
-          // but in a block at the level inside.
-          if (tok != Token::RBRACE && pos.Column == next.Column)
+          // but in a block at the level inside. One that ends on the token's line has the
+          // token after it, not below it: their columns say nothing (printed again, the
+          // comment starts its line, left of the token).
+          if (tok != Token::RBRACE && pos.Column == next.Column && LineFor(c->End()) < next.Line)
             continue;
         } else if (ch == kNewline || ch == kFormfeed) {
           wsbuf_[i] = kIgnore;
@@ -1168,21 +1172,36 @@ private:
     }
     if (!last)
       return {false, false};
-    bool needs_linebreak = false;
-    if (!(mode_ & kNoExtraBlank) && last->Text[1] == '*' && LineFor(last->Pos()) == next.Line &&
-        tok != Token::COMMA && (tok != Token::RPAREN || prev_open_ == Token::LPAREN) &&
-        (tok != Token::RBRACK || prev_open_ == Token::LBRACK)) {
+    bool needs_linebreak = last->Text[1] == '/' || LinebreakClosesRun(tok);
+    if (last->Text[1] == '*' && LineFor(last->Pos()) == next.Line && SeparatesFromNext(tok)) {
       // Before a token that starts a line, a line break follows the comment.
-      if ((ContainsLinebreak() || blank_line_added_) && !(mode_ & kNoExtraLinebreak) &&
-          level_ == 0)
+      if (LinebreakWaits())
         needs_linebreak = true;
       else
         WriteByte(' ', 1);
     }
-    if (last->Text[1] == '/' || tok == Token::EOF_ ||
-        (tok == Token::RBRACE && !(mode_ & kNoExtraLinebreak)))
-      needs_linebreak = true;
     return WriteCommentSuffix(needs_linebreak);
+  }
+
+  // For a run of comments whose last is a /*-style one on the line of the next token: the
+  // printed text ends the line after the run at the end of the file and before a closing
+  // brace that goes on a line of its own (LinebreakClosesRun), and before a token that
+  // starts a line (one it keeps off by a blank otherwise) where a line break waits
+  // (LinebreakWaits); not before a comma or a parenthesis or bracket that closes a list.
+  bool LinebreakClosesRun(Token tok) const {
+    return tok == Token::EOF_ || (tok == Token::RBRACE && !(mode_ & kNoExtraLinebreak));
+  }
+  bool SeparatesFromNext(Token tok) const {
+    return !(mode_ & kNoExtraBlank) && tok != Token::COMMA &&
+           (tok != Token::RPAREN || prev_open_ == Token::LPAREN) &&
+           (tok != Token::RBRACK || prev_open_ == Token::LBRACK);
+  }
+  bool LinebreakWaits() const {
+    return (ContainsLinebreak() || blank_line_added_) && !(mode_ & kNoExtraLinebreak) &&
+           level_ == 0;
+  }
+  bool RunEndsLine(Token tok) const {
+    return LinebreakClosesRun(tok) || (SeparatesFromNext(tok) && LinebreakWaits());
   }
 
   void WriteWhitespace(size_t n) {

@@ -248,6 +248,10 @@ TEST(PrinterTest, ImportSorting) {
       {"import (o\"fmt\"//line \no\"fmt\"//\n)\n", "import (\n\to \"fmt\" //\n\to \"fmt\" //line\n)\n"},
       {"import (\"t\"//\ng\"f\" /*\ng */\n)\n",
        "import (\n\tg \"f\"\n\t\"t\" //\n\t/*\n\t\tg */)\n"},
+      // Whatever the column the parenthesis takes on the comment's last line, the comment
+      // keeps the imports' indentation.
+      {"import (\"t\"//\ng\"f\" /*\ng ,*/\n)\n",
+       "import (\n\tg \"f\"\n\t\"t\" //\n\t/*\n\t\tg ,*/)\n"},
   };
   for (const auto& c : cases) {
     std::string err;
@@ -361,6 +365,16 @@ TEST(PrinterTest, Layout) {
       // as it does when printed again.
       {"func f() {\n\n/**//**/*/**/\nh\n}\n",
        "func f() {\n\n\t/**/ /**/\n\t*    /**/\n\th\n}\n"},
+      // /*-style comments before a token on their line that the printed text puts on the
+      // next line end their line: they line up with the comments above them, as they do
+      // when printed again.
+      {"func f() {\n\tlonger := 1 // c\n\ty := 2 /* d */ }\n",
+       "func f() {\n\tlonger := 1 // c\n\ty := 2      /* d */\n}\n"},
+      {"var longer = 1 // c\nvar y = 2 /* d */ /* e */ ; var z = 3\n",
+       "var longer = 1 // c\nvar y = 2      /* d */ /* e */\nvar z = 3\n"},
+      {"var x = 1 // c\nvar y = 2; /* d */ func g() {}\n",
+       "var x = 1 // c\nvar y = 2 /* d */\nfunc g()  {}\n"},
+      {"func f() {\n\tJ /*\n*/ /**/ J /**/ }\n", "func f() {\n\tJ /*\n\t */ /**/\n\tJ   /**/\n}\n"},
   };
   for (const auto& c : cases) {
     std::string err;

@@ -1,0 +1,5 @@
+package p
+import("t"//
+g"f" /*
+g ,*/
+)
