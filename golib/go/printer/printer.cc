@@ -2040,6 +2040,7 @@ private:
     Position next = PosFor(next0);
     WhiteSpace ws = (mode & kNoIndent) ? kIgnore : kIndent;
     int prev_break = -1;
+    int first_out_line = out_.Line;
     if (prev.IsValid() && prev.Line < line && Linebreak(line, 0, ws, true) > 0) {
       ws = kIgnore;
       prev_break = 0;
@@ -2124,7 +2125,12 @@ private:
       }
       prev_line = LineFor(x->End());
     }
-    if ((mode & kCommaTerm) && next.IsValid() && pos_.Line < next.Line) {
+    // A list that went out on the line it started on (a closing brace inside it was
+    // printed on its element's line) is one on a single line: the closing token follows
+    // at once, as it does when printed again.
+    if ((mode & kCommaTerm) && next.IsValid() && pos_.Line < next.Line &&
+        !(prev.IsValid() && prev.Line == LineFor(StartOf(list[0], first)) &&
+          out_.Line == first_out_line)) {
       Tok(Token::COMMA);
       if (ws == kIgnore && !(mode & kNoIndent))
         Ws(kUnindent);

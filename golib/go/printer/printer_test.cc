@@ -375,6 +375,10 @@ TEST(PrinterTest, Layout) {
       {"var x = 1 // c\nvar y = 2; /* d */ func g() {}\n",
        "var x = 1 // c\nvar y = 2 /* d */\nfunc g()  {}\n"},
       {"func f() {\n\tJ /*\n*/ /**/ J /**/ }\n", "func f() {\n\tJ /*\n\t */ /**/\n\tJ   /**/\n}\n"},
+      // A list that goes out on one line (the closing brace of an element printed on that
+      // element's line) is closed on it, with no comma after its last element.
+      {"var _ = []T{{1,\n}, {2},\n}\n", "var _ = []T{{1}, {2}}\n"},
+      {"var _ = []T{{1,\n}, {2},\n3}\n", "var _ = []T{{1}, {2},\n\t3}\n"},
   };
   for (const auto& c : cases) {
     std::string err;

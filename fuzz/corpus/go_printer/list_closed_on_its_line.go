@@ -1,0 +1,6 @@
+package e
+import()
+func s(){t{{""/m},{"",""&"",
+},
+}
+for t=range t{(n).S}}
