@@ -986,9 +986,11 @@ private:
       WriteByte('\f', kMaxNewlines);
       return;
     }
-    // A comment behind the line printing has reached follows a multi-line comment that
-    // sorting imports moved to the same place: it stood on that comment's last line.
-    bool behind = prev && pos.IsValid() && pos.Line < last_.Line;
+    // A comment behind the line printing has reached was put off (a line break before it
+    // would have ended a statement the next token continues) or follows a multi-line
+    // comment that sorting imports moved to the same place: it goes on the line of what
+    // went out before it, as a comment after that.
+    bool behind = pos.IsValid() && pos.Line < last_.Line;
     if ((pos.Line == last_.Line || behind) && (!prev || prev->Text[1] != '/')) {
       // On the line of the last item: at least one separator.
       bool has_sep = false;
@@ -1173,7 +1175,10 @@ private:
     if (!last)
       return {false, false};
     bool needs_linebreak = last->Text[1] == '/' || LinebreakClosesRun(tok);
-    if (last->Text[1] == '*' && LineFor(last->Pos()) == next.Line && SeparatesFromNext(tok)) {
+    // A comment of more than one line ends on a line below its first, where what follows it
+    // stands (its first line is next's only where sorting imports moved it there).
+    if (last->Text[1] == '*' && LineFor(last->Pos()) == next.Line && SeparatesFromNext(tok) &&
+        last->Text.find('\n') == std::string_view::npos) {
       // Before a token that starts a line, a line break follows the comment.
       if (LinebreakWaits())
         needs_linebreak = true;

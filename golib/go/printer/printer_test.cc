@@ -252,6 +252,11 @@ TEST(PrinterTest, ImportSorting) {
       // keeps the imports' indentation.
       {"import (\"t\"//\ng\"f\" /*\ng ,*/\n)\n",
        "import (\n\tg \"f\"\n\t\"t\" //\n\t/*\n\t\tg ,*/)\n"},
+      // A comment after a path of two lines takes its blank; a comment of two lines moved
+      // with its import ends on the line of the import after it, with no blank between.
+      {"import(\"\"//\n`\n`//\n)\n", "import (\n\t\"\" //\n\t`\n` //\n)\n"},
+      {"import(\"\"//(\ng\"fmt\"/*\n*/\"\"//\ng\"fmt\"/**/)\n",
+       "import (\n\t\"\" //\n\t\"\" //(\n\t/*\n\t */g \"fmt\"\n\t/**/)\n"},
   };
   for (const auto& c : cases) {
     std::string err;
@@ -379,6 +384,9 @@ TEST(PrinterTest, Layout) {
       // element's line) is closed on it, with no comma after its last element.
       {"var _ = []T{{1,\n}, {2},\n}\n", "var _ = []T{{1}, {2}}\n"},
       {"var _ = []T{{1,\n}, {2},\n3}\n", "var _ = []T{{1}, {2},\n\t3}\n"},
+      // A line comment put off past the closing braces (a line break before them would
+      // have ended the statement) goes after them as a comment at the line's end.
+      {"func f() {\n\tt{{\"\",//\n}}\n}\n", "func f() {\n\tt{{\"\"}} //\n\n}\n"},
   };
   for (const auto& c : cases) {
     std::string err;

@@ -1,0 +1,6 @@
+package e
+import("")
+func s(){t{{"",//
+}}
+for{(t{})()
+{("")}}}
