@@ -1983,8 +1983,12 @@ private:
     }
     return size;
   }
-  int DistanceFrom(Pos start, int start_col) {
-    if (token::IsValid(start) && pos_.IsValid() && PosFor(start).Line == pos_.Line)
+  // The width printed since start, at start_col of output line start_line; none (infinite)
+  // where the source or the printed text has left that line (a header that printing broke
+  // over lines is one the next printing finds on many).
+  int DistanceFrom(Pos start, int start_col, int start_line) {
+    if (token::IsValid(start) && pos_.IsValid() && PosFor(start).Line == pos_.Line &&
+        out_.Line == start_line)
       return out_.Column - start_col;
     return kInfinity;
   }
@@ -2573,9 +2577,9 @@ private:
       auto* x = static_cast<FuncLit*>(expr);
       SetPos(x->Type->Pos());
       Tok(Token::FUNC);
-      int start_col = out_.Column - 4;
+      int start_col = out_.Column - 4, start_line = out_.Line;
       Signature(x->Type);
-      FuncBody(DistanceFrom(x->Type->Pos(), start_col), kBlank, x->Body);
+      FuncBody(DistanceFrom(x->Type->Pos(), start_col, start_line), kBlank, x->Body);
       break;
     }
     case NodeKind::ParenExpr: {
@@ -3295,14 +3299,14 @@ private:
     SetPos(pos);
     Tok(Token::FUNC);
     Ws(kBlank);
-    int start_col = out_.Column - 5;
+    int start_col = out_.Column - 5, start_line = out_.Line;
     if (d->Recv) {
       Parameters(d->Recv, kFuncParam);
       Ws(kBlank);
     }
     PExpr(d->Name);
     Signature(d->Type);
-    FuncBody(DistanceFrom(pos, start_col), kVtab, d->Body);
+    FuncBody(DistanceFrom(pos, start_col, start_line), kVtab, d->Body);
   }
 
   void DeclOf(Decl* d) { DeclOf(d, d->Kind()); }

@@ -387,6 +387,12 @@ TEST(PrinterTest, Layout) {
       // A line comment put off past the closing braces (a line break before them would
       // have ended the statement) goes after them as a comment at the line's end.
       {"func f() {\n\tt{{\"\",//\n}}\n}\n", "func f() {\n\tt{{\"\"}} //\n\n}\n"},
+      // A function whose header printing breaks over lines (an interface too long for
+      // one) has no one-line body, as it has none when printed again.
+      {"func D(interface{" + std::string(40, 'n') + "}) {}\n",
+       "func D(interface {\n\t" + std::string(40, 'n') + "\n}) {\n}\n"},
+      {"var _ = func(interface{" + std::string(40, 'n') + "}) {}\n",
+       "var _ = func(interface {\n\t" + std::string(40, 'n') + "\n}) {\n}\n"},
   };
   for (const auto& c : cases) {
     std::string err;

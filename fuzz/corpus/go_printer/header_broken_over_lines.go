@@ -1,0 +1,3 @@
+package r
+type r e//
+func D(interface{nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn})(){}
