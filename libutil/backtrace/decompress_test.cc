@@ -4,9 +4,11 @@
 #include "libutil/backtrace/decompress.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <iterator>
 #include <lzma.h>
 #include <random>
@@ -759,14 +761,17 @@ struct unpacked {
 };
 
 unpacked xz_decode(const bytes& input) {
-  backtrace_state state{};
+  // One state for every call, so that the memory of one decoding serves the next.
+  static backtrace_state state{};
   unsigned char* image = nullptr;
   size_t size = 0;
   int result =
       unpack_mini_debug_info(&state, input.data(), input.size(), nullptr, nullptr, &image, &size);
   unpacked u{result, {}, image == nullptr};
-  if (image != nullptr)
+  if (image != nullptr) {
     u.image.assign(image, image + size);
+    release_backtrace_memory(&state, image, size, nullptr, nullptr);
+  }
   return u;
 }
 
@@ -965,6 +970,62 @@ TEST(UnpackMiniDebugInfo, HandMadeChunks) {
   EXPECT_EQ(xz_decode(wrap_lzma2(no_properties, data)).result, 0);
 }
 
+// A chunk's sizes must be those of its range code exactly: the code ends on the chunk's
+// last byte with a code of 0, as the encoder's flush leaves it, and produces the chunk's
+// uncompressed size; the index must give the size of what the chunks produce. Each change
+// here leaves the bytes that are decoded as they were, or changes only the last ones, so
+// that only those rules can tell.
+TEST(UnpackMiniDebugInfo, ChunkSizesMustMatchItsRangeCode) {
+  bytes data = sample("text", 3000);
+  bytes lzma2 = raw_lzma2(data);
+  // One LZMA chunk and the end: control, two sizes, properties, the range code, 0.
+  ASSERT_EQ(lzma2[0], 0xE0);
+  size_t packed = (size_t{lzma2[3]} << 8 | lzma2[4]) + 1;
+  ASSERT_EQ(lzma2.size(), 6 + packed + 1);
+  size_t code_end = 6 + packed; // the end marker's position
+  auto resize = [](bytes chunk, int unpacked_delta, int packed_delta) {
+    unsigned unpacked = (unsigned{chunk[1]} << 8 | chunk[2]) + unpacked_delta;
+    unsigned packed_size = (unsigned{chunk[3]} << 8 | chunk[4]) + packed_delta;
+    chunk[1] = static_cast<unsigned char>(unpacked >> 8);
+    chunk[2] = static_cast<unsigned char>(unpacked);
+    chunk[3] = static_cast<unsigned char>(packed_size >> 8);
+    chunk[4] = static_cast<unsigned char>(packed_size);
+    return chunk;
+  };
+  bytes unused_byte = resize(lzma2, 0, 1);
+  unused_byte.insert(unused_byte.begin() + static_cast<long>(code_end), 0);
+  bytes short_code = resize(lzma2, 0, -1);
+  short_code.erase(short_code.begin() + static_cast<long>(code_end - 1));
+  bytes last_code_byte = lzma2;
+  last_code_byte[code_end - 1] ^= 0x01;
+  bytes one_fewer = data;
+  one_fewer.pop_back();
+  bytes one_more = data;
+  one_more.push_back(' ');
+  struct {
+    const char* what;
+    bytes chunks;
+    const bytes& expected;
+    uint64_t index_size; // 0: the size of expected
+    int result;
+  } cases[] = {
+      {"as written", lzma2, data, 0, 1},
+      {"a byte after the range code that no symbol needs", unused_byte, data, 0, 0},
+      {"a range code one byte short", short_code, data, 0, 0},
+      {"the range code's last byte changed", last_code_byte, data, 0, 0},
+      {"a chunk one byte smaller than its code", resize(lzma2, -1, 0), one_fewer, 0, 0},
+      {"a chunk one byte larger than its code", resize(lzma2, 1, 0), one_more, 0, 0},
+      {"an index one byte short of the chunks", lzma2, data, data.size() - 1, 0},
+      {"an index one byte past the chunks", lzma2, data, data.size() + 1, 0},
+  };
+  for (auto& c : cases) {
+    unpacked u = xz_decode(wrap_lzma2(c.chunks, c.expected, c.index_size));
+    EXPECT_EQ(u.result, c.result) << c.what;
+    if (c.result == 1)
+      EXPECT_TRUE(u.image == c.expected) << c.what;
+  }
+}
+
 // --- files made by the command-line tools ---------------------------------------------------
 
 bytes fixture(const std::string& name) {
@@ -992,6 +1053,207 @@ TEST(CommandLineFixtures, DecodeOrAreRejected) {
   // From a pipe: a window descriptor, no content size, a checksum.
   EXPECT_EQ(zstd_decode(fixture("text-stream.zst"), out), 1);
   EXPECT_TRUE(out == text);
+}
+
+// --- streams without a check ----------------------------------------------------------------
+
+// Without a check, a damaged stream can be refused only where it breaks a rule of its
+// format. The fixtures were made by the command-line tools from text.txt and prose.txt:
+// text-1.zst (one block; literals in one Huffman stream, bytes 10-89; 507 sequences whose
+// modes byte is byte 92 and whose bit stream is bytes 131-928), prose-1.zst (one block;
+// literals in four Huffman streams, the jump table at bytes 55-60 and the streams from
+// byte 61; the modes byte is byte 1060), text-none.xz (one LZMA chunk, its control byte at
+// byte 24 and its range code from byte 30).
+
+// Inserts one byte at `at` and adds one to the little-endian size fields listed (byte,
+// bit shift, width in bytes) that contain it.
+bytes with_byte_inserted(const bytes& stream, size_t at,
+                         std::initializer_list<std::array<unsigned, 3>> fields) {
+  bytes out = stream;
+  for (auto& f : fields) {
+    uint64_t value = 0;
+    for (unsigned i = 0; i < f[2]; ++i)
+      value |= uint64_t{out[f[0] + i]} << (8 * i);
+    value += uint64_t{1} << f[1];
+    for (unsigned i = 0; i < f[2]; ++i)
+      out[f[0] + i] = static_cast<unsigned char>(value >> (8 * i));
+  }
+  out.insert(out.begin() + static_cast<long>(at), 0x5A);
+  return out;
+}
+
+// A backward bit stream (the literals' Huffman streams, the sequences) must be read to its
+// first bit exactly. A byte put before one, with the sizes that count it grown to match,
+// leaves every symbol as it was but bits unread: the stream is longer than what it says.
+TEST(DecompressZstd, BitStreamsMustBeReadToTheirFirstBit) {
+  bytes text = fixture("text.txt"), prose = fixture("prose.txt");
+  bytes text_frame = fixture("text-1.zst"), prose_frame = fixture("prose-1.zst");
+  // The block header (byte 7, size from bit 3), the literals section's header (byte 10:
+  // compressed size from bit 14 of 3 bytes in text-1.zst, from bit 18 of 4 in
+  // prose-1.zst) and the jump table's sizes of the first three streams (bytes 55, 57, 59).
+  ASSERT_EQ(text_frame.size(), 929u);
+  ASSERT_EQ(prose_frame.size(), 1502u);
+  ASSERT_EQ(text_frame[92], 0xA8);
+  ASSERT_EQ(prose_frame[1060], 0xA8);
+  const std::array<unsigned, 3> block = {7, 3, 3}, text_literals = {10, 14, 3},
+                                prose_literals = {10, 18, 4};
+  struct {
+    const char* what;
+    bytes frame;
+    const bytes& expected;
+  } cases[] = {
+      {"before the sequences", with_byte_inserted(text_frame, 131, {block}), text},
+      {"before the one literal stream", with_byte_inserted(text_frame, 39, {block, text_literals}),
+       text},
+      {"before the first of four literal streams",
+       with_byte_inserted(prose_frame, 61, {block, prose_literals, {55, 0, 2}}), prose},
+      {"before the second of four literal streams",
+       with_byte_inserted(prose_frame, 61 + 250, {block, prose_literals, {57, 0, 2}}), prose},
+      {"before the fourth of four literal streams",
+       with_byte_inserted(prose_frame, 61 + 250 + 252 + 256, {block, prose_literals}), prose},
+  };
+  for (auto& c : cases) {
+    bytes out(c.expected.size());
+    EXPECT_EQ(zstd_decode(c.frame, out), 0) << "a byte " << c.what;
+  }
+  bytes out(text.size());
+  ASSERT_EQ(zstd_decode(text_frame, out), 1);
+  EXPECT_TRUE(out == text);
+  out.resize(prose.size());
+  ASSERT_EQ(zstd_decode(prose_frame, out), 1);
+  EXPECT_TRUE(out == prose);
+}
+
+// What a decoder makes of one changed stream.
+enum class outcome { right, wrong, refused };
+const char* outcome_name(outcome o) {
+  return o == outcome::right ? "right" : o == outcome::wrong ? "wrong bytes" : "refused";
+}
+
+struct judged {
+  outcome result;
+  bytes out;
+};
+
+judged judge(bool decoded, bytes out, const bytes& data) {
+  if (!decoded)
+    return {outcome::refused, {}};
+  return {out == data ? outcome::right : outcome::wrong, std::move(out)};
+}
+
+judged ours_on_zstd(const bytes& frame, const bytes& data) {
+  bytes out(data.size());
+  bool decoded = zstd_decode(frame, out) == 1;
+  return judge(decoded, std::move(out), data);
+}
+
+judged libzstd_on(const bytes& frame, const bytes& data) {
+  bytes out(data.size() + 1); // room for one byte more, which would then be wrong
+  size_t size = ZSTD_decompress(out.data(), out.size(), frame.data(), frame.size());
+  out.resize(ZSTD_isError(size) ? 0 : size);
+  return judge(!ZSTD_isError(size), std::move(out), data);
+}
+
+judged ours_on_xz(const bytes& stream, const bytes& data) {
+  unpacked u = xz_decode(stream);
+  return judge(u.result == 1, std::move(u.image), data);
+}
+
+judged liblzma_on(const bytes& stream, const bytes& data) {
+  bytes out(data.size() + 1);
+  uint64_t memory_limit = UINT64_MAX;
+  size_t in_position = 0, out_position = 0;
+  lzma_ret result =
+      lzma_stream_buffer_decode(&memory_limit, 0, nullptr, stream.data(), &in_position,
+                                stream.size(), out.data(), &out_position, out.size());
+  out.resize(out_position);
+  return judge(result == LZMA_OK, std::move(out), data);
+}
+
+// Where our decoder and the library part on a changed stream: an expected row names the
+// rule that makes the difference.
+struct parting {
+  size_t at;
+  unsigned value;
+  outcome ours, library;
+};
+
+// Every single-byte change of stream (each byte set to the eight values one bit away, to
+// 0x00, 0xFF, 0x7F, 0x80 and to its two neighbours), judged by both. Our decoder may give
+// wrong bytes only where the library gives the same ones; refusing what the library gets
+// wrong is the point of a rule the library does not hold. Anything else parts them.
+std::vector<parting> single_byte_partings(const bytes& stream, const bytes& data,
+                                          judged (*ours)(const bytes&, const bytes&),
+                                          judged (*library)(const bytes&, const bytes&)) {
+  std::vector<parting> partings;
+  bytes changed = stream;
+  for (size_t at = 0; at < stream.size(); ++at) {
+    unsigned original = stream[at];
+    std::vector<unsigned> values;
+    for (unsigned bit = 0; bit < 8; ++bit)
+      values.push_back(original ^ (1u << bit));
+    for (unsigned value :
+         {0x00u, 0xFFu, 0x7Fu, 0x80u, (original + 1) & 0xFF, (original - 1) & 0xFF})
+      if (value != original && std::find(values.begin(), values.end(), value) == values.end())
+        values.push_back(value);
+    for (unsigned value : values) {
+      changed[at] = static_cast<unsigned char>(value);
+      judged o = ours(changed, data), l = library(changed, data);
+      bool agree = o.result == l.result
+                       ? o.result != outcome::wrong || o.out == l.out
+                       : o.result == outcome::refused && l.result == outcome::wrong;
+      if (!agree)
+        partings.push_back({at, value, o.result, l.result});
+    }
+    changed[at] = static_cast<unsigned char>(original);
+  }
+  return partings;
+}
+
+TEST(Decoders, WithoutACheckRefuseWhatTheFormatRefuses) {
+  constexpr outcome right = outcome::right, refused = outcome::refused;
+  // An xz stream's range code starts with a byte of 0 that carries nothing, and its first
+  // chunk resets the dictionary; we read neither, and decode the right bytes without them.
+  std::vector<parting> xz_partings = {{24, 0xC0, right, refused}};
+  for (unsigned value : {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0xFF, 0x7F})
+    xz_partings.push_back({30, value, right, refused});
+  struct {
+    const char* stream;
+    const char* data;
+    judged (*ours)(const bytes&, const bytes&);
+    judged (*library)(const bytes&, const bytes&);
+    std::vector<parting> expected;
+  } inputs[] = {
+      // The low two bits of a block's sequence modes byte are reserved, and must be 0;
+      // libzstd does not look at them.
+      {"text-1.zst",
+       "text.txt",
+       ours_on_zstd,
+       libzstd_on,
+       {{92, 0xA9, refused, right}, {92, 0xAA, refused, right}}},
+      {"prose-1.zst",
+       "prose.txt",
+       ours_on_zstd,
+       libzstd_on,
+       {{1060, 0xA9, refused, right}, {1060, 0xAA, refused, right}}},
+      {"text-none.xz", "text.txt", ours_on_xz, liblzma_on, xz_partings},
+  };
+  for (auto& in : inputs) {
+    bytes stream = fixture(in.stream), data = fixture(in.data);
+    ASSERT_EQ(in.ours(stream, data).result, right) << in.stream;
+    std::vector<parting> found = single_byte_partings(stream, data, in.ours, in.library);
+    size_t shown = 0;
+    for (auto& f : found) {
+      bool expected = false;
+      for (auto& e : in.expected)
+        expected |=
+            e.at == f.at && e.value == f.value && e.ours == f.ours && e.library == f.library;
+      if (!expected && shown++ < 10)
+        ADD_FAILURE() << in.stream << ": byte " << f.at << " set to " << f.value << ": ours "
+                      << outcome_name(f.ours) << ", the library " << outcome_name(f.library);
+    }
+    EXPECT_EQ(found.size(), in.expected.size()) << in.stream;
+  }
 }
 
 // --- robustness -----------------------------------------------------------------------------

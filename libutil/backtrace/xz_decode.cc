@@ -76,6 +76,14 @@ struct range_decoder {
         overrun = true;
     }
   }
+  // Whether the chunk ended as the encoder's flush leaves it: once the range is normalized,
+  // the chunk's last byte has been shifted in and the code is 0. Bytes no symbol needed, or
+  // a code left over, mean that the chunk's sizes or its data are damaged, even though the
+  // output was filled.
+  bool finished() {
+    normalize();
+    return !overrun && position == end && code == 0;
+  }
 };
 
 __attribute__((always_inline)) inline unsigned decode_range_bit(range_decoder& rc,
@@ -281,7 +289,7 @@ bool decode_lzma_chunk(lzma_state& lz, range_decoder& decoder, unsigned char* ou
     copy_match_within(output + pos, distance, match_length, output_end);
     pos += match_length;
   }
-  if (rc.overrun)
+  if (!rc.finished())
     return false;
   decoder = rc;
   lz.state = state;

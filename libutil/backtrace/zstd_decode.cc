@@ -135,6 +135,13 @@ struct backward_reader {
     consumed -= static_cast<unsigned>(back * 8);
     window = read_le64(position);
   }
+  // Whether every bit of the stream has been read, no more and no fewer. A stream is
+  // written for exactly the symbols it carries: bits left over mean that its size, or a
+  // symbol read from it, is damaged.
+  bool exhausted() {
+    reload();
+    return position == start && consumed == 64;
+  }
 };
 
 // low_bits_mask[n] keeps the n low bits of a value of up to 32.
@@ -649,8 +656,7 @@ struct huffman_stream {
       reader.consumed += entry & 0xFF;
       *out++ = static_cast<unsigned char>(entry >> 8);
     }
-    reader.reload();
-    return !reader.overflowed();
+    return reader.exhausted();
   }
 };
 
@@ -1422,8 +1428,7 @@ bool decode_compressed_block(frame_state& frame, const unsigned char* p, const u
     if (!done)
       return false;
     memcpy(frame.repeat, decoder.repeat, sizeof frame.repeat);
-    decoder.reader.reload();
-    if (decoder.reader.overflowed())
+    if (!decoder.reader.exhausted())
       return false;
   } else if (p != end) {
     return false;
