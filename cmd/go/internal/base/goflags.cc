@@ -2,6 +2,7 @@
 // once and applied to a command only when that command defines the flag.
 #include "cmd/go/internal/base/base.h"
 #include "cmd/go/internal/cfg/cfg.h"
+#include "cmd/go/internal/str/str.h"
 
 #include "golib/os/os.h"
 #include "golib/strings/strings.h"
@@ -53,7 +54,7 @@ void InitGOFLAGS() {
       if (!hasFlag(Go, name)) {
         if (hideErrors)
           continue;
-        Fatalf("go: parsing $GOFLAGS: unknown flag -%s", name);
+        Fatalf("go: parsing $GOFLAGS: unknown flag %s", str::Printable("-" + name));
       }
       kept.push_back(f);
     }

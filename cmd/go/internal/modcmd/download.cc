@@ -79,14 +79,20 @@ std::pair<std::vector<listed>, error> listModules(golib::context::Context ctx,
 // Fills m from the cache, downloading what is missing; stops at the first error.
 void downloadModule(golib::context::Context ctx, moduleJSON& m) {
   auto fail = [&m](const error& err) { m.Error = err.Error(); };
+  // Looking a version up leaves its .info and .mod files in the cache, except in one that
+  // cannot be written (a warning said so): the record names only files that are there.
+  auto cached = [](const std::string& file) {
+    auto [fi, err] = golib::os::Stat(file);
+    return !err && fi.Mode().IsRegular() ? file : std::string();
+  };
   auto [info, ierr] = modfetch::InfoFile(m.Path, m.Version);
   if (ierr)
     return fail(ierr);
-  m.Info = info;
+  m.Info = cached(info);
   auto [gomod, gerr] = modfetch::GoModFile(m.Path, m.Version);
   if (gerr)
     return fail(gerr);
-  m.GoMod = gomod;
+  m.GoMod = cached(gomod);
   auto [gomodSum, serr] = modfetch::GoModSum(m.Path, m.Version);
   if (serr)
     return fail(serr);

@@ -3,6 +3,7 @@
 #include "cmd/go/internal/modconv/modconv.h"
 
 #include "cmd/go/internal/base/base.h"
+#include "cmd/go/internal/str/str.h"
 #include "golib/fmt/fmt.h"
 #include "golib/os/os.h"
 #include "golib/runtime/chan.h"
@@ -44,9 +45,11 @@ golib::error ConvertLegacyConfig(modfile::File& f, const std::string& file, std:
     sem.Send({});
     golib::Go([sem, m, slot, &resolve, shortFile] {
       auto [v, err] = resolve(m.Path, m.Version);
+      // The path and revision are the file's text, which may hold any character (a quoted
+      // name unquotes to a line break), and the error repeats them.
       if (err)
-        golib::fmt::Fprintf(golib::os::Stderr(), "go: converting %s: stat %s@%s: %v\n", shortFile,
-                            m.Path, m.Version, err);
+        golib::fmt::Fprintf(golib::os::Stderr(), "go: converting %s: stat %s: %s\n", shortFile,
+                            str::Printable(m.Path + "@" + m.Version), str::Printable(err.Error()));
       else
         *slot = v;
       (void)sem.Recv();

@@ -569,7 +569,8 @@ void Init() {
     }
   }
   if (!cfg::ModFile.empty() && !strings::HasSuffix(cfg::ModFile, ".mod"))
-    base::Fatalf("go: -modfile=%s: file does not have .mod extension", cfg::ModFile);
+    base::Fatalf("go: -modfile=%s: file does not have .mod extension",
+                 str::Printable(cfg::ModFile));
 
   cfg::ModulesEnabled = true;
   chooseBuildMod();

@@ -1135,6 +1135,13 @@ LookupResult Lookup(const std::string& parentPath, bool parentIsStd, const std::
     std::string dir = filepath::Join(cfg::GOROOTsrc, p);
     if (auto [fi, err] = fsys::Stat(dir); !err && fi.IsDir())
       return {dir, p, nullptr};
+    // What the loader never saw is an implicit import (runtime, runtime/cgo, or one of
+    // theirs): missing, it gets the error an import written in the source would get, which
+    // names it, rather than a bare one that reads as if the importer were missing.
+    auto e = std::make_shared<ImportMissingError>();
+    e->Path = p;
+    e->isStd = true;
+    return {"", "", error(e)};
   }
   return {"", "", errors::New("cannot find package")};
 }

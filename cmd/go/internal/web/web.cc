@@ -10,6 +10,7 @@
 #include "golib/net/ip.h"
 #include "golib/os/os.h"
 #include "golib/runtime/panic.h"
+#include "golib/strconv/strconv.h"
 #include "golib/strings/strings.h"
 #include "golib/time/time.h"
 #include "golib/unicode/unicode.h"
@@ -492,20 +493,29 @@ error RedactedParseError(const error& err) {
   std::string shown = RedactedText(ue->URL);
   if (shown == ue->URL)
     return err;
-  // The reason may quote a piece of the text (a port, an escape) cut out of the password
-  // when the password holds a "/": every such piece is hidden in what it quotes.
+  // The reason may quote a piece of the text (a port, an escape) that lies in the user
+  // information, or that a password holding a "/" left in the host: each run of the quoted
+  // text between the characters that end a URL's parts is hidden when the user information
+  // holds it. That hides a port that only happens to look like a piece of the password
+  // too, which is the safe side. A quoted text that does not unquote is hidden whole.
   auto [start, at] = userinfoSpan(ue->URL);
   std::string_view info = std::string_view(ue->URL).substr(start, at - start);
   std::string reason = ue->Err ? ue->Err.Error() : "";
   const std::string original = reason;
   size_t open = reason.find('"'), close = reason.rfind('"');
   if (open != std::string::npos && close > open) {
-    std::string quoted = reason.substr(open, close - open);
-    for (std::string_view piece : strings::FieldsFunc(
-             info, [](rune r) { return r == ':' || r == '/' || r == '?' || r == '#' || r == '@'; }))
-      if (piece.size() > 1)
-        quoted = strings::ReplaceAll(quoted, piece, "xxxxx");
-    reason = reason.substr(0, open) + quoted + reason.substr(close);
+    constexpr std::string_view ends = ":/?#@";
+    auto [quoted, qerr] = strconv::Unquote(std::string_view(reason).substr(open, close + 1 - open));
+    std::string hidden = qerr ? "xxxxx" : "";
+    std::string_view rest = qerr ? std::string_view() : std::string_view(quoted);
+    while (!rest.empty()) {
+      bool piece = ends.find(rest[0]) == std::string_view::npos;
+      std::string_view run = rest.substr(0, piece ? rest.find_first_of(ends) : 1);
+      hidden += piece && info.find(run) != std::string_view::npos ? "xxxxx" : std::string(run);
+      rest.remove_prefix(run.size());
+    }
+    hidden = strconv::Quote(hidden);
+    reason = reason.substr(0, open) + hidden + reason.substr(close + 1);
   }
   return MakeError<url::URLError>(ue->Op, shown,
                                   reason == original ? ue->Err : errors::New(reason));

@@ -86,8 +86,8 @@ golib::url::URL Join(const golib::url::URL& u, std::string_view path);
 std::string RedactedText(std::string_view text);
 
 // A URL parse error as the go command reports it: the URL redacted as RedactedText does, and
-// any piece of the password that the reason quotes hidden too. Other errors are returned
-// as they are.
+// any piece of the user information (password, or a token given as the user name) that the
+// reason quotes hidden too. Other errors are returned as they are.
 golib::error RedactedParseError(const golib::error& err);
 
 // The excerpt an error quotes from text read off a non-success answer ("" when the text is

@@ -303,6 +303,19 @@ TEST(Web, RedactedParseError) {
        "parse \"https://alice:xxxxx@h:1/x\": invalid port \":xxxxx\" after host"},
       {"https://h:badport/x",
        "parse \"https://h:badport/x\": invalid port \":badport\" after host"},
+      // An escape the user information holds is a piece of the password or of a token
+      // given as the user name; one in the path is not.
+      {"https://alice:S3KRIT%zz@h/x",
+       "parse \"https://alice:xxxxx@h/x\": invalid URL escape \"xxxxx\""},
+      {"https://alice:S3KRIT%z@h/x",
+       "parse \"https://alice:xxxxx@h/x\": invalid URL escape \"xxxxx\""},
+      {"https://t0ken%zz@h/x", "parse \"https://h/x\": invalid URL escape \"xxxxx\""},
+      {"https://alice:pw@h/%zz", "parse \"https://alice:xxxxx@h/%zz\": invalid URL escape "
+                                 "\"%zz\""},
+      // A password holding "/" and an escape: the host ends at the "/", and the port it
+      // leaves names the password.
+      {"https://alice:s%zz/t@h/x",
+       "parse \"https://alice:xxxxx@h/x\": invalid port \":xxxxx\" after host"},
   };
   for (const Case& c : cases) {
     auto [u, err] = url::Parse(c.in);

@@ -5,6 +5,7 @@
 #include "cmd/go/internal/fsys/fsys.h"
 #include "cmd/go/internal/load/flag.h"
 #include "cmd/go/internal/modload/modload.h"
+#include "cmd/go/internal/str/str.h"
 #include "cmd/go/internal/work/toolchain.h"
 #include "cmd/internal/quoted/quoted.h"
 #include "cmd/internal/sys/sys.h"
@@ -168,7 +169,7 @@ void buildModeInit() {
     cfg::ExeSuffix = ".so";
     ldBuildmode = "plugin";
   } else {
-    base::Fatalf("buildmode=%s not supported", mode);
+    base::Fatalf("buildmode=%s not supported", str::Printable(mode));
   }
   if (!sys::BuildModeSupported(cfg::BuildToolchainName, mode, goos, goarch))
     base::Fatalf("-buildmode=%s not supported on %s/%s\n", mode, goos, goarch);
@@ -199,7 +200,8 @@ void buildModeInit() {
 void modFlagsInit() {
   if (!cfg::ModulesEnabled) {
     if (cfg::BuildModExplicit)
-      base::Fatalf("build flag -mod=%s only valid when using modules", cfg::BuildMod);
+      base::Fatalf("build flag -mod=%s only valid when using modules",
+                   str::Printable(cfg::BuildMod));
     if (cfg::ModCacheRW && !base::InGOFLAGS("-modcacherw"))
       base::Fatalf("build flag -modcacherw only valid when using modules");
     if (!cfg::ModFile.empty() && !base::InGOFLAGS("-modfile"))
@@ -207,7 +209,8 @@ void modFlagsInit() {
   }
   const std::string& m = cfg::BuildMod;
   if (!m.empty() && m != "mod" && m != "readonly" && m != "vendor")
-    base::Fatalf("-mod=%s not supported (can be '', 'mod', 'readonly', or 'vendor')", m);
+    base::Fatalf("-mod=%s not supported (can be '', 'mod', 'readonly', or 'vendor')",
+                 str::Printable(m));
 }
 
 } // namespace
