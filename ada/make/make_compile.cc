@@ -300,41 +300,83 @@ void Verbose_Along_Source_Path(Name_Id source, std::string_view found, std::stri
     Verbose(source, missing);
 }
 
-// Whether A has a dependency line for SOURCE.
-bool Has_Dependency_On(const ALI::ALI_Record& ali, Name_Id source) {
-  for (Int d = ali.First_Sdep; d <= ali.Last_Sdep; ++d)
-    if (ALI::Sdep[d].Source_File == source)
-      return true;
-  return false;
-}
+// The dependency lines of one library file, by the names they carry.
+class Dependency_Names {
+public:
+  explicit Dependency_Names(const ALI::ALI_Record& ali) {
+    for (Int d = ali.First_Sdep; d <= ali.Last_Sdep; ++d) {
+      const ALI::Sdep_Record& dep = ALI::Sdep[d];
+      Files.push_back(dep.Source_File);
+      if (dep.Unit_Name != No_Name)
+        Units.push_back(dep.Unit_Name);
+      else
+        Files_Without_Unit.push_back(dep.Source_File);
+    }
+    for (std::vector<Name_Id>* v : {&Files, &Units, &Files_Without_Unit})
+      std::sort(v->begin(), v->end());
+  }
 
-// Whether A has a dependency line for the unit a with line names: the line of its source as
-// the with line gives it (the body when the unit has one), of its spec by unit name, or of
-// the spec's file under the naming scheme (for a line that names no unit).
-bool Has_Dependency_On_With(const ALI::ALI_Record& ali, const ALI::With_Record& with) {
-  for (Int d = ali.First_Sdep; d <= ali.Last_Sdep; ++d)
-    if (ALI::Sdep[d].Source_File == with.Source_File || ALI::Sdep[d].Unit_Name == with.Unit_Name)
+  bool Has_File(Name_Id file) const { return Has(Files, file); }
+
+  // A line for the unit a with line names: the line of its source as the with line gives
+  // it (the body when the unit has one), of its spec by unit name, or of the spec's file
+  // under the naming scheme (for a line that names no unit).
+  bool Has_With(const ALI::With_Record& with) const {
+    if (Has(Files, with.Source_File) || Has(Units, with.Unit_Name))
       return true;
-  const Name_Id spec = Fname::UF::Unit_To_File_Name(with.Unit_Name, false, true);
-  return spec != No_Name && Has_Dependency_On(ali, spec);
-}
+    const Name_Id spec = Fname::UF::Unit_To_File_Name(with.Unit_Name, false, true);
+    return spec != No_Name && Has(Files, spec);
+  }
+
+  // A line for the spec SPEC (a unit name ending in "%s"): by its unit field, or by the
+  // spec's file under the naming scheme where a line has none.
+  bool Has_Spec(Name_Id spec) const {
+    if (Has(Units, spec))
+      return true;
+    const Name_Id file = Fname::UF::Unit_To_File_Name(spec, false, true);
+    return file != No_Name && Has(Files_Without_Unit, file);
+  }
+
+private:
+  static bool Has(const std::vector<Name_Id>& v, Name_Id n) {
+    return std::binary_search(v.begin(), v.end(), n);
+  }
+  std::vector<Name_Id> Files, Units, Files_Without_Unit;
+};
 
 // The reader accepts a text that ends early. One without a unit, or without the dependency
-// line of a unit's own source or of a source it withs, cannot say whether that source
-// changed: cut between its dependency lines, it would be taken as up to date.
+// line of a unit's own source, of a source it withs or of an ancestor's spec (a child
+// depends on each of them as on a withed unit), cannot say whether that source changed:
+// cut between its dependency lines, it would be taken as up to date.
 bool Is_Complete(ALI::ALI_Id a) {
   const ALI::ALI_Record& ali = ALI::ALIs[a];
   if (ali.First_Unit > ali.Last_Unit)
     return false;
+  const Dependency_Names deps(ali);
   for (Int u = ali.First_Unit; u <= ali.Last_Unit; ++u) {
     const ALI::Unit_Record& unit = ALI::Unit[u];
-    if (!Has_Dependency_On(ali, unit.Source_File))
+    if (!deps.Has_File(unit.Source_File))
       return false;
     for (Int w = unit.First_With; w <= unit.Last_With; ++w)
-      if (ALI::Withs[w].Source_File != No_Name && !Has_Dependency_On_With(ali, ALI::Withs[w]))
+      if (ALI::Withs[w].Source_File != No_Name && !deps.Has_With(ALI::Withs[w]))
+        return false;
+    // "a.b.c%s" has the ancestors "a.b%s" and "a%s".
+    const std::string name = Text(unit.Unit_Name);
+    for (std::string::size_type dot = name.rfind('.'); dot != std::string::npos && dot > 0;
+         dot = name.rfind('.', dot - 1))
+      if (!deps.Has_Spec(Name(name.substr(0, dot) + "%s")))
         return false;
   }
   return true;
+}
+
+// Whether the text's last line has its line end. The writer ends every line; a file cut
+// inside its last line may still scan, its last field shortened.
+bool Ends_With_Line_End(const Osint::Text_Buffer& text) {
+  if (text.Hi <= text.Lo)
+    return false;
+  const char last = text[text.Hi - 1]; // the one before the end-of-text character
+  return last == '\n' || last == '\r';
 }
 
 bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
@@ -515,7 +557,7 @@ bool Start_Next_Compilation() {
       compile = true;
     } else {
       a = ALI::Scan_ALI_Or_None(lib_file, text);
-      if (a == ALI::No_ALI_Id || !Is_Complete(a)) {
+      if (a == ALI::No_ALI_Id || !Ends_With_Line_End(text) || !Is_Complete(a)) {
         a = ALI::No_ALI_Id;
         Verbose(full_lib_file, "incorrectly formatted ALI file");
         compile = true;
