@@ -81,36 +81,36 @@ constexpr size_t Binder_Path_Room = 4096;
 char Binder_File_Paths[4][Binder_Path_Room];
 volatile sig_atomic_t Binder_File_Count = 0;
 
-// Runs in the signal's context: write(2), kill(2), waitpid(2), unlink(2) only. The binder or
-// the link driver is stopped and waited for first, so that it writes none of its files after
-// they were removed.
-void Stop_Children() {
+// Runs in the signal's context: write(2), kill(2), waitpid(2), unlink(2) only. The signal is
+// passed on to every child running (the compilations, the binder or the link driver), which
+// are then waited for: none outlives the run, and none writes a file after it was removed.
+void Stop_Children(int signal) {
   static const char line[] = "*** Interrupted ***\n";
   ssize_t written = ::write(2, line, sizeof line - 1);
   (void)written;
   for (sig_atomic_t j = 0; j < Running_Count; ++j)
     if (Running_Pids[j] > 0)
-      ::kill(Running_Pids[j], SIGINT);
+      ::kill(Running_Pids[j], signal);
   const OS::Process_Id child = OS::Blocking_Child();
-  if (child > 0 && Binder_File_Count > 0) {
-    ::kill(child, SIGINT);
-    int status;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
-      ;
-  }
+  if (child > 0)
+    ::kill(child, signal);
+  for (sig_atomic_t j = 0; j < Running_Count; ++j)
+    OS::Wait_For_End_Of(Running_Pids[j]);
+  OS::Wait_For_End_Of(child);
   for (sig_atomic_t j = 0; j < Binder_File_Count; ++j)
     ::unlink(Binder_File_Paths[j]);
   Remove_Mapping_Files();
 }
 
+// SIGINT and SIGTERM alike end the run with the status of an interrupted build.
 void On_Interrupt() {
-  Stop_Children();
+  Stop_Children(SIGINT);
   ::_exit(Osint::Exit_Status_Of(Osint::E_No_Compile));
 }
 
-// SIGTERM: the same, then the process ends by the signal.
 void On_Termination() {
-  Stop_Children();
+  Stop_Children(SIGTERM);
+  ::_exit(Osint::Exit_Status_Of(Osint::E_No_Compile));
 }
 
 // --- State of the phase
@@ -242,6 +242,8 @@ void Start_Compilation(Name_Id full_source, Name_Id source_unit, Int source_inde
   Show_Command(Kob_Program, vector);
   if (Kob_Path.empty())
     Makeutl::Fail_And_Exit("error, unable to locate " + Kob_Program, true);
+  // The child is recorded for the signal handler before the handler may run.
+  OS::Signal_Hold hold;
   const OS::Process_Id pid = OS::Non_Blocking_Spawn(Kob_Path, OS::Normalize_Arguments(vector));
 
   Name_Id library_path = lib_file;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -276,6 +277,13 @@ void Start(unsigned workers, Search_Setup setup) {
   s.Setup = std::move(setup);
   s.Stopping = false;
   Running.store(true, std::memory_order_release);
+  // The workers never take SIGINT or SIGTERM (a thread starts with its creator's mask): the
+  // handler runs on the caller's thread, which knows the children it started.
+  sigset_t signals, previous;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &signals, &previous);
   try {
     for (unsigned j = 0; j < workers; ++j)
       s.Workers.emplace_back(Work, std::ref(s));
@@ -284,6 +292,7 @@ void Start(unsigned workers, Search_Setup setup) {
     if (s.Workers.empty())
       Running.store(false, std::memory_order_release);
   }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 bool Active() {

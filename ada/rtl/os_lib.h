@@ -198,6 +198,23 @@ Process_Id Blocking_Child();
 // What a caller that forks and waits on its own publishes the same way.
 void Set_Blocking_Child(Process_Id pid);
 
+// Holds SIGINT and SIGTERM back while it lives (they are delivered when the outermost hold
+// ends), so that their handler never runs between the start of a child and the record of it
+// that the handler reads. Children started meanwhile get the signal mask from before.
+class Signal_Hold {
+public:
+  Signal_Hold();
+  ~Signal_Hold();
+  Signal_Hold(const Signal_Hold&) = delete;
+  Signal_Hold& operator=(const Signal_Hold&) = delete;
+};
+// In a child forked under a hold, before it executes another program: the mask from before.
+void Restore_Signal_Mask_For_Child();
+
+// Waits for that child to end (the signal handlers' wait: waitpid(2) only, again after an
+// interruption); nothing when it is not a child.
+void Wait_For_End_Of(Process_Id pid);
+
 int Number_Of_CPUs();
 // The processors this process may run on (its affinity mask, as taskset sets it), at least 1.
 int Number_Of_Usable_CPUs();
