@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -118,6 +119,10 @@ void On_Termination() {
 Name_Id Main_Source_Of_Phase = No_Name;
 Int Main_Index_Of_Phase = 0;
 Closure_Result Result;
+// The modification time of the main's program when it is there and whole; seconds 0 when
+// not. An object modified strictly before it was complete when that link succeeded, so
+// neither the walk nor the fetch-ahead workers read it.
+struct timespec Program_Time {};
 const std::vector<std::string>* Phase_Arguments = nullptr;
 std::vector<std::string> Compiler_Arguments;
 
@@ -381,6 +386,24 @@ bool Ends_With_Line_End(const Osint::Text_Buffer& text) {
   return last == '\n' || last == '\r';
 }
 
+// Whether the object of that status is older than the program it was linked into.
+bool Linked_Whole(const OS::File_Attributes& object) {
+  return Program_Time.tv_sec != 0 && object.Status_Known && object.Exists &&
+         OS::Earlier(OS::Modification_Time(object), Program_Time);
+}
+
+// The program's time for Linked_Whole: its status and its first bytes, once per main.
+void Note_Program_Time(Name_Id executable) {
+  Program_Time = {};
+  if (executable == No_Name)
+    return;
+  const std::string path = Text(executable);
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || Is_Incomplete_Output(path))
+    return;
+  Program_Time = info.st_mtim;
+}
+
 bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
   const ALI::ALI_Record& ali = ALI::ALIs[a];
   const std::string_view version(ali.Version_Text, static_cast<size_t>(ali.Version_Length));
@@ -552,6 +575,7 @@ bool Start_Next_Compilation() {
             full_lib_file, "(" + std::string(lib_stamp.data(), 14) + ") newer than", full_obj_file,
             "(" + std::string(obj_stamp.data(), 14) + ")", "  -> ", 1);
     } else if (Produces_Object && full_obj_file != No_Name &&
+               !Linked_Whole(Osint::Current_Object_File_Attributes()) &&
                Is_Incomplete_Output(Text(full_obj_file),
                                     &Osint::Current_Object_File_Attributes())) {
       // What a killed compilation leaves: newer than its library file, yet unusable.
@@ -717,7 +741,7 @@ void Fetch_Ahead() {
         Debug::Debug_Flag_J || processors < 2 ? 0 : std::min(Fetch_Ahead_Workers, processors - 1);
     Prefetch::Start(workers,
                     {Osint::Search_Prefixes(Osint::Source), Osint::Search_Prefixes(Osint::Library),
-                     &Osint::Object_File_Text_For});
+                     &Osint::Object_File_Text_For, Program_Time});
     if (Debug::Debug_Flag_M) {
       Output::Write_String("Fetch-ahead workers = " + std::to_string(Prefetch::Workers()));
       Output::Write_End_Of_Line();
@@ -803,7 +827,7 @@ void Show_Command(std::string_view program, const std::vector<std::string>& argu
 }
 
 Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
-                               const std::vector<std::string>& arguments) {
+                               const std::vector<std::string>& arguments, Name_Id executable) {
   Good_ALI.Set_Empty();
   Running.assign(static_cast<size_t>(Opt::Max_Compile_Jobs), Compile_Process{});
   Outstanding = 0;
@@ -819,6 +843,7 @@ Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
   Phase_Arguments = &arguments;
   Fetched_Up_To = 0;
   Fetch_Ahead_Tried = false;
+  Note_Program_Time(executable);
 
   for (;;) {
     if (Makeutl::Queue::Is_Done() && Outstanding == 0)

@@ -5,6 +5,8 @@
 // An answer is served only for the path it was fetched for, and freed once used up.
 #include "ada/rtl/file_prefetch.h"
 
+#include "ada/rtl/os_lib.h"
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -172,7 +174,9 @@ void Fetch_Object(State& s, const std::string& path) {
   auto e = std::make_unique<Answer>();
   e->Path = path;
   e->Error = ::stat(path.c_str(), &e->Info) == 0 ? 0 : errno;
-  if (e->Error == 0 && S_ISREG(e->Info.st_mode) && e->Info.st_size > 0) {
+  const bool known_complete = s.Setup.Objects_Complete_Before.tv_sec != 0 &&
+                              OS_Lib::Earlier(e->Info.st_mtim, s.Setup.Objects_Complete_Before);
+  if (e->Error == 0 && S_ISREG(e->Info.st_mode) && e->Info.st_size > 0 && !known_complete) {
     e->Has_Header = true;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
