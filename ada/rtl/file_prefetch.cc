@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -356,11 +355,7 @@ void Start(unsigned workers, Search_Setup setup) {
   Running.store(true, std::memory_order_release);
   // The workers never take SIGINT or SIGTERM (a thread starts with its creator's mask): the
   // handler runs on the caller's thread, which knows the children it started.
-  sigset_t signals, previous;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  ::pthread_sigmask(SIG_BLOCK, &signals, &previous);
+  OS_Lib::Signal_Hold hold;
   try {
     for (unsigned j = 0; j < workers; ++j)
       s.Workers.emplace_back(Work, std::ref(s));
@@ -369,7 +364,6 @@ void Start(unsigned workers, Search_Setup setup) {
     if (s.Workers.empty())
       Running.store(false, std::memory_order_release);
   }
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 bool Active() {
