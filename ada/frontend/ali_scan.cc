@@ -938,6 +938,10 @@ void Reader::Scan_U_Line(Unit_Id u, Arg_Id first_arg) {
     // The int info leads to the unit row read last under this name; in a malformed file the
     // same name may also be a file's, whose int info is an ALI row: that is no earlier unit.
     Unit_Id old_u = Namet::Get_Int_Info(name);
+    // The same unit twice in one file would be elaborated twice: the file is malformed, in
+    // tolerant mode too. (The same file read again makes new rows and is no repetition.)
+    if (old_u >= A().First_Unit && old_u < u && Unit[old_u].Unit_Name == name)
+      Fatal_Error();
     if (old_u > 0 && old_u < u && Unit[old_u].Unit_Name == name &&
         Unit[old_u].Source_File != source && !Raise_On_Error)
       Duplicate_Unit(old_u, u);

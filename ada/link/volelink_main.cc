@@ -27,10 +27,13 @@
 #include "libutil/argv.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace Volelink {
@@ -79,12 +82,40 @@ constexpr std::string_view Map_File_Switch = "-Wl,-Map,";
 constexpr char Libkob_Default = 'T';
 
 std::string Response_File_Name; // empty while none was made
+// The same name for the signal handlers, in a buffer of its own.
+char Response_File_Path[4096];
+volatile sig_atomic_t Response_File_Made = 0;
 
 void Delete_Response_File() {
   if (!Response_File_Name.empty()) {
+    Response_File_Made = 0;
     OS::Delete_File(Response_File_Name);
     Response_File_Name.clear();
   }
+}
+
+// SIGINT and SIGTERM: passed on to the compiler or linker running, which is waited for, so
+// that it does not go on after this run; the response file goes; then the process ends by
+// the signal. Runs in the signal's context: kill(2), waitpid(2), unlink(2) only.
+void Pass_On(int signal) {
+  const OS::Process_Id child = OS::Blocking_Child();
+  if (child > 0) {
+    ::kill(child, signal);
+    OS::Wait_For_End_Of(child);
+  }
+  if (Response_File_Made)
+    ::unlink(Response_File_Path);
+}
+
+void On_Interrupt() {
+  Pass_On(SIGINT);
+  ::signal(SIGINT, SIG_DFL);
+  ::raise(SIGINT);
+}
+
+// The run time's handler raises SIGTERM again once this returns.
+void On_Termination() {
+  Pass_On(SIGTERM);
 }
 
 [[noreturn]] void Fatal(std::string_view message) {
@@ -459,6 +490,10 @@ void Write_Response_File(const Strings& objects) {
   if (temp.FD == OS::Invalid_FD)
     Osint::Exit_With_Code(Osint::E_Fatal);
   Response_File_Name = Text(temp.Name);
+  if (Response_File_Name.size() < sizeof Response_File_Path) {
+    std::memcpy(Response_File_Path, Response_File_Name.c_str(), Response_File_Name.size() + 1);
+    Response_File_Made = 1;
+  }
   for (const std::string& object : objects) {
     const std::string line = Escape_Response_Entry(object) + "\n";
     if (OS::Write(temp.FD, line.data(), line.size()) != static_cast<long>(line.size())) {
@@ -603,6 +638,8 @@ void Link() {
   if (slash != std::string_view::npos)
     OS::Prepend_To_Path(OS::Normalize_Pathname(command.substr(0, slash)));
   std::atexit(Delete_Response_File);
+  OS::Install_Interrupt_Handler(On_Interrupt);
+  OS::Install_Termination_Handler(On_Termination);
 
   Answer_Version_Or_Help();
   Process_Args();

@@ -143,8 +143,10 @@ void Prepare_Compilations();
 void Note_Binder_Files(Name_Id main_ali);
 void Forget_Binder_Files();
 // Brings the closure of MAIN_SOURCE up to date with the compiler arguments ARGUMENTS.
+// EXECUTABLE is the program the closure is linked into, No_Name when only objects are built:
+// objects older than it, when it is whole, are not read for their completeness.
 Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
-                               const std::vector<std::string>& arguments);
+                               const std::vector<std::string>& arguments, Name_Id executable);
 // PROGRAM and its arguments on the current output, as a command line (nothing with -q).
 void Show_Command(std::string_view program, const std::vector<std::string>& arguments);
 

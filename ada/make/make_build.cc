@@ -269,7 +269,10 @@ std::vector<std::string> Compiler_Switches() {
 
 // The compilation phase of one main; False when the main stops there.
 bool Compile_One_Main(Name_Id main_source, Int main_index, Name_Id executable) {
-  Closure_Result result = Compile_Closure(main_source, main_index, Compiler_Switches());
+  // Only a run that may check the program can trust it for the age of the objects.
+  const bool links = !Opt::Sifter_Mode && Bind_Phase_On && Link_Phase_On && !Named_Files_Only;
+  Closure_Result result = Compile_Closure(main_source, main_index, Compiler_Switches(),
+                                          links ? executable : Types::No_Name);
   if (Opt::Verbose) {
     Output::Write_String("End of compilation");
     Output::Write_End_Of_Line();

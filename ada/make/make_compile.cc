@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -81,36 +82,36 @@ constexpr size_t Binder_Path_Room = 4096;
 char Binder_File_Paths[4][Binder_Path_Room];
 volatile sig_atomic_t Binder_File_Count = 0;
 
-// Runs in the signal's context: write(2), kill(2), waitpid(2), unlink(2) only. The binder or
-// the link driver is stopped and waited for first, so that it writes none of its files after
-// they were removed.
-void Stop_Children() {
+// Runs in the signal's context: write(2), kill(2), waitpid(2), unlink(2) only. The signal is
+// passed on to every child running (the compilations, the binder or the link driver), which
+// are then waited for: none outlives the run, and none writes a file after it was removed.
+void Stop_Children(int signal) {
   static const char line[] = "*** Interrupted ***\n";
   ssize_t written = ::write(2, line, sizeof line - 1);
   (void)written;
   for (sig_atomic_t j = 0; j < Running_Count; ++j)
     if (Running_Pids[j] > 0)
-      ::kill(Running_Pids[j], SIGINT);
+      ::kill(Running_Pids[j], signal);
   const OS::Process_Id child = OS::Blocking_Child();
-  if (child > 0 && Binder_File_Count > 0) {
-    ::kill(child, SIGINT);
-    int status;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
-      ;
-  }
+  if (child > 0)
+    ::kill(child, signal);
+  for (sig_atomic_t j = 0; j < Running_Count; ++j)
+    OS::Wait_For_End_Of(Running_Pids[j]);
+  OS::Wait_For_End_Of(child);
   for (sig_atomic_t j = 0; j < Binder_File_Count; ++j)
     ::unlink(Binder_File_Paths[j]);
   Remove_Mapping_Files();
 }
 
+// SIGINT and SIGTERM alike end the run with the status of an interrupted build.
 void On_Interrupt() {
-  Stop_Children();
+  Stop_Children(SIGINT);
   ::_exit(Osint::Exit_Status_Of(Osint::E_No_Compile));
 }
 
-// SIGTERM: the same, then the process ends by the signal.
 void On_Termination() {
-  Stop_Children();
+  Stop_Children(SIGTERM);
+  ::_exit(Osint::Exit_Status_Of(Osint::E_No_Compile));
 }
 
 // --- State of the phase
@@ -118,6 +119,10 @@ void On_Termination() {
 Name_Id Main_Source_Of_Phase = No_Name;
 Int Main_Index_Of_Phase = 0;
 Closure_Result Result;
+// The modification time of the main's program when it is there and whole; seconds 0 when
+// not. An object modified strictly before it was complete when that link succeeded, so
+// neither the walk nor the fetch-ahead workers read it.
+struct timespec Program_Time {};
 const std::vector<std::string>* Phase_Arguments = nullptr;
 std::vector<std::string> Compiler_Arguments;
 
@@ -242,6 +247,8 @@ void Start_Compilation(Name_Id full_source, Name_Id source_unit, Int source_inde
   Show_Command(Kob_Program, vector);
   if (Kob_Path.empty())
     Makeutl::Fail_And_Exit("error, unable to locate " + Kob_Program, true);
+  // The child is recorded for the signal handler before the handler may run.
+  OS::Signal_Hold hold;
   const OS::Process_Id pid = OS::Non_Blocking_Spawn(Kob_Path, OS::Normalize_Arguments(vector));
 
   Name_Id library_path = lib_file;
@@ -300,41 +307,101 @@ void Verbose_Along_Source_Path(Name_Id source, std::string_view found, std::stri
     Verbose(source, missing);
 }
 
-// Whether A has a dependency line for SOURCE.
-bool Has_Dependency_On(const ALI::ALI_Record& ali, Name_Id source) {
-  for (Int d = ali.First_Sdep; d <= ali.Last_Sdep; ++d)
-    if (ALI::Sdep[d].Source_File == source)
-      return true;
-  return false;
-}
+// The dependency lines of one library file, by the names they carry.
+class Dependency_Names {
+public:
+  explicit Dependency_Names(const ALI::ALI_Record& ali) {
+    for (Int d = ali.First_Sdep; d <= ali.Last_Sdep; ++d) {
+      const ALI::Sdep_Record& dep = ALI::Sdep[d];
+      Files.push_back(dep.Source_File);
+      if (dep.Unit_Name != No_Name)
+        Units.push_back(dep.Unit_Name);
+      else
+        Files_Without_Unit.push_back(dep.Source_File);
+    }
+    for (std::vector<Name_Id>* v : {&Files, &Units, &Files_Without_Unit})
+      std::sort(v->begin(), v->end());
+  }
 
-// Whether A has a dependency line for the unit a with line names: the line of its source as
-// the with line gives it (the body when the unit has one), of its spec by unit name, or of
-// the spec's file under the naming scheme (for a line that names no unit).
-bool Has_Dependency_On_With(const ALI::ALI_Record& ali, const ALI::With_Record& with) {
-  for (Int d = ali.First_Sdep; d <= ali.Last_Sdep; ++d)
-    if (ALI::Sdep[d].Source_File == with.Source_File || ALI::Sdep[d].Unit_Name == with.Unit_Name)
+  bool Has_File(Name_Id file) const { return Has(Files, file); }
+
+  // A line for the unit a with line names: the line of its source as the with line gives
+  // it (the body when the unit has one), of its spec by unit name, or of the spec's file
+  // under the naming scheme (for a line that names no unit).
+  bool Has_With(const ALI::With_Record& with) const {
+    if (Has(Files, with.Source_File) || Has(Units, with.Unit_Name))
       return true;
-  const Name_Id spec = Fname::UF::Unit_To_File_Name(with.Unit_Name, false, true);
-  return spec != No_Name && Has_Dependency_On(ali, spec);
-}
+    const Name_Id spec = Fname::UF::Unit_To_File_Name(with.Unit_Name, false, true);
+    return spec != No_Name && Has(Files, spec);
+  }
+
+  // A line for the spec SPEC (a unit name ending in "%s"): by its unit field, or by the
+  // spec's file under the naming scheme where a line has none.
+  bool Has_Spec(Name_Id spec) const {
+    if (Has(Units, spec))
+      return true;
+    const Name_Id file = Fname::UF::Unit_To_File_Name(spec, false, true);
+    return file != No_Name && Has(Files_Without_Unit, file);
+  }
+
+private:
+  static bool Has(const std::vector<Name_Id>& v, Name_Id n) {
+    return std::binary_search(v.begin(), v.end(), n);
+  }
+  std::vector<Name_Id> Files, Units, Files_Without_Unit;
+};
 
 // The reader accepts a text that ends early. One without a unit, or without the dependency
-// line of a unit's own source or of a source it withs, cannot say whether that source
-// changed: cut between its dependency lines, it would be taken as up to date.
+// line of a unit's own source, of a source it withs or of an ancestor's spec (a child
+// depends on each of them as on a withed unit), cannot say whether that source changed:
+// cut between its dependency lines, it would be taken as up to date.
 bool Is_Complete(ALI::ALI_Id a) {
   const ALI::ALI_Record& ali = ALI::ALIs[a];
   if (ali.First_Unit > ali.Last_Unit)
     return false;
+  const Dependency_Names deps(ali);
   for (Int u = ali.First_Unit; u <= ali.Last_Unit; ++u) {
     const ALI::Unit_Record& unit = ALI::Unit[u];
-    if (!Has_Dependency_On(ali, unit.Source_File))
+    if (!deps.Has_File(unit.Source_File))
       return false;
     for (Int w = unit.First_With; w <= unit.Last_With; ++w)
-      if (ALI::Withs[w].Source_File != No_Name && !Has_Dependency_On_With(ali, ALI::Withs[w]))
+      if (ALI::Withs[w].Source_File != No_Name && !deps.Has_With(ALI::Withs[w]))
+        return false;
+    // "a.b.c%s" has the ancestors "a.b%s" and "a%s".
+    const std::string name = Text(unit.Unit_Name);
+    for (std::string::size_type dot = name.rfind('.'); dot != std::string::npos && dot > 0;
+         dot = name.rfind('.', dot - 1))
+      if (!deps.Has_Spec(Name(name.substr(0, dot) + "%s")))
         return false;
   }
   return true;
+}
+
+// Whether the text's last line has its line end. The writer ends every line; a file cut
+// inside its last line may still scan, its last field shortened.
+bool Ends_With_Line_End(const Osint::Text_Buffer& text) {
+  if (text.Hi <= text.Lo)
+    return false;
+  const char last = text[text.Hi - 1]; // the one before the end-of-text character
+  return last == '\n' || last == '\r';
+}
+
+// Whether the object of that status is older than the program it was linked into.
+bool Linked_Whole(const OS::File_Attributes& object) {
+  return Program_Time.tv_sec != 0 && object.Status_Known && object.Exists &&
+         OS::Earlier(OS::Modification_Time(object), Program_Time);
+}
+
+// The program's time for Linked_Whole: its status and its first bytes, once per main.
+void Note_Program_Time(Name_Id executable) {
+  Program_Time = {};
+  if (executable == No_Name)
+    return;
+  const std::string path = Text(executable);
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || Is_Incomplete_Output(path))
+    return;
+  Program_Time = info.st_mtim;
 }
 
 bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
@@ -508,6 +575,7 @@ bool Start_Next_Compilation() {
             full_lib_file, "(" + std::string(lib_stamp.data(), 14) + ") newer than", full_obj_file,
             "(" + std::string(obj_stamp.data(), 14) + ")", "  -> ", 1);
     } else if (Produces_Object && full_obj_file != No_Name &&
+               !Linked_Whole(Osint::Current_Object_File_Attributes()) &&
                Is_Incomplete_Output(Text(full_obj_file),
                                     &Osint::Current_Object_File_Attributes())) {
       // What a killed compilation leaves: newer than its library file, yet unusable.
@@ -515,7 +583,7 @@ bool Start_Next_Compilation() {
       compile = true;
     } else {
       a = ALI::Scan_ALI_Or_None(lib_file, text);
-      if (a == ALI::No_ALI_Id || !Is_Complete(a)) {
+      if (a == ALI::No_ALI_Id || !Ends_With_Line_End(text) || !Is_Complete(a)) {
         a = ALI::No_ALI_Id;
         Verbose(full_lib_file, "incorrectly formatted ALI file");
         compile = true;
@@ -673,7 +741,7 @@ void Fetch_Ahead() {
         Debug::Debug_Flag_J || processors < 2 ? 0 : std::min(Fetch_Ahead_Workers, processors - 1);
     Prefetch::Start(workers,
                     {Osint::Search_Prefixes(Osint::Source), Osint::Search_Prefixes(Osint::Library),
-                     &Osint::Object_File_Text_For});
+                     &Osint::Object_File_Text_For, Program_Time});
     if (Debug::Debug_Flag_M) {
       Output::Write_String("Fetch-ahead workers = " + std::to_string(Prefetch::Workers()));
       Output::Write_End_Of_Line();
@@ -759,7 +827,7 @@ void Show_Command(std::string_view program, const std::vector<std::string>& argu
 }
 
 Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
-                               const std::vector<std::string>& arguments) {
+                               const std::vector<std::string>& arguments, Name_Id executable) {
   Good_ALI.Set_Empty();
   Running.assign(static_cast<size_t>(Opt::Max_Compile_Jobs), Compile_Process{});
   Outstanding = 0;
@@ -775,6 +843,7 @@ Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
   Phase_Arguments = &arguments;
   Fetched_Up_To = 0;
   Fetch_Ahead_Tried = false;
+  Note_Program_Time(executable);
 
   for (;;) {
     if (Makeutl::Queue::Is_Done() && Outstanding == 0)

@@ -82,15 +82,20 @@ int Run_In_Tool_Directory(const std::string& path, const std::vector<std::string
   argv.push_back(nullptr);
   const std::string dir = *Object_Directory;
   System::File_Prefetch::Stop_For_Child();
-  const pid_t pid = ::fork();
-  if (pid < 0)
-    return -1;
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) == 0)
-      ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+  pid_t pid;
+  {
+    OS::Signal_Hold hold;
+    pid = ::fork();
+    if (pid < 0)
+      return -1;
+    if (pid == 0) {
+      OS::Restore_Signal_Mask_For_Child();
+      if (::chdir(dir.c_str()) == 0)
+        ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    OS::Set_Blocking_Child(pid);
   }
-  OS::Set_Blocking_Child(pid);
   int status = 0;
   int got;
   while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR)

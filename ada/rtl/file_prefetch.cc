@@ -5,6 +5,8 @@
 // An answer is served only for the path it was fetched for, and freed once used up.
 #include "ada/rtl/file_prefetch.h"
 
+#include "ada/rtl/os_lib.h"
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -19,6 +21,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace System::File_Prefetch {
 
@@ -35,34 +38,94 @@ struct Answer {
   bool Has_Header = false;
   ssize_t Got = -1;
   unsigned char Header[Header_Size] = {};
-};
-
-// One path of the table, keyed by the path's hash. Once its answer is used up (or was never
-// to be served) only these flags stay, so that the path is neither fetched nor served again:
-// a run over ten thousand units keeps tens of thousands of them.
-struct Entry {
-  bool Done = false;    // the worker's answer is in
-  bool Claimed = false; // the caller made the call itself: never served
   bool Status_Taken = false, Text_Taken = false, Header_Taken = false;
-  std::unique_ptr<Answer> Fetched;
 };
-
-// Frees E's answer once every part it holds was taken.
-void Release_If_Used(Entry& e) {
-  const Answer& a = *e.Fetched;
-  if (e.Status_Taken && (!a.Has_Text || e.Text_Taken) && (!a.Has_Header || e.Header_Taken))
-    e.Fetched.reset();
-}
 
 uint64_t Key_Of(std::string_view path) {
   return std::hash<std::string_view>{}(path);
+}
+
+// The paths of one shard: a run over ten thousand units claims tens of thousands, and each
+// stays to the end so that none is fetched or served twice, so a path takes one 8-byte slot
+// of an open-addressed table: its hash with the two low bits replaced by its state (0 is an
+// empty slot). Two paths whose hashes differ only there share a slot: the answer's own path
+// keeps either from being served the other's, and the second is not fetched ahead. The
+// answers not used up yet, a few hundred at most, are kept beside it by the same key.
+class Path_Table {
+public:
+  enum State : uint64_t { Fetching = 1, Caller_Claimed = 2, Answered = 3 };
+
+  static uint64_t Key(uint64_t hash) {
+    const uint64_t key = hash & ~uint64_t{3};
+    return key != 0 ? key : 4;
+  }
+
+  // The slot of KEY, added with state FRESH when missing (ADDED then true).
+  uint64_t& Find_Or_Add(uint64_t key, State fresh, bool& added) {
+    if (Slots.empty() || 4 * (Used + 1) > 3 * Slots.size())
+      Grow();
+    uint64_t& slot = Probe(key);
+    added = slot == 0;
+    if (added) {
+      slot = key | fresh;
+      ++Used;
+    }
+    return slot;
+  }
+
+  // The slot of KEY, or null.
+  uint64_t* Find(uint64_t key) {
+    if (Slots.empty())
+      return nullptr;
+    uint64_t& slot = Probe(key);
+    return slot != 0 ? &slot : nullptr;
+  }
+
+  static State State_Of(uint64_t slot) { return static_cast<State>(slot & 3); }
+  static void Set(uint64_t& slot, State state) { slot = (slot & ~uint64_t{3}) | state; }
+
+  void Clear() {
+    Slots.clear();
+    Slots.shrink_to_fit();
+    Used = 0;
+    Answers.clear();
+  }
+
+  std::unordered_map<uint64_t, std::unique_ptr<Answer>> Answers;
+
+private:
+  // The slot that holds KEY, or the empty one where it would go (linear probing over a
+  // power-of-two table; the shard was chosen by other bits of the hash).
+  uint64_t& Probe(uint64_t key) {
+    const std::size_t mask = Slots.size() - 1;
+    for (std::size_t j = (key >> 16) & mask;; j = (j + 1) & mask)
+      if (Slots[j] == 0 || (Slots[j] & ~uint64_t{3}) == key)
+        return Slots[j];
+  }
+
+  void Grow() {
+    std::vector<uint64_t> old = std::move(Slots);
+    Slots.assign(old.empty() ? 64 : 2 * old.size(), 0);
+    for (uint64_t slot : old)
+      if (slot != 0)
+        Probe(slot & ~uint64_t{3}) = slot;
+  }
+
+  std::vector<uint64_t> Slots;
+  std::size_t Used = 0;
+};
+
+// Frees the answer of KEY once every part it holds was taken.
+void Release_If_Used(Path_Table& table, uint64_t key, const Answer& a) {
+  if (a.Status_Taken && (!a.Has_Text || a.Text_Taken) && (!a.Has_Header || a.Header_Taken))
+    table.Answers.erase(key);
 }
 
 // The table is cut into shards, each with its own lock, so that the caller and the workers
 // seldom wait for one another.
 struct Shard {
   std::mutex Lock;
-  std::unordered_map<uint64_t, Entry> Table;
+  Path_Table Table;
 };
 constexpr std::size_t Shard_Count = 64;
 constexpr std::size_t Wake_Batch = 4;
@@ -99,21 +162,24 @@ bool Child_Started = false;
 
 // Reserves PATH for the calling worker; false when someone has it already.
 bool Claim(State& s, const std::string& path) {
-  const uint64_t key = Key_Of(path);
-  Shard& shard = Shard_Of(s, key);
+  const uint64_t hash = Key_Of(path);
+  Shard& shard = Shard_Of(s, hash);
   std::lock_guard<std::mutex> hold(shard.Lock);
-  return shard.Table.try_emplace(key).second;
+  bool added = false;
+  shard.Table.Find_Or_Add(Path_Table::Key(hash), Path_Table::Fetching, added);
+  return added;
 }
 
 void Publish(State& s, std::unique_ptr<Answer> fetched) {
-  const uint64_t key = Key_Of(fetched->Path);
-  Shard& shard = Shard_Of(s, key);
+  const uint64_t hash = Key_Of(fetched->Path);
+  Shard& shard = Shard_Of(s, hash);
+  const uint64_t key = Path_Table::Key(hash);
   std::lock_guard<std::mutex> hold(shard.Lock);
-  auto it = shard.Table.find(key);
-  if (it == shard.Table.end() || it->second.Claimed)
+  uint64_t* slot = shard.Table.Find(key);
+  if (!slot || Path_Table::State_Of(*slot) != Path_Table::Fetching)
     return;
-  it->second.Done = true;
-  it->second.Fetched = std::move(fetched);
+  Path_Table::Set(*slot, Path_Table::Answered);
+  shard.Table.Answers[key] = std::move(fetched);
 }
 
 std::string Joined(const std::string& prefix, const std::string& name) {
@@ -171,7 +237,9 @@ void Fetch_Object(State& s, const std::string& path) {
   auto e = std::make_unique<Answer>();
   e->Path = path;
   e->Error = ::stat(path.c_str(), &e->Info) == 0 ? 0 : errno;
-  if (e->Error == 0 && S_ISREG(e->Info.st_mode) && e->Info.st_size > 0) {
+  const bool known_complete = s.Setup.Objects_Complete_Before.tv_sec != 0 &&
+                              OS_Lib::Earlier(e->Info.st_mtim, s.Setup.Objects_Complete_Before);
+  if (e->Error == 0 && S_ISREG(e->Info.st_mode) && e->Info.st_size > 0 && !known_complete) {
     e->Has_Header = true;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -233,29 +301,38 @@ void Work(State& s) {
 // The caller never waits for a worker: a worker that holds a lock may have lost its processor
 // on a loaded machine. When the shard is busy, the caller makes the call itself and keeps the
 // path in a set of its own, so that no answer for it is served later.
-Entry* Served(const std::string& path, std::unique_lock<std::mutex>& hold) {
+// With the answer, the table it is in and its key, for Release_If_Used.
+struct Served_Answer {
+  Answer* Fetched = nullptr;
+  Path_Table* Table = nullptr;
+  uint64_t Key = 0;
+};
+
+Served_Answer Served(const std::string& path, std::unique_lock<std::mutex>& hold) {
   State& s = The_State();
-  const uint64_t key = Key_Of(path);
-  if (!s.Caller_Claimed.empty() && s.Caller_Claimed.count(key) != 0)
-    return nullptr;
-  Shard& shard = Shard_Of(s, key);
+  const uint64_t hash = Key_Of(path);
+  if (!s.Caller_Claimed.empty() && s.Caller_Claimed.count(hash) != 0)
+    return {};
+  Shard& shard = Shard_Of(s, hash);
   hold = std::unique_lock<std::mutex>(shard.Lock, std::try_to_lock);
   if (!hold.owns_lock()) {
-    s.Caller_Claimed.insert(key);
-    return nullptr;
+    s.Caller_Claimed.insert(hash);
+    return {};
   }
-  auto [it, added] = shard.Table.try_emplace(key);
-  Entry& e = it->second;
-  if (added || !e.Done || e.Claimed) {
-    e.Claimed = true;
-    return nullptr;
+  const uint64_t key = Path_Table::Key(hash);
+  bool added = false;
+  uint64_t& slot = shard.Table.Find_Or_Add(key, Path_Table::Caller_Claimed, added);
+  if (added || Path_Table::State_Of(slot) != Path_Table::Answered) {
+    Path_Table::Set(slot, Path_Table::Caller_Claimed);
+    return {};
   }
-  // Another path of the same hash, or an answer already used up: the caller asks itself.
-  if (!e.Fetched || e.Fetched->Path != path)
-    return nullptr;
-  return &e;
+  // An answer already used up, or one for another path of the same key: the caller asks
+  // itself.
+  auto it = shard.Table.Answers.find(key);
+  if (it == shard.Table.Answers.end() || it->second->Path != path)
+    return {};
+  return {it->second.get(), &shard.Table, key};
 }
-
 } // namespace
 
 void Start(unsigned workers, Search_Setup setup) {
@@ -270,12 +347,15 @@ void Start(unsigned workers, Search_Setup setup) {
     s.Caller_Claimed.clear();
     s.Waiting.clear();
     for (Shard& shard : s.Shards)
-      shard.Table.clear();
+      shard.Table.Clear();
     s.Stale = false;
   }
   s.Setup = std::move(setup);
   s.Stopping = false;
   Running.store(true, std::memory_order_release);
+  // The workers never take SIGINT or SIGTERM (a thread starts with its creator's mask): the
+  // handler runs on the caller's thread, which knows the children it started.
+  OS_Lib::Signal_Hold hold;
   try {
     for (unsigned j = 0; j < workers; ++j)
       s.Workers.emplace_back(Work, std::ref(s));
@@ -319,13 +399,13 @@ bool Take_Status(const char* path, struct stat& info, int& error) {
   if (!Active())
     return false;
   std::unique_lock<std::mutex> hold;
-  Entry* e = Served(path, hold);
-  if (!e || e->Status_Taken)
+  const Served_Answer e = Served(path, hold);
+  if (!e.Fetched || e.Fetched->Status_Taken)
     return false;
-  e->Status_Taken = true;
-  info = e->Fetched->Info;
-  error = e->Fetched->Error;
-  Release_If_Used(*e);
+  e.Fetched->Status_Taken = true;
+  info = e.Fetched->Info;
+  error = e.Fetched->Error;
+  Release_If_Used(*e.Table, e.Key, *e.Fetched);
   return true;
 }
 
@@ -333,12 +413,13 @@ bool Take_Contents(const std::string& path, int64_t length, std::string& text) {
   if (!Active())
     return false;
   std::unique_lock<std::mutex> hold;
-  Entry* e = Served(path, hold);
-  if (!e || !e->Fetched->Has_Text || e->Text_Taken || e->Fetched->Text_Length != length)
+  const Served_Answer e = Served(path, hold);
+  if (!e.Fetched || !e.Fetched->Has_Text || e.Fetched->Text_Taken ||
+      e.Fetched->Text_Length != length)
     return false;
-  e->Text_Taken = true;
-  text = std::move(e->Fetched->Text);
-  Release_If_Used(*e);
+  e.Fetched->Text_Taken = true;
+  text = std::move(e.Fetched->Text);
+  Release_If_Used(*e.Table, e.Key, *e.Fetched);
   return true;
 }
 
@@ -346,13 +427,13 @@ bool Take_Header(const std::string& path, unsigned char (&header)[Header_Size], 
   if (!Active())
     return false;
   std::unique_lock<std::mutex> hold;
-  Entry* e = Served(path, hold);
-  if (!e || !e->Fetched->Has_Header || e->Header_Taken)
+  const Served_Answer e = Served(path, hold);
+  if (!e.Fetched || !e.Fetched->Has_Header || e.Fetched->Header_Taken)
     return false;
-  e->Header_Taken = true;
-  std::memcpy(header, e->Fetched->Header, Header_Size);
-  got = e->Fetched->Got;
-  Release_If_Used(*e);
+  e.Fetched->Header_Taken = true;
+  std::memcpy(header, e.Fetched->Header, Header_Size);
+  got = e.Fetched->Got;
+  Release_If_Used(*e.Table, e.Key, *e.Fetched);
   return true;
 }
 

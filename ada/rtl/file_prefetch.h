@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -25,6 +26,9 @@ struct Search_Setup {
   std::vector<std::string> Source_Prefixes;
   std::vector<std::string> Library_Prefixes;
   std::string (*Object_Name_For)(std::string_view library_path) = nullptr;
+  // An object modified strictly before this time is not read (no header is fetched for it):
+  // the caller knows it complete. Seconds 0: every object is read.
+  struct timespec Objects_Complete_Before {};
 };
 
 // The size of the object header that is fetched.

@@ -31,7 +31,7 @@ const File_Attributes& Filled(const char* name, File_Attributes& attributes) {
   if (!File_Prefetch::Take_Status(name, info, error) && ::stat(name, &info) != 0)
     error = errno;
   if (error != 0) {
-    attributes.Error = error;
+    attributes.Error = static_cast<int16_t>(error);
     return attributes;
   }
   attributes.Error = 0;
@@ -42,6 +42,7 @@ const File_Attributes& Filled(const char* name, File_Attributes& attributes) {
   attributes.Writable = (info.st_mode & S_IWUSR) != 0;
   attributes.Executable = (info.st_mode & S_IXUSR) != 0;
   attributes.Timestamp = info.st_mtime;
+  attributes.Timestamp_Nanoseconds = static_cast<int32_t>(info.st_mtim.tv_nsec);
   attributes.Length = info.st_size;
   return attributes;
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +54,10 @@ Time_Parts GM_Split(OS_Time time);
 struct File_Attributes {
   int64_t Timestamp = Invalid_Time;
   int64_t Length = -1;
-  int32_t Error = 0;        // errno of the failed status call, else 0
-  uint8_t Status_Known = 0; // the status call was made
-  uint8_t Link_Known = 0;   // the link-status call was made
+  int32_t Timestamp_Nanoseconds = 0; // the part of the modification time below the second
+  int16_t Error = 0;                 // errno of the failed status call, else 0
+  uint8_t Status_Known = 0;          // the status call was made
+  uint8_t Link_Known = 0;            // the link-status call was made
   uint8_t Exists = 0;
   uint8_t Regular = 0;
   uint8_t Directory = 0;
@@ -68,6 +70,14 @@ static_assert(sizeof(File_Attributes) <= 32, "the file-attribute record must fit
 
 inline void Reset_Attributes(File_Attributes& attributes) {
   attributes = File_Attributes{};
+}
+
+// Whether the time A is strictly before B (modification times to the nanosecond).
+inline bool Earlier(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+inline struct timespec Modification_Time(const File_Attributes& attributes) {
+  return {static_cast<time_t>(attributes.Timestamp), attributes.Timestamp_Nanoseconds};
 }
 
 // Queries on a NUL-terminated name and a record (answered from the record when filled).
@@ -197,6 +207,23 @@ void Install_Termination_Handler(void (*handler)());
 Process_Id Blocking_Child();
 // What a caller that forks and waits on its own publishes the same way.
 void Set_Blocking_Child(Process_Id pid);
+
+// Holds SIGINT and SIGTERM back while it lives (they are delivered when the outermost hold
+// ends), so that their handler never runs between the start of a child and the record of it
+// that the handler reads. Children started meanwhile get the signal mask from before.
+class Signal_Hold {
+public:
+  Signal_Hold();
+  ~Signal_Hold();
+  Signal_Hold(const Signal_Hold&) = delete;
+  Signal_Hold& operator=(const Signal_Hold&) = delete;
+};
+// In a child forked under a hold, before it executes another program: the mask from before.
+void Restore_Signal_Mask_For_Child();
+
+// Waits for that child to end (the signal handlers' wait: waitpid(2) only, again after an
+// interruption); nothing when it is not a child.
+void Wait_For_End_Of(Process_Id pid);
 
 int Number_Of_CPUs();
 // The processors this process may run on (its affinity mask, as taskset sets it), at least 1.

@@ -19,6 +19,10 @@ namespace System::OS_Lib {
 
 namespace {
 
+// The mask from before the outermost Signal_Hold, while one lives.
+sigset_t Mask_Before_Hold;
+int Hold_Depth = 0;
+
 Process_Id Start(const std::string& program, const Argument_List& arguments, File_Descriptor output,
                  bool error_to_output) {
   // A child may write any file: what was fetched ahead of the caller is no longer good.
@@ -39,10 +43,21 @@ Process_Id Start(const std::string& program, const Argument_List& arguments, Fil
       posix_spawn_file_actions_adddup2(&actions, output, Standerr);
     actions_used = &actions;
   }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_t* attributes_used = nullptr;
+  if (Hold_Depth > 0) {
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &Mask_Before_Hold);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    attributes_used = &attributes;
+  }
   pid_t pid = -1;
-  int error = ::posix_spawn(&pid, program.c_str(), actions_used, nullptr, argv.data(), environ);
+  int error =
+      ::posix_spawn(&pid, program.c_str(), actions_used, attributes_used, argv.data(), environ);
   if (actions_used)
     posix_spawn_file_actions_destroy(actions_used);
+  if (attributes_used)
+    posix_spawnattr_destroy(attributes_used);
   return error == 0 ? pid : Invalid_Pid;
 }
 
@@ -78,10 +93,14 @@ int Spawn(const std::string& program, const Argument_List& arguments) {
 
 int Spawn(const std::string& program, const Argument_List& arguments, File_Descriptor output,
           bool error_to_output) {
-  Process_Id pid = Start(program, arguments, output, error_to_output);
-  if (pid == Invalid_Pid)
-    return -1;
-  Waited_For = pid;
+  Process_Id pid;
+  {
+    Signal_Hold hold;
+    pid = Start(program, arguments, output, error_to_output);
+    if (pid == Invalid_Pid)
+      return -1;
+    Waited_For = pid;
+  }
   const int status = Wait_For(pid);
   Waited_For = Invalid_Pid;
   return status;
@@ -93,6 +112,34 @@ Process_Id Blocking_Child() {
 
 void Set_Blocking_Child(Process_Id pid) {
   Waited_For = pid;
+}
+
+Signal_Hold::Signal_Hold() {
+  if (Hold_Depth++ > 0)
+    return;
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &signals, &Mask_Before_Hold);
+}
+
+Signal_Hold::~Signal_Hold() {
+  if (--Hold_Depth == 0)
+    ::pthread_sigmask(SIG_SETMASK, &Mask_Before_Hold, nullptr);
+}
+
+void Restore_Signal_Mask_For_Child() {
+  if (Hold_Depth > 0)
+    ::pthread_sigmask(SIG_SETMASK, &Mask_Before_Hold, nullptr);
+}
+
+void Wait_For_End_Of(Process_Id pid) {
+  if (pid <= 0)
+    return;
+  int status;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    ;
 }
 
 Process_Id Non_Blocking_Spawn(const std::string& program, const Argument_List& arguments) {

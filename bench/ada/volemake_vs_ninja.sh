@@ -4,12 +4,13 @@
 # in which each unit's object and library file are built from its source, with every source
 # its library file's D lines name as an input. ninja's log is filled once by a run whose
 # commands do nothing, so that both tools find everything up to date and compare time stamps
-# only. Three commands run in alternation, round after round (30 rounds after 3 warm-ups), so
-# that a change of the machine's load reaches all of them alike: volemake, volemake with its
-# fetch-ahead workers off (-dj) and ninja -n. Printed: the mean and median wall time of each,
-# the ratios to ninja and to the run without workers, the median peak memory of each and the
-# load. Each size is measured unpinned and pinned to one processor (taskset -c 0, where
-# volemake starts no worker).
+# only. Four commands run in alternation, round after round (30 rounds after 3 warm-ups), so
+# that a change of the machine's load reaches all of them alike: volemake -c (objects only),
+# the same with its fetch-ahead workers off (-dj), volemake on the whole program (a program
+# newer than every object is there, so nothing is bound or linked) and ninja -n. Printed: the
+# mean and median wall time of each, the ratios to ninja and to the run without workers, the
+# median peak memory of each and the load. Each size is measured unpinned and pinned to one
+# processor (taskset -c 0, where volemake starts no worker).
 # Usage: bench/ada/volemake_vs_ninja.sh [build dir] [sizes] [modes]  (default: build,
 # "2000 10000", "free pinned"; needs volemake, gen-closure, ninja, python3, /usr/bin/time
 # and, for the pinned runs, taskset)
@@ -44,6 +45,10 @@ for n in $sizes; do
   ninja -n | grep -q 'no work to do' || { echo "volemake_vs_ninja: ninja not up to date" >&2; exit 1; }
   "$volemake" -c main.adb > out 2>&1 || { cat out; exit 1; }
   grep -q 'objects up to date' out || { cat out; exit 1; }
+  # The program: an ELF file written after every object, as a link leaves it.
+  cp main.o main
+  "$volemake" main.adb > out 2>&1 || { cat out; exit 1; }
+  grep -q '"main" up to date' out || { cat out; exit 1; }
   for mode in $modes; do
     pin=
     if [ "$mode" = pinned ]; then
@@ -54,7 +59,7 @@ for n in $sizes; do
 import os, statistics, subprocess, sys, time
 n, mode, volemake = sys.argv[1:4]
 commands = [[volemake, "-c", "-q", "main.adb"], [volemake, "-c", "-q", "-dj", "main.adb"],
-            ["ninja", "-n"]]
+            [volemake, "-q", "main.adb"], ["ninja", "-n"]]
 times = [[] for _ in commands]
 load = os.getloadavg()
 for round in range(33):
@@ -76,16 +81,17 @@ def peak(c):
                            stderr=subprocess.PIPE, text=True)
         runs.append(int(r.stderr.split()[-1]) / 1024)
     return statistics.median(runs)
-(v, off, nj) = (statistics.mean(t) for t in times)
-(vm, offm, njm) = (statistics.median(t) for t in times)
-(m1, m2, m3) = (peak(c) for c in commands)
+(ca, off, full, nj) = (statistics.mean(t) for t in times)
+(cm, offm, fullm, njm) = (statistics.median(t) for t in times)
+(m1, m2, m3, m4) = (peak(c) for c in commands)
 load = "%.1f, %.1f before; %.1f after" % (load[0], load[1], os.getloadavg()[0])
-print("volemake_vs_ninja: %s units, %s (load %s): volemake %.1f ms (median %.1f), -dj %.1f ms"
-      " (median %.1f), ninja -n %.1f ms (median %.1f); volemake / ninja %.2f (medians %.2f),"
-      " volemake / -dj %.2f (medians %.2f); peak memory %.1f MB, -dj %.1f MB, ninja %.1f MB"
-      " (volemake / -dj %.2f)"
-      % (n, mode, load, v, vm, off, offm, nj, njm, v / nj, vm / njm, v / off, vm / offm, m1, m2,
-         m3, m1 / m2))
+print("volemake_vs_ninja: %s units, %s (load %s): volemake -c %.1f ms (median %.1f), -c -dj"
+      " %.1f ms (median %.1f), volemake %.1f ms (median %.1f), ninja -n %.1f ms (median %.1f);"
+      " to ninja: -c %.2f (medians %.2f), volemake %.2f (medians %.2f); -c / -c -dj %.2f"
+      " (medians %.2f); peak memory -c %.1f MB, -c -dj %.1f MB, volemake %.1f MB, ninja %.1f MB"
+      " (to ninja: -c %.2f, volemake %.2f)"
+      % (n, mode, load, ca, cm, off, offm, full, fullm, nj, njm, ca / nj, cm / njm, full / nj,
+         fullm / njm, ca / off, cm / offm, m1, m2, m3, m4, m1 / m4, m3 / m4))
 PY
   done
 done

@@ -37,6 +37,28 @@ bool is_letter(unsigned char c) {
   return std::isalpha(c) || c >= 0x80;
 }
 
+// An apostrophe after a name is an attribute's tick ("X'First"), but after a reserved word
+// it opens a character literal ("return '(';", "when '"' =>"). "all" is left out: what
+// follows ".all" is a tick ("P.all'Size").
+bool opens_character_literal(const std::string& lower) {
+  static const char* const words[] = {
+      "abort",      "abs",       "abstract",  "accept", "access",   "aliased",      "and",
+      "array",      "at",        "begin",     "body",   "case",     "constant",     "declare",
+      "delay",      "delta",     "digits",    "do",     "else",     "elsif",        "end",
+      "entry",      "exception", "exit",      "for",    "function", "generic",      "goto",
+      "if",         "in",        "interface", "is",     "limited",  "loop",         "mod",
+      "new",        "not",       "null",      "of",     "or",       "others",       "out",
+      "overriding", "package",   "parallel",  "pragma", "private",  "procedure",    "protected",
+      "raise",      "range",     "record",    "rem",    "renames",  "requeue",      "return",
+      "reverse",    "select",    "separate",  "some",   "subtype",  "synchronized", "tagged",
+      "task",       "terminate", "then",      "type",   "until",    "use",          "when",
+      "while",      "with",      "xor"};
+  for (const char* w : words)
+    if (lower == w)
+      return true;
+  return false;
+}
+
 // The tokens of TEXT; comment directives go to DIRECTIVES.
 std::vector<token> scan(const std::string& text, std::vector<directive>& directives) {
   std::vector<token> out;
@@ -115,7 +137,9 @@ std::vector<token> scan(const std::string& text, std::vector<directive>& directi
       t.text = t.lower = value;
       i = e < text.size() && text[e] == '"' ? e + 1 : e;
     } else if (c == '\'' && i + 2 < text.size() && text[i + 2] == '\'' &&
-               (out.empty() || (out.back().kind != identifier && out.back().text != ")"))) {
+               (out.empty() ||
+                (out.back().kind == identifier ? opens_character_literal(out.back().lower)
+                                               : out.back().text != ")"))) {
       t.kind = character;
       t.text = t.lower = text.substr(i, 3);
       i += 3;

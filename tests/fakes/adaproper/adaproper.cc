@@ -424,9 +424,25 @@ bool with_line_for(const std::string& unit, char key, fake_ada::with_line& line)
   return true;
 }
 
-// The W, Y lines of U; fails the compilation when a withed unit has no source.
+// The W, Y lines of U; fails the compilation when a withed unit has no source. A child's
+// declaration (its spec, or a body that has none) withs its parent as well, as the language
+// makes it: the binder elaborates the parent first.
 void add_withs(fake_ada::unit_record& record, const compilation_unit& u,
-               const std::string& source_file) {
+               const std::string& source_file, bool declaration) {
+  const std::string::size_type dot = u.name.rfind('.');
+  if (declaration && dot != std::string::npos) {
+    const std::string parent = u.name.substr(0, dot);
+    bool explicit_with = false;
+    for (const fake_ada::context_with& w : u.withs)
+      explicit_with = explicit_with || (w.unit == parent && !w.limited);
+    fake_ada::with_line line;
+    if (!explicit_with) {
+      if (!with_line_for(parent, 'W', line))
+        report_error(source_file, u.line, 1,
+                     "file \"" + file_of_unit(parent, 's') + "\" not found");
+      record.withs.push_back(line);
+    }
+  }
   for (const fake_ada::context_with& w : u.withs) {
     fake_ada::with_line line;
     if (!with_line_for(w.unit, w.limited ? 'Y' : 'W', line))
@@ -602,7 +618,7 @@ void Compile() {
     r.source = u == &unit ? file : source_of_spec;
     r.version = ALI::Util::Compute_Source_Checksum(name_of(r.source));
     r.attributes = unit_attributes(*u, o);
-    add_withs(r, *u, u == &unit ? file : source_of_spec);
+    add_withs(r, *u, u == &unit ? file : source_of_spec, !u->is_body || !separate_spec);
     // Units a compiler withs on its own: Z lines of the compiled unit, read like the others.
     for (const std::string& name : u == &unit ? implicit : std::vector<std::string>()) {
       fake_ada::with_line z;
