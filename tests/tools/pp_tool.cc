@@ -854,10 +854,6 @@ void print_saved_comments(cpp_processor* reader) {
 // Destroys the reader and frees the line table; answers the status to exit with.
 int finish(cpp_processor* reader, line_table_record* table, int status) {
   cpp_destroy_processor(reader);
-  linemap_free_macro_locations(table);
-  free(table->macro.maps);
-  free(table->ordinary.maps);
-  free(table->adhoc.entries);
   line_table_release(table);
   return status;
 }
