@@ -16,6 +16,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/crash_report.h"
 #include "driver/driver.h"
+#include "driver/environment.h"
 #include "driver/option_handler.h"
 #include "driver/prefixes.h"
 #include "driver/spec_state.h"
@@ -220,6 +221,7 @@ int execute() {
     }
   }
 
+  check_exported_environment();
   const bool record_times = time_requested || time_report_file;
   process_pipeline* pipeline = pipeline_create(PEX_PIPES | (record_times ? PEX_KEEP_TIMES : 0),
                                                program_name, temp_file_base_name);
