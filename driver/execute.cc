@@ -114,8 +114,20 @@ void list_commands(const std::vector<pipeline_command>& commands, bool commands_
       listing += " |";
     listing += '\n';
   }
-  std::fwrite(listing.data(), 1, listing.size(), stderr);
-  std::fflush(stderr);
+  errno = 0;
+  const bool written = std::fwrite(listing.data(), 1, listing.size(), stderr) == listing.size();
+  if (std::fflush(stderr) == 0 && written && !std::ferror(stderr))
+    return;
+  // Under -### the listing is what the run was asked for: losing it is an error, said once
+  // (to a standard error that may take it no better) and seen in the exit status.
+  static bool reported = false;
+  if (!commands_only || reported)
+    return;
+  reported = true;
+  if (errno)
+    error("cannot write to standard error: %m");
+  else
+    error("cannot write to standard error");
 }
 
 bool needs_time_quotes(const char* word) {
