@@ -19,11 +19,7 @@ struct table_holder {
     line_table_init(&table, BUILTINS_LOCATION);
     table.default_range_bits = 5;
   }
-  ~table_holder() {
-    free(table.ordinary.maps);
-    free(table.adhoc.entries);
-    line_table_release(&table);
-  }
+  ~table_holder() { line_table_release(&table); }
 };
 
 // Lines of varying width and an occasional jump, in files of 2,000 lines.

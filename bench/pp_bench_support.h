@@ -17,10 +17,6 @@ inline void fill_padded_copy(uint8_t* copy, const std::string& source) {
 }
 
 inline void release_line_table(line_table_record* table) {
-  linemap_free_macro_locations(table);
-  free(table->macro.maps);
-  free(table->ordinary.maps);
-  free(table->adhoc.entries);
   line_table_release(table);
   line_table = nullptr;
 }

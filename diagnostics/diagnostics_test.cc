@@ -35,8 +35,6 @@ protected:
     std::fclose(capture_);
     std::free(text_);
     if (line_table == &table_) {
-      std::free(table_.ordinary.maps);
-      std::free(table_.adhoc.entries);
       line_table_release(&table_);
       line_table = nullptr;
     }

@@ -50,8 +50,6 @@ protected:
   }
   void TearDown() override {
     global_context->finish();
-    std::free(table_.ordinary.maps);
-    std::free(table_.adhoc.entries);
     line_table_release(&table_);
     line_table = nullptr;
   }

@@ -62,8 +62,6 @@ protected:
     global_context->finish();
     std::fclose(capture_);
     std::free(text_);
-    std::free(table_.ordinary.maps);
-    std::free(table_.adhoc.entries);
     line_table_release(&table_);
     line_table = nullptr;
   }

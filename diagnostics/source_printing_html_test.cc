@@ -54,8 +54,6 @@ protected:
     options_.max_width = 80;
   }
   void TearDown() override {
-    std::free(table_.ordinary.maps);
-    std::free(table_.adhoc.entries);
     line_table_release(&table_);
     line_table = nullptr;
     file_cache_release(&cache_);

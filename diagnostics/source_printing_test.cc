@@ -43,8 +43,6 @@ protected:
     line_table = &table_;
   }
   void TearDown() override {
-    std::free(table_.ordinary.maps);
-    std::free(table_.adhoc.entries);
     line_table_release(&table_);
     line_table = nullptr;
     file_cache_release(&cache_);

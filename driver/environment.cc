@@ -52,13 +52,31 @@ const char* finish_text(obstack* arena) {
 // NUL) is longer than this, and the failure would blame the child that could not start.
 constexpr size_t environment_string_limit = 131072;
 
+// The latest text exported for each variable, in the order the variables were first set:
+// the children are started with them.
+std::vector<const char*> exported_texts;
+
+size_t name_length(const char* text) {
+  const char* equals = std::strchr(text, '=');
+  return equals ? static_cast<size_t>(equals - text) : std::strlen(text);
+}
+
+void remember_export(const char* text) {
+  const size_t length = name_length(text);
+  for (const char*& exported : exported_texts)
+    if (name_length(exported) == length && std::strncmp(exported, text, length) == 0) {
+      exported = text;
+      return;
+    }
+  exported_texts.push_back(text);
+}
+
 // A variable too long for any child is the driver's error, reported before a child starts.
 void check_environment_string(const char* text) {
   const size_t length = std::strlen(text);
   if (length + 1 <= environment_string_limit)
     return;
-  const char* equals = std::strchr(text, '=');
-  const std::string name(text, equals ? static_cast<size_t>(equals - text) : length);
+  const std::string name(text, name_length(text));
   fatal_error(0,
               "environment variable %qs is %zu bytes long, more than the system's limit of %zu "
               "bytes for one variable",
@@ -82,7 +100,7 @@ const char* env_manager::getenv(const char* name) {
 void env_manager::xput(const char* text) {
   if (debug_tracing)
     std::fprintf(stderr, "env_manager::xput (%s)\n", text);
-  check_environment_string(text);
+  remember_export(text);
   // -v lists every variable the driver exports, so the commands it shows can be rerun.
   if (global_options.verbose_flag)
     print_notice(stderr, "%s\n", text);
@@ -114,6 +132,11 @@ void env_manager::restore() {
     std::free(entry->second);
   }
   saved_values.clear();
+}
+
+void check_exported_environment() {
+  for (const char* text : exported_texts)
+    check_environment_string(text);
 }
 
 void export_assembler_options() {

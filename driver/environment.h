@@ -25,13 +25,19 @@ public:
   static void restore();
 };
 
+// Before children are started: a fatal error when a variable the driver exported is longer
+// than the system passes on to a program (the child would not start, and the failure would
+// blame it). Only where a child is started: an export that no child sees (COMPILER_PATH
+// after -c) is no error.
+void check_exported_environment();
+
 // The start-up exports, in the order the driver calls them.
 void export_assembler_options();            // COLLECT_AS_OPTIONS, when -Wa/-Xassembler gave any
 void export_driver_path(const char* argv0); // COLLECT_KOB
 void export_lto_wrapper();                  // COLLECT_LTO_WRAPPER, when linking and installed
 void export_offload_targets();              // OFFLOAD_TARGET_NAMES, when the list is not empty
 
-// NAME=dir:dir:... from LIST; with CHECK_DIRECTORIES only directories that exist.
+// NAME=dir:dir:... from LIST; with CHECK_DIRECTORIES only directories that exist, each once.
 void export_search_list(path_prefix_list* list, const char* name, bool check_directories);
 
 } // namespace driver

@@ -216,14 +216,18 @@ TEST_F(environment_test, search_lists) {
   const std::string present = dir + "/present/";
   mkdir(present.c_str(), 0755);
   const std::string absent = dir + "/absent/";
+  // The target and version subdirectories that the walk also offers exist for one prefix.
+  const std::string versioned = dir + "/versioned/";
+  const std::string versioned_dir = versioned + driver::target_version_suffix;
+  EXPECT_EQ(std::system(("mkdir -p '" + versioned_dir + "'").c_str()), 0);
   for (driver::path_prefix_list* list :
-       {&driver::program_search_list, &driver::startfile_search_list}) {
-    driver::insert_prefix(list, present.c_str(), nullptr, 1, 0, 0);
-    driver::insert_prefix(list, absent.c_str(), nullptr, 1, 0, 0);
-  }
-  driver::export_search_list(&driver::program_search_list, "COMPILER_PATH", false);
+       {&driver::program_search_list, &driver::startfile_search_list})
+    for (const std::string* prefix : {&present, &absent, &versioned, &present})
+      driver::insert_prefix(list, prefix->c_str(), nullptr, 1, 0, 0);
+  driver::export_search_list(&driver::program_search_list, "COMPILER_PATH", true);
   driver::export_search_list(&driver::startfile_search_list, "LIBRARY_PATH", true);
-  // The walk also offers each directory's target and version subdirectories.
+  // The children search only directories that exist, and a repeat finds nothing new.
+  const std::vector<std::string> expected{present, versioned_dir, versioned};
   auto elements = [](const std::string& text) {
     std::vector<std::string> parts;
     size_t from = 0;
@@ -232,12 +236,8 @@ TEST_F(environment_test, search_lists) {
     parts.push_back(text.substr(from));
     return parts;
   };
-  const std::vector<std::string> programs = elements(value_of("COMPILER_PATH"));
-  EXPECT_EQ(std::count(programs.begin(), programs.end(), present), 1) << value_of("COMPILER_PATH");
-  EXPECT_EQ(std::count(programs.begin(), programs.end(), absent), 1) << value_of("COMPILER_PATH");
-  // Only directories that exist are worth searching for libraries.
-  const std::vector<std::string> libraries = elements(value_of("LIBRARY_PATH"));
-  EXPECT_EQ(libraries, std::vector<std::string>{present});
+  EXPECT_EQ(elements(value_of("COMPILER_PATH")), expected);
+  EXPECT_EQ(elements(value_of("LIBRARY_PATH")), expected);
 }
 
 } // namespace

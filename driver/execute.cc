@@ -16,6 +16,7 @@
 #include "diagnostics/diagnostic.h"
 #include "driver/crash_report.h"
 #include "driver/driver.h"
+#include "driver/environment.h"
 #include "driver/option_handler.h"
 #include "driver/prefixes.h"
 #include "driver/spec_state.h"
@@ -113,8 +114,20 @@ void list_commands(const std::vector<pipeline_command>& commands, bool commands_
       listing += " |";
     listing += '\n';
   }
-  std::fwrite(listing.data(), 1, listing.size(), stderr);
-  std::fflush(stderr);
+  errno = 0;
+  const bool written = std::fwrite(listing.data(), 1, listing.size(), stderr) == listing.size();
+  if (std::fflush(stderr) == 0 && written && !std::ferror(stderr))
+    return;
+  // Under -### the listing is what the run was asked for: losing it is an error, said once
+  // (to a standard error that may take it no better) and seen in the exit status.
+  static bool reported = false;
+  if (!commands_only || reported)
+    return;
+  reported = true;
+  if (errno)
+    error("cannot write to standard error: %m");
+  else
+    error("cannot write to standard error");
 }
 
 bool needs_time_quotes(const char* word) {
@@ -220,6 +233,7 @@ int execute() {
     }
   }
 
+  check_exported_environment();
   const bool record_times = time_requested || time_report_file;
   process_pipeline* pipeline = pipeline_create(PEX_PIPES | (record_times ? PEX_KEEP_TIMES : 0),
                                                program_name, temp_file_base_name);

@@ -130,7 +130,10 @@ void maybe_run_linker(const char* argv0, const std::vector<unsigned char>& expli
     drop_inactive_jobserver();
     if (!stop_before_link)
       choose_linker_programs(argv0);
-    export_search_list(&program_search_list, "COMPILER_PATH", false);
+    // The children look programs up in the directories that exist; listing each candidate
+    // of the walk (three for a COMPILER_PATH entry) would make a long COMPILER_PATH several
+    // times longer, and again in a driver that a child runs.
+    export_search_list(&program_search_list, "COMPILER_PATH", true);
     export_search_list(&startfile_search_list, "LIBRARY_PATH", true);
     if (subprocess_help_level == 1) {
       std::fputs(gettext("\nLinker options\n==============\n\n"), stdout);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <libintl.h>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "diagnostics/diagnostic.h"
@@ -580,11 +581,16 @@ char* build_search_dir_list(path_prefix_list* prefix_list, const char* name, boo
   obstack_grow(&collect_arena, name, strlen(name));
   obstack_1grow(&collect_arena, '=');
   bool first = true;
+  // For the environment, each directory once: a later repeat (a -B directory also in
+  // COMPILER_PATH, a path that a nested run exports again) never finds anything new.
+  std::unordered_set<std::string> listed;
   walk_prefix_candidates(prefix_list, with_multilib, 0, [&](char* candidate) -> void* {
     if (existing_only) {
       std::string probe = std::string(candidate) + "/.";
       struct stat st;
       if (stat(probe.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return nullptr;
+      if (!listed.insert(candidate).second)
         return nullptr;
     }
     if (!first)

@@ -53,7 +53,8 @@ struct search_dir_option {
 // One option per existing candidate directory of PREFIX_LIST.
 void emit_search_dir_options(path_prefix_list* prefix_list, bool with_multilib, size_t extra_room,
                              const search_dir_option& option);
-// "NAME=dir1:dir2:..." for the environment; the text lives in collect_arena.
+// "NAME=dir1:dir2:..." for the environment (EXISTING_ONLY: the directories that exist, each
+// once) or -print-search-dirs (every candidate); the text lives in collect_arena.
 char* build_search_dir_list(path_prefix_list* prefix_list, const char* name, bool existing_only,
                             bool with_multilib);
 

@@ -452,10 +452,6 @@ void read_input(const uint8_t* data, size_t size, read_variant variant) {
 
   cpp_for_each_identifier(reader, check_definition, nullptr);
   cpp_destroy_processor(reader);
-  linemap_free_macro_locations(&table);
-  free(table.macro.maps);
-  free(table.ordinary.maps);
-  free(table.adhoc.entries);
   line_table_release(&table);
   line_table = nullptr;
 }

@@ -41,10 +41,6 @@ protected:
   }
   void TearDown() override {
     cpp_destroy_processor(reader_);
-    linemap_free_macro_locations(&table_);
-    free(table_.macro.maps);
-    free(table_.ordinary.maps);
-    free(table_.adhoc.entries);
     line_table_release(&table_);
   }
   // Reads the main file to its end; the spellings of the tokens, blank-separated.

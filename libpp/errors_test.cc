@@ -73,8 +73,6 @@ struct fixture {
   ~fixture() {
     holder.reset();
     // The map rows belong to the table's user.
-    free(table.ordinary.maps);
-    free(table.adhoc.entries);
     line_table_release(&table);
   }
 };

@@ -53,8 +53,6 @@ struct scoped_fresh {
   }
   ~scoped_fresh() {
     cpp_destroy_processor(reader);
-    free(table.ordinary.maps);
-    free(table.adhoc.entries);
     line_table_release(&table);
   }
 };

@@ -36,8 +36,6 @@ protected:
   }
   void destroy() {
     cpp_destroy_processor(reader_);
-    free(table_.ordinary.maps);
-    free(table_.adhoc.entries);
     line_table_release(&table_);
     table_ = line_table_record{};
   }

@@ -49,6 +49,7 @@ pool_buffer* get_pool_buffer(cpp_processor* reader, size_t n) {
   record->next = nullptr;
   record->base = record->front = base;
   record->limit = base + size;
+  record->lent_slots = 0;
   return record;
 }
 
@@ -56,8 +57,11 @@ void release_pool_buffers(cpp_processor* reader, pool_buffer* chain) {
   if (chain == nullptr)
     return;
   pool_buffer* last = chain;
-  while (last->next != nullptr)
+  KOB_CHECK(last->lent_slots == 0);
+  while (last->next != nullptr) {
     last = last->next;
+    KOB_CHECK(last->lent_slots == 0);
+  }
   last->next = reader->free_buffers;
   reader->free_buffers = chain;
 }

@@ -61,8 +61,6 @@ protected:
     if (reader_ == nullptr)
       return;
     cpp_destroy_processor(reader_);
-    free(table_.ordinary.maps);
-    free(table_.adhoc.entries);
     line_table_release(&table_);
   }
   std::string next() {

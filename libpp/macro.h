@@ -119,6 +119,11 @@ struct macro_argument {
   const cpp_lexeme* lent_token;
   location_t* lent_location_slot; // with tracking
   location_t lent_location;
+  // While the slot is lent: the block of its context's own that holds it (null when the
+  // array is not the context's), and the argument that lent a slot before this one
+  // (cpp_processor::lent_arguments).
+  pool_buffer* lent_block;
+  macro_argument* lent_below;
 };
 
 // Arguments pre-expanded inside each other past this depth are used as written.

@@ -117,9 +117,17 @@ const cpp_lexeme* context_token(const cpp_macro_context* context, size_t index) 
 }
 
 // Puts back what the slot after a shared argument held; the argument keeps no array.
-void give_back_lent_slot(macro_argument* arg) {
+void give_back_lent_slot(cpp_processor* reader, macro_argument* arg) {
   if (arg->lent_slot == nullptr)
     return;
+  // A slot lent later may be the same one, holding this argument's end marker as what it
+  // lent: the latest goes back first.
+  KOB_CHECK(reader->lent_arguments == arg);
+  reader->lent_arguments = arg->lent_below;
+  arg->lent_below = nullptr;
+  if (arg->lent_block != nullptr)
+    arg->lent_block->lent_slots--;
+  arg->lent_block = nullptr;
   *arg->lent_slot = arg->lent_token;
   if (arg->lent_location_slot != nullptr)
     *arg->lent_location_slot = arg->lent_location;
@@ -129,12 +137,21 @@ void give_back_lent_slot(macro_argument* arg) {
   arg->locations_capacity = 0;
 }
 
-void free_argument_arrays(macro_argument* args, unsigned count) {
+// The block of chain that holds slot, or null.
+pool_buffer* block_holding(pool_buffer* chain, const void* slot) {
+  const auto* byte = static_cast<const uint8_t*>(slot);
+  for (pool_buffer* block = chain; block != nullptr; block = block->next)
+    if (byte >= block->base && byte < block->limit)
+      return block;
+  return nullptr;
+}
+
+void free_argument_arrays(cpp_processor* reader, macro_argument* args, unsigned count) {
   // Nested invocations lend slots of the arrays of the ones around them: give them back
   // innermost first, the last argument's first.
   for (unsigned i = count; i-- > 0;) {
     if (args[i].lent_slot != nullptr)
-      give_back_lent_slot(&args[i]);
+      give_back_lent_slot(reader, &args[i]);
     else
       std::free(args[i].locations);
     std::free(args[i].expanded); // holds expanded_locations too
@@ -358,11 +375,12 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
     // An excess argument reuses the last record, and copies.
     const bool reused = argc > 1 && argc > params;
     if (reused)
-      give_back_lent_slot(arg);
+      give_back_lent_slot(reader, arg);
     // While every token so far came straight from one context's array, in order, the
     // argument is that stretch of it (`shared`); the first token that did not makes it a copy.
     const cpp_lexeme** shared = nullptr;
     location_t* shared_locations = nullptr;
+    const cpp_macro_context* shared_context = nullptr;
     auto* base = reinterpret_cast<const cpp_lexeme**>(block->front);
     arg->tokens = base;
     stretch_ends.comma_ends = !(macro->variadic && argc == params);
@@ -463,6 +481,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
         if (n == 0) {
           shared = source.slot;
           shared_locations = source.location;
+          shared_context = source.context;
         }
         ++n;
         continue;
@@ -487,6 +506,11 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
       arg->locations = shared_locations;
       arg->lent_slot = shared + n;
       arg->lent_token = shared[n];
+      arg->lent_block = block_holding(shared_context->owned_buffer, arg->lent_slot);
+      if (arg->lent_block != nullptr)
+        arg->lent_block->lent_slots++;
+      arg->lent_below = reader->lent_arguments;
+      reader->lent_arguments = arg;
       shared[n] = &reader->eof_token;
       if (tracking) {
         arg->lent_location_slot = &shared_locations[n];
@@ -536,7 +560,7 @@ pool_buffer* collect_args(cpp_processor* reader, cpp_ident_node* node, cpp_macro
     }
   }
   if (!ok) {
-    free_argument_arrays(args, records);
+    free_argument_arrays(reader, args, records);
     release_pool_buffers(reader, head);
     return nullptr;
   }
@@ -810,7 +834,7 @@ int enter_macro(cpp_processor* reader, cpp_ident_node* node, const cpp_lexeme* n
     }
     if (macro->param_count > 0)
       replace_args(reader, node, macro, args, location);
-    free_argument_arrays(args, macro->param_count == 0 ? 1 : macro->param_count);
+    free_argument_arrays(reader, args, macro->param_count == 0 ? 1 : macro->param_count);
     release_pool_buffers(reader, arguments);
     if (reader->argument_nesting_exceeded) {
       // Abandoned as an unterminated invocation is: the name stands, its arguments are gone.

@@ -29,8 +29,6 @@ protected:
   }
   void TearDown() override {
     cpp_destroy_processor(reader_);
-    free(table_.ordinary.maps);
-    free(table_.adhoc.entries);
     line_table_release(&table_);
   }
   cpp_ident_node* node(const char* name) { return cpp_lookup_identifier(reader_, name); }

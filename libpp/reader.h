@@ -26,6 +26,7 @@ struct ranged_location;
 struct ident_hash_table;
 struct cpp_ident_node;
 struct cpp_processor;
+struct macro_argument;
 
 // The languages and standards, ordered so that "C++20 or later" is a comparison.
 enum c_lang : int32_t {
@@ -235,6 +236,9 @@ struct pool_buffer {
   uint8_t* base;
   uint8_t* front; // first free byte
   uint8_t* limit; // end of the data area
+  // Slots of it lent to macro arguments (macro_argument::lent_slot): a block is given back
+  // only when none is, or giving the slot back would write into a block reused elsewhere.
+  uint32_t lent_slots;
 };
 
 // An include-search directory (the file layer's record; only what the reader itself needs).
@@ -392,6 +396,9 @@ struct cpp_processor {
   // Set when the nesting limit was passed: every invocation around the one that passed it is
   // abandoned at once, unexpanded, up to the outermost, which clears it.
   uint8_t argument_nesting_exceeded;
+  // The arguments that lend a slot of a context's array (macro_argument::lent_slot), the
+  // latest first (linked by lent_below): they give them back in the reverse order.
+  macro_argument* lent_arguments;
 
   const directive_row* current_directive;
   cpp_lexeme directive_token;

@@ -49,8 +49,6 @@ protected:
   }
 
   void TearDown() override {
-    free(table_.ordinary.maps);
-    free(table_.adhoc.entries);
     line_table_release(&table_);
     line_table = saved_;
     file_cache_release(&cache_);

@@ -69,8 +69,6 @@ protected:
     close_quote = saved_quotes_[1];
     std::fclose(quiet_);
     std::free(quiet_text_);
-    std::free(table_.ordinary.maps);
-    std::free(table_.adhoc.entries);
     line_table_release(&table_);
     line_table = nullptr;
     unlink(path_.c_str());

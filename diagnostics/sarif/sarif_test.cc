@@ -73,8 +73,6 @@ protected:
   }
   void TearDown() override {
     global_context->finish();
-    std::free(table_.ordinary.maps);
-    std::free(table_.adhoc.entries);
     line_table_release(&table_);
     line_table = nullptr;
     std::string cmd = "rm -rf '" + dir_ + "'";

@@ -22,10 +22,6 @@ protected:
     linemap_start_line(&table_, 1, 80);
   }
   void TearDown() override {
-    linemap_free_macro_locations(&table_);
-    free(table_.macro.maps);
-    free(table_.ordinary.maps);
-    free(table_.adhoc.entries);
     line_table_release(&table_);
     line_table = saved_;
   }
@@ -123,8 +119,13 @@ TEST_F(Adhoc, DegenerateRequestsNeedNoEntry) {
   EXPECT_EQ(location_without_range(&table_, token), token);
 }
 
-// Always moves the block, so that every growth of the entry array rebases the hash slots.
+// Always moves the block, so that every growth of the entry array rebases the hash slots;
+// size 0 (the table's release) frees.
 void* moving_realloc(void* block, size_t size) {
+  if (size == 0) {
+    free(block);
+    return nullptr;
+  }
   void* fresh = calloc(1, size);
   if (block) {
     memcpy(fresh, block, size / 2);

@@ -462,10 +462,49 @@ void line_table_init(line_table_record* set, location_t builtin_location) {
   set->builtin_location = builtin_location;
 }
 
+namespace {
+
+// Gives back a block that the table's reallocation callback made: the default callback's
+// blocks are the C heap's (it takes a size of 0 as 1, so it cannot free one); any other is
+// asked for size 0, which frees.
+void release_block(line_table_record* set, void* block) {
+  if (block == nullptr)
+    return;
+  if (set->reallocator == nullptr || set->reallocator == realloc_or_exit)
+    std::free(block);
+  else
+    set->reallocator(block, 0);
+}
+
+void free_macro_locations(line_table_record* set) {
+  // Only a map's own block grows into a heap block; a shared block never does, so each is
+  // freed once.
+  for (size_t i = 0; i < set->macro.used; ++i) {
+    macro_map* map = &set->macro.maps[i];
+    if (map->macro_locations != nullptr && header_of(map)->heap_block)
+      free(block_base(map));
+    map->macro_locations = nullptr;
+  }
+  for (macro_block_chunk* chunk = set->macro_blocks; chunk != nullptr;) {
+    macro_block_chunk* next = chunk->next;
+    free(chunk);
+    chunk = next;
+  }
+  set->macro_blocks = nullptr;
+}
+
+} // namespace
+
 void line_table_release(line_table_record* set) {
   if (set->adhoc.htab)
     open_hash_delete(set->adhoc.htab);
-  set->adhoc.htab = nullptr;
+  free_macro_locations(set);
+  release_block(set, set->macro.maps);
+  release_block(set, set->ordinary.maps);
+  release_block(set, set->adhoc.entries);
+  set->adhoc = {};
+  set->macro = {};
+  set->ordinary = {};
 }
 
 void* linemap_allocate_maps(line_table_record* set, bool macro, size_t count) {
@@ -830,23 +869,6 @@ const macro_map* linemap_enter_macro_sharing(line_table_record* set,
   map->macro_locations = const_cast<location_t*>(model_block);
   set->macro.cache = set->macro.used - 1;
   return map;
-}
-
-void linemap_free_macro_locations(line_table_record* set) {
-  // Only a map's own block grows into a heap block; a shared block never does, so each is
-  // freed once.
-  for (size_t i = 0; i < set->macro.used; ++i) {
-    macro_map* map = &set->macro.maps[i];
-    if (map->macro_locations != nullptr && header_of(map)->heap_block)
-      free(block_base(map));
-    map->macro_locations = nullptr;
-  }
-  for (macro_block_chunk* chunk = set->macro_blocks; chunk != nullptr;) {
-    macro_block_chunk* next = chunk->next;
-    free(chunk);
-    chunk = next;
-  }
-  set->macro_blocks = nullptr;
 }
 
 size_t macro_map_locations_size(const macro_map* map) {

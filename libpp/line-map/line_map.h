@@ -140,6 +140,10 @@ template <typename Map> struct line_map_array {
   size_t cache;
 };
 
+// Grows the map arrays and the ad-hoc entries. Installed before the first map (a block is
+// given back to the callback that made it), a callback other than realloc_or_exit is also
+// called with size 0 when the table is released, and must then free the block; its answer
+// is not used. realloc_or_exit's blocks (it takes 0 as 1) are freed with free().
 using line_table_realloc_fn = void* (*)(void* block, size_t size);
 using line_table_round_alloc_size_fn = size_t (*)(size_t size);
 
@@ -175,7 +179,7 @@ struct line_table {
   uint32_t default_range_bits;
   uint64_t num_optimized_ranges;   // packed into location bits
   uint64_t num_unoptimized_ranges; // needed the ad-hoc table
-  macro_block_chunk* macro_blocks; // the latest chunk first; linemap_free_macro_locations
+  macro_block_chunk* macro_blocks; // the latest chunk first; freed by line_table_release
 };
 
 // The type under a second name: the process-wide table pointer below is also called
@@ -189,6 +193,10 @@ extern location_t current_input_location;
 
 // Table construction. The rounding callback defaults to "no rounding".
 void line_table_init(line_table_record* set, location_t builtin_location);
+// Frees everything the table owns, in one call: both map arrays, every macro map's block of
+// locations (each once, a shared block with the map that made it) and the chunks they were
+// carved from, the ad-hoc entries and their hash table. The table then holds no maps; it is
+// used again only after line_table_init. File names and macro nodes are the client's.
 void line_table_release(line_table_record* set);
 size_t linemap_no_rounding(size_t size);
 
@@ -252,10 +260,6 @@ void linemap_end_macro_use(const macro_map* map, uint32_t use, uint32_t token_no
 const macro_map* linemap_enter_macro_sharing(line_table_record* set,
                                              const macro_identifier_node* node,
                                              location_t expansion, const location_t* model_block);
-// Frees the blocks of locations of every macro map (each once: a shared block with the map
-// that made it) and the table's chunks they were carved from; the rows stay until the client
-// frees the array.
-void linemap_free_macro_locations(line_table_record* set);
 location_t macro_map_spelling_location(const macro_map* map, uint32_t token_no);
 location_t macro_map_definition_location(const macro_map* map, uint32_t token_no);
 // The bytes of the map's block of locations.

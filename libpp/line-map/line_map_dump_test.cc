@@ -55,10 +55,6 @@ protected:
   }
   void TearDown() override {
     set_location_note_handler(nullptr);
-    linemap_free_macro_locations(&table_);
-    free(table_.macro.maps);
-    free(table_.ordinary.maps);
-    free(table_.adhoc.entries);
     line_table_release(&table_);
     line_table = saved_;
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,6 @@ protected:
     line_table = &table_;
   }
   void TearDown() override {
-    linemap_free_macro_locations(&table_);
-    free(table_.macro.maps);
-    free(table_.ordinary.maps);
-    free(table_.adhoc.entries);
     line_table_release(&table_);
     line_table = saved_;
   }
@@ -51,7 +48,6 @@ TEST_F(LineTable, FreshTableStartsAfterTheReservedLocations) {
   EXPECT_EQ(linemap_add_ordinary_map(&aligned, LC_ENTER, 0, "a.c", 1)->start_location, 32u);
   // Below the first map's start no map holds a location.
   EXPECT_EQ(linemap_find_ordinary_map(&aligned, 5), nullptr);
-  free(aligned.ordinary.maps);
   line_table_release(&aligned);
 }
 
@@ -98,7 +94,6 @@ TEST_F(LineTable, ColumnBitsFollowTheHint) {
     EXPECT_EQ(map->range_bits, range) << "hint " << c.hint;
     EXPECT_EQ(t.max_column_hint, c.new_hint) << "hint " << c.hint;
     EXPECT_EQ(t.ordinary.used, 1u) << "hint " << c.hint;
-    free(t.ordinary.maps);
     line_table_release(&t);
   }
 }
@@ -389,6 +384,63 @@ TEST_F(MacroMaps, BlocksOfEverySizeKeepTheirTokens) {
         ASSERT_EQ(macro_map_definition_location(m, t), t % 3 ? arg_ : def_ + t % 64);
       }
     }
+}
+
+// The blocks a client's reallocation callback made, so that a test sees what the table
+// gives back to it.
+std::set<void*> blocks_of_callback;
+void* tracking_realloc(void* block, size_t size) {
+  blocks_of_callback.erase(block);
+  if (size == 0) {
+    free(block);
+    return nullptr;
+  }
+  void* fresh = realloc(block, size);
+  blocks_of_callback.insert(fresh);
+  return fresh;
+}
+
+// Releasing the table frees all it owns in one call: maps of both kinds (rows grown past
+// their first allocation, blocks carved, shared, grown into heap blocks, a macro body) and
+// ad-hoc entries; what the client's callback made goes back to it (the rest is freed under
+// the sanitizers' eyes).
+TEST_F(MacroMaps, ReleasingTheTableFreesEverythingItOwns) {
+  line_table_record t;
+  line_table_init(&t, BUILTINS_LOCATION);
+  t.reallocator = tracking_realloc;
+  for (uint32_t i = 0; i < 300; ++i)
+    linemap_add_ordinary_map(&t, i % 2 ? LC_RENAME : LC_ENTER, 0, "a.c", i + 1);
+  const location_t at = linemap_start_line(&t, 400, 80);
+  for (uint32_t i = 0; i < 200; ++i)
+    make_adhoc_location(&t, at, {at, at + 64}, nullptr, i + 1);
+  macro_map_room room;
+  room.spelled_tokens = 1; // grows into a heap block
+  const macro_map* grown = linemap_enter_macro(&t, &outer_name_, at, 40, room);
+  for (uint32_t k = 0; k < 40; ++k)
+    linemap_add_macro_token(grown, k, at, at);
+  const macro_map* shared = linemap_enter_macro(&t, &outer_name_, at, 2);
+  linemap_add_macro_token(shared, 0, at, at);
+  linemap_add_macro_token(shared, 1, at, at);
+  const location_t* model = shared->macro_locations;
+  for (int i = 0; i < 300; ++i)
+    ASSERT_NE(linemap_enter_macro_sharing(&t, &outer_name_, at, model), nullptr);
+  macro_body* body = linemap_new_macro_body(&t, &inner_name_, 0, 2);
+  body->stretch_start[0] = 0;
+  body->stretch_start[1] = 2;
+  body->locations[0] = body->locations[1] = at;
+  ASSERT_NE(linemap_enter_macro_with_body(&t, &inner_name_, at, 2, {}, body), nullptr);
+  EXPECT_GT(t.macro.allocated, 128u);
+  EXPECT_GT(t.adhoc.allocated, 128u);
+  EXPECT_EQ(blocks_of_callback.size(), 3u); // both map arrays and the ad-hoc entries
+
+  line_table_release(&t);
+  EXPECT_TRUE(blocks_of_callback.empty());
+  EXPECT_EQ(t.ordinary.maps, nullptr);
+  EXPECT_EQ(t.macro.maps, nullptr);
+  EXPECT_EQ(t.macro.used, 0u);
+  EXPECT_EQ(t.adhoc.entries, nullptr);
+  EXPECT_EQ(t.adhoc.htab, nullptr);
+  EXPECT_EQ(t.macro_blocks, nullptr);
 }
 
 // A map keeps the definition location of a token only where it differs from the spelling
@@ -694,7 +746,6 @@ TEST_F(LineTable, PlusColumnsCrossesOnlyIntoRenamesOfTheSameFile) {
   location_t moved = linemap_location_plus_columns(&t, near_end, 1);
   EXPECT_NE(moved, near_end);
   EXPECT_EQ(linemap_expand_location(&t, linemap_find_ordinary_map(&t, moved), moved).column, 127);
-  free(t.ordinary.maps);
   line_table_release(&t);
 }
 

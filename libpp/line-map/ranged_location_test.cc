@@ -26,8 +26,6 @@ protected:
     other_file_ = linemap_location_for_column(&table_, 3);
   }
   void TearDown() override {
-    free(table_.ordinary.maps);
-    free(table_.adhoc.entries);
     line_table_release(&table_);
     line_table = saved_;
   }

@@ -179,8 +179,6 @@ int main(int argc, char** argv) {
   }
 
   ctx.finish();
-  std::free(table.ordinary.maps);
-  std::free(table.adhoc.entries);
   line_table_release(&table);
   line_table = nullptr;
   return 0;

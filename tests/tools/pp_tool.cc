@@ -76,7 +76,7 @@
 // "  label LABEL" for a labelled primary range, "  range L:C-L:C LABEL" for each further range and
 // "  fix-it L:C-L:C "TEXT"" for each fix-it hint. Levels named by --refuse print nothing and answer
 // false. The exit status is 1 after an error, internal error or fatal error (which ends the run), 2
-// for a bad command line.
+// for a bad command line or an output (standard output, --deps, --p1689) that cannot be written.
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -851,15 +851,26 @@ void print_saved_comments(cpp_processor* reader) {
                 reinterpret_cast<const char*>(list.entries[i].text));
 }
 
-// Destroys the reader and frees the line table; answers the status to exit with.
+// Destroys the reader and frees the line table; answers the status to exit with, which a
+// failed write of standard output (a full disk) makes 2.
 int finish(cpp_processor* reader, line_table_record* table, int status) {
   cpp_destroy_processor(reader);
-  linemap_free_macro_locations(table);
-  free(table->macro.maps);
-  free(table->ordinary.maps);
-  free(table->adhoc.entries);
   line_table_release(table);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "pp-tool: cannot write standard output\n");
+    return 2;
+  }
   return status;
+}
+
+// Closes a file written with --deps or --p1689; false (said on standard error) when a write
+// or the close failed.
+bool close_output(FILE* stream, const char* path) {
+  const bool written = !std::ferror(stream);
+  if (std::fclose(stream) == 0 && written)
+    return true;
+  std::fprintf(stderr, "pp-tool: cannot write '%s'\n", path);
+  return false;
 }
 
 // ---- Include search ----
@@ -1307,10 +1318,10 @@ int main(int argc, char** argv) {
     return finish(reader, &table, 2);
   }
   cpp_finish_processing(reader, deps_stream, p1689_stream);
-  if (deps_stream != nullptr)
-    std::fclose(deps_stream);
-  if (p1689_stream != nullptr)
-    std::fclose(p1689_stream);
+  if (deps_stream != nullptr && !close_output(deps_stream, deps_path))
+    exit_status = 2;
+  if (p1689_stream != nullptr && !close_output(p1689_stream, p1689_path))
+    exit_status = 2;
   if (list_macros)
     print_macros(reader);
 

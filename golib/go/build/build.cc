@@ -472,20 +472,15 @@ public:
   // parser reads in place; *whole tells whether that was all of it. A file that goes on
   // stays open in *rest, so that a head that does not suffice is completed by ReadRest
   // rather than read again from its start.
+  // A HeaderReader's bytes are taken as the whole file's (*header_only says so).
   Result<scanner::PaddedSource> ReadHead(const std::string& path, size_t n, bool* whole,
-                                         OpenRest* rest) const {
+                                         bool* header_only, OpenRest* rest) const {
     std::unique_ptr<io::Reader>& r = rest->r;
-    if (ctxt_.OpenFile) {
-      auto [hr, err] = ctxt_.OpenFile(path);
-      if (err)
-        return {{}, err};
-      r = std::move(hr);
-    } else {
-      auto [f, err] = os::Open(path);
-      if (err)
-        return {{}, err};
-      r = std::move(f);
-    }
+    auto [opened, err] = Open(path);
+    if (err)
+      return {{}, err};
+    r = std::move(opened);
+    *header_only = dynamic_cast<const HeaderReader*>(r.get()) != nullptr;
     error rerr;
     size_t got = 0;
     // One byte more than n shows whether the file goes on.
@@ -497,10 +492,33 @@ public:
     });
     if (rerr)
       return {{}, rerr};
-    *whole = got <= n;
+    *whole = got <= n || *header_only;
     if (*whole)
       r.reset();
     return {std::move(head), nullptr};
+  }
+
+  // The whole file, opened again after a HeaderReader gave only its start.
+  Result<scanner::PaddedSource> ReadAgain(const std::string& path) const {
+    auto [r, err] = Open(path);
+    if (err)
+      return {{}, err};
+    if (dynamic_cast<const HeaderReader*>(r.get()) != nullptr)
+      return {{}, errors::New(path + ": only the start of the file could be read")};
+    auto [text, rerr] = io::ReadAll(*r);
+    if (rerr)
+      return {{}, rerr};
+    return {scanner::PaddedSource(std::move(text)), nullptr};
+  }
+
+  // path opened through the OpenFile hook, or by the os package without one.
+  Result<std::unique_ptr<io::Reader>> Open(const std::string& path) const {
+    if (ctxt_.OpenFile)
+      return ctxt_.OpenFile(path);
+    auto [f, err] = os::Open(path);
+    if (err)
+      return {nullptr, err};
+    return {std::move(f), nullptr};
   }
 
   // The first want bytes of the file (all of it when shorter): head, the start read before,
@@ -1007,11 +1025,12 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
     // A Go file's head (build constraints, package clause, imports) is all the scan needs
     // unless the file embeds; other files are read whole.
     bool whole = true;
+    bool header_only = false; // whole, but only as far as the scan needs
     OpenRest rest;
     scanner::PaddedSource head, all; // the file's head; the whole file when read on
     error rerr;
     if (is_go) {
-      auto [h, err] = scan.ReadHead(filename, kGoHead, &whole, &rest);
+      auto [h, err] = scan.ReadHead(filename, kGoHead, &whole, &header_only, &rest);
       head = std::move(h);
       rerr = err;
     } else {
@@ -1175,7 +1194,16 @@ Result<Package> Context::Import(std::string_view path, std::string_view srcDir,
       bad_go_file(name, file_err);
       continue;
     }
-    if (imports_embed && !whole) {
+    if (imports_embed && header_only) {
+      auto [again, aerr] = scan.ReadAgain(filename);
+      if (aerr) {
+        bad_go_file(name, aerr);
+        continue;
+      }
+      all = std::move(again);
+      text = &all;
+      content = all.View();
+    } else if (imports_embed && !whole) {
       if (error aerr = readAll()) {
         bad_go_file(name, aerr);
         continue;

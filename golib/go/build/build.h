@@ -94,6 +94,13 @@ public:
   std::vector<std::string> Files;    // a file of each
 };
 
+// What Context.OpenFile may give for a Go file of which only the start is at hand, its
+// build constraints, package clause and imports with the comments around them (a loader that
+// read the file before kept no more): its Read ends there although the file goes on. The
+// scan takes those bytes for all it needs of the file, and opens the file again for what lies
+// past them (the //go:embed lines of a file that imports "embed").
+class HeaderReader : public io::Reader {};
+
 struct Context {
   std::string GOARCH, GOOS, GOROOT, GOPATH;
   bool CgoEnabled = false;
@@ -104,6 +111,7 @@ struct Context {
 
   // File-system hooks; unset ones use the os package.
   std::function<Result<std::vector<os::DirEntry>>(const std::string& dir)> ReadDir;
+  // OpenFile may give a HeaderReader; opened again, the same path gives the whole file.
   std::function<Result<std::unique_ptr<io::Reader>>(const std::string& path)> OpenFile;
   std::function<bool(const std::string& path)> IsDir;
 

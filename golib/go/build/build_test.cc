@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 namespace golib::build {
@@ -279,10 +280,41 @@ TEST(ImportDirTest, LongFilesAreReadOnlyPastTheirImports) {
   auto [p, err] = c.ImportDir(dir.string(), 0);
   ASSERT_FALSE(err) << err.Error();
   EXPECT_EQ(Join(p.Imports), "fmt io os");
-  EXPECT_EQ(p.ImportPos.at("os").at(0).String(), (dir / "a.go").string() + ":" +
-                                                     std::to_string(5 + 9000 / 29 + 1) + ":8");
+  EXPECT_EQ(p.ImportPos.at("os").at(0).String(),
+            (dir / "a.go").string() + ":" + std::to_string(5 + 9000 / 29 + 1) + ":8");
   EXPECT_EQ(p.Doc, "A line of a long comment.");
   EXPECT_LT(read, 100000u);
+}
+
+// A reader that says it holds only a file's start (a loader kept no more) is taken for all
+// the scan needs of a file that embeds nothing; a file that embeds is opened again, for its
+// //go:embed lines past the imports.
+TEST(ImportDirTest, AHeaderReaderIsTheFileUnlessItEmbeds) {
+  const TempTree tree("header");
+  const std::string tail = "\nfunc F() {}\n";
+  const std::string plain = "package p\n\nimport \"fmt\"\n";
+  const std::string embeds = "package p\n\nimport _ \"embed\"\n";
+  tree.Write("a.go", plain + tail);
+  tree.Write("b.go", embeds + "\n//go:embed b.txt\nvar b string\n" + tail);
+  struct Header : HeaderReader {
+    bytes::Buffer start;
+    explicit Header(std::string text) : start(std::move(text)) {}
+    io::IOResult Read(std::span<char> p) override { return start.Read(p); }
+  };
+  std::map<std::string, int> opened;
+  Context c = Linux();
+  c.OpenFile = [&](const std::string& path) -> Result<std::unique_ptr<io::Reader>> {
+    const std::string base = std::filesystem::path(path).filename();
+    if (opened[base]++ == 0)
+      return {std::make_unique<Header>(base == "a.go" ? plain : embeds), nullptr};
+    auto [f, err] = os::Open(path);
+    return {std::move(f), err};
+  };
+  auto [p, err] = c.ImportDir(tree.dir.string(), 0);
+  ASSERT_FALSE(err) << err.Error();
+  EXPECT_EQ(Join(p.Imports), "embed fmt");
+  EXPECT_EQ(p.EmbedPatterns, Files{"b.txt"});
+  EXPECT_EQ(opened, (std::map<std::string, int>{{"a.go", 1}, {"b.go", 2}}));
 }
 
 // Pattern matching stops at a directory's first Go file: it must tell a NoGoError apart and

@@ -76,12 +76,16 @@ public:
 // whether the file goes on.
 constexpr size_t kHeadSize = 4097;
 // path opened for reading; while keeping, its first kHeadSize bytes are read at once and kept.
+// The reader views the kept bytes: it is handed to KeepOnlyStart, or dropped, before the
+// KeepHeads ends.
 golib::Result<std::unique_ptr<golib::io::Reader>> OpenKeepingHead(std::string_view path);
-// Keeps of path's kept head (if any) only its first n bytes, and as all there is to the file:
-// the reader that takes it next reads those and then the end. For a loader that has found
-// where the part its next reader needs ends (the package clause and imports of a file that
-// embeds nothing): the rest of the head was read, but need not be kept.
-void KeepOnlyStart(std::string_view path, size_t n);
+// For a loader that has found where the part of a file its next reader needs ends (the
+// package clause and imports of a file that embeds nothing): reader, which OpenKeepingHead
+// gave, is dropped (the room of the rest of the head is given back to the next head, so no
+// reader may view it), and of the file's kept head only the first n bytes stay. The next
+// OpenKeptHead of the path gives a golib::build::HeaderReader: those bytes, then the end,
+// saying that it holds only the start of the file (go/build opens the file again for more).
+void KeepOnlyStart(std::unique_ptr<golib::io::Reader> reader, size_t n);
 // path opened for reading, from its kept head when there is one.
 golib::Result<std::unique_ptr<golib::io::Reader>> OpenKeptHead(std::string_view path);
 

@@ -2,6 +2,8 @@
 // process, so each case runs in a child process of its own.
 #include "cmd/go/internal/fsys/fsys.h"
 
+#include "golib/go/build/build.h"
+
 #include "golib/fmt/fmt.h"
 #include "golib/path/filepath/filepath.h"
 #include "golib/strings/strings.h"
@@ -330,9 +332,9 @@ TEST_F(FsysTest, ExtractedModulesAreListedOnce) {
     std::string path;
     bool dir, notExist;
   };
-  for (const Case& c : {Case{mod, true, false}, Case{mod + "/sub", true, false},
-                        Case{mod + "/a.go", false, false}, Case{mod + "/link.go", false, false},
-                        Case{mod + "/none", false, true}}) {
+  for (const Case& c :
+       {Case{mod, true, false}, Case{mod + "/sub", true, false}, Case{mod + "/a.go", false, false},
+        Case{mod + "/link.go", false, false}, Case{mod + "/none", false, true}}) {
     auto [isDir, err] = fsys::IsDir(c.path);
     EXPECT_EQ(isDir, c.dir) << c.path;
     EXPECT_EQ(os::IsNotExist(err), c.notExist) << c.path;
@@ -380,20 +382,36 @@ TEST_F(FsysTest, KeptHeadsAreTakenOnceAndReadOnPastTheirEnd) {
     EXPECT_EQ(readAll(fsys::OpenKeptHead(longFile)), longText); // from the disk now
     ASSERT_FALSE(os::Remove(dir_ + "/d/a.go"));
   }
-  // A head kept only in part is read as the whole file, and the room it gave back is taken by
-  // the next head without touching the part kept.
+  // A head kept only in part is read as the file's start by a reader that says it holds only
+  // that, and the room it gave back is taken by the next head without touching the part kept.
+  // A cut no shorter than the head changes nothing, and one of a head taken already neither.
   {
     fsys::KeepHeads keep;
     const std::string other = dir_ + "/d/other.go";
     std::string otherText(2 * fsys::kHeadSize, 'o');
     ASSERT_FALSE(os::WriteFile(other, otherText, 0666));
-    EXPECT_EQ(readAll(fsys::OpenKeepingHead(longFile)), longText);
-    fsys::KeepOnlyStart(longFile, 20);
-    fsys::KeepOnlyStart(longFile, 30); // no longer than what is kept: nothing changes
+    ASSERT_FALSE(os::WriteFile(shortFile, "package d\n", 0666));
+    auto headerOnly = [](const golib::Result<std::unique_ptr<golib::io::Reader>>& r) {
+      return dynamic_cast<const golib::build::HeaderReader*>(r.value.get()) != nullptr;
+    };
+    fsys::KeepOnlyStart(fsys::OpenKeepingHead(longFile).value, 20);
+    fsys::KeepOnlyStart(fsys::OpenKeepingHead(shortFile).value, 30);
     EXPECT_EQ(readAll(fsys::OpenKeepingHead(other)), otherText);
-    EXPECT_EQ(readAll(fsys::OpenKeptHead(longFile)), longText.substr(0, 20));
-    EXPECT_EQ(readAll(fsys::OpenKeptHead(other)), otherText);
-    fsys::KeepOnlyStart(other, 5); // taken already: nothing kept to cut
+    auto cut = fsys::OpenKeptHead(longFile);
+    EXPECT_TRUE(headerOnly(cut));
+    EXPECT_EQ(readAll(std::move(cut)), longText.substr(0, 20));
+    auto whole = fsys::OpenKeptHead(shortFile);
+    EXPECT_FALSE(headerOnly(whole));
+    EXPECT_EQ(readAll(std::move(whole)), "package d\n");
+    auto again = fsys::OpenKeptHead(longFile); // from the disk now
+    EXPECT_FALSE(headerOnly(again));
+    EXPECT_EQ(readAll(std::move(again)), longText);
+    const std::string takenFile = dir_ + "/d/taken.go";
+    ASSERT_FALSE(os::WriteFile(takenFile, "package d\n", 0666));
+    auto taken = fsys::OpenKeepingHead(takenFile);
+    EXPECT_EQ(readAll(fsys::OpenKeptHead(takenFile)), "package d\n");
+    fsys::KeepOnlyStart(std::move(taken.value), 5);
+    EXPECT_FALSE(headerOnly(fsys::OpenKeptHead(takenFile)));
   }
   // Keeping is over: the head of a.go went with it.
   EXPECT_TRUE(readAll(fsys::OpenKeptHead(dir_ + "/d/a.go")).starts_with("error: "));

@@ -2,6 +2,8 @@
 // module loader, scanning a package's imports, and go/build, loading the same package next.
 #include "cmd/go/internal/fsys/fsys.h"
 
+#include "golib/go/build/build.h"
+
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -19,7 +21,8 @@ namespace {
 struct KeptHead {
   std::shared_ptr<char[]> chunk; // which holds bytes
   std::string_view bytes;
-  bool whole;
+  bool whole;      // the file ends after bytes
+  bool only_start; // cut by KeepOnlyStart: the file goes on, but its reader needs no more
 };
 
 // The workers of both loaders keep and take heads at once: one lock per shard, held only
@@ -66,6 +69,8 @@ public:
       : path_(path), chunk_(std::move(kept.chunk)), head_(kept.bytes), whole_(kept.whole),
         file_(std::move(file)) {}
 
+  const std::string& path() const { return path_; }
+
   io::IOResult Read(std::span<char> p) override {
     if (off_ < head_.size()) {
       size_t n = std::min(p.size(), head_.size() - off_);
@@ -103,6 +108,27 @@ private:
   error err_;
 };
 
+// A head cut to the start its next reader needs, which says that it holds only that start:
+// its bytes, then the end.
+class KeptStart final : public golib::build::HeaderReader {
+public:
+  explicit KeptStart(KeptHead kept) : chunk_(std::move(kept.chunk)), head_(kept.bytes) {}
+
+  io::IOResult Read(std::span<char> p) override {
+    size_t n = std::min(p.size(), head_.size() - off_);
+    if (n == 0)
+      return {0, io::ErrEOF};
+    std::copy_n(head_.data() + off_, n, p.data());
+    off_ += n;
+    return {n, nullptr};
+  }
+
+private:
+  std::shared_ptr<char[]> chunk_;
+  std::string_view head_;
+  size_t off_ = 0;
+};
+
 } // namespace
 
 KeepHeads::KeepHeads() {
@@ -136,7 +162,7 @@ Result<std::unique_ptr<io::Reader>> OpenKeepingHead(std::string_view path) {
   if (whole)
     f.reset();
   chunk.used += got;
-  KeptHead kept{chunk.bytes, {buf, got}, whole};
+  KeptHead kept{chunk.bytes, {buf, got}, whole, false};
   std::string key(path);
   Shard& sh = shardOf(path);
   {
@@ -146,12 +172,16 @@ Result<std::unique_ptr<io::Reader>> OpenKeepingHead(std::string_view path) {
   return {std::make_unique<HeadReader>(path, std::move(kept), std::move(f)), nullptr};
 }
 
-void KeepOnlyStart(std::string_view path, size_t n) {
-  if (keeping.load(std::memory_order_relaxed) == 0)
+void KeepOnlyStart(std::unique_ptr<io::Reader> reader, size_t n) {
+  auto* head = dynamic_cast<const HeadReader*>(reader.get());
+  if (head == nullptr || keeping.load(std::memory_order_relaxed) == 0)
     return;
+  // The reader goes first: it may view the bytes past n, whose room is given back below.
+  const std::string path = head->path();
+  reader.reset();
   Shard& sh = shardOf(path);
   std::lock_guard lock(sh.mu);
-  auto it = sh.heads.find(std::string(path));
+  auto it = sh.heads.find(path);
   if (it == sh.heads.end() || n >= it->second.bytes.size())
     return;
   KeptHead& kept = it->second;
@@ -160,7 +190,7 @@ void KeepOnlyStart(std::string_view path, size_t n) {
   if (kept.chunk == chunk.bytes && end == chunk.bytes.get() + chunk.used)
     chunk.used -= kept.bytes.size() - n;
   kept.bytes = kept.bytes.substr(0, n);
-  kept.whole = true;
+  kept.only_start = true;
 }
 
 Result<std::unique_ptr<io::Reader>> OpenKeptHead(std::string_view path) {
@@ -172,6 +202,8 @@ Result<std::unique_ptr<io::Reader>> OpenKeptHead(std::string_view path) {
       KeptHead kept = std::move(it->second);
       sh.heads.erase(it);
       lock.unlock();
+      if (kept.only_start)
+        return {std::make_unique<KeptStart>(std::move(kept)), nullptr};
       return {std::make_unique<HeadReader>(path, std::move(kept)), nullptr};
     }
   }

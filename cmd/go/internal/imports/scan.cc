@@ -28,17 +28,17 @@ bool hasTag(const TagSet& tags, std::string_view name) {
 }
 
 // go/build, which takes the kept head next, needs no more of a file than its package clause
-// and imports, unless the file embeds (its directives may lie anywhere): what ReadImports
-// gave (through the comments after the imports, up to the next declaration) is the start of
-// the file that is kept, and go/build reads it as all there is.
-void keepOnlyHeader(const std::string& name, std::string_view header,
+// and imports, unless the file embeds (its directives may lie anywhere, and go/build would
+// open the file again): what ReadImports gave (through the comments after the imports, up to
+// the next declaration) is the start of the file that is kept. The reader goes with it.
+void keepOnlyHeader(std::unique_ptr<golib::io::Reader> reader, std::string_view header,
                     const std::vector<std::string>& imports) {
   for (const std::string& quoted : imports)
     if (quoted == "\"embed\"" || quoted == "`embed`" ||
         (quoted.find('\\') != std::string::npos &&
          golib::strconv::Unquote(quoted).value == "embed"))
       return;
-  fsys::KeepOnlyStart(name, header.size());
+  fsys::KeepOnlyStart(std::move(reader), header.size());
 }
 
 Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSet& tags,
@@ -55,10 +55,9 @@ Result<ImportLists> scanFiles(const std::vector<std::string>& files, const TagSe
       return {{}, err};
     list.clear();
     auto [data, rerr] = ReadImports(*f, false, &list);
-    f.reset();
     if (rerr)
       return {{}, golib::fmt::Errorf("reading %s: %v", name, rerr)};
-    keepOnlyHeader(name, data, list);
+    keepOnlyHeader(std::move(f), data, list);
     if (std::find(list.begin(), list.end(), "\"C\"") != list.end() && !hasTag(tags, "cgo") &&
         !hasTag(tags, "*"))
       continue;
