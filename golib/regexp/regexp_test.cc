@@ -51,11 +51,11 @@ TEST(Regexp, NamedGroups) {
 }
 
 TEST(Regexp, MatchesGroupsAndSuccessiveMatches) {
-  // Multi-line tags: group 1 of every line.
-  auto tags = regexp::MustCompile(R"re((?m-s)(?:tags|origin)/(\S+)$)re");
-  std::string refs = "abc refs/tags/v1.0\ndef refs/remotes/origin/main\nghi refs/heads/x\n";
+  // Multi-line mode: group 1 of every line that ends in a match.
+  auto ends = regexp::MustCompile(R"re((?m-s)(?:in|out)/(\S+)$)re");
+  std::string lines = "a in/v1.0\nb x/out/main\nc up/x\n";
   std::vector<std::string> got;
-  for (const auto& m : tags->FindAllStringSubmatch(refs, -1))
+  for (const auto& m : ends->FindAllStringSubmatch(lines, -1))
     got.push_back(m[1]);
   EXPECT_EQ(got, (std::vector<std::string>{"v1.0", "main"}));
 
