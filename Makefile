@@ -100,7 +100,8 @@ install: configure
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD)
 
 # Builds the fuzz targets (and only what they link) in the sanitizer tree and runs each for
-# FUZZ_SECONDS seconds, JOBS targets at once.
+# FUZZ_SECONDS seconds, JOBS targets at once, after timing each of its seeds: a seed that
+# takes more than FUZZ_SEED_LIMIT seconds of processor time (default 1) fails it.
 fuzz: deps
 	cmake -S . -B $(ASAN_BUILD) $(ASAN_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target fuzzers

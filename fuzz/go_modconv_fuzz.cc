@@ -1,9 +1,11 @@
 // The legacy dependency files go mod init reads from checked-out trees: the first byte picks
 // one of the nine parsers. A parse either fails or gives entries (without line breaks from
-// the line-based formats; JSON strings may hold them; from Gopkg.lock each with a path and a
-// version, and a replacement only of an entry); the
-// entries then go through the whole conversion with a resolver that never fails, which must
-// leave one requirement per module and a file that formats.
+// the line-based formats that take their values as they stand, each a piece of one line;
+// JSON strings may hold them, and so may Gopkg.lock's quoted values, unquoted by Go's rules,
+// but only through an escape; from Gopkg.lock each with a path and a version, and a
+// replacement only of an entry); the entries then go through the whole conversion with a
+// resolver that never fails, which must leave one requirement per module and a file that
+// formats.
 #include "cmd/go/internal/modconv/modconv.h"
 
 #include <cstdint>
@@ -34,13 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   std::string_view fileName = c.name;
   bool json = fileName.ends_with(".json") || fileName == "vendor/manifest";
+  bool gopkg = fileName == "Gopkg.lock";
+  bool escapes = in.find('\\') != std::string_view::npos;
   std::set<std::pair<std::string, std::string>> entries;
   for (const modfile::Require& r : parsed->Require) {
-    if (!json) {
+    if (!json && !(gopkg && escapes)) {
       check(r.Mod.Path.find('\n') == std::string::npos);
       check(r.Mod.Version.find('\n') == std::string::npos);
     }
-    if (std::string_view(c.name) == "Gopkg.lock")
+    if (gopkg)
       check(!r.Mod.Path.empty() && !r.Mod.Version.empty());
     entries.insert({r.Mod.Path, r.Mod.Version});
   }

@@ -69,8 +69,9 @@ memory_file tree[] = {
     {"e/r.bin", ""},
 };
 
-// Opens of one input: a file that includes itself twice stacks 2^depth files, which only the
-// token loop's limit ends; past this many opens every file is missing.
+// Opens of one input: a file that includes itself twice stops the reading at the nesting
+// limit, but one that does so only below a level it tests (__INCLUDE_LEVEL__) stacks
+// 2^level files; past this many opens every file is missing.
 constexpr unsigned open_limit = 2000;
 unsigned opens = 0;
 

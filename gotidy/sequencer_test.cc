@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -80,33 +81,32 @@ TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
   // Tasks of a megabyte each: enough work waits for a worker beside the adding thread.
   constexpr int64_t mb = int64_t{1} << 20;
   Sequencer s(64 * mb, out, err, 2);
-  std::atomic<int> running{0}, most{0}, done{0};
+  std::atomic<int> started{0}, running{0}, most{0};
+  // The first two computations wait for each other, so two compute at once whatever the
+  // load.
+  std::latch first_two(2), others_done(6);
   auto compute = [&] {
     RaiseTo(most, ++running);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (++started <= 2)
+      first_two.arrive_and_wait();
     --running;
   };
-  bool others_computed = false;
   s.Add(mb, [&](Reporter& r) {
     compute();
-    // Keeps its worker until every later task has computed on the other one, each of them
+    // Keeps its thread until every later task has computed on the other one, each of them
     // done before this task's output is written.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (done.load() < 6 && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    others_computed = done.load() == 6;
+    others_done.wait();
     return r.Write("0\n");
   });
   for (int i = 1; i <= 6; ++i)
     s.Add(mb, [&, i](Reporter& r) {
       compute();
-      ++done;
+      others_done.count_down();
       return r.Write(std::to_string(i) + "\n");
     });
   EXPECT_EQ(s.GetExitCode(), 0);
   EXPECT_EQ(out.text, "0\n1\n2\n3\n4\n5\n6\n");
   EXPECT_EQ(most.load(), 2);
-  EXPECT_TRUE(others_computed);
 }
 
 // With one processor no task can compute beside another: each runs where it is added, with
@@ -166,13 +166,17 @@ TEST(Sequencer, WorkersStartedForTheWorkWaiting) {
     StringWriter out, err;
     Sequencer s(int64_t{1} << 30, out, err, 8);
     std::string want;
+    // Every task waits until all are added: the work waiting when each is added is its
+    // weight and those before it, never less because a worker was quick.
+    std::latch added(1);
     for (int i = 0; i < c.tasks; ++i) {
       want += std::to_string(i) + "\n";
-      s.Add(c.weight, [i](Reporter& r) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      s.Add(c.weight, [i, &added](Reporter& r) {
+        added.wait();
         return r.Write(std::to_string(i) + "\n");
       });
     }
+    added.count_down();
     EXPECT_EQ(s.GetExitCode(), 0);
     EXPECT_EQ(out.text, want);
     EXPECT_GE(s.WorkersStarted(), c.least) << c.weight;

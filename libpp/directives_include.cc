@@ -48,6 +48,20 @@ bool line_file_name(cpp_processor* reader, const cpp_lexeme* token, std::string*
   return true;
 }
 
+// Past the nesting limit the reading stops: every file on the stack, the main file too, is
+// left at its end, so that each is popped when next read and none reports its open
+// conditionals, whose ends lie in the text not read. A file that includes itself twice
+// would otherwise stack 2^depth files; stopped, it costs at most the depth limit times the
+// text before its first include. A traditional-mode directive is read from a copy laid over
+// the current buffer, whose own end is kept aside until the directive is done.
+void abandon_all_files(cpp_processor* reader) {
+  for (cpp_input_buffer* buffer = reader->current_buffer; buffer != nullptr;
+       buffer = buffer->previous) {
+    buffer->next_line = buffer == reader->overlay_buffer ? reader->saved_limit : buffer->text_end;
+    buffer->innermost_conditional = nullptr;
+  }
+}
+
 void include_common(cpp_processor* reader, include_kind kind) {
   reader->keep_comments = !reader->options.drop_comments;
   reader->directive_kind = 2;
@@ -65,6 +79,7 @@ void include_common(cpp_processor* reader, include_kind kind) {
                "%<#include%> nested depth %u exceeds maximum of %u (use "
                "%<-fmax-include-depth=DEPTH%> to increase the maximum)",
                reader->line_table->depth, reader->options.max_include_depth);
+    abandon_all_files(reader);
   } else {
     skip_directive_rest(reader);
     if (reader->hooks.on_include != nullptr)

@@ -1,41 +1,13 @@
-// Regular expressions: the go command's other table patterns compile; whole-word matches
-// (the cgo flag lists' test, which security_test.cc runs on the lists themselves); groups, named
-// groups, successive matches, replacement and the error texts follow Go's rules.
+// Regular expressions: whole-word matches (the cgo flag lists' test, which security_test.cc
+// runs on the lists themselves); groups, named groups, successive matches, replacement and
+// the error texts follow Go's rules. The go command's tables are tested where they live, on
+// the tables themselves (work, test, bug, vcs and codehost).
 #include "golib/regexp/regexp.h"
 
 #include <gtest/gtest.h>
 
 namespace golib {
 namespace {
-
-// The other tables: cleaning tool output, test output, ldd output, the version-control
-// tag, branch and revision patterns, the known hosts and scp-like remotes.
-const char* const kOtherPatterns[] = {
-    R"re(\[[^\[\]]+\.(cgo1|cover)\.go:[0-9]+(:[0-9]+)?\])re",
-    R"re(\b_C2?(type|func|var|macro)_\B)re",
-    R"re(coverage: (.*)\n)re",
-    R"re(libc\.so[^ ]* => ([^ ]+))re",
-    R"re((?m)^[^\n]+$)re",
-    R"re((?m)^(.*?)/?$)re",
-    R"re((?m)^\S+)re",
-    R"re(XXXTODO)re",
-    R"re((?m)^(tip)$)re",
-    R"re(^revno:-)re",
-    R"re((?m-s)^(\S+))re",
-    R"re((?m-s)(?:tags|origin)/(\S+)$)re",
-    R"re((?m-s)((?:tags|origin)/\S+)$)re",
-    R"re((?m-s)(.*))re",
-    R"re(^([a-zA-Z0-9_]+)@([a-zA-Z0-9._-]+):(.*)$)re",
-};
-
-const char* const kAnyServer =
-    R"re((?P<root>(?P<repo>([a-z0-9.\-]+\.)+[a-z0-9.\-]+(:[0-9]+)?(/~?[A-Za-z0-9_.\-]+)+?)\.(?P<vcs>bzr|fossil|git|hg|svn))(/~?[A-Za-z0-9_.\-]+)*$)re";
-
-TEST(Regexp, EveryTablePatternCompiles) {
-  for (const char* p : kOtherPatterns)
-    EXPECT_FALSE(regexp::Compile(p).err) << p;
-  EXPECT_FALSE(regexp::Compile(std::string("^") + kAnyServer).err);
-}
 
 // MatchWhole is the allow-lists' test (cmd/go/internal/work/security.cc): the pattern must
 // cover the word from its first byte to its last, alternatives and repetition included.
@@ -60,8 +32,11 @@ TEST(Regexp, MatchWholeCoversTheWholeWord) {
         << c.pattern << " on " << c.word;
 }
 
-TEST(Regexp, AnyServerPatternGivesItsNamedGroups) {
-  auto re = regexp::MustCompile(std::string("^") + kAnyServer);
+// Named groups, nested and lazy: their names, indexes and matches (vcs_test.cc runs the
+// go command's own host patterns).
+TEST(Regexp, NamedGroups) {
+  auto re = regexp::MustCompile(
+      R"re(^(?P<root>(?P<repo>([a-z0-9.\-]+\.)+[a-z0-9.\-]+(:[0-9]+)?(/~?[a-z]+)+?)\.(?P<vcs>git|hg))(/[a-z]+)*$)re");
   std::vector<std::string> m = re->FindStringSubmatch("example.org:8080/~u/repo.git/sub/pkg");
   ASSERT_FALSE(m.empty());
   EXPECT_EQ(m[static_cast<size_t>(re->SubexpIndex("root"))], "example.org:8080/~u/repo.git");
@@ -76,11 +51,11 @@ TEST(Regexp, AnyServerPatternGivesItsNamedGroups) {
 }
 
 TEST(Regexp, MatchesGroupsAndSuccessiveMatches) {
-  // Multi-line tags: group 1 of every line.
-  auto tags = regexp::MustCompile(R"re((?m-s)(?:tags|origin)/(\S+)$)re");
-  std::string refs = "abc refs/tags/v1.0\ndef refs/remotes/origin/main\nghi refs/heads/x\n";
+  // Multi-line mode: group 1 of every line that ends in a match.
+  auto ends = regexp::MustCompile(R"re((?m-s)(?:in|out)/(\S+)$)re");
+  std::string lines = "a in/v1.0\nb x/out/main\nc up/x\n";
   std::vector<std::string> got;
-  for (const auto& m : tags->FindAllStringSubmatch(refs, -1))
+  for (const auto& m : ends->FindAllStringSubmatch(lines, -1))
     got.push_back(m[1]);
   EXPECT_EQ(got, (std::vector<std::string>{"v1.0", "main"}));
 

@@ -101,7 +101,8 @@ TEST(TasksDeathTest, ExceptionIsAPanic) {
   EXPECT_EXIT(
       {
         Go([] { throw std::runtime_error("bad"); });
-        time::Sleep(10 * time::Second);
+        for (;;) // until the task's panic ends the process, however late it runs
+          time::Sleep(time::Second);
       },
       ::testing::ExitedWithCode(2), "^panic: unhandled exception: bad\n");
 }

@@ -20,29 +20,34 @@ TEST(SleepTest, SleepAndAfterTakeAtLeastTheirDuration) {
   EXPECT_GE(Since(start), 15 * Millisecond);
 }
 
+// The late timer is an hour away, so that no pause of this thread, however loaded the
+// machine, lets both be ready for the select to choose between.
 TEST(TimerTest, EarliestFiresFirst) {
-  Timer late = NewTimer(300 * Millisecond);
+  Timer late = NewTimer(Hour);
   Timer early = NewTimer(10 * Millisecond);
   int first = Select(OnRecv(late.C), OnRecv(early.C));
   EXPECT_EQ(first, 1);
   EXPECT_TRUE(late.Stop());
 }
 
+// Each check holds whatever the load: a timer that Stop caught before its time sends
+// nothing past it, and one that had fired has its time in C; the time received after a
+// Reset is the new one, not the old one Reset dropped.
 TEST(TimerTest, StopAndResetLeaveNothingStale) {
   Timer t = NewTimer(10 * Millisecond);
-  EXPECT_TRUE(t.Stop());
+  bool stopped = t.Stop();
   Sleep(30 * Millisecond);
-  EXPECT_EQ(Select(OnRecv(t.C), OnDefault()), 1);
+  EXPECT_EQ(Select(OnRecv(t.C), OnDefault()), stopped ? 1 : 0);
   EXPECT_FALSE(t.Stop());
 
   Timer f = NewTimer(Millisecond);
   while (f.C.Len() == 0) // fired: its time waits in C
     Sleep(Millisecond);
-  EXPECT_FALSE(f.Reset(40 * Millisecond));
-  EXPECT_EQ(Select(OnRecv(f.C), OnDefault()), 1); // Reset dropped the old time
   Time start = Now();
-  f.C.Recv();
-  EXPECT_GE(Since(start), 30 * Millisecond);
+  EXPECT_FALSE(f.Reset(40 * Millisecond));
+  Time fired = f.C.Recv();
+  EXPECT_GE(fired.Sub(start), 40 * Millisecond);
+  EXPECT_GE(Since(start), 40 * Millisecond);
 }
 
 TEST(TimerTest, AfterFuncRunsOnATaskAndStopPreventsIt) {
@@ -52,10 +57,10 @@ TEST(TimerTest, AfterFuncRunsOnATaskAndStopPreventsIt) {
     ran.Add(1);
     done.Send({});
   });
-  Timer stopped = AfterFunc(30 * Millisecond, [&] { ran.Add(10); });
+  // An hour away: Stop catches it however long this thread is held up.
+  Timer stopped = AfterFunc(Hour, [&] { ran.Add(10); });
   EXPECT_TRUE(stopped.Stop());
   done.Recv();
-  Sleep(50 * Millisecond);
   EXPECT_EQ(ran.Load(), 1);
   EXPECT_FALSE(stopped.C);
 }

@@ -24,6 +24,13 @@ std::vector<size_t> free_lengths(const backtrace_state& state) {
   return lengths;
 }
 
+std::vector<const void*> free_blocks(const backtrace_state& state) {
+  std::vector<const void*> blocks;
+  for (free_block* b = state.freelist; b != nullptr; b = b->next)
+    blocks.push_back(b);
+  return blocks;
+}
+
 struct recorded_error {
   std::string message;
   int number = 0;
@@ -54,10 +61,14 @@ TEST_F(BacktraceMemory, FullFreeListReplacesOnlyItsShortestBlock) {
   for (int i = 0; i < 16; ++i)
     add_to_free_list(&state, arena + 64 * i, 32 + (i == 5 ? 0 : 8));
   ASSERT_EQ(free_lengths(state).size(), 16u);
-  // Not longer than the shortest (32): abandoned.
+  const std::vector<const void*> full = free_blocks(state);
+  // Not longer than the shortest (32), shorter or as long: abandoned, the list as it was
+  // (an equal block put in the shortest's place would leave the same lengths).
+  add_to_free_list(&state, arena + 64 * 16, 24);
+  EXPECT_EQ(free_blocks(state), full);
   add_to_free_list(&state, arena + 64 * 16, 32);
+  EXPECT_EQ(free_blocks(state), full);
   std::vector<size_t> kept = free_lengths(state);
-  EXPECT_EQ(kept.size(), 16u);
   EXPECT_EQ(std::count(kept.begin(), kept.end(), 32u), 1);
   // Longer: the shortest goes, the new block is at the head.
   add_to_free_list(&state, arena + 64 * 17, 48);

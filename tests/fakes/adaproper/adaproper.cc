@@ -29,11 +29,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -75,6 +77,29 @@ void log_line(const std::string& line) {
     return;
   std::ofstream out(file, std::ios::app);
   out << line << '\n';
+}
+
+// "--! meet: N DIR": waits, however long it takes, until N compilations have reached this
+// point, each leaving a file named after its source in DIR, so that a test sees them run at
+// once whatever the load.
+void meet(const std::string& text, const std::string& name) {
+  std::istringstream words(text);
+  size_t count = 0;
+  std::string dir;
+  words >> count >> dir;
+  mkdir(dir.c_str(), 0755);
+  std::ofstream(dir + "/" + name).put('\n');
+  for (;;) {
+    size_t here = 0;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (const dirent* e = readdir(d))
+        here += e->d_name[0] != '.';
+      closedir(d);
+    }
+    if (here >= count)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 void log_start(const options& o) {
@@ -498,6 +523,8 @@ void Compile() {
   for (const fake_ada::directive& d : s.directives) {
     if (d.word == "sleep")
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(d.text.c_str())));
+    else if (d.word == "meet")
+      meet(d.text, file);
     else if (d.word == "error" && !error)
       error = &d;
     else if (d.word == "no object")

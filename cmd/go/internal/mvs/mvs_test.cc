@@ -8,10 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <latch>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -56,8 +55,9 @@ public:
     int now = ++inFlight_;
     for (int seen = maxInFlight_; now > seen && !maxInFlight_.compare_exchange_weak(seen, now);)
       ;
-    if (delay_.count())
-      std::this_thread::sleep_for(delay_);
+    // The first gated calls wait until that many are in flight together.
+    if (together_ != nullptr && m.Path != "main" && gated_++ < gatedCalls_)
+      together_->arrive_and_wait();
     --inFlight_;
     std::lock_guard lock(mu_);
     asked_.push_back(m);
@@ -96,8 +96,9 @@ public:
     return std::find(asked_.begin(), asked_.end(), m) != asked_.end();
   }
 
-  std::chrono::milliseconds delay_{0};
-  std::atomic<int> inFlight_{0}, maxInFlight_{0};
+  std::latch* together_ = nullptr;
+  int gatedCalls_ = 0;
+  std::atomic<int> gated_{0}, inFlight_{0}, maxInFlight_{0};
 
 private:
   std::mutex mu_;
@@ -244,12 +245,15 @@ TEST(MVSTest, AtMostTenRequiredAtOnce) {
   for (int i = 0; i < 40; i++)
     graph += " m" + std::to_string(i) + ".example@v1.0.0";
   FakeReqs reqs(graph);
-  reqs.delay_ = std::chrono::milliseconds(5);
+  // The first ten calls for the forty requirements wait for each other: ten run at once
+  // whatever the load, and never more.
+  std::latch ten(10);
+  reqs.together_ = &ten;
+  reqs.gatedCalls_ = 10;
   auto [list, err] = mvs::BuildList({V("main")}, reqs);
   ASSERT_FALSE(err);
   EXPECT_EQ(list.size(), 41u);
-  EXPECT_LE(reqs.maxInFlight_.load(), 10);
-  EXPECT_GT(reqs.maxInFlight_.load(), 1);
+  EXPECT_EQ(reqs.maxInFlight_.load(), 10);
 }
 
 TEST(MVSTest, GraphPanicsOnMisuse) {

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <latch>
 #include <set>
 #include <thread>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 bool IsSet(const golib::Chan<golib::Empty>& ch) {
   return golib::Select(golib::OnRecv(ch), golib::OnDefault()) == 0;
@@ -50,23 +48,21 @@ TEST(Work, Misuse) {
 TEST(Cache, OneComputationPerKey) {
   par::Cache<std::string, int> c;
   std::atomic<int> calls{0};
-  std::atomic<bool> release{false}, started{false};
+  std::latch started(1), release(1);
   std::vector<std::thread> threads;
   std::vector<int> got(10);
   for (int i = 0; i < 10; i++)
     threads.emplace_back([&, i] {
       got[static_cast<size_t>(i)] = c.Do("k", [&] {
-        calls++;
-        started = true;
-        while (!release)
-          std::this_thread::sleep_for(1ms);
+        if (calls++ == 0)
+          started.count_down();
+        release.wait();
         return 42;
       });
     });
-  while (!started)
-    std::this_thread::sleep_for(1ms);
+  started.wait();
   EXPECT_FALSE(c.Get("k").has_value());
-  release = true;
+  release.count_down();
   for (auto& t : threads)
     t.join();
   EXPECT_EQ(calls, 1);
@@ -93,20 +89,26 @@ TEST(Queue, LimitAndIdle) {
   par::Queue fresh = par::NewQueue(1);
   EXPECT_TRUE(IsSet(fresh.Idle()));
 
+  // The first two tasks wait for each other, so two run at once whatever the load; all of
+  // them wait for the gate, so the queue is still busy when Idle is asked.
   par::Queue q = par::NewQueue(2);
-  std::atomic<int> active{0}, most{0}, done{0};
+  std::atomic<int> started{0}, active{0}, most{0}, done{0};
+  std::latch firstTwo(2), gate(1);
   for (int i = 0; i < 5; i++)
     q.Add([&] {
       int now = ++active;
       int m = most;
       while (now > m && !most.compare_exchange_weak(m, now)) {
       }
-      std::this_thread::sleep_for(20ms);
+      if (++started <= 2)
+        firstTwo.arrive_and_wait();
+      gate.wait();
       --active;
       ++done;
     });
   auto idle = q.Idle();
   EXPECT_FALSE(IsSet(idle));
+  gate.count_down();
   idle.Recv();
   EXPECT_EQ(done, 5);
   EXPECT_EQ(most, 2);

@@ -237,6 +237,8 @@ golib::Result<cache::ActionID> computeTestInputsID(work::Action* a, std::string_
   return {h.Sum(), nullptr};
 }
 
+} // namespace
+
 std::string coveragePercentage(std::string_view out) {
   if (!testCover)
     return "";
@@ -246,6 +248,8 @@ std::string coveragePercentage(std::string_view out) {
     return "";
   return "\tcoverage: " + m.back()[1];
 }
+
+namespace {
 
 // Appends a test binary's profile (less its mode line) to the profile of the command; gives
 // the message of a failure.

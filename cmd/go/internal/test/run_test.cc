@@ -1,4 +1,5 @@
-// The kill timeout of test binaries, with its clock shortened.
+// The kill timeout of test binaries, with its clock shortened; the coverage a test binary
+// reports.
 #include "cmd/go/internal/test/test.h"
 
 #include "golib/bytes/bytes.h"
@@ -45,6 +46,28 @@ TEST(KillTimeout, QuitThenKill) {
   Ran stuck = RunScript("trap '' QUIT; sleep 2 >/dev/null 2>&1 & wait", 200 * Millisecond);
   EXPECT_EQ(stuck.out, "*** Test killed: ran too long (200ms).\n");
   EXPECT_TRUE(stuck.failed);
+}
+
+// The percentage on the "ok" line is the last that the binary printed, and only under -cover.
+TEST(Coverage, LastReportedLine) {
+  struct {
+    bool cover;
+    const char* out;
+    const char* want;
+  } cases[] = {
+      {true, "PASS\ncoverage: 50.0% of statements\n", "\tcoverage: 50.0% of statements"},
+      {true, "coverage: 10.0% of statements\ncoverage: 75.5% of statements in ./...\nok\n",
+       "\tcoverage: 75.5% of statements in ./..."},
+      {true, "coverage: [no statements]\n", "\tcoverage: [no statements]"},
+      {true, "PASS\ncoverage: 50.0% of statements", ""}, // a line not ended
+      {true, "PASS\n", ""},
+      {false, "coverage: 50.0% of statements\n", ""},
+  };
+  for (const auto& c : cases) {
+    test::testCover = c.cover;
+    EXPECT_EQ(test::coveragePercentage(c.out), c.want) << c.out;
+  }
+  test::testCover = false;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test {
@@ -65,6 +66,10 @@ public:
 golib::error waitWithKillTimeout(golib::exec::Cmd& cmd, golib::io::Writer& out,
                                  golib::time::Duration killTimeout);
 extern golib::time::Duration killGrace;
+
+// What the "ok" line of a package adds under -cover: "\tcoverage: " and the rest of the
+// last "coverage: " line of the test binary's output; "" without -cover or such a line.
+std::string coveragePercentage(std::string_view out);
 
 // The state the flags leave for the run.
 extern bool testC, testCover, testJSON, testV, testHelp;

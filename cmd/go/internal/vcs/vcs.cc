@@ -421,15 +421,28 @@ error Cmd::Download(std::string_view dir) const {
   return nullptr;
 }
 
+std::vector<std::string> tagsInOutput(const tagCmd& tc, std::string_view out) {
+  std::vector<std::string> tags;
+  for (const auto& m : regexp::MustCompile("(?m-s)" + tc.pattern)->FindAllStringSubmatch(out, -1))
+    tags.push_back(m[1]);
+  return tags;
+}
+
+std::optional<std::string> tagLookedUp(const tagCmd& tc, std::string_view out) {
+  auto m = regexp::MustCompile("(?m-s)" + tc.pattern)->FindStringSubmatch(out);
+  if (m.size() > 1)
+    return m[1];
+  return std::nullopt;
+}
+
 Result<std::vector<std::string>> Cmd::Tags(std::string_view dir) const {
   std::vector<std::string> tags;
   for (const auto& tc : TagCmd) {
     auto [out, err] = runOutputVerboseOnly(*this, dir, tc.cmd);
     if (err)
       return {{}, err};
-    auto re = regexp::MustCompile("(?m-s)" + tc.pattern);
-    for (const auto& m : re->FindAllStringSubmatch(out, -1))
-      tags.push_back(m[1]);
+    for (std::string& tag : tagsInOutput(tc, out))
+      tags.push_back(std::move(tag));
   }
   return {tags, nullptr};
 }
@@ -446,9 +459,8 @@ error Cmd::TagSync(std::string_view dir, std::string_view tagIn) const {
       auto [out, err] = runOutput(*this, dir, tc.cmd, {"tag", tag});
       if (err)
         return err;
-      auto m = regexp::MustCompile("(?m-s)" + tc.pattern)->FindStringSubmatch(out);
-      if (m.size() > 1) {
-        tag = m[1];
+      if (auto found = tagLookedUp(tc, out)) {
+        tag = *found;
         break;
       }
     }

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,10 @@ struct tagCmd {
   std::string cmd;
   std::string pattern;
 };
+// The tag of each line of a tag command's output that its pattern matches (the first group).
+std::vector<std::string> tagsInOutput(const tagCmd& tc, std::string_view out);
+// The tag that a tag lookup command's output names by its pattern, if it names one.
+std::optional<std::string> tagLookedUp(const tagCmd& tc, std::string_view out);
 
 // One version-control tool. Command templates are written without the program name;
 // "{key}" placeholders are replaced by key/value arguments.

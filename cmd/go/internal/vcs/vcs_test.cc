@@ -40,6 +40,11 @@ TEST(KnownSites, RootsAndRefusals) {
       {std::string(s::FossilHostingSite) + "/user/u1/repository/r", "", "",
        "GOVCS disallows using fossil for public " + std::string(s::FossilHostingSite) +
            "/user/u1/repository/r; see 'go help vcs'"},
+      // Any other host: the general pattern, whose root ends in the tool's suffix.
+      {"host.example/r/s.bzr/pkg", "", "",
+       "GOVCS disallows using bzr for public host.example/r/s.bzr; see 'go help vcs'"},
+      {"host.example/r/s.svn", "", "",
+       "GOVCS disallows using svn for public host.example/r/s.svn; see 'go help vcs'"},
       {git + "/o/r.git", "", "", "invalid version control suffix in " + git + "/ path"},
       {std::string(s::HubHostingSite) + "/git/o/r.hg/x", "", "",
        "invalid version control suffix in " + std::string(s::HubHostingSite) + "/ path"},
@@ -60,6 +65,38 @@ TEST(KnownSites, RootsAndRefusals) {
     EXPECT_EQ(rr->Repo, c.repo);
     EXPECT_FALSE(rr->IsCustom);
   }
+}
+
+// The tools' tag listings read through their own tag commands' patterns: one tag per line,
+// the first field, or for git the name under tags/ or origin/ at the end of a line.
+TEST(ToolTable, TagPatterns) {
+  struct Case {
+    std::string tool, out;
+    std::vector<std::string> tags;
+  } cases[] = {
+      {"git",
+       "abc refs/tags/v1.0.0\ndef refs/remotes/origin/main\n0 refs/heads/x\n",
+       {"v1.0.0", "main"}},
+      {"git", "abc refs/tags/v1 trailing\n", {}},
+      // hg reads its tags and then its branches, each with the same pattern.
+      {"hg", "tip   3:abc\nv1.0.0   2:def\n", {"tip", "v1.0.0", "tip", "v1.0.0"}},
+      {"bzr", "v1.0.0   1\n  indented 2\n", {"v1.0.0"}},
+      {"fossil", "v1\nv2\n", {"v1", "v2", ""}},
+  };
+  for (const Case& c : cases) {
+    const Cmd* tool = ByCmd(c.tool);
+    ASSERT_TRUE(tool) << c.tool;
+    std::vector<std::string> tags;
+    for (const tagCmd& tc : tool->TagCmd)
+      for (const std::string& t : tagsInOutput(tc, c.out))
+        tags.push_back(t);
+    EXPECT_EQ(tags, c.tags) << c.tool << ": " << c.out;
+  }
+  const Cmd& git = *ByCmd("git");
+  ASSERT_EQ(git.TagLookupCmd.size(), 1u);
+  EXPECT_EQ(tagLookedUp(git.TagLookupCmd[0], "abc refs/remotes/origin/v1\n"), "origin/v1");
+  EXPECT_EQ(tagLookedUp(git.TagLookupCmd[0], "abc refs/tags/v1\n"), "tags/v1");
+  EXPECT_EQ(tagLookedUp(git.TagLookupCmd[0], "abc refs/heads/v1\n"), std::nullopt);
 }
 
 TEST(MetaTags, ModesAndMatching) {

@@ -8,10 +8,9 @@ shift 2
 rm -f "$ready"
 FAKE_WAIT=$ready "$@" &
 pid=$!
-n=0
-while [ ! -e "$ready" ] && [ $n -lt 200 ]; do
+# However long the start takes; a command that ends before it is ready ends the wait too.
+while [ ! -e "$ready" ] && kill -0 "$pid" 2>/dev/null; do
   sleep 0.05
-  n=$((n + 1))
 done
 kill -"$sig" "$pid"
 wait "$pid"

@@ -2,6 +2,7 @@
 // the real tools (reached through file:// remotes; a missing tool skips its tests), and over
 // a fake runner for the answers no real repository gives.
 #include "cmd/go/internal/modfetch/codehost/codehost.h"
+#include "cmd/go/internal/modfetch/codehost/internal.h"
 
 #include "cmd/go/internal/cfg/cfg.h"
 #include "golib/archive/zip/zip.h"
@@ -315,6 +316,33 @@ TEST(Git, RefusedRemotesAndRevisions) {
       EXPECT_TRUE(repo->DescendsFrom("v1.0.0", "--output=x").err);
     EXPECT_EQ(rec.Take(), std::vector<std::string>{}) << tool;
     EXPECT_TRUE(os::Stat(Top() + "/written").err);
+  }
+}
+
+// The table's listing patterns on the tools' listings, without the tools: hg names one tag
+// or branch a line and "tip" is never read locally, svn's directories lose their slash,
+// bzr's first field of a line that starts with one counts and its "revno:-N" revisions are not
+// local, fossil's tags are not read yet.
+TEST(VCSTable, Listings) {
+  struct {
+    const char* tool;
+    const char* tags;
+    const char* branches;
+    std::vector<std::string> wantTags, wantBranches;
+  } cases[] = {
+      {"hg",
+       "tip\nv1.0.0\nv1 with blank\n",
+       "default\ntip\n",
+       {"v1.0.0", "v1 with blank"},
+       {"default"}},
+      {"svn", "v1.0.0/\n\nv1.1.0\n", "x\n", {"v1.0.0", "v1.1.0"}, {}},
+      {"bzr", "v1.0.0               1\nrevno:-1 2\n  indented 3\n", "", {"v1.0.0"}, {}},
+      {"fossil", "v1.0.0\n", "", {}, {}},
+  };
+  for (const auto& c : cases) {
+    vcsListing got = vcsListed(c.tool, c.tags, c.branches);
+    EXPECT_EQ(got.tags, c.wantTags) << c.tool;
+    EXPECT_EQ(got.branches, c.wantBranches) << c.tool;
   }
 }
 

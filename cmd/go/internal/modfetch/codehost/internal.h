@@ -13,6 +13,13 @@ namespace codehost {
 
 golib::Result<std::shared_ptr<Repo>> newGitRepo(std::string_view remote);
 golib::Result<std::shared_ptr<Repo>> newVCSRepo(std::string_view vcs, std::string_view remote);
+// The tags and the branches that listings of a table-driven tool (hg, svn, bzr, fossil) name
+// as its repository reads them, less the names that must not be read locally (hg's "tip");
+// no branches for a tool that lists none.
+struct vcsListing {
+  std::vector<std::string> tags, branches;
+};
+vcsListing vcsListed(std::string_view vcs, std::string_view tagsOut, std::string_view branchesOut);
 
 // An argument as -x and error messages show it: a URL's password as "xxxxx".
 std::string redactArg(std::string_view arg);

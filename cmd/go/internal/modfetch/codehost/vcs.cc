@@ -263,16 +263,22 @@ std::vector<std::string> matches(const regexp::Regexp& re, std::string_view out)
   return found;
 }
 
+// The matches of re in a listing of cmd's, less those that must not be read locally.
+std::vector<std::string> listed(const vcsCmd& cmd, const regexp::Regexp& re, std::string_view out) {
+  std::vector<std::string> names;
+  for (std::string& name : matches(re, out))
+    if (!(cmd.badLocalRevRE && cmd.badLocalRevRE->MatchString(name)))
+      names.push_back(std::move(name));
+  return names;
+}
+
 void vcsRepo::loadTags() {
   std::call_once(tagsOnce, [&] {
     auto [out, err] = Run(dir, cmd->tags(remote));
     if (err)
       return;
-    for (const std::string& tag : matches(*cmd->tagRE, out)) {
-      if (cmd->badLocalRevRE && cmd->badLocalRevRE->MatchString(tag))
-        continue;
-      tags.insert(tag);
-    }
+    for (std::string& tag : listed(*cmd, *cmd->tagRE, out))
+      tags.insert(std::move(tag));
   });
 }
 
@@ -283,11 +289,8 @@ void vcsRepo::loadBranches() {
     auto [out, err] = Run(dir, cmd->branches(remote));
     if (err)
       return;
-    for (const std::string& b : matches(*cmd->branchRE, out)) {
-      if (cmd->badLocalRevRE && cmd->badLocalRevRE->MatchString(b))
-        continue;
-      branches.insert(b);
-    }
+    for (std::string& b : listed(*cmd, *cmd->branchRE, out))
+      branches.insert(std::move(b));
   });
 }
 
@@ -474,6 +477,15 @@ error svnReadZip(io::Writer& dst, const std::string& workDir, const std::string&
 }
 
 } // namespace
+
+vcsListing vcsListed(std::string_view vcs, std::string_view tagsOut, std::string_view branchesOut) {
+  const vcsCmd& cmd = vcsCmds().at(std::string(vcs));
+  vcsListing found;
+  found.tags = listed(cmd, *cmd.tagRE, tagsOut);
+  if (cmd.branches)
+    found.branches = listed(cmd, *cmd.branchRE, branchesOut);
+  return found;
+}
 
 Result<std::shared_ptr<Repo>> newVCSRepo(std::string_view vcs, std::string_view remote) {
   auto it = vcsCmds().find(std::string(vcs));
