@@ -666,6 +666,9 @@ struct Shared {
   size_t last_line = 0;   // the index of the line found last
   int line_begin = 0;     // its first offset
   unsigned line_size = 0; // and how many offsets it holds (none before a file is entered)
+  // The file's comments, for measuring printers (which print none): a field list with a
+  // comment inside opens out, and its size must say so.
+  std::span<CommentGroup* const> comments;
   // The buffers of measuring printers that ended, for the next ones (they nest).
   struct Spare {
     Buffer output;
@@ -700,6 +703,7 @@ public:
   void PrintNode(const Node* node) {
     if (auto* f = As<File>(node)) {
       comments_.assign(f->Comments.begin(), f->Comments.end());
+      shared_->comments = comments_;
       // With a sink, only one declaration's worth of the reserve is written.
       if (const token::File* tf = fset_.FileOf(f->Pos()))
         output.Reserve(OutputReserve(*tf));
@@ -965,6 +969,15 @@ private:
   }
   bool CommentBefore(const Position& next) const {
     return comment_offset_ < next.Offset && (!implied_semi_ || !comment_newline_);
+  }
+  // Whether a comment of the file starts between open and close: what the printing finds
+  // inside brackets, asked where the comments are not printed (by a measuring printer).
+  bool CommentInside(Pos open, Pos close) const {
+    auto all = shared_->comments;
+    auto it = std::upper_bound(all.begin(), all.end(), open, [](Pos p, const CommentGroup* g) {
+      return p < g->Pos();
+    });
+    return it != all.end() && (*it)->Pos() < close;
   }
   int CommentSizeBefore(const Position& next) {
     auto saved = std::make_tuple(cindex_, comment_, comment_offset_, comment_newline_);
@@ -1768,7 +1781,8 @@ private:
       const FieldList* fields = is_struct ? static_cast<const StructType*>(x)->Fields
                                           : static_cast<const InterfaceType*>(x)->Methods;
       if (!OnLine(x->Pos(), line) || !fields || !fields->List.empty() ||
-          !OnLine(fields->Opening, line) || !OnLine(fields->Closing, line))
+          !OnLine(fields->Opening, line) || !OnLine(fields->Closing, line) ||
+          CommentInside(fields->Opening, fields->Closing))
         return -1;
       return is_struct ? 8 : 11;
     }
@@ -2276,7 +2290,10 @@ private:
   void FieldListOf(const FieldList* fields, bool is_struct) {
     Pos lbrace = fields->Opening, rbrace = fields->Closing;
     const auto& list = fields->List;
-    bool has_comments = CommentBefore(PosFor(rbrace));
+    // A measuring printer prints no comments but must find the ones that open the list
+    // out, or the size it gives is the one of a line the printing does not write.
+    bool has_comments = measure_limit_ >= 0 ? CommentInside(lbrace, rbrace)
+                                            : CommentBefore(PosFor(rbrace));
     bool src_is_one_line =
         token::IsValid(lbrace) && token::IsValid(rbrace) && LineFor(lbrace) == LineFor(rbrace);
     if (!has_comments && src_is_one_line) {
@@ -3099,7 +3116,13 @@ private:
       if (s->Key) {
         PExpr(s->Key);
         if (s->Value) {
-          SetPos(s->Value->Pos());
+          // The comma takes the value's position, so that a comment before the value on
+          // the key's line goes before it, as lists do; not from another line, where the
+          // comment surely followed the comma (a line break after the key would have
+          // ended the statement): printed before it, it would carry the comma onto the
+          // next line, where it can start nothing.
+          if (LineFor(s->Value->Pos()) == LineFor(s->Key->End()))
+            SetPos(s->Value->Pos());
           Tok(Token::COMMA);
           Ws(kBlank);
           PExpr(s->Value);
@@ -3299,7 +3322,9 @@ private:
     SetPos(pos);
     Tok(Token::FUNC);
     Ws(kBlank);
-    int start_col = out_.Column - 5, start_line = out_.Line;
+    // The header's width counts from its first column, that of "func" (the blank after it
+    // is still pending): a header and body of 100 together stay on one line.
+    int start_col = out_.Column - 4, start_line = out_.Line;
     if (d->Recv) {
       Parameters(d->Recv, kFuncParam);
       Ws(kBlank);
