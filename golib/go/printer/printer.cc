@@ -385,23 +385,36 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
 // from what this one did (text that shared nothing gains a step, text aligned with the
 // first line's moves to the indent's column); the lines are taken as that printing would
 // take them, until they stay as they are, so that printing again changes nothing.
+// The rounds end: a round changes only the white space before each line's text, taking
+// away what the lines share and giving back at most a step (up to three blanks or a tab),
+// so the lines can take only a few forms, and the rounds stop at the first form that comes
+// again. Over the third-party corpus and the printer's fuzz corpus one round at most
+// changes anything, and the next finds the lines as they are.
 void StripCommentLines(std::vector<std::string>& lines, int indent) {
   StripCommonPrefix(lines);
   if (indent <= 0 || lines.size() <= 1)
     return;
   std::string tabs(indent, '\t');
-  for (int round = 0; round < 4; ++round) {
+  auto same = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    for (size_t i = 1; i < a.size(); ++i)
+      if (TrimRight(a[i]) != TrimRight(b[i]))
+        return false;
+    return true;
+  };
+  std::vector<std::vector<std::string>> seen;
+  for (;;) {
     std::vector<std::string> again(lines.size());
     again[0] = lines[0];
     for (size_t i = 1; i < lines.size(); ++i)
       if (std::string_view text = TrimRight(lines[i]); !text.empty())
         again[i] = tabs + std::string(text);
     StripCommonPrefix(again);
-    bool same = true;
-    for (size_t i = 1; i < lines.size() && same; ++i)
-      same = TrimRight(again[i]) == TrimRight(lines[i]);
-    if (same)
+    if (same(again, lines))
       return;
+    for (const auto& s : seen)
+      if (same(again, s))
+        return;
+    seen.push_back(std::move(lines));
     lines = std::move(again);
   }
 }
