@@ -1795,7 +1795,7 @@ private:
                                           : static_cast<const InterfaceType*>(x)->Methods;
       if (!OnLine(x->Pos(), line) || !fields || !fields->List.empty() ||
           !OnLine(fields->Opening, line) || !OnLine(fields->Closing, line) ||
-          CommentInside(fields->Opening, fields->Closing))
+          CommentInside(x->Pos(), fields->Closing))
         return -1;
       return is_struct ? 8 : 11;
     }
@@ -2304,9 +2304,11 @@ private:
     Pos lbrace = fields->Opening, rbrace = fields->Closing;
     const auto& list = fields->List;
     // A measuring printer prints no comments but must find the ones that open the list
-    // out, or the size it gives is the one of a line the printing does not write.
-    bool has_comments = measure_limit_ >= 0 ? CommentInside(lbrace, rbrace)
-                                            : CommentBefore(PosFor(rbrace));
+    // out (from where the printing stands, after the keyword), or the size it gives is the
+    // one of a line the printing does not write.
+    Pos from = pos_.IsValid() ? pos_.File + pos_.Offset : lbrace;
+    bool has_comments =
+        measure_limit_ >= 0 ? CommentInside(from, rbrace) : CommentBefore(PosFor(rbrace));
     bool src_is_one_line =
         token::IsValid(lbrace) && token::IsValid(rbrace) && LineFor(lbrace) == LineFor(rbrace);
     if (!has_comments && src_is_one_line) {
