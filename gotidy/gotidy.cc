@@ -239,7 +239,7 @@ std::vector<std::string> backupsOf(const std::string& filename) {
       continue;
     std::string_view digits = name.substr(base.size() + 1);
     if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      found.push_back(filename + std::string(digits.data() - 1, digits.size() + 1));
+      found.push_back(filename + "." + std::string(digits));
   }
   std::sort(found.begin(), found.end());
   return found;

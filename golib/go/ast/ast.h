@@ -1043,8 +1043,8 @@ private:
   void* MapHugeBlock();
 
   std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
-  size_t block_bytes_ = 0;      // what blocks_ holds
-  std::vector<void*> mapped_;   // huge blocks, kHugeBlock each
+  size_t block_bytes_ = 0;    // what blocks_ holds
+  std::vector<void*> mapped_; // huge blocks, kHugeBlock each
   char* block_ = nullptr; // the block small pieces are carved out of
   char* next_ = nullptr;  // where the next piece of block_ starts, aligned to kGrain
   char* end_ = nullptr;   // the end of block_

@@ -987,9 +987,8 @@ private:
   // inside brackets, asked where the comments are not printed (by a measuring printer).
   bool CommentInside(Pos open, Pos close) const {
     auto all = shared_->comments;
-    auto it = std::upper_bound(all.begin(), all.end(), open, [](Pos p, const CommentGroup* g) {
-      return p < g->Pos();
-    });
+    auto it = std::upper_bound(all.begin(), all.end(), open,
+                               [](Pos p, const CommentGroup* g) { return p < g->Pos(); });
     return it != all.end() && (*it)->Pos() < close;
   }
   int CommentSizeBefore(const Position& next) {
