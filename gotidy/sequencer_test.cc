@@ -81,14 +81,21 @@ TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
   constexpr int64_t mb = int64_t{1} << 20;
   Sequencer s(64 * mb, out, err, 2);
   std::atomic<int> running{0}, most{0}, done{0};
-  auto compute = [&] {
+  // The first task computes until another computes beside it (or ten seconds pass, where
+  // none may), so that how the threads are scheduled never decides whether two overlap;
+  // the others compute for a while, so that a third would be seen beside them.
+  auto compute = [&](bool first) {
     RaiseTo(most, ++running);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (first && most.load() < 2 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!first)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     --running;
   };
   bool others_computed = false;
   s.Add(mb, [&](Reporter& r) {
-    compute();
+    compute(true);
     // Keeps its worker until every later task has computed on the other one, each of them
     // done before this task's output is written.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -99,7 +106,7 @@ TEST(Sequencer, ProcessorLimitBoundsComputingTasks) {
   });
   for (int i = 1; i <= 6; ++i)
     s.Add(mb, [&, i](Reporter& r) {
-      compute();
+      compute(false);
       ++done;
       return r.Write(std::to_string(i) + "\n");
     });
