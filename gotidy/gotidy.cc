@@ -223,6 +223,28 @@ Result<std::list<Rewrite>::iterator> backupFile(const std::string& filename, std
   return {entry, err};
 }
 
+// The backups beside filename that an interrupted -w may have left, by the names
+// backupFile gives (the file's name, a period and digits), in lexical order: a rewrite cut
+// short by a signal no program can catch leaves the file cut and its backup whole.
+std::vector<std::string> backupsOf(const std::string& filename) {
+  std::vector<std::string> found;
+  std::string base = golib::filepath::Base(filename);
+  auto [entries, err] = os::ReadDir(golib::filepath::Dir(filename));
+  if (err)
+    return found;
+  for (const os::DirEntry& e : entries) {
+    std::string_view name = e.Name();
+    if (e.IsDir() || name.size() <= base.size() + 1 || !name.starts_with(base) ||
+        name[base.size()] != '.')
+      continue;
+    std::string_view digits = name.substr(base.size() + 1);
+    if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      found.push_back(filename + "." + std::string(digits));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 // Writes data to f, the file being rewritten. A test can stop gotidy half-way through the
 // file named by GOTIDY_TEST_PAUSE_WRITE: a line then goes to that name + ".paused" (a FIFO
 // the test reads) and the write waits for good, for the test's signal.
@@ -410,6 +432,17 @@ error ProcessFile(const Options& opts, const std::string& filename, const os::Fi
     if (!opts.simplify)
       mode |= golib::parser::SkipObjectResolution;
     Parsed p = parse(fset, filename, source, info == nullptr, mode, arena);
+    if (p.err && !in) {
+      // A file that no longer parses may be one a killed rewrite cut short: its backups say
+      // where its text went.
+      std::vector<std::string> backups = backupsOf(filename);
+      if (backups.empty())
+        return p.err;
+      r.Report(p.err);
+      for (const std::string& b : backups)
+        r.Warnf("note: " + b + " may hold the text before an interrupted rewrite\n");
+      return nullptr;
+    }
     if (p.err)
       return p.err;
     if (opts.pattern) {

@@ -113,5 +113,31 @@ TEST(ArenaTest, TextsOf16MiBOrMoreKeepTheirLength) {
   EXPECT_THROW(TextView{std::string_view(lit)}, std::length_error);
 }
 
+// A big file's tree takes its later blocks as huge pages of their own mapping: it parses
+// and prints as small trees do, and a copy of it made into another arena prints the same
+// after the first has ended (its blocks unmapped). A source of 1 MiB makes about 11 MiB of
+// tree.
+TEST(ArenaTest, ABigTreeInHugeBlocksPrintsAsSmallOnes) {
+  std::string src = "package p\n";
+  for (int i = 0; src.size() < (1 << 20); ++i)
+    src += "\nfunc f" + std::to_string(i) + "(a, b int) int {\n\tif a > b {\n\t\treturn a - b" +
+           "\n\t}\n\treturn b - a // " + std::to_string(i) + "\n}\n";
+  token::FileSet fset;
+  Arena other;
+  Node* copy = nullptr;
+  {
+    Arena arena;
+    auto [f, err] = parser::ParseFile(fset, "a.go", src, parser::ParseComments, arena);
+    ASSERT_FALSE(err) << err.Error();
+    std::string out;
+    ASSERT_FALSE(printer::Fprint(out, fset, f));
+    EXPECT_TRUE(out == src) << "printed " << out.size() << " bytes of " << src.size();
+    copy = Copy(other, f);
+  }
+  std::string out;
+  ASSERT_FALSE(printer::Fprint(out, fset, copy));
+  EXPECT_TRUE(out == src) << "the copy printed " << out.size() << " bytes of " << src.size();
+}
+
 } // namespace
 } // namespace golib::ast

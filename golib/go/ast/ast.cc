@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #include <tuple>
 
 namespace golib::ast {
@@ -329,6 +330,8 @@ Arena::~Arena() {
     s->~Scope();
   for (auto [p, size] : large_lists_)
     ::operator delete(p);
+  for (void* p : mapped_)
+    munmap(p, kHugeBlock);
 }
 
 Arena::CurrentIn::CurrentIn(Arena& a) : prev_(current_arena) {
@@ -392,13 +395,47 @@ void* Arena::AllocateBlock(size_t size) {
     blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(n));
     return std::pair{reinterpret_cast<char*>(blocks_.back().get()), n * sizeof(std::max_align_t)};
   };
-  if (size > kLarge)
+  if (size > kLarge) {
+    block_bytes_ += size;
     return block(size).first;
+  }
+  if (block_bytes_ >= kHugeAfter)
+    if (void* huge = MapHugeBlock()) {
+      block_ = static_cast<char*>(huge);
+      end_ = block_ + kHugeBlock;
+      next_ = block_ + size;
+      return block_;
+    }
+  block_bytes_ += kBlock;
   auto [start, bytes] = block(kBlock);
   block_ = start;
   end_ = start + bytes;
   next_ = start + size;
   return start;
+}
+
+// A block of kHugeBlock bytes aligned to its size (so that it can be one huge page), or
+// null when the system gives none; the kernel may still back it with small pages.
+void* Arena::MapHugeBlock() {
+#ifdef MADV_HUGEPAGE
+  // Twice the size, so that an aligned block lies inside; the rest goes back at once.
+  size_t span = 2 * kHugeBlock;
+  void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED)
+    return nullptr;
+  auto at = reinterpret_cast<uintptr_t>(p);
+  uintptr_t start = (at + kHugeBlock - 1) & ~(uintptr_t{kHugeBlock} - 1);
+  if (start > at)
+    munmap(p, start - at);
+  if (size_t tail = at + span - (start + kHugeBlock); tail > 0)
+    munmap(reinterpret_cast<void*>(start + kHugeBlock), tail);
+  void* block = reinterpret_cast<void*>(start);
+  madvise(block, kHugeBlock, MADV_HUGEPAGE);
+  mapped_.push_back(block);
+  return block;
+#else
+  return nullptr;
+#endif
 }
 
 std::string_view Arena::Copy(std::string_view s) {

@@ -1035,7 +1035,16 @@ private:
   void* AllocateLongList(size_t size, size_t align);
   std::string_view Copy(std::string_view s);
 
+  // Once a tree has taken this much, it is a big file's: further blocks are whole huge
+  // pages of their own mapping (kHugeBlock each), which the kernel fills at one fault each
+  // instead of one for every 4 KiB page.
+  static constexpr size_t kHugeAfter = 8 << 20;
+  static constexpr size_t kHugeBlock = 2 << 20;
+  void* MapHugeBlock();
+
   std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+  size_t block_bytes_ = 0;    // what blocks_ holds
+  std::vector<void*> mapped_; // huge blocks, kHugeBlock each
   char* block_ = nullptr; // the block small pieces are carved out of
   char* next_ = nullptr;  // where the next piece of block_ starts, aligned to kGrain
   char* end_ = nullptr;   // the end of block_

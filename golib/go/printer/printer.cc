@@ -385,23 +385,36 @@ void StripCommonPrefix(std::vector<std::string>& lines) {
 // from what this one did (text that shared nothing gains a step, text aligned with the
 // first line's moves to the indent's column); the lines are taken as that printing would
 // take them, until they stay as they are, so that printing again changes nothing.
+// The rounds end: a round changes only the white space before each line's text, taking
+// away what the lines share and giving back at most a step (up to three blanks or a tab),
+// so the lines can take only a few forms, and the rounds stop at the first form that comes
+// again. Over the third-party corpus and the printer's fuzz corpus one round at most
+// changes anything, and the next finds the lines as they are.
 void StripCommentLines(std::vector<std::string>& lines, int indent) {
   StripCommonPrefix(lines);
   if (indent <= 0 || lines.size() <= 1)
     return;
   std::string tabs(indent, '\t');
-  for (int round = 0; round < 4; ++round) {
+  auto same = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    for (size_t i = 1; i < a.size(); ++i)
+      if (TrimRight(a[i]) != TrimRight(b[i]))
+        return false;
+    return true;
+  };
+  std::vector<std::vector<std::string>> seen;
+  for (;;) {
     std::vector<std::string> again(lines.size());
     again[0] = lines[0];
     for (size_t i = 1; i < lines.size(); ++i)
       if (std::string_view text = TrimRight(lines[i]); !text.empty())
         again[i] = tabs + std::string(text);
     StripCommonPrefix(again);
-    bool same = true;
-    for (size_t i = 1; i < lines.size() && same; ++i)
-      same = TrimRight(again[i]) == TrimRight(lines[i]);
-    if (same)
+    if (same(again, lines))
       return;
+    for (const auto& s : seen)
+      if (same(again, s))
+        return;
+    seen.push_back(std::move(lines));
     lines = std::move(again);
   }
 }
@@ -666,6 +679,9 @@ struct Shared {
   size_t last_line = 0;   // the index of the line found last
   int line_begin = 0;     // its first offset
   unsigned line_size = 0; // and how many offsets it holds (none before a file is entered)
+  // The file's comments, for measuring printers (which print none): a field list with a
+  // comment inside opens out, and its size must say so.
+  std::span<CommentGroup* const> comments;
   // The buffers of measuring printers that ended, for the next ones (they nest).
   struct Spare {
     Buffer output;
@@ -700,6 +716,7 @@ public:
   void PrintNode(const Node* node) {
     if (auto* f = As<File>(node)) {
       comments_.assign(f->Comments.begin(), f->Comments.end());
+      shared_->comments = comments_;
       // With a sink, only one declaration's worth of the reserve is written.
       if (const token::File* tf = fset_.FileOf(f->Pos()))
         output.Reserve(OutputReserve(*tf));
@@ -965,6 +982,14 @@ private:
   }
   bool CommentBefore(const Position& next) const {
     return comment_offset_ < next.Offset && (!implied_semi_ || !comment_newline_);
+  }
+  // Whether a comment of the file starts between open and close: what the printing finds
+  // inside brackets, asked where the comments are not printed (by a measuring printer).
+  bool CommentInside(Pos open, Pos close) const {
+    auto all = shared_->comments;
+    auto it = std::upper_bound(all.begin(), all.end(), open,
+                               [](Pos p, const CommentGroup* g) { return p < g->Pos(); });
+    return it != all.end() && (*it)->Pos() < close;
   }
   int CommentSizeBefore(const Position& next) {
     auto saved = std::make_tuple(cindex_, comment_, comment_offset_, comment_newline_);
@@ -1768,7 +1793,8 @@ private:
       const FieldList* fields = is_struct ? static_cast<const StructType*>(x)->Fields
                                           : static_cast<const InterfaceType*>(x)->Methods;
       if (!OnLine(x->Pos(), line) || !fields || !fields->List.empty() ||
-          !OnLine(fields->Opening, line) || !OnLine(fields->Closing, line))
+          !OnLine(fields->Opening, line) || !OnLine(fields->Closing, line) ||
+          CommentInside(x->Pos(), fields->Closing))
         return -1;
       return is_struct ? 8 : 11;
     }
@@ -2276,7 +2302,12 @@ private:
   void FieldListOf(const FieldList* fields, bool is_struct) {
     Pos lbrace = fields->Opening, rbrace = fields->Closing;
     const auto& list = fields->List;
-    bool has_comments = CommentBefore(PosFor(rbrace));
+    // A measuring printer prints no comments but must find the ones that open the list
+    // out (from where the printing stands, after the keyword), or the size it gives is the
+    // one of a line the printing does not write.
+    Pos from = pos_.IsValid() ? pos_.File + pos_.Offset : lbrace;
+    bool has_comments =
+        measure_limit_ >= 0 ? CommentInside(from, rbrace) : CommentBefore(PosFor(rbrace));
     bool src_is_one_line =
         token::IsValid(lbrace) && token::IsValid(rbrace) && LineFor(lbrace) == LineFor(rbrace);
     if (!has_comments && src_is_one_line) {
@@ -3099,7 +3130,13 @@ private:
       if (s->Key) {
         PExpr(s->Key);
         if (s->Value) {
-          SetPos(s->Value->Pos());
+          // The comma takes the value's position, so that a comment before the value on
+          // the key's line goes before it, as lists do; not from another line, where the
+          // comment surely followed the comma (a line break after the key would have
+          // ended the statement): printed before it, it would carry the comma onto the
+          // next line, where it can start nothing.
+          if (LineFor(s->Value->Pos()) == LineFor(s->Key->End()))
+            SetPos(s->Value->Pos());
           Tok(Token::COMMA);
           Ws(kBlank);
           PExpr(s->Value);
@@ -3299,7 +3336,9 @@ private:
     SetPos(pos);
     Tok(Token::FUNC);
     Ws(kBlank);
-    int start_col = out_.Column - 5, start_line = out_.Line;
+    // The header's width counts from its first column, that of "func" (the blank after it
+    // is still pending): a header and body of 100 together stay on one line.
+    int start_col = out_.Column - 4, start_line = out_.Line;
     if (d->Recv) {
       Parameters(d->Recv, kFuncParam);
       Ws(kBlank);

@@ -1,0 +1,9 @@
+package p
+
+func f() {
+	for _,
+	/* c */
+	v := range x {
+		_ = v
+	}
+}

@@ -1,0 +1,6 @@
+package p
+
+var _ = T{
+	label: "S",
+	y: struct{ mu int /* c */}{},
+}
