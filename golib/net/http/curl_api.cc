@@ -25,6 +25,7 @@ error OpenCurl(const char* soname, CurlApi* api) {
           handle, kWhat,
           {slot("curl_global_init", api->global_init), slot("curl_easy_init", api->easy_init),
            slot("curl_easy_setopt", api->easy_setopt), slot("curl_easy_cleanup", api->easy_cleanup),
+           slot("curl_easy_pause", api->easy_pause),
            slot("curl_easy_strerror", api->easy_strerror), slot("curl_multi_init", api->multi_init),
            slot("curl_multi_add_handle", api->multi_add_handle),
            slot("curl_multi_remove_handle", api->multi_remove_handle),

@@ -11,6 +11,9 @@ prints its base URL, and streams (the body is made as it is sent):
   /reason/...               500, reason phrase "Oops" ESC "]0;PWNED" BEL ESC "[2J"
   /short/...                a Content-Length of 100 and 10 bytes, then the end
   /shortzip/M/@v/V.zip      the same, where M's .info and .mod answer whole
+  /bomb-K/M/...             a gzip bomb for M's file of kind K (zip, mod or list); its
+                            other files answer whole
+  /big-K/M/...              the same with WIRE MiB of "x" without encoding
   /slowzip/M/@v/V.zip       64 KiB of a 1 MiB zip, then nothing for 30 s (M's .info and .mod
                             answer whole); the file $HOSTILE_READY is made once they are sent
   .../@v/list               "v1.0.0"
@@ -85,6 +88,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                               % self.headers.get("Host", "").encode())
         if query == "go-get=1":
             return self.stream("text/html", "gzip", bomb(31, b"<html><head>"))
+        top = path.split("/")[1]
+        if top.startswith(("bomb-", "big-")):
+            kind = top.split("-", 1)[1]
+            if path.endswith("/@v/list" if kind == "list" else "." + kind):
+                if top.startswith("big-"):
+                    return self.stream("application/octet-stream", None, plain())
+                return self.stream("application/octet-stream", "gzip", bomb(31))
         if path.endswith("/@v/list"):
             return self.small(b"v1.0.0\n")
         if path.endswith("/supported"):
@@ -109,7 +119,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(30)
             self.close_connection = True
             return
-        if path.split("/")[1] in ("shortzip", "slowzip") and not path.endswith(".zip"):
+        if (top in ("shortzip", "slowzip") or top.startswith(("bomb-", "big-"))) \
+                and not path.endswith(".zip"):
             mod = path.split("/", 2)[2].split("/@v/")[0]
             if path.endswith(".info"):
                 return self.small(b'{"Version":"v1.0.0","Time":"2024-01-02T03:04:05Z"}')
