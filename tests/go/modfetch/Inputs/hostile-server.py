@@ -16,6 +16,7 @@ prints its base URL, and streams (the body is made as it is sent):
   /big-K/M/...              the same with WIRE MiB of "x" without encoding
   /slowzip/M/@v/V.zip       64 KiB of a 1 MiB zip, then nothing for 30 s (M's .info and .mod
                             answer whole); the file $HOSTILE_READY is made once they are sent
+                            for $HOSTILE_READY_COUNT zips (default 1)
   .../@v/list               "v1.0.0"
   .../supported             200, empty (a proxy that serves the checksum database)
   /esc...?go-get=1          a go-import tag whose prefix holds ESC "[2J" and matches nothing
@@ -30,6 +31,8 @@ import time
 import zlib
 
 ADDR, PORT, WIRE = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) << 20
+LOCK = threading.Lock()
+STALLED = 0  # zips of /slowzip/ sent in part, by LOCK
 
 
 def bomb(wbits, head=b""):
@@ -114,7 +117,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(bytes(64 << 10))
             self.wfile.flush()
-            if os.environ.get("HOSTILE_READY"):
+            global STALLED
+            with LOCK:
+                STALLED += 1
+                stalled = STALLED
+            if os.environ.get("HOSTILE_READY") and \
+                    stalled >= int(os.environ.get("HOSTILE_READY_COUNT", "1")):
                 open(os.environ["HOSTILE_READY"], "w").close()
             time.sleep(30)
             self.close_connection = True
