@@ -174,22 +174,12 @@ error replaceFile(const std::string& file, std::string_view data) {
   return renameCacheTemp(tmpName, file);
 }
 
-} // namespace
-
-void rewriteVersionList(const std::string& dir) {
-  if (filepath::Base(dir) != "@v")
-    base::Fatalf("go: internal error: misuse of rewriteVersionList");
-  std::string listFile = filepath::Join(dir, "list");
-  // The lock is on a file of its own: the rename replaces "list", and a lock on the file it
-  // replaces would exclude no process that opens the name afterwards.
-  auto [unlock, lerr] = lockCacheFile(listFile + ".lock");
-  if (lerr)
-    return;
-  auto [entries, rerr] = os::ReadDir(dir);
-  if (rerr) {
-    unlock();
-    return;
-  }
+// The text of dir's "list" file: the canonical versions of its ".mod" files, ascending,
+// each followed by a newline.
+Result<std::string> versionListText(const std::string& dir) {
+  auto [entries, err] = os::ReadDir(dir);
+  if (err)
+    return {"", err};
   std::vector<std::string> list;
   for (const os::DirEntry& e : entries) {
     std::string_view name = e.Name();
@@ -203,7 +193,26 @@ void rewriteVersionList(const std::string& dir) {
   std::string text;
   for (const std::string& v : list)
     text += v + "\n";
-  if (auto [old, oerr] = os::ReadFile(listFile); oerr || old != text)
+  return {text, nullptr};
+}
+
+} // namespace
+
+void rewriteVersionList(const std::string& dir) {
+  if (filepath::Base(dir) != "@v")
+    base::Fatalf("go: internal error: misuse of rewriteVersionList");
+  // No version at all is no list to write (an empty one would say there are none), and no
+  // lock to take for it.
+  if (auto [text, err] = versionListText(dir); err || text.empty())
+    return;
+  std::string listFile = filepath::Join(dir, "list");
+  // The lock is on a file of its own: the rename replaces "list", and a lock on the file it
+  // replaces would exclude no process that opens the name afterwards.
+  auto [unlock, lerr] = lockCacheFile(listFile + ".lock");
+  if (lerr)
+    return;
+  auto [text, err] = versionListText(dir);
+  if (auto [old, oerr] = os::ReadFile(listFile); !err && (oerr || old != text))
     (void)replaceFile(listFile, text);
   unlock();
 }
