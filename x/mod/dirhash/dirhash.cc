@@ -160,8 +160,8 @@ constexpr size_t poolEntries = 1 << 15;
 class ReaderPool {
 public:
   ReaderPool(std::string path, std::unique_ptr<zip::Reader> first)
-      : path_(std::move(path)), max_(std::max<size_t>(1, poolEntries / std::max<size_t>(
-                                                                           1, first->Files.size()))) {
+      : path_(std::move(path)),
+        max_(std::max<size_t>(1, poolEntries / std::max<size_t>(1, first->Files.size()))) {
     free_.push_back(std::move(first));
   }
   Result<std::unique_ptr<zip::Reader>> Take() {

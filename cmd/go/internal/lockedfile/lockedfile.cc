@@ -126,10 +126,6 @@ error rewrite(File& f, const TransformFunc& t) {
   return werr;
 }
 
-} // namespace
-
-namespace {
-
 // The file at name, write-locked, and whether this call created it. Once the lock is held
 // the name must still lead to the file locked: a creator whose first write failed removes
 // what it created, and a process that opened it meanwhile would write into the file removed.

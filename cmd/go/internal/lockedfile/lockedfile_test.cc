@@ -107,7 +107,8 @@ TEST_F(LockedFileTest, NoFollowRefusesALink) {
   ASSERT_FALSE(os::Symlink(path("target"), path("link")));
   ASSERT_FALSE(os::Symlink(path("absent"), path("dangling")));
   for (const char* name : {"link", "dangling"}) {
-    auto [f, err] = lockedfile::OpenFile(path(name), os::O_RDWR | os::O_CREATE | os::NoFollow, 0666);
+    auto [f, err] =
+        lockedfile::OpenFile(path(name), os::O_RDWR | os::O_CREATE | os::NoFollow, 0666);
     ASSERT_TRUE(err) << name;
     EXPECT_EQ(err.Error(), "open " + path(name) + ": refusing to follow a symbolic link");
     auto [unlock, lerr] = lockedfile::MutexAt(path(name), os::NoFollow)->Lock();

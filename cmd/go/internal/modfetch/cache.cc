@@ -242,6 +242,16 @@ cacheTemps& temps() {
   return *t;
 }
 
+// With t.mu held by lock, once the temporary files are removed: the process is ending. The
+// thread that ends it gets an error for what; the others are kept waiting for the end.
+error endingError(std::unique_lock<std::mutex>& lock, const std::string& what) {
+  if (temps().closer == std::this_thread::get_id())
+    return fmt::Errorf("%s: exiting", what);
+  lock.unlock();
+  for (;;)
+    std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 void removeCacheTemps() {
   cacheTemps& t = temps();
   std::lock_guard lock(t.mu);
@@ -262,14 +272,8 @@ Result<std::pair<std::unique_ptr<os::File>, std::string>> createCacheTemp(const 
   });
   cacheTemps& t = temps();
   std::unique_lock lock(t.mu);
-  if (t.closed) {
-    // The process is ending: the thread that ends it is not kept waiting, the others are.
-    if (t.closer == std::this_thread::get_id())
-      return {{nullptr, ""}, fmt::Errorf("creating a temporary file for %s: exiting", file)};
-    lock.unlock();
-    for (;;)
-      std::this_thread::sleep_for(std::chrono::hours(1));
-  }
+  if (t.closed)
+    return {{nullptr, ""}, endingError(lock, "creating a temporary file for " + file)};
   for (int i = 0; i < 10000; i++) {
     std::string name = file + std::to_string(rand::Int63n(1000000000)) + ".tmp";
     auto [f, err] = os::OpenFile(name, os::O_RDWR | os::O_CREATE | os::O_EXCL | os::NoFollow, 0666);
@@ -286,7 +290,9 @@ Result<std::pair<std::unique_ptr<os::File>, std::string>> createCacheTemp(const 
 
 error renameCacheTemp(const std::string& tmp, const std::string& file) {
   cacheTemps& t = temps();
-  std::lock_guard lock(t.mu);
+  std::unique_lock lock(t.mu);
+  if (t.closed)
+    return endingError(lock, "renaming " + tmp);
   if (!t.names.erase(tmp))
     return os::MakePathError("rename", tmp, os::ErrNotExist);
   error err = robustio::Rename(tmp, file);

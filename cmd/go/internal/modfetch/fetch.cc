@@ -555,8 +555,8 @@ error hashZipFile(const module::Version& mod, const std::string& zipfile,
     return unzipError(mod, shownAs.empty() ? zipfile : shownAs, err);
   if (error cerr = checkModSum(mod, hash))
     return cerr;
-  auto [hf, ferr] =
-      lockedfile::OpenFile(ziphashfile, os::O_RDWR | os::O_CREATE | os::O_TRUNC | os::NoFollow, 0666);
+  auto [hf, ferr] = lockedfile::OpenFile(
+      ziphashfile, os::O_RDWR | os::O_CREATE | os::O_TRUNC | os::NoFollow, 0666);
   if (ferr)
     return ferr;
   error werr = hf->Truncate(static_cast<int64_t>(hash.size()));

@@ -96,8 +96,8 @@ public:
   void WriteCache(std::string_view file, std::string_view data) override {
     std::string targ = filepath::Join(cfg::GOMODCACHE, "cache/download/sumdb", std::string(file));
     (void)os::MkdirAll(filepath::Dir(targ), 0777);
-    auto [f, err] = lockedfile::OpenFile(
-        targ, os::O_WRONLY | os::O_CREATE | os::O_TRUNC | os::NoFollow, 0666);
+    auto [f, err] =
+        lockedfile::OpenFile(targ, os::O_WRONLY | os::O_CREATE | os::O_TRUNC | os::NoFollow, 0666);
     if (err)
       return;
     (void)f->Write(data);
