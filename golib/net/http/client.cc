@@ -1,6 +1,9 @@
 // The client over libcurl's multi interface, driven from the caller's thread: Do runs the
 // transfer until the response's headers are in, and each body read runs it again until some
 // data or the end has arrived. curl follows no redirect and reads no proxy setting itself.
+// A body that arrives faster than it is read (a compressed answer decodes a thousandfold)
+// pauses the transfer once maxUnread bytes wait, and the reads resume it: what the client
+// holds stays bounded whatever the answer expands to.
 #include "golib/net/http/http.h"
 
 #include "golib/net/http/curl_api.h"
@@ -105,6 +108,13 @@ std::string ProxyFor(const url::URL& u) {
   return proxy;
 }
 
+// The most body bytes a transfer holds unread before it pauses (one write of curl's, at
+// most 16 KiB, may go past it).
+constexpr size_t maxUnread = 256 << 10;
+// Bytes taken from the connection at once; a deflate stream expands each by at most about
+// a thousandfold.
+constexpr long recvBufferSize = 1024;
+
 bool IsDomainOrSubdomain(std::string_view sub, std::string_view parent) {
   if (sub == parent)
     return true;
@@ -143,6 +153,9 @@ private:
   template <typename F> void Drive(F ready);
   error TransferError() const;
 
+  // Resumes a paused transfer once what waits unread is at most maxUnread.
+  void Resume();
+
   const CurlApi* api_ = nullptr;
   CURL* easy_ = nullptr;
   CURLM* multi_ = nullptr;
@@ -153,6 +166,7 @@ private:
   int64_t max_body_ = -1;
   int64_t body_total_ = 0;
   bool too_large_ = false;
+  bool paused_ = false;
   CURLcode result_ = CURLE_OK;
   std::string body_;
   size_t body_pos_ = 0;
@@ -194,11 +208,21 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t n, void* self) {
 size_t Transfer::OnBody(char* data, size_t size, size_t n, void* self) {
   auto* t = static_cast<Transfer*>(self);
   t->headers_done_ = true;
-  if (t->body_pos_ == t->body_.size()) {
-    t->body_.clear();
-    t->body_pos_ = 0;
-  }
   size_t len = size * n;
+  // What was read goes before the buffer would grow (the reader may never catch up fully),
+  // and it grows to hold maxUnread and one write at most: no more is ever kept.
+  if (t->body_.size() + len > t->body_.capacity()) {
+    t->body_.erase(0, t->body_pos_);
+    t->body_pos_ = 0;
+    if (t->body_.size() + len > t->body_.capacity())
+      t->body_.reserve(std::min(std::max(2 * t->body_.capacity(), t->body_.size() + len),
+                                maxUnread + 2 * size_t{CURL_MAX_WRITE_SIZE}));
+  }
+  if (t->body_.size() - t->body_pos_ > maxUnread) {
+    // curl keeps this write and hands it over again when the transfer resumes.
+    t->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
   if (t->max_body_ >= 0 && t->body_total_ + static_cast<int64_t>(len) > t->max_body_) {
     // Keep one byte past the limit for the reader to see, then stop the transfer: what
     // libcurl would decode beyond it is never held.
@@ -238,6 +262,9 @@ error Transfer::Start(const Request& req, const Transport& transport, long timeo
   api_->easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   api_->easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   api_->easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, "gzip");
+  // What one read from the connection decodes to is held whole by curl while the transfer
+  // is paused: a small read keeps that small whatever the answer's compression ratio.
+  api_->easy_setopt(easy_, CURLOPT_BUFFERSIZE, recvBufferSize);
   api_->easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (timeout_ms > 0)
     api_->easy_setopt(easy_, CURLOPT_TIMEOUT_MS, timeout_ms);
@@ -328,6 +355,17 @@ error Transfer::AwaitHeaders() {
   return nullptr;
 }
 
+void Transfer::Resume() {
+  if (!paused_ || !easy_ || body_.size() - body_pos_ > maxUnread)
+    return;
+  paused_ = false;
+  // Delivers what curl kept at once (back into OnBody, which may pause again).
+  if (api_->easy_pause(easy_, CURLPAUSE_CONT) != CURLE_OK && !done_) {
+    done_ = true;
+    result_ = CURLE_WRITE_ERROR;
+  }
+}
+
 io::IOResult Transfer::Read(std::span<char> p) {
   if (p.empty())
     return {0, nullptr};
@@ -338,6 +376,11 @@ io::IOResult Transfer::Read(std::span<char> p) {
     size_t n = std::min(p.size(), body_.size() - body_pos_);
     std::memcpy(p.data(), body_.data() + body_pos_, n);
     body_pos_ += n;
+    if (body_pos_ == body_.size()) {
+      body_.clear();
+      body_pos_ = 0;
+    }
+    Resume();
     return {n, nullptr};
   }
   if (too_large_)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 
 namespace golib {
 namespace {
@@ -86,6 +87,43 @@ TEST_F(HTTPTest, BodyStreamsInChunks) {
   ASSERT_EQ(body.size(), 300000u);
   EXPECT_EQ(body.substr(0, 12), "012345678901");
   EXPECT_FALSE(resp->Body->Close());
+}
+
+// A compressed body far larger than what the client holds unread: the transfer pauses and
+// resumes under reads of every size, and every byte arrives once, in order; a limit stops
+// it at the decoded count.
+TEST_F(HTTPTest, CompressedBodyThroughPauses) {
+  std::string want;
+  for (int i = 0; i < 1 << 20; i++) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%07d\n", i);
+    want += line;
+  }
+  for (size_t chunk : {size_t{1000}, size_t{64 << 10}, size_t{3 << 20}}) {
+    SCOPED_TRACE(chunk);
+    auto [resp, err] = http::DefaultClient().Get(HTTP("/gzip-big"));
+    ASSERT_FALSE(err) << err.Error();
+    EXPECT_EQ(resp->ContentLength, -1);
+    std::string body, buf(chunk, '\0');
+    for (;;) {
+      auto [n, rerr] = resp->Body->Read(std::span<char>(buf.data(), buf.size()));
+      body.append(buf.data(), n);
+      if (rerr) {
+        EXPECT_TRUE(errors::Is(rerr, io::ErrEOF)) << rerr.Error();
+        break;
+      }
+    }
+    EXPECT_TRUE(body == want) << body.size() << " bytes";
+  }
+  auto [req, rerr] = http::NewRequest("GET", HTTP("/gzip-big"));
+  ASSERT_FALSE(rerr);
+  req->MaxBody = 5 << 20;
+  auto [resp, err] = http::DefaultClient().Do(*req);
+  ASSERT_FALSE(err) << err.Error();
+  auto [body, berr] = io::ReadAll(*resp->Body);
+  EXPECT_EQ(berr, http::ErrBodyTooLarge);
+  EXPECT_EQ(body.size(), (5u << 20) + 1);
+  EXPECT_TRUE(body == want.substr(0, body.size()));
 }
 
 TEST_F(HTTPTest, NotFoundIsAResponse) {

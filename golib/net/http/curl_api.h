@@ -15,6 +15,7 @@ struct CurlApi {
   CURL* (*easy_init)();
   CURLcode (*easy_setopt)(CURL* easy, CURLoption option, ...);
   void (*easy_cleanup)(CURL* easy);
+  CURLcode (*easy_pause)(CURL* easy, int bitmask);
   const char* (*easy_strerror)(CURLcode code);
   CURLM* (*multi_init)();
   CURLMcode (*multi_add_handle)(CURLM* multi, CURL* easy);

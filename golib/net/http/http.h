@@ -2,7 +2,8 @@
 // HTTPS, one hop at a time. Redirects are ours, not curl's: each is resolved against the
 // request URL and followed only when the client's CheckRedirect accepts it (without one,
 // at most 10). A non-success status is a response, not an error. The body streams: it is
-// read from the connection as the caller reads it.
+// read from the connection as the caller reads it, and the transfer pauses while what it
+// decoded waits unread, so a compressed answer costs no more memory than a plain one.
 //
 // TLS is verified against the system's roots, or the file SSL_CERT_FILE and directory
 // SSL_CERT_DIR when they are set; Transport::InsecureSkipVerify turns checking off.

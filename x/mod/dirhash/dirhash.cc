@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -151,31 +152,49 @@ namespace {
 
 // Readers of one zip file for several threads: one archive serialises its entries' reads,
 // so each thread that opens an entry takes an archive of its own from the pool and gives it
-// back when the entry is done.
+// back when the entry is done. Each archive holds its whole central directory, so the pool
+// opens only as many as keep about poolEntries entries in memory in all (one at least):
+// threads wait for an archive beyond that, and a zip of many small files costs one.
+constexpr size_t poolEntries = 1 << 15;
+
 class ReaderPool {
 public:
-  ReaderPool(std::string path, std::unique_ptr<zip::Reader> first) : path_(std::move(path)) {
+  ReaderPool(std::string path, std::unique_ptr<zip::Reader> first)
+      : path_(std::move(path)),
+        max_(std::max<size_t>(1, poolEntries / std::max<size_t>(1, first->Files.size()))) {
     free_.push_back(std::move(first));
   }
   Result<std::unique_ptr<zip::Reader>> Take() {
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      std::unique_lock<std::mutex> lock(mu_);
+      given_.wait(lock, [&] { return !free_.empty() || opened_ < max_; });
       if (!free_.empty()) {
         auto z = std::move(free_.back());
         free_.pop_back();
         return {std::move(z), nullptr};
       }
+      opened_++;
     }
-    return zip::OpenReader(path_);
+    auto r = zip::OpenReader(path_);
+    if (r.err) {
+      std::lock_guard<std::mutex> lock(mu_);
+      opened_--;
+      given_.notify_one();
+    }
+    return r;
   }
   void Give(std::unique_ptr<zip::Reader> z) {
     std::lock_guard<std::mutex> lock(mu_);
     free_.push_back(std::move(z));
+    given_.notify_one();
   }
 
 private:
   std::string path_;
+  const size_t max_;
   std::mutex mu_;
+  std::condition_variable given_;
+  size_t opened_ = 1; // by mu_
   std::vector<std::unique_ptr<zip::Reader>> free_;
 };
 

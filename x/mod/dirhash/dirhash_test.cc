@@ -3,9 +3,11 @@
 // files for modules whose go.mod Debian ships.
 #include "x/mod/dirhash/dirhash.h"
 
+#include "golib/archive/zip/zip.h"
 #include "golib/crypto/sha256/sha256.h"
 #include "golib/encoding/base64/base64.h"
 #include "golib/encoding/hex/hex.h"
+#include "golib/os/os.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +96,41 @@ TEST(Dirhash, HashDirNamesFilesUnderThePrefix) {
   EXPECT_NE(text(dirhash::HashDir((dir / "missing").string(), "m", dirhash::DefaultHash).err),
             "ok");
   EXPECT_NE(text(dirhash::HashZip((dir / "go.mod").string(), dirhash::DefaultHash).err), "ok");
+  fs::remove_all(dir);
+}
+
+// A zip hashes as its files do, whether its archive is opened by every hashing thread (a
+// few entries) or, its central directory being large, once for all of them.
+TEST(Dirhash, HashZipOfFewAndOfManyEntries) {
+  char tmpl[] = "/tmp/dirhash.XXXXXX";
+  fs::path dir = mkdtemp(tmpl);
+  for (int count : {20, 40000}) {
+    SCOPED_TRACE(count);
+    std::map<std::string, std::string> files;
+    std::vector<std::string> names;
+    std::string name = (dir / "m.zip").string();
+    {
+      auto [f, ferr] = golib::os::Create(name);
+      ASSERT_FALSE(ferr);
+      golib::zip::Writer w(*f);
+      for (int i = 0; i < count; i++) {
+        std::string file = "m@v1.0.0/d" + std::to_string(i % 97) + "/f" + std::to_string(i);
+        std::string data = i % 3 ? std::string(static_cast<size_t>(i % 5000), 'a' + i % 26) : "";
+        auto [e, cerr] = w.Create(file);
+        ASSERT_FALSE(cerr);
+        ASSERT_FALSE(e->Write(data).err);
+        files[file] = data;
+        names.push_back(file);
+      }
+      ASSERT_FALSE(w.Close());
+      ASSERT_FALSE(f->Close());
+    }
+    auto [want, werr] = dirhash::Hash1(names, from(files));
+    ASSERT_EQ(text(werr), "ok");
+    auto [got, err] = dirhash::HashZip(name, dirhash::DefaultHash);
+    EXPECT_EQ(text(err), "ok");
+    EXPECT_EQ(got, want);
+  }
   fs::remove_all(dir);
 }
 

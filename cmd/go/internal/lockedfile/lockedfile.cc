@@ -3,6 +3,9 @@
 #include "cmd/go/internal/lockedfile/internal/filelock/filelock.h"
 #include "golib/fmt/fmt.h"
 #include "golib/runtime/panic.h"
+#include "golib/syscall/syscall.h"
+
+#include <cerrno>
 
 namespace lockedfile {
 
@@ -29,8 +32,13 @@ error File::Close() {
 Result<std::unique_ptr<File>> OpenFile(std::string_view name, int flag, unsigned perm) {
   // Truncating before the lock is held would destroy what another process is reading.
   auto [f, err] = os::OpenFile(name, flag & ~os::O_TRUNC, perm);
-  if (err)
+  if (err) {
+    if ((flag & os::NoFollow) && golib::errors::Is(err, golib::syscall::MakeErrno(ELOOP)))
+      if (auto [info, lerr] = os::Lstat(name); !lerr && info.Mode().Type() == os::ModeSymlink)
+        err = os::MakePathError("open", std::string(name),
+                                golib::errors::New("refusing to follow a symbolic link"));
     return {nullptr, err};
+  }
   int mode = flag & (os::O_RDONLY | os::O_WRONLY | os::O_RDWR);
   err = mode == os::O_WRONLY || mode == os::O_RDWR ? filelock::Lock(*f) : filelock::RLock(*f);
   if (err) {
@@ -118,13 +126,46 @@ error rewrite(File& f, const TransformFunc& t) {
   return werr;
 }
 
+// The file at name, write-locked, and whether this call created it. Once the lock is held
+// the name must still lead to the file locked: a creator whose first write failed removes
+// what it created, and a process that opened it meanwhile would write into the file removed.
+Result<std::pair<std::unique_ptr<File>, bool>> editOrCreate(std::string_view name) {
+  for (;;) {
+    bool created = false;
+    Result<std::unique_ptr<File>> r = OpenFile(name, os::O_RDWR, 0);
+    if (r.err && os::IsNotExist(r.err)) {
+      r = OpenFile(name, os::O_RDWR | os::O_CREATE | os::O_EXCL, 0666);
+      if (r.err && os::IsExist(r.err))
+        continue;
+      created = !r.err;
+    }
+    if (r.err)
+      return {{nullptr, false}, r.err};
+    std::unique_ptr<File>& f = r.value;
+    auto [mine, merr] = f->Stat();
+    auto [now, nerr] = os::Stat(name);
+    if (!merr && !nerr && os::SameFile(mine, now))
+      return {{std::move(f), created}, nullptr};
+    (void)f->Close();
+    if (merr)
+      return {{nullptr, false}, merr};
+  }
+}
+
 } // namespace
 
 error Transform(std::string_view name, const TransformFunc& t) {
-  auto [f, err] = Edit(name);
+  auto [opened, err] = editOrCreate(name);
   if (err)
     return err;
+  auto& [f, created] = opened;
   err = rewrite(*f, t);
+  // A first write that failed leaves no file behind: an empty one is not the file it was
+  // to be (an empty go.sum says that nothing is verified).
+  if (err && created) {
+    if (auto [info, serr] = f->Stat(); !serr && info.Size() == 0)
+      (void)os::Remove(name);
+  }
   error cerr = f->Close();
   return err ? err : cerr;
 }
@@ -134,7 +175,7 @@ Result<std::function<void()>> Mutex::Lock() {
     golib::runtime::Panic("lockedfile.Mutex: missing Path during Lock");
   // The file lock excludes other processes; mu_ the other tasks of this one (the lock of a
   // descriptor this process already holds on another description would not).
-  auto [f, err] = OpenFile(Path, os::O_RDWR | os::O_CREATE, 0666);
+  auto [f, err] = OpenFile(Path, os::O_RDWR | os::O_CREATE | flag_, 0666);
   if (err)
     return {nullptr, err};
   mu_.lock();
@@ -150,10 +191,10 @@ std::string Mutex::String() const {
   return golib::fmt::Sprintf("lockedfile.Mutex(%s)", Path);
 }
 
-std::unique_ptr<Mutex> MutexAt(std::string_view path) {
+std::unique_ptr<Mutex> MutexAt(std::string_view path, int flag) {
   if (path.empty())
     golib::runtime::Panic("lockedfile.MutexAt: path must be non-empty");
-  return std::make_unique<Mutex>(std::string(path));
+  return std::make_unique<Mutex>(std::string(path), flag);
 }
 
 } // namespace lockedfile

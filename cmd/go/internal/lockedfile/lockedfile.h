@@ -43,7 +43,9 @@ private:
   bool closed_ = false;
 };
 
-// Opens name with flag and perm (O_TRUNC applied only once the lock is held).
+// Opens name with flag and perm (O_TRUNC applied only once the lock is held). With
+// os::NoFollow in flag a symbolic link at name is refused: "open NAME: refusing to follow
+// a symbolic link".
 golib::Result<std::unique_ptr<File>> OpenFile(std::string_view name, int flag, unsigned perm);
 // Read-only, read-locked.
 golib::Result<std::unique_ptr<File>> Open(std::string_view name);
@@ -67,7 +69,8 @@ golib::error Transform(std::string_view name, const TransformFunc& t);
 // A mutual exclusion among processes (and the tasks of this one) through a lock file.
 class Mutex {
 public:
-  explicit Mutex(std::string path) : Path(std::move(path)) {}
+  // flag: further flags for opening the lock file (os::NoFollow).
+  explicit Mutex(std::string path, int flag = 0) : Path(std::move(path)), flag_(flag) {}
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
@@ -80,10 +83,11 @@ public:
   const std::string Path;
 
 private:
+  int flag_;
   std::mutex mu_;
 };
 
 // A Mutex on the lock file path; an empty path panics.
-std::unique_ptr<Mutex> MutexAt(std::string_view path);
+std::unique_ptr<Mutex> MutexAt(std::string_view path, int flag = 0);
 
 } // namespace lockedfile

@@ -92,6 +92,31 @@ TEST_F(LockedFileTest, TransformErrorsAndMissingFile) {
 
   auto [data, rerr] = lockedfile::Read(path("nothere"));
   EXPECT_TRUE(os::IsNotExist(rerr));
+
+  // A transform that fails on a file it created leaves none: an empty file is not the one
+  // that was to be written.
+  err = lockedfile::Transform(path("first"), [&](std::string_view) {
+    return golib::Result<std::string>{"", want};
+  });
+  EXPECT_EQ(err, want);
+  EXPECT_TRUE(os::IsNotExist(os::Lstat(path("first")).err));
+}
+
+TEST_F(LockedFileTest, NoFollowRefusesALink) {
+  ASSERT_FALSE(os::WriteFile(path("target"), "keep\n", 0666));
+  ASSERT_FALSE(os::Symlink(path("target"), path("link")));
+  ASSERT_FALSE(os::Symlink(path("absent"), path("dangling")));
+  for (const char* name : {"link", "dangling"}) {
+    auto [f, err] =
+        lockedfile::OpenFile(path(name), os::O_RDWR | os::O_CREATE | os::NoFollow, 0666);
+    ASSERT_TRUE(err) << name;
+    EXPECT_EQ(err.Error(), "open " + path(name) + ": refusing to follow a symbolic link");
+    auto [unlock, lerr] = lockedfile::MutexAt(path(name), os::NoFollow)->Lock();
+    ASSERT_TRUE(lerr) << name;
+    EXPECT_EQ(lerr.Error(), err.Error());
+  }
+  EXPECT_EQ(contents("target"), "keep\n");
+  EXPECT_TRUE(os::IsNotExist(os::Lstat(path("absent")).err));
 }
 
 TEST_F(LockedFileTest, TransformThatCannotGrowKeepsTheOldContents) {

@@ -16,8 +16,10 @@
 #include "x/mod/module/module.h"
 #include "x/mod/semver/semver.h"
 
+#include <chrono>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace modfetch {
@@ -152,20 +154,32 @@ Result<std::string> DownloadDir(std::string_view path, std::string_view version)
 
 namespace {
 
-// Rewrites dir's "list" file to the canonical versions that have a ".mod" file there, in
-// ascending order, unless it already says exactly that.
-void rewriteVersionList(const std::string& dir) {
-  if (filepath::Base(dir) != "@v")
-    base::Fatalf("go: internal error: misuse of rewriteVersionList");
-  std::string listFile = filepath::Join(dir, "list");
-  auto [f, err] = lockedfile::Edit(listFile);
-  if (err)
-    return;
-  auto [entries, rerr] = os::ReadDir(dir);
-  if (rerr) {
-    (void)f->Close();
-    return;
+// Writes data to file through a temporary file in its directory and a rename: a reader, or
+// a run killed half-way, sees the old file or the new one, never part of one.
+error replaceFile(const std::string& file, std::string_view data) {
+  auto [created, terr] = createCacheTemp(file);
+  if (terr)
+    return terr;
+  auto& [tmp, tmpName] = created;
+  auto [n, werr] = tmp->Write(data);
+  error cerr = tmp->Close();
+  if (!werr && n != data.size())
+    werr = io::ErrShortWrite;
+  if (!werr)
+    werr = cerr;
+  if (werr) {
+    removeCacheTemp(tmpName);
+    return werr;
   }
+  return renameCacheTemp(tmpName, file);
+}
+
+// The text of dir's "list" file: the canonical versions of its ".mod" files, ascending,
+// each followed by a newline.
+Result<std::string> versionListText(const std::string& dir) {
+  auto [entries, err] = os::ReadDir(dir);
+  if (err)
+    return {"", err};
   std::vector<std::string> list;
   for (const os::DirEntry& e : entries) {
     std::string_view name = e.Name();
@@ -179,33 +193,119 @@ void rewriteVersionList(const std::string& dir) {
   std::string text;
   for (const std::string& v : list)
     text += v + "\n";
-  auto [old, oerr] = io::ReadAll(*f);
-  if (!oerr && old == text) {
-    (void)f->Close();
+  return {text, nullptr};
+}
+
+} // namespace
+
+void rewriteVersionList(const std::string& dir) {
+  if (filepath::Base(dir) != "@v")
+    base::Fatalf("go: internal error: misuse of rewriteVersionList");
+  // No version at all is no list to write (an empty one would say there are none), and no
+  // lock to take for it.
+  if (auto [text, err] = versionListText(dir); err || text.empty())
     return;
-  }
-  // Readers hold the same lock, so the file is rewritten in place.
-  if (!f->Truncate(0) && !f->Truncate(static_cast<int64_t>(text.size()))) {
-    auto [n, werr] = f->WriteAt(text, 0);
-    if (werr || n != text.size())
-      (void)f->Truncate(0);
-  }
-  (void)f->Close();
+  std::string listFile = filepath::Join(dir, "list");
+  // The lock is on a file of its own: the rename replaces "list", and a lock on the file it
+  // replaces would exclude no process that opens the name afterwards.
+  auto [unlock, lerr] = lockCacheFile(listFile + ".lock");
+  if (lerr)
+    return;
+  auto [text, err] = versionListText(dir);
+  if (auto [old, oerr] = os::ReadFile(listFile); !err && (oerr || old != text))
+    (void)replaceFile(listFile, text);
+  unlock();
+}
+
+Result<std::function<void()>> lockCacheFile(const std::string& path) {
+  std::shared_ptr<lockedfile::Mutex> mu = lockedfile::MutexAt(path, os::NoFollow);
+  auto [unlock, err] = mu->Lock();
+  if (err)
+    return {nullptr, err};
+  return {[mu, unlock = std::move(unlock)] { unlock(); }, nullptr};
+}
+
+namespace {
+
+// The temporary files of this run that are neither renamed nor removed yet. The command's
+// end (an interrupt too) removes them all, and from then on no new one is made: a download
+// still running in another thread could otherwise leave a whole zip behind under its
+// temporary name.
+struct cacheTemps {
+  std::mutex mu;
+  std::set<std::string> names;
+  bool closed = false;
+  std::thread::id closer;
+};
+cacheTemps& temps() {
+  static cacheTemps* t = new cacheTemps;
+  return *t;
+}
+
+// With t.mu held by lock, once the temporary files are removed: the process is ending. The
+// thread that ends it gets an error for what; the others are kept waiting for the end.
+error endingError(std::unique_lock<std::mutex>& lock, const std::string& what) {
+  if (temps().closer == std::this_thread::get_id())
+    return fmt::Errorf("%s: exiting", what);
+  lock.unlock();
+  for (;;)
+    std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+void removeCacheTemps() {
+  cacheTemps& t = temps();
+  std::lock_guard lock(t.mu);
+  t.closed = true;
+  t.closer = std::this_thread::get_id();
+  for (const std::string& name : t.names)
+    (void)os::Remove(name);
+  t.names.clear();
 }
 
 } // namespace
 
 Result<std::pair<std::unique_ptr<os::File>, std::string>> createCacheTemp(const std::string& file) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    base::CleanUpOnSignals();
+    base::AtExit(removeCacheTemps);
+  });
+  cacheTemps& t = temps();
+  std::unique_lock lock(t.mu);
+  if (t.closed)
+    return {{nullptr, ""}, endingError(lock, "creating a temporary file for " + file)};
   for (int i = 0; i < 10000; i++) {
     std::string name = file + std::to_string(rand::Int63n(1000000000)) + ".tmp";
     auto [f, err] = os::OpenFile(name, os::O_RDWR | os::O_CREATE | os::O_EXCL | os::NoFollow, 0666);
-    if (!err)
+    if (!err) {
+      t.names.insert(name);
       return {{std::move(f), name}, nullptr};
+    }
     if (!errors::Is(err, os::ErrExist))
       return {{nullptr, ""}, err};
   }
   return {{nullptr, ""},
           fmt::Errorf("creating a temporary file for %s: too many collisions", file)};
+}
+
+error renameCacheTemp(const std::string& tmp, const std::string& file) {
+  cacheTemps& t = temps();
+  std::unique_lock lock(t.mu);
+  if (t.closed)
+    return endingError(lock, "renaming " + tmp);
+  if (!t.names.erase(tmp))
+    return os::MakePathError("rename", tmp, os::ErrNotExist);
+  error err = robustio::Rename(tmp, file);
+  if (err)
+    (void)os::Remove(tmp);
+  return err;
+}
+
+void removeCacheTemp(const std::string& tmp) {
+  cacheTemps& t = temps();
+  std::lock_guard lock(t.mu);
+  if (t.names.erase(tmp))
+    (void)os::Remove(tmp);
 }
 
 error writeCacheFile(const std::string& file, std::string_view data) {
@@ -214,22 +314,8 @@ error writeCacheFile(const std::string& file, std::string_view data) {
   std::string dir = filepath::Dir(file);
   if (error err = os::MkdirAll(dir, 0777))
     return err;
-  auto [created, terr] = createCacheTemp(file);
-  if (terr)
-    return terr;
-  auto& [tmp, tmpName] = created;
-  auto [n, werr] = tmp->Write(data);
-  error cerr = tmp->Close();
-  if (!werr && n != data.size())
-    werr = io::ErrShortWrite;
-  if (!werr)
-    werr = cerr;
-  if (!werr)
-    werr = robustio::Rename(tmpName, file);
-  if (werr) {
-    (void)os::Remove(tmpName);
-    return werr;
-  }
+  if (error err = replaceFile(file, data))
+    return err;
   if (strings::HasSuffix(file, ".mod"))
     rewriteVersionList(dir);
   return nullptr;
@@ -276,7 +362,7 @@ Result<std::function<void()>> SideLock() {
     } else {
       if (error err = os::MkdirAll(filepath::Dir(file), 0777))
         return {nullptr, fmt::Errorf("failed to create cache directory: %w", err)};
-      auto [f, err] = lockedfile::OpenFile(file, os::O_CREATE | os::O_RDWR, 0666);
+      auto [f, err] = lockedfile::OpenFile(file, os::O_CREATE | os::O_RDWR | os::NoFollow, 0666);
       if (err)
         return {nullptr, err};
       held = std::move(f);

@@ -41,10 +41,25 @@ void ForgetExtracted();
 // Writes data to file through a temporary file and a rename; a ".mod" file also updates
 // its directory's "list" file.
 golib::error writeCacheFile(const std::string& file, std::string_view data);
+// Writes the "list" file of an "@v" directory anew (through a temporary file and a rename,
+// under the lock file "list.lock") unless it already names the versions of its ".mod"
+// files; failures leave it as it was.
+void rewriteVersionList(const std::string& dir);
 
-// A new file beside file (its name, a random number, ".tmp"), opened read-write with 0666.
+// Holds the lock file at path as a mutex among processes. Like every file the go command
+// writes in the cache, it is opened without following a symbolic link: one planted there
+// is refused.
+golib::Result<std::function<void()>> lockCacheFile(const std::string& path);
+
+// A new file beside file (its name, a random number, ".tmp"), opened read-write with 0666,
+// and recorded until renameCacheTemp or removeCacheTemp: the command's end, by an interrupt
+// too, removes every one still recorded, and after it none is made.
 golib::Result<std::pair<std::unique_ptr<golib::os::File>, std::string>>
 createCacheTemp(const std::string& file);
+// Renames a temporary file of createCacheTemp over file (removing it when that fails).
+golib::error renameCacheTemp(const std::string& tmp, const std::string& file);
+// Removes a temporary file of createCacheTemp.
+void removeCacheTemp(const std::string& tmp);
 
 // Clears the write bits of every directory of the tree at dir, children before parents.
 golib::error makeDirsReadOnly(const std::string& dir);

@@ -56,11 +56,7 @@ Result<std::function<void()>> lockVersion(const module::Version& mod) {
     return {nullptr, err};
   if (error merr = os::MkdirAll(filepath::Dir(path), 0777))
     return {nullptr, merr};
-  std::shared_ptr<lockedfile::Mutex> mu = lockedfile::MutexAt(path);
-  auto [unlock, lerr] = mu->Lock();
-  if (lerr)
-    return {nullptr, lerr};
-  return {[mu, unlock = std::move(unlock)] { unlock(); }, nullptr};
+  return lockCacheFile(path);
 }
 
 struct spanGuard {
@@ -96,20 +92,17 @@ error downloadZip(const context::Context& ctx, const module::Version& mod,
   if (zipExists)
     return hashZipFile(mod, zipfile, ziphashfile);
 
-  // An interrupt must not leave the partial zip behind (the AtExit below removes it).
-  base::CleanUpOnSignals();
+  // An interrupt, or a checksum mismatch that ends the process from inside the check,
+  // removes the partial zip with every other temporary file of the run.
   auto [tmp, terr] = createCacheTemp(zipfile);
   if (terr)
     return terr;
   std::unique_ptr<os::File> f = std::move(tmp.first);
   const std::string tmpName = tmp.second;
-  // A checksum mismatch ends the process from inside the check: the partial download must
-  // not stay behind in the cache then either.
-  base::AtExit([tmpName] { (void)os::Remove(tmpName); });
   auto fail = [&](error err) {
     if (f)
       (void)f->Close();
-    (void)os::Remove(tmpName);
+    removeCacheTemp(tmpName);
     return err;
   };
   error unrecoverable;
@@ -148,8 +141,10 @@ error downloadZip(const context::Context& ctx, const module::Version& mod,
     return fail(cerr);
   if (error herr = hashZipFile(mod, tmpName, ziphashfile, zipfile))
     return fail(herr);
-  if (error rerr = os::Rename(tmpName, zipfile))
+  if (error rerr = renameCacheTemp(tmpName, zipfile))
     return fail(rerr);
+  // A run killed after its ".mod" file landed never wrote "list": this one mends it.
+  rewriteVersionList(dir);
   return nullptr;
 }
 
@@ -560,7 +555,8 @@ error hashZipFile(const module::Version& mod, const std::string& zipfile,
     return unzipError(mod, shownAs.empty() ? zipfile : shownAs, err);
   if (error cerr = checkModSum(mod, hash))
     return cerr;
-  auto [hf, ferr] = lockedfile::Create(ziphashfile);
+  auto [hf, ferr] = lockedfile::OpenFile(
+      ziphashfile, os::O_RDWR | os::O_CREATE | os::O_TRUNC | os::NoFollow, 0666);
   if (ferr)
     return ferr;
   error werr = hf->Truncate(static_cast<int64_t>(hash.size()));

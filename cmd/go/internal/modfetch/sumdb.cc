@@ -8,7 +8,6 @@
 #include "cmd/go/internal/modfetch/fetch.h"
 #include "cmd/go/internal/modfetch/proxy.h"
 #include "cmd/go/internal/web/web.h"
-#include "golib/bytes/bytes.h"
 #include "golib/fmt/fmt.h"
 #include "golib/io/io.h"
 #include "golib/net/url/url.h"
@@ -97,8 +96,12 @@ public:
   void WriteCache(std::string_view file, std::string_view data) override {
     std::string targ = filepath::Join(cfg::GOMODCACHE, "cache/download/sumdb", std::string(file));
     (void)os::MkdirAll(filepath::Dir(targ), 0777);
-    bytes::Buffer r{std::string(data)};
-    (void)lockedfile::Write(targ, r, 0666);
+    auto [f, err] =
+        lockedfile::OpenFile(targ, os::O_WRONLY | os::O_CREATE | os::O_TRUNC | os::NoFollow, 0666);
+    if (err)
+      return;
+    (void)f->Write(data);
+    (void)f->Close();
   }
 
   void Log(std::string_view) override {}

@@ -14,8 +14,11 @@ import subprocess
 import sys
 import threading
 import time
+import zlib
 
 BODY = b"0123456789" * 30000
+# 8 MiB that no two offsets of a line's length agree on, sent gzip-encoded in pieces.
+BIG = b"".join(b"%07d\n" % i for i in range(1 << 20))
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -51,6 +54,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(BODY[i:i + step])
                 self.wfile.flush()
                 time.sleep(0.05)
+        elif path == "/gzip-big":
+            c = zlib.compressobj(6, zlib.DEFLATED, 31)
+            data = c.compress(BIG) + c.flush()
+            self.send_response(200)
+            self.send_header("Content-Encoding", "gzip")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            for i in range(0, len(data), 1 << 16):
+                self.wfile.write(data[i:i + (1 << 16)])
         elif path == "/missing":
             self.reply(404, b"no such thing\n", [("Content-Type", "text/plain; charset=utf-8")])
         elif path.startswith("/chain/"):

@@ -11,8 +11,12 @@ prints its base URL, and streams (the body is made as it is sent):
   /reason/...               500, reason phrase "Oops" ESC "]0;PWNED" BEL ESC "[2J"
   /short/...                a Content-Length of 100 and 10 bytes, then the end
   /shortzip/M/@v/V.zip      the same, where M's .info and .mod answer whole
+  /bomb-K/M/...             a gzip bomb for M's file of kind K (zip, mod or list); its
+                            other files answer whole
+  /big-K/M/...              the same with WIRE MiB of "x" without encoding
   /slowzip/M/@v/V.zip       64 KiB of a 1 MiB zip, then nothing for 30 s (M's .info and .mod
                             answer whole); the file $HOSTILE_READY is made once they are sent
+                            for $HOSTILE_READY_COUNT zips (default 1)
   .../@v/list               "v1.0.0"
   .../supported             200, empty (a proxy that serves the checksum database)
   /esc...?go-get=1          a go-import tag whose prefix holds ESC "[2J" and matches nothing
@@ -27,6 +31,8 @@ import time
 import zlib
 
 ADDR, PORT, WIRE = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) << 20
+LOCK = threading.Lock()
+STALLED = 0  # zips of /slowzip/ sent in part, by LOCK
 
 
 def bomb(wbits, head=b""):
@@ -85,6 +91,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                               % self.headers.get("Host", "").encode())
         if query == "go-get=1":
             return self.stream("text/html", "gzip", bomb(31, b"<html><head>"))
+        top = path.split("/")[1]
+        if top.startswith(("bomb-", "big-")):
+            kind = top.split("-", 1)[1]
+            if path.endswith("/@v/list" if kind == "list" else "." + kind):
+                if top.startswith("big-"):
+                    return self.stream("application/octet-stream", None, plain())
+                return self.stream("application/octet-stream", "gzip", bomb(31))
         if path.endswith("/@v/list"):
             return self.small(b"v1.0.0\n")
         if path.endswith("/supported"):
@@ -104,12 +117,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(bytes(64 << 10))
             self.wfile.flush()
-            if os.environ.get("HOSTILE_READY"):
+            global STALLED
+            with LOCK:
+                STALLED += 1
+                stalled = STALLED
+            if os.environ.get("HOSTILE_READY") and \
+                    stalled >= int(os.environ.get("HOSTILE_READY_COUNT", "1")):
                 open(os.environ["HOSTILE_READY"], "w").close()
             time.sleep(30)
             self.close_connection = True
             return
-        if path.split("/")[1] in ("shortzip", "slowzip") and not path.endswith(".zip"):
+        if (top in ("shortzip", "slowzip") or top.startswith(("bomb-", "big-"))) \
+                and not path.endswith(".zip"):
             mod = path.split("/", 2)[2].split("/@v/")[0]
             if path.endswith(".info"):
                 return self.small(b'{"Version":"v1.0.0","Time":"2024-01-02T03:04:05Z"}')

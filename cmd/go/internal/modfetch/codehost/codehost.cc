@@ -231,6 +231,21 @@ std::string redactKey(std::string_view key) {
   return std::string(key.substr(0, colon + 1)) + redactArg(key.substr(colon + 1));
 }
 
+// Writes data to a new file of mode 0600 at name, replacing what stood there (a symbolic
+// link is replaced, not followed).
+error writePrivate(const std::string& name, std::string_view data) {
+  if (error err = os::Remove(name); err && !os::IsNotExist(err))
+    return err;
+  auto [f, err] = os::OpenFile(name, os::O_WRONLY | os::O_CREATE | os::O_EXCL | os::NoFollow, 0600);
+  if (err)
+    return err;
+  auto [n, werr] = f->Write(data);
+  error cerr = f->Close();
+  if (!werr && n != data.size())
+    werr = io::ErrShortWrite;
+  return werr ? werr : cerr;
+}
+
 } // namespace
 
 WorkDirResult WorkDir(std::string_view typ, std::string_view name) {
@@ -255,7 +270,7 @@ WorkDirResult WorkDir(std::string_view typ, std::string_view name) {
   std::string lockfile = dir + ".lock";
   if (cfg::BuildX)
     (void)fmt::Fprintf(os::Stderr(), "# lock %s", lockfile);
-  lockedfile::Mutex mu(lockfile);
+  lockedfile::Mutex mu(lockfile, os::NoFollow);
   auto [unlock, lerr] = mu.Lock();
   if (lerr)
     return {"", "", fmt::Errorf("codehost.WorkDir: can't find or create lock file: %v", lerr)};
@@ -265,7 +280,8 @@ WorkDirResult WorkDir(std::string_view typ, std::string_view name) {
   } release{unlock};
 
   auto [data, rerr] = os::ReadFile(dir + ".info");
-  auto [info, serr] = os::Stat(dir);
+  // A symbolic link standing for the directory is not used: the tools would write through it.
+  auto [info, serr] = os::Lstat(dir);
   if (!rerr && !serr && info.IsDir()) {
     std::string_view have = data;
     if (!have.empty() && have.back() == '\n')
@@ -276,6 +292,10 @@ WorkDirResult WorkDir(std::string_view typ, std::string_view name) {
                           redactKey(have), std::string(typ) + ":" + shown)};
     if (cfg::BuildX)
       (void)fmt::Fprintf(os::Stderr(), "# %s for %s %s\n", dir, typ, shown);
+    // One made before these modes were: closed to others now.
+    (void)os::Chmod(dir, info.Mode().Perm() & 0700);
+    if (auto [ii, ierr] = os::Lstat(dir + ".info"); !ierr && ii.Mode().IsRegular())
+      (void)os::Chmod(dir + ".info", ii.Mode().Perm() & 0600);
     return {dir, lockfile, nullptr};
   }
 
@@ -283,9 +303,11 @@ WorkDirResult WorkDir(std::string_view typ, std::string_view name) {
     (void)fmt::Fprintf(os::Stderr(), "mkdir -p %s # %s %s\n", dir, typ, shown);
   if (error err = os::RemoveAll(dir))
     return {"", "", err};
-  if (error err = os::MkdirAll(dir, 0777))
+  // The key, and the tool's configuration in the directory, hold the remote's URL, which
+  // may carry a password: only the user reads them.
+  if (error err = os::Mkdir(dir, 0700))
     return {"", "", err};
-  if (error err = os::WriteFile(dir + ".info", key, 0666)) {
+  if (error err = writePrivate(dir + ".info", key)) {
     os::RemoveAll(dir);
     return {"", "", err};
   }

@@ -57,7 +57,7 @@ class gitRepo final : public Repo, public std::enable_shared_from_this<gitRepo> 
 public:
   gitRepo(std::string remoteURL, std::string dir, std::string lockfile)
       : remote("origin"), remoteURL(std::move(remoteURL)), dir(std::move(dir)),
-        mu(std::move(lockfile)) {}
+        mu(std::move(lockfile), os::NoFollow) {}
 
   Result<bool> DescendsFrom(std::string_view rev, std::string_view tag) override;
   Result<std::shared_ptr<const RevInfo>> Latest() override;
@@ -398,7 +398,7 @@ Result<std::unique_ptr<ReadCloser>> gitRepo::ReadZip(std::string_view rev, std::
   if (error merr = os::MkdirAll(infoDir, 0755))
     return {nullptr, merr};
   auto [attr, oerr] = os::OpenFile(filepath::Join(infoDir, "attributes"),
-                                   os::O_CREATE | os::O_APPEND | os::O_RDWR, 0666);
+                                   os::O_CREATE | os::O_APPEND | os::O_RDWR | os::NoFollow, 0666);
   if (oerr)
     return {nullptr, oerr};
   auto [have, rerr] = io::ReadAll(*attr);

@@ -220,7 +220,8 @@ private:
 class vcsRepo final : public Repo {
 public:
   vcsRepo(std::string remote, const vcsCmd* cmd, std::string dir, std::string lockfile)
-      : remote(std::move(remote)), cmd(cmd), dir(std::move(dir)), mu(std::move(lockfile)) {}
+      : remote(std::move(remote)), cmd(cmd), dir(std::move(dir)),
+        mu(std::move(lockfile), os::NoFollow) {}
 
   Result<bool> DescendsFrom(std::string_view rev, std::string_view tag) override;
   Result<std::shared_ptr<const RevInfo>> Latest() override { return Stat("latest"); }
