@@ -4,7 +4,8 @@
 #     builds a GoogleTest program and registers it with CTest under the label "unit"; it
 #     joins the target unit_tests, which the variant trees build (`make check-asan`,
 #     `check-uchar`): a test labelled "unit" by hand must join it too. TSAN also labels it "tsan" and makes it part of the target tsan_tests,
-#     which is what `make check-tsan` builds and runs under ThreadSanitizer.
+#     which is what `make check-tsan` builds and runs under ThreadSanitizer. A unit test
+#     that runs for 20 minutes has hung and fails.
 #   kob_add_lit_suite(NAME name DIR tests/subdir)
 #     registers a lit suite (run against the staged install) under the label "lit".
 enable_testing()
@@ -25,6 +26,10 @@ function(kob_add_unit_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  # Tests of concurrency wait on latches rather than sleeps, so a broken queue or worker
+  # pool hangs instead of failing; the timeout turns that into a failure long before CI's
+  # own limit, far above what any test takes under the sanitizers on a loaded machine.
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 1200)
   add_dependencies(unit_tests ${T_NAME})
   if(T_TSAN)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "unit;tsan")
