@@ -5,6 +5,8 @@
 #include "cmd/go/internal/cfg/cfg.h"
 #include "golib/os/os.h"
 
+#include "golib/internal/testenv/suite_temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,11 +19,8 @@ using namespace golib;
 class CacheTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    static std::string* root = [] {
-      auto [dir, err] = os::MkdirTemp("", "modfetch-cache-*");
-      EXPECT_FALSE(err);
-      return new std::string(dir + "/modcache");
-    }();
+    static std::string* root =
+        new std::string(testenv::SuiteTempDir("modfetch-cache-*") + "/modcache");
     cfg::GOMODCACHE = *root;
     dir_ = *root;
   }

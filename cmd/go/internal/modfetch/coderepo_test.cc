@@ -12,6 +12,8 @@
 #include "golib/path/filepath/filepath.h"
 #include "golib/strings/strings.h"
 
+#include "golib/internal/testenv/suite_temp_dir.h"
+
 #include <gtest/gtest.h>
 
 namespace modfetch {
@@ -24,9 +26,7 @@ class GitRepo {
 public:
   GitRepo() {
     static std::string* top = [] {
-      auto [dir, err] = os::MkdirTemp("", "coderepo-test-*");
-      if (err)
-        std::abort();
+      const std::string& dir = testenv::SuiteTempDir("coderepo-test-*");
       os::Setenv("HOME", dir);
       cfg::GOMODCACHE = dir + "/modcache";
       return new std::string(dir);

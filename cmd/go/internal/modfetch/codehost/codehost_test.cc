@@ -13,6 +13,8 @@
 #include "golib/regexp/regexp.h"
 #include "golib/strings/strings.h"
 
+#include "golib/internal/testenv/suite_temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,9 +30,7 @@ using namespace golib;
 
 std::string Top() {
   static std::string* top = [] {
-    auto [dir, err] = os::MkdirTemp("", "codehost-test-*");
-    if (err)
-      std::abort();
+    const std::string& dir = testenv::SuiteTempDir("codehost-test-*");
     // The tools read their configuration and the user's name from here.
     os::Setenv("HOME", dir + "/home");
     os::Setenv("USER", "tester");
