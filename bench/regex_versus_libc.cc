@@ -7,7 +7,8 @@
 // (`taskset -c 3 build/bin/regex_versus_libc`) on a loaded machine.
 //
 // Arguments: none for every case, or substrings of the case names to run only those.
-// A case the C library takes too long for (`libc_runs` 0) is timed on our side only.
+// A case the C library takes too long for, or runs out of stack or memory on (`libc_runs`
+// false), is compiled and timed on our side only.
 //
 // Ours first: the C library's <regex.h> defines the REG_ names as macros.
 #include "libutil/regex/regex.h"
@@ -29,7 +30,7 @@ struct compare_case {
   int cflags; // the C library's flags (the same bits as ours)
   std::string subject;
   size_t ranges;  // match ranges asked for
-  bool libc_runs; // false: the C library takes too long (seconds) to time
+  bool libc_runs; // false: the C library takes too long (seconds), or fails, to time
 };
 
 std::string repeat(char c, size_t n) {
@@ -110,6 +111,14 @@ std::vector<compare_case> cases() {
        true},
       {"nested/([a-z]{1,10}[ ]?){1,10}Z 64KB", "([a-z]{1,10}[ ]?){1,10}Z", ere, plain_words(65536),
        3, true},
+      // Counted loops whose body may match empty at an anchor, on a byte or two: the C
+      // library's compile runs out of stack (or its match out of memory) on these.
+      {"hard/(a|$){1000} 1 byte", "(a|$){1000}", ere, "\x12", 3, false},
+      {"hard/(a|$){3000} 1 byte", "(a|$){3000}", ere, "\x12", 3, false},
+      {"hard/(a|$){10000} 1 byte", "(a|$){10000}", ere, "\x12", 3, false},
+      {"hard/(a|$){30000} 1 byte", "(a|$){30000}", ere, "\x12", 3, false},
+      {"hard/(^|a,i...|a){30000} 11 bytes", "(^|a,i\x01 `\"|a){30000}", ere, "`\"|a#{)0002", 12,
+       false},
       // Long subjects whose match ranges are wanted.
       {"long/(a|b)*c 10MB", "(a|b)*c", ere, ab10, 3, true},
       {"long/(a|b)*abb 10MB", "(a|b)*abb", ere, ab10, 3, true},
@@ -167,7 +176,7 @@ void run_case(const compare_case& c) {
   regex::regex_pattern ours;
   regex_t theirs;
   if (regex::regex_compile(&ours, c.pattern.c_str(), c.cflags) != 0 ||
-      regcomp(&theirs, c.pattern.c_str(), c.cflags) != 0) {
+      (c.libc_runs && regcomp(&theirs, c.pattern.c_str(), c.cflags) != 0)) {
     std::printf("%-40s compile failed\n", c.name.c_str());
     return;
   }
@@ -238,7 +247,8 @@ void run_case(const compare_case& c) {
   }
   std::fflush(stdout);
   regex::regex_free(&ours);
-  regfree(&theirs);
+  if (c.libc_runs)
+    regfree(&theirs);
 }
 
 } // namespace

@@ -183,10 +183,11 @@ struct count_space {
   std::vector<int32_t> state_head;
   std::vector<uint32_t> state_generation;
   uint32_t generation = 0;
-  // The walk's stack: states with their counts.
+  // The walk's stack: states with their counts, each followed by one mark per slot: the
+  // slot's loop began its current iteration at this position (see follow_counted).
   std::vector<int32_t> work_states;
   std::vector<uint16_t> work_counts;
-  std::vector<uint16_t> walk_counts, step_counts, no_counts; // one state's slots each
+  std::vector<uint16_t> walk_counts, step_counts, no_counts; // one state's slots and marks each
   std::vector<int32_t> current, next;                        // thread lists: node indices
 };
 
@@ -429,9 +430,9 @@ std::unique_ptr<count_space> make_count_space(const unsigned char* prog, int64_t
     }
     space->may_be_empty[size_t(slot)] = empty;
   }
-  space->walk_counts.assign(space->slots + 1, 0);
-  space->step_counts.assign(space->slots + 1, 0);
-  space->no_counts.assign(space->slots + 1, 0);
+  space->walk_counts.assign(2 * space->slots + 1, 0);
+  space->step_counts.assign(2 * space->slots + 1, 0);
+  space->no_counts.assign(2 * space->slots + 1, 0);
   space->state_head.assign(size_t(size) + 1, -1);
   space->state_generation.assign(size_t(size) + 1, 0);
   space->buckets.assign(1024, 0);
@@ -998,25 +999,35 @@ private:
   // Adds the states reachable from q with `counts0` at position p without reading, for a
   // thread that began at `start`, to the next thread list (those that read) or to the
   // matches.
+  //
+  // A loop whose iteration begins and ends here has matched empty at p, by a way that
+  // can be taken again at p as often as wanted (its tests hold at p, and its inner loops'
+  // counts are set afresh at each entry): so the iterations it still requires can all be
+  // empty, and the state with none required is the same state. Keeping them apart cost a
+  // state per iteration left, and one comparison with each, for X{30000} whose X may be
+  // empty at an anchor. The marks after the counts tell which loops began their iteration
+  // at p; a thread that has just read has none.
   void follow_counted(int64_t q0, const uint16_t* counts0, int64_t start, int64_t p,
                       std::vector<int32_t>& list) {
     count_space& cs = *sp_.counts_;
     const size_t slots = cs.slots;
+    const size_t width = 2 * slots; // counts, then marks
     std::vector<int32_t>& states = cs.work_states;
     std::vector<uint16_t>& work = cs.work_counts;
     states.clear();
     work.clear();
     auto push = [&](int64_t q, const uint16_t* counts) {
       states.push_back(int32_t(q));
-      work.insert(work.end(), counts, counts + slots);
+      work.insert(work.end(), counts, counts + width);
     };
     push(q0, counts0);
     std::vector<uint16_t>& counts = cs.walk_counts;
+    uint16_t* const began_here = counts.data() + slots;
     while (!states.empty()) {
       int64_t q = states.back();
       states.pop_back();
-      std::copy(work.end() - ptrdiff_t(slots), work.end(), counts.begin());
-      work.resize(work.size() - slots);
+      std::copy(work.end() - ptrdiff_t(width), work.end(), counts.begin());
+      work.resize(work.size() - width);
       for (;;) {
         if (q < 0 || q > size_)
           break;
@@ -1083,12 +1094,25 @@ private:
         }
         case op_count_enter:
         case op_count_jump: {
-          uint16_t& left = counts[size_t(cs.slot_of[size_t(q + 3)])];
+          const size_t slot = size_t(cs.slot_of[size_t(q + 3)]);
+          if (op == op_count_jump) {
+            // The end of the loop's body: an iteration begun here was empty.
+            int32_t enter = cs.slot_of[size_t(target(q) + 3)];
+            if (enter >= 0 && began_here[enter])
+              counts[size_t(enter)] = 0;
+          }
+          uint16_t& left = counts[slot];
           if (left > 0) {
             --left;
-            q = op == op_count_enter ? q + 5 : target(q);
+            if (op == op_count_enter) {
+              began_here[slot] = 1;
+              q += 5;
+            } else {
+              q = target(q);
+            }
           } else if (op == op_count_enter) {
             push(target(q), counts.data()); // the loop's exit, or one more iteration
+            began_here[slot] = 1;
             q += 5;
           } else {
             q += 5;
