@@ -82,6 +82,8 @@ std::vector<compare_case> cases() {
   const int ere = REG_EXTENDED;
   const size_t mb10 = 10u << 20;
   std::string ab10 = a_or_b(mb10, "abbc");
+  std::string ab8 = a_or_b(8u << 20, "abbc");
+  std::string ab1 = a_or_b(1u << 20, "abbc");
   return {
       // Counted repetitions inside counted repetitions.
       {"nested/(a{1,8}){1,8} 65a", "(a{1,8}){1,8}", ere, repeat('a', 65), 3, true},
@@ -123,6 +125,14 @@ std::vector<compare_case> cases() {
       {"long/(a|b)*c 10MB", "(a|b)*c", ere, ab10, 3, true},
       {"long/(a|b)*abb 10MB", "(a|b)*abb", ere, ab10, 3, true},
       {"long/((a)|b)*c 10MB", "((a)|b)*c", ere, ab10, 3, true},
+      // Only whether there is a match (REG_NOSUB), or only where the whole match lies.
+      {"whether/(a|b)*abb 8MB nosub", "(a|b)*abb", ere | REG_NOSUB, ab8, 0, true},
+      {"whether/(a|b)*c 8MB nosub", "(a|b)*c", ere | REG_NOSUB, ab8, 0, true},
+      {"whether/(a|b)*c 8MB no range", "(a|b)*c", ere, ab8, 0, true},
+      {"where/(a|b)*c 1MB one range", "(a|b)*c", ere, ab1, 1, true},
+      {"where/(a|b)*c 8MB one range", "(a|b)*c", ere, ab8, 1, true},
+      {"where/(a|b)*abb 8MB one range", "(a|b)*abb", ere, ab8, 1, true},
+      {"where/[ab]*c 8MB one range", "[ab]*c", ere, ab8, 1, true},
       // Ordinary searches.
       {"ordinary/[0-9]+ short", "[0-9]+", ere, "hello 12345 world", 3, true},
       {"ordinary/[0-9]+ release", "[0-9]+", ere, "release 14 of the driver", 3, true},
@@ -227,7 +237,7 @@ void run_case(const compare_case& c) {
     }
   }
   double our_median = median(us.per_call);
-  std::string outcome = us.last_result == 0 && c.cflags & REG_NOSUB ? "match"
+  std::string outcome = us.last_result == 0 && (c.cflags & REG_NOSUB || c.ranges == 0) ? "match"
                         : us.last_result == 0 ? "match [" + std::to_string(us.first_start) + "," +
                                                     std::to_string(us.first_end) + ")"
                         : us.last_result == 1 ? "no match"

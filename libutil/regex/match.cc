@@ -1157,19 +1157,29 @@ subject make_subject(const char* s1, int size1, const char* s2, int size2, int s
   return s;
 }
 
+// Whether the registers are to hold the whole match and no group: a program without
+// groups, or a caller's fixed array of one register (regex_execute asked for one range).
+bool whole_match_only(const regex_pattern& pattern, const regex_registers* registers) {
+  return pattern.re_nsub == 0 ||
+         (pattern.register_mode == register_mode_fixed && registers->num_regs <= 1);
+}
+
 // A forward search (or, with from = to and no start map, a match at one position) through
 // the scan: the leftmost match's position and length (-1: none, -2: internal failure), or
 // -3 when the matcher did not confirm the scan's match (then the caller's own way decides).
+// Asked only whether (`scan_goal::whether`, no registers), the position found is some
+// match's, not necessarily the leftmost.
 std::pair<int64_t, int64_t> scanned_search(regex_pattern* pattern, const subject& s, int64_t from,
                                            int64_t to, bool skip_by_start_map,
-                                           regex_registers* registers) {
-  scan_result r = scan(*pattern, *space_of(*pattern).scan, s, from, to, skip_by_start_map);
+                                           regex_registers* registers, scan_goal goal) {
+  scan_result r = scan(*pattern, *space_of(*pattern).scan, s, from, to, skip_by_start_map, goal);
   if (r.start < 0)
     return {-1, -1};
   if (!registers || pattern->skip_groups)
     return {r.start, r.end - r.start};
-  if (pattern->re_nsub == 0) {
-    // The whole match is all there is to report.
+  if (whole_match_only(*pattern, registers)) {
+    // The scan's leftmost-longest match is all there is to report: no group's range needs
+    // the matcher.
     int64_t length = fill_registers(*pattern, r.start, r.end, registers, nullptr, nullptr);
     return {length < 0 ? length : r.start, length};
   }
@@ -1181,8 +1191,10 @@ std::pair<int64_t, int64_t> scanned_search(regex_pattern* pattern, const subject
   return {length == -2 ? -2 : -3, -1};
 }
 
+// `goal` is scan_goal::whether when the caller wants to know only whether there is a
+// match (then the position returned is some match's, not necessarily the first).
 int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t range,
-           regex_registers* registers) {
+           regex_registers* registers, scan_goal goal = scan_goal::where) {
   const int64_t total = s.n1 + s.n2;
   if (start < 0 || start > total)
     return -1;
@@ -1226,7 +1238,7 @@ int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t rang
   const bool one_short_try = range == 0 && total <= 64;
   if (range >= 0 && !one_short_try && space_of(*pattern).scannable) {
     try {
-      int64_t found = scanned_search(pattern, s, start, start + range, true, registers).first;
+      int64_t found = scanned_search(pattern, s, start, start + range, true, registers, goal).first;
       if (found != -3)
         return int(found);
     } catch (const std::bad_alloc&) {
@@ -1303,7 +1315,7 @@ int regex_match_2(regex_pattern* pattern, const char* string1, int size1, const 
   try {
     if (space_of(*pattern).scannable) {
       std::pair<int64_t, int64_t> found =
-          scanned_search(pattern, s, position, position, false, registers);
+          scanned_search(pattern, s, position, position, false, registers, scan_goal::where);
       if (found.first != -3)
         return int(found.first < 0 ? found.first : found.second);
     }
@@ -1350,7 +1362,10 @@ int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
     registers.start = block;
     registers.end = block + count;
   }
-  int found = regex_search(&copy, string, int(length), 0, int(length), want ? &registers : nullptr);
+  // Without ranges only whether there is a match counts.
+  int found =
+      search(&copy, make_subject(nullptr, 0, string, int(length), int(length)), 0, int64_t(length),
+             want ? &registers : nullptr, want ? scan_goal::where : scan_goal::whether);
   if (want && found >= 0) {
     for (size_t i = 0; i < n; ++i) {
       ranges[i].start = i < count ? block[i] : -1;

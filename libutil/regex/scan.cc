@@ -473,10 +473,11 @@ namespace {
 class scanner {
 public:
   scanner(const regex_pattern& pattern, scan_space& space, const scan_subject& s,
-          bool skip_by_start_map)
-      : pat_(pattern), map_(skip_by_start_map && pattern.start_map_valid && !pattern.matches_empty
-                                ? reinterpret_cast<const unsigned char*>(pattern.start_map)
-                                : nullptr),
+          bool skip_by_start_map, bool whether_only)
+      : whether_only_(whether_only), pat_(pattern),
+        map_(skip_by_start_map && pattern.start_map_valid && !pattern.matches_empty
+                 ? reinterpret_cast<const unsigned char*>(pattern.start_map)
+                 : nullptr),
         prog_(space.prog_), size_(space.size_), s_(s), fold_(pattern.fold_table), sp_(space),
         mark_(space.mark_.data()), inside_literal_(space.inside_literal_.data()),
         also_exit_(space.also_exit_.data()), current_(space.current_.data()),
@@ -512,6 +513,8 @@ public:
   scan_result run_counted_starts(int64_t from, int64_t to);
 
 private:
+  // Only whether there is a match: the first one found ends the scan.
+  const bool whether_only_;
   const regex_pattern& pat_;
   const unsigned char* const map_; // positions whose byte is not in it are not tried
   const unsigned char* const prog_;
@@ -750,8 +753,11 @@ private:
         break;
       ++p;
       moved = true;
-      if (next & 1)
+      if (next & 1) {
         accept(t.start, p);
+        if (whether_only_)
+          break;
+      }
       if (next < 2) {
         current_size_ = 0; // the end, and nothing more to read
         break;
@@ -1146,6 +1152,8 @@ scan_result scanner::run(int64_t from, int64_t to) {
     to = stop; // the matcher finds nothing beyond the stop
   int64_t p = from;
   for (;;) {
+    if (whether_only_ && best_.start >= 0)
+      break;
     if (current_size_ == 0) {
       if (best_.start >= 0)
         break;
@@ -1215,6 +1223,8 @@ scan_result scanner::run_counted_starts(int64_t from, int64_t to) {
   current.clear();
   int64_t p = from;
   for (;;) {
+    if (whether_only_ && best_.start >= 0)
+      break;
     if (current.empty()) {
       if (best_.start >= 0)
         break;
@@ -1261,8 +1271,8 @@ scan_result scanner::run_counted_starts(int64_t from, int64_t to) {
 } // namespace
 
 scan_result scan(const regex_pattern& pattern, scan_space& space, const scan_subject& subject,
-                 int64_t from, int64_t to, bool skip_by_start_map) {
-  scanner s(pattern, space, subject, skip_by_start_map);
+                 int64_t from, int64_t to, bool skip_by_start_map, scan_goal goal) {
+  scanner s(pattern, space, subject, skip_by_start_map, goal == scan_goal::whether);
   return space.counts_ ? s.run_counted(from, to) : s.run(from, to);
 }
 
