@@ -719,14 +719,9 @@ regex_error compile_into(regex_pattern& pattern, const unsigned char* text, size
   }
 }
 
-// --- start map ---
-
-bool in_bitmap(const unsigned char* instruction, unsigned c) {
-  unsigned length = instruction[1];
-  return c < length * 8 && (instruction[2 + c / 8] >> (c % 8) & 1);
-}
-
 } // namespace
+
+// --- start map ---
 
 int regex_compile_start_map(regex_pattern* pattern) {
   discard_search_space(pattern);

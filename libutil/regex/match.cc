@@ -49,11 +49,6 @@ constexpr uint8_t flag_active = 1;
 constexpr uint8_t flag_optional_repeat = 2;
 constexpr uint8_t flag_required = 4;
 
-bool in_bitmap(const unsigned char* instruction, unsigned c) {
-  unsigned length = instruction[1];
-  return c < length * 8 && (instruction[2 + c / 8] >> (c % 8) & 1);
-}
-
 // The states a search has tried, for pruning: a state is the program position of an
 // op_push_alternative with everything the matcher's future depends on (the position, the
 // registers and flags of the groups entered, the active range, whether the push starts a

@@ -60,6 +60,13 @@ inline void write_16(unsigned char* p, uint16_t v) {
   p[1] = uint8_t(v >> 8);
 }
 
+// Whether character c is in the bitmap of the op_set or op_not_set instruction at
+// `instruction` (characters beyond the map are not).
+inline bool in_bitmap(const unsigned char* instruction, unsigned c) {
+  unsigned length = instruction[1];
+  return c < length * 8 && (instruction[2 + c / 8] >> (c % 8) & 1);
+}
+
 // Length of the instruction at p (opcode and operands).
 inline uint64_t instruction_length(const unsigned char* p) {
   switch (p[0]) {

@@ -1,0 +1,400 @@
+// Inside the scan (scan.h): the work space it keeps with a pattern and the scanner of one
+// search, shared by the plain scan (scan.cc) and the counted scan that carries loop counts in
+// its threads (scan_counted.cc). Not part of the library's interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "libutil/regex/program.h"
+#include "libutil/regex/scan.h"
+
+namespace regex {
+
+struct thread {
+  int64_t state;
+  int64_t start;
+};
+
+// For the scan of a program with counted loops that are not written out: a thread's state
+// is its program state and the counts its loops have left. Each count field of the program
+// (that of an op_count_enter or an op_count_jump, which op_set_count fills) is a slot; a
+// slot's value matters only inside its loop, and is 0 elsewhere, so that threads that left
+// a loop after different numbers of iterations become the same state.
+//
+// States of one thread reached at one position are compared: one whose counts allow every
+// way on that another's allow (no more required iterations left, no fewer optional ones)
+// makes the other needless, since a loop's counts only restrict it. This keeps nested loops
+// such as a{1,255}{1,255} to a few states a position instead of one per way of splitting
+// the subject among the iterations.
+struct count_space {
+  struct node {
+    int32_t state;
+    int32_t same_state; // the previous node of the same start at this state, -1: none
+    uint32_t counts;    // where its slots begin in `counts` of its generation
+    uint32_t bucket;    // its entry in the hash table, or no_bucket
+    int64_t start;
+    bool needless = false; // another state of its thread allows all it does
+  };
+  static constexpr uint32_t no_bucket = UINT32_MAX;
+  // Facts about the program.
+  size_t slots = 0;
+  std::vector<int32_t> slot_of;            // per offset of a count field: its slot, else -1
+  std::vector<int64_t> live_from, live_to; // per slot: the states where its value matters
+  std::vector<uint8_t> enter_count;        // per slot: a count of iterations still required
+  std::vector<uint8_t> may_be_empty;       // per enter count: its loop's body may read nothing
+  std::vector<int32_t> set_to;             // per slot: what its op_set_count stores, or -1
+  // The nodes (states reached) of the generation being built and of the one before, whose
+  // reading states are the current threads; a hash table over the one being built.
+  std::vector<node> nodes[2];
+  std::vector<uint16_t> counts[2];
+  std::vector<int32_t> buckets; // node index + 1, 0: free
+  std::vector<int32_t> state_head;
+  std::vector<uint32_t> state_generation;
+  uint32_t generation = 0;
+  // The walk's stack: states with their counts, each followed by one mark per slot: the
+  // slot's loop began its current iteration at this position (see follow_counted).
+  std::vector<int32_t> work_states;
+  std::vector<uint16_t> work_counts;
+  std::vector<uint16_t> walk_counts, step_counts, no_counts; // one state's slots and marks each
+  std::vector<int32_t> current, next;                        // thread lists: node indices
+};
+
+// What the scan keeps with the compiled pattern between searches: facts about the program
+// (which offsets lie inside a literal, the exits of loops that resume at the current
+// position, whether closures depend on the position, the closures walked so far) and the
+// thread lists and marks, sized for the program once.
+class scan_space {
+public:
+  // `program` is the pattern's own, or its copy with the counted loops written out.
+  scan_space(const unsigned char* program, int64_t size)
+      : prog_(program), size_(size), mark_(size_t(size_) + 1, 0),
+        inside_literal_(size_t(size_) + 1, 0), also_exit_(size_t(size_) + 1, -1),
+        current_(size_t(size_) + 1), next_(size_t(size_) + 1), work_(3 * (size_t(size_) + 1) + 1),
+        tests_passed_(size_t(size_) + 1) {
+    for (int64_t p = 0; p < size_; p += int64_t(instruction_length(prog_ + p))) {
+      if (prog_[p] == op_literal)
+        for (int64_t i = 1; i < prog_[p + 1]; ++i)
+          inside_literal_[size_t(p + 2 + i)] = 1;
+      // ".*" before a newline resumes at its exit wherever the loop stands, so every
+      // iteration may leave it.
+      if (prog_[p] == op_push_alternative_keep_position)
+        also_exit_[size_t(p + 3)] = p + 3 + read_distance(prog_ + p + 1);
+    }
+    closures_.assign(size_t(size_) + 1, closure_entry{});
+    single_successor_.assign(size_t(size_) + 1, -2);
+    closure_items_.reserve(2 * (size_t(size_) + 1));
+  }
+
+  // For a program with few states that read: per such state its row in `steps_`, which
+  // gives the state after it for each byte (-1: the byte is not accepted), so that a
+  // thread's step is one lookup.
+  void build_steps(const regex_pattern& pattern) {
+    const bool dot_newline = (pattern.syntax_bits & syn_dot_matches_newline) != 0;
+    const bool dot_not_nul = (pattern.syntax_bits & syn_dot_not_nul) != 0;
+    const unsigned char* fold = pattern.fold_table;
+    std::vector<int64_t> reads;
+    for (int64_t q = 0; q < size_; q += int64_t(instruction_length(prog_ + q))) {
+      unsigned char op = prog_[q];
+      if ((op == op_literal && prog_[q + 1] > 0) || op == op_any || op == op_set ||
+          op == op_not_set || op == op_word_char || op == op_not_word_char)
+        reads.push_back(q);
+      if (op == op_literal)
+        for (int64_t i = 1; i < prog_[q + 1]; ++i)
+          reads.push_back(q + 2 + i);
+    }
+    if (reads.size() * 256 > max_step_entries)
+      return;
+    step_row_.assign(size_t(size_) + 1, -1);
+    steps_.assign(reads.size() * 256, -1);
+    for (size_t row = 0; row < reads.size(); ++row) {
+      const int64_t q = reads[row];
+      step_row_[size_t(q)] = int32_t(row);
+      int32_t* next = steps_.data() + row * 256;
+      const unsigned char* ins = prog_ + q;
+      for (unsigned raw = 0; raw < 256; ++raw) {
+        unsigned char c = fold ? fold[raw] : uint8_t(raw);
+        bool accepted;
+        int64_t after;
+        if (inside_literal_[size_t(q)]) {
+          accepted = c == prog_[q];
+          after = q + 1;
+        } else if (ins[0] == op_literal) {
+          accepted = c == ins[2];
+          after = q + 3;
+        } else if (ins[0] == op_any) {
+          accepted = !((c == '\n' && !dot_newline) || (c == 0 && dot_not_nul));
+          after = q + 1;
+        } else if (ins[0] == op_set || ins[0] == op_not_set) {
+          accepted = in_bitmap(ins, c) == (ins[0] == op_set);
+          after = q + 2 + ins[1];
+        } else {
+          accepted = word_char_table[raw] == (ins[0] == op_word_char);
+          after = q + 1;
+        }
+        next[raw] = accepted ? int32_t(after) : -1;
+      }
+    }
+  }
+
+  // Largest step table kept (4 bytes each).
+  static constexpr size_t max_step_entries = size_t(1) << 16;
+  std::vector<int32_t> step_row_; // empty when there is no table
+  std::vector<int32_t> steps_;
+
+  std::vector<unsigned char> expanded_; // the copy with counted loops written out, if any
+  // Read and written by the scanner of each search.
+  const unsigned char* prog_;
+  const int64_t size_;
+  std::vector<uint32_t> mark_; // generation in which a state was last reached
+  uint32_t generation_ = 0;
+  std::vector<uint8_t> inside_literal_;
+  std::vector<int64_t> also_exit_;
+  // Thread lists, the work stack of `walk` and the position tests `follow` has yet to
+  // pass, sized so that they never grow: a state enters a list at most once per position,
+  // the stack at most once per edge, and a test is passed at most once per position.
+  std::vector<thread> current_, next_;
+  std::vector<int64_t> work_;
+  std::vector<int64_t> tests_passed_;
+  // The start map's only byte (-1 when it has several), for the map it was found in.
+  const char* single_start_map_ = nullptr;
+  int single_start_ = -1;
+  // The closures of states: what a state reaches without reading, up to the position tests
+  // on the way, which are passed (or not) at each position.
+  struct closure_entry {
+    int32_t at = -1; // where its items begin in closure_items_, -1 before it is walked
+    int32_t length = 0;
+    uint32_t mark = 0; // the walk that last reached the state
+  };
+  std::vector<closure_entry> closures_;
+  std::vector<int32_t> single_successor_; // -2: not known yet
+  // A bit per pair of bytes (the first times 256 plus the second) that a match can begin
+  // with; empty when not known.
+  bool pairs_known_ = false;
+  std::vector<uint64_t> start_pairs_;
+  std::vector<int32_t> closure_items_;
+  uint32_t closure_generation_ = 0;
+
+  // A program whose counted loops are too large to write out is scanned with the counts in
+  // the threads (`scanner::run_counted`); null otherwise.
+  std::unique_ptr<count_space> counts_;
+};
+
+class scanner {
+public:
+  scanner(const regex_pattern& pattern, scan_space& space, const scan_subject& s,
+          bool skip_by_start_map, bool whether_only)
+      : whether_only_(whether_only), pat_(pattern),
+        map_(skip_by_start_map && pattern.start_map_valid && !pattern.matches_empty
+                 ? reinterpret_cast<const unsigned char*>(pattern.start_map)
+                 : nullptr),
+        prog_(space.prog_), size_(space.size_), s_(s), fold_(pattern.fold_table), sp_(space),
+        mark_(space.mark_.data()), inside_literal_(space.inside_literal_.data()),
+        also_exit_(space.also_exit_.data()), current_(space.current_.data()),
+        next_(space.next_.data()), work_(space.work_.data()),
+        tests_passed_(space.tests_passed_.data()),
+        step_row_(space.steps_.empty() ? nullptr : space.step_row_.data()),
+        steps_(space.steps_.data()), closures_(space.closures_),
+        closure_items_(space.closure_items_) {
+    if (map_) {
+      if (space.single_start_map_ != pattern.start_map) {
+        int members = 0;
+        for (int c = 0; c < 256; ++c)
+          if (map_[c]) {
+            ++members;
+            space.single_start_ = c;
+          }
+        if (members != 1)
+          space.single_start_ = -1;
+        space.single_start_map_ = pattern.start_map;
+      }
+      single_start_ = space.single_start_;
+      if (!space.pairs_known_)
+        find_start_pairs();
+      if (!space.start_pairs_.empty())
+        pairs_ = space.start_pairs_.data();
+    }
+    dot_newline_ = (pat_.syntax_bits & syn_dot_matches_newline) != 0;
+    dot_not_nul_ = (pat_.syntax_bits & syn_dot_not_nul) != 0;
+  }
+
+  scan_result run(int64_t from, int64_t to);
+  scan_result run_counted(int64_t from, int64_t to);
+  scan_result run_counted_starts(int64_t from, int64_t to);
+
+private:
+  // Only whether there is a match: the first one found ends the scan.
+  const bool whether_only_;
+  const regex_pattern& pat_;
+  const unsigned char* const map_; // positions whose byte is not in it are not tried
+  const unsigned char* const prog_;
+  const int64_t size_;
+  const scan_subject s_;
+  const unsigned char* const fold_;
+  scan_space& sp_;
+  // The space's arrays, which never grow.
+  uint32_t* const mark_;
+  const uint8_t* const inside_literal_;
+  const int64_t* const also_exit_;
+  thread* current_;
+  thread* next_;
+  size_t current_size_ = 0, next_size_ = 0;
+  int64_t* const work_;
+  bool dot_newline_ = false, dot_not_nul_ = false;
+  int single_start_ = -1;
+  int64_t* const tests_passed_;
+  const uint64_t* pairs_ = nullptr; // the pairs a match can begin with, or null
+  const int32_t* const step_row_;   // null: no step table
+  const int32_t* const steps_;
+  std::vector<scan_space::closure_entry>& closures_;
+  std::vector<int32_t>& closure_items_;
+  scan_result best_;
+
+  unsigned char byte(int64_t p) const { return p < s_.n1 ? s_.s1[p] : s_.s2[p - s_.n1]; }
+  unsigned char tr(unsigned char c) const { return fold_ ? fold_[c] : c; }
+  bool word(int64_t p) const { return word_char_table[byte(p)]; }
+  int64_t target(int64_t at) const { return at + 3 + read_distance(prog_ + at + 1); }
+
+  void accept(int64_t start, int64_t end) {
+    if (best_.start < 0 || start < best_.start) {
+      best_.start = start;
+      best_.end = end;
+    } else if (start == best_.start && end > best_.end) {
+      best_.end = end;
+    }
+  }
+
+  // Whether the position test at state q holds at position p.
+  bool holds(unsigned char op, int64_t p) const {
+    const int64_t stop = s_.stop;
+    switch (op) {
+    case op_line_start:
+      return p == 0 ? !pat_.no_line_start : (pat_.anchors_at_newlines && byte(p - 1) == '\n');
+    case op_line_end:
+      return p == stop ? !pat_.no_line_end : (pat_.anchors_at_newlines && byte(p) == '\n');
+    case op_subject_start:
+      return p == 0;
+    case op_subject_end:
+      return p == stop;
+    case op_word_start:
+      return p < stop && word(p) && (p == 0 || !word(p - 1));
+    case op_word_end:
+      return p != 0 && word(p - 1) && (p >= stop || !word(p));
+    case op_word_boundary:
+      return p == 0 || p >= stop || word(p - 1) != word(p);
+    case op_not_word_boundary:
+      return p != 0 && p < stop && word(p - 1) == word(p);
+    default:
+      return false;
+    }
+  }
+
+  // Walks the states reachable from q0 at position p without reading, in the order the
+  // matcher prefers them, each at most once (seen(q) marks q and tells whether it was
+  // already): read(q) for those that read a byte, at_end() where the program ends.
+  template <class Seen, class Read, class AtEnd, class Test>
+  void walk(int64_t q0, Seen seen, Read read, AtEnd at_end, Test test);
+
+  // The states reachable from q without reading, in order: a state that reads, size_ for
+  // the program's end, or -1 - t for the position test at t (past which lies the closure
+  // of t + 1). Walked once per program and kept.
+  std::pair<const int32_t*, const int32_t*> closure(int64_t q);
+  // Out of line: it runs once per state, and would crowd the loops it sits in.
+  __attribute__((noinline)) void walk_closure(int64_t q);
+
+  // Adds the states reachable from q at position p without reading, for a thread that
+  // began at `start`, to `list` (those that read a byte) or to the matches. A state already
+  // reached at this position by a thread that began earlier is left to that one. The order
+  // among the states of one call does not matter: they share the start.
+  void follow(int64_t q0, int64_t start, int64_t p, thread* list, size_t& n);
+
+  // What the closure of q holds when it is one state that reads (or none) with no position
+  // test, perhaps with the program's end: (that state + 1) * 2 + (1 with the end), or -1
+  // when it holds more. Kept per state.
+  int32_t single_successor(int64_t q);
+
+  // One thread and no start to add: the thread steps on alone, one lookup a byte, while
+  // what it reaches is one state. Returns false (having done nothing) when the general way
+  // must take the next step; else the thread has moved on to p.
+  bool run_one_thread(int64_t& p, int64_t to);
+
+  // The state after q reads the byte at p, or -1 when q does not accept it.
+  int64_t step(int64_t q, int64_t p) const {
+    if (inside_literal_[size_t(q)])
+      return tr(byte(p)) == prog_[q] ? q + 1 : -1;
+    const unsigned char* ins = prog_ + q;
+    switch (ins[0]) {
+    case op_literal:
+      return tr(byte(p)) == ins[2] ? q + 3 : -1;
+    case op_any: {
+      unsigned char c = tr(byte(p));
+      return (c == '\n' && !dot_newline_) || (c == 0 && dot_not_nul_) ? -1 : q + 1;
+    }
+    case op_set:
+    case op_not_set:
+      return in_bitmap(ins, tr(byte(p))) == (ins[0] == op_set) ? q + 2 + ins[1] : -1;
+    case op_word_char:
+    case op_not_word_char:
+      return word(p) == (ins[0] == op_word_char) ? q + 1 : -1;
+    default:
+      return -1;
+    }
+  }
+
+  // Whether the search would run the matcher at p.
+  bool tried(int64_t p) const {
+    return !map_ || (p < s_.n1 + s_.n2 && map_[tr(byte(p))] && pair_may_start(p));
+  }
+
+  // Whether a match may begin with the bytes at p and p + 1 (by the table of pairs; true
+  // when there is none or p + 1 cannot be read).
+  bool pair_may_start(int64_t p) const {
+    if (!pairs_ || p + 1 >= s_.stop || p + 1 >= s_.n1 + s_.n2)
+      return true;
+    unsigned pair = unsigned(byte(p)) << 8 | byte(p + 1);
+    return pairs_[pair / 64] >> (pair % 64) & 1;
+  }
+
+  // The pairs of bytes a match can begin with, from the states that read the first byte
+  // and those they lead to: a program whose first byte is common in text but whose first
+  // two are not is tried far less often. None when a way from the start passes a position
+  // test or may end within a byte, or without a step table.
+  void find_start_pairs();
+
+  // The first position from p up to `to` that the search would try, or to + 1.
+  int64_t next_tried(int64_t p, int64_t to) const;
+
+  // The counted scan (see count_space): a generation is one position's states.
+  void begin_count_generation();
+
+  static uint64_t hash_state(int64_t q, const uint16_t* counts, size_t slots);
+
+  // Records state q with `counts` for a thread that began at `start`, or returns -1 when a
+  // state reached before at this position makes it needless: the same state (of this or an
+  // earlier start), or one of the same start whose counts allow all these allow.
+  int32_t enter_counted(int64_t q, uint16_t* counts, int64_t start);
+
+  // Adds the states reachable from q with `counts0` at position p without reading, for a
+  // thread that began at `start`, to the next thread list (those that read) or to the
+  // matches.
+  //
+  // A loop whose iteration begins and ends here has matched empty at p, by a way that
+  // can be taken again at p as often as wanted (its tests hold at p, and its inner loops'
+  // counts are set afresh at each entry): so the iterations it still requires can all be
+  // empty, and the state with none required is the same state. Keeping them apart cost a
+  // state per iteration left, and one comparison with each, for X{30000} whose X may be
+  // empty at an anchor. The marks after the counts tell which loops began their iteration
+  // at p; a thread that has just read has none.
+  void follow_counted(int64_t q0, const uint16_t* counts0, int64_t start, int64_t p,
+                      std::vector<int32_t>& list);
+
+  void begin_generation();
+};
+
+// The counted scan's facts about a program with counted loops (its count fields, where each
+// matters, which loops may be empty).
+std::unique_ptr<count_space> make_count_space(const unsigned char* prog, int64_t size);
+
+} // namespace regex
