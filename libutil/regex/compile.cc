@@ -804,35 +804,33 @@ int regex_compile_start_map(regex_pattern* pattern) {
       case op_backref:
         pattern->matches_empty = 1;
         return 0;
-      case op_jump:
-      case op_jump_alternative_end:
-      case op_drop_alternative_jump:
-      case op_loop_jump:
-      case op_dummy_alternative_jump:
-      case op_count_jump: {
-        int64_t target = pc + 3 + read_distance(ins + 1);
-        if (target < pc && target >= 0 &&
-            (program[target] == op_push_alternative || program[target] == op_count_enter)) {
-          // Back to the start of a loop: go on at the loop's exit instead.
-          int64_t exit = target + 3 + read_distance(program + target + 1);
-          if (!stack.empty() && stack.back() == exit)
-            stack.pop_back();
-          target = exit;
-        }
-        next = target;
-        break;
-      }
-      case op_push_alternative:
-      case op_push_alternative_keep_position:
-        if (!push(pc + 3 + read_distance(ins + 1)))
-          return -2;
-        break;
       case op_count_enter:
-        if (read_count(ins + 3) == 0 && !push(pc + 3 + read_distance(ins + 1)))
+        if (read_count(ins + 3) == 0 && !push(jump_target(program, pc)))
           return -2;
         break;
-      default:
-        break; // anchors, word positions, no-ops, groups, counts: skipped
+      default: {
+        const opcode_info& info = info_of(ins[0]);
+        if (info.flow == flow::jump || ins[0] == op_count_jump) {
+          int64_t target = jump_target(program, pc);
+          if (target < pc && target >= 0 &&
+              (program[target] == op_push_alternative || program[target] == op_count_enter)) {
+            // Back to the start of a loop: go on at the loop's exit instead.
+            int64_t exit = jump_target(program, target);
+            if (!stack.empty() && stack.back() == exit)
+              stack.pop_back();
+            target = exit;
+          }
+          next = target;
+        } else if (info.flow == flow::branch) {
+          if (!push(jump_target(program, pc)))
+            return -2;
+        } else if (info.flow != flow::next && info.flow != flow::test) {
+          // What reads without a case above could begin with any byte.
+          std::memset(map, 1, 256);
+          path_ends = true;
+        }
+        break; // anchors, word positions, no-ops, groups, set_count: passed
+      }
       }
       if (!path_ends) {
         pc = next;

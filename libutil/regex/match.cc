@@ -134,7 +134,7 @@ private:
 constexpr int64_t unbounded = INT64_MAX;
 
 int64_t longest_match(const unsigned char* prog, int64_t lo, int64_t hi) {
-  auto target = [prog](int64_t at) { return at + 3 + read_distance(prog + at + 1); };
+  auto target = [prog](int64_t at) { return jump_target(prog, at); };
   // The instructions of this level; a counted loop is one item, its body measured apart.
   struct item {
     int64_t at, next, times, body, body_end;
@@ -180,41 +180,31 @@ int64_t longest_match(const unsigned char* prog, int64_t lo, int64_t hi) {
         return unbounded;
       length = it.times * body + after;
     } else {
-      unsigned char op = prog[it.at];
-      switch (op) {
-      case op_succeed:
+      const unsigned char op = prog[it.at];
+      switch (info_of(op).flow) {
+      case flow::succeed:
         length = 0;
         break;
-      case op_literal:
-        length = prog[it.at + 1] + after;
+      case flow::read:
+        length = (op == op_literal ? prog[it.at + 1] : 1) + after;
         break;
-      case op_any:
-      case op_set:
-      case op_not_set:
-      case op_word_char:
-      case op_not_word_char:
-        length = 1 + after;
-        break;
-      case op_backref:
-      case op_count_enter:
-      case op_count_jump:
+      case flow::backref:
+      case flow::count:
+      case flow::invalid:
         return unbounded;
-      case op_jump:
-      case op_jump_alternative_end:
-      case op_drop_alternative_jump:
-      case op_loop_jump:
-      case op_dummy_alternative_jump:
-      case op_push_alternative:
-      case op_push_alternative_keep_position: {
+      case flow::jump:
+      case flow::branch: {
         int64_t to = target(it.at);
         if (to <= it.at || at(to) < 0)
           return unbounded; // a loop
-        bool push = op == op_push_alternative || op == op_push_alternative_keep_position;
-        length = push && after > at(to) ? after : at(to);
+        bool branch = info_of(op).flow == flow::branch;
+        length = branch && after > at(to) ? after : at(to);
         break;
       }
-      default:
+      case flow::next:
+      case flow::test:
         length = after;
+        break;
       }
     }
     if (length > too_long)
@@ -242,7 +232,6 @@ struct resume_facts {
 template <class Reads>
 bool walk_to_reads(const unsigned char* prog, int64_t size, int64_t from, int64_t lo, int64_t hi,
                    int64_t to, Reads reads) {
-  auto target = [prog](int64_t at) { return at + 3 + read_distance(prog + at + 1); };
   std::vector<int64_t> work{from};
   std::vector<bool> seen(size_t(size) + 1, false);
   int steps = 0;
@@ -255,41 +244,18 @@ bool walk_to_reads(const unsigned char* prog, int64_t size, int64_t from, int64_
       continue;
     seen[size_t(q)] = true;
     const unsigned char* ins = prog + q;
-    switch (ins[0]) {
-    case op_literal:
-      if (ins[1] == 0)
-        work.push_back(q + 2);
-      else
-        reads(q);
-      break;
-    case op_set:
-    case op_not_set:
-    case op_word_char:
-    case op_not_word_char:
-      reads(q);
-      break;
-    case op_jump:
-    case op_jump_alternative_end:
-    case op_drop_alternative_jump:
-    case op_loop_jump:
-    case op_dummy_alternative_jump:
-      work.push_back(target(q));
-      break;
-    case op_push_alternative:
-    case op_push_alternative_keep_position:
-      work.push_back(target(q));
-      work.push_back(q + 3);
-      break;
-    case op_any:
-    case op_succeed:
-    case op_backref:
-    case op_count_enter:
-    case op_count_jump:
-    case op_set_count:
+    const opcode_info& info = info_of(ins[0]);
+    if (info.counted || ins[0] == op_any || info.flow == flow::succeed ||
+        info.flow == flow::backref || info.flow == flow::invalid)
       return false;
-    default: // group starts and ends, position tests, no-ops, dummies
-      work.push_back(q + int64_t(instruction_length(ins)));
+    if (info.flow == flow::read && !(ins[0] == op_literal && ins[1] == 0)) {
+      reads(q);
+      continue;
     }
+    // Group marks, position tests, no-ops, dummies, an empty literal; jumps and branches.
+    const successors next = successors_of(prog, q);
+    for (int i = next.count; i-- > 0;)
+      work.push_back(next.to[i]);
   }
   return true;
 }
@@ -346,7 +312,7 @@ struct matcher_space {
     for (int64_t p = 0; p < size; p += int64_t(instruction_length(prog + p))) {
       if (prog[p] != op_push_alternative)
         continue;
-      int64_t to = p + 3 + read_distance(prog + p + 1);
+      int64_t to = jump_target(prog, p);
       if (to < p + 6 || to > size)
         continue;
       unsigned char before = prog[to - 3];
@@ -480,7 +446,7 @@ private:
   unsigned char byte(int64_t p) const { return p < n1_ ? s1_[p] : s2_[p - n1_]; }
   unsigned char tr(unsigned char c) const { return fold_ ? fold_[c] : c; }
   bool word(int64_t p) const { return word_char_table[byte(p)]; }
-  int64_t target(int64_t at) const { return at + 3 + read_distance(prog_ + at + 1); }
+  int64_t target(int64_t at) const { return jump_target(prog_, at); }
 
   // Makes room for `need` more items, within the ceiling.
   bool reserve_items(size_t need) {

@@ -32,12 +32,6 @@ namespace {
 // per byte grows with the states alive, which a written-out loop multiplies.
 constexpr size_t max_expanded_size = 16384;
 
-bool is_jump(unsigned char op) {
-  return op == op_jump || op == op_jump_alternative_end || op == op_push_alternative ||
-         op == op_push_alternative_keep_position || op == op_drop_alternative_jump ||
-         op == op_loop_jump || op == op_dummy_alternative_jump;
-}
-
 // Writes out the counted loops of a program (see above).
 class count_expander {
 public:
@@ -57,7 +51,7 @@ private:
   const int64_t size_;
   std::vector<unsigned char> out_;
 
-  int64_t target(int64_t at) const { return at + 3 + read_distance(prog_ + at + 1); }
+  int64_t target(int64_t at) const { return jump_target(prog_, at); }
 
   bool patch(size_t at, size_t to) {
     int64_t distance = int64_t(to) - int64_t(at + 3);
@@ -74,7 +68,7 @@ private:
     for (int64_t p = lo; p < hi;) {
       moved[size_t(p - lo)] = int64_t(out_.size());
       unsigned char op = prog_[p];
-      if (op == op_count_enter || op == op_count_jump)
+      if (info_of(op).flow == flow::count)
         return false; // only inside the shapes below
       if (op == op_set_count) {
         // X{m,1}: set_count m, count_enter, X. X{m,n}: set_count n - 1 (at the final
@@ -117,7 +111,8 @@ private:
         continue;
       }
       int64_t length = int64_t(instruction_length(prog_ + p));
-      if (is_jump(op)) {
+      const flow f = info_of(op).flow;
+      if (f == flow::jump || f == flow::branch) {
         int64_t to = target(p);
         if (to < lo || to > hi)
           return false;
@@ -189,50 +184,25 @@ void scanner::walk(int64_t q0, Seen seen, Read read, AtEnd at_end, Test test) {
       }
       if (also_exit_[size_t(q)] >= 0)
         work[top++] = also_exit_[size_t(q)];
-      unsigned char op = prog_[q];
-      switch (op) {
-      case op_nop:
-      case op_push_dummy_alternative:
-        q += 1;
-        continue;
-      case op_succeed:
-        at_end();
-        break;
-      case op_literal:
-        if (prog_[q + 1] == 0) {
-          q += 2;
-          continue;
-        }
+      const unsigned char op = prog_[q];
+      const opcode_info& info = info_of(op);
+      if (info.flow == flow::read && !(op == op_literal && prog_[q + 1] == 0)) {
         read(q);
-        break;
-      case op_any:
-      case op_set:
-      case op_not_set:
-      case op_word_char:
-      case op_not_word_char:
-        read(q);
-        break;
-      case op_group_start:
-      case op_group_end:
-        q += 3;
-        continue;
-      case op_jump:
-      case op_jump_alternative_end:
-      case op_loop_jump:
-      case op_drop_alternative_jump:
-      case op_dummy_alternative_jump:
-        q = target(q);
-        continue;
-      case op_push_alternative:
-      case op_push_alternative_keep_position:
-        work[top++] = target(q);
-        q += 3;
-        continue;
-      default:
-        test(q); // a position test: what lies past it depends on the position
         break;
       }
-      break;
+      if (info.flow == flow::succeed) {
+        at_end();
+        break;
+      }
+      if (info.flow == flow::test || info.flow == flow::backref || info.flow == flow::invalid ||
+          info.counted) {
+        test(q); // what lies past it depends on the position
+        break;
+      }
+      const successors next = successors_of(prog_, q);
+      if (next.count == 2)
+        work[top++] = next.to[1];
+      q = next.to[0];
     }
   }
 }

@@ -19,7 +19,7 @@ std::unique_ptr<count_space> make_count_space(const unsigned char* prog, int64_t
   for (int64_t p = 0; p < size; p += int64_t(instruction_length(prog + p))) {
     if (prog[p] != op_count_enter && prog[p] != op_count_jump)
       continue;
-    int64_t target = p + 3 + read_distance(prog + p + 1);
+    int64_t target = jump_target(prog, p);
     // An op_count_enter's loop reaches up to its exit; an op_count_jump's back to the
     // op_count_enter it jumps to. A shape that says otherwise keeps its slot everywhere.
     int64_t from = prog[p] == op_count_enter ? p : target;
@@ -39,7 +39,7 @@ std::unique_ptr<count_space> make_count_space(const unsigned char* prog, int64_t
   for (int64_t p = 0; p < size; p += int64_t(instruction_length(prog + p))) {
     if (prog[p] != op_set_count)
       continue;
-    int64_t field = p + 3 + read_distance(prog + p + 1);
+    int64_t field = jump_target(prog, p);
     int32_t slot = field >= 0 && field < size + 5 ? space->slot_of[size_t(field)] : -1;
     if (slot >= 0 && p < space->live_from[size_t(slot)])
       space->live_from[size_t(slot)] = p;
@@ -64,7 +64,7 @@ std::unique_ptr<count_space> make_count_space(const unsigned char* prog, int64_t
       continue;
     // The body ends at the loop's op_count_jump, or at the exit for a loop without one.
     int64_t body_end = exit >= enter + 10 && prog[exit - 5] == op_count_jump &&
-                               exit - 5 + 3 + read_distance(prog + exit - 5 + 1) == enter
+                               jump_target(prog, exit - 5) == enter
                            ? exit - 5
                            : exit;
     std::fill(seen.begin(), seen.end(), 0);
@@ -80,49 +80,23 @@ std::unique_ptr<count_space> make_count_space(const unsigned char* prog, int64_t
         empty = true;
         break;
       }
-      auto to = [&](int64_t at) { return at + 3 + read_distance(prog + at + 1); };
-      switch (prog[q]) {
-      case op_nop:
-      case op_push_dummy_alternative:
-        work.push_back(q + 1);
-        break;
-      case op_literal:
-        if (prog[q + 1] == 0)
-          work.push_back(q + 2);
-        break;
-      case op_group_start:
-      case op_group_end:
-        work.push_back(q + 3);
-        break;
-      case op_jump:
-      case op_jump_alternative_end:
-      case op_loop_jump:
-      case op_drop_alternative_jump:
-      case op_dummy_alternative_jump:
-        work.push_back(to(q));
-        break;
-      case op_push_alternative:
-      case op_push_alternative_keep_position:
-        work.push_back(to(q));
-        work.push_back(q + 3);
-        break;
-      case op_set_count:
-        work.push_back(q + 5);
-        break;
-      case op_count_enter: {
+      const unsigned char op = prog[q];
+      const opcode_info& info = info_of(op);
+      if (op == op_count_enter) {
         int32_t inner = space->slot_of[size_t(q + 3)];
         if (space->may_be_empty[size_t(inner)] || space->set_to[size_t(inner)] == 0)
-          work.push_back(to(q));
+          work.push_back(jump_target(prog, q));
         work.push_back(q + 5);
-        break;
+        continue;
       }
-      case op_count_jump:
-        work.push_back(to(q));
-        work.push_back(q + 5);
-        break;
-      default:
-        break; // reads, tests a position or ends the program
-      }
+      // A way that reads, tests a position or ends the program does not count.
+      if ((info.flow == flow::read && !(op == op_literal && prog[q + 1] == 0)) ||
+          info.flow == flow::test || info.flow == flow::backref || info.flow == flow::succeed ||
+          info.flow == flow::invalid)
+        continue;
+      const successors next = successors_of(prog, q);
+      for (int i = next.count; i-- > 0;)
+        work.push_back(next.to[i]);
     }
     space->may_be_empty[size_t(slot)] = empty;
   }
@@ -259,55 +233,15 @@ void scanner::follow_counted(int64_t q0, const uint16_t* counts0, int64_t start,
       if (also_exit_[size_t(q)] >= 0)
         push(also_exit_[size_t(q)], counts.data());
       const unsigned char op = prog_[q];
-      bool on = true;
-      switch (op) {
-      case op_nop:
-      case op_push_dummy_alternative:
-        q += 1;
-        break;
-      case op_succeed:
-        accept(start, p);
-        on = false;
-        break;
-      case op_literal:
-        if (prog_[q + 1] == 0) {
-          q += 2;
-          break;
-        }
-        [[fallthrough]];
-      case op_any:
-      case op_set:
-      case op_not_set:
-      case op_word_char:
-      case op_not_word_char:
-        list.push_back(node);
-        on = false;
-        break;
-      case op_group_start:
-      case op_group_end:
-        q += 3;
-        break;
-      case op_jump:
-      case op_jump_alternative_end:
-      case op_loop_jump:
-      case op_drop_alternative_jump:
-      case op_dummy_alternative_jump:
-        q = target(q);
-        break;
-      case op_push_alternative:
-      case op_push_alternative_keep_position:
-        push(target(q), counts.data());
-        q += 3;
-        break;
-      case op_set_count: {
+      const opcode_info& info = info_of(op);
+      if (op == op_set_count) {
         int32_t slot = cs.slot_of[size_t(target(q))];
         if (slot >= 0)
           counts[size_t(slot)] = read_count(prog_ + q + 3);
         q += 5;
-        break;
+        continue;
       }
-      case op_count_enter:
-      case op_count_jump: {
+      if (info.flow == flow::count) {
         const size_t slot = size_t(cs.slot_of[size_t(q + 3)]);
         if (op == op_count_jump) {
           // The end of the loop's body: an iteration begun here was empty.
@@ -331,17 +265,28 @@ void scanner::follow_counted(int64_t q0, const uint16_t* counts0, int64_t start,
         } else {
           q += 5;
         }
+        continue;
+      }
+      if (info.flow == flow::read && !(op == op_literal && prog_[q + 1] == 0)) {
+        list.push_back(node);
         break;
       }
-      default:
-        if (holds(op, p))
-          q += 1;
-        else
-          on = false;
+      if (info.flow == flow::succeed) {
+        accept(start, p);
         break;
       }
-      if (!on)
+      if (info.flow == flow::test) {
+        if (!holds(op, p))
+          break;
+        q += 1;
+        continue;
+      }
+      if (info.flow == flow::backref || info.flow == flow::invalid)
         break;
+      const successors next = successors_of(prog_, q);
+      if (next.count == 2)
+        push(next.to[1], counts.data());
+      q = next.to[0];
     }
   }
 }

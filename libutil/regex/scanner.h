@@ -81,7 +81,7 @@ public:
       // ".*" before a newline resumes at its exit wherever the loop stands, so every
       // iteration may leave it.
       if (prog_[p] == op_push_alternative_keep_position)
-        also_exit_[size_t(p + 3)] = p + 3 + read_distance(prog_ + p + 1);
+        also_exit_[size_t(p + 3)] = jump_target(prog_, p);
     }
     closures_.assign(size_t(size_) + 1, closure_entry{});
     single_successor_.assign(size_t(size_) + 1, -2);
@@ -255,7 +255,7 @@ private:
   unsigned char byte(int64_t p) const { return p < s_.n1 ? s_.s1[p] : s_.s2[p - s_.n1]; }
   unsigned char tr(unsigned char c) const { return fold_ ? fold_[c] : c; }
   bool word(int64_t p) const { return word_char_table[byte(p)]; }
-  int64_t target(int64_t at) const { return at + 3 + read_distance(prog_ + at + 1); }
+  int64_t target(int64_t at) const { return jump_target(prog_, at); }
 
   void accept(int64_t start, int64_t end) {
     if (best_.start < 0 || start < best_.start) {
