@@ -29,8 +29,9 @@ struct compare_case {
   std::string pattern;
   int cflags; // the C library's flags (the same bits as ours)
   std::string subject;
-  size_t ranges;  // match ranges asked for
-  bool libc_runs; // false: the C library takes too long (seconds), or fails, to time
+  size_t ranges;             // match ranges asked for
+  bool libc_runs;            // false: the C library takes too long (seconds), or fails, to time
+  bool compile_each = false; // each call compiles, executes and frees: the per-call cost
 };
 
 std::string repeat(char c, size_t n) {
@@ -84,6 +85,9 @@ std::vector<compare_case> cases() {
   std::string ab10 = a_or_b(mb10, "abbc");
   std::string ab8 = a_or_b(8u << 20, "abbc");
   std::string ab1 = a_or_b(1u << 20, "abbc");
+  std::string words8 = plain_words(8u << 20);
+  std::string words64_found = plain_words(65536) + " the Foundation reads\n";
+  std::string words64_ing = plain_words(65536) + " reading\n";
   return {
       // Counted repetitions inside counted repetitions.
       {"nested/(a{1,8}){1,8} 65a", "(a{1,8}){1,8}", ere, repeat('a', 65), 3, true},
@@ -133,6 +137,20 @@ std::vector<compare_case> cases() {
       {"where/(a|b)*c 8MB one range", "(a|b)*c", ere, ab8, 1, true},
       {"where/(a|b)*abb 8MB one range", "(a|b)*abb", ere, ab8, 1, true},
       {"where/[ab]*c 8MB one range", "[ab]*c", ere, ab8, 1, true},
+      // Patterns that begin with a loop over a class.
+      {"loop-first/.*Foundation newline 64KB", ".*Foundation", ere | REG_NEWLINE, words64_found, 1,
+       true},
+      {"loop-first/.*zqxj newline 8MB", ".*zqxj", ere | REG_NEWLINE, words8, 1, true},
+      {"loop-first/[a-z]*zqxj 8MB", "[a-z]*zqxj", ere, words8, 1, true},
+      {"loop-first/[a-z ]*Foundation 64KB", "[a-z ]*Foundation", ere, words64_found, 1, true},
+      {"loop-first/[a-z]*ing 64KB", "[a-z]*ing", ere, words64_ing, 1, true},
+      {"loop-first/^.*zqxj.*$ newline 8MB", "^.*zqxj.*$", ere | REG_NEWLINE, words8, 1, true},
+      // Compile, execute and free, per call.
+      {"per-call/[[:alpha:]_][[:alnum:]_]* short", "[[:alpha:]_][[:alnum:]_]*", ere,
+       "  hello_world = 1", 1, true, true},
+      {"per-call/[[:alpha:]] compile", "[[:alpha:]]", ere, "", 0, true, true},
+      {"per-call/[0-9]+ compile", "[0-9]+", ere, "", 0, true, true},
+      {"per-call/[0-9]+ short", "[0-9]+", ere, "hello 12345 world", 1, true, true},
       // Ordinary searches.
       {"ordinary/[0-9]+ short", "[0-9]+", ere, "hello 12345 world", 3, true},
       {"ordinary/[0-9]+ release", "[0-9]+", ere, "release 14 of the driver", 3, true},
@@ -194,11 +212,19 @@ void run_case(const compare_case& c) {
   std::vector<regmatch_t> their_ranges(c.ranges);
   side us, them;
   auto call_ours = [&] {
+    if (c.compile_each) {
+      regex::regex_free(&ours);
+      regex::regex_compile(&ours, c.pattern.c_str(), c.cflags);
+    }
     us.last_result = regex::regex_execute(&ours, c.subject.c_str(), c.ranges, our_ranges.data(), 0);
     us.first_start = c.ranges && us.last_result == 0 ? our_ranges[0].start : -1;
     us.first_end = c.ranges && us.last_result == 0 ? our_ranges[0].end : -1;
   };
   auto call_theirs = [&] {
+    if (c.compile_each) {
+      regfree(&theirs);
+      regcomp(&theirs, c.pattern.c_str(), c.cflags);
+    }
     them.last_result = regexec(&theirs, c.subject.c_str(), c.ranges, their_ranges.data(), 0);
     them.first_start = c.ranges && them.last_result == 0 ? int(their_ranges[0].rm_so) : -1;
     them.first_end = c.ranges && them.last_result == 0 ? int(their_ranges[0].rm_eo) : -1;

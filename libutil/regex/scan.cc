@@ -419,11 +419,185 @@ void scanner::begin_generation() {
   }
 }
 
+int32_t scanner::automaton_transition(int32_t from, int c) {
+  scan_automaton& a = *sp_.automaton_;
+  if (a.states.size() >= scan_automaton::max_states)
+    return -1;
+  // The list with its ranks standing for the starts: the plain scan's step orders, merges
+  // and cuts threads by comparing starts only, and a list without position tests does not
+  // look at the position otherwise.
+  const std::vector<int32_t> threads = a.states[size_t(from)].threads;
+  const int32_t ranks = a.states[size_t(from)].ranks;
+  const scan_result found = best_;
+  best_ = scan_result{};
+  begin_generation();
+  size_t n = 0;
+  if (c >= 0) {
+    for (size_t i = 0; i < threads.size(); i += 2) {
+      if (best_.start >= 0 && threads[i + 1] > best_.start)
+        break;
+      int64_t q = step_over(threads[i], uint8_t(c));
+      if (q >= 0)
+        follow(q, threads[i + 1], 0, next_, n);
+    }
+  } else {
+    for (size_t i = 0; i < threads.size(); i += 2) {
+      mark_[size_t(threads[i])] = sp_.generation_;
+      next_[n++] = {threads[i], threads[i + 1]};
+    }
+    follow(0, ranks, 0, next_, n);
+  }
+  scan_automaton::transition t;
+  t.accepted = int32_t(best_.start);
+  best_ = found;
+  // The new list, its ranks numbered afresh from 0 in order.
+  std::string key;
+  key.reserve(n * 8);
+  t.ranks_at = uint32_t(a.rank_maps.size());
+  t.same_ranks = true;
+  std::vector<int32_t> list;
+  list.reserve(2 * n);
+  int32_t rank = -1;
+  int64_t previous = -1;
+  for (size_t i = 0; i < n; ++i) {
+    if (next_[i].start != previous) {
+      previous = next_[i].start;
+      ++rank;
+      a.rank_maps.push_back(int32_t(previous));
+      if (previous != rank)
+        t.same_ranks = false;
+    }
+    list.push_back(int32_t(next_[i].state));
+    list.push_back(rank);
+  }
+  key.assign(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(int32_t));
+  auto [entry, added] = a.index.emplace(std::move(key), int32_t(a.states.size()));
+  if (added) {
+    a.states.emplace_back();
+    a.states.back().threads = std::move(list);
+    a.states.back().ranks = rank + 1;
+  }
+  t.to = entry->second;
+  const bool moves_only = t.same_ranks && t.accepted < 0 && a.states[size_t(t.to)].ranks == ranks;
+  const int32_t kept = moves_only ? t.to * 2 + 1 : int32_t(a.transitions.size()) * 2;
+  a.transitions.push_back(t);
+  if (c >= 0)
+    a.states[size_t(from)].on_byte[size_t(c)] = kept;
+  else
+    a.states[size_t(from)].on_start = kept;
+  return kept;
+}
+
+int64_t scanner::run_automaton(int64_t from, int64_t to) {
+  scan_automaton& a = *sp_.automaton_;
+  if (a.states.empty()) {
+    a.states.emplace_back(); // the empty list
+    a.index.emplace(std::string(), 0);
+  }
+  std::vector<int64_t>& starts = a.starts;
+  std::vector<int64_t>& scratch = a.scratch;
+  const int64_t stop = s_.stop;
+  int32_t d = 0;
+  int64_t p = from;
+  // Moves to the state after what `kept` says (see scan_automaton::state), a new start (if
+  // any) being at p and a match ending at `end`.
+  auto take = [&](int32_t kept, int64_t end) {
+    if (kept & 1) {
+      d = kept >> 1;
+      return;
+    }
+    const scan_automaton::transition& t = a.transitions[size_t(kept >> 1)];
+    const int32_t old_ranks = a.states[size_t(d)].ranks;
+    if (t.accepted >= 0)
+      accept(t.accepted < old_ranks ? starts[size_t(t.accepted)] : p, end);
+    if (!t.same_ranks) {
+      const int32_t ranks = a.states[size_t(t.to)].ranks;
+      scratch.resize(size_t(ranks));
+      for (int32_t r = 0; r < ranks; ++r) {
+        int32_t old = a.rank_maps[t.ranks_at + uint32_t(r)];
+        scratch[size_t(r)] = old < old_ranks ? starts[size_t(old)] : p;
+      }
+      starts.swap(scratch);
+    } else {
+      // The first ranks stay; a last one may be gone, or a new start's come.
+      starts.resize(size_t(a.states[size_t(t.to)].ranks), p);
+    }
+    d = t.to;
+  };
+  // Hands the list to the plain scan.
+  auto leave = [&] {
+    const std::vector<int32_t>& threads = a.states[size_t(d)].threads;
+    current_size_ = 0;
+    for (size_t i = 0; i < threads.size(); i += 2)
+      current_[current_size_++] = {threads[i], starts[size_t(threads[i + 1])]};
+    return p;
+  };
+  starts.clear();
+  for (;;) {
+    if (whether_only_ && best_.start >= 0)
+      return -1;
+    if (d == 0) {
+      if (best_.start >= 0)
+        return -1;
+      p = next_tried(p, to);
+      if (p > to)
+        return -1;
+      int32_t kept = a.states[0].on_start;
+      if (kept < 0 && (kept = automaton_transition(0, -1)) < 0)
+        return leave();
+      starts.clear();
+      take(kept, p);
+      if (d == 0)
+        ++p; // nothing starts here
+      continue;
+    }
+    if (p >= stop) {
+      // Nothing more can be read; the position has been tried already.
+      d = 0;
+      ++p;
+      continue;
+    }
+    int32_t kept = a.states[size_t(d)].on_byte[byte(p)];
+    if (kept < 0 && (kept = automaton_transition(d, byte(p))) < 0)
+      return leave();
+    if (kept & 1)
+      d = kept >> 1;
+    else
+      take(kept, p + 1);
+    ++p;
+    // A start whose threads all find their states taken adds nothing: it need not be tried.
+    if (best_.start < 0 && p <= to && a.states[size_t(d)].on_start != d * 2 + 1 && tried(p)) {
+      kept = a.states[size_t(d)].on_start;
+      if (kept < 0 && (kept = automaton_transition(d, -1)) < 0)
+        return leave();
+      if (kept & 1)
+        d = kept >> 1;
+      else
+        take(kept, p);
+    }
+  }
+}
+
 scan_result scanner::run(int64_t from, int64_t to) {
   const int64_t stop = s_.stop;
   if (to > stop)
     to = stop; // the matcher finds nothing beyond the stop
+  if (!sp_.automaton_known_) {
+    // Position tests make a list's step depend on where it stands.
+    sp_.automaton_known_ = true;
+    bool tests = false;
+    for (int64_t q = 0; q < size_; q += int64_t(instruction_length(prog_ + q)))
+      if (info_of(prog_[q]).flow == flow::test)
+        tests = true;
+    if (!tests)
+      sp_.automaton_ = std::make_unique<scan_automaton>();
+  }
   int64_t p = from;
+  if (sp_.automaton_) {
+    p = run_automaton(from, to);
+    if (p < 0)
+      return best_;
+  }
   for (;;) {
     if (whether_only_ && best_.start >= 0)
       break;
@@ -454,7 +628,7 @@ scan_result scanner::run(int64_t from, int64_t to) {
       const thread t = current_[i];
       if (best_.start >= 0 && t.start > best_.start)
         break;
-      int64_t q = step_row_ ? steps_[size_t(step_row_[t.state]) * 256 + c] : step(t.state, p);
+      int64_t q = step_over(t.state, c);
       if (q >= 0)
         follow(q, t.start, p + 1, next_, next_size_);
     }

@@ -350,7 +350,7 @@ scan_result scanner::run_counted_starts(int64_t from, int64_t to) {
         continue;
       if (best_.start >= 0 && t.start > best_.start)
         break;
-      int64_t q = step_row_ ? steps_[size_t(step_row_[t.state]) * 256 + byte(p)] : step(t.state, p);
+      int64_t q = step(t.state, p);
       if (q < 0)
         continue;
       std::copy(pool.begin() + t.counts, pool.begin() + t.counts + ptrdiff_t(cs.slots),

@@ -3,8 +3,11 @@
 // its threads (scan_counted.cc). Not part of the library's interface.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,6 +63,39 @@ struct count_space {
   std::vector<uint16_t> work_counts;
   std::vector<uint16_t> walk_counts, step_counts, no_counts; // one state's slots and marks each
   std::vector<int32_t> current, next;                        // thread lists: node indices
+};
+
+// The plain scan's thread lists met so far, as the states of a deterministic automaton, for a
+// program whose closures test no position: a state is the list of (program state, rank)
+// pairs, where the rank tells which threads share a start and in which order the starts
+// came (the starts themselves ride beside the automaton, one per rank). The plain scan's
+// step of a list over a byte, and its adding of a start, depend on nothing else, so each is
+// done once and kept: a search then costs a lookup or two a byte, however many threads the
+// list holds.
+struct scan_automaton {
+  struct transition {
+    int32_t to;
+    int32_t accepted;  // the lowest rank (of the list before) that reached the end, or -1
+    uint32_t ranks_at; // where the old rank of each new one begins in `rank_maps`
+    bool same_ranks;   // every rank keeps its number
+  };
+  struct state {
+    std::vector<int32_t> threads; // program state, rank; in the scan's order
+    int32_t ranks = 0;
+    // When a start is added, and over each byte: -1 not known yet; else the transition's
+    // number times 2, or, for one that only moves to another state (no rank changes, no
+    // match ends), that state's number times 2 plus 1.
+    int32_t on_start = -1;
+    std::array<int32_t, 256> on_byte;
+    state() { on_byte.fill(-1); }
+  };
+  // States kept at most (about 1 KB each); a search that needs more goes on without it.
+  static constexpr size_t max_states = 1024;
+  std::vector<state> states; // the first is the empty list
+  std::vector<transition> transitions;
+  std::vector<int32_t> rank_maps; // for a new rank: the old one, or the old count for a new start
+  std::unordered_map<std::string, int32_t> index; // a state's threads as bytes -> its number
+  std::vector<int64_t> starts, scratch;           // per rank: the position it began at
 };
 
 // What the scan keeps with the compiled pattern between searches: facts about the program
@@ -180,6 +216,10 @@ public:
   // A program whose counted loops are too large to write out is scanned with the counts in
   // the threads (`scanner::run_counted`); null otherwise.
   std::unique_ptr<count_space> counts_;
+  // The plain scan as an automaton; made on the first search, for programs without position
+  // tests (see scan_automaton). `automaton_known_` tells whether that was decided.
+  std::unique_ptr<scan_automaton> automaton_;
+  bool automaton_known_ = false;
 };
 
 class scanner {
@@ -221,6 +261,9 @@ public:
   }
 
   scan_result run(int64_t from, int64_t to);
+  // The plain scan over the automaton from `from`; -1 when it is done (the result in best_),
+  // else the position from which the thread list in current_ goes on without it.
+  int64_t run_automaton(int64_t from, int64_t to);
   scan_result run_counted(int64_t from, int64_t to);
   scan_result run_counted_starts(int64_t from, int64_t to);
 
@@ -321,27 +364,35 @@ private:
   bool run_one_thread(int64_t& p, int64_t to);
 
   // The state after q reads the byte at p, or -1 when q does not accept it.
-  int64_t step(int64_t q, int64_t p) const {
+  int64_t step(int64_t q, int64_t p) const { return step_over(q, byte(p)); }
+  // The state after q reads the (untranslated) byte `raw`, or -1.
+  int64_t step_over(int64_t q, unsigned char raw) const {
+    if (step_row_)
+      return steps_[size_t(step_row_[q]) * 256 + raw];
+    const unsigned char c = tr(raw);
     if (inside_literal_[size_t(q)])
-      return tr(byte(p)) == prog_[q] ? q + 1 : -1;
+      return c == prog_[q] ? q + 1 : -1;
     const unsigned char* ins = prog_ + q;
     switch (ins[0]) {
     case op_literal:
-      return tr(byte(p)) == ins[2] ? q + 3 : -1;
-    case op_any: {
-      unsigned char c = tr(byte(p));
+      return c == ins[2] ? q + 3 : -1;
+    case op_any:
       return (c == '\n' && !dot_newline_) || (c == 0 && dot_not_nul_) ? -1 : q + 1;
-    }
     case op_set:
     case op_not_set:
-      return in_bitmap(ins, tr(byte(p))) == (ins[0] == op_set) ? q + 2 + ins[1] : -1;
+      return in_bitmap(ins, c) == (ins[0] == op_set) ? q + 2 + ins[1] : -1;
     case op_word_char:
     case op_not_word_char:
-      return word(p) == (ins[0] == op_word_char) ? q + 1 : -1;
+      return word_char_table[raw] == (ins[0] == op_word_char) ? q + 1 : -1;
     default:
       return -1;
     }
   }
+
+  // The automaton's transition from state `from` over byte c (0..255), or on adding a start
+  // (c = -1): the plain scan's step on the ranks as starts, made once; what the state keeps
+  // for it (see scan_automaton::state), or -1 when the automaton is full.
+  int32_t automaton_transition(int32_t from, int c);
 
   // Whether the search would run the matcher at p.
   bool tried(int64_t p) const {
