@@ -300,6 +300,13 @@ void compare(bool extended, uint64_t seed, int patterns, int subjects) {
 // non-empty one, so "(a*)*\\1b" cannot take the "a" before the "b" (the group would have
 // to end empty after taking it) and its match begins one later.
 TEST(RegexOracle, LongAndBackReferenceSearches) {
+  // Random a's and b's: "(a|b)*a(a|b){12}" has a state for each of the 2^13 ways the last
+  // bytes can stand, more than the scan's automaton keeps, so the search goes on without it.
+  std::string ab;
+  for (unsigned state = 7, i = 0; i < 20000; ++i) {
+    state = state * 1103515245u + 12345u;
+    ab += (state >> 16) & 1 ? 'a' : 'b';
+  }
   struct long_case {
     const char* pattern;
     int cflags;
@@ -314,6 +321,9 @@ TEST(RegexOracle, LongAndBackReferenceSearches) {
       {"(a|b)*c", REG_EXTENDED, std::string(3500, 'a') + "c", false},
       {"(a|b)*c", REG_EXTENDED, std::string(20000, 'a') + "c", false},
       {"(a|b)*abb", REG_EXTENDED, std::string(5000, 'a') + "abb", false},
+      {"(a|b)*a(a|b){12}c", REG_EXTENDED, ab + "c", false},
+      {"b(a|b){12}c", REG_EXTENDED, ab + "c", false},
+      {"(a|b)*a(a|b){12}c", REG_EXTENDED, ab + "cabaabbbabaabc", false},
   };
   for (const long_case& c : cases) {
     std::string where = std::string(c.pattern) + " on " + std::to_string(c.subject.size()) +

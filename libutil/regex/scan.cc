@@ -524,12 +524,18 @@ int64_t scanner::run_automaton(int64_t from, int64_t to) {
     }
     d = t.to;
   };
-  // Hands the list to the plain scan.
-  auto leave = [&] {
+  // Hands the list to the plain scan, with the start at p added when `add_start`.
+  auto leave = [&](bool add_start) {
     const std::vector<int32_t>& threads = a.states[size_t(d)].threads;
     current_size_ = 0;
-    for (size_t i = 0; i < threads.size(); i += 2)
+    if (add_start)
+      begin_generation();
+    for (size_t i = 0; i < threads.size(); i += 2) {
       current_[current_size_++] = {threads[i], starts[size_t(threads[i + 1])]};
+      mark_[size_t(threads[i])] = sp_.generation_;
+    }
+    if (add_start)
+      follow(0, p, p, current_, current_size_);
     return p;
   };
   starts.clear();
@@ -544,7 +550,7 @@ int64_t scanner::run_automaton(int64_t from, int64_t to) {
         return -1;
       int32_t kept = a.states[0].on_start;
       if (kept < 0 && (kept = automaton_transition(0, -1)) < 0)
-        return leave();
+        return leave(false);
       starts.clear();
       take(kept, p);
       if (d == 0)
@@ -559,7 +565,7 @@ int64_t scanner::run_automaton(int64_t from, int64_t to) {
     }
     int32_t kept = a.states[size_t(d)].on_byte[byte(p)];
     if (kept < 0 && (kept = automaton_transition(d, byte(p))) < 0)
-      return leave();
+      return leave(false);
     if (kept & 1)
       d = kept >> 1;
     else
@@ -569,7 +575,7 @@ int64_t scanner::run_automaton(int64_t from, int64_t to) {
     if (best_.start < 0 && p <= to && a.states[size_t(d)].on_start != d * 2 + 1 && tried(p)) {
       kept = a.states[size_t(d)].on_start;
       if (kept < 0 && (kept = automaton_transition(d, -1)) < 0)
-        return leave();
+        return leave(true);
       if (kept & 1)
         d = kept >> 1;
       else
