@@ -419,10 +419,24 @@ void scanner::begin_generation() {
   }
 }
 
-int32_t scanner::automaton_transition(int32_t from, int c) {
+int32_t scanner::automaton_state(std::vector<int32_t>& list, int32_t ranks) {
   scan_automaton& a = *sp_.automaton_;
+  std::string key(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(int32_t));
+  auto found = a.index.find(key);
+  if (found != a.index.end())
+    return found->second;
   if (a.states.size() >= scan_automaton::max_states)
     return -1;
+  const int32_t number = int32_t(a.states.size());
+  a.index.emplace(std::move(key), number);
+  a.states.emplace_back();
+  a.states.back().threads = std::move(list);
+  a.states.back().ranks = ranks;
+  return number;
+}
+
+int32_t scanner::automaton_transition(int32_t from, int c) {
+  scan_automaton& a = *sp_.automaton_;
   // The list with its ranks standing for the starts: the plain scan's step orders, merges
   // and cuts threads by comparing starts only, and a list without position tests does not
   // look at the position otherwise.
@@ -450,35 +464,25 @@ int32_t scanner::automaton_transition(int32_t from, int c) {
   scan_automaton::transition t;
   t.accepted = int32_t(best_.start);
   best_ = found;
-  // The new list, its ranks numbered afresh from 0 in order.
-  std::string key;
-  key.reserve(n * 8);
-  t.ranks_at = uint32_t(a.rank_maps.size());
-  t.same_ranks = true;
-  std::vector<int32_t> list;
+  // The new list, its ranks numbered afresh from 0 in order; per new rank its old one.
+  std::vector<int32_t> list, old_ranks;
   list.reserve(2 * n);
-  int32_t rank = -1;
-  int64_t previous = -1;
+  t.same_ranks = true;
   for (size_t i = 0; i < n; ++i) {
-    if (next_[i].start != previous) {
-      previous = next_[i].start;
-      ++rank;
-      a.rank_maps.push_back(int32_t(previous));
-      if (previous != rank)
+    if (old_ranks.empty() || next_[i].start != old_ranks.back()) {
+      if (next_[i].start != int64_t(old_ranks.size()))
         t.same_ranks = false;
+      old_ranks.push_back(int32_t(next_[i].start));
     }
     list.push_back(int32_t(next_[i].state));
-    list.push_back(rank);
+    list.push_back(int32_t(old_ranks.size()) - 1);
   }
-  key.assign(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(int32_t));
-  auto [entry, added] = a.index.emplace(std::move(key), int32_t(a.states.size()));
-  if (added) {
-    a.states.emplace_back();
-    a.states.back().threads = std::move(list);
-    a.states.back().ranks = rank + 1;
-  }
-  t.to = entry->second;
-  const bool moves_only = t.same_ranks && t.accepted < 0 && a.states[size_t(t.to)].ranks == ranks;
+  t.to = automaton_state(list, int32_t(old_ranks.size()));
+  if (t.to < 0)
+    return -1;
+  t.ranks_at = uint32_t(a.rank_maps.size());
+  a.rank_maps.insert(a.rank_maps.end(), old_ranks.begin(), old_ranks.end());
+  const bool moves_only = t.same_ranks && t.accepted < 0 && int32_t(old_ranks.size()) == ranks;
   const int32_t kept = moves_only ? t.to * 2 + 1 : int32_t(a.transitions.size()) * 2;
   a.transitions.push_back(t);
   if (c >= 0)
@@ -490,15 +494,24 @@ int32_t scanner::automaton_transition(int32_t from, int c) {
 
 int64_t scanner::run_automaton(int64_t from, int64_t to) {
   scan_automaton& a = *sp_.automaton_;
-  if (a.states.empty()) {
-    a.states.emplace_back(); // the empty list
-    a.index.emplace(std::string(), 0);
-  }
   std::vector<int64_t>& starts = a.starts;
   std::vector<int64_t>& scratch = a.scratch;
   const int64_t stop = s_.stop;
-  int32_t d = 0;
   int64_t p = from;
+  // The state of the plain scan's list in current_, its starts ranked in order.
+  starts.clear();
+  std::vector<int32_t> list;
+  for (size_t i = 0; i < current_size_; ++i) {
+    if (starts.empty() || current_[i].start != starts.back())
+      starts.push_back(current_[i].start);
+    list.push_back(int32_t(current_[i].state));
+    list.push_back(int32_t(starts.size()) - 1);
+  }
+  int32_t d = automaton_state(list, int32_t(starts.size()));
+  if (d < 0) {
+    sp_.automaton_full_ = true;
+    return p; // the plain scan goes on as it was
+  }
   // Moves to the state after what `kept` says (see scan_automaton::state), a new start (if
   // any) being at p and a match ending at `end`.
   auto take = [&](int32_t kept, int64_t end) {
@@ -526,6 +539,7 @@ int64_t scanner::run_automaton(int64_t from, int64_t to) {
   };
   // Hands the list to the plain scan, with the start at p added when `add_start`.
   auto leave = [&](bool add_start) {
+    sp_.automaton_full_ = true;
     const std::vector<int32_t>& threads = a.states[size_t(d)].threads;
     current_size_ = 0;
     if (add_start)
@@ -538,7 +552,6 @@ int64_t scanner::run_automaton(int64_t from, int64_t to) {
       follow(0, p, p, current_, current_size_);
     return p;
   };
-  starts.clear();
   for (;;) {
     if (whether_only_ && best_.start >= 0)
       return -1;
@@ -588,23 +601,23 @@ scan_result scanner::run(int64_t from, int64_t to) {
   const int64_t stop = s_.stop;
   if (to > stop)
     to = stop; // the matcher finds nothing beyond the stop
-  if (!sp_.automaton_known_) {
+  if (sp_.automaton_allowed_ < 0) {
     // Position tests make a list's step depend on where it stands.
-    sp_.automaton_known_ = true;
-    bool tests = false;
+    sp_.automaton_allowed_ = 1;
     for (int64_t q = 0; q < size_; q += int64_t(instruction_length(prog_ + q)))
       if (info_of(prog_[q]).flow == flow::test)
-        tests = true;
-    if (!tests)
-      sp_.automaton_ = std::make_unique<scan_automaton>();
+        sp_.automaton_allowed_ = 0;
   }
   int64_t p = from;
-  if (sp_.automaton_) {
-    p = run_automaton(from, to);
-    if (p < 0)
-      return best_;
-  }
   for (;;) {
+    if (sp_.automaton_allowed_ && !sp_.automaton_full_ &&
+        sp_.plain_steps_ >= scan_space::automaton_after) {
+      if (!sp_.automaton_)
+        sp_.automaton_ = std::make_unique<scan_automaton>();
+      p = run_automaton(p, to);
+      if (p < 0)
+        return best_;
+    }
     if (whether_only_ && best_.start >= 0)
       break;
     if (current_size_ == 0) {
@@ -625,6 +638,7 @@ scan_result scanner::run(int64_t from, int64_t to) {
       ++p;
       continue;
     }
+    ++sp_.plain_steps_;
     if (current_size_ == 1 && step_row_ && run_one_thread(p, to))
       continue;
     begin_generation();

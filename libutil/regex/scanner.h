@@ -96,6 +96,10 @@ struct scan_automaton {
   std::vector<int32_t> rank_maps; // for a new rank: the old one, or the old count for a new start
   std::unordered_map<std::string, int32_t> index; // a state's threads as bytes -> its number
   std::vector<int64_t> starts, scratch;           // per rank: the position it began at
+  scan_automaton() {
+    states.emplace_back(); // state 0: the empty list
+    index.emplace(std::string(), 0);
+  }
 };
 
 // What the scan keeps with the compiled pattern between searches: facts about the program
@@ -216,10 +220,15 @@ public:
   // A program whose counted loops are too large to write out is scanned with the counts in
   // the threads (`scanner::run_counted`); null otherwise.
   std::unique_ptr<count_space> counts_;
-  // The plain scan as an automaton; made on the first search, for programs without position
-  // tests (see scan_automaton). `automaton_known_` tells whether that was decided.
+  // The plain scan as an automaton (see scan_automaton), for a program without position
+  // tests, made once the plain scan has taken `automaton_after` steps (over all searches):
+  // short searches of a pattern compiled for them do not pay for it. Once full it is
+  // used no more.
+  static constexpr uint64_t automaton_after = 64;
   std::unique_ptr<scan_automaton> automaton_;
-  bool automaton_known_ = false;
+  int automaton_allowed_ = -1; // -1: not known yet
+  bool automaton_full_ = false;
+  uint64_t plain_steps_ = 0;
 };
 
 class scanner {
@@ -261,9 +270,13 @@ public:
   }
 
   scan_result run(int64_t from, int64_t to);
-  // The plain scan over the automaton from `from`; -1 when it is done (the result in best_),
-  // else the position from which the thread list in current_ goes on without it.
+  // The plain scan over the automaton from `from`, with the list in current_; -1 when it
+  // is done (the result in best_), else the position from which the list in current_ goes
+  // on without it (the automaton is full).
   int64_t run_automaton(int64_t from, int64_t to);
+  // The automaton state of `list` (program state, rank pairs) with `ranks` ranks, made when
+  // new; -1 when the automaton is full.
+  int32_t automaton_state(std::vector<int32_t>& list, int32_t ranks);
   scan_result run_counted(int64_t from, int64_t to);
   scan_result run_counted_starts(int64_t from, int64_t to);
 
