@@ -158,9 +158,10 @@ scan_space_ptr make_scan_space(const regex_pattern& pattern) {
     } else {
       space.reset(new scan_space(prog, int64_t(pattern.program_size)));
       space->counts_ = make_count_space(prog, int64_t(pattern.program_size));
+      space->warm_ = true;
+      space->build_steps(pattern);
     }
   }
-  space->build_steps(pattern);
   return space;
 }
 
@@ -610,8 +611,10 @@ scan_result scanner::run(int64_t from, int64_t to) {
   }
   int64_t p = from;
   for (;;) {
+    if (!sp_.warm_ && sp_.plain_steps_ >= scan_space::warm_after)
+      warm_up();
     if (sp_.automaton_allowed_ && !sp_.automaton_full_ &&
-        sp_.plain_steps_ >= scan_space::automaton_after) {
+        sp_.plain_steps_ >= scan_space::warm_after) {
       if (!sp_.automaton_)
         sp_.automaton_ = std::make_unique<scan_automaton>();
       p = run_automaton(p, to);

@@ -220,11 +220,13 @@ public:
   // A program whose counted loops are too large to write out is scanned with the counts in
   // the threads (`scanner::run_counted`); null otherwise.
   std::unique_ptr<count_space> counts_;
-  // The plain scan as an automaton (see scan_automaton), for a program without position
-  // tests, made once the plain scan has taken `automaton_after` steps (over all searches):
-  // short searches of a pattern compiled for them do not pay for it. Once full it is
-  // used no more.
-  static constexpr uint64_t automaton_after = 64;
+  // What pays for itself only over many bytes is made once the plain scan of the pattern
+  // has taken `warm_after` steps (over all its searches), so that short searches of a
+  // pattern compiled for them do not pay for it: the step table and the start pairs
+  // (`warm_`; at once for the counted scan), and, for a program without position tests,
+  // the plain scan as an automaton (see scan_automaton), used no more once it is full.
+  static constexpr uint64_t warm_after = 64;
+  bool warm_ = false;
   std::unique_ptr<scan_automaton> automaton_;
   int automaton_allowed_ = -1; // -1: not known yet
   bool automaton_full_ = false;
@@ -243,9 +245,7 @@ public:
         mark_(space.mark_.data()), inside_literal_(space.inside_literal_.data()),
         also_exit_(space.also_exit_.data()), current_(space.current_.data()),
         next_(space.next_.data()), work_(space.work_.data()),
-        tests_passed_(space.tests_passed_.data()),
-        step_row_(space.steps_.empty() ? nullptr : space.step_row_.data()),
-        steps_(space.steps_.data()), closures_(space.closures_),
+        tests_passed_(space.tests_passed_.data()), closures_(space.closures_),
         closure_items_(space.closure_items_) {
     if (map_) {
       if (space.single_start_map_ != pattern.start_map) {
@@ -260,13 +260,28 @@ public:
         space.single_start_map_ = pattern.start_map;
       }
       single_start_ = space.single_start_;
-      if (!space.pairs_known_)
-        find_start_pairs();
-      if (!space.start_pairs_.empty())
-        pairs_ = space.start_pairs_.data();
     }
     dot_newline_ = (pat_.syntax_bits & syn_dot_matches_newline) != 0;
     dot_not_nul_ = (pat_.syntax_bits & syn_dot_not_nul) != 0;
+    if (space.warm_)
+      warm_up();
+  }
+
+  // Makes (once per space) and takes up the step table and the table of start pairs, which
+  // pay for themselves only over more bytes than a short search reads.
+  void warm_up() {
+    if (!sp_.warm_) {
+      sp_.warm_ = true;
+      sp_.build_steps(pat_);
+    }
+    step_row_ = sp_.steps_.empty() ? nullptr : sp_.step_row_.data();
+    steps_ = sp_.steps_.data();
+    if (map_) {
+      if (!sp_.pairs_known_)
+        find_start_pairs();
+      if (!sp_.start_pairs_.empty())
+        pairs_ = sp_.start_pairs_.data();
+    }
   }
 
   scan_result run(int64_t from, int64_t to);
@@ -301,9 +316,9 @@ private:
   bool dot_newline_ = false, dot_not_nul_ = false;
   int single_start_ = -1;
   int64_t* const tests_passed_;
-  const uint64_t* pairs_ = nullptr; // the pairs a match can begin with, or null
-  const int32_t* const step_row_;   // null: no step table
-  const int32_t* const steps_;
+  const uint64_t* pairs_ = nullptr;   // the pairs a match can begin with, or null
+  const int32_t* step_row_ = nullptr; // null: no step table (yet)
+  const int32_t* steps_ = nullptr;
   std::vector<scan_space::closure_entry>& closures_;
   std::vector<int32_t>& closure_items_;
   scan_result best_;
