@@ -481,6 +481,8 @@ int32_t scanner::automaton_transition(int32_t from, int c) {
   t.to = automaton_state(list, int32_t(old_ranks.size()));
   if (t.to < 0)
     return -1;
+  t.from_ranks = ranks;
+  t.to_ranks = int32_t(old_ranks.size());
   t.ranks_at = uint32_t(a.rank_maps.size());
   a.rank_maps.insert(a.rank_maps.end(), old_ranks.begin(), old_ranks.end());
   const bool moves_only = t.same_ranks && t.accepted < 0 && int32_t(old_ranks.size()) == ranks;
@@ -495,23 +497,26 @@ int32_t scanner::automaton_transition(int32_t from, int c) {
 
 int64_t scanner::run_automaton(int64_t from, int64_t to) {
   scan_automaton& a = *sp_.automaton_;
-  std::vector<int64_t>& starts = a.starts;
-  std::vector<int64_t>& scratch = a.scratch;
+  int64_t* starts = a.starts.data(); // per rank of the current state
+  int64_t* scratch = a.scratch.data();
   const int64_t stop = s_.stop;
   int64_t p = from;
   // The state of the plain scan's list in current_, its starts ranked in order.
-  starts.clear();
-  std::vector<int32_t> list;
-  for (size_t i = 0; i < current_size_; ++i) {
-    if (starts.empty() || current_[i].start != starts.back())
-      starts.push_back(current_[i].start);
-    list.push_back(int32_t(current_[i].state));
-    list.push_back(int32_t(starts.size()) - 1);
-  }
-  int32_t d = automaton_state(list, int32_t(starts.size()));
-  if (d < 0) {
-    sp_.automaton_full_ = true;
-    return p; // the plain scan goes on as it was
+  int32_t d = 0;
+  if (current_size_ > 0) {
+    std::vector<int32_t> list;
+    int32_t ranks = 0;
+    for (size_t i = 0; i < current_size_; ++i) {
+      if (ranks == 0 || current_[i].start != starts[ranks - 1])
+        starts[ranks++] = current_[i].start;
+      list.push_back(int32_t(current_[i].state));
+      list.push_back(ranks - 1);
+    }
+    d = automaton_state(list, ranks);
+    if (d < 0) {
+      sp_.automaton_full_ = true;
+      return p; // the plain scan goes on as it was
+    }
   }
   // Moves to the state after what `kept` says (see scan_automaton::state), a new start (if
   // any) being at p and a match ending at `end`.
@@ -521,20 +526,16 @@ int64_t scanner::run_automaton(int64_t from, int64_t to) {
       return;
     }
     const scan_automaton::transition& t = a.transitions[size_t(kept >> 1)];
-    const int32_t old_ranks = a.states[size_t(d)].ranks;
     if (t.accepted >= 0)
-      accept(t.accepted < old_ranks ? starts[size_t(t.accepted)] : p, end);
+      accept(t.accepted < t.from_ranks ? starts[t.accepted] : p, end);
     if (!t.same_ranks) {
-      const int32_t ranks = a.states[size_t(t.to)].ranks;
-      scratch.resize(size_t(ranks));
-      for (int32_t r = 0; r < ranks; ++r) {
+      for (int32_t r = 0; r < t.to_ranks; ++r) {
         int32_t old = a.rank_maps[t.ranks_at + uint32_t(r)];
-        scratch[size_t(r)] = old < old_ranks ? starts[size_t(old)] : p;
+        scratch[r] = old < t.from_ranks ? starts[old] : p;
       }
-      starts.swap(scratch);
-    } else {
-      // The first ranks stay; a last one may be gone, or a new start's come.
-      starts.resize(size_t(a.states[size_t(t.to)].ranks), p);
+      std::swap(starts, scratch);
+    } else if (t.to_ranks > t.from_ranks) {
+      starts[t.from_ranks] = p; // a new start's (the first ranks stay)
     }
     d = t.to;
   };
@@ -546,7 +547,7 @@ int64_t scanner::run_automaton(int64_t from, int64_t to) {
     if (add_start)
       begin_generation();
     for (size_t i = 0; i < threads.size(); i += 2) {
-      current_[current_size_++] = {threads[i], starts[size_t(threads[i + 1])]};
+      current_[current_size_++] = {threads[i], starts[threads[i + 1]]};
       mark_[size_t(threads[i])] = sp_.generation_;
     }
     if (add_start)
@@ -565,7 +566,6 @@ int64_t scanner::run_automaton(int64_t from, int64_t to) {
       int32_t kept = a.states[0].on_start;
       if (kept < 0 && (kept = automaton_transition(0, -1)) < 0)
         return leave(false);
-      starts.clear();
       take(kept, p);
       if (d == 0)
         ++p; // nothing starts here
@@ -616,7 +616,7 @@ scan_result scanner::run(int64_t from, int64_t to) {
     if (sp_.automaton_allowed_ && !sp_.automaton_full_ &&
         sp_.plain_steps_ >= scan_space::warm_after) {
       if (!sp_.automaton_)
-        sp_.automaton_ = std::make_unique<scan_automaton>();
+        sp_.automaton_ = std::make_unique<scan_automaton>(size_);
       p = run_automaton(p, to);
       if (p < 0)
         return best_;

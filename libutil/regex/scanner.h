@@ -75,6 +75,7 @@ struct count_space {
 struct scan_automaton {
   struct transition {
     int32_t to;
+    int32_t from_ranks, to_ranks; // the ranks of the list before and after
     int32_t accepted;  // the lowest rank (of the list before) that reached the end, or -1
     uint32_t ranks_at; // where the old rank of each new one begins in `rank_maps`
     bool same_ranks;   // every rank keeps its number
@@ -95,8 +96,9 @@ struct scan_automaton {
   std::vector<transition> transitions;
   std::vector<int32_t> rank_maps; // for a new rank: the old one, or the old count for a new start
   std::unordered_map<std::string, int32_t> index; // a state's threads as bytes -> its number
-  std::vector<int64_t> starts, scratch;           // per rank: the position it began at
-  scan_automaton() {
+  std::vector<int64_t> starts, scratch; // per rank: the position it began at (as many as states)
+  explicit scan_automaton(int64_t program_size)
+      : starts(size_t(program_size) + 1), scratch(size_t(program_size) + 1) {
     states.emplace_back(); // state 0: the empty list
     index.emplace(std::string(), 0);
   }
