@@ -395,10 +395,12 @@ private:
 
   // The state after q reads the byte at p, or -1 when q does not accept it.
   int64_t step(int64_t q, int64_t p) const { return step_over(q, byte(p)); }
-  // The state after q reads the (untranslated) byte `raw`, or -1.
+  // The state after q reads the (untranslated) byte `raw`, or -1: one lookup with the step
+  // table, else by the instruction.
   int64_t step_over(int64_t q, unsigned char raw) const {
-    if (step_row_)
-      return steps_[size_t(step_row_[q]) * 256 + raw];
+    return step_row_ ? steps_[size_t(step_row_[q]) * 256 + raw] : step_by_instruction(q, raw);
+  }
+  int64_t step_by_instruction(int64_t q, unsigned char raw) const {
     const unsigned char c = tr(raw);
     if (inside_literal_[size_t(q)])
       return c == prog_[q] ? q + 1 : -1;
