@@ -365,4 +365,11 @@ scan_result scanner::run_counted_starts(int64_t from, int64_t to) {
   return best_;
 }
 
+scan_result scan_counted(const regex_pattern& pattern, scan_space& space,
+                         const scan_subject& subject, int64_t from, int64_t to,
+                         bool skip_by_start_map, bool whether_only) {
+  scanner s(pattern, space, subject, skip_by_start_map, whether_only);
+  return s.run_counted(from, to);
+}
+
 } // namespace regex

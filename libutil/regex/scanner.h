@@ -3,8 +3,10 @@
 // its threads (scan_counted.cc). Not part of the library's interface.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -235,6 +237,11 @@ public:
   uint64_t plain_steps_ = 0;
 };
 
+// The scanner of one search. Its class and the code both scans share are defined here in
+// an unnamed namespace: each of scan.cc and scan_counted.cc has its own copy, with internal
+// linkage, so that the compiler may fold the hot steps into the loops that call them.
+namespace {
+
 class scanner {
 public:
   scanner(const regex_pattern& pattern, scan_space& space, const scan_subject& s,
@@ -270,8 +277,10 @@ public:
   }
 
   // Makes (once per space) and takes up the step table and the table of start pairs, which
-  // pay for themselves only over more bytes than a short search reads.
-  void warm_up() {
+  // pay for themselves only over more bytes than a short search reads. The functions marked
+  // noinline run seldom (once per search, state or space) and would crowd the loops they
+  // sit in (measured: 8 to 10% on searches through the plain scan's loop).
+  __attribute__((noinline)) void warm_up() {
     if (!sp_.warm_) {
       sp_.warm_ = true;
       sp_.build_steps(pat_);
@@ -290,10 +299,10 @@ public:
   // The plain scan over the automaton from `from`, with the list in current_; -1 when it
   // is done (the result in best_), else the position from which the list in current_ goes
   // on without it (the automaton is full).
-  int64_t run_automaton(int64_t from, int64_t to);
+  __attribute__((noinline)) int64_t run_automaton(int64_t from, int64_t to);
   // The automaton state of `list` (program state, rank pairs) with `ranks` ranks, made when
   // new; -1 when the automaton is full.
-  int32_t automaton_state(std::vector<int32_t>& list, int32_t ranks);
+  __attribute__((noinline)) int32_t automaton_state(std::vector<int32_t>& list, int32_t ranks);
   scan_result run_counted(int64_t from, int64_t to);
   scan_result run_counted_starts(int64_t from, int64_t to);
 
@@ -400,7 +409,7 @@ private:
   int64_t step_over(int64_t q, unsigned char raw) const {
     return step_row_ ? steps_[size_t(step_row_[q]) * 256 + raw] : step_by_instruction(q, raw);
   }
-  int64_t step_by_instruction(int64_t q, unsigned char raw) const {
+  __attribute__((noinline)) int64_t step_by_instruction(int64_t q, unsigned char raw) const {
     const unsigned char c = tr(raw);
     if (inside_literal_[size_t(q)])
       return c == prog_[q] ? q + 1 : -1;
@@ -424,7 +433,7 @@ private:
   // The automaton's transition from state `from` over byte c (0..255), or on adding a start
   // (c = -1): the plain scan's step on the ranks as starts, made once; what the state keeps
   // for it (see scan_automaton::state), or -1 when the automaton is full.
-  int32_t automaton_transition(int32_t from, int c);
+  __attribute__((noinline)) int32_t automaton_transition(int32_t from, int c);
 
   // Whether the search would run the matcher at p.
   bool tried(int64_t p) const {
@@ -444,7 +453,7 @@ private:
   // and those they lead to: a program whose first byte is common in text but whose first
   // two are not is tried far less often. None when a way from the start passes a position
   // test or may end within a byte, or without a step table.
-  void find_start_pairs();
+  __attribute__((noinline)) void find_start_pairs();
 
   // The first position from p up to `to` that the search would try, or to + 1.
   int64_t next_tried(int64_t p, int64_t to) const;
@@ -476,8 +485,270 @@ private:
   void begin_generation();
 };
 
+template <class Seen, class Read, class AtEnd, class Test>
+inline void scanner::walk(int64_t q0, Seen seen, Read read, AtEnd at_end, Test test) {
+  int64_t* work = work_;
+  size_t top = 0;
+  work[top++] = q0;
+  while (top > 0) {
+    // A chain of single successors is walked without the stack.
+    for (int64_t q = work[--top];;) {
+      if (q < 0 || q > size_ || seen(q))
+        break;
+      if (q == size_) {
+        at_end();
+        break;
+      }
+      if (inside_literal_[size_t(q)]) {
+        read(q);
+        break;
+      }
+      if (also_exit_[size_t(q)] >= 0)
+        work[top++] = also_exit_[size_t(q)];
+      const unsigned char op = prog_[q];
+      const opcode_info& info = info_of(op);
+      if (info.flow == flow::read && !(op == op_literal && prog_[q + 1] == 0)) {
+        read(q);
+        break;
+      }
+      if (info.flow == flow::succeed) {
+        at_end();
+        break;
+      }
+      if (info.flow == flow::test || info.flow == flow::backref || info.flow == flow::invalid ||
+          info.counted) {
+        test(q); // what lies past it depends on the position
+        break;
+      }
+      const successors next = successors_of(prog_, q);
+      if (next.count == 2)
+        work[top++] = next.to[1];
+      q = next.to[0];
+    }
+  }
+}
+
+inline std::pair<const int32_t*, const int32_t*> scanner::closure(int64_t q) {
+  if (closures_[size_t(q)].at < 0)
+    walk_closure(q);
+  const int32_t* items = closure_items_.data() + closures_[size_t(q)].at;
+  return {items, items + closures_[size_t(q)].length};
+}
+
+inline void scanner::walk_closure(int64_t q) {
+  int32_t at = int32_t(closure_items_.size());
+  uint32_t& closure_generation_ = sp_.closure_generation_;
+  if (++closure_generation_ == 0) {
+    for (scan_space::closure_entry& c : closures_)
+      c.mark = 0;
+    closure_generation_ = 1;
+  }
+  walk(
+      q,
+      [this, &closure_generation_](int64_t r) {
+        uint32_t& mark = closures_[size_t(r)].mark;
+        return std::exchange(mark, closure_generation_) == closure_generation_;
+      },
+      [this](int64_t r) { closure_items_.push_back(int32_t(r)); },
+      [this] { closure_items_.push_back(int32_t(size_)); },
+      [this](int64_t r) { closure_items_.push_back(int32_t(-1 - r)); });
+  closures_[size_t(q)].at = at;
+  closures_[size_t(q)].length = int32_t(closure_items_.size()) - at;
+}
+
+inline void scanner::follow(int64_t q0, int64_t start, int64_t p, thread* list, size_t& n) {
+  if (q0 < 0 || q0 > size_)
+    return;
+  const uint32_t generation = sp_.generation_;
+  size_t passed = 0;
+  tests_passed_[passed++] = q0;
+  while (passed > 0) {
+    auto [item, end] = closure(tests_passed_[--passed]);
+    for (; item < end; ++item) {
+      int64_t q = *item;
+      if (q < 0) {
+        int64_t t = -1 - q;
+        if (std::exchange(mark_[size_t(t)], generation) != generation && holds(prog_[t], p))
+          tests_passed_[passed++] = t + 1;
+        continue;
+      }
+      if (mark_[size_t(q)] == generation)
+        continue;
+      mark_[size_t(q)] = generation;
+      if (q == size_)
+        accept(start, p);
+      else
+        list[n++] = {q, start};
+    }
+  }
+}
+
+inline int32_t scanner::single_successor(int64_t q) {
+  int32_t& known = sp_.single_successor_[size_t(q)];
+  if (known == -2) {
+    auto [item, end] = closure(q);
+    int64_t read = -1;
+    bool ends = false, single = true;
+    for (; item < end; ++item) {
+      if (*item < 0 || (*item != size_ && read >= 0))
+        single = false;
+      else if (*item == size_)
+        ends = true;
+      else
+        read = *item;
+    }
+    known = single ? int32_t((read + 1) * 2 + (ends ? 1 : 0)) : -1;
+  }
+  return known;
+}
+
+inline bool scanner::run_one_thread(int64_t& p, int64_t to) {
+  thread& t = current_[0];
+  if (best_.start >= 0 && t.start > best_.start)
+    return false;
+  bool moved = false;
+  while (p < s_.stop) {
+    if (best_.start < 0 && p + 1 <= to && tried(p + 1))
+      break; // a start to add at p + 1
+    int64_t q = steps_[size_t(step_row_[t.state]) * 256 + byte(p)];
+    if (q < 0)
+      break;
+    int32_t next = single_successor(q);
+    if (next < 0)
+      break;
+    ++p;
+    moved = true;
+    if (next & 1) {
+      accept(t.start, p);
+      if (whether_only_)
+        break;
+    }
+    if (next < 2) {
+      current_size_ = 0; // the end, and nothing more to read
+      break;
+    }
+    t.state = next / 2 - 1;
+  }
+  return moved;
+}
+
+inline void scanner::find_start_pairs() {
+  sp_.pairs_known_ = true;
+  if (!step_row_ || fold_)
+    return;
+  std::vector<uint64_t> pairs(1024, 0);
+  std::vector<int32_t> second(size_t(size_) + 1, -2); // per state: its entry in `seconds`
+  std::vector<std::array<uint64_t, 4>> seconds;
+  // The closures of the second states are walked (and kept) as the loop goes, which may
+  // move the kept items: the first closure is taken by index, not by pointer.
+  auto [first_items, first_items_end] = closure(0);
+  size_t first = size_t(first_items - closure_items_.data());
+  const size_t first_end = size_t(first_items_end - closure_items_.data());
+  for (; first < first_end; ++first) {
+    const int32_t state = closure_items_[first];
+    if (state < 0 || state == size_)
+      return;
+    const int32_t* row = steps_ + size_t(step_row_[state]) * 256;
+    for (unsigned b0 = 0; b0 < 256; ++b0) {
+      int32_t q = row[b0];
+      if (q < 0)
+        continue;
+      if (second[size_t(q)] == -2) {
+        std::array<uint64_t, 4> bytes = {0, 0, 0, 0};
+        auto [item, end] = closure(q);
+        bool any = false;
+        for (; item < end && !any; ++item) {
+          if (*item < 0 || *item == size_) {
+            any = true;
+            break;
+          }
+          const int32_t* next = steps_ + size_t(step_row_[*item]) * 256;
+          for (unsigned b1 = 0; b1 < 256; ++b1)
+            if (next[b1] >= 0)
+              bytes[b1 / 64] |= uint64_t(1) << (b1 % 64);
+        }
+        if (any)
+          bytes = {~uint64_t(0), ~uint64_t(0), ~uint64_t(0), ~uint64_t(0)};
+        second[size_t(q)] = int32_t(seconds.size());
+        seconds.push_back(bytes);
+      }
+      const std::array<uint64_t, 4>& bytes = seconds[size_t(second[size_t(q)])];
+      for (int w = 0; w < 4; ++w)
+        pairs[b0 * 4 + unsigned(w)] |= bytes[size_t(w)];
+    }
+  }
+  // A table whose every first byte allows any second tells nothing the start map does not.
+  for (unsigned b0 = 0; b0 < 256; ++b0) {
+    const uint64_t* row = pairs.data() + b0 * 4;
+    bool none = !(row[0] | row[1] | row[2] | row[3]);
+    bool all = !~(row[0] & row[1] & row[2] & row[3]);
+    if (!none && !all) {
+      sp_.start_pairs_ = std::move(pairs);
+      return;
+    }
+  }
+}
+
+inline int64_t scanner::next_tried(int64_t p, int64_t to) const {
+  if (!map_)
+    return p;
+  int64_t limit = to < s_.n1 + s_.n2 ? to + 1 : s_.n1 + s_.n2; // the end is never tried
+  for (; p < limit && p < s_.n1; ++p)
+    if (map_[tr(s_.s1[p])])
+      return p;
+  if (p >= limit)
+    return to + 1;
+  // The rest lies in the second string: a plain walk over its bytes.
+  const unsigned char* q = s_.s2 + (p - s_.n1);
+  const unsigned char* end = s_.s2 + (limit - s_.n1);
+  const unsigned char* map = map_;
+  if (fold_) {
+    const unsigned char* fold = fold_;
+    while (end - q >= 4 && !(map[fold[q[0]]] | map[fold[q[1]]] | map[fold[q[2]]] | map[fold[q[3]]]))
+      q += 4;
+    while (q < end && !map[fold[*q]])
+      ++q;
+  } else if (prog_[0] == op_literal && prog_[1] >= 2) {
+    // Every match begins with this literal, and the matcher never reads beyond the stop.
+    int64_t readable = (s_.stop < s_.n1 + s_.n2 ? s_.stop : s_.n1 + s_.n2) - s_.n1;
+    const void* hit = readable > q - s_.s2
+                          ? memmem(q, size_t(s_.s2 + readable - q), prog_ + 2, prog_[1])
+                          : nullptr;
+    q = hit && static_cast<const unsigned char*>(hit) < end ? static_cast<const unsigned char*>(hit)
+                                                            : end;
+  } else if (single_start_ >= 0) {
+    const void* hit = memchr(q, single_start_, size_t(end - q));
+    q = hit ? static_cast<const unsigned char*>(hit) : end;
+  } else {
+    for (;; ++q) {
+      // Four bytes a round: their lookups do not wait for one another.
+      while (end - q >= 4 && !(map[q[0]] | map[q[1]] | map[q[2]] | map[q[3]]))
+        q += 4;
+      while (q < end && !map[*q])
+        ++q;
+      if (q >= end || pair_may_start(s_.n1 + (q - s_.s2)))
+        break;
+    }
+  }
+  return q < end ? s_.n1 + (q - s_.s2) : to + 1;
+}
+
+inline void scanner::begin_generation() {
+  if (++sp_.generation_ == 0) {
+    std::fill(mark_, mark_ + size_ + 1, 0);
+    sp_.generation_ = 1;
+  }
+}
+
+} // namespace
+
 // The counted scan's facts about a program with counted loops (its count fields, where each
 // matters, which loops may be empty).
 std::unique_ptr<count_space> make_count_space(const unsigned char* prog, int64_t size);
+
+// The counted scan (scan_counted.cc) of the positions from `from` up to `to`, as `scan`.
+scan_result scan_counted(const regex_pattern& pattern, scan_space& space,
+                         const scan_subject& subject, int64_t from, int64_t to,
+                         bool skip_by_start_map, bool whether_only);
 
 } // namespace regex
