@@ -7,7 +7,8 @@
 // (`taskset -c 3 build/bin/regex_versus_libc`) on a loaded machine.
 //
 // Arguments: none for every case, or substrings of the case names to run only those.
-// A case the C library takes too long for (`libc_runs` 0) is timed on our side only.
+// A case the C library takes too long for, or runs out of stack or memory on (`libc_runs`
+// false), is compiled and timed on our side only.
 //
 // Ours first: the C library's <regex.h> defines the REG_ names as macros.
 #include "libutil/regex/regex.h"
@@ -28,8 +29,9 @@ struct compare_case {
   std::string pattern;
   int cflags; // the C library's flags (the same bits as ours)
   std::string subject;
-  size_t ranges;  // match ranges asked for
-  bool libc_runs; // false: the C library takes too long (seconds) to time
+  size_t ranges;             // match ranges asked for
+  bool libc_runs;            // false: the C library takes too long (seconds), or fails, to time
+  bool compile_each = false; // each call compiles, executes and frees: the per-call cost
 };
 
 std::string repeat(char c, size_t n) {
@@ -81,6 +83,11 @@ std::vector<compare_case> cases() {
   const int ere = REG_EXTENDED;
   const size_t mb10 = 10u << 20;
   std::string ab10 = a_or_b(mb10, "abbc");
+  std::string ab8 = a_or_b(8u << 20, "abbc");
+  std::string ab1 = a_or_b(1u << 20, "abbc");
+  std::string words8 = plain_words(8u << 20);
+  std::string words64_found = plain_words(65536) + " the Foundation reads\n";
+  std::string words64_ing = plain_words(65536) + " reading\n";
   return {
       // Counted repetitions inside counted repetitions.
       {"nested/(a{1,8}){1,8} 65a", "(a{1,8}){1,8}", ere, repeat('a', 65), 3, true},
@@ -110,10 +117,40 @@ std::vector<compare_case> cases() {
        true},
       {"nested/([a-z]{1,10}[ ]?){1,10}Z 64KB", "([a-z]{1,10}[ ]?){1,10}Z", ere, plain_words(65536),
        3, true},
+      // Counted loops whose body may match empty at an anchor, on a byte or two: the C
+      // library's compile runs out of stack (or its match out of memory) on these.
+      {"hard/(a|$){1000} 1 byte", "(a|$){1000}", ere, "\x12", 3, false},
+      {"hard/(a|$){3000} 1 byte", "(a|$){3000}", ere, "\x12", 3, false},
+      {"hard/(a|$){10000} 1 byte", "(a|$){10000}", ere, "\x12", 3, false},
+      {"hard/(a|$){30000} 1 byte", "(a|$){30000}", ere, "\x12", 3, false},
+      {"hard/(^|a,i...|a){30000} 11 bytes", "(^|a,i\x01 `\"|a){30000}", ere, "`\"|a#{)0002", 12,
+       false},
       // Long subjects whose match ranges are wanted.
       {"long/(a|b)*c 10MB", "(a|b)*c", ere, ab10, 3, true},
       {"long/(a|b)*abb 10MB", "(a|b)*abb", ere, ab10, 3, true},
       {"long/((a)|b)*c 10MB", "((a)|b)*c", ere, ab10, 3, true},
+      // Only whether there is a match (REG_NOSUB), or only where the whole match lies.
+      {"whether/(a|b)*abb 8MB nosub", "(a|b)*abb", ere | REG_NOSUB, ab8, 0, true},
+      {"whether/(a|b)*c 8MB nosub", "(a|b)*c", ere | REG_NOSUB, ab8, 0, true},
+      {"whether/(a|b)*c 8MB no range", "(a|b)*c", ere, ab8, 0, true},
+      {"where/(a|b)*c 1MB one range", "(a|b)*c", ere, ab1, 1, true},
+      {"where/(a|b)*c 8MB one range", "(a|b)*c", ere, ab8, 1, true},
+      {"where/(a|b)*abb 8MB one range", "(a|b)*abb", ere, ab8, 1, true},
+      {"where/[ab]*c 8MB one range", "[ab]*c", ere, ab8, 1, true},
+      // Patterns that begin with a loop over a class.
+      {"loop-first/.*Foundation newline 64KB", ".*Foundation", ere | REG_NEWLINE, words64_found, 1,
+       true},
+      {"loop-first/.*zqxj newline 8MB", ".*zqxj", ere | REG_NEWLINE, words8, 1, true},
+      {"loop-first/[a-z]*zqxj 8MB", "[a-z]*zqxj", ere, words8, 1, true},
+      {"loop-first/[a-z ]*Foundation 64KB", "[a-z ]*Foundation", ere, words64_found, 1, true},
+      {"loop-first/[a-z]*ing 64KB", "[a-z]*ing", ere, words64_ing, 1, true},
+      {"loop-first/^.*zqxj.*$ newline 8MB", "^.*zqxj.*$", ere | REG_NEWLINE, words8, 1, true},
+      // Compile, execute and free, per call.
+      {"per-call/[[:alpha:]_][[:alnum:]_]* short", "[[:alpha:]_][[:alnum:]_]*", ere,
+       "  hello_world = 1", 1, true, true},
+      {"per-call/[[:alpha:]] compile", "[[:alpha:]]", ere, "", 0, true, true},
+      {"per-call/[0-9]+ compile", "[0-9]+", ere, "", 0, true, true},
+      {"per-call/[0-9]+ short", "[0-9]+", ere, "hello 12345 world", 1, true, true},
       // Ordinary searches.
       {"ordinary/[0-9]+ short", "[0-9]+", ere, "hello 12345 world", 3, true},
       {"ordinary/[0-9]+ release", "[0-9]+", ere, "release 14 of the driver", 3, true},
@@ -167,7 +204,7 @@ void run_case(const compare_case& c) {
   regex::regex_pattern ours;
   regex_t theirs;
   if (regex::regex_compile(&ours, c.pattern.c_str(), c.cflags) != 0 ||
-      regcomp(&theirs, c.pattern.c_str(), c.cflags) != 0) {
+      (c.libc_runs && regcomp(&theirs, c.pattern.c_str(), c.cflags) != 0)) {
     std::printf("%-40s compile failed\n", c.name.c_str());
     return;
   }
@@ -175,11 +212,19 @@ void run_case(const compare_case& c) {
   std::vector<regmatch_t> their_ranges(c.ranges);
   side us, them;
   auto call_ours = [&] {
+    if (c.compile_each) {
+      regex::regex_free(&ours);
+      regex::regex_compile(&ours, c.pattern.c_str(), c.cflags);
+    }
     us.last_result = regex::regex_execute(&ours, c.subject.c_str(), c.ranges, our_ranges.data(), 0);
     us.first_start = c.ranges && us.last_result == 0 ? our_ranges[0].start : -1;
     us.first_end = c.ranges && us.last_result == 0 ? our_ranges[0].end : -1;
   };
   auto call_theirs = [&] {
+    if (c.compile_each) {
+      regfree(&theirs);
+      regcomp(&theirs, c.pattern.c_str(), c.cflags);
+    }
     them.last_result = regexec(&theirs, c.subject.c_str(), c.ranges, their_ranges.data(), 0);
     them.first_start = c.ranges && them.last_result == 0 ? int(their_ranges[0].rm_so) : -1;
     them.first_end = c.ranges && them.last_result == 0 ? int(their_ranges[0].rm_eo) : -1;
@@ -218,7 +263,7 @@ void run_case(const compare_case& c) {
     }
   }
   double our_median = median(us.per_call);
-  std::string outcome = us.last_result == 0 && c.cflags & REG_NOSUB ? "match"
+  std::string outcome = us.last_result == 0 && (c.cflags & REG_NOSUB || c.ranges == 0) ? "match"
                         : us.last_result == 0 ? "match [" + std::to_string(us.first_start) + "," +
                                                     std::to_string(us.first_end) + ")"
                         : us.last_result == 1 ? "no match"
@@ -238,7 +283,8 @@ void run_case(const compare_case& c) {
   }
   std::fflush(stdout);
   regex::regex_free(&ours);
-  regfree(&theirs);
+  if (c.libc_runs)
+    regfree(&theirs);
 }
 
 } // namespace

@@ -543,41 +543,72 @@ private:
       set_bit(map, tr(uint8_t(c)));
   }
 
-  static bool class_member(const char* name, int c, bool folding) {
-    if (folding && (!std::strcmp(name, "upper") || !std::strcmp(name, "lower")))
-      return std::isupper(c) || std::islower(c);
-    if (!std::strcmp(name, "alpha"))
-      return std::isalpha(c);
-    if (!std::strcmp(name, "upper"))
-      return std::isupper(c);
-    if (!std::strcmp(name, "lower"))
-      return std::islower(c);
-    if (!std::strcmp(name, "digit"))
-      return std::isdigit(c);
-    if (!std::strcmp(name, "alnum"))
-      return std::isalnum(c);
-    if (!std::strcmp(name, "xdigit"))
-      return std::isxdigit(c);
-    if (!std::strcmp(name, "space"))
-      return std::isspace(c);
-    if (!std::strcmp(name, "print"))
-      return std::isprint(c);
-    if (!std::strcmp(name, "punct"))
-      return std::ispunct(c);
-    if (!std::strcmp(name, "graph"))
-      return std::isgraph(c);
-    if (!std::strcmp(name, "cntrl"))
-      return std::iscntrl(c);
-    return std::isblank(c);
-  }
-
-  static bool known_class(const char* name) {
+  // The classes of "[:" name ":]" by number, with the C library's test for each; number
+  // 12 is upper or lower under a translation table, which takes every letter of either case.
+  static constexpr int folded_case_class = 12;
+  static int class_number(const char* name, bool folding) {
     static const char* const names[] = {"alpha", "upper", "lower", "digit", "alnum", "xdigit",
                                         "space", "print", "punct", "graph", "cntrl", "blank"};
-    for (const char* n : names)
-      if (!std::strcmp(n, name))
-        return true;
-    return false;
+    for (int i = 0; i < 12; ++i)
+      if (!std::strcmp(names[i], name))
+        return folding && (i == 1 || i == 2) ? folded_case_class : i;
+    return -1;
+  }
+  static bool class_member(int number, int c) {
+    switch (number) {
+    case 0:
+      return std::isalpha(c);
+    case 1:
+      return std::isupper(c);
+    case 2:
+      return std::islower(c);
+    case 3:
+      return std::isdigit(c);
+    case 4:
+      return std::isalnum(c);
+    case 5:
+      return std::isxdigit(c);
+    case 6:
+      return std::isspace(c);
+    case 7:
+      return std::isprint(c);
+    case 8:
+      return std::ispunct(c);
+    case 9:
+      return std::isgraph(c);
+    case 10:
+      return std::iscntrl(c);
+    case 11:
+      return std::isblank(c);
+    default:
+      return std::isupper(c) || std::islower(c);
+    }
+  }
+
+  // The members of class `number` as a 32-byte bitmap, by the C library's classification in
+  // the locale current now. Kept per thread for the locale's classification table (the C
+  // library's table of character properties, which every class test reads), so that a
+  // class costs its 256 tests once per locale, not at every compilation.
+  static const unsigned char* class_bitmap(int number) {
+    thread_local struct {
+      const void* table = nullptr;
+      uint32_t known = 0;
+      unsigned char bits[folded_case_class + 1][32];
+    } cache;
+    const void* table = *__ctype_b_loc();
+    if (cache.table != table) {
+      cache.table = table;
+      cache.known = 0;
+    }
+    unsigned char* bits = cache.bits[number];
+    if (!(cache.known >> number & 1)) {
+      std::memset(bits, 0, 32);
+      for (int c = 0; c < 256; ++c)
+        if (class_member(number, c))
+          set_bit(bits, unsigned(c));
+      cache.known |= 1u << number;
+    }
+    return bits;
   }
 
   enum class list_item { none, member, range, char_class };
@@ -606,11 +637,12 @@ private:
     if (delim == ':') {
       char text[8] = {};
       std::memcpy(text, name, length);
-      if (!known_class(text))
+      int number = class_number(text, fold_ != nullptr);
+      if (number < 0)
         throw compile_failure{REG_ECTYPE};
-      for (int c = 0; c < 256; ++c)
-        if (class_member(text, c, fold_ != nullptr))
-          set_bit(map, unsigned(c));
+      const unsigned char* members = class_bitmap(number);
+      for (int i = 0; i < 32; ++i)
+        map[i] |= members[i];
       prev = list_item::char_class;
       return true;
     }
@@ -719,14 +751,9 @@ regex_error compile_into(regex_pattern& pattern, const unsigned char* text, size
   }
 }
 
-// --- start map ---
-
-bool in_bitmap(const unsigned char* instruction, unsigned c) {
-  unsigned length = instruction[1];
-  return c < length * 8 && (instruction[2 + c / 8] >> (c % 8) & 1);
-}
-
 } // namespace
+
+// --- start map ---
 
 int regex_compile_start_map(regex_pattern* pattern) {
   discard_search_space(pattern);
@@ -809,35 +836,33 @@ int regex_compile_start_map(regex_pattern* pattern) {
       case op_backref:
         pattern->matches_empty = 1;
         return 0;
-      case op_jump:
-      case op_jump_alternative_end:
-      case op_drop_alternative_jump:
-      case op_loop_jump:
-      case op_dummy_alternative_jump:
-      case op_count_jump: {
-        int64_t target = pc + 3 + read_distance(ins + 1);
-        if (target < pc && target >= 0 &&
-            (program[target] == op_push_alternative || program[target] == op_count_enter)) {
-          // Back to the start of a loop: go on at the loop's exit instead.
-          int64_t exit = target + 3 + read_distance(program + target + 1);
-          if (!stack.empty() && stack.back() == exit)
-            stack.pop_back();
-          target = exit;
-        }
-        next = target;
-        break;
-      }
-      case op_push_alternative:
-      case op_push_alternative_keep_position:
-        if (!push(pc + 3 + read_distance(ins + 1)))
-          return -2;
-        break;
       case op_count_enter:
-        if (read_count(ins + 3) == 0 && !push(pc + 3 + read_distance(ins + 1)))
+        if (read_count(ins + 3) == 0 && !push(jump_target(program, pc)))
           return -2;
         break;
-      default:
-        break; // anchors, word positions, no-ops, groups, counts: skipped
+      default: {
+        const opcode_info& info = info_of(ins[0]);
+        if (info.flow == flow::jump || ins[0] == op_count_jump) {
+          int64_t target = jump_target(program, pc);
+          if (target < pc && target >= 0 &&
+              (program[target] == op_push_alternative || program[target] == op_count_enter)) {
+            // Back to the start of a loop: go on at the loop's exit instead.
+            int64_t exit = jump_target(program, target);
+            if (!stack.empty() && stack.back() == exit)
+              stack.pop_back();
+            target = exit;
+          }
+          next = target;
+        } else if (info.flow == flow::branch) {
+          if (!push(jump_target(program, pc)))
+            return -2;
+        } else if (info.flow != flow::next && info.flow != flow::test) {
+          // What reads without a case above could begin with any byte.
+          std::memset(map, 1, 256);
+          path_ends = true;
+        }
+        break; // anchors, word positions, no-ops, groups, set_count: passed
+      }
       }
       if (!path_ends) {
         pc = next;

@@ -6,43 +6,6 @@
 
 namespace regex {
 
-namespace {
-
-const char* const opcode_names[] = {
-    "nop",
-    "succeed",
-    "literal",
-    "any",
-    "set",
-    "not_set",
-    "group_start",
-    "group_end",
-    "backref",
-    "line_start",
-    "line_end",
-    "subject_start",
-    "subject_end",
-    "jump",
-    "jump_alternative_end",
-    "push_alternative",
-    "push_alternative_keep_position",
-    "drop_alternative_jump",
-    "loop_jump",
-    "dummy_alternative_jump",
-    "push_dummy_alternative",
-    "count_enter",
-    "count_jump",
-    "set_count",
-    "word_char",
-    "not_word_char",
-    "word_start",
-    "word_end",
-    "word_boundary",
-    "not_word_boundary",
-};
-
-} // namespace
-
 std::string dump_program(const regex_pattern& pattern) {
   std::string out;
   const unsigned char* prog = pattern.program;
@@ -50,11 +13,11 @@ std::string dump_program(const regex_pattern& pattern) {
   char line[64];
   while (pc < pattern.program_size) {
     const unsigned char* ins = prog + pc;
-    if (ins[0] > op_not_word_boundary) {
+    if (ins[0] >= opcode_count) {
       std::snprintf(line, sizeof line, "%llu: bad %u\n", (unsigned long long)pc, ins[0]);
       return out + line;
     }
-    std::snprintf(line, sizeof line, "%llu: %s", (unsigned long long)pc, opcode_names[ins[0]]);
+    std::snprintf(line, sizeof line, "%llu: %s", (unsigned long long)pc, opcode_table[ins[0]].name);
     out += line;
     switch (ins[0]) {
     case op_literal:
@@ -92,25 +55,15 @@ std::string dump_program(const regex_pattern& pattern) {
       std::snprintf(line, sizeof line, " %u", ins[1]);
       out += line;
       break;
-    case op_jump:
-    case op_jump_alternative_end:
-    case op_push_alternative:
-    case op_push_alternative_keep_position:
-    case op_drop_alternative_jump:
-    case op_loop_jump:
-    case op_dummy_alternative_jump:
-      std::snprintf(line, sizeof line, " ->%lld",
-                    (long long)(int64_t(pc) + 3 + read_distance(ins + 1)));
-      out += line;
-      break;
-    case op_count_enter:
-    case op_count_jump:
-    case op_set_count:
-      std::snprintf(line, sizeof line, " ->%lld #%u",
-                    (long long)(int64_t(pc) + 3 + read_distance(ins + 1)), read_count(ins + 3));
-      out += line;
-      break;
     default:
+      if (opcode_table[ins[0]].counted) {
+        std::snprintf(line, sizeof line, " ->%lld #%u", (long long)jump_target(prog, int64_t(pc)),
+                      read_count(ins + 3));
+        out += line;
+      } else if (opcode_table[ins[0]].distance) {
+        std::snprintf(line, sizeof line, " ->%lld", (long long)jump_target(prog, int64_t(pc)));
+        out += line;
+      }
       break;
     }
     out += '\n';

@@ -49,11 +49,6 @@ constexpr uint8_t flag_active = 1;
 constexpr uint8_t flag_optional_repeat = 2;
 constexpr uint8_t flag_required = 4;
 
-bool in_bitmap(const unsigned char* instruction, unsigned c) {
-  unsigned length = instruction[1];
-  return c < length * 8 && (instruction[2 + c / 8] >> (c % 8) & 1);
-}
-
 // The states a search has tried, for pruning: a state is the program position of an
 // op_push_alternative with everything the matcher's future depends on (the position, the
 // registers and flags of the groups entered, the active range, whether the push starts a
@@ -139,7 +134,7 @@ private:
 constexpr int64_t unbounded = INT64_MAX;
 
 int64_t longest_match(const unsigned char* prog, int64_t lo, int64_t hi) {
-  auto target = [prog](int64_t at) { return at + 3 + read_distance(prog + at + 1); };
+  auto target = [prog](int64_t at) { return jump_target(prog, at); };
   // The instructions of this level; a counted loop is one item, its body measured apart.
   struct item {
     int64_t at, next, times, body, body_end;
@@ -185,41 +180,31 @@ int64_t longest_match(const unsigned char* prog, int64_t lo, int64_t hi) {
         return unbounded;
       length = it.times * body + after;
     } else {
-      unsigned char op = prog[it.at];
-      switch (op) {
-      case op_succeed:
+      const unsigned char op = prog[it.at];
+      switch (info_of(op).flow) {
+      case flow::succeed:
         length = 0;
         break;
-      case op_literal:
-        length = prog[it.at + 1] + after;
+      case flow::read:
+        length = (op == op_literal ? prog[it.at + 1] : 1) + after;
         break;
-      case op_any:
-      case op_set:
-      case op_not_set:
-      case op_word_char:
-      case op_not_word_char:
-        length = 1 + after;
-        break;
-      case op_backref:
-      case op_count_enter:
-      case op_count_jump:
+      case flow::backref:
+      case flow::count:
+      case flow::invalid:
         return unbounded;
-      case op_jump:
-      case op_jump_alternative_end:
-      case op_drop_alternative_jump:
-      case op_loop_jump:
-      case op_dummy_alternative_jump:
-      case op_push_alternative:
-      case op_push_alternative_keep_position: {
+      case flow::jump:
+      case flow::branch: {
         int64_t to = target(it.at);
         if (to <= it.at || at(to) < 0)
           return unbounded; // a loop
-        bool push = op == op_push_alternative || op == op_push_alternative_keep_position;
-        length = push && after > at(to) ? after : at(to);
+        bool branch = info_of(op).flow == flow::branch;
+        length = branch && after > at(to) ? after : at(to);
         break;
       }
-      default:
+      case flow::next:
+      case flow::test:
         length = after;
+        break;
       }
     }
     if (length > too_long)
@@ -247,7 +232,6 @@ struct resume_facts {
 template <class Reads>
 bool walk_to_reads(const unsigned char* prog, int64_t size, int64_t from, int64_t lo, int64_t hi,
                    int64_t to, Reads reads) {
-  auto target = [prog](int64_t at) { return at + 3 + read_distance(prog + at + 1); };
   std::vector<int64_t> work{from};
   std::vector<bool> seen(size_t(size) + 1, false);
   int steps = 0;
@@ -260,41 +244,18 @@ bool walk_to_reads(const unsigned char* prog, int64_t size, int64_t from, int64_
       continue;
     seen[size_t(q)] = true;
     const unsigned char* ins = prog + q;
-    switch (ins[0]) {
-    case op_literal:
-      if (ins[1] == 0)
-        work.push_back(q + 2);
-      else
-        reads(q);
-      break;
-    case op_set:
-    case op_not_set:
-    case op_word_char:
-    case op_not_word_char:
-      reads(q);
-      break;
-    case op_jump:
-    case op_jump_alternative_end:
-    case op_drop_alternative_jump:
-    case op_loop_jump:
-    case op_dummy_alternative_jump:
-      work.push_back(target(q));
-      break;
-    case op_push_alternative:
-    case op_push_alternative_keep_position:
-      work.push_back(target(q));
-      work.push_back(q + 3);
-      break;
-    case op_any:
-    case op_succeed:
-    case op_backref:
-    case op_count_enter:
-    case op_count_jump:
-    case op_set_count:
+    const opcode_info& info = info_of(ins[0]);
+    if (info.counted || ins[0] == op_any || info.flow == flow::succeed ||
+        info.flow == flow::backref || info.flow == flow::invalid)
       return false;
-    default: // group starts and ends, position tests, no-ops, dummies
-      work.push_back(q + int64_t(instruction_length(ins)));
+    if (info.flow == flow::read && !(ins[0] == op_literal && ins[1] == 0)) {
+      reads(q);
+      continue;
     }
+    // Group marks, position tests, no-ops, dummies, an empty literal; jumps and branches.
+    const successors next = successors_of(prog, q);
+    for (int i = next.count; i-- > 0;)
+      work.push_back(next.to[i]);
   }
   return true;
 }
@@ -351,7 +312,7 @@ struct matcher_space {
     for (int64_t p = 0; p < size; p += int64_t(instruction_length(prog + p))) {
       if (prog[p] != op_push_alternative)
         continue;
-      int64_t to = p + 3 + read_distance(prog + p + 1);
+      int64_t to = jump_target(prog, p);
       if (to < p + 6 || to > size)
         continue;
       unsigned char before = prog[to - 3];
@@ -485,7 +446,7 @@ private:
   unsigned char byte(int64_t p) const { return p < n1_ ? s1_[p] : s2_[p - n1_]; }
   unsigned char tr(unsigned char c) const { return fold_ ? fold_[c] : c; }
   bool word(int64_t p) const { return word_char_table[byte(p)]; }
-  int64_t target(int64_t at) const { return at + 3 + read_distance(prog_ + at + 1); }
+  int64_t target(int64_t at) const { return jump_target(prog_, at); }
 
   // Makes room for `need` more items, within the ceiling.
   bool reserve_items(size_t need) {
@@ -1157,19 +1118,29 @@ subject make_subject(const char* s1, int size1, const char* s2, int size2, int s
   return s;
 }
 
+// Whether the registers are to hold the whole match and no group: a program without
+// groups, or a caller's fixed array of one register (regex_execute asked for one range).
+bool whole_match_only(const regex_pattern& pattern, const regex_registers* registers) {
+  return pattern.re_nsub == 0 ||
+         (pattern.register_mode == register_mode_fixed && registers->num_regs <= 1);
+}
+
 // A forward search (or, with from = to and no start map, a match at one position) through
 // the scan: the leftmost match's position and length (-1: none, -2: internal failure), or
 // -3 when the matcher did not confirm the scan's match (then the caller's own way decides).
+// Asked only whether (`scan_goal::whether`, no registers), the position found is some
+// match's, not necessarily the leftmost.
 std::pair<int64_t, int64_t> scanned_search(regex_pattern* pattern, const subject& s, int64_t from,
                                            int64_t to, bool skip_by_start_map,
-                                           regex_registers* registers) {
-  scan_result r = scan(*pattern, *space_of(*pattern).scan, s, from, to, skip_by_start_map);
+                                           regex_registers* registers, scan_goal goal) {
+  scan_result r = scan(*pattern, *space_of(*pattern).scan, s, from, to, skip_by_start_map, goal);
   if (r.start < 0)
     return {-1, -1};
   if (!registers || pattern->skip_groups)
     return {r.start, r.end - r.start};
-  if (pattern->re_nsub == 0) {
-    // The whole match is all there is to report.
+  if (whole_match_only(*pattern, registers)) {
+    // The scan's leftmost-longest match is all there is to report: no group's range needs
+    // the matcher.
     int64_t length = fill_registers(*pattern, r.start, r.end, registers, nullptr, nullptr);
     return {length < 0 ? length : r.start, length};
   }
@@ -1181,8 +1152,10 @@ std::pair<int64_t, int64_t> scanned_search(regex_pattern* pattern, const subject
   return {length == -2 ? -2 : -3, -1};
 }
 
+// `goal` is scan_goal::whether when the caller wants to know only whether there is a
+// match (then the position returned is some match's, not necessarily the first).
 int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t range,
-           regex_registers* registers) {
+           regex_registers* registers, scan_goal goal = scan_goal::where) {
   const int64_t total = s.n1 + s.n2;
   if (start < 0 || start > total)
     return -1;
@@ -1226,7 +1199,7 @@ int search(regex_pattern* pattern, const subject& s, int64_t start, int64_t rang
   const bool one_short_try = range == 0 && total <= 64;
   if (range >= 0 && !one_short_try && space_of(*pattern).scannable) {
     try {
-      int64_t found = scanned_search(pattern, s, start, start + range, true, registers).first;
+      int64_t found = scanned_search(pattern, s, start, start + range, true, registers, goal).first;
       if (found != -3)
         return int(found);
     } catch (const std::bad_alloc&) {
@@ -1303,7 +1276,7 @@ int regex_match_2(regex_pattern* pattern, const char* string1, int size1, const 
   try {
     if (space_of(*pattern).scannable) {
       std::pair<int64_t, int64_t> found =
-          scanned_search(pattern, s, position, position, false, registers);
+          scanned_search(pattern, s, position, position, false, registers, scan_goal::where);
       if (found.first != -3)
         return int(found.first < 0 ? found.first : found.second);
     }
@@ -1350,7 +1323,10 @@ int regex_execute(const regex_pattern* pattern, const char* string, size_t n,
     registers.start = block;
     registers.end = block + count;
   }
-  int found = regex_search(&copy, string, int(length), 0, int(length), want ? &registers : nullptr);
+  // Without ranges only whether there is a match counts.
+  int found =
+      search(&copy, make_subject(nullptr, 0, string, int(length), int(length)), 0, int64_t(length),
+             want ? &registers : nullptr, want ? scan_goal::where : scan_goal::whether);
   if (want && found >= 0) {
     for (size_t i = 0; i < n; ++i) {
       ranges[i].start = i < count ? block[i] : -1;

@@ -300,6 +300,13 @@ void compare(bool extended, uint64_t seed, int patterns, int subjects) {
 // non-empty one, so "(a*)*\\1b" cannot take the "a" before the "b" (the group would have
 // to end empty after taking it) and its match begins one later.
 TEST(RegexOracle, LongAndBackReferenceSearches) {
+  // Random a's and b's: "(a|b)*a(a|b){12}" has a state for each of the 2^13 ways the last
+  // bytes can stand, more than the scan's automaton keeps, so the search goes on without it.
+  std::string ab;
+  for (unsigned state = 7, i = 0; i < 20000; ++i) {
+    state = state * 1103515245u + 12345u;
+    ab += (state >> 16) & 1 ? 'a' : 'b';
+  }
   struct long_case {
     const char* pattern;
     int cflags;
@@ -314,6 +321,9 @@ TEST(RegexOracle, LongAndBackReferenceSearches) {
       {"(a|b)*c", REG_EXTENDED, std::string(3500, 'a') + "c", false},
       {"(a|b)*c", REG_EXTENDED, std::string(20000, 'a') + "c", false},
       {"(a|b)*abb", REG_EXTENDED, std::string(5000, 'a') + "abb", false},
+      {"(a|b)*a(a|b){12}c", REG_EXTENDED, ab + "c", false},
+      {"b(a|b){12}c", REG_EXTENDED, ab + "c", false},
+      {"(a|b)*a(a|b){12}c", REG_EXTENDED, ab + "cabaabbbabaabc", false},
   };
   for (const long_case& c : cases) {
     std::string where = std::string(c.pattern) + " on " + std::to_string(c.subject.size()) +
@@ -339,11 +349,78 @@ TEST(RegexOracle, LongAndBackReferenceSearches) {
   }
 }
 
+// Every compile flag (REG_ICASE, REG_NEWLINE, REG_NOSUB) and execution flag (REG_NOTBOL,
+// REG_NOTEOL) combination on generated patterns, and the three ways of asking: every
+// group's range, only the whole match's (one range), only whether (no range, or
+// REG_NOSUB). The whole match must be the C library's in each, and the same however it is
+// asked for: searches that need no group's range take it from the scan alone.
+void compare_flag_combinations(bool extended, uint64_t seed, int patterns, int subjects) {
+  generator gen(seed);
+  int differences = 0, compared = 0;
+  for (int i = 0; i < patterns; ++i) {
+    std::string pattern = gen.pattern(extended);
+    std::vector<std::string> texts;
+    for (int j = 0; j < subjects; ++j) {
+      std::string text = gen.subject();
+      // Some upper-case letters for REG_ICASE.
+      for (char& c : text)
+        if (c != '\n' && gen.below(3) == 0)
+          c = char(c - 'a' + 'A');
+      texts.push_back(text);
+    }
+    for (int extra : {0, REG_ICASE, REG_NEWLINE, REG_ICASE | REG_NEWLINE}) {
+      const int cflags = (extended ? REG_EXTENDED : 0) | extra;
+      regex::regex_pattern ours, ours_nosub;
+      if (regex::regex_compile(&ours, pattern.c_str(), cflags) != 0 ||
+          oracle::glibc_run(pattern.c_str(), cflags, "", 0, 0).compile_code != 0) {
+        regex::regex_free(&ours);
+        continue;
+      }
+      ASSERT_EQ(regex::regex_compile(&ours_nosub, pattern.c_str(), cflags | REG_NOSUB), 0);
+      const size_t n = ours.re_nsub + 1;
+      for (const std::string& text : texts) {
+        for (int eflags : {0, REG_NOTBOL, REG_NOTEOL, REG_NOTBOL | REG_NOTEOL}) {
+          ++compared;
+          std::string where = std::string(extended ? "ERE " : "BRE ") + pattern + " cflags " +
+                              std::to_string(cflags) + " eflags " + std::to_string(eflags) +
+                              " on \"" + escape(text) + "\"";
+          oracle::result theirs =
+              oracle::glibc_run(pattern.c_str(), cflags, text.c_str(), 1, eflags);
+          std::vector<regex::regex_match_range> all(n), one(1);
+          bool matched = regex::regex_execute(&ours, text.c_str(), n, all.data(), eflags) == 0;
+          bool one_matched = regex::regex_execute(&ours, text.c_str(), 1, one.data(), eflags) == 0;
+          bool whether = regex::regex_execute(&ours, text.c_str(), 0, nullptr, eflags) == 0;
+          bool nosub =
+              regex::regex_execute(&ours_nosub, text.c_str(), 1, one.data() + 0, eflags) == 0;
+          std::string a = show(matched, {all[0].start, all[0].end});
+          std::string b = show(one_matched, {one[0].start, one[0].end});
+          std::string c = show(theirs.matched, theirs.offsets);
+          if (a != c || b != c || whether != theirs.matched || nosub != theirs.matched) {
+            ADD_FAILURE() << where << ": ours " << a << ", one range " << b << ", whether "
+                          << whether << ", REG_NOSUB " << nosub << ", C library " << c;
+            ++differences;
+          }
+        }
+      }
+      regex::regex_free(&ours);
+      regex::regex_free(&ours_nosub);
+    }
+  }
+  std::printf("%s with flags: %d cases compared\n", extended ? "ERE" : "BRE", compared);
+  EXPECT_EQ(differences, 0);
+}
+
 TEST(RegexOracle, Extended) {
   compare(true, 1, 2000, 8);
 }
 TEST(RegexOracle, Basic) {
   compare(false, 2, 2000, 8);
+}
+TEST(RegexOracle, ExtendedFlagCombinations) {
+  compare_flag_combinations(true, 3, 500, 4);
+}
+TEST(RegexOracle, BasicFlagCombinations) {
+  compare_flag_combinations(false, 4, 500, 4);
 }
 
 } // namespace

@@ -400,6 +400,11 @@ TEST(RegexMatch, HardSearchesFinishAtOnce) {
       {"(a*)*\\1b", std::string(1000, 'a') + "cab", "1002-1003(1002-1002)"},
       // Counted loops: their counts are part of what the search remembers.
       {"(a|aa){0,60}c|b", std::string(60, 'a') + "b", "60-61(-)"},
+      // Required iterations that may be empty at an anchor: once a state per iteration
+      // left, each compared with the others (a minute for the second).
+      {"(a|$){30000}", "\x12", "1-1(1-1)"},
+      {"(a|$){30000}", "aa", "0-2(2-2)"},
+      {"(^|a,i\x01 `\"|a){30000}", "`\"|a#{)0002", "0-0(0-0)"},
   };
   auto begin = std::chrono::steady_clock::now();
   for (const hard_case& c : cases) {

@@ -34,9 +34,13 @@ struct scan_space_deleter {
 using scan_space_ptr = std::unique_ptr<scan_space, scan_space_deleter>;
 scan_space_ptr make_scan_space(const regex_pattern& pattern);
 
+// What the caller wants to know: whether a match exists at all (then the scan stops at the
+// first match it meets, whatever its start and end), or the leftmost-longest one.
+enum class scan_goal { whether, where };
+
 // Tries the positions from `from` up to `to` (both included); with `skip_by_start_map`,
 // only those the search would try by the pattern's (computed) start map.
 scan_result scan(const regex_pattern& pattern, scan_space& space, const scan_subject& subject,
-                 int64_t from, int64_t to, bool skip_by_start_map);
+                 int64_t from, int64_t to, bool skip_by_start_map, scan_goal goal);
 
 } // namespace regex
