@@ -1003,8 +1003,17 @@ private:
     return size;
   }
 
+  // A run of comments while it is printed: the comment printed last, and whether the line
+  // break before one on a line of its own added a blank line (at the top level, where the
+  // source had none), which for the next printing is a line break waiting after it.
+  struct CommentRun {
+    const Comment* prev = nullptr;
+    bool blank_line_added = false;
+  };
+
   void WriteCommentPrefix(const Comment* c, const Position& pos, const Position& next,
-                          const Comment* prev, Token tok) {
+                          CommentRun& run, Token tok) {
+    const Comment* prev = run.prev;
     if (NothingWritten())
       return;
     if (pos.IsValid() && pos.File != last_.File) {
@@ -1038,19 +1047,9 @@ private:
         }
         WriteWhitespace(j);
       }
-      // After a comment that took one line break, a line break still waiting (the one the
-      // statement after a blank line brings) puts what follows on the next line.
-      bool break_waits = prev && ContainsLinebreak();
-      // A /*-style comment with more after it on its line is followed by a blank, unless
-      // the printed text ends the line after it: then it is a comment at a line's end, as
-      // the next printing finds it, and takes the tab. A //-style one can have more after
-      // it only where sorting imports has moved it to the line of a closing parenthesis,
-      // which the printed text puts on the next line: it takes the tab too.
+      // A vertical tab pending is the separator already.
       if (!has_sep)
-        WriteByte(pos.Line == next.Line && c->Text[1] == '*' && !break_waits && !RunEndsLine(tok)
-                      ? ' '
-                      : '\t',
-                  1);
+        WriteByte(CommentSeparator(c, pos, next, tok, run, true), 1);
     } else {
       // On another line: at least one line break.
       bool dropped_linebreak = false, took_linebreak = false;
@@ -1087,11 +1086,11 @@ private:
       // A later comment on a line of its own takes the line break the next printing
       // finds before it (below).
       if (!took_linebreak)
-        blank_line_added_ = false;
+        run.blank_line_added = false;
       if (indent_ == 0 && dropped_linebreak) {
         // The blank line this adds before the comment is, for the next printing, a line
         // break before the comment beside the one it takes.
-        blank_line_added_ = n > 0;
+        run.blank_line_added = n > 0;
         ++n;
       }
       if (n == 0 && prev && prev->Text[1] == '/')
@@ -1187,51 +1186,64 @@ private:
 
   // Kept out of line: the per-token path stays small where no comment is near.
   [[gnu::noinline]] std::pair<bool, bool> IntersperseComments(const Position& next, Token tok) {
-    const Comment* last = nullptr;
-    blank_line_added_ = false;
+    CommentRun run;
     while (CommentBefore(next)) {
       for (const Comment* c : comment_->List) {
-        WriteCommentPrefix(c, PosFor(c->Pos()), next, last, tok);
+        WriteCommentPrefix(c, PosFor(c->Pos()), next, run, tok);
         WriteComment(c);
-        last = c;
+        run.prev = c;
       }
       NextComment();
     }
+    const Comment* last = run.prev;
     if (!last)
       return {false, false};
-    bool needs_linebreak = last->Text[1] == '/' || LinebreakClosesRun(tok);
-    // A comment of more than one line ends on a line below its first, where what follows it
-    // stands (its first line is next's only where sorting imports moved it there).
-    if (last->Text[1] == '*' && LineFor(last->Pos()) == next.Line && SeparatesFromNext(tok) &&
-        last->Text.find('\n') == std::string_view::npos) {
-      // Before a token that starts a line, a line break follows the comment.
-      if (LinebreakWaits())
-        needs_linebreak = true;
-      else
-        WriteByte(' ', 1);
-    }
-    return WriteCommentSuffix(needs_linebreak);
+    char sep = CommentSeparator(last, PosFor(last->Pos()), next, tok, run, false);
+    if (sep == ' ')
+      WriteByte(' ', 1);
+    return WriteCommentSuffix(sep == '\n');
   }
 
-  // For a run of comments whose last is a /*-style one on the line of the next token: the
-  // printed text ends the line after the run at the end of the file and before a closing
-  // brace that goes on a line of its own (LinebreakClosesRun), and before a token that
-  // starts a line (one it keeps off by a blank otherwise) where a line break waits
-  // (LinebreakWaits); not before a comma or a parenthesis or bracket that closes a list.
-  bool LinebreakClosesRun(Token tok) const {
-    return tok == Token::EOF_ || (tok == Token::RBRACE && !(mode_ & kNoExtraLinebreak));
-  }
-  bool SeparatesFromNext(Token tok) const {
-    return !(mode_ & kNoExtraBlank) && tok != Token::COMMA &&
-           (tok != Token::RPAREN || prev_open_ == Token::LPAREN) &&
-           (tok != Token::RBRACK || prev_open_ == Token::LBRACK);
-  }
-  bool LinebreakWaits() const {
-    return (ContainsLinebreak() || blank_line_added_) && !(mode_ & kNoExtraLinebreak) &&
-           level_ == 0;
-  }
-  bool RunEndsLine(Token tok) const {
-    return LinebreakClosesRun(tok) || (SeparatesFromNext(tok) && LinebreakWaits());
+  // The one place a comment's separator is decided, once what follows the comment in the
+  // output is known (the rest of the run, the white space pending, the next token): before
+  // a comment on the line of what went out before it (`before`: a blank or a tab), or after
+  // the run's last comment (a blank, a line break, or 0 for none). The rule:
+  // - The printed line ends after the run before the end of the file and before a closing
+  //   brace that goes on a line of its own. It also ends before a token that a comment is
+  //   kept off from by a blank (not a comma, nor a parenthesis or bracket closing a list)
+  //   where a line break waits (pending, or the blank line the run added before its first
+  //   comment) at the statement level, outside a one-line body.
+  // - Before a comment: a blank for a /*-style one on the next token's line where the line
+  //   does not end after the run and no line break waits after the comment before it (one
+  //   that took a line break: the statement after a blank line). Otherwise the tab of a
+  //   comment at a line's end, which lines it up with the comments around it, as the next
+  //   printing finds it. A //-style one has more after it only where sorting imports moved
+  //   it to a closing parenthesis's line, which the printed text puts on the next line.
+  // - After the run's last comment: a line break after a //-style one or where the line
+  //   ends before the end of the file or a closing brace. For a /*-style one of one line on
+  //   the line of a token it is kept off from, a line break where one waits, a blank
+  //   otherwise. Else none, and the line breaks of the source follow: a comment of more
+  //   lines ends below its first line, where what follows it stands (its first line is the
+  //   token's only where sorting imports moved it there).
+  char CommentSeparator(const Comment* c, const Position& pos, const Position& next, Token tok,
+                        const CommentRun& run, bool before) const {
+    bool block = c->Text[1] == '*';
+    bool closes = tok == Token::EOF_ || (tok == Token::RBRACE && !(mode_ & kNoExtraLinebreak));
+    bool kept_off = !(mode_ & kNoExtraBlank) && tok != Token::COMMA &&
+                    (tok != Token::RPAREN || prev_open_ == Token::LPAREN) &&
+                    (tok != Token::RBRACK || prev_open_ == Token::LBRACK);
+    bool pending = ContainsLinebreak();
+    bool waits = kept_off && (pending || run.blank_line_added) && !(mode_ & kNoExtraLinebreak) &&
+                 level_ == 0;
+    if (before) {
+      bool more_on_line = block && pos.Line == next.Line && !closes && !waits;
+      return more_on_line && !(run.prev && pending) ? ' ' : '\t';
+    }
+    bool on_token_line =
+        block && pos.Line == next.Line && kept_off && c->Text.find('\n') == std::string_view::npos;
+    if (!block || closes || (on_token_line && waits))
+      return '\n';
+    return on_token_line ? ' ' : 0;
   }
 
   void WriteWhitespace(size_t n) {
@@ -3438,9 +3450,6 @@ private:
   CommentGroup* comment_ = nullptr;
   int comment_offset_ = kInfinity;
   bool comment_newline_ = false;
-  // The comments before the next token added a blank line before the first of them where
-  // the source had none (at the top level, before a line that gave up its line break).
-  bool blank_line_added_ = false;
 
   std::string number_; // the last number literal rewritten
 
