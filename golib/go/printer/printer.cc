@@ -2082,6 +2082,13 @@ private:
         Ws(kBlank);
         OperandOf(list[i], kind, token::LowestPrec, depth);
       }
+      // A list on its opening token's line gets its closing token right after the last
+      // element, with no comma; but a comment on a later line that goes out before the
+      // closing token puts a line break after the last element, where it would end a
+      // statement: the comma keeps the list open across it.
+      if ((mode & kCommaTerm) && token::IsValid(next0) && CommentBefore(PosFor(next0)) &&
+          LineFor(comment_->List[0]->Pos()) > end_line)
+        Tok(Token::COMMA);
       return;
     }
     Position next = PosFor(next0);
@@ -2661,6 +2668,11 @@ private:
       SetPos(x->Lbrack);
       Tok(Token::LBRACK);
       Operand(x->Index, token::LowestPrec, depth + 1);
+      // A comma after the index, before a line break the printing keeps (that of a comment
+      // on a later line, going out before the bracket), as for a list.
+      if (token::IsValid(x->Rbrack) && CommentBefore(PosFor(x->Rbrack)) &&
+          LineFor(comment_->List[0]->Pos()) > LineFor(x->Index->End()))
+        Tok(Token::COMMA);
       SetPos(x->Rbrack);
       Tok(Token::RBRACK);
       break;

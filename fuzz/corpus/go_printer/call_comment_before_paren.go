@@ -1,0 +1,4 @@
+package p
+
+var _ = g(1,
+/* a */)

@@ -1,0 +1,4 @@
+package p
+
+var _ = T{1,
+/* a */}
