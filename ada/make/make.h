@@ -147,6 +147,10 @@ void Forget_Binder_Files();
 // objects older than it, when it is whole, are not read for their completeness.
 Closure_Result Compile_Closure(Name_Id main_source, Int main_index,
                                const std::vector<std::string>& arguments, Name_Id executable);
+// Whether the last Compile_Closure read the first bytes of EXECUTABLE; if so, INCOMPLETE is
+// what they showed, so that the program's check after a phase that compiled nothing does not
+// read them again.
+bool Program_Read_As_Incomplete(Name_Id executable, bool& incomplete);
 // PROGRAM and its arguments on the current output, as a command line (nothing with -q).
 void Show_Command(std::string_view program, const std::vector<std::string>& arguments);
 

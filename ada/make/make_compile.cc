@@ -123,6 +123,9 @@ Closure_Result Result;
 // not. An object modified strictly before it was complete when that link succeeded, so
 // neither the walk nor the fetch-ahead workers read it.
 struct timespec Program_Time {};
+// The program whose first bytes this phase read (No_Name when none), and what they said.
+Name_Id Program_Read = No_Name;
+bool Program_Incomplete = false;
 const std::vector<std::string>* Phase_Arguments = nullptr;
 std::vector<std::string> Compiler_Arguments;
 
@@ -392,16 +395,21 @@ bool Linked_Whole(const OS::File_Attributes& object) {
          OS::Earlier(OS::Modification_Time(object), Program_Time);
 }
 
-// The program's time for Linked_Whole: its status and its first bytes, once per main.
+// The program's time for Linked_Whole: its status and its first bytes, once per main. What
+// the first bytes said is kept for the program's own check after the walk.
 void Note_Program_Time(Name_Id executable) {
   Program_Time = {};
+  Program_Read = No_Name;
   if (executable == No_Name)
     return;
   const std::string path = Text(executable);
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || Is_Incomplete_Output(path))
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     return;
-  Program_Time = info.st_mtim;
+  Program_Read = executable;
+  Program_Incomplete = Is_Incomplete_Output(path);
+  if (!Program_Incomplete)
+    Program_Time = info.st_mtim;
 }
 
 bool Must_Compile(ALI::ALI_Id a, Name_Id source_file, Name_Id full_lib_file) {
@@ -824,6 +832,13 @@ void Show_Command(std::string_view program, const std::vector<std::string>& argu
     Output::Write_String(a);
   }
   Output::Write_End_Of_Line();
+}
+
+bool Program_Read_As_Incomplete(Name_Id executable, bool& incomplete) {
+  if (executable == No_Name || executable != Program_Read)
+    return false;
+  incomplete = Program_Incomplete;
+  return true;
 }
 
 Closure_Result Compile_Closure(Name_Id main_source, Int main_index,

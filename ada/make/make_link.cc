@@ -153,7 +153,9 @@ bool Check_Executable(Name_Id executable, Name_Id main_source, Name_Id mro_file,
                       Time_Stamp& mro_stamp) {
   Exe_Stamp = Osint::File_Time_Stamp(executable);
   // An executable a killed link left behind is as good as none.
-  const bool incomplete = Exe_Stamp[0] != ' ' && Is_Incomplete_Output(Text(executable));
+  bool incomplete = false;
+  if (Exe_Stamp[0] != ' ' && !Program_Read_As_Incomplete(executable, incomplete))
+    incomplete = Is_Incomplete_Output(Text(executable));
   if (incomplete) {
     Exe_Stamp = Types::Empty_Time_Stamp;
     Relink_Needed = true;
