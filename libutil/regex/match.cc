@@ -248,7 +248,7 @@ bool walk_to_reads(const unsigned char* prog, int64_t size, int64_t from, int64_
     if (info.counted || ins[0] == op_any || info.flow == flow::succeed ||
         info.flow == flow::backref || info.flow == flow::invalid)
       return false;
-    if (info.flow == flow::read && !(ins[0] == op_literal && ins[1] == 0)) {
+    if (reads_byte(ins)) {
       reads(q);
       continue;
     }

@@ -133,6 +133,12 @@ inline const opcode_info& info_of(unsigned char op) {
   return op < opcode_count ? opcode_table[op] : invalid;
 }
 
+// Whether the instruction at `ins` reads a byte: a read that is not an empty literal (which
+// only goes on).
+inline bool reads_byte(const unsigned char* ins) {
+  return info_of(ins[0]).flow == flow::read && !(ins[0] == op_literal && ins[1] == 0);
+}
+
 // Length of the instruction at p (opcode and operands).
 inline uint64_t instruction_length(const unsigned char* p) {
   const opcode_info& info = info_of(p[0]);

@@ -90,9 +90,8 @@ std::unique_ptr<count_space> make_count_space(const unsigned char* prog, int64_t
         continue;
       }
       // A way that reads, tests a position or ends the program does not count.
-      if ((info.flow == flow::read && !(op == op_literal && prog[q + 1] == 0)) ||
-          info.flow == flow::test || info.flow == flow::backref || info.flow == flow::succeed ||
-          info.flow == flow::invalid)
+      if (reads_byte(prog + q) || info.flow == flow::test || info.flow == flow::backref ||
+          info.flow == flow::succeed || info.flow == flow::invalid)
         continue;
       const successors next = successors_of(prog, q);
       for (int i = next.count; i-- > 0;)
@@ -267,7 +266,7 @@ void scanner::follow_counted(int64_t q0, const uint16_t* counts0, int64_t start,
         }
         continue;
       }
-      if (info.flow == flow::read && !(op == op_literal && prog_[q + 1] == 0)) {
+      if (reads_byte(prog_ + q)) {
         list.push_back(node);
         break;
       }

@@ -141,11 +141,9 @@ public:
     const unsigned char* fold = pattern.fold_table;
     std::vector<int64_t> reads;
     for (int64_t q = 0; q < size_; q += int64_t(instruction_length(prog_ + q))) {
-      unsigned char op = prog_[q];
-      if ((op == op_literal && prog_[q + 1] > 0) || op == op_any || op == op_set ||
-          op == op_not_set || op == op_word_char || op == op_not_word_char)
+      if (reads_byte(prog_ + q))
         reads.push_back(q);
-      if (op == op_literal)
+      if (prog_[q] == op_literal)
         for (int64_t i = 1; i < prog_[q + 1]; ++i)
           reads.push_back(q + 2 + i);
     }
@@ -507,7 +505,7 @@ inline void scanner::walk(int64_t q0, Seen seen, Read read, AtEnd at_end, Test t
         work[top++] = also_exit_[size_t(q)];
       const unsigned char op = prog_[q];
       const opcode_info& info = info_of(op);
-      if (info.flow == flow::read && !(op == op_literal && prog_[q + 1] == 0)) {
+      if (reads_byte(prog_ + q)) {
         read(q);
         break;
       }
