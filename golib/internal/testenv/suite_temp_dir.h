@@ -1,6 +1,7 @@
 // A temporary directory shared by the tests of one test program that name the same pattern:
-// made when a test first asks for it, removed with everything in it after the last test. For fixtures that are
-// costly to make again per test (repositories, a module cache) but must not outlive the run.
+// made when a test first asks for it, removed with everything in it after the last test. For
+// fixtures that are costly to make again per test (repositories, a module cache) but must not
+// outlive the run.
 //
 // Only the test environment's TearDown removes it: the children of death tests end inside
 // their test and never reach it, so they cannot take the directory from the parent.
@@ -38,8 +39,9 @@ inline const std::string& SuiteTempDir(std::string_view pattern) {
   auto it = environments.find(pattern);
   if (it == environments.end())
     it = environments
-             .emplace(std::string(pattern), static_cast<Environment*>(::testing::AddGlobalTestEnvironment(
-                                                new Environment(pattern))))
+             .emplace(std::string(pattern),
+                      static_cast<Environment*>(
+                          ::testing::AddGlobalTestEnvironment(new Environment(pattern))))
              .first;
   return it->second->Path();
 }

@@ -7,6 +7,7 @@
 #include "golib/crypto/sha256/sha256.h"
 #include "golib/encoding/base64/base64.h"
 #include "golib/encoding/hex/hex.h"
+#include "golib/internal/testenv/temp_dir.h"
 #include "golib/os/os.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +80,8 @@ TEST(Dirhash, Hash1FollowsTheRule) {
 }
 
 TEST(Dirhash, HashDirNamesFilesUnderThePrefix) {
-  char tmpl[] = "/tmp/dirhash.XXXXXX";
-  fs::path dir = mkdtemp(tmpl);
+  testenv::TempDir tmp("dirhash-*");
+  fs::path dir = tmp.Path();
   fs::create_directories(dir / "sub");
   std::ofstream(dir / "go.mod") << "module m\n";
   std::ofstream(dir / "sub" / "x.go") << "package x\n";
@@ -96,14 +97,13 @@ TEST(Dirhash, HashDirNamesFilesUnderThePrefix) {
   EXPECT_NE(text(dirhash::HashDir((dir / "missing").string(), "m", dirhash::DefaultHash).err),
             "ok");
   EXPECT_NE(text(dirhash::HashZip((dir / "go.mod").string(), dirhash::DefaultHash).err), "ok");
-  fs::remove_all(dir);
 }
 
 // A zip hashes as its files do, whether its archive is opened by every hashing thread (a
 // few entries) or, its central directory being large, once for all of them.
 TEST(Dirhash, HashZipOfFewAndOfManyEntries) {
-  char tmpl[] = "/tmp/dirhash.XXXXXX";
-  fs::path dir = mkdtemp(tmpl);
+  testenv::TempDir tmp("dirhash-*");
+  fs::path dir = tmp.Path();
   for (int count : {20, 40000}) {
     SCOPED_TRACE(count);
     std::map<std::string, std::string> files;
@@ -131,7 +131,6 @@ TEST(Dirhash, HashZipOfFewAndOfManyEntries) {
     EXPECT_EQ(text(err), "ok");
     EXPECT_EQ(got, want);
   }
-  fs::remove_all(dir);
 }
 
 std::string slurp(const fs::path& p) {
